@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs. Idempotent: when all
+# packages are present it only checks and returns.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build ccache clang lld pkg-config git
+  libclang-rt-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # display for GL tests
+  xvfb xauth libgl1-mesa-dri mesa-utils
+  # toolkit, GL, sound
+  libwxgtk3.2-dev libwxgtk-media3.2-dev
+  libglew-dev libglu1-mesa-dev libgl-dev
+  libopenal-dev libopenal1
+  # compression and images
+  zlib1g-dev libjpeg-dev libpng-dev
+  # font maker and fixtures
+  libfreetype-dev fonts-dejavu-core imagemagick libjpeg-turbo-progs
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "setup: installing ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,33 @@
+// Entry point of the test programs that need a display: starts the toolkit
+// (one application object, no main loop) and runs the tests inside it.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <cstring>
+
+namespace {
+class GlTestApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  bool listing = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0) listing = true;
+  if (listing) return RUN_ALL_TESTS();
+
+  wxApp::SetInstance(new GlTestApp);
+  if (!wxEntryStart(argc, argv)) {
+    std::fprintf(stderr, "cannot start the toolkit (no display?)\n");
+    return 1;
+  }
+  wxTheApp->CallOnInit();
+  int result = RUN_ALL_TESTS();
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  return result;
+}

@@ -1,0 +1,62 @@
+#include "tests/support/Recorders.h"
+
+#include <cstdio>
+
+namespace {
+AssertRecorder* g_assertRecorder = nullptr;
+LogRecorder* g_logRecorder = nullptr;
+}  // namespace
+
+AssertRecorder::AssertRecorder(int answer)
+    : previous_(GetAssertHandler()), answer_(answer), outer_(g_assertRecorder) {
+  g_assertRecorder = this;
+  SetAssertHandler(&AssertRecorder::Handler);
+}
+
+AssertRecorder::~AssertRecorder() {
+  g_assertRecorder = outer_;
+  SetAssertHandler(previous_);
+}
+
+int AssertRecorder::Handler(const char* file, int line, const char* func, const char* cond,
+                            const char* msg) {
+  AssertRecorder* self = g_assertRecorder;
+  if (!self) return 0;
+  AssertRecord r;
+  r.file = file ? file : "";
+  r.line = line;
+  r.func = func ? func : "";
+  r.cond = cond ? cond : "";
+  r.hasMsg = msg != nullptr;
+  r.msg = msg ? msg : "";
+  self->records_.push_back(r);
+  return self->answer_;
+}
+
+LogRecorder::LogRecorder() {
+  g_logRecorder = this;
+  SetLogOutputs(&LogRecorder::Info, &LogRecorder::Warning, &LogRecorder::Error);
+}
+
+LogRecorder::~LogRecorder() {
+  ClearLogOutputs();
+  g_logRecorder = nullptr;
+}
+
+bool LogRecorder::Contains(const std::string& text, char severity) const {
+  for (const LogRecord& r : records_)
+    if ((severity == 0 || r.severity == severity) && r.text.find(text) != std::string::npos)
+      return true;
+  return false;
+}
+
+void LogRecorder::Info(const char* format, va_list args) { Add('I', format, args); }
+void LogRecorder::Warning(const char* format, va_list args) { Add('W', format, args); }
+void LogRecorder::Error(const char* format, va_list args) { Add('E', format, args); }
+
+void LogRecorder::Add(char severity, const char* format, va_list args) {
+  if (!g_logRecorder) return;
+  char buffer[4096];
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  g_logRecorder->records_.push_back({severity, buffer});
+}
