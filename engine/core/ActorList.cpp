@@ -47,3 +47,8 @@ bool ActorList::Contains(const Actor* actor) const {
 void ActorList::Clear() {
   while (head) Remove(head);
 }
+
+// The pool is made when the library loads, before any list asks for a node.
+namespace {
+[[maybe_unused]] const bool g_nodePoolMade = ActorList::NodePool().IsCreated();
+}  // namespace
