@@ -102,7 +102,9 @@ u8 BitStreamBase::FieldWidth(s32 min, s32 max, const char* func) {
   } else if (GetAssertHandler() && !(min < max)) {
     ReportAssert(__FILE__, __LINE__, func, "cursRom->min<(s32)cursRom->max", nullptr);
   }
-  return BitWidthOf((u32)max - (u32)min + 1u);
+  // A range of all 2^32 values wraps the value count to 0: it needs 32 bits.
+  u32 values = (u32)max - (u32)min + 1u;
+  return values == 0 ? 32 : BitWidthOf(values);
 }
 
 // Clamps value into [min, max] in the range's own signedness and returns the
