@@ -4,18 +4,10 @@
 
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
+#include "engine/core/StringUtil.h"
 
 namespace {
 bool IsUnsignedRange(s32 max) { return (u32)max >= 0x80000000u; }
-
-// The smallest k with 2^k >= value: 0 below 2, 32 from 0x7FFFFFFF.
-u8 BitWidthOf(u32 value) {
-  if (value < 2) return 0;
-  if (value >= 0x7FFFFFFFu) return 32;
-  u8 k = 0;
-  while ((1u << k) < value) ++k;
-  return k;
-}
 
 u32 LowMask(u32 width) { return width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1u; }
 }  // namespace
@@ -104,7 +96,7 @@ u8 BitStreamBase::FieldWidth(s32 min, s32 max, const char* func) {
   }
   // A range of all 2^32 values wraps the value count to 0: it needs 32 bits.
   u32 values = (u32)max - (u32)min + 1u;
-  return values == 0 ? 32 : BitWidthOf(values);
+  return values == 0 ? 32 : (u8)GetBitWidth(values);
 }
 
 // Clamps value into [min, max] in the range's own signedness and returns the
