@@ -257,3 +257,25 @@ TEST(BitStreamEx, SizeIsEvenForOddAndEvenByteCounts) {
   EXPECT_TRUE(log.Contains("FieldsTable is NULL", 'E'));
   EXPECT_EQ(none.Get(0, 0), -1);
 }
+
+TEST(BitStream, StoredBitsBelowMinAreRejectedEvenWhenTheSumWraps) {
+  // Width 32 for a range smaller than 2^32: min + n can wrap past 0 and
+  // land below min; such bits are damage, not a value.
+  const BitStreamField field[] = {{5, (s32)0x90000000u}};
+  BitStream s;
+  s.Init(field, 1);
+  for (u32 bit = 0; bit < 32; ++bit) s.SetBit(bit, true);  // n = 0xFFFFFFFF: 5 + n wraps to 4
+  EXPECT_EQ(s.Get(0), -1);
+  EXPECT_EQ(s.error, 1);
+  s.Set(0, 0x90000000u);
+  EXPECT_EQ(s.Get(0), (s32)0x90000000u);
+  EXPECT_EQ(s.error, 0);
+  s.Destroy();
+
+  const BitStreamExField ex[] = {{5, (s32)0x90000000u, 1}, {0, 0, 0}};
+  BitStreamEx e;
+  e.Init(ex);
+  for (u32 bit = 0; bit < 32; ++bit) e.SetBit(bit, true);
+  EXPECT_EQ(e.Get(0, 0), -1);
+  e.Destroy();
+}
