@@ -58,29 +58,22 @@ static void BM_QuatToRotmatrix(benchmark::State& state) {
 }
 BENCHMARK(BM_QuatToRotmatrix);
 
-static void BM_FastInvSqrt(benchmark::State& state) {
+template <f32 (*F)(f32)>
+static void BM_InvSqrtOver1024(benchmark::State& state) {
   std::vector<f32> in = InvSqrtInputs();
   std::vector<f32> out(in.size());
   for (auto _ : state) {
-    for (size_t i = 0; i < in.size(); ++i) out[i] = FastInvSqrt(in[i]);
+    for (size_t i = 0; i < in.size(); ++i) out[i] = F(in[i]);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * (int64_t)in.size());
 }
-BENCHMARK(BM_FastInvSqrt);
 
-static void BM_InvSqrtf(benchmark::State& state) {
-  std::vector<f32> in = InvSqrtInputs();
-  std::vector<f32> out(in.size());
-  for (auto _ : state) {
-    for (size_t i = 0; i < in.size(); ++i) out[i] = 1.0f / sqrtf(in[i]);
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * (int64_t)in.size());
-}
-BENCHMARK(BM_InvSqrtf);
+static f32 InvSqrtf(f32 x) { return 1.0f / sqrtf(x); }
+
+BENCHMARK_TEMPLATE(BM_InvSqrtOver1024, FastInvSqrt)->Name("BM_FastInvSqrt");
+BENCHMARK_TEMPLATE(BM_InvSqrtOver1024, InvSqrtf)->Name("BM_InvSqrtf");
 
 static void BM_BitStreamPack3000(benchmark::State& state) {
   std::vector<BitStreamField> table = SaveTable();

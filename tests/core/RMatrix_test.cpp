@@ -26,6 +26,12 @@ void ExpectNearIdentity(const RMatrix& m, f32 eps) {
   for (f32 t : m.t) EXPECT_NEAR(t, 0.0f, eps);
 }
 
+void ExpectVecNear(const RVector& a, const RVector& b, f32 eps) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+  EXPECT_NEAR(a.z, b.z, eps);
+}
+
 bool SameBits(const void* a, const void* b, size_t n) { return std::memcmp(a, b, n) == 0; }
 }  // namespace
 
@@ -110,9 +116,7 @@ TEST(RMatrix, VectorProductsWithAliasedDestination) {
   EXPECT_TRUE(SameBits(&v, &sep, sizeof v));
   // The column product undoes an orthonormal rotation.
   MulVectorColumnRotmatrix(&v, &v, &M);
-  EXPECT_NEAR(v.x, v0.x, 1e-5f);
-  EXPECT_NEAR(v.y, v0.y, 1e-5f);
-  EXPECT_NEAR(v.z, v0.z, 1e-5f);
+  ExpectVecNear(v, v0, 1e-5f);
 
   Rotmatrix s;
   s.SetUniformScale(0.55f);
@@ -132,9 +136,7 @@ TEST(RMatrix, EulerRoundTripsAndGimbalCase) {
     RVector back;
     m.SetEuler(e);
     m.GetEuler(back);
-    EXPECT_NEAR(back.x, e.x, 1e-5f);
-    EXPECT_NEAR(back.y, e.y, 1e-5f);
-    EXPECT_NEAR(back.z, e.z, 1e-5f);
+    ExpectVecNear(back, e, 1e-5f);
     // The matrix is Z applied first, then X, then Y.
     Rotmatrix composed;
     composed.SetRotZ(e.z);
@@ -146,14 +148,10 @@ TEST(RMatrix, EulerRoundTripsAndGimbalCase) {
     const RVector xyz{e.y, e.x, e.z};
     m.SetEulerXYZ(xyz);
     m.GetEulerXYZ(back);
-    EXPECT_NEAR(back.x, xyz.x, 1e-5f);
-    EXPECT_NEAR(back.y, xyz.y, 1e-5f);
-    EXPECT_NEAR(back.z, xyz.z, 1e-5f);
+    ExpectVecNear(back, xyz, 1e-5f);
     m.SetEulerYXZ(e);
     m.GetEulerYXZ(back);
-    EXPECT_NEAR(back.x, e.x, 1e-5f);
-    EXPECT_NEAR(back.y, e.y, 1e-5f);
-    EXPECT_NEAR(back.z, e.z, 1e-5f);
+    ExpectVecNear(back, e, 1e-5f);
   }
   Rotmatrix m;
   RVector back;
@@ -286,9 +284,7 @@ TEST(RMatrix, AffineInversesAndGLForm) {
   RVector p{1, 2, 3}, world, local;
   MulVectorMatrix(&world, &p, &R);
   R.InverseTransformPoint(local, world);
-  EXPECT_NEAR(local.x, 1.0f, 1e-5f);
-  EXPECT_NEAR(local.y, 2.0f, 1e-5f);
-  EXPECT_NEAR(local.z, 3.0f, 1e-5f);
+  ExpectVecNear(local, p, 1e-5f);
 
   f32 gl[16];
   R.ToGL(gl);
