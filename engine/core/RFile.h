@@ -116,6 +116,8 @@ class RFile {
   static bool DeleteTree(const char* path);
   static bool ZipDir(const char* zipFile, const char* dir);
   static bool Unzip(const char* zipFile, const char* dir);
+  // Unzip of a zip held in memory; name stands for it in messages.
+  static bool UnzipMemory(const void* data, u32 size, const char* dir, const char* name);
 
  private:
   s32 OpenResolved(const char* hostPath, u32 mode);
