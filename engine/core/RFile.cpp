@@ -13,11 +13,11 @@
 #include "engine/core/Assert.h"
 #include "engine/core/HostPath.h"
 #include "engine/core/Log.h"
-#include "engine/core/Format.h"
 #include "engine/core/PakDAT.h"
 #include "engine/core/Platform.h"
 #include "engine/core/RFileName.h"
 #include "engine/core/RMultithreading.h"
+#include "engine/core/RString.h"
 #include "engine/core/StringUtil.h"
 
 namespace {
@@ -455,47 +455,22 @@ bool RFile::Align(u32 n) {
   return ok;
 }
 
-namespace {
-// Formats with the engine formatter into a heap block; null when it fails.
-char* FormatHeap(const char* format, va_list args, int& length) {
-  va_list measure;
-  va_copy(measure, args);
-  int size = Vsprintf_GetSize(format, measure);
-  va_end(measure);
-  length = 0;
-  if (size < 1) return nullptr;
-  char* text = static_cast<char*>(std::malloc(size_t(size)));
-  if (!text) return nullptr;
-  int n = Vsprintf(text, format, args);
-  if (n < 0 || n >= size) {
-    R_ASSERT_MSG(n >= 0 && n < size, "buffer string overrun");
-    n = n < 0 ? 0 : size - 1;
-  }
-  length = n;
-  return text;
-}
-}  // namespace
-
 u32 RFile::Printf(const char* format, ...) {
+  RString text;
   va_list args;
   va_start(args, format);
-  int length;
-  char* text = FormatHeap(format, args, length);
+  bool formatted = text.PrintfV(format, args);
   va_end(args);
-  u32 written = (text && length > 0) ? Write(text, u32(length)) : 0;
-  std::free(text);
-  return written;
+  return (formatted && text.Length() > 0) ? Write(text.c_str(), text.Length()) : 0;
 }
 
 bool RFileMEM::Printf(const char* format, ...) {
+  RString text;
   va_list args;
   va_start(args, format);
-  int length;
-  char* text = FormatHeap(format, args, length);
+  bool formatted = text.PrintfV(format, args);
   va_end(args);
-  bool ok = text && (length == 0 || Write(text, u32(length)));
-  std::free(text);
-  return ok;
+  return formatted && (text.Length() == 0 || Write(text.c_str(), text.Length()));
 }
 
 void RFile::WriteVector16(const f32 v[3]) {
