@@ -609,6 +609,10 @@ s32 RFileMEM::TryRead(void* buf, u32 n) {
 }
 
 u8 RFileMEM::Read8() {
+  if (const u8* p = Peek(1)) {
+    ++m_pos;
+    return p[0];
+  }
   u8 v = 0;
   if (TryRead(&v, 1) != 1) {
     R_ASSERT_MSG(false, "value is not expected");
@@ -619,6 +623,10 @@ u8 RFileMEM::Read8() {
 }
 
 u16 RFileMEM::Read16() {
+  if (const u8* p = Peek(2)) {
+    m_pos += 2;
+    return u16(p[0] | (p[1] << 8));
+  }
   u8 b[2];
   if (TryRead(b, 2) != 2) {
     R_ASSERT_MSG(false, "value is not expected");
@@ -629,6 +637,10 @@ u16 RFileMEM::Read16() {
 }
 
 u32 RFileMEM::Read32() {
+  if (const u8* p = Peek(4)) {
+    m_pos += 4;
+    return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24);
+  }
   u8 b[4];
   if (TryRead(b, 4) != 4) {
     R_ASSERT_MSG(false, "value is not expected");
@@ -671,7 +683,13 @@ bool RFileMEM::Write(const void* buf, u32 n) {
     if (!ok) m_error = true;
     return ok;
   }
-  if (IsMemory() && !(m_flags & (RFILE_WRITE | RFILE_READWRITE))) return false;
+  if (!(m_flags & RFILE_WRITE)) return false;
+  // The buffer holds the bytes from window end on; a position moved outside
+  // it by a seek cannot be written through it.
+  if (m_pos < m_windowEnd || m_pos - m_windowEnd > RFILE_WINDOW) {
+    m_error = true;
+    return false;
+  }
   const u8* src = static_cast<const u8*>(buf);
   bool ok = true;
   u32 room = m_windowEnd + RFILE_WINDOW - m_pos;

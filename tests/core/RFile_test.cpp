@@ -273,6 +273,13 @@ TEST_F(FileLayer, BufferedWritesCrossTheWindow) {
   EXPECT_EQ(w.Tell(), bytes.size());
   EXPECT_TRUE(w.Close());
   EXPECT_EQ(tmp.Read("buf.bin"), bytes);
+  // A seek back before the buffered bytes cannot be written through them.
+  ASSERT_EQ(w.Open("buf2.bin", RFILE_WRITE | RFILE_WHOLE), 0);
+  EXPECT_TRUE(w.Write(bytes.data(), RFILE_WINDOW + 10));
+  w.Seek(5);
+  EXPECT_FALSE(w.Write8(1));
+  EXPECT_TRUE(w.HasError());
+  w.Close();
 }
 
 TEST_F(FileLayer, WriteErrorsAreReported) {
