@@ -86,6 +86,23 @@ inline s32 Clamp(s32 v, s32 lo, s32 hi) { return v < lo ? lo : (v > hi ? hi : v)
 // Entropy-coded bits
 
 void Fill(Decoder& d) {
+  // Fast path: the next eight bytes hold no 0xFF, so no stuffing and no marker.
+  if (!d.atMarker && d.end - d.p >= 8) {
+    u64 w;
+    std::memcpy(&w, d.p, 8);
+    const u64 inv = ~w;
+    if (((inv - 0x0101010101010101ull) & ~inv & 0x8080808080808080ull) == 0) {
+      const s32 take = (63 - d.nbits) >> 3;  // whole bytes that fit
+      if (take > 0) {
+        w = __builtin_bswap64(w);
+        w = take == 8 ? w : (w >> (64 - 8 * take)) << (64 - 8 * take);
+        d.buf |= w >> d.nbits;
+        d.nbits += 8 * take;
+        d.p += take;
+      }
+      return;
+    }
+  }
   while (d.nbits <= 56) {
     u32 b = 0;
     if (d.atMarker || d.p >= d.end) {
