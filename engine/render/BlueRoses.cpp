@@ -6,6 +6,8 @@
 
 #include "engine/core/DebugOverlay.h"
 #include "engine/core/Log.h"
+#include "engine/core/Platform.h"
+#include "engine/core/RTimer.h"
 #include "engine/device/Input.h"
 #include "engine/render/Culling.h"
 #include "engine/render/FrameServices.h"
@@ -30,8 +32,6 @@ const char* const kProfilerCounters[] = {"polygons", "texture data", "texture pa
 const f32 kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 const f32 kLodBias = -1.74f;
 const s32 kBannerWrap = -819200;  // -200 pixels in 1/4096 pixel
-
-f32 FrameTime() { return 0.0f; }
 
 // Empties a per-frame list and keeps its block for the next frame.
 template <class T>
@@ -304,7 +304,7 @@ void EndFrame(u32 glow) {
     if (overlay)
       overlay->PrintAtPixel(s.bannerPosition / 4096, 5,
                             "--------- Guardband check activated ----------");
-    AdvanceBanner(FrameTime());
+    AdvanceBanner(RTimer::frameTime);
   }
 
   ApplyDefaultMaterial();
@@ -346,7 +346,7 @@ void EndFrame(u32 glow) {
   for (s32 i = 0; i < s.flares.Count(); ++i) {
     RFlare* flare = s.flares[i];
     if (!flare) continue;
-    flare->Update(FrameTime());
+    flare->Update(RTimer::frameTime);
     flare->Draw();
   }
 
@@ -481,10 +481,8 @@ void DrawBackground() {
     SetRenderState(0x10000097);
     f32 hw = static_cast<f32>(static_cast<s32>(s.windowWidth * 0.5f));
     f32 hh = static_cast<f32>(static_cast<s32>(s.windowHeight * 0.5f));
-    const RImage* image = texture->GetImage();
-    f32 u0 = static_cast<f32>(BackgroundCrop(image ? image->GetWidth() : 0,
-                                             image ? image->GetHeight() : 0, s.windowWidth,
-                                             s.windowHeight));
+    f32 u0 = static_cast<f32>(
+        BackgroundCrop(texture->GetWidth(), texture->GetHeight(), s.windowWidth, s.windowHeight));
     u32 colour = (s.flags & BR_FOG) ? (static_cast<u32>(s.backgroundAlpha) << 24) | 0xFFFFFFu
                                     : 0xFFFFFFFFu;
     const f32 corners[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};

@@ -84,6 +84,9 @@ class RTexture {
   RImage* GetImage() const { return m_image; }
   bool OwnsImage() const { return m_ownsImage; }
 
+  // The picture's size in pixels, 0 without a picture.
+  s32 GetWidth() const;
+  s32 GetHeight() const;
   s32 GetBitsPerPixel() const;
   s32 GetFrameCount() const;
   const u32* GetPalette() const;

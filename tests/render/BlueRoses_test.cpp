@@ -47,7 +47,7 @@ TEST(BlueRosesBanner, CrawlsRightAndWraps) {
   EXPECT_EQ(state.bannerPosition / 4096, 0);
   // 32 pixels a second.
   EXPECT_EQ(BlueRoses::AdvanceBanner(1.0f), 131072 - 200);
-  EXPECT_EQ(BlueRoses::AdvanceBanner(0.5f) / 4096, 48);
+  EXPECT_EQ(BlueRoses::AdvanceBanner(0.5f) / 4096, 47);  // 47.95 pixels, truncated
   state.bannerPosition = 640 * 4096 - 10;
   EXPECT_EQ(BlueRoses::AdvanceBanner(0.001f), -819200);
   EXPECT_EQ(BlueRoses::AdvanceBanner(-0.001f), 640 * 4096);
