@@ -1,0 +1,3 @@
+#include "engine/device/Input.h"
+
+void Input::PrintControllerInfo() {}

@@ -1,0 +1,3 @@
+#include "engine/render/View.h"
+
+void View::Init(const RMatrix*) {}
