@@ -10,3 +10,4 @@ void DebugOverlay::Clear() {}
 void DebugOverlay::Draw() {}
 void DebugOverlay::DrawLog(u32) {}
 void DebugOverlay::PrintAtPixel(s32, s32, const char*, ...) {}
+void DebugOverlay::PrintAt(s32, s32, const char*, ...) {}

@@ -18,6 +18,8 @@ class DebugOverlay {
   // Draws the log lines from the given text row down.
   void DrawLog(u32 firstRow);
   void PrintAtPixel(s32 x, s32 y, const char* format, ...);
+  // Queues the text at a cell (column, row) of one line height.
+  void PrintAt(s32 column, s32 row, const char* format, ...);
 
  private:
   bool m_visible = false;
