@@ -26,7 +26,8 @@ std::vector<std::string> Names(int n) {
 }
 }  // namespace
 
-// Lookup by name: the name is hashed, then the sorted list is bisected.
+// Lookup by name: the name is hashed, then the sorted list is bisected under
+// the list's lock.
 static void BM_ResourceListFindByName(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::vector<std::string> names = Names(n);
@@ -34,7 +35,7 @@ static void BM_ResourceListFindByName(benchmark::State& state) {
   for (const std::string& name : names) list.Get(Hash(name.c_str()));
   size_t i = 0;
   for (auto _ : state) {
-    BenchResource* r = list.Find(Hash(names[i].c_str()));
+    BenchResource* r = list.Find(names[i].c_str());
     benchmark::DoNotOptimize(r);
     if (++i == names.size()) i = 0;
   }

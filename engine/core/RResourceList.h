@@ -55,10 +55,13 @@ class RResourceList {
 
   // The resource whose hash equals the key's, or null. The empty name's hash
   // (0) finds nothing.
-  T* Find(const Hash& key) {
-    if (key.hash == 0) return nullptr;
+  T* Find(const Hash& key) { return FindHash(key.hash); }
+  // The same by name, hashing it without building a key.
+  T* Find(const char* name) { return FindHash(Hash::Compute(name)); }
+  T* FindHash(u32 hash) {
+    if (hash == 0) return nullptr;
     RMutexLock hold(lock);
-    const s32 at = IndexOfHash(key.hash);
+    const s32 at = IndexOfHash(hash);
     return at >= 0 ? items[at] : nullptr;
   }
 

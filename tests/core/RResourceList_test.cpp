@@ -112,6 +112,9 @@ TEST_F(RResourceListTest, GetSharesAndReleaseCountsDown) {
   EXPECT_EQ(a->refCount, 2);
   EXPECT_EQ(Thing::loads, 1);
   EXPECT_STREQ(a->name.GetName(), "kitchen");
+  EXPECT_EQ(list.Find("Kitchen"), a);
+  EXPECT_EQ(list.Find(""), nullptr);
+  EXPECT_EQ(list.Find(static_cast<const char*>(nullptr)), nullptr);
   EXPECT_TRUE(list.Contains(a));
   EXPECT_EQ(list.Release(a), 0);
   EXPECT_EQ(a->refCount, 1);
