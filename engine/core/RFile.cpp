@@ -608,45 +608,35 @@ s32 RFileMEM::TryRead(void* buf, u32 n) {
   return s32(total);
 }
 
+bool RFileMEM::ReadValue(u8* bytes, u32 n) {
+  if (const u8* p = Peek(n)) {
+    std::memcpy(bytes, p, n);
+    m_pos += n;
+    return true;
+  }
+  s32 got = TryRead(bytes, n);
+  if (got == s32(n)) return true;
+  R_ASSERT_MSG(got == s32(n), "value is not expected");
+  m_error = true;
+  std::memset(bytes, 0, n);
+  return false;
+}
+
 u8 RFileMEM::Read8() {
-  if (const u8* p = Peek(1)) {
-    ++m_pos;
-    return p[0];
-  }
-  u8 v = 0;
-  if (TryRead(&v, 1) != 1) {
-    R_ASSERT_MSG(false, "value is not expected");
-    m_error = true;
-    return 0;
-  }
-  return v;
+  u8 b[1];
+  ReadValue(b, 1);
+  return b[0];
 }
 
 u16 RFileMEM::Read16() {
-  if (const u8* p = Peek(2)) {
-    m_pos += 2;
-    return u16(p[0] | (p[1] << 8));
-  }
   u8 b[2];
-  if (TryRead(b, 2) != 2) {
-    R_ASSERT_MSG(false, "value is not expected");
-    m_error = true;
-    return 0;
-  }
+  ReadValue(b, 2);
   return u16(b[0] | (b[1] << 8));
 }
 
 u32 RFileMEM::Read32() {
-  if (const u8* p = Peek(4)) {
-    m_pos += 4;
-    return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24);
-  }
   u8 b[4];
-  if (TryRead(b, 4) != 4) {
-    R_ASSERT_MSG(false, "value is not expected");
-    m_error = true;
-    return 0;
-  }
+  ReadValue(b, 4);
   return u32(b[0]) | (u32(b[1]) << 8) | (u32(b[2]) << 16) | (u32(b[3]) << 24);
 }
 
