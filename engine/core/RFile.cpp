@@ -644,6 +644,17 @@ bool RFileMEM::ReadExact(void* buf, u32 n) { return TryRead(buf, n) == s32(n); }
 
 bool RFileMEM::Seek(s32 offset, s32 mode) {
   if (!m_data) return m_file.Seek(offset, mode);
+  if (m_flags & RFILE_WRITE) {
+    // Buffered writing: the pending bytes go out, then the file moves.
+    bool ok = FlushWindow(m_pos - m_windowEnd);
+    u32 target = mode == SEEKCUR   ? m_pos + u32(offset)
+                 : mode == SEEKEND ? m_file.Length() + u32(offset)
+                                   : u32(offset);
+    ok = m_file.Seek(s32(target), SEEKSTART) && ok;
+    if (!ok) m_error = true;
+    m_pos = m_windowEnd = target;
+    return ok;
+  }
   if (mode == SEEKSTART)
     m_pos = u32(offset);
   else if (mode == SEEKCUR)
@@ -658,6 +669,10 @@ u32 RFileMEM::Length() const { return m_data ? m_size : m_file.Length(); }
 
 bool RFileMEM::FlushWindow(u32 count) {
   if (count == 0) return true;
+  if (count > RFILE_WINDOW) {  // the position left the buffer: nothing is safe to write
+    m_error = true;
+    return false;
+  }
   if (m_file.Write(m_data, count) == count) return true;
   m_error = true;
   return false;
