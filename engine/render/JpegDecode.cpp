@@ -591,7 +591,29 @@ u16 JpegScaleQuant(u32 naturalPosition, u32 value) {
 
 namespace {
 
-// One column c of the first pass into ws (row stride 8).
+// The 8-point butterfly of both passes, in 32-bit arithmetic.
+inline void Butterfly8(const s32* d, s32* o) {
+  const s32 tmp10 = d[0] + d[4], tmp11 = d[0] - d[4];
+  const s32 tmp13 = d[2] + d[6];
+  const s32 tmp12 = (((d[2] - d[6]) * 5793) >> 12) - tmp13;
+  const s32 z13 = d[5] + d[3], z10 = d[5] - d[3];
+  const s32 z11 = d[1] + d[7], z12 = d[1] - d[7];
+  const s32 t7 = z11 + z13;
+  const s32 z5 = ((z10 + z12) * 7568) >> 12;
+  const s32 t6 = ((z10 * -10703) >> 12) + z5 - t7;
+  const s32 t5 = (((z11 - z13) * 5793) >> 12) - t6;
+  const s32 t4 = ((z12 * 4433) >> 12) - z5 + t5;
+  o[0] = (tmp10 + tmp13) + t7;
+  o[1] = (tmp11 + tmp12) + t6;
+  o[2] = (tmp11 - tmp12) + t5;
+  o[3] = (tmp10 - tmp13) - t4;
+  o[4] = (tmp10 - tmp13) + t4;
+  o[5] = (tmp11 - tmp12) - t5;
+  o[6] = (tmp11 + tmp12) - t6;
+  o[7] = (tmp10 + tmp13) - t7;
+}
+
+// One column c of the first pass into ws (row stride 8), stored in 16 bits.
 inline void IdctColumn(const s16* coef, const u16* table, s16* ws, int c) {
   const s16* in = coef + c;
   const u16* q = table + c;
@@ -600,27 +622,10 @@ inline void IdctColumn(const s16* coef, const u16* table, s16* ws, int c) {
     for (int r = 0; r < 8; ++r) ws[r * 8 + c] = dc;
     return;
   }
-  s32 dv[8];
+  s32 dv[8], o[8];
   for (int r = 0; r < 8; ++r) dv[r] = Clamp(in[r * 8] * (s32)q[r * 8], -32768, 32767);
-  const s32 tmp10 = dv[0] + dv[4], tmp11 = dv[0] - dv[4];
-  const s32 tmp13 = dv[2] + dv[6];
-  const s32 tmp12 = (((dv[2] - dv[6]) * 5793) >> 12) - tmp13;
-  const s32 z13 = dv[5] + dv[3], z10 = dv[5] - dv[3];
-  const s32 z11 = dv[1] + dv[7], z12 = dv[1] - dv[7];
-  const s32 t7 = z11 + z13;
-  const s32 z5 = ((z10 + z12) * 7568) >> 12;
-  const s32 t6 = ((z10 * -10703) >> 12) + z5 - t7;
-  const s32 t5 = (((z11 - z13) * 5793) >> 12) - t6;
-  const s32 t4 = ((z12 * 4433) >> 12) - z5 + t5;
-  s16* w = ws + c;
-  w[0] = (s16)((tmp10 + tmp13) + t7);
-  w[8] = (s16)((tmp11 + tmp12) + t6);
-  w[16] = (s16)((tmp11 - tmp12) + t5);
-  w[24] = (s16)((tmp10 - tmp13) - t4);
-  w[32] = (s16)((tmp10 - tmp13) + t4);
-  w[40] = (s16)((tmp11 - tmp12) - t5);
-  w[48] = (s16)((tmp11 + tmp12) - t6);
-  w[56] = (s16)((tmp10 + tmp13) - t7);
+  Butterfly8(dv, o);
+  for (int r = 0; r < 8; ++r) ws[r * 8 + c] = (s16)o[r];
 }
 
 void IdctColumns(const s16* coef, const u16* table, s16* ws) {
@@ -634,24 +639,10 @@ inline void IdctRow(const s16* in, s8* out) {
     for (int i = 0; i < 8; ++i) out[i] = v;
     return;
   }
-  const s32 tmp10 = in[0] + in[4], tmp11 = in[0] - in[4];
-  const s32 tmp13 = in[2] + in[6];
-  const s32 tmp12 = (((in[2] - in[6]) * 5793) >> 12) - tmp13;
-  const s32 z13 = in[5] + in[3], z10 = in[5] - in[3];
-  const s32 z11 = in[1] + in[7], z12 = in[1] - in[7];
-  const s32 t7 = z11 + z13;
-  const s32 z5 = ((z10 + z12) * 7568) >> 12;
-  const s32 t6 = ((z10 * -10703) >> 12) + z5 - t7;
-  const s32 t5 = (((z11 - z13) * 5793) >> 12) - t6;
-  const s32 t4 = ((z12 * 4433) >> 12) - z5 + t5;
-  out[0] = (s8)Clamp(((tmp10 + tmp13) + t7) >> 5, -128, 127);
-  out[1] = (s8)Clamp(((tmp11 + tmp12) + t6) >> 5, -128, 127);
-  out[2] = (s8)Clamp(((tmp11 - tmp12) + t5) >> 5, -128, 127);
-  out[3] = (s8)Clamp(((tmp10 - tmp13) - t4) >> 5, -128, 127);
-  out[4] = (s8)Clamp(((tmp10 - tmp13) + t4) >> 5, -128, 127);
-  out[5] = (s8)Clamp(((tmp11 - tmp12) - t5) >> 5, -128, 127);
-  out[6] = (s8)Clamp(((tmp11 + tmp12) - t6) >> 5, -128, 127);
-  out[7] = (s8)Clamp(((tmp10 + tmp13) - t7) >> 5, -128, 127);
+  s32 dv[8], o[8];
+  for (int i = 0; i < 8; ++i) dv[i] = in[i];
+  Butterfly8(dv, o);
+  for (int i = 0; i < 8; ++i) out[i] = (s8)Clamp(o[i] >> 5, -128, 127);
 }
 
 void IdctRows(const s16* ws, s8* output) {

@@ -70,6 +70,19 @@ bool ReadWhole(RFileMEM& f, const char* file, const u8*& data, u32& size) {
   return true;
 }
 
+// Reads the whole file and hands its bytes to decode (data, size); 0 when
+// the file cannot be opened.
+template <class Decode>
+int DecodeFile(const char* file, Decode decode) {
+  RFileMEM f;
+  const u8* data;
+  u32 size;
+  if (!ReadWhole(f, file, data, size)) return 0;
+  const int ok = decode(data, size);
+  f.Close();
+  return ok;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -239,18 +252,11 @@ u8* RImage::GetFramePixels(s32 i) const {
   return f ? f->pixels : nullptr;
 }
 
-u32 RImage::GetFrameDataSize() const {
-  u32 total = 0, w = canvasWidth, h = canvasHeight;
-  for (u32 i = 0; i < mipLevels; ++i) {
-    total += RowBytes(w, bpp) * h;
-    w = w > 1 ? (w + 1) / 2 : 1;
-    h = h > 1 ? (h + 1) / 2 : 1;
-  }
-  return total;
-}
+u32 RImage::GetFrameDataSize() const { return GetMipOffset(0, mipLevels); }
 
 u32 RImage::GetDataSize() const { return GetFrameDataSize() * (u32)frames.Count(); }
 
+// Every frame has the same layout: the levels one after another.
 u32 RImage::GetMipOffset(s32 frame, u32 level) const {
   (void)frame;
   u32 offset = 0, w = canvasWidth, h = canvasHeight;
@@ -496,13 +502,7 @@ int RImage::DecodeBMP(const u8* d, u32 size, const char* label, bool expand, u32
 }
 
 int RImage::LoadBMP(const char* file, bool expand, u32 keyMode) {
-  RFileMEM f;
-  const u8* data;
-  u32 size;
-  if (!ReadWhole(f, file, data, size)) return 0;
-  const int ok = DecodeBMP(data, size, file, expand, keyMode);
-  f.Close();
-  return ok;
+  return DecodeFile(file, [&](const u8* data, u32 size) { return DecodeBMP(data, size, file, expand, keyMode); });
 }
 
 // ---------------------------------------------------------------------------
@@ -531,13 +531,12 @@ s32 RImage::ReadTGAHeader(const u8* d, u32 size) {
 }
 
 s32 RImage::ReadTGAHeader(const char* file) {
-  RFileMEM f;
-  const u8* data;
-  u32 size;
-  if (!ReadWhole(f, file, data, size)) return 0;
-  const s32 r = ReadTGAHeader(data, size);
-  f.Close();
-  return r;
+  s32 result = 0;
+  DecodeFile(file, [&](const u8* data, u32 size) {
+    result = ReadTGAHeader(data, size);
+    return 1;
+  });
+  return result;
 }
 
 namespace {
@@ -685,13 +684,7 @@ int RImage::DecodeTGA(const u8* d, u32 size, const char* label, bool expand) {
 }
 
 int RImage::LoadTGA(const char* file, bool expand) {
-  RFileMEM f;
-  const u8* data;
-  u32 size;
-  if (!ReadWhole(f, file, data, size)) return 0;
-  const int ok = DecodeTGA(data, size, file, expand);
-  f.Close();
-  return ok;
+  return DecodeFile(file, [&](const u8* data, u32 size) { return DecodeTGA(data, size, file, expand); });
 }
 
 // ---------------------------------------------------------------------------
@@ -839,13 +832,7 @@ int RImage::DecodeGIF(const u8* data, u32 size, const char* label, bool expand) 
 }
 
 int RImage::LoadGIF(const char* file, bool expand) {
-  RFileMEM f;
-  const u8* data;
-  u32 size;
-  if (!ReadWhole(f, file, data, size)) return 0;
-  const int ok = DecodeGIF(data, size, file, expand);
-  f.Close();
-  return ok;
+  return DecodeFile(file, [&](const u8* data, u32 size) { return DecodeGIF(data, size, file, expand); });
 }
 
 // ---------------------------------------------------------------------------
@@ -961,13 +948,7 @@ int RImage::DecodeYCbCr(const u8* data, u32 size, const char* label) {
 }
 
 int RImage::LoadYCbCr(const char* file) {
-  RFileMEM f;
-  const u8* data;
-  u32 size;
-  if (!ReadWhole(f, file, data, size)) return 0;
-  const int ok = DecodeYCbCr(data, size, file);
-  f.Close();
-  return ok;
+  return DecodeFile(file, [&](const u8* data, u32 size) { return DecodeYCbCr(data, size, file); });
 }
 
 // ---------------------------------------------------------------------------
