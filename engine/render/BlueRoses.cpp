@@ -7,6 +7,7 @@
 #include "engine/core/DebugOverlay.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
+#include "engine/core/RFile.h"
 #include "engine/core/RTimer.h"
 #include "engine/device/Input.h"
 #include "engine/render/Culling.h"
@@ -165,10 +166,12 @@ void BuildState(u32 reserved, u32 capacity) {
 
   s.loadingIconTimer[0] = 0.0f;
   s.loadingIconTimer[1] = 0.0f;
+  RFile::SetLoadingIconHook(BlueRoses::ShowLoadingIcon);
 }
 
 void FreeState() {
   BlueRosesState& s = g_state;
+  if (RFile::GetLoadingIconHook() == BlueRoses::ShowLoadingIcon) RFile::SetLoadingIconHook(nullptr);
   std::free(s.vertexCache);
   s.vertexCache = nullptr;
   s.vertexCursor = nullptr;

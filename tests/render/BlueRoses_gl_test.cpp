@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "engine/core/DebugOverlay.h"
+#include "engine/core/RFile.h"
+#include "engine/render/FrameServices.h"
+#include "engine/scene/ProcessManager.h"
 #include "engine/render/BlueRoses.h"
 #include "engine/render/RPBuffer.h"
 #include "host/QGLViewBase.h"
@@ -234,6 +237,22 @@ TEST_F(BlueRosesTest, RenderCallbacksRunInOrderAtTheFrameEnd) {
   // The background pass leaves everything alone while nothing is set.
   EXPECT_EQ(BlueRoses::GetState().backgroundMode, BACKGROUND_NONE);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(BlueRosesTest, FileOpensShowTheLoadingIconWhileRunning) {
+  EXPECT_NE(RFile::GetLoadingIconHook(), BlueRoses::ShowLoadingIcon);
+  BlueRoses::Init(0, 64);
+  EXPECT_EQ(RFile::GetLoadingIconHook(), BlueRoses::ShowLoadingIcon);
+  BlueRosesState& state = BlueRoses::GetState();
+  state.flags |= BR_LOADING_ICON;
+  Process_SetScreen(0);
+  {
+    RFileMEM file;
+    file.Open("no such file here", RFILE_READ);
+  }
+  EXPECT_TRUE(state.flags & BR_ICON_SCREEN0);
+  BlueRoses::Shutdown();
+  EXPECT_EQ(RFile::GetLoadingIconHook(), nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "engine/core/Platform.h"
 #include "engine/render/BlueRoses.h"
+#include "engine/render/FrameServices.h"
+#include "engine/scene/ProcessManager.h"
 
 namespace {
 
@@ -52,6 +54,48 @@ TEST(BlueRosesBanner, CrawlsRightAndWraps) {
   EXPECT_EQ(BlueRoses::AdvanceBanner(0.001f), -819200);
   EXPECT_EQ(BlueRoses::AdvanceBanner(-0.001f), 640 * 4096);
   state.bannerPosition = -200;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BlueRosesLoadingIcon, ShowsPerScreenOnlyWhileEnabled) {
+  BlueRosesState& state = BlueRoses::GetState();
+  const u32 saved = state.flags;
+  state.flags = BR_FLAGS_AT_START;
+  BlueRoses::ShowLoadingIcon(1, 0.5f);
+  EXPECT_EQ(state.flags, BR_FLAGS_AT_START);
+
+  state.flags |= BR_LOADING_ICON;
+  Process_SetScreen(1);
+  BlueRoses::ShowLoadingIcon(1, 0.5f);
+  EXPECT_TRUE(state.flags & BR_ICON_SCREEN1);
+  EXPECT_FALSE(state.flags & BR_ICON_SCREEN0);
+  EXPECT_FLOAT_EQ(state.loadingIconTimer[1], -0.5f);
+  // Shown already: the timer keeps running.
+  state.loadingIconTimer[1] = 0.25f;
+  BlueRoses::ShowLoadingIcon(1, 0.5f);
+  EXPECT_FLOAT_EQ(state.loadingIconTimer[1], 0.25f);
+  BlueRoses::ShowLoadingIcon(0, 0.0f);
+  EXPECT_FALSE(state.flags & BR_ICON_SCREEN1);
+  Process_SetScreen(0);
+  BlueRoses::ShowLoadingIcon(1, 0.0f);
+  EXPECT_TRUE(state.flags & BR_ICON_SCREEN0);
+  state.flags = saved;
+  state.loadingIconTimer[0] = state.loadingIconTimer[1] = 0.0f;
+}
+
+TEST(ProcessServices, ScreenAndSpriteTableOfTheRunningSlot) {
+  Process_SetScreen(1);
+  EXPECT_EQ(Process_GetScreen(PROCESS_SELECT_CURRENT), 1);
+  EXPECT_EQ(Process_GetOAM(PROCESS_SELECT_CURRENT), Process_GetOAM(1));
+  EXPECT_NE(Process_GetOAM(0), Process_GetOAM(1));
+  Process_SetScreen(5);  // no such slot: unchanged
+  EXPECT_EQ(Process_GetScreen(PROCESS_SELECT_CURRENT), 1);
+  EXPECT_EQ(Process_GetOAM(7), nullptr);
+  Process_SetScreen(0);
+  EXPECT_EQ(Process_GetScreen(PROCESS_SELECT_CURRENT), 0);
 }
 
 }  // namespace
