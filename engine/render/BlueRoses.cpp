@@ -196,8 +196,7 @@ void FreeState() {
   BlueRoses::FreeBufferTextures();
   BlueRoses::DeleteTexture(&s.glowTextures[0]);
   BlueRoses::DeleteTexture(&s.glowTextures[1]);
-  delete s.loadingIcon;
-  s.loadingIcon = nullptr;
+  BlueRoses::FreeLoadingIcon();
   for (const char* name : kProfilerCounters) s.profiler.RemoveCounter(name);
 }
 
