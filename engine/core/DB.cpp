@@ -164,7 +164,7 @@ DBList& DB::GetList() { return g_tables; }
 
 s32 DB::GetTableCount() { return g_tables.count; }
 
-bool DB::IsNamed(const DB* table, const Hash& n) { return table && table->name.GetHash() == n.GetHash(); }
+bool DB::IsNamed(const DB* table, const Hash& n) { return table && table->name.hash == n.hash; }
 
 void DB::ReadFields(RDb::Record* definition, const char* tableName) {
   if (fields.Count() > 0) {
@@ -251,7 +251,7 @@ void DB::Disconnect() { g_tables.Clear(); }
 
 DB* DB::Find(const Hash& n) {
   for (DB* t = g_tables.first; t; t = t->next)
-    if (t->name.GetHash() == n.GetHash()) return t;
+    if (t->name.hash == n.hash) return t;
   return nullptr;
 }
 
@@ -268,7 +268,7 @@ DB* DB::LoadRows(DB* table) {
   if (!IsLoaded(table)) {
     RFile::PushDir(true);
     RFile::ChangeDir("/database", false);
-    bool loaded = table->data.Load(table->name.GetName());
+    bool loaded = table->data.Load(table->name.name.c_str());
     RFile::PopDir(true);
     if (!loaded) return nullptr;
   }
@@ -291,13 +291,13 @@ void DB::UnloadAll() {
 
 s32 DB::GetNumRows(DB* table) {
   if (!IsLoaded(table)) return 0;
-  return table->data.Get<s32, 9>("N_Rows", table->name.GetName(), 0);
+  return table->data.Get<s32, 9>("N_Rows", table->name.name.c_str(), 0);
 }
 
 void DB::GetRecord(DB* table, DBRecord& out, s32 index) {
   out = DBRecord();
   if (!table) return;
-  FastString<128> recordName("%s_%d", table->name.GetName(), index);
+  FastString<128> recordName("%s_%d", table->name.name.c_str(), index);
   out.record = table->data.FindRecord(recordName);
   out.table = table;
   out.error = 0;
@@ -389,7 +389,7 @@ bool DB::Execute(const Hash& n, DBRows& out, s32 rowSize) {
       if (f.type == 34) k = GetLinkedKey(k, f.name);
       if (!k) {
         if (f.type != 34)
-          LogError(LOG_LEVELS, "DB::Execute: <%s_%d,%s> cell missing", t->name.GetName(), i,
+          LogError(LOG_LEVELS, "DB::Execute: <%s_%d,%s> cell missing", t->name.name.c_str(), i,
                    f.name.c_str());
         Unload(n);
         return false;

@@ -25,7 +25,7 @@ u16 Read16(const u8* p) { return static_cast<u16>(p[0] | p[1] << 8); }
 
 // Every lookup hashes its name through a Hash, which reports names that do not
 // fit its text (the hash still covers the whole name).
-u32 NameHash(const char* name) { return Hash(name).GetHash(); }
+u32 NameHash(const char* name) { return Hash(name).hash; }
 
 // Bisection by unsigned hash over an array sorted ascending.
 template <class T>
