@@ -133,9 +133,11 @@ int HexDigit(char c) {
   return -1;
 }
 
-// A name as written: '#' and eight hex digits give that hash directly.
+// A name as written: '#' and eight hex digits give that hash directly; any
+// other name beginning with '#' is refused.
 bool NameHash(const std::string& name, u32& hash) {
-  if (name.size() == 9 && name[0] == '#') {
+  if (!name.empty() && name[0] == '#') {
+    if (name.size() != 9) return false;
     u32 h = 0;
     for (size_t i = 1; i < 9; ++i) {
       int d = HexDigit(name[i]);

@@ -19,3 +19,5 @@ foreach(src ${RDB_FIXTURE_TEXTS})
 endforeach()
 add_custom_target(rdb_fixtures DEPENDS ${RDB_FIXTURE_OUTPUTS})
 add_dependencies(fixtures rdb_fixtures)
+# The tool tests run rdbdump as well.
+add_dependencies(rdb_fixtures rdbdump)
