@@ -2,6 +2,7 @@
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
+find_package(X11 REQUIRED)
 find_package(GLEW REQUIRED)
 find_package(OpenAL REQUIRED)
 find_package(OpenMP REQUIRED COMPONENTS CXX)
@@ -15,7 +16,7 @@ target_compile_definitions(dvk_deps INTERFACE ${wxWidgets_DEFINITIONS})
 target_compile_options(dvk_deps INTERFACE ${wxWidgets_CXX_FLAGS})
 target_link_libraries(dvk_deps INTERFACE
   ${wxWidgets_LIBRARIES}
-  OpenGL::GL OpenGL::GLU OpenGL::GLX GLEW::GLEW
+  OpenGL::GL OpenGL::GLU OpenGL::GLX GLEW::GLEW X11::X11
   ${OPENAL_LIBRARY}
   ZLIB::ZLIB
   OpenMP::OpenMP_CXX

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/Format.h"
+
 namespace {
 AssertHandler g_assertHandler = nullptr;
 }
@@ -26,7 +28,7 @@ int ReportAssert(const char* file, int line, const char* func, const char* cond,
   if (msgFormat) {
     va_list args;
     va_start(args, msgFormat);
-    std::vsnprintf(message, sizeof message, msgFormat, args);
+    Vsnprintf(message, sizeof message, msgFormat, args);
     va_end(args);
     msg = message;
   }

@@ -1,6 +1,8 @@
 #include "tests/support/Recorders.h"
 
-#include <cstdio>
+#include <vector>
+
+#include "engine/core/Format.h"
 
 namespace {
 AssertRecorder* g_assertRecorder = nullptr;
@@ -56,7 +58,12 @@ void LogRecorder::Error(const char* format, va_list args) { Add('E', format, arg
 
 void LogRecorder::Add(char severity, const char* format, va_list args) {
   if (!g_logRecorder) return;
-  char buffer[4096];
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  g_logRecorder->records_.push_back({severity, buffer});
+  int size = Vsprintf_GetSize(format, args);
+  if (size < 0) {  // keep a bad format visible to the test
+    g_logRecorder->records_.push_back({severity, std::string("<bad format> ") + format});
+    return;
+  }
+  std::vector<char> buffer(static_cast<size_t>(size));
+  Vsprintf(buffer.data(), format, args);
+  g_logRecorder->records_.push_back({severity, buffer.data()});
 }

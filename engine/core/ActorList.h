@@ -1,0 +1,46 @@
+#pragma once
+// Linked list of actor pointers whose nodes come from the shared list-node
+// pool (4096 blocks), so that activating and deactivating actors allocates
+// nothing.
+#include "engine/core/MemBlockResource.h"
+#include "engine/core/Types.h"
+
+class Actor;
+
+struct ActorListNode {
+  Actor* actor;
+  ActorListNode* next;
+  ActorListNode* prev;
+};
+
+class ActorList {
+ public:
+  enum { POOL_BLOCKS = 4096 };
+
+  ActorList() = default;
+  ~ActorList() { Clear(); }
+  ActorList(const ActorList&) = delete;
+  ActorList& operator=(const ActorList&) = delete;
+
+  // Appends the actor; false, storing nothing, when the pool has no node left.
+  bool Add(Actor* actor);
+  // Removes the first node holding the actor; false when none does.
+  bool Remove(Actor* actor);
+  // Removes the node and returns the one that followed it.
+  ActorListNode* Remove(ActorListNode* node);
+  bool Contains(const Actor* actor) const;
+  // Returns every node to the pool.
+  void Clear();
+
+  ActorListNode* First() const { return head; }
+  ActorListNode* Last() const { return tail; }
+  s32 Count() const { return count; }
+
+  // The pool shared by every actor list, made on first use and kept to the end.
+  static MemBlockResource& NodePool();
+
+ private:
+  ActorListNode* head = nullptr;
+  ActorListNode* tail = nullptr;
+  s32 count = 0;
+};

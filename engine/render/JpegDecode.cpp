@@ -1,0 +1,674 @@
+#include "engine/render/JpegDecode.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "pixel words are written as bytes R, G, B, A on a little-endian machine"
+#endif
+
+namespace {
+
+// zigzag index -> natural (row-major) position
+const u8 kZigzag[64] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// AAN scale factors in 14-bit fixed point: 16384 x A(row) x A(column),
+// A(0) = 1, A(k) = sqrt(2) x cos(k x pi / 16).
+struct AanScales {
+  u16 v[64];
+  AanScales() {
+    double a[8];
+    a[0] = 1.0;
+    for (int k = 1; k < 8; ++k) a[k] = std::sqrt(2.0) * std::cos(k * M_PI / 16.0);
+    for (int p = 0; p < 64; ++p) v[p] = (u16)std::lround(16384.0 * a[p >> 3] * a[p & 7]);
+  }
+};
+const AanScales& Aan() {
+  static const AanScales s;
+  return s;
+}
+
+constexpr int kFastBits = 9;
+
+struct HuffTable {
+  bool defined;
+  u16 fast[1 << kFastBits];  // (length << 8) | symbol; 0: longer code or none
+  s32 maxcode[17];           // last code of each length, -1 when none
+  s32 valoffset[17];         // symbol index of a code = valoffset[length] + code
+  u16 total;
+  u8 symbols[256];
+};
+
+struct Component {
+  u8 id, h, v, tq, td, ta;
+  s16 pred;
+};
+
+struct Decoder {
+  const u8* p;
+  const u8* end;
+  u64 buf;           // unread bits, left-aligned
+  s32 nbits;         // how many of them are valid
+  s32 padBytes;      // zero bytes fed in past a marker or the end of the data
+  bool atMarker;     // the entropy data stopped at a marker (or the data ended)
+
+  u16 width, height;
+  u8 ncomp;
+  bool haveFrame;
+  Component comp[3];
+  u16 quant[4][64];
+  bool quantDefined[4];
+  HuffTable dc[4], ac[4];
+  u16 restartInterval;
+
+  const u32* palette;
+  u16 paletteCount;
+  u8* cache;  // 32768 nearest-colour answers (255 = not searched yet)
+};
+
+inline u16 BE16(const u8* q) { return (u16)((q[0] << 8) | q[1]); }
+
+inline s32 Clamp(s32 v, s32 lo, s32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// ---------------------------------------------------------------------------
+// Entropy-coded bits
+
+void Fill(Decoder& d) {
+  while (d.nbits <= 56) {
+    u32 b = 0;
+    if (d.atMarker || d.p >= d.end) {
+      d.atMarker = true;
+      ++d.padBytes;
+    } else {
+      b = *d.p;
+      if (b == 0xFF) {
+        if (d.p + 1 >= d.end) {
+          d.atMarker = true;
+          ++d.padBytes;
+          b = 0;
+        } else {
+          const u8 next = d.p[1];
+          if (next == 0x00) {
+            d.p += 2;  // stuffed byte
+          } else if (next == 0xFF) {
+            ++d.p;  // fill byte before a marker
+            continue;
+          } else {
+            d.atMarker = true;  // a marker: stop here, feed zeros
+            ++d.padBytes;
+            b = 0;
+          }
+        }
+      } else {
+        ++d.p;
+      }
+    }
+    d.buf |= (u64)b << (56 - d.nbits);
+    d.nbits += 8;
+  }
+}
+
+inline u32 GetBits(Decoder& d, u32 n) {  // 1..16 bits, MSB first
+  if (d.nbits < (s32)n) Fill(d);
+  const u32 v = (u32)(d.buf >> (64 - n));
+  d.buf <<= n;
+  d.nbits -= (s32)n;
+  return v;
+}
+
+inline s32 Extend(u32 v, u32 n) {
+  return v < (1u << (n - 1)) ? (s32)v - (s32)(1u << n) + 1 : (s32)v;
+}
+
+inline s32 ReceiveExtend(Decoder& d, u32 n) {
+  if (n == 0) return 0;
+  if (n > 16) n = 16;
+  return Extend(GetBits(d, n), n);
+}
+
+// Symbol or -1 when the next 16 bits match no code.
+inline s32 DecodeHuffman(Decoder& d, const HuffTable& t) {
+  if (d.nbits < 16) Fill(d);
+  const u16 e = t.fast[d.buf >> (64 - kFastBits)];
+  if (e) {
+    const u32 len = e >> 8;
+    d.buf <<= len;
+    d.nbits -= (s32)len;
+    return e & 255;
+  }
+  const u32 code16 = (u32)(d.buf >> 48);
+  for (u32 l = kFastBits + 1; l <= 16; ++l) {
+    const s32 code = (s32)(code16 >> (16 - l));
+    if (code <= t.maxcode[l]) {
+      const s32 index = t.valoffset[l] + code;
+      d.buf <<= l;
+      d.nbits -= (s32)l;
+      if (index < 0 || index >= t.total) return -1;
+      return t.symbols[index];
+    }
+  }
+  d.buf <<= 16;
+  d.nbits -= 16;
+  return -1;
+}
+
+// Bits taken from the zero padding after the data: the stream ran dry.
+inline bool RanDry(const Decoder& d) { return d.padBytes * 8 - d.nbits > 64; }
+
+void Restart(Decoder& d) {
+  d.buf = 0;
+  d.nbits = 0;
+  d.padBytes = 0;
+  if (!d.atMarker) {
+    // Damaged interval: look for the next marker.
+    while (d.p + 1 < d.end && !(d.p[0] == 0xFF && d.p[1] != 0x00 && d.p[1] != 0xFF)) ++d.p;
+  }
+  if (d.p + 1 < d.end && d.p[0] == 0xFF && d.p[1] >= 0xD0 && d.p[1] <= 0xD7) {
+    d.p += 2;
+    d.atMarker = false;
+  }
+  for (Component& c : d.comp) c.pred = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Blocks
+
+void DecodeBlock(Decoder& d, Component& c, s8* out) {
+  alignas(16) s16 coef[64];
+  std::memset(coef, 0, sizeof coef);
+  const u16* q = d.quant[c.tq];
+
+  const s32 s = DecodeHuffman(d, d.dc[c.td]);
+  if (s >= 0) c.pred = (s16)(c.pred + ReceiveExtend(d, (u32)s));
+  coef[0] = c.pred;
+  u32 last = 0;
+  if (s >= 0) {
+    const HuffTable& act = d.ac[c.ta];
+    for (u32 k = 1; k < 64;) {
+      const s32 rs = DecodeHuffman(d, act);
+      if (rs < 0) break;
+      const u32 r = (u32)rs >> 4, n = (u32)rs & 15;
+      if (n) {
+        const s32 value = ReceiveExtend(d, n);
+        k += r;
+        if (k >= 64) break;
+        coef[kZigzag[k]] = (s16)value;
+        last = k;
+        ++k;
+      } else if (r == 15) {
+        k += 16;
+      } else {
+        break;
+      }
+    }
+  }
+  if (last == 0) {
+    // Only the DC term: the whole inverse transform gives one value.
+    s32 v = coef[0] * (s32)q[0];
+    v = Clamp(v, -32768, 32767);
+    const s8 o = (s8)Clamp((s32)(s16)v >> 5, -128, 127);
+    std::memset(out, (u8)o, 64);
+    return;
+  }
+  JpegIDCT(coef, out, q);
+}
+
+// ---------------------------------------------------------------------------
+// Pixels
+
+struct ChromaOffsets {
+  s32 r, g, b;
+};
+inline ChromaOffsets Chroma(s32 cb, s32 cr) {
+  // (((Y + 128) << 12) + X) >> 12 == (Y + 128) + (X >> 12): offsets per chroma pair.
+  return {(5743 * cr) >> 12, (-1416 * cb - 2927 * cr) >> 12, (7254 * cb) >> 12};
+}
+
+inline u32 PixelRGB(s32 y, const ChromaOffsets& o) {
+  const s32 r = Clamp(y + o.r, 0, 255), g = Clamp(y + o.g, 0, 255), b = Clamp(y + o.b, 0, 255);
+  return 0xFF000000u | ((u32)b << 16) | ((u32)g << 8) | (u32)r;
+}
+
+u32 PaletteIndex(Decoder& d, s32 y, const ChromaOffsets& o) {
+  const s32 r5 = Clamp((y + o.r + 3) >> 3, 0, 31);
+  const s32 g5 = Clamp((y + o.g + 3) >> 3, 0, 31);
+  const s32 b5 = Clamp((y + o.b + 3) >> 3, 0, 31);
+  u8& slot = d.cache[(b5 << 10) + (g5 << 5) + r5];
+  if (slot < 255) return slot;
+  const u32 index = JpegNearestPaletteIndex(r5 * 8, g5 * 8, b5 * 8, d.palette, d.paletteCount);
+  slot = (u8)index;
+  return index;
+}
+
+// Writes one MCU of w x h pixels (already clipped to the picture). H x V luma
+// blocks in raster order; each chroma sample covers H x V pixels.
+template <int H, int V, bool kPalette>
+void WriteMcu(Decoder& d, const s8 (*yb)[64], const s8* cb, const s8* cr, u32* out, u32 stride,
+              u32 w, u32 h) {
+  for (u32 py = 0; py < h; ++py) {
+    u32* row = out + (size_t)py * stride;
+    const s8* crow = cb + (py / V) * 8;
+    const s8* rrow = cr + (py / V) * 8;
+    const u32 yoff = (py & 7) * 8;
+    const s8(*yrow)[64] = yb + (py >> 3) * H;
+    for (u32 px = 0; px < w; ++px) {
+      const s32 y = yrow[px >> 3][yoff + (px & 7)] + 128;
+      const ChromaOffsets o = Chroma(crow[px / H], rrow[px / H]);
+      if (kPalette)
+        row[px] = d.palette[PaletteIndex(d, y, o)];
+      else
+        row[px] = PixelRGB(y, o);
+    }
+  }
+}
+
+// Full 8 x 8 luma blocks of 1x1 or 2x2 MCUs without a palette: one chroma
+// conversion per chroma sample.
+template <int S>
+void WriteMcuFast(const s8 (*yb)[64], const s8* cb, const s8* cr, u32* out, u32 stride) {
+  for (u32 cy = 0; cy < 8; ++cy) {
+    for (u32 cx = 0; cx < 8; ++cx) {
+      const ChromaOffsets o = Chroma(cb[cy * 8 + cx], cr[cy * 8 + cx]);
+      for (u32 sy = 0; sy < (u32)S; ++sy) {
+        const u32 py = cy * S + sy;
+        const s8* ys = yb[(py >> 3) * S] + (py & 7) * 8;
+        u32* row = out + (size_t)py * stride;
+        for (u32 sx = 0; sx < (u32)S; ++sx) {
+          const u32 px = cx * S + sx;
+          row[px] = PixelRGB(ys[((px >> 3) * 64) + (px & 7)] + 128, o);
+        }
+      }
+    }
+  }
+}
+
+template <bool kPalette>
+void WriteGrey(Decoder& d, const s8* yb, u32* out, u32 stride, u32 w, u32 h) {
+  const ChromaOffsets o = {0, 0, 0};
+  for (u32 py = 0; py < h; ++py) {
+    u32* row = out + (size_t)py * stride;
+    for (u32 px = 0; px < w; ++px) {
+      const s32 y = yb[py * 8 + px] + 128;
+      row[px] = kPalette ? d.palette[PaletteIndex(d, y, o)] : PixelRGB(y, o);
+    }
+  }
+}
+
+template <int H, int V, bool kPalette>
+bool DecodeColourScan(Decoder& d, u32* pixels) {
+  alignas(16) s8 yb[4][64];
+  alignas(16) s8 cb[64], cr[64];
+  const u32 mcuW = 8 * H, mcuH = 8 * V;
+  const u32 mcusX = (d.width + mcuW - 1) / mcuW, mcusY = (d.height + mcuH - 1) / mcuH;
+  u32 count = 0;
+  for (u32 my = 0; my < mcusY; ++my) {
+    for (u32 mx = 0; mx < mcusX; ++mx, ++count) {
+      if (d.restartInterval && count && count % d.restartInterval == 0) Restart(d);
+      for (int b = 0; b < H * V; ++b) DecodeBlock(d, d.comp[0], yb[b]);
+      DecodeBlock(d, d.comp[1], cb);
+      DecodeBlock(d, d.comp[2], cr);
+      if (RanDry(d)) return false;
+      const u32 x0 = mx * mcuW, y0 = my * mcuH;
+      const u32 w = d.width - x0 < mcuW ? d.width - x0 : mcuW;
+      const u32 h = d.height - y0 < mcuH ? d.height - y0 : mcuH;
+      u32* out = pixels + (size_t)y0 * d.width + x0;
+      if (!kPalette && H == V && w == mcuW && h == mcuH)
+        WriteMcuFast<H>(yb, cb, cr, out, d.width);
+      else
+        WriteMcu<H, V, kPalette>(d, yb, cb, cr, out, d.width, w, h);
+    }
+  }
+  return true;
+}
+
+template <bool kPalette>
+bool DecodeGreyScan(Decoder& d, u32* pixels) {
+  alignas(16) s8 yb[64];
+  const u32 bx = (d.width + 7u) / 8u, by = (d.height + 7u) / 8u;
+  u32 count = 0;
+  for (u32 y = 0; y < by; ++y) {
+    for (u32 x = 0; x < bx; ++x, ++count) {
+      if (d.restartInterval && count && count % d.restartInterval == 0) Restart(d);
+      DecodeBlock(d, d.comp[0], yb);
+      if (RanDry(d)) return false;
+      const u32 w = d.width - x * 8 < 8 ? d.width - x * 8 : 8;
+      const u32 h = d.height - y * 8 < 8 ? d.height - y * 8 : 8;
+      WriteGrey<kPalette>(d, yb, pixels + (size_t)y * 8 * d.width + x * 8, d.width, w, h);
+    }
+  }
+  return true;
+}
+
+bool DecodeScan(Decoder& d, u32* pixels) {
+  const bool pal = d.palette != nullptr;
+  if (d.ncomp == 1) return pal ? DecodeGreyScan<true>(d, pixels) : DecodeGreyScan<false>(d, pixels);
+  const int h = d.comp[0].h, v = d.comp[0].v;
+  if (h == 1 && v == 1) return pal ? DecodeColourScan<1, 1, true>(d, pixels) : DecodeColourScan<1, 1, false>(d, pixels);
+  if (h == 2 && v == 1) return pal ? DecodeColourScan<2, 1, true>(d, pixels) : DecodeColourScan<2, 1, false>(d, pixels);
+  if (h == 1 && v == 2) return pal ? DecodeColourScan<1, 2, true>(d, pixels) : DecodeColourScan<1, 2, false>(d, pixels);
+  return pal ? DecodeColourScan<2, 2, true>(d, pixels) : DecodeColourScan<2, 2, false>(d, pixels);
+}
+
+// ---------------------------------------------------------------------------
+// Segments. Each reader gets the segment's body (after the length field).
+
+const char* ReadFrameHeader(Decoder& d, const u8* s, u32 n) {
+  if (n < 6) return "frame header too short";
+  if (s[0] != 8) return "sample precision other than 8 bits";
+  d.height = BE16(s + 1);
+  d.width = BE16(s + 3);
+  d.ncomp = s[5];
+  if (d.width == 0 || d.height == 0) return "frame without a size";
+  if (d.width > kJpegMaxSide || d.height > kJpegMaxSide) return "frame too large";
+  if (d.ncomp != 1 && d.ncomp != 3) return "component count other than 1 or 3";
+  if (n < 6u + 3u * d.ncomp) return "frame header too short";
+  for (u32 i = 0; i < d.ncomp; ++i) {
+    const u8* c = s + 6 + 3 * i;
+    Component comp = {c[0], (u8)(c[1] >> 4), (u8)(c[1] & 15), c[2], 0, 0, 0};
+    if (comp.tq > 3) return "bad quantisation table id";
+    if (comp.h == 0 || comp.v == 0) return "bad sampling factors";
+    if (d.ncomp == 1) {
+      comp.h = comp.v = 1;  // a lone component is coded block by block
+      d.comp[0] = comp;
+      continue;
+    }
+    if (comp.id < 1 || comp.id > 3) return "component id other than 1 to 3";
+    d.comp[comp.id - 1] = comp;
+  }
+  if (d.ncomp == 3) {
+    if (d.comp[0].id != 1 || d.comp[1].id != 2 || d.comp[2].id != 3) return "repeated component id";
+    if (d.comp[0].h > 2 || d.comp[0].v > 2 || d.comp[1].h != 1 || d.comp[1].v != 1 ||
+        d.comp[2].h != 1 || d.comp[2].v != 1)
+      return "unsupported sampling factors";
+  }
+  d.haveFrame = true;
+  return nullptr;
+}
+
+const char* ReadHuffmanTables(Decoder& d, const u8* s, u32 n) {
+  u32 pos = 0;
+  while (pos < n) {
+    if (n - pos < 17) return "Huffman table truncated";
+    const u8 tc = s[pos] >> 4, th = s[pos] & 15;
+    if (tc > 1 || th > 3) return "bad Huffman table id";
+    const u8* counts = s + pos + 1;
+    u32 total = 0;
+    for (int i = 0; i < 16; ++i) total += counts[i];
+    if (total > 256) return "Huffman table with more than 256 codes";
+    if (n - pos - 17 < total) return "Huffman table truncated";
+    const u8* syms = s + pos + 17;
+    HuffTable& t = tc ? d.ac[th] : d.dc[th];
+    std::memset(&t, 0, sizeof t);
+    std::memcpy(t.symbols, syms, total);
+    t.total = (u16)total;
+    u32 code = 0, k = 0;
+    t.maxcode[0] = -1;
+    for (u32 l = 1; l <= 16; ++l) {
+      const u32 cnt = counts[l - 1];
+      t.valoffset[l] = (s32)k - (s32)code;
+      if (code + cnt > (1u << l)) return "Huffman code lengths overflow";
+      for (u32 i = 0; i < cnt; ++i, ++code, ++k) {
+        if (l <= (u32)kFastBits) {
+          const u32 shift = kFastBits - l;
+          const u16 e = (u16)((l << 8) | t.symbols[k]);
+          for (u32 j = 0; j < (1u << shift); ++j) t.fast[(code << shift) + j] = e;
+        }
+      }
+      t.maxcode[l] = cnt ? (s32)code - 1 : -1;
+      code <<= 1;
+    }
+    t.defined = true;
+    pos += 17 + total;
+  }
+  return nullptr;
+}
+
+const char* ReadQuantTables(Decoder& d, const u8* s, u32 n) {
+  u32 pos = 0;
+  while (pos < n) {
+    const u8 pq = s[pos] >> 4, tq = s[pos] & 15;
+    if (pq != 0) return nullptr;  // 16-bit tables are not read; a scan using one is refused
+    if (tq > 3) return "bad quantisation table id";
+    if (n - pos < 65) return "quantisation table truncated";
+    for (u32 i = 0; i < 64; ++i) {
+      const u32 p = kZigzag[i];
+      d.quant[tq][p] = JpegScaleQuant(p, s[pos + 1 + i]);
+    }
+    d.quantDefined[tq] = true;
+    pos += 65;
+  }
+  return nullptr;
+}
+
+// Reads the scan header; on success the entropy data starts right after it.
+const char* ReadScanHeader(Decoder& d, const u8* s, u32 n) {
+  if (!d.haveFrame) return "scan before a frame header";
+  if (n < 1) return "scan header too short";
+  const u32 ns = s[0];
+  if (ns != d.ncomp) return "scan does not hold every component";
+  if (n < 1 + 2 * ns + 3) return "scan header too short";
+  for (u32 i = 0; i < ns; ++i) {
+    const u8 id = s[1 + 2 * i], tables = s[2 + 2 * i];
+    Component* c = nullptr;
+    if (d.ncomp == 1) {
+      c = &d.comp[0];
+    } else if (id >= 1 && id <= 3) {
+      c = &d.comp[id - 1];
+    } else {
+      return "scan component id other than 1 to 3";
+    }
+    c->td = tables >> 4;
+    c->ta = tables & 15;
+    if (c->td > 3 || c->ta > 3) return "bad Huffman table id";
+    if (!d.dc[c->td].defined || !d.ac[c->ta].defined) return "missing Huffman table";
+    if (!d.quantDefined[c->tq]) return "missing quantisation table";
+  }
+  const u8* sel = s + 1 + 2 * ns;
+  if (sel[0] != 0 || sel[1] != 63 || sel[2] != 0) return "not a sequential scan";
+  return nullptr;
+}
+
+bool IsUnsupportedFrame(u8 marker) {
+  return marker >= 0xC2 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+}  // namespace
+
+u16 JpegScaleQuant(u32 naturalPosition, u32 value) {
+  return (u16)((Aan().v[naturalPosition & 63] * value) >> 12);
+}
+
+void JpegIDCT(const s16* coef, s8* output, const u16* table) {
+  s16 ws[64];
+  // Columns.
+  for (int c = 0; c < 8; ++c) {
+    const s16* in = coef + c;
+    const u16* q = table + c;
+    if ((in[8] | in[16] | in[24] | in[32] | in[40] | in[48] | in[56]) == 0) {
+      const s16 dc = (s16)Clamp(in[0] * (s32)q[0], -32768, 32767);
+      for (int r = 0; r < 8; ++r) ws[r * 8 + c] = dc;
+      continue;
+    }
+    s32 dv[8];
+    for (int r = 0; r < 8; ++r) dv[r] = Clamp(in[r * 8] * (s32)q[r * 8], -32768, 32767);
+    const s32 tmp10 = dv[0] + dv[4], tmp11 = dv[0] - dv[4];
+    const s32 tmp13 = dv[2] + dv[6];
+    const s32 tmp12 = (((dv[2] - dv[6]) * 5793) >> 12) - tmp13;
+    const s32 z13 = dv[5] + dv[3], z10 = dv[5] - dv[3];
+    const s32 z11 = dv[1] + dv[7], z12 = dv[1] - dv[7];
+    const s32 t7 = z11 + z13;
+    const s32 z5 = ((z10 + z12) * 7568) >> 12;
+    const s32 t6 = ((z10 * -10703) >> 12) + z5 - t7;
+    const s32 t5 = (((z11 - z13) * 5793) >> 12) - t6;
+    const s32 t4 = ((z12 * 4433) >> 12) - z5 + t5;
+    s16* w = ws + c;
+    w[0] = (s16)((tmp10 + tmp13) + t7);
+    w[8] = (s16)((tmp11 + tmp12) + t6);
+    w[16] = (s16)((tmp11 - tmp12) + t5);
+    w[24] = (s16)((tmp10 - tmp13) - t4);
+    w[32] = (s16)((tmp10 - tmp13) + t4);
+    w[40] = (s16)((tmp11 - tmp12) - t5);
+    w[48] = (s16)((tmp11 + tmp12) - t6);
+    w[56] = (s16)((tmp10 + tmp13) - t7);
+  }
+  // Rows.
+  for (int r = 0; r < 8; ++r) {
+    const s16* in = ws + r * 8;
+    s8* out = output + r * 8;
+    if ((in[1] | in[2] | in[3] | in[4] | in[5] | in[6] | in[7]) == 0) {
+      const s8 v = (s8)Clamp(in[0] >> 5, -128, 127);
+      for (int i = 0; i < 8; ++i) out[i] = v;
+      continue;
+    }
+    const s32 tmp10 = in[0] + in[4], tmp11 = in[0] - in[4];
+    const s32 tmp13 = in[2] + in[6];
+    const s32 tmp12 = (((in[2] - in[6]) * 5793) >> 12) - tmp13;
+    const s32 z13 = in[5] + in[3], z10 = in[5] - in[3];
+    const s32 z11 = in[1] + in[7], z12 = in[1] - in[7];
+    const s32 t7 = z11 + z13;
+    const s32 z5 = ((z10 + z12) * 7568) >> 12;
+    const s32 t6 = ((z10 * -10703) >> 12) + z5 - t7;
+    const s32 t5 = (((z11 - z13) * 5793) >> 12) - t6;
+    const s32 t4 = ((z12 * 4433) >> 12) - z5 + t5;
+    out[0] = (s8)Clamp(((tmp10 + tmp13) + t7) >> 5, -128, 127);
+    out[1] = (s8)Clamp(((tmp11 + tmp12) + t6) >> 5, -128, 127);
+    out[2] = (s8)Clamp(((tmp11 - tmp12) + t5) >> 5, -128, 127);
+    out[3] = (s8)Clamp(((tmp10 - tmp13) - t4) >> 5, -128, 127);
+    out[4] = (s8)Clamp(((tmp10 - tmp13) + t4) >> 5, -128, 127);
+    out[5] = (s8)Clamp(((tmp11 - tmp12) - t5) >> 5, -128, 127);
+    out[6] = (s8)Clamp(((tmp11 + tmp12) - t6) >> 5, -128, 127);
+    out[7] = (s8)Clamp(((tmp10 + tmp13) - t7) >> 5, -128, 127);
+  }
+}
+
+u32 JpegYCbCrToRGB(s32 y, s32 cb, s32 cr) {
+  const s32 c = (y + 128) * 4096;
+  const s32 r = Clamp((c + 5743 * cr) >> 12, 0, 255);
+  const s32 g = Clamp((c - 1416 * cb - 2927 * cr) >> 12, 0, 255);
+  const s32 b = Clamp((c + 7254 * cb) >> 12, 0, 255);
+  return 0xFF000000u + ((u32)b << 16) + ((u32)g << 8) + (u32)r;
+}
+
+u32 JpegNearestPaletteIndex(s32 r, s32 g, s32 b, const u32* palette, u32 count) {
+  u32 best = 0;
+  s32 bestDist = 195075;  // 3 x 255^2
+  for (u32 i = 0; i < count; ++i) {
+    const u32 e = palette[i];
+    const s32 dr = (s32)(e & 255) - r, dg = (s32)((e >> 8) & 255) - g, db = (s32)((e >> 16) & 255) - b;
+    const s32 dist = dr * dr + dg * dg + db * db;
+    if (dist == 0) return i;
+    if (dist < bestDist) {
+      bestDist = dist;
+      best = i;
+    }
+  }
+  return best;
+}
+
+int JpegDecode(const u8* data, u32 size, u32** pixels, u16* width, u16* height,
+               const u32* palette, u16 paletteCount, const char** reason) {
+  const char* why = nullptr;
+  auto fail = [&](const char* text) {
+    if (reason) *reason = text;
+    return 0;
+  };
+  if (reason) *reason = nullptr;
+  if (!data || !pixels || !width || !height) return fail("no data");
+  if (size < 2 || data[0] != 0xFF || data[1] != 0xD8) return fail("no start-of-image marker");
+  if (palette && (paletteCount < 1 || paletteCount > 255)) return fail("palette of other than 1 to 255 colours");
+  if (!palette) paletteCount = 0;
+
+  Decoder* dp = (Decoder*)std::calloc(1, sizeof(Decoder));
+  if (!dp) return fail("out of memory");
+  Decoder& d = *dp;
+  d.end = data + size;
+  d.palette = palette;
+  d.paletteCount = paletteCount;
+
+  const u8* p = data + 2;
+  bool scanReady = false;
+  while (!why && !scanReady) {
+    while (p < d.end && *p != 0xFF) ++p;  // garbage between segments
+    while (p < d.end && *p == 0xFF) ++p;  // fill bytes
+    if (p >= d.end) {
+      why = d.haveFrame ? "no scan in the data" : "no frame header in the data";
+      break;
+    }
+    const u8 marker = *p++;
+    if (marker == 0xD9) {
+      why = d.haveFrame ? "no scan in the data" : "no frame header in the data";
+      break;
+    }
+    if (marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+    if (d.end - p < 2) {
+      why = "segment truncated";
+      break;
+    }
+    const u32 len = BE16(p);
+    if (len < 2 || len > (u32)(d.end - p)) {
+      why = "segment truncated";
+      break;
+    }
+    const u8* body = p + 2;
+    const u32 n = len - 2;
+    p += len;
+    if (marker == 0xC0 || marker == 0xC1) {
+      if (d.haveFrame) why = "second frame header";
+      else why = ReadFrameHeader(d, body, n);
+    } else if (IsUnsupportedFrame(marker)) {
+      why = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE
+                ? "progressive JPEG is not supported"
+                : (marker == 0xC3 || marker == 0xC7 || marker == 0xCB || marker == 0xCF)
+                      ? "lossless JPEG is not supported"
+                      : "arithmetic-coded JPEG is not supported";
+    } else if (marker == 0xC4) {
+      why = ReadHuffmanTables(d, body, n);
+    } else if (marker == 0xDB) {
+      why = ReadQuantTables(d, body, n);
+    } else if (marker == 0xDD) {
+      if (n < 2) why = "restart interval truncated";
+      else d.restartInterval = BE16(body);
+    } else if (marker == 0xDA) {
+      why = ReadScanHeader(d, body, n);
+      scanReady = !why;
+    }
+  }
+
+  int result = 0;
+  if (!why) {
+    const bool ownBlock = *pixels == nullptr;
+    if (ownBlock) {
+      const size_t bytes = (size_t)((d.height + 15u) & ~15u) * ((d.width + 15u) & ~15u) * 4u;
+      *pixels = (u32*)std::malloc(bytes);
+      if (!*pixels) why = "out of memory";
+    }
+    if (!why && palette) {
+      d.cache = (u8*)std::malloc(32768);
+      if (d.cache) std::memset(d.cache, 0xFF, 32768);
+      else why = "out of memory";
+    }
+    if (!why) {
+      d.p = p;
+      if (DecodeScan(d, *pixels)) {
+        *width = d.width;
+        *height = d.height;
+        result = 1;
+      } else {
+        why = "entropy-coded data ends early";
+      }
+    }
+    if (!result && ownBlock) {
+      std::free(*pixels);
+      *pixels = nullptr;
+    }
+    std::free(d.cache);
+  }
+  std::free(dp);
+  if (!result) return fail(why);
+  return 1;
+}
