@@ -11,17 +11,26 @@
 #include "engine/core/Log.h"
 #include "engine/core/RFile.h"
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the file's fields are read in place");
+
 namespace {
 
 const u32 kRecordBytes = 16;
 const u32 kKeyBytes = 12;
 const u32 kHashImageSize = 36;  // 32 bytes of text, then the u32 hash
 
+// Little-endian fields of the file, at any alignment (the hosts are
+// little-endian).
 u32 Read32(const u8* p) {
-  return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) << 8 | static_cast<u32>(p[2]) << 16 |
-         static_cast<u32>(p[3]) << 24;
+  u32 v;
+  std::memcpy(&v, p, 4);
+  return v;
 }
-u16 Read16(const u8* p) { return static_cast<u16>(p[0] | p[1] << 8); }
+u16 Read16(const u8* p) {
+  u16 v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
 
 // Every lookup hashes its name through a Hash, which reports names that do not
 // fit its text (the hash still covers the whole name).
@@ -45,17 +54,19 @@ T* Bisect(T* data, s32 count, u32 hash) {
 
 }  // namespace
 
-// One loaded file: the image and, in the same allocation as this header, the
-// record and key arrays that point into it.
+// One loaded file: the image (owned, or held by the open file object) and,
+// in the same allocation as this header, the record and key arrays that
+// point into it.
 struct RDb::Block {
   Block* previous;
   u8* image;
+  RFileMEM* file;
 };
 
 // ---------------------------------------------------------------------------
 // Key
 
-RDb::Key::Key(const Key& other) : hash(other.hash), value(nullptr), size(0), type(0) {
+RDb::Key::Key(const Key& other) : hash(other.hash), size(0), type(0), value(nullptr) {
   SetValue(other.value, other.size, other.type);
 }
 
@@ -137,7 +148,7 @@ void RDb::Unload() {
   records.Clear();
   while (blocks) {
     Block* previous = blocks->previous;
-    std::free(blocks->image);
+    FreeImage(blocks->image, blocks->file);
     std::free(blocks);
     blocks = previous;
   }
@@ -154,23 +165,34 @@ bool RDb::Load(const char* fileName) {
     LogError(LOG_FILES, "RDb::Load: %s.bin: name too long\n", fileName);
     return false;
   }
-  RFileMEM file;
-  if (file.Open(path, RFILE_READ) != 0) return false;
-  u32 size = file.Length();
-  u8* image = static_cast<u8*>(std::malloc(size ? size : 1));
-  if (!image) {
-    LogError(LOG_FILES, "RDb::Load: %s: out of memory for %u bytes\n", path, size);
-    file.Close();
+  // The whole file in one read. A disk file's image is the file layer's own
+  // heap copy: the store keeps the open object and uses that copy in place.
+  // An archive entry may be the archive's memory: it is copied.
+  RFileMEM* file = new RFileMEM;
+  if (file->Open(path, RFILE_READ | RFILE_WHOLE) != 0) {
+    delete file;
     return false;
   }
-  bool read = file.ReadExact(image, size);
-  file.Close();
-  if (!read) {
-    LogError(LOG_FILES, "RDb::Load: %s: read error\n", path);
-    std::free(image);
-    return false;
+  const u32 size = file->Length();
+  const u8* data = file->GetData();
+  u8* image = nullptr;
+  if (data && !(file->GetFlags() & RFILE_FROM_ARCHIVE)) {
+    image = const_cast<u8*>(data);
+  } else {
+    image = static_cast<u8*>(std::malloc(size ? size : 1));
+    if (!image || !data) {
+      LogError(LOG_FILES, "RDb::Load: %s: cannot read %u bytes\n", path, size);
+      std::free(image);
+      file->Close();
+      delete file;
+      return false;
+    }
+    std::memcpy(image, data, size);
+    file->Close();
+    delete file;
+    file = nullptr;
   }
-  return Attach(image, size, path);
+  return Attach(image, size, path, file);
 }
 
 bool RDb::LoadFromMemory(const void* data, u32 size, const char* label) {
@@ -182,12 +204,22 @@ bool RDb::LoadFromMemory(const void* data, u32 size, const char* label) {
     return false;
   }
   if (size) std::memcpy(image, data, size);
-  return Attach(image, size, label ? label : "");
+  return Attach(image, size, label ? label : "", nullptr);
 }
 
-// Checks the image against its own counts and offsets, then builds the record
-// and key arrays beside it. Takes the image (frees it on failure).
-bool RDb::Attach(u8* image, u32 size, const char* label) {
+void RDb::FreeImage(u8* image, RFileMEM* file) {
+  if (file) {
+    file->Close();
+    delete file;
+  } else {
+    std::free(image);
+  }
+}
+
+// Checks the image against its own counts, offsets, sizes and texts while the
+// record and key arrays are built beside it. Takes the image (frees it on
+// failure, leaving the store empty).
+bool RDb::Attach(u8* image, u32 size, const char* label, RFileMEM* file) {
   const char* why = nullptr;
   u32 bad = 0;
   u32 count = 0;
@@ -198,78 +230,80 @@ bool RDb::Attach(u8* image, u32 size, const char* label) {
     count = Read32(image);
     if (static_cast<u64>(count) * kRecordBytes + 4 > size) why = "record count does not fit the file";
   }
-  // Keys: inside the file, and no more of them than the file can hold, so a
+  // Key ranges inside the file, and no more keys than the file can hold, so a
   // hostile count cannot make the arrays larger than the file.
   const u64 keyRoom = why ? 0 : (size - 4 - static_cast<u64>(count) * kRecordBytes) / kKeyBytes;
   for (u32 i = 0; !why && i < count; ++i) {
     const u8* r = image + 4 + i * kRecordBytes;
     u32 keyOffset = Read32(r + 4), keyCount = Read32(r + 12);
     keyTotal += keyCount;
-    if (keyTotal > keyRoom) {
+    bad = i;
+    if (keyTotal > keyRoom)
       why = "key counts exceed the file";
-      bad = i;
-    } else if (keyCount && static_cast<u64>(keyOffset) + static_cast<u64>(keyCount) * kKeyBytes > size) {
+    else if (keyCount && static_cast<u64>(keyOffset) + static_cast<u64>(keyCount) * kKeyBytes > size)
       why = "keys outside the file";
-      bad = i;
-    }
-    for (u32 j = 0; !why && j < keyCount; ++j) {
-      const u8* k = image + keyOffset + j * kKeyBytes;
+  }
+  u8* mem = nullptr;
+  size_t head = (sizeof(Block) + alignof(Record) - 1) / alignof(Record) * alignof(Record);
+  if (!why) {
+    mem = static_cast<u8*>(std::malloc(head + count * sizeof(Record) + static_cast<size_t>(keyTotal) * sizeof(Key)));
+    if (!mem) why = "out of memory";
+  }
+  Record* recs = mem ? reinterpret_cast<Record*>(mem + head) : nullptr;
+  Key* keys = mem ? reinterpret_cast<Key*>(mem + head + count * sizeof(Record)) : nullptr;
+  for (u32 i = 0; !why && i < count; ++i) {
+    const u8* r = image + 4 + i * kRecordBytes;
+    Record* rec = new (recs + i) Record;
+    rec->hash = Read32(r);
+    u32 keyOffset = Read32(r + 4), keyCount = Read32(r + 12);
+    const u8* k = image + keyOffset;
+    for (u32 j = 0; j < keyCount; ++j, k += kKeyBytes) {
       u32 valueOffset = Read32(k + 4);
       u16 valueSize = Read16(k + 8);
       u8 type = k[10];
       const u8* v = image + valueOffset;
-      bad = i;
-      if (static_cast<u64>(valueOffset) + valueSize > size) {
+      if (valueOffset > size || valueSize > size - valueOffset) {
         why = "value outside the file";
-      } else if (type == 35 && (valueSize == 0 || !std::memchr(v, 0, valueSize))) {
-        why = "text without terminator";
-      } else if ((type == 36 || type == 37) &&
-                 (valueSize < kHashImageSize || !std::memchr(v, 0, 32))) {
-        why = "name image too short or without terminator";
-      } else if (type == 34 && (valueSize < kHashImageSize + 2 || !std::memchr(v, 0, 32))) {
-        why = "link too short or without terminator";
+      } else if (type < 34 || type > 37) {
+        // raw values: any bytes
+      } else if (type == 35) {
+        // A text ends inside its value (as a rule with its last byte).
+        if (valueSize == 0 || (v[valueSize - 1] != 0 && !std::memchr(v, 0, valueSize)))
+          why = "text without terminator";
+      } else if (type == 36 || type == 37) {
+        if (valueSize < kHashImageSize || !std::memchr(v, 0, 32))
+          why = "name image too short or without terminator";
+      } else if (type == 34) {
+        if (valueSize < kHashImageSize + 2 || !std::memchr(v, 0, 32))
+          why = "link too short or without terminator";
       }
+      if (why) {
+        bad = i;
+        break;
+      }
+      Key* key = new (keys + j) Key;
+      key->hash = Read32(k);
+      key->size = valueSize;
+      key->type = type;
+      key->value = const_cast<u8*>(v);
     }
+    rec->keys.Borrow(keys, static_cast<s32>(keyCount));
+    keys += keyCount;
   }
   if (why) {
-    if (size >= 4 && count && bad < count)
+    if (count && bad < count)
       LogError(LOG_FILES, "RDb::Load: %s: bad file (%s, record %u of %u)\n", label, why, bad, count);
     else
       LogError(LOG_FILES, "RDb::Load: %s: bad file (%s)\n", label, why);
-    std::free(image);
-    return false;
-  }
-
-  size_t head = (sizeof(Block) + alignof(Record) - 1) / alignof(Record) * alignof(Record);
-  size_t bytes = head + count * sizeof(Record) + static_cast<size_t>(keyTotal) * sizeof(Key);
-  u8* mem = static_cast<u8*>(std::malloc(bytes));
-  if (!mem) {
-    LogError(LOG_FILES, "RDb::Load: %s: out of memory for %u records\n", label, count);
-    std::free(image);
+    std::free(mem);
+    FreeImage(image, file);
     return false;
   }
   Block* block = new (mem) Block;
   block->previous = blocks;
   block->image = image;
+  block->file = file;
   blocks = block;
-  Record* recs = reinterpret_cast<Record*>(mem + head);
-  Key* keys = reinterpret_cast<Key*>(mem + head + count * sizeof(Record));
-  for (u32 i = 0; i < count; ++i) {
-    const u8* r = image + 4 + i * kRecordBytes;
-    Record* rec = new (recs + i) Record;
-    rec->hash = Read32(r);
-    u32 keyOffset = Read32(r + 4), keyCount = Read32(r + 12);
-    for (u32 j = 0; j < keyCount; ++j) {
-      const u8* k = image + keyOffset + j * kKeyBytes;
-      Key* key = new (keys + j) Key;
-      key->hash = Read32(k);
-      key->value = image + Read32(k + 4);
-      key->size = Read16(k + 8);
-      key->type = k[10];
-    }
-    rec->keys.Borrow(keys, static_cast<s32>(keyCount));
-    keys += keyCount;
-  }
   records.Borrow(recs, static_cast<s32>(count));
   revision = Get<s32, 13>("__rev", "FILE_INFO", 0);
   return true;

@@ -7,9 +7,9 @@
 // and found by bisection; a one-record cache serves the common case of many
 // keys read from one record in a row.
 //
-// A loaded store keeps the file image in one heap block. The file's 32-bit
-// offsets are not fixed up in place: the record and key arrays are built in a
-// second block beside it, pointing into the image. Both blocks live until
+// A loaded store keeps the file image in one heap block (read in one piece).
+// The file's 32-bit offsets are not fixed up in place: the record and key
+// arrays are built in a second block beside it, pointing into the image. Both blocks live until
 // RDb::Unload (RDb::Clear and a later RDb::Load keep earlier blocks readable,
 // since callers may still hold records and values from them).
 //
@@ -41,15 +41,18 @@ struct RDbGetter<bool, 14> {
   typedef u8 Stored;
 };
 
+class RFileMEM;
+
 class RDb {
  public:
+  // The pointer goes last so that a key takes 16 bytes on 64-bit hosts.
   struct Key {
     u32 hash;
-    u8* value;
     u16 size;
     u8 type;
+    u8* value;
 
-    Key() : hash(0), value(nullptr), size(0), type(0) {}
+    Key() : hash(0), size(0), type(0), value(nullptr) {}
     // Copies the name hash and the value (a deep copy).
     Key(const Key& other);
     Key& operator=(const Key& other);
@@ -150,7 +153,8 @@ class RDb {
 
  private:
   struct Block;
-  bool Attach(u8* image, u32 size, const char* label);
+  bool Attach(u8* image, u32 size, const char* label, RFileMEM* file);
+  static void FreeImage(u8* image, RFileMEM* file);
   Record* LookupRecord(const char* record);
 
   char name[260];
