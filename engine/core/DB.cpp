@@ -28,6 +28,13 @@ void ImageName(const u8* image, char out[32]) {
   out[n] = 0;
 }
 
+// A field's default read with the getter of its code, stored in 4 bytes.
+template <class T, int CODE>
+void StoreDefault(DBRecord& definition, const char* key, u8* def) {
+  T v = definition.Get<T, CODE>(key);
+  std::memcpy(def, &v, sizeof v);
+}
+
 }  // namespace
 
 const u8 DBRecord::kZero[40] = {0};
@@ -71,11 +78,12 @@ const DBFieldDefs* DBRecord::FindField(const char* key) const {
   return nullptr;
 }
 
-const RDb::Key* DBRecord::Resolve(const char* key, u8 code, const u8** def) {
+const RDb::Key* DBRecord::Resolve(const char* key, u8 code, const u8** def, bool fallback) {
   error = 0;
   *def = nullptr;
   const RDb::Key* k = record ? record->FindKey(key) : nullptr;
   if (!k) {
+    if (!fallback) return nullptr;
     const DBFieldDefs* f = FindField(key);
     if (f)
       *def = f->def;
@@ -92,37 +100,25 @@ const RDb::Key* DBRecord::Resolve(const char* key, u8 code, const u8** def) {
 }
 
 const char* DBRecord::GetString(const char* key) {
-  error = 0;
-  const RDb::Key* k = record ? record->FindKey(key) : nullptr;
-  if (!k) return kEmptyText;
-  if (k->type != 35) {
-    LogError(LOG_ENGINE, "DBRecord::Get(), %s: type mismatch", key ? key : "");
-    error = 1;
-    return reinterpret_cast<const char*>(kZero);
-  }
+  const u8* def;
+  const RDb::Key* k = Resolve(key, 35, &def, false);
+  if (error) return reinterpret_cast<const char*>(kZero);
   // A text must end inside its value.
-  if (!k->size || !std::memchr(k->value, 0, k->size)) return kEmptyText;
+  if (!k || !k->size || !std::memchr(k->value, 0, k->size)) return kEmptyText;
   return reinterpret_cast<const char*>(k->value);
 }
 
 const void* DBRecord::Get(const char* key, u8 code) {
   if (code == 35) return GetString(key);
-  error = 0;
-  const RDb::Key* k = record ? record->FindKey(key) : nullptr;
-  if (!k) {
-    if (code == 34) return kZeroLink;
-    if (code == 36) return kZeroText;
-    const DBFieldDefs* f = FindField(key);
-    if (f) return f->def;
-    error = 1;
-    return kZero;
-  }
-  if (k->type != code) {
-    LogError(LOG_ENGINE, "DBRecord::Get(), %s: type mismatch", key ? key : "");
-    error = 1;
-    return kZero;
-  }
-  return k->value;
+  // Links and name images have no default: a missing one reads as zeros.
+  const bool fallback = code != 34 && code != 36;
+  const u8* def;
+  const RDb::Key* k = Resolve(key, code, &def, fallback);
+  if (k) return k->value;
+  if (def) return def;
+  if (!error && code == 34) return kZeroLink;
+  if (!error && code == 36) return kZeroText;
+  return kZero;
 }
 
 // ---------------------------------------------------------------------------
@@ -190,29 +186,21 @@ void DB::ReadFields(RDb::Record* definition, const char* tableName) {
     u8 type = def.Get<u8, 7>(FastString<64>("%02d_Type", i));
     FastString<64> defKey("%02d_Default", i);
     switch (type) {
-      case 1: {
-        s32 v = def.Get<s32, 13>(defKey);
-        std::memcpy(f->def, &v, 4);
+      case 1:
+        StoreDefault<s32, 13>(def, defKey, f->def);
         break;
-      }
-      case 2: {
-        f32 v = def.Get<f32, 2>(defKey);
-        std::memcpy(f->def, &v, 4);
+      case 2:
+        StoreDefault<f32, 2>(def, defKey, f->def);
         break;
-      }
       case 3:
         f->def[0] = static_cast<u8>(def.Get<bool, 14>(defKey));
         break;
-      case 22: {
-        f32 v = def.Get<f32, 5>(defKey);
-        std::memcpy(f->def, &v, 4);
+      case 22:
+        StoreDefault<f32, 5>(def, defKey, f->def);
         break;
-      }
-      case 23: {
-        f32 v = def.Get<f32, 6>(defKey);
-        std::memcpy(f->def, &v, 4);
+      case 23:
+        StoreDefault<f32, 6>(def, defKey, f->def);
         break;
-      }
       default:
         break;
     }

@@ -64,7 +64,7 @@ struct DBRecord {
     typename RDbGetter<T, CODE>::Stored v;
     std::memset(&v, 0, sizeof v);
     const u8* def = nullptr;
-    const RDb::Key* k = Resolve(key, static_cast<u8>(CODE), &def);
+    const RDb::Key* k = Resolve(key, static_cast<u8>(CODE), &def, true);
     if (k)
       RDb::ReadValue(k, &v, sizeof v);
     else if (def)
@@ -89,9 +89,9 @@ struct DBRecord {
 
  private:
   // The row's key when it has the code; otherwise null, with *def set to the
-  // field's default when the row lacks the key and a field declares it. Sets
-  // error and reports a code mismatch.
-  const RDb::Key* Resolve(const char* key, u8 code, const u8** def);
+  // field's default when the row lacks the key, fallback is set and a field
+  // declares it (error 1 when none does). Reports a code mismatch (error 1).
+  const RDb::Key* Resolve(const char* key, u8 code, const u8** def, bool fallback);
 };
 
 // Rows copied into one block by DB::Execute; the block (malloc) and the text

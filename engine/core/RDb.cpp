@@ -119,10 +119,10 @@ u8* RDb::Record::GetValue(const char* key, u8 /*type*/) const {
 
 void RDb::Record::CopyFrom(const Record* source, const char* recordName) {
   if (!source) {
-    hash = NameHash(recordName);
+    hash = Hash::Compute(recordName);
     return;
   }
-  hash = recordName ? NameHash(recordName) : source->hash;
+  hash = recordName ? Hash::Compute(recordName) : source->hash;
   for (const Key& k : source->keys) {
     Key* copy = keys.AddNew();
     if (!copy) return;

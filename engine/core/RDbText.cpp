@@ -293,16 +293,6 @@ bool RDbText::ParseValue(u8 type, bool raw, const std::string& text, std::vector
         return true;
       }
       break;
-    case KIND_VEC3:
-      if (items.size() != 3) break;
-      for (const std::string& s : items) {
-        if (!ParseFloat(s, f)) {
-          why = "not a float: '" + s + "'";
-          return false;
-        }
-        PutF32(out, f);
-      }
-      return true;
     case KIND_LINK:
       if (items.size() != 2 || !ParseInt(items[1], 0, 65535, v)) {
         why = "a link is a table name and a row id 0..65535";
@@ -311,6 +301,9 @@ bool RDbText::ParseValue(u8 type, bool raw, const std::string& text, std::vector
       if (!PutHashImage(out, items[0], why)) return false;
       Put16(out, static_cast<u32>(v));
       return true;
+    case KIND_VEC3:
+      if (items.size() != 3) break;
+      [[fallthrough]];
     case KIND_FLOATS:
       for (const std::string& s : items) {
         if (!ParseFloat(s, f)) {
