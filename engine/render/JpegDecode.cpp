@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "pixel words are written as bytes R, G, B, A on a little-endian machine"
 #endif
@@ -38,6 +42,9 @@ constexpr int kFastBits = 9;
 struct HuffTable {
   bool defined;
   u16 fast[1 << kFastBits];  // (length << 8) | symbol; 0: longer code or none
+  // AC tables: run, size and value decoded at once when code and value bits
+  // fit in the look-ahead: (value << 16) | (run << 8) | bits; 0: not there.
+  s32 fastAc[1 << kFastBits];
   s32 maxcode[17];           // last code of each length, -1 when none
   s32 valoffset[17];         // symbol index of a code = valoffset[length] + code
   u16 total;
@@ -79,6 +86,23 @@ inline s32 Clamp(s32 v, s32 lo, s32 hi) { return v < lo ? lo : (v > hi ? hi : v)
 // Entropy-coded bits
 
 void Fill(Decoder& d) {
+  // Fast path: the next eight bytes hold no 0xFF, so no stuffing and no marker.
+  if (!d.atMarker && d.end - d.p >= 8) {
+    u64 w;
+    std::memcpy(&w, d.p, 8);
+    const u64 inv = ~w;
+    if (((inv - 0x0101010101010101ull) & ~inv & 0x8080808080808080ull) == 0) {
+      const s32 take = (63 - d.nbits) >> 3;  // whole bytes that fit
+      if (take > 0) {
+        w = __builtin_bswap64(w);
+        w = take == 8 ? w : (w >> (64 - 8 * take)) << (64 - 8 * take);
+        d.buf |= w >> d.nbits;
+        d.nbits += 8 * take;
+        d.p += take;
+      }
+      return;
+    }
+  }
   while (d.nbits <= 56) {
     u32 b = 0;
     if (d.atMarker || d.p >= d.end) {
@@ -190,6 +214,19 @@ void DecodeBlock(Decoder& d, Component& c, s8* out) {
   if (s >= 0) {
     const HuffTable& act = d.ac[c.ta];
     for (u32 k = 1; k < 64;) {
+      if (d.nbits < 16) Fill(d);
+      const s32 e = act.fastAc[d.buf >> (64 - kFastBits)];
+      if (e) {
+        const u32 bits = (u32)e & 255;
+        d.buf <<= bits;
+        d.nbits -= (s32)bits;
+        k += ((u32)e >> 8) & 15;
+        if (k >= 64) break;
+        coef[kZigzag[k]] = (s16)(e >> 16);
+        last = k;
+        ++k;
+        continue;
+      }
       const s32 rs = DecodeHuffman(d, act);
       if (rs < 0) break;
       const u32 r = (u32)rs >> 4, n = (u32)rs & 15;
@@ -269,6 +306,7 @@ void WriteMcu(Decoder& d, const s8 (*yb)[64], const s8* cb, const s8* cr, u32* o
 
 // Full 8 x 8 luma blocks of 1x1 or 2x2 MCUs without a palette: one chroma
 // conversion per chroma sample.
+#ifndef __SSE2__
 template <int S>
 void WriteMcuFast(const s8 (*yb)[64], const s8* cb, const s8* cr, u32* out, u32 stride) {
   for (u32 cy = 0; cy < 8; ++cy) {
@@ -286,6 +324,49 @@ void WriteMcuFast(const s8 (*yb)[64], const s8* cb, const s8* cr, u32* out, u32 
     }
   }
 }
+#endif
+
+#ifdef __SSE2__
+// Whole MCUs without a palette, 8 or 16 pixels a row at a time. Adding the
+// chroma offset to Y + 128 and saturating to 0..255 is the clamped
+// conversion above.
+template <int H, int V>
+void WriteMcuSse2(const s8 (*yb)[64], const s8* cb, const s8* cr, u32* out, u32 stride) {
+  alignas(16) s16 ro[64], go[64], bo[64];
+  for (int i = 0; i < 64; ++i) {
+    const ChromaOffsets o = Chroma(cb[i], cr[i]);
+    ro[i] = (s16)o.r;
+    go[i] = (s16)o.g;
+    bo[i] = (s16)o.b;
+  }
+  const __m128i k128 = _mm_set1_epi16(128);
+  const __m128i alpha = _mm_set1_epi8((char)0xFF);
+  for (int py = 0; py < 8 * V; ++py) {
+    const int crow = (py / V) * 8;
+    const __m128i r8 = _mm_load_si128((const __m128i*)(ro + crow));
+    const __m128i g8 = _mm_load_si128((const __m128i*)(go + crow));
+    const __m128i b8 = _mm_load_si128((const __m128i*)(bo + crow));
+    u32* row = out + (size_t)py * stride;
+    for (int bx = 0; bx < H; ++bx) {
+      const __m128i y8 = _mm_loadl_epi64((const __m128i*)(yb[(py >> 3) * H + bx] + (py & 7) * 8));
+      const __m128i y = _mm_add_epi16(_mm_srai_epi16(_mm_unpacklo_epi8(y8, y8), 8), k128);
+      __m128i rr = r8, gg = g8, bb = b8;
+      if (H == 2) {
+        rr = bx ? _mm_unpackhi_epi16(r8, r8) : _mm_unpacklo_epi16(r8, r8);
+        gg = bx ? _mm_unpackhi_epi16(g8, g8) : _mm_unpacklo_epi16(g8, g8);
+        bb = bx ? _mm_unpackhi_epi16(b8, b8) : _mm_unpacklo_epi16(b8, b8);
+      }
+      const __m128i r = _mm_packus_epi16(_mm_add_epi16(y, rr), _mm_setzero_si128());
+      const __m128i g = _mm_packus_epi16(_mm_add_epi16(y, gg), _mm_setzero_si128());
+      const __m128i b = _mm_packus_epi16(_mm_add_epi16(y, bb), _mm_setzero_si128());
+      const __m128i rg = _mm_unpacklo_epi8(r, g);
+      const __m128i ba = _mm_unpacklo_epi8(b, alpha);
+      _mm_storeu_si128((__m128i*)(row + bx * 8), _mm_unpacklo_epi16(rg, ba));
+      _mm_storeu_si128((__m128i*)(row + bx * 8 + 4), _mm_unpackhi_epi16(rg, ba));
+    }
+  }
+}
+#endif
 
 template <bool kPalette>
 void WriteGrey(Decoder& d, const s8* yb, u32* out, u32 stride, u32 w, u32 h) {
@@ -317,9 +398,15 @@ bool DecodeColourScan(Decoder& d, u32* pixels) {
       const u32 w = d.width - x0 < mcuW ? d.width - x0 : mcuW;
       const u32 h = d.height - y0 < mcuH ? d.height - y0 : mcuH;
       u32* out = pixels + (size_t)y0 * d.width + x0;
+#ifdef __SSE2__
+      if (!kPalette && w == mcuW && h == mcuH)
+        WriteMcuSse2<H, V>(yb, cb, cr, out, d.width);
+      else
+#else
       if (!kPalette && H == V && w == mcuW && h == mcuH)
         WriteMcuFast<H>(yb, cb, cr, out, d.width);
       else
+#endif
         WriteMcu<H, V, kPalette>(d, yb, cb, cr, out, d.width, w, h);
     }
   }
@@ -422,6 +509,16 @@ const char* ReadHuffmanTables(Decoder& d, const u8* s, u32 n) {
       t.maxcode[l] = cnt ? (s32)code - 1 : -1;
       code <<= 1;
     }
+    if (tc) {
+      for (u32 look = 0; look < (1u << kFastBits); ++look) {
+        const u16 e = t.fast[look];
+        if (!e) continue;
+        const u32 len = e >> 8, rs = e & 255, run = rs >> 4, size = rs & 15;
+        if (size == 0 || len + size > (u32)kFastBits) continue;
+        const u32 bits = (look >> (kFastBits - len - size)) & ((1u << size) - 1);
+        t.fastAc[look] = (s32)((u32)Extend(bits, size) << 16) | (s32)(run << 8) | (s32)(len + size);
+      }
+    }
     t.defined = true;
     pos += 17 + total;
   }
@@ -483,9 +580,9 @@ u16 JpegScaleQuant(u32 naturalPosition, u32 value) {
   return (u16)((Aan().v[naturalPosition & 63] * value) >> 12);
 }
 
-void JpegIDCT(const s16* coef, s8* output, const u16* table) {
-  s16 ws[64];
-  // Columns.
+namespace {
+
+void IdctColumns(const s16* coef, const u16* table, s16* ws) {
   for (int c = 0; c < 8; ++c) {
     const s16* in = coef + c;
     const u16* q = table + c;
@@ -516,7 +613,9 @@ void JpegIDCT(const s16* coef, s8* output, const u16* table) {
     w[48] = (s16)((tmp11 + tmp12) - t6);
     w[56] = (s16)((tmp10 + tmp13) - t7);
   }
-  // Rows.
+}
+
+void IdctRows(const s16* ws, s8* output) {
   for (int r = 0; r < 8; ++r) {
     const s16* in = ws + r * 8;
     s8* out = output + r * 8;
@@ -544,6 +643,132 @@ void JpegIDCT(const s16* coef, s8* output, const u16* table) {
     out[6] = (s8)Clamp(((tmp11 + tmp12) - t6) >> 5, -128, 127);
     out[7] = (s8)Clamp(((tmp10 + tmp13) - t7) >> 5, -128, 127);
   }
+}
+
+#ifdef __SSE2__
+// The same arithmetic four lanes at a time in 32-bit lanes. A product
+// x * c comes from madd on the low 16 bits of each lane, exact while every
+// multiplicand fits in 16 bits: inputs within +-8191 guarantee that (the
+// largest multiplicand is a sum of four inputs), and other blocks take the
+// scalar path.
+constexpr s16 kSimdLimit = 8191;
+
+inline __m128i MulC(__m128i x, __m128i c) { return _mm_srai_epi32(_mm_madd_epi16(x, c), 12); }
+
+inline void Butterfly(const __m128i* d, __m128i* o) {
+  const __m128i k5793 = _mm_set1_epi32(5793), k7568 = _mm_set1_epi32(7568);
+  const __m128i k4433 = _mm_set1_epi32(4433), kM10703 = _mm_set1_epi32(0xFFFF & -10703);
+  const __m128i tmp10 = _mm_add_epi32(d[0], d[4]), tmp11 = _mm_sub_epi32(d[0], d[4]);
+  const __m128i tmp13 = _mm_add_epi32(d[2], d[6]);
+  const __m128i tmp12 = _mm_sub_epi32(MulC(_mm_sub_epi32(d[2], d[6]), k5793), tmp13);
+  const __m128i z13 = _mm_add_epi32(d[5], d[3]), z10 = _mm_sub_epi32(d[5], d[3]);
+  const __m128i z11 = _mm_add_epi32(d[1], d[7]), z12 = _mm_sub_epi32(d[1], d[7]);
+  const __m128i t7 = _mm_add_epi32(z11, z13);
+  const __m128i z5 = MulC(_mm_add_epi32(z10, z12), k7568);
+  const __m128i t6 = _mm_sub_epi32(_mm_add_epi32(MulC(z10, kM10703), z5), t7);
+  const __m128i t5 = _mm_sub_epi32(MulC(_mm_sub_epi32(z11, z13), k5793), t6);
+  const __m128i t4 = _mm_add_epi32(_mm_sub_epi32(MulC(z12, k4433), z5), t5);
+  o[0] = _mm_add_epi32(_mm_add_epi32(tmp10, tmp13), t7);
+  o[1] = _mm_add_epi32(_mm_add_epi32(tmp11, tmp12), t6);
+  o[2] = _mm_add_epi32(_mm_sub_epi32(tmp11, tmp12), t5);
+  o[3] = _mm_sub_epi32(_mm_sub_epi32(tmp10, tmp13), t4);
+  o[4] = _mm_add_epi32(_mm_sub_epi32(tmp10, tmp13), t4);
+  o[5] = _mm_sub_epi32(_mm_sub_epi32(tmp11, tmp12), t5);
+  o[6] = _mm_sub_epi32(_mm_add_epi32(tmp11, tmp12), t6);
+  o[7] = _mm_sub_epi32(_mm_add_epi32(tmp10, tmp13), t7);
+}
+
+inline void Transpose8x8(__m128i* r) {
+  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+  const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+  const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+  const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+  const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+  r[0] = _mm_unpacklo_epi64(b0, b4);
+  r[1] = _mm_unpackhi_epi64(b0, b4);
+  r[2] = _mm_unpacklo_epi64(b1, b5);
+  r[3] = _mm_unpackhi_epi64(b1, b5);
+  r[4] = _mm_unpacklo_epi64(b2, b6);
+  r[5] = _mm_unpackhi_epi64(b2, b6);
+  r[6] = _mm_unpacklo_epi64(b3, b7);
+  r[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+inline bool WithinLimit(const __m128i* v) {
+  __m128i mx = v[0], mn = v[0];
+  for (int i = 1; i < 8; ++i) {
+    mx = _mm_max_epi16(mx, v[i]);
+    mn = _mm_min_epi16(mn, v[i]);
+  }
+  const __m128i bad = _mm_or_si128(_mm_cmpgt_epi16(mx, _mm_set1_epi16(kSimdLimit)),
+                                   _mm_cmplt_epi16(mn, _mm_set1_epi16(-kSimdLimit)));
+  return _mm_movemask_epi8(bad) == 0;
+}
+
+inline __m128i SignExtendLo(__m128i v) { return _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16); }
+inline __m128i SignExtendHi(__m128i v) { return _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16); }
+// 32-bit lanes to 16 bits keeping the low half, as a store to s16 does.
+inline __m128i Truncate16(__m128i lo, __m128i hi) {
+  return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(lo, 16), 16),
+                         _mm_srai_epi32(_mm_slli_epi32(hi, 16), 16));
+}
+
+bool IdctSse2(const s16* coef, s8* output, const u16* table) {
+  __m128i d16[8], lo32[8], hi32[8];
+  for (int r = 0; r < 8; ++r) {
+    const __m128i c = _mm_loadu_si128((const __m128i*)(coef + r * 8));
+    const __m128i q = _mm_loadu_si128((const __m128i*)(table + r * 8));
+    const __m128i pl = _mm_mullo_epi16(c, q), ph = _mm_mulhi_epi16(c, q);
+    lo32[r] = _mm_unpacklo_epi16(pl, ph);
+    hi32[r] = _mm_unpackhi_epi16(pl, ph);
+    d16[r] = _mm_packs_epi32(lo32[r], hi32[r]);
+  }
+  if (!WithinLimit(d16)) return false;
+  __m128i olo[8], ohi[8], ws[8];
+  Butterfly(lo32, olo);
+  Butterfly(hi32, ohi);
+  for (int r = 0; r < 8; ++r) ws[r] = Truncate16(olo[r], ohi[r]);
+  if (!WithinLimit(ws)) {
+    alignas(16) s16 w[64];
+    for (int r = 0; r < 8; ++r) _mm_store_si128((__m128i*)(w + r * 8), ws[r]);
+    IdctRows(w, output);
+    return true;
+  }
+  Transpose8x8(ws);  // ws[k] = column k, lanes = rows
+  for (int k = 0; k < 8; ++k) {
+    lo32[k] = SignExtendLo(ws[k]);
+    hi32[k] = SignExtendHi(ws[k]);
+  }
+  Butterfly(lo32, olo);
+  Butterfly(hi32, ohi);
+  __m128i res[8];
+  for (int k = 0; k < 8; ++k)
+    res[k] = _mm_packs_epi32(_mm_srai_epi32(olo[k], 5), _mm_srai_epi32(ohi[k], 5));
+  Transpose8x8(res);  // res[r] = row r
+  for (int r = 0; r < 8; r += 2)
+    _mm_storeu_si128((__m128i*)(output + r * 8), _mm_packs_epi16(res[r], res[r + 1]));
+  return true;
+}
+#endif
+
+}  // namespace
+
+void JpegIDCTScalar(const s16* coef, s8* output, const u16* table) {
+  s16 ws[64];
+  IdctColumns(coef, table, ws);
+  IdctRows(ws, output);
+}
+
+void JpegIDCT(const s16* coef, s8* output, const u16* table) {
+#ifdef __SSE2__
+  if (IdctSse2(coef, output, table)) return;
+#endif
+  s16 ws[64];
+  IdctColumns(coef, table, ws);
+  IdctRows(ws, output);
 }
 
 u32 JpegYCbCrToRGB(s32 y, s32 cb, s32 cr) {

@@ -38,6 +38,9 @@ int JpegDecode(const u8* data, u32 size, u32** pixels, u16* width, u16* height,
 // giving samples - 128 clamped to -128..127.
 void JpegIDCT(const s16* coefficients, s8* output, const u16* table);
 
+// The same, one value at a time: the vector path of JpegIDCT must match it.
+void JpegIDCTScalar(const s16* coefficients, s8* output, const u16* table);
+
 // Scales an 8-bit quantisation value at natural position p for JpegIDCT.
 u16 JpegScaleQuant(u32 naturalPosition, u32 value);
 

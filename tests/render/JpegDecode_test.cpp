@@ -175,6 +175,29 @@ TEST(JpegDecode, InverseTransformOfADcTerm) {
   }
 }
 
+TEST(JpegDecode, VectorInverseTransformMatchesTheScalarOneBitForBit) {
+  // Blocks from sparse to dense, small to out-of-range values, including the
+  // ones past the vector path's limits.
+  u32 seed = 12345;
+  auto next = [&]() {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xFFFFFF;
+  };
+  for (int iter = 0; iter < 20000; ++iter) {
+    u16 table[64];
+    const u32 qmax = 1 + next() % (iter % 3 == 0 ? 255 : 40);
+    for (u32 p = 0; p < 64; ++p) table[p] = JpegScaleQuant(p, 1 + next() % qmax);
+    s16 coef[64] = {};
+    const int count = 1 + (int)(next() % 64);
+    const s32 range = iter % 5 == 0 ? 32767 : (iter % 5 == 1 ? 2047 : 255);
+    for (int i = 0; i < count; ++i) coef[next() % 64] = (s16)((s32)(next() % (2 * range + 1)) - range);
+    s8 a[64], b[64];
+    JpegIDCT(coef, a, table);
+    JpegIDCTScalar(coef, b, table);
+    ASSERT_EQ(std::memcmp(a, b, 64), 0) << "block " << iter;
+  }
+}
+
 TEST(JpegDecode, ColourConversionInTwelveBitFixedPoint) {
   EXPECT_EQ(JpegYCbCrToRGB(0, 0, 0), 0xFF808080u);
   // Y 127, Cr 127: R = (1044480 + 729361) >> 12 clamps to 255, G = (1044480 - 371729) >> 12 = 164.

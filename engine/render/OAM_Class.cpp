@@ -1,0 +1,4 @@
+#include "engine/render/OAM_Class.h"
+
+void OAM_Class::Clear() {}
+void OAM_Class::Flush() {}

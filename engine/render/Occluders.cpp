@@ -1,0 +1,5 @@
+#include "engine/render/Occluders.h"
+
+namespace BlueRoses {
+void ClearOccluders() {}
+}  // namespace BlueRoses
