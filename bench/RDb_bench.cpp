@@ -120,3 +120,25 @@ void BM_LookupOtherRecordEachTime(benchmark::State& state) {
 BENCHMARK(BM_LookupOtherRecordEachTime);
 
 }  // namespace
+
+namespace {
+
+// The part of a load that is not reading: checking the image and building
+// the arrays beside it (plus one copy of the image).
+void BM_RDbLoadFromMemory(benchmark::State& state) {
+  const std::string& path = Store().path;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  std::vector<u8> image(1 << 21);
+  size_t n = f ? std::fread(image.data(), 1, image.size(), f) : 0;
+  if (f) std::fclose(f);
+  image.resize(n);
+  state.counters["bytes"] = static_cast<double>(n);
+  for (auto _ : state) {
+    RDb db;
+    bool ok = db.LoadFromMemory(image.data(), static_cast<u32>(image.size()), "bench.bin");
+    benchmark::DoNotOptimize(ok);
+  }
+}
+BENCHMARK(BM_RDbLoadFromMemory)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
