@@ -98,6 +98,13 @@ TEST_F(DBTest, ReadCallsBackThePresentRowsWithDefaultsAndMismatches) {
   EXPECT_FALSE(DB::IsLoaded(DB::Find(Hash("Words"))));
   EXPECT_STREQ(log.kept.GetString("Word"), "papa");
   EXPECT_EQ(RFile::GetDirLevel(), 0);
+  // A second read takes a new block; the first one's rows stay readable
+  // until the tables are disconnected.
+  DBRecord first = log.kept;
+  ReadLog again;
+  ASSERT_TRUE(DB::Read(Hash("Words"), &again));
+  EXPECT_NE(again.kept.record, first.record);
+  EXPECT_STREQ(first.GetString("Word"), "papa");
 }
 
 TEST_F(DBTest, RowGettersFallBackByExactFieldName) {
