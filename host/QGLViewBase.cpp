@@ -2,6 +2,7 @@
 
 #include "engine/render/GlExtensions.h"
 
+#include "engine/core/Platform.h"
 #include "engine/render/BlueRoses.h"
 #include "engine/render/FontPrint.h"
 #include "engine/render/FrameServices.h"
@@ -50,6 +51,9 @@ void QGLViewBase::ApplyViewSettings() {
   state.screenWidth = m_width;
   state.screenHeight = m_height;
   state.aspect = m_width ? static_cast<f32>(m_height) / static_cast<f32>(m_width) : 0.75f;
+  // The logical screen is the platform's console screen.
+  BlueRoses::SetLogicalSize(static_cast<u16>(GetScreenWidth(GetPlatform())),
+                            static_cast<u16>(GetScreenHeight(GetPlatform())));
   BlueRoses::SetWindowSize(m_width, m_height);
   state.ortho3D = m_ortho3D;
   // The views run without the guard-band check.

@@ -108,10 +108,8 @@ void SetupProjection(f32 eyeOffset, f32) {
   glMatrixMode(GL_MODELVIEW);
 }
 
-void SetFrustum(f32 left, f32 right, f32 top, f32 bottom, f32 nearPlane, f32 farPlane, f32 scale,
-                f32 eyeOffset, bool rotated, f32* out) {
-  f32 local[16];
-  f32* m = out ? out : local;
+void FrustumMatrix(f32 left, f32 right, f32 top, f32 bottom, f32 nearPlane, f32 farPlane, f32 scale,
+                   f32 eyeOffset, bool rotated, f32 out[16]) {
   const f32 t = std::tan(GetState().fov);
   const f32 a = GetState().aspect;
   f32 x = t, y = a * t;
@@ -119,15 +117,22 @@ void SetFrustum(f32 left, f32 right, f32 top, f32 bottom, f32 nearPlane, f32 far
     x = a * t;
     y = t / 2.0f;
   }
-  for (int i = 0; i < 16; ++i) m[i] = 0.0f;
-  m[0] = scale / (x * (right - left));
-  m[5] = scale / (y * (top - bottom));
-  m[8] = m[0] * x * (left + right);
-  m[9] = m[5] * y * (top + bottom);
+  for (int i = 0; i < 16; ++i) out[i] = 0.0f;
+  out[0] = scale / (x * (right - left));
+  out[5] = scale / (y * (top - bottom));
+  out[8] = out[0] * x * (left + right);
+  out[9] = out[5] * y * (top + bottom);
   const f32 k = scale / (nearPlane - farPlane);
-  m[10] = (nearPlane + farPlane) * k;
-  m[11] = -scale;
-  m[14] = 2.0f * nearPlane * farPlane * k + eyeOffset;
+  out[10] = (nearPlane + farPlane) * k;
+  out[11] = -scale;
+  out[14] = 2.0f * nearPlane * farPlane * k + eyeOffset;
+}
+
+void SetFrustum(f32 left, f32 right, f32 top, f32 bottom, f32 nearPlane, f32 farPlane, f32 scale,
+                f32 eyeOffset, bool rotated, f32* out) {
+  f32 local[16];
+  f32* m = out ? out : local;
+  FrustumMatrix(left, right, top, bottom, nearPlane, farPlane, scale, eyeOffset, rotated, m);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glMultMatrixf(m);

@@ -49,6 +49,9 @@ void SetupProjection(f32 eyeOffset, f32 unused = 16.0f);
 // column-major) receives it when given.
 void SetFrustum(f32 left, f32 right, f32 top, f32 bottom, f32 nearPlane, f32 farPlane, f32 scale,
                 f32 eyeOffset, bool rotated, f32* out = nullptr);
+// The matrix of SetFrustum without touching GL.
+void FrustumMatrix(f32 left, f32 right, f32 top, f32 bottom, f32 nearPlane, f32 farPlane, f32 scale,
+                   f32 eyeOffset, bool rotated, f32 out[16]);
 // The same kind of matrix from a half-angle, with the correction factors.
 void PerspectiveMatrix(f32 halfAngle, f32 aspect, f32 nearPlane, f32 farPlane, f32 scale,
                        f32 out[16]);

@@ -215,6 +215,14 @@ void View::SetFromNode(const RPivot* node) {
 
 void View::UpdateMatrix() { viewMatrix.SetInverseOrtho(cameraMatrix); }
 
+RVector View::EyeInCameraAxes() const {
+  const f32 d[3] = {cameraMatrix.t[0] - lookAt.x, cameraMatrix.t[1] - lookAt.y,
+                    cameraMatrix.t[2] - lookAt.z};
+  RVector local;
+  local.Set(Dot3(d, &cameraMatrix.m[0]), Dot3(d, &cameraMatrix.m[3]), Dot3(d, &cameraMatrix.m[6]));
+  return local;
+}
+
 void View::SetTarget(const f32* position, const RQuat* rot) {
   targetPosition = position;
   targetRotation = rot;
@@ -250,9 +258,7 @@ void View::Update(s32 smooth) {
   local.Set(data.offsetX, data.offsetY, -data.dolly);
   if (targetRotation) {
     if (smooth) {
-      const f32 d[3] = {cameraMatrix.t[0] - lookAt.x, cameraMatrix.t[1] - lookAt.y,
-                        cameraMatrix.t[2] - lookAt.z};
-      local.Set(Dot3(d, &cameraMatrix.m[0]), Dot3(d, &cameraMatrix.m[3]), Dot3(d, &cameraMatrix.m[6]));
+      local = EyeInCameraAxes();
       PidStepQuat(&rotation, &rotation, targetRotation, data.pidQuat);
       NormalizeNonZero(rotation);
     } else {
@@ -265,6 +271,10 @@ void View::Update(s32 smooth) {
     rotation.ToRotmatrix(turn);
     MulRotmatrix(&cameraMatrix, &tilt, &turn);
   }
+  PlaceEye(local, smooth);
+}
+
+void View::PlaceEye(RVector local, s32 smooth) {
   if (smooth) {
     local.x = PidStep(data.offsetX, local.x, data.pidDolly);
     local.y = PidStep(data.offsetY, local.y, data.pidDolly);
@@ -315,20 +325,11 @@ void View::UpdateHeading(s32 smooth) {
   MulRotmatrix(&cameraMatrix, &tilt, &turn);
   RVector local;
   if (smooth) {
-    const f32 d[3] = {eye[0] - lookAt.x, eye[1] - lookAt.y, eye[2] - lookAt.z};
-    local.Set(Dot3(d, &cameraMatrix.m[0]), Dot3(d, &cameraMatrix.m[3]), Dot3(d, &cameraMatrix.m[6]));
+    local = EyeInCameraAxes();
   } else {
     local.Set(data.offsetX, data.offsetY, -data.dolly);
   }
-  local.x = PidStep(data.offsetX, local.x, data.pidDolly);
-  local.y = PidStep(data.offsetY, local.y, data.pidDolly);
-  local.z = PidStep(-data.dolly, local.z, data.pidDolly);
-  RVector offset;
-  MulVectorRotmatrix(&offset, &local, &cameraMatrix);
-  cameraMatrix.t[0] = lookAt.x + offset.x;
-  cameraMatrix.t[1] = lookAt.y + offset.y;
-  cameraMatrix.t[2] = lookAt.z + offset.z;
-  UpdateMatrix();
+  PlaceEye(local, smooth);
 }
 
 namespace {

@@ -126,5 +126,10 @@ class View {
 
  private:
   void SetCameraFromNode(const RPivot* node);
+  // eye - look-at point in the current camera axes.
+  RVector EyeInCameraAxes() const;
+  // Smooths the eye offset toward (offset x, offset y, -dolly) when smooth is
+  // set, then places the eye there from the look-at point; view updated.
+  void PlaceEye(RVector local, s32 smooth);
   RVector* Eye() { return reinterpret_cast<RVector*>(cameraMatrix.t); }
 };
