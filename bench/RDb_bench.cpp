@@ -74,6 +74,7 @@ BenchStore& Store() {
 // The limit: the whole file read into one heap block.
 void BM_ReadFileRaw(benchmark::State& state) {
   const std::string& path = Store().path;
+  off_t bytes = 0;
   for (auto _ : state) {
     int fd = open(path.c_str(), O_RDONLY);
     off_t size = lseek(fd, 0, SEEK_END);
@@ -83,8 +84,9 @@ void BM_ReadFileRaw(benchmark::State& state) {
     close(fd);
     benchmark::DoNotOptimize(got);
     std::free(block);
-    state.SetBytesProcessed(state.bytes_processed() + size);
+    bytes = size;
   }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
 }
 BENCHMARK(BM_ReadFileRaw)->Unit(benchmark::kMicrosecond);
 
