@@ -146,6 +146,7 @@ TEST(RDbLoad, ReadsFilesBelowTheDataRootAndFailsQuietlyWhenMissing) {
   EXPECT_FALSE(db.Load("no_such_store"));
   EXPECT_EQ(db.GetRecordCount(), 0);
   EXPECT_EQ(db.GetRevision(), 1);
+  db.Unload();
   EXPECT_TRUE(log.records().empty());
 }
 
