@@ -6,6 +6,7 @@
 
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
+#include "engine/core/NODE.h"
 #include "engine/core/RFile.h"
 #include "engine/core/RString.h"
 
@@ -125,13 +126,7 @@ const void* DBRecord::Get(const char* key, u8 code) {
 // DBList
 
 void DBList::Append(DB* table) {
-  table->next = nullptr;
-  table->previous = last;
-  if (last)
-    last->next = table;
-  else
-    first = table;
-  last = table;
+  LinkNodeAtTail(first, last, table);
   ++count;
 }
 
@@ -152,7 +147,7 @@ void DBList::Clear() {
 // ---------------------------------------------------------------------------
 // DB
 
-DB::DB() : begin(nullptr), row(nullptr), next(nullptr), previous(nullptr) {}
+DB::DB() : begin(nullptr), row(nullptr), next(nullptr), prev(nullptr) {}
 
 DB::~DB() {}
 

@@ -121,8 +121,8 @@ class DB {
   Hash name;
   RDb data;
   Array<DBFieldDefs, 4> fields;
-  DB* next;
-  DB* previous;
+  DB* next;  // links of the global table list
+  DB* prev;
 
   DB();
   ~DB();

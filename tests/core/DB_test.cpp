@@ -71,7 +71,7 @@ TEST_F(DBTest, ConnectDeclaresTheDefinedTablesWithTheirFields) {
   DB* gifts = DB::Find(Hash("Gifts"));
   ASSERT_NE(gifts, nullptr);
   EXPECT_EQ(words->next, gifts);
-  EXPECT_EQ(gifts->previous, words);
+  EXPECT_EQ(gifts->prev, words);
   EXPECT_EQ(DB::Find(Hash("Ghosts")), nullptr);
   EXPECT_EQ(RFile::GetDirLevel(), 0);
 }
