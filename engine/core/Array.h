@@ -89,6 +89,7 @@ class Array {
   }
 
   bool Add(const T& value) {
+    if (!Writable()) return false;
     if (count == capacity) {
       // The value may live in this array: copy it before the block moves.
       T copy(value);
@@ -102,6 +103,7 @@ class Array {
   }
 
   T* AddNew() {
+    if (!Writable()) return nullptr;
     if (count + 1 > capacity && !Grow(N)) return nullptr;
     T* slot = new (static_cast<void*>(data + count)) T();
     ++count;
@@ -112,6 +114,7 @@ class Array {
   // when n is below 1).
   T* AddN(s32 n) {
     if (n < 1) return data + count;
+    if (!Writable()) return nullptr;
     if (n > 0x7FFFFFFF - capacity - N) {
       R_ASSERT_MSG(n <= 0x7FFFFFFF - capacity - N, "Array::AddN too many elements: %d", n);
       return nullptr;
@@ -207,7 +210,7 @@ class Array {
   T* Open(s32 index) {
     const s32 cnt = count;
     R_ASSERT_MSG(index >= 0 && index <= cnt, "Array: insert position %d outside [0, %d]", index, cnt);
-    if (index < 0 || index > cnt) return nullptr;
+    if (index < 0 || index > cnt || !Writable()) return nullptr;
     if (count == capacity && !Grow(N)) return nullptr;
     if (index < count)
       std::memmove(static_cast<void*>(data + index + 1), static_cast<const void*>(data + index),

@@ -4,18 +4,14 @@
 
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
+#include "engine/core/StringUtil.h"
 
 namespace {
 bool IsUnsignedRange(s32 max) { return (u32)max >= 0x80000000u; }
 
-// The smallest k with 2^k >= value: 0 below 2, 32 from 0x7FFFFFFF.
-u8 BitWidthOf(u32 value) {
-  if (value < 2) return 0;
-  if (value >= 0x7FFFFFFFu) return 32;
-  u8 k = 0;
-  while ((1u << k) < value) ++k;
-  return k;
-}
+// Stored bits n stand for min + n, which must not pass max. Compared as an
+// offset so that a 32-bit field cannot wrap around to a value below min.
+bool WithinSpan(s32 min, s32 max, u32 n) { return n <= (u32)max - (u32)min; }
 
 u32 LowMask(u32 width) { return width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1u; }
 }  // namespace
@@ -102,7 +98,9 @@ u8 BitStreamBase::FieldWidth(s32 min, s32 max, const char* func) {
   } else if (GetAssertHandler() && !(min < max)) {
     ReportAssert(__FILE__, __LINE__, func, "cursRom->min<(s32)cursRom->max", nullptr);
   }
-  return BitWidthOf((u32)max - (u32)min + 1u);
+  // A range of all 2^32 values wraps the value count to 0: it needs 32 bits.
+  u32 values = (u32)max - (u32)min + 1u;
+  return values == 0 ? 32 : (u8)GetBitWidth(values);
 }
 
 // Clamps value into [min, max] in the range's own signedness and returns the
@@ -186,11 +184,10 @@ s32 BitStream::Get(u32 id) {
   error = 1;
   if (!fields || !nBitsTable || id >= fieldCount) return -1;
   const BitStreamField& f = fields[id];
-  u32 v = (u32)f.min + ReadBits(positions[id], nBitsTable[id]);
-  bool inRange = f.min < 0 ? ((s32)v >= f.min && (s32)v <= f.max) : v <= (u32)f.max;
-  if (!inRange) return -1;
+  u32 n = ReadBits(positions[id], nBitsTable[id]);
+  if (!WithinSpan(f.min, f.max, n)) return -1;
   error = 0;
-  return (s32)v;
+  return (s32)((u32)f.min + n);
 }
 
 // ---------------------------------------------------------------------------
@@ -249,6 +246,6 @@ s32 BitStreamEx::Get(u32 id, u32 repeatIndex) {
   if (!Locate(id, repeatIndex, position)) return -1;
   const BitStreamExField& f = rom[id];
   if (nBitsTable[id] == 0) return f.min <= f.max ? f.min : -1;
-  s32 v = (s32)((u32)f.min + ReadBits(position, nBitsTable[id]));
-  return v <= f.max ? v : -1;
+  u32 n = ReadBits(position, nBitsTable[id]);
+  return WithinSpan(f.min, f.max, n) ? (s32)((u32)f.min + n) : -1;
 }

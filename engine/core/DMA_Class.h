@@ -10,7 +10,7 @@ class DMA_Class {
  public:
   enum { MAX_ENTRIES = 256 };
   // What Queue answers when the queue is full.
-  static const uintptr_t QUEUE_FULL = MAX_ENTRIES;
+  static constexpr uintptr_t QUEUE_FULL = MAX_ENTRIES;
 
   struct Entry {
     const void* src;

@@ -44,16 +44,20 @@ struct BoundedSink {
   }
   void Fill(char c, int n) {
     size_t k = static_cast<size_t>(n) < room ? static_cast<size_t>(n) : room;
-    std::memset(p, c, k);
-    p += k;
-    room -= k;
+    if (k) {
+      std::memset(p, c, k);
+      p += k;
+      room -= k;
+    }
     count += static_cast<size_t>(n);
   }
   void Write(const char* s, size_t n) {
     size_t k = n < room ? n : room;
-    std::memcpy(p, s, k);
-    p += k;
-    room -= k;
+    if (k) {
+      std::memcpy(p, s, k);
+      p += k;
+      room -= k;
+    }
     count += n;
   }
 };
@@ -130,7 +134,7 @@ int FormatCore(Sink& out, const char* fmt, Args& args) {
   double scale = 10000.0;
   for (;;) {
     const char* literal = fmt;
-    while (*fmt && *fmt != '%') ++fmt;
+    fmt = strchrnul(fmt, '%');
     if (fmt != literal) out.Write(literal, static_cast<size_t>(fmt - literal));
     if (!*fmt) return 0;
     ++fmt;
@@ -252,9 +256,10 @@ int Snprintf(char* dst, size_t capacity, const char* format, ...) {
   return n;
 }
 
-int FormatArgKinds(const char* format, char* kinds, int maxKinds) {
+int FormatArgKinds(const char* format, char* kinds, int maxKinds, bool* valid) {
   KindRecorder source{kinds, maxKinds < 0 ? 0 : maxKinds};
   CountSink out;
-  if (FormatCore(out, format, source) < 0) return -1;
+  bool good = FormatCore(out, format, source) >= 0;
+  if (valid) *valid = good;
   return source.count;
 }

@@ -46,8 +46,9 @@ int Sprintf(char* dst, const char* format, ...);
 int Vsnprintf(char* dst, size_t capacity, const char* format, va_list args);
 int Snprintf(char* dst, size_t capacity, const char* format, ...);
 
-// Argument kinds a format consumes, in order: 'i' (int: %d %c %F),
+// Argument kinds a format reads, in order: 'i' (int: %d %c %F),
 // 'u' (unsigned: %u %x %X %o), 'f' (double: %f %g), 's' (text: %s).
 // Stores at most maxKinds of them in kinds and returns how many arguments the
-// format reads, or -1 when the format has an unknown conversion.
-int FormatArgKinds(const char* format, char* kinds, int maxKinds);
+// formatter reads for this format (up to an unknown conversion, where it
+// stops); *valid (when given) tells whether the whole format is good.
+int FormatArgKinds(const char* format, char* kinds, int maxKinds, bool* valid = nullptr);

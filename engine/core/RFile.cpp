@@ -8,13 +8,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "engine/core/Assert.h"
 #include "engine/core/HostPath.h"
 #include "engine/core/Log.h"
 #include "engine/core/PakDAT.h"
+#include "engine/core/Platform.h"
+#include "engine/core/RFileName.h"
+#include "engine/core/RMultithreading.h"
+#include "engine/core/RString.h"
+#include "engine/core/StringUtil.h"
 
 namespace {
 
@@ -25,7 +29,11 @@ char g_root[kPathCap];
 char g_dirStack[kStackDepth][kPathCap];
 u8 g_level = 0;
 u32 g_openCount = 0;
-std::recursive_mutex g_dirLock;
+// The directory lock, created at library load.
+struct DirLock {
+  RMutex mutex;
+  DirLock() { mutex.Init(); }
+} g_dirLock;
 LoadingIconHook g_loadingIcon = nullptr;
 
 // Appends text to a bounded path; refuses (false, out unchanged) what does not fit.
@@ -63,7 +71,7 @@ bool MapName(const char* name, std::string& out) {
 
 bool StatHost(const std::string& path, struct stat& st) { return ::stat(path.c_str(), &st) == 0; }
 
-bool IsBigEndianTarget() { return false; }
+bool IsBigEndianTarget() { return GetPlatform() == 3 && !IsKeepLittleEndian(); }
 
 inline u16 Order16(u16 v) { return IsBigEndianTarget() ? u16((v >> 8) | (v << 8)) : v; }
 inline u32 Order32(u32 v) {
@@ -111,7 +119,7 @@ void RFile::SetRootDir(const char* path) {
 const char* RFile::GetRootDir() { return g_root; }
 
 void RFile::InitDirStack() {
-  std::lock_guard<std::recursive_mutex> guard(g_dirLock);
+  RMutexLock guard(g_dirLock.mutex);
   g_level = 0;
   g_dirStack[0][0] = 0;
 }
@@ -120,24 +128,24 @@ const char* RFile::GetCurrentDir() { return g_dirStack[g_level]; }
 u8 RFile::GetDirLevel() { return g_level; }
 
 void RFile::PushDir(bool lock) {
-  if (lock) g_dirLock.lock();
+  bool locked = lock && g_dirLock.mutex.Lock();
   R_ASSERT_MSG((g_level < kStackDepth - 1), "PushDir(): stack full!");
   if (g_level < kStackDepth - 1) {
     std::strcpy(g_dirStack[g_level + 1], g_dirStack[g_level]);
     ++g_level;
   }
-  if (lock) g_dirLock.unlock();
+  if (locked) g_dirLock.mutex.Unlock();
 }
 
 void RFile::PopDir(bool lock) {
-  if (lock) g_dirLock.lock();
+  bool locked = lock && g_dirLock.mutex.Lock();
   R_ASSERT_MSG(g_level > 0, "PopDir(): stack empty!");
   if (g_level > 0) --g_level;
-  if (lock) g_dirLock.unlock();
+  if (locked) g_dirLock.mutex.Unlock();
 }
 
 bool RFile::ChangeDir(const char* path, bool push) {
-  g_dirLock.lock();
+  bool locked = g_dirLock.mutex.Lock();
   if (push) PushDir(false);
   if (!path) {
     R_ASSERT_MSG(path, "null path?");
@@ -153,13 +161,13 @@ bool RFile::ChangeDir(const char* path, bool push) {
     }
     if (fits) std::strcpy(g_dirStack[g_level], next);
   }
-  if (!push) g_dirLock.unlock();
+  if (!push && locked) g_dirLock.mutex.Unlock();
   return true;
 }
 
 void RFile::PopDirAndUnlock() {
   PopDir(false);
-  g_dirLock.unlock();
+  g_dirLock.mutex.Unlock();
 }
 
 u32 RFile::GetOpenCount() { return g_openCount; }
@@ -237,6 +245,32 @@ bool RFile::Delete(const char* name) {
   if (!name || !Resolve(resolved, name, false)) std::strcpy(resolved, name ? name : "");
   LogError(LOG_FILES, "%s: cannot delete file!\n", resolved);
   return false;
+}
+
+FastString<260>& RFile::GetFreeFilename(FastString<260>& out, const char* name, u32 maxLength) {
+  RFileName::Path dir, ext, suffix;
+  RFileName base;
+  RFileName whole(name);
+  static_cast<RFileName&>(dir).GetPath(name);
+  base.GetName(name);
+  static_cast<RFileName&>(ext).GetFileExt(name);
+  base.GetSuffix(suffix, false);
+  if (!suffix.IsEmpty() && IsAllDigits(suffix)) base.RemoveSuffix();
+  const char sep = RFileName::GetSeparator();
+  RFileName::Printf(out, "%s%s.%s", dir.c_str(), base.c_str(), ext.c_str());
+  if (!FileExists(out)) return out;
+  if (maxLength >= 3 && u32(base.Length()) > maxLength - 3) {
+    LogError(LOG_ENGINE, "%s :created name is too long,it will be truncated!", out.c_str());
+    base.Truncate(int(maxLength - 3));
+    RFileName::Printf(out, "%s%s%c00.%s", dir.c_str(), base.c_str(), sep, ext.c_str());
+    if (!FileExists(out)) return out;
+  }
+  for (int i = 0; i < 100; ++i) {
+    RFileName::Printf(out, "%s%s%c%02d.%s", dir.c_str(), base.c_str(), sep, i, ext.c_str());
+    if (!FileExists(out)) return out;
+  }
+  out = "";
+  return out;
 }
 
 u32 RFile::GetFileLength(const char* name) {
@@ -421,6 +455,24 @@ bool RFile::Align(u32 n) {
   return ok;
 }
 
+u32 RFile::Printf(const char* format, ...) {
+  RString text;
+  va_list args;
+  va_start(args, format);
+  bool formatted = text.PrintfV(format, args);
+  va_end(args);
+  return (formatted && text.Length() > 0) ? Write(text.c_str(), text.Length()) : 0;
+}
+
+bool RFileMEM::Printf(const char* format, ...) {
+  RString text;
+  va_list args;
+  va_start(args, format);
+  bool formatted = text.PrintfV(format, args);
+  va_end(args);
+  return formatted && (text.Length() == 0 || Write(text.c_str(), text.Length()));
+}
+
 void RFile::WriteVector16(const f32 v[3]) {
   for (int i = 0; i < 3; ++i) Write16(u16(s16(std::lround(v[i]))));
 }
@@ -556,33 +608,35 @@ s32 RFileMEM::TryRead(void* buf, u32 n) {
   return s32(total);
 }
 
-u8 RFileMEM::Read8() {
-  u8 v = 0;
-  if (TryRead(&v, 1) != 1) {
-    R_ASSERT_MSG(false, "value is not expected");
-    m_error = true;
-    return 0;
+bool RFileMEM::ReadValue(u8* bytes, u32 n) {
+  if (const u8* p = Peek(n)) {
+    std::memcpy(bytes, p, n);
+    m_pos += n;
+    return true;
   }
-  return v;
+  s32 got = TryRead(bytes, n);
+  if (got == s32(n)) return true;
+  R_ASSERT_MSG(got == s32(n), "value is not expected");
+  m_error = true;
+  std::memset(bytes, 0, n);
+  return false;
+}
+
+u8 RFileMEM::Read8() {
+  u8 b[1];
+  ReadValue(b, 1);
+  return b[0];
 }
 
 u16 RFileMEM::Read16() {
   u8 b[2];
-  if (TryRead(b, 2) != 2) {
-    R_ASSERT_MSG(false, "value is not expected");
-    m_error = true;
-    return 0;
-  }
+  ReadValue(b, 2);
   return u16(b[0] | (b[1] << 8));
 }
 
 u32 RFileMEM::Read32() {
   u8 b[4];
-  if (TryRead(b, 4) != 4) {
-    R_ASSERT_MSG(false, "value is not expected");
-    m_error = true;
-    return 0;
-  }
+  ReadValue(b, 4);
   return u32(b[0]) | (u32(b[1]) << 8) | (u32(b[2]) << 16) | (u32(b[3]) << 24);
 }
 
@@ -590,6 +644,17 @@ bool RFileMEM::ReadExact(void* buf, u32 n) { return TryRead(buf, n) == s32(n); }
 
 bool RFileMEM::Seek(s32 offset, s32 mode) {
   if (!m_data) return m_file.Seek(offset, mode);
+  if (m_flags & RFILE_WRITE) {
+    // Buffered writing: the pending bytes go out, then the file moves.
+    bool ok = FlushWindow(m_pos - m_windowEnd);
+    u32 target = mode == SEEKCUR   ? m_pos + u32(offset)
+                 : mode == SEEKEND ? m_file.Length() + u32(offset)
+                                   : u32(offset);
+    ok = m_file.Seek(s32(target), SEEKSTART) && ok;
+    if (!ok) m_error = true;
+    m_pos = m_windowEnd = target;
+    return ok;
+  }
   if (mode == SEEKSTART)
     m_pos = u32(offset);
   else if (mode == SEEKCUR)
@@ -604,6 +669,10 @@ u32 RFileMEM::Length() const { return m_data ? m_size : m_file.Length(); }
 
 bool RFileMEM::FlushWindow(u32 count) {
   if (count == 0) return true;
+  if (count > RFILE_WINDOW) {  // the position left the buffer: nothing is safe to write
+    m_error = true;
+    return false;
+  }
   if (m_file.Write(m_data, count) == count) return true;
   m_error = true;
   return false;
@@ -619,7 +688,13 @@ bool RFileMEM::Write(const void* buf, u32 n) {
     if (!ok) m_error = true;
     return ok;
   }
-  if (IsMemory() && !(m_flags & (RFILE_WRITE | RFILE_READWRITE))) return false;
+  if (!(m_flags & RFILE_WRITE)) return false;
+  // The buffer holds the bytes from window end on; a position moved outside
+  // it by a seek cannot be written through it.
+  if (m_pos < m_windowEnd || m_pos - m_windowEnd > RFILE_WINDOW) {
+    m_error = true;
+    return false;
+  }
   const u8* src = static_cast<const u8*>(buf);
   bool ok = true;
   u32 room = m_windowEnd + RFILE_WINDOW - m_pos;

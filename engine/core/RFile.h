@@ -116,6 +116,8 @@ class RFile {
   static bool DeleteTree(const char* path);
   static bool ZipDir(const char* zipFile, const char* dir);
   static bool Unzip(const char* zipFile, const char* dir);
+  // Unzip of a zip held in memory; name stands for it in messages.
+  static bool UnzipMemory(const void* data, u32 size, const char* dir, const char* name);
 
  private:
   s32 OpenResolved(const char* hostPath, u32 mode);
@@ -171,7 +173,17 @@ class RFileMEM {
 
  private:
   bool IsMemory() const { return (m_flags & (RFILE_WHOLE | RFILE_ATTACHED)) != 0; }
+  // The next n bytes when the buffer already holds them (no refill needed).
+  const u8* Peek(u32 n) const {
+    if (!m_data || m_pos >= m_size || m_size - m_pos < n) return nullptr;
+    if (IsMemory()) return m_data + m_pos;
+    if (m_windowEnd == 0 || m_windowEnd - m_pos < n || m_pos >= m_windowEnd) return nullptr;
+    const u32 start = (m_windowEnd - 1) & ~(RFILE_WINDOW - 1);
+    return m_pos >= start ? m_data + (m_pos - start) : nullptr;
+  }
   bool FlushWindow(u32 count);
+  // Reads n (at most 4) bytes; a short read zeroes them and sets the error.
+  bool ReadValue(u8* bytes, u32 n);
   u8* m_data;
   u32 m_pos;
   u32 m_size;

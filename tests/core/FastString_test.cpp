@@ -207,3 +207,39 @@ TEST(FastString, FormattingFitsAtMostNMinusTwoCharacters) {
   EXPECT_TRUE(a.Appendf("%s", "123456"));
   EXPECT_STREQ(a, "abc12345123456");
 }
+
+TEST(FastString, LongOffendingTextsAreCutInTheReport) {
+  AssertRecorder rec;
+  std::string huge(3000, 'x');
+  FastString<8> s(huge.c_str());
+  EXPECT_STREQ(s, "");
+  ASSERT_EQ(rec.count(), 1u);
+  EXPECT_EQ(rec.last().msg.compare(0, 21, "FastString overflow: "), 0);
+  EXPECT_EQ(rec.last().msg.size(), 1023u);
+}
+
+template <class T>
+class FastStringCapacity : public ::testing::Test {};
+using Capacities = ::testing::Types<FastString<7>, FastString<8>, FastString<10>, FastString<11>,
+                                    FastString<16>, FastString<17>, FastString<32>,
+                                    FastString<64>, FastString<128>, FastString<256>,
+                                    FastString<260>, FastString<512>, FastString<1024>>;
+TYPED_TEST_SUITE(FastStringCapacity, Capacities);
+
+TYPED_TEST(FastStringCapacity, HoldsNMinusOneCharactersAndFormatsNMinusTwo) {
+  const int n = TypeParam::Capacity();
+  static_assert(sizeof(TypeParam) == static_cast<size_t>(TypeParam::_n), "exactly N bytes");
+  AssertRecorder rec;
+  std::string fits(static_cast<size_t>(n - 1), 'a'), over(static_cast<size_t>(n), 'b');
+  TypeParam s(fits.c_str());
+  EXPECT_EQ(s.Length(), n - 1);
+  s = over.c_str();
+  EXPECT_EQ(s.Length(), n - 1);
+  EXPECT_EQ(s[0], 'a');
+  EXPECT_EQ(rec.count(), 1u);
+  EXPECT_TRUE(s.Printf("%s", fits.c_str() + 1));
+  EXPECT_EQ(s.Length(), n - 2);
+  EXPECT_FALSE(s.Printf("%s", fits.c_str()));
+  EXPECT_EQ(s.Length(), n - 2);
+  EXPECT_EQ(rec.count(), 2u);
+}

@@ -123,6 +123,9 @@ TEST(Format, ArgumentKindsFollowTheConversions) {
   char kinds[8] = {};
   EXPECT_EQ(FormatArgKinds("%d %u %x %% %s %f %g %F %c %o", kinds, 8), 9);
   EXPECT_EQ(std::string(kinds, 8), "iuusffii");
-  EXPECT_EQ(FormatArgKinds("%d %q", kinds, 8), -1);
-  EXPECT_EQ(FormatArgKinds("%s%s%s", kinds, 1), 3);  // counts beyond the stored kinds
+  bool valid = true;
+  EXPECT_EQ(FormatArgKinds("%d %s %q %d", kinds, 8, &valid), 2);  // read up to the failure
+  EXPECT_FALSE(valid);
+  EXPECT_EQ(FormatArgKinds("%s%s%s", kinds, 1, &valid), 3);  // counts beyond the stored kinds
+  EXPECT_TRUE(valid);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Platform.h"
 #include "engine/core/RFile.h"
 #include "tests/support/Recorders.h"
 #include "tests/core/FilesTemp.h"
@@ -272,6 +273,18 @@ TEST_F(FileLayer, BufferedWritesCrossTheWindow) {
   EXPECT_EQ(w.Tell(), bytes.size());
   EXPECT_TRUE(w.Close());
   EXPECT_EQ(tmp.Read("buf.bin"), bytes);
+  // A seek flushes the pending bytes and writes go on at the new place.
+  ASSERT_EQ(w.Open("buf2.bin", RFILE_WRITE | RFILE_WHOLE), 0);
+  EXPECT_TRUE(w.Write(bytes.data(), RFILE_WINDOW + 10));
+  EXPECT_TRUE(w.Seek(5));
+  EXPECT_TRUE(w.Write8(0xEE));
+  EXPECT_TRUE(w.Seek(0, SEEKEND));
+  EXPECT_TRUE(w.Write8(0xDD));
+  EXPECT_TRUE(w.Close());
+  std::vector<u8> expected(bytes.begin(), bytes.begin() + RFILE_WINDOW + 10);
+  expected[5] = 0xEE;
+  expected.push_back(0xDD);
+  EXPECT_EQ(tmp.Read("buf2.bin"), expected);
 }
 
 TEST_F(FileLayer, WriteErrorsAreReported) {
@@ -349,4 +362,34 @@ TEST_F(FileLayer, OpenCountAndLoadingIcon) {
   EXPECT_EQ(shown, 2);
   EXPECT_EQ(RFile::GetOpenCount(), 1u);
   RFile::SetLoadingIconHook(nullptr);
+}
+
+TEST_F(FileLayer, WriteByteOrderFollowsThePlatform) {
+  struct Order {
+    u32 platform;
+    bool keepLittle;
+    std::vector<u8> expected;
+  };
+  const Order cases[] = {
+      {0, false, {0x44, 0x33, 0x22, 0x11, 0x66, 0x55}},
+      {3, false, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}},
+      {3, true, {0x44, 0x33, 0x22, 0x11, 0x66, 0x55}},
+  };
+  u32 savedPlatform = GetPlatform();
+  bool savedKeep = IsKeepLittleEndian();
+  for (const Order& c : cases) {
+    SetPlatform(c.platform);
+    SetKeepLittleEndian(c.keepLittle);
+    RFileMEM w;
+    ASSERT_EQ(w.Open("order.bin", RFILE_WRITE), 0);
+    w.Write32(0x11223344);
+    w.Write16(0x5566);
+    w.Close();
+    EXPECT_EQ(tmp.Read("order.bin"), c.expected) << c.platform << c.keepLittle;
+    RFileMEM r;
+    ASSERT_EQ(r.Open("order.bin", RFILE_READ), 0);
+    EXPECT_EQ(r.Read32(), u32(c.expected[0] | c.expected[1] << 8 | c.expected[2] << 16 | c.expected[3] << 24));
+  }
+  SetPlatform(savedPlatform);
+  SetKeepLittleEndian(savedKeep);
 }

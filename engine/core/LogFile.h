@@ -1,0 +1,16 @@
+#pragma once
+// The log file: a text file of the save folder that collects every message
+// the host's log sinks pass on, one text per message, never truncated. Each
+// start appends a dated banner.
+//
+// The host names it with the host-path form ("host:/.../Game.log") so that it
+// never lands below the data root; until then the name is "Game.log".
+
+// Stores path as the log file's name and appends the banner.
+void InitLogFile(const char* path);
+// Appends the formatted text to the log file (opened and closed for each
+// call, created when missing); adds nothing of its own. A file that cannot be
+// opened gets nothing, silently.
+void LogToFile(const char* format, ...);
+// The log file's name.
+const char* GetLogFileName();

@@ -1,0 +1,6 @@
+#include "engine/render/Glow.h"
+
+namespace BlueRoses {
+void DrawGlow() {}
+void FreeBufferTextures() {}
+}  // namespace BlueRoses

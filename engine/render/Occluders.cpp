@@ -1,0 +1,7 @@
+#include "engine/render/Occluders.h"
+
+#include "engine/render/FrameServices.h"
+
+namespace BlueRoses {
+void ClearOccluders() { ClearDrawStats(); }
+}  // namespace BlueRoses

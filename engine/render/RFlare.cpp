@@ -1,0 +1,4 @@
+#include "engine/render/RFlare.h"
+
+void RFlare::Update(f32) {}
+void RFlare::Draw() {}

@@ -1,0 +1,25 @@
+#include "engine/scene/ProcessManager.h"
+
+#include "engine/render/OAM_Class.h"
+
+namespace {
+s32 g_currentScreen = 0;
+OAM_Class g_screenOAM[PROCESS_SCREEN_COUNT];
+}  // namespace
+
+s32 Process_GetScreen(s32 selector) {
+  if (selector == 0 || selector == 1) return selector;
+  return g_currentScreen;
+}
+
+void Process_SetScreen(s32 screen) {
+  if (screen == 0 || screen == 1) g_currentScreen = screen;
+}
+
+OAM_Class* Process_GetOAM(s32 selector) {
+  if (selector == PROCESS_SELECT_CURRENT) return &g_screenOAM[g_currentScreen];
+  if (selector == 0 || selector == 1) return &g_screenOAM[selector];
+  return nullptr;
+}
+
+void Process_DrawFader(s32) {}

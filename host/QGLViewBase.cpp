@@ -1,0 +1,115 @@
+#include "host/QGLViewBase.h"
+
+#include "engine/render/GlExtensions.h"
+
+#include "engine/core/Platform.h"
+#include "engine/render/BlueRoses.h"
+#include "engine/render/FontPrint.h"
+#include "engine/render/FrameServices.h"
+#include "engine/render/OAM_Class.h"
+#include "engine/render/Projection.h"
+#include "engine/render/RenderState.h"
+#include "engine/render/ScreenMapping.h"
+#include "engine/render/View.h"
+#include "engine/scene/ProcessManager.h"
+
+namespace {
+QGLViewBase* g_currentView = nullptr;
+}
+
+QGLViewBase::QGLViewBase(s32 screen) : m_screen(screen) { BlueRoses::Init(0, 32768); }
+
+QGLViewBase::~QGLViewBase() {
+  if (g_currentView == this) g_currentView = nullptr;
+  if (DebugOverlay::GetInstance() == &m_overlay) DebugOverlay::SetInstance(nullptr);
+  BlueRoses::Shutdown();
+}
+
+QGLViewBase* QGLViewBase::GetCurrentView() { return g_currentView; }
+void QGLViewBase::ClearCurrentView() { g_currentView = nullptr; }
+
+void QGLViewBase::SetClientSize(u16 width, u16 height) {
+  m_width = width;
+  m_height = height;
+}
+
+void QGLViewBase::SetHooks(Hook frame, Hook afterCamera, void* user) {
+  m_frameHook = frame;
+  m_afterCameraHook = afterCamera;
+  m_user = user;
+}
+
+void QGLViewBase::SetRenderCallback(RenderCallback callback, void* argument) {
+  m_renderCallback = callback;
+  m_renderArgument = argument;
+}
+
+void QGLViewBase::ApplyViewSettings() {
+  BlueRosesState& state = BlueRoses::GetState();
+  state.viewportX = 0;
+  state.viewportY = 0;
+  state.screenWidth = m_width;
+  state.screenHeight = m_height;
+  state.aspect = m_width ? static_cast<f32>(m_height) / static_cast<f32>(m_width) : 0.75f;
+  // The logical screen is the platform's console screen.
+  BlueRoses::SetLogicalSize(static_cast<u16>(GetScreenWidth(GetPlatform())),
+                            static_cast<u16>(GetScreenHeight(GetPlatform())));
+  BlueRoses::SetWindowSize(m_width, m_height);
+  state.ortho3D = m_ortho3D;
+  // The views run without the guard-band check.
+  state.flags &= ~BR_GUARDBAND;
+}
+
+void QGLViewBase::TakeCamera() {
+  if (!m_camera) return;
+  BlueRosesState& state = BlueRoses::GetState();
+  state.camera = *m_camera;
+  state.nearPlane = m_camera->GetNear();
+  state.farPlane = m_camera->GetFar();
+  state.fov = m_camera->GetFov();
+}
+
+void QGLViewBase::Frame() {
+  Process_SetScreen(m_screen);
+  OAM_Class* sprites = Process_GetOAM(PROCESS_SELECT_CURRENT);
+  BlueRosesState& state = BlueRoses::GetState();
+
+  // Frame set-up.
+  g_currentView = this;
+  DebugOverlay::SetInstance(&m_overlay);
+  m_overlay.Clear();
+  ApplyViewSettings();
+  glEnable(GL_SCISSOR_TEST);
+  glLineWidth(1.0f);
+  glScissor(0, 0, m_width, m_height);
+  glViewport(0, 0, m_width, m_height);
+  BlueRoses::SetAmbientColor(0xFF000000);
+  BlueRoses::SetGlowIntensity(0.0f);
+  BlueRoses::EnableFog(false);
+  BlueRoses::SetClearColor(m_clearColour, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  if (sprites) sprites->Clear();
+  FontPrint::ResetAll();
+  BlueRoses::ComputeProjection();
+  BlueRoses::BeginFrame();
+  View saved = state.camera;
+  TakeCamera();
+
+  if (m_frameHook) m_frameHook(this, m_user);
+  if (m_renderCallback) BlueRoses::AddRenderCallback(m_renderCallback, m_renderArgument);
+
+  TakeCamera();
+  BlueRoses::SetNearFar(state.nearPlane, state.farPlane);
+  BlueRoses::SetupProjection(0.0f, 16.0f);
+  BlueRoses::LoadMatrix43(state.camera);
+  if (m_afterCameraHook) m_afterCameraHook(this, m_user);
+  if (m_camera) state.camera = saved;
+
+  BlueRoses::DrawLoadingIcon();
+  BlueRoses::EndFrame(0);
+  FontPrint::UpdateAll(1.0f);
+  if (sprites) sprites->Flush();
+  m_overlay.Draw();
+  Process_DrawFader(m_screen);
+}

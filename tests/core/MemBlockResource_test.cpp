@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "engine/core/DMA_Class.h"
+#include "engine/core/MemBlockResource.h"
+#include "tests/support/Recorders.h"
+
+namespace {
+u8* Block(void* payload) { return static_cast<u8*>(payload) - MemBlockResource::LINK_SIZE; }
+}  // namespace
+
+TEST(MemBlockResource, ElementSizeIsLinkWordPlusPayloadRoundedTo16) {
+  struct Case {
+    s32 payload;
+    u16 element;
+  };
+  const Case cases[] = {{0, 16}, {1, 16}, {12, 16}, {13, 32}, {28, 32}, {29, 48}, {68, 80}, {96, 112}};
+  for (const Case& c : cases) {
+    MemBlockResource pool;
+    ASSERT_TRUE(pool.Create(2, c.payload, 4));
+    EXPECT_EQ(pool.GetElementSize(), c.element) << c.payload;
+    void* a = pool.Alloc();
+    void* b = pool.Alloc();
+    EXPECT_EQ(static_cast<u8*>(b) - static_cast<u8*>(a), c.element);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 16, 0u) << "payloads are 16-byte aligned";
+  }
+}
+
+TEST(MemBlockResource, HandsOutBlocksInAddressOrderThenNull) {
+  MemBlockResource pool;
+  ASSERT_TRUE(pool.Create(3, 12, 0));
+  EXPECT_EQ(pool.CountFree(), 3);
+  EXPECT_EQ(pool.CountBeforeFree(), 0);
+  void* a = pool.Alloc();
+  void* b = pool.Alloc();
+  void* c = pool.Alloc();
+  ASSERT_TRUE(a && b && c);
+  EXPECT_EQ(static_cast<u8*>(b) - static_cast<u8*>(a), 16);
+  EXPECT_EQ(static_cast<u8*>(c) - static_cast<u8*>(b), 16);
+  EXPECT_EQ(pool.Alloc(), nullptr);
+  EXPECT_EQ(pool.CountFree(), 0);
+  EXPECT_EQ(pool.CountBeforeFree(), 3);
+
+  pool.Free(b);
+  EXPECT_EQ(pool.CountBeforeFree(), 1);
+  EXPECT_EQ(pool.Alloc(), b);
+  // Payloads are the caller's: writing all of them must not disturb the pool.
+  std::memset(a, 0xAB, 12);
+  std::memset(b, 0xCD, 12);
+  std::memset(c, 0xEF, 12);
+  pool.Free(a);
+  pool.Free(c);
+  pool.Free(b);
+  EXPECT_EQ(pool.CountFree(), 3);
+}
+
+TEST(MemBlockResource, LinkWordOfAHandedOutBlockIsZero) {
+  MemBlockResource pool;
+  ASSERT_TRUE(pool.Create(4, 12));
+  void* a = pool.Alloc();
+  u32 link = 0xFFFFFFFFu;
+  std::memcpy(&link, Block(a), sizeof link);
+  EXPECT_EQ(link, 0u);
+}
+
+TEST(MemBlockResource, ChainsAreTakenAndReturnedWhole) {
+  MemBlockResource pool;
+  ASSERT_TRUE(pool.Create(4, 12));
+  void* chain = pool.Alloc(3);
+  ASSERT_NE(chain, nullptr);
+  EXPECT_EQ(pool.CountFree(), 1);
+  EXPECT_EQ(pool.CountBeforeFree(), 3);
+  // Freeing the first block of the chain frees all three, the first at the head.
+  pool.Free(chain);
+  EXPECT_EQ(pool.CountFree(), 4);
+  EXPECT_EQ(pool.CountBeforeFree(), 0);
+  EXPECT_EQ(pool.Alloc(), chain);
+}
+
+TEST(MemBlockResource, ChainLongerThanTheFreeListTakesNothing) {
+  MemBlockResource pool;
+  ASSERT_TRUE(pool.Create(2, 12));
+  void* first = pool.Alloc();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(pool.Alloc(2), nullptr);
+  EXPECT_EQ(pool.CountFree(), 1);
+  void* second = pool.Alloc(1);
+  EXPECT_EQ(static_cast<u8*>(second) - static_cast<u8*>(first), 16);
+}
+
+TEST(MemBlockResource, BadArgumentsAreReportedAndChangeNothing) {
+  AssertRecorder rec;
+  MemBlockResource pool;
+  ASSERT_TRUE(pool.Create(2, 12));
+  EXPECT_EQ(pool.Alloc(0), nullptr);
+  ASSERT_EQ(rec.count(), 1u);
+  EXPECT_EQ(rec.last().cond, "num>0");
+  EXPECT_EQ(pool.CountFree(), 2);
+
+  pool.Free(nullptr);  // nothing, no report
+  EXPECT_EQ(rec.count(), 1u);
+  int outside = 0;
+  void* a = pool.Alloc();
+  pool.Free(&outside);
+  pool.Free(static_cast<u8*>(a) + 1);
+  EXPECT_EQ(rec.count(), 3u);
+  EXPECT_EQ(pool.CountFree(), 1);
+}
+
+TEST(MemBlockResource, CreateFailuresAndEmptyPool) {
+  LogRecorder log;
+  MemBlockResource pool;
+  EXPECT_EQ(pool.CountBeforeFree(), 0);
+  EXPECT_EQ(pool.Alloc(), nullptr);
+  EXPECT_FALSE(pool.Create(0, 12));
+  EXPECT_FALSE(pool.Create(4, -1));
+  EXPECT_TRUE(log.Contains("MemBlockResource::Create", 'E'));
+  EXPECT_FALSE(pool.IsCreated());
+  // A second Create replaces the first pool.
+  ASSERT_TRUE(pool.Create(2, 12));
+  ASSERT_TRUE(pool.Create(5, 96));
+  EXPECT_EQ(pool.CountFree(), 5);
+  EXPECT_EQ(pool.GetElementSize(), 112);
+}
+
+TEST(MemBlockResource, ExhaustionAndRecoveryOfALargePool) {
+  MemBlockResource pool;
+  ASSERT_TRUE(pool.Create(5000, 96));
+  static void* blocks[5000];
+  for (int i = 0; i < 5000; ++i) {
+    blocks[i] = pool.Alloc();
+    ASSERT_NE(blocks[i], nullptr) << i;
+  }
+  EXPECT_EQ(pool.Alloc(), nullptr);
+  for (int i = 0; i < 5000; i += 2) pool.Free(blocks[i]);
+  EXPECT_EQ(pool.CountFree(), 2500);
+  for (int i = 1; i < 5000; i += 2) pool.Free(blocks[i]);
+  EXPECT_EQ(pool.CountFree(), 5000);
+}
+
+TEST(MemoryHooks, UsedIsZero) {
+  EXPECT_EQ(GetMemoryUsed(), 0u);
+  MemOnProcessChange();
+}
+
+TEST(DMA_Class, QueueFullAnswersWithTheEntryCountAndTransferRunsNewestFirst) {
+  DMA_Class dma;
+  static u8 target[4];
+  static u8 sources[257][4];
+  for (int i = 0; i < 257; ++i) std::memset(sources[i], i & 0xFF, sizeof sources[i]);
+  for (int i = 0; i < 256; ++i) {
+    const uintptr_t entry = dma.Queue(sources[i], target, 4);
+    EXPECT_NE(entry, DMA_Class::QUEUE_FULL);
+    EXPECT_EQ(reinterpret_cast<const DMA_Class::Entry*>(entry)->src, sources[i]);
+  }
+  EXPECT_EQ(dma.Queue(sources[256], target, 4), 256u);
+  EXPECT_EQ(dma.Count(), 256);
+  // Newest first: the oldest copy lands last and wins.
+  dma.Tranfer();
+  EXPECT_EQ(target[0], 0);
+  EXPECT_EQ(dma.Count(), 0);
+}
+
+TEST(DMA_Class, NewestFirstIsObservableWithTwoCopies) {
+  DMA_Class dma;
+  u8 a = 1, b = 2, dst = 0, log[2] = {0, 0};
+  dma.Queue(&a, &dst, 1);
+  dma.Queue(&dst, &log[0], 1);  // runs first: sees dst before the first copy
+  dma.Tranfer();
+  EXPECT_EQ(log[0], 0);
+  EXPECT_EQ(dst, 1);
+  dma.Queue(&b, &dst, 1);
+  dma.Reset();
+  dma.Tranfer();
+  EXPECT_EQ(dst, 1) << "Reset drops the queue without copying";
+}
+
+TEST(DMA_Class, NullPointersAreReportedWithTheTag) {
+  AssertRecorder rec;
+  DMA_Class dma;
+  u8 byte = 0;
+  dma.Queue(nullptr, &byte, 1);
+  dma.Queue(&byte, nullptr, 1);
+  ASSERT_GE(rec.count(), 2u);
+  EXPECT_EQ(rec.records()[0].cond, "src!=(0) && \"DMA_Class::Queue\"");
+  EXPECT_EQ(rec.records()[1].cond, "dst!=(0) && \"DMA_Class::Queue\"");
+  rec.clear();
+  dma.Tranfer();  // the copies through null are reported and skipped
+  EXPECT_EQ(rec.count(), 2u);
+}

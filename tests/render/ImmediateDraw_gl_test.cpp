@@ -1,0 +1,328 @@
+// The renderer's GL-facing parts under a display: a picture of a textured 2D
+// quad, the axes gizmo and a percentage bar compared with a reference; the
+// modelview round trip; the render-state cache against the real GL state;
+// the projection loaded by SetupProjection; the vertex-format draw counters;
+// and picking a box through the loaded camera.
+#include "tests/render/GlWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/image.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/Geometry.h"
+#include "engine/core/Platform.h"
+#include "engine/render/BlueRoses.h"
+#include "engine/render/FrameServices.h"
+#include "engine/render/ImmediateDraw.h"
+#include "engine/render/Projection.h"
+#include "engine/render/RenderState.h"
+#include "engine/render/ScreenMapping.h"
+#include "engine/render/VertexDraw.h"
+
+namespace {
+
+const int kWidth = 128;
+const int kHeight = 96;
+
+class RendererGlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(window.ok());
+    BlueRoses::Init(0, 64);
+    ASSERT_TRUE(window.MakeCurrent());
+    BlueRosesState& s = BlueRoses::GetState();
+    s.viewportX = s.viewportY = 0;
+    s.screenWidth = kWidth;
+    s.screenHeight = kHeight;
+    s.aspect = static_cast<f32>(kHeight) / kWidth;
+    BlueRoses::SetLogicalSize(kWidth, kHeight);
+    BlueRoses::SetWindowSize(kWidth, kHeight);
+    glViewport(0, 0, kWidth, kHeight);
+    BlueRoses::SetClearColor(0x00302010, 1.0f);
+    BlueRoses::BeginFrame();
+  }
+  void TearDown() override {
+    while (BlueRoses::IsRunning()) BlueRoses::Shutdown();
+  }
+  GlWindow window{kWidth, kHeight};
+};
+
+std::vector<u8> ReadBack() {
+  std::vector<u8> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
+  glFinish();
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  return rgba;
+}
+
+// The picture as a top-down RGB image.
+wxImage ToImage(const std::vector<u8>& rgba) {
+  wxImage image(kWidth, kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const u8* p = &rgba[(static_cast<size_t>(kHeight - 1 - y) * kWidth + x) * 4];
+      image.SetRGB(x, y, p[0], p[1], p[2]);
+    }
+  return image;
+}
+
+// The scene of the reference picture:
+// - upper left: a 40 x 40 textured quad showing a 2 x 2 checker (red, green
+//   on the bottom row, blue, white on the top row) over the dark clear colour;
+// - right: the axes gizmo without handles at 30 pixels per unit, so a red X
+//   arrow and a green Y arrow cross at their origin, each with its head;
+// - bottom: a bar 8 pixels high, filled half (w = 50) in translucent yellow,
+//   inside a grey frame 100 pixels wide.
+void DrawReferenceScene() {
+  const u32 texels[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu};
+  u32 texture = BlueRoses::CreateRGBATexture(2, 2);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+
+  BlueRoses::Begin2D();
+  BlueRoses::SetRenderState(0x895);  // no culling: the corners run counter-clockwise
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  const f32 corners[4][2] = {{-60, 0}, {-20, 0}, {-20, 40}, {-60, 40}};
+  const f32 uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  BlueRoses::DrawTexturedQuad(corners, 0.0f, uv, 0xFFFFFFFFu);
+  glDisable(GL_TEXTURE_2D);
+
+  glPushMatrix();
+  glTranslatef(30.0f, 10.0f, 0.0f);
+  glScalef(30.0f, 30.0f, 30.0f);
+  BlueRoses::DrawAxes(0, 0, 7);
+  glPopMatrix();
+  BlueRoses::End2D();
+
+  BlueRoses::DrawBar2D(-50, -40, 50, 8, 0xFF00FFFFu);
+  BlueRoses::DeleteTexture(&texture);
+}
+
+TEST_F(RendererGlTest, TexturedQuadAxesAndBarMatchTheReference) {
+  DrawReferenceScene();
+  const std::vector<u8> picture = ReadBack();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  wxInitAllImageHandlers();
+  const std::string path = std::string(DVK_TEST_DATA_DIR) + "/render/immediate_draw.png";
+  if (std::getenv("DVK_WRITE_REFERENCE")) ToImage(picture).SaveFile(path, wxBITMAP_TYPE_PNG);
+
+  wxImage reference;
+  ASSERT_TRUE(reference.LoadFile(path, wxBITMAP_TYPE_PNG)) << path;
+  ASSERT_EQ(reference.GetWidth(), kWidth);
+  ASSERT_EQ(reference.GetHeight(), kHeight);
+  const wxImage drawn = ToImage(picture);
+  int differing = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const int d = std::abs(drawn.GetRed(x, y) - reference.GetRed(x, y)) +
+                    std::abs(drawn.GetGreen(x, y) - reference.GetGreen(x, y)) +
+                    std::abs(drawn.GetBlue(x, y) - reference.GetBlue(x, y));
+      if (d > 24) ++differing;
+    }
+  EXPECT_LE(differing, kWidth * kHeight / 200) << "pixels that differ from the reference";
+
+  // Spot checks that do not depend on the reference: the checker's four
+  // colours (GL rows count from the bottom), the bar fill and the clear colour.
+  auto at = [&](int x, int y) { return &picture[(static_cast<size_t>(y) * kWidth + x) * 4]; };
+  const int cx = kWidth / 2, cy = kHeight / 2;
+  EXPECT_EQ(at(cx - 50, cy + 10)[0], 255);  // red texel
+  EXPECT_EQ(at(cx - 30, cy + 10)[1], 255);  // green texel
+  EXPECT_EQ(at(cx - 50, cy + 30)[2], 255);  // blue texel
+  EXPECT_EQ(at(cx - 30, cy + 30)[0], 255);  // white texel
+  EXPECT_EQ(at(cx - 30, cy + 30)[2], 255);
+  const u8* fill = at(cx - 30, cy - 36);
+  EXPECT_GT(fill[0], 0x80);  // yellow at alpha 0x99 over the dark clear colour
+  EXPECT_GT(fill[1], 0x80);
+  EXPECT_LT(fill[2], 0x40);
+  const u8* clear = at(2, 2);
+  EXPECT_EQ(clear[0], 0x10);
+  EXPECT_EQ(clear[1], 0x20);
+  EXPECT_EQ(clear[2], 0x30);
+}
+
+TEST_F(RendererGlTest, ModelviewRoundTrip) {
+  ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  GLint mode = 0;
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  EXPECT_EQ(mode, GL_MODELVIEW);
+  RMatrix m;
+  m.SetRotY(0.4f);
+  m.RotateX(-0.2f);
+  m.SetTranslation(10, -20, 300);
+  f32 flat[12];
+  std::memcpy(flat, &m, sizeof(flat));
+  BlueRoses::LoadMatrix43(flat);
+  f32 back[12];
+  BlueRoses::GetMatrix43(back);
+  for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(back[i], flat[i]) << i;
+  f32 gl[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, gl);
+  EXPECT_FLOAT_EQ(gl[14], -300.0f);  // GL eye space looks down -z
+  BlueRoses::LoadMatrix43(static_cast<const f32*>(nullptr));
+  BlueRoses::GetMatrix43(back);
+  const f32 identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(back[i], identity[i]) << i;
+
+  // The view-matrix cache reads GL back without negation.
+  BlueRoses::LoadMatrix43(flat);
+  const f32 p[3] = {1, 2, 3};
+  f32 flipped[3];
+  BlueRoses::ViewTransformFlip(flipped, p);
+  RVector expected;
+  expected.Set(1, 2, 3);
+  MulVectorMatrix(&expected, &expected, &m);
+  EXPECT_NEAR(flipped[2], expected.z, 1e-3);
+}
+
+TEST_F(RendererGlTest, RenderStateCacheFollowsTheRealState) {
+  BlueRoses::SetRenderState(0x94);
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+  GLint blend[2];
+  glGetIntegerv(GL_BLEND_SRC, &blend[0]);
+  glGetIntegerv(GL_BLEND_DST, &blend[1]);
+  EXPECT_EQ(blend[0], GL_SRC_ALPHA);
+  EXPECT_EQ(blend[1], GL_ONE_MINUS_SRC_ALPHA);
+  BlueRoses::SetRenderState(0x10000898);
+  GLint ref = -1;
+  glGetIntegerv(GL_STENCIL_REF, &ref);
+  EXPECT_EQ(ref, 2);
+
+  // Foreign code changes covered state directly: the cache is told so.
+  glEnable(GL_FOG);
+  glEnable(GL_DEPTH_TEST);
+  BlueRoses::InvalidateRenderState();
+  BlueRoses::SetRenderState(0x94);
+  EXPECT_FALSE(glIsEnabled(GL_FOG));
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+
+  // A reset after foreign use brings back the default state.
+  glEnable(GL_LIGHTING);
+  glDisable(GL_BLEND);
+  BlueRoses::ResetGLState();
+  EXPECT_TRUE(glIsEnabled(GL_BLEND));
+  EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
+  EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+  EXPECT_TRUE(glIsEnabled(GL_LIGHT7));
+  GLint front = 0;
+  glGetIntegerv(GL_FRONT_FACE, &front);
+  EXPECT_EQ(front, GL_CW);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(RendererGlTest, SetupProjectionLoadsTheFrustumOrTheParallelBox) {
+  BlueRosesState& s = BlueRoses::GetState();
+  s.camera.Init(nullptr);
+  BlueRoses::SetNearFar(25.6f, 2.56e6f);
+  BlueRoses::SetupProjection(0.0f, 16.0f);
+  f32 expected[16], loaded[16];
+  BlueRoses::FrustumMatrix(-0.5f, 0.5f, 0.5f, -0.5f, 25.6f, 2.56e6f, 1.0f, 0.0f, false, expected);
+  glGetFloatv(GL_PROJECTION_MATRIX, loaded);
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(loaded[i], expected[i], 1e-3f * (1 + std::fabs(expected[i]))) << i;
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], kWidth);
+  EXPECT_NEAR(BlueRoses::GetProjectionScale(), kWidth / 2.0f, 1e-3);
+
+  // A half field of view of 0 falls back to the parallel projection.
+  const f32 fov = s.fov;
+  s.fov = 0.0f;
+  RMatrix camera;
+  camera.Identity();
+  camera.SetTranslation(0, 0, -100);
+  s.camera.Init(&camera);
+  BlueRoses::SetupProjection(0.0f, 16.0f);
+  glGetFloatv(GL_PROJECTION_MATRIX, loaded);
+  EXPECT_EQ(loaded[11], 0.0f);  // no perspective divide
+  EXPECT_EQ(loaded[15], 1.0f);
+  s.fov = fov;
+  s.camera.Init(nullptr);
+}
+
+TEST_F(RendererGlTest, DrawFunctionsCountPolygonsAndVertices) {
+  BlueRosesState& s = BlueRoses::GetState();
+  f32 strip[3][4] = {{0, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};  // type 0: N then V
+  u8 tcn[3][24] = {};
+  struct Case {
+    u32 type;
+    const void* data;
+    u32 polygons, vertices;
+  } cases[] = {
+      {0, strip, 1, 3},
+      {20, strip, 1, 3},
+      {26, tcn, 3, 9},
+      {18, tcn, 0, 0},
+      {27, nullptr, 3, 9},  // counted only
+  };
+  for (const Case& c : cases) {
+    s.statPolygons = s.statVertices = 0;
+    GetDrawFunction(c.type)(static_cast<const u8*>(c.data), nullptr, 3);
+    EXPECT_EQ(s.statPolygons, c.polygons) << c.type;
+    EXPECT_EQ(s.statVertices, c.vertices) << c.type;
+  }
+
+  // In wireframe the float colour layouts leave the colour array off, the
+  // 16-bit ones keep it.
+  s.flags |= BR_WIREFRAME;
+  u8 coloured[3][16] = {};
+  GetDrawFunction(23)(&coloured[0][0], nullptr, 3);
+  EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
+  GetDrawFunction(56)(&coloured[0][0], nullptr, 3);
+  EXPECT_TRUE(glIsEnabled(GL_COLOR_ARRAY));
+  s.flags &= ~BR_WIREFRAME;
+  glDisableClientState(GL_COLOR_ARRAY);
+
+  // A skinned block that does not fit the rest of the cache half is skipped.
+  u8 block[16] = {};
+  const u32 huge = VERTEX_CACHE_HALF / 20 - 1;
+  std::memcpy(block, &huge, 4);
+  BlueRoses::GetCacheVertex(VERTEX_CACHE_HALF / 2);
+  s.statPolygons = 0;
+  const u16 indices[3] = {0, 1, 2};
+  GetDrawFunction(DRAW_SKINNED)(block, indices, 3);
+  EXPECT_EQ(s.statPolygons, 0u);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(RendererGlTest, BoxPickThroughTheLoadedCamera) {
+  BlueRosesState& s = BlueRoses::GetState();
+  RMatrix camera;
+  camera.Identity();
+  camera.SetTranslation(0, 0, -500);
+  s.camera.Init(&camera);
+  BlueRoses::ComputeProjection(s.aspect);
+  BlueRoses::LoadMatrix43(s.camera);
+  RMatrix tm;
+  tm.Identity();
+  const RBox box = {{-50, -50, -50}, {100, 100, 100}};
+  const s32 centre[2] = {0, 0}, outside[2] = {60, 0};
+  f32 nearest = 1e30f, normal[3];
+  EXPECT_EQ(box.Pick(centre, &nearest, nullptr, &tm, normal, false), 32u);  // the z0 face
+  EXPECT_NEAR(normal[2], 1.0f, 1e-4);
+  EXPECT_NEAR(nearest, 450.0f, 0.01f);  // from the eye, in box units
+  nearest = 1e30f;
+  EXPECT_EQ(box.Pick(outside, &nearest, nullptr, &tm, nullptr, false), 0u);
+
+  // A flat box picks its edges instead; the near edge maps to the z0 bit.
+  const RBox flat = {{-50, 0, -200}, {100, 0, 400}};
+  RMatrix low;
+  low.Identity();
+  low.SetTranslation(0, -200, 0);
+  s32 edge[2];
+  const f32 mid[3] = {0, -200, -200};
+  ASSERT_TRUE(BlueRoses::WorldToScreen(edge, mid));
+  nearest = 1e30f;
+  EXPECT_EQ(flat.Pick(edge, &nearest, nullptr, &low, nullptr, true), 32u);
+}
+
+}  // namespace
