@@ -9,6 +9,7 @@
 
 #include <wx/image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -323,6 +324,54 @@ TEST_F(RendererGlTest, BoxPickThroughTheLoadedCamera) {
   ASSERT_TRUE(BlueRoses::WorldToScreen(edge, mid));
   nearest = 1e30f;
   EXPECT_EQ(flat.Pick(edge, &nearest, nullptr, &low, nullptr, true), 32u);
+}
+
+TEST_F(RendererGlTest, DepthProbesSeeWhatWasDrawn) {
+  BlueRosesState& s = BlueRoses::GetState();
+  s.camera.Init(nullptr);
+  BlueRoses::SetNearFar(25.6f, 2.56e6f);
+  BlueRoses::SetupProjection(0.0f, 16.0f);
+  BlueRoses::LoadMatrix43(s.camera);
+  const f32 centre[3] = {0, 0, 500}, side[3] = {-150, 0, 500};
+  EXPECT_EQ(BlueRoses::ProbeDepthArea(centre), 0);  // nothing drawn yet
+  EXPECT_EQ(BlueRoses::ProbeDepthPoint(centre), 0);
+
+  // A quad at depth 100 over the right three quarters of the view.
+  BlueRoses::SetRenderState(0x81);
+  const f32 quad[4][3] = {{-25, -40, 100}, {50, -40, 100}, {50, 40, 100}, {-25, 40, 100}};
+  BlueRoses::DrawQuad(quad, 0xFFFFFFFFu);
+  glFinish();
+  EXPECT_EQ(BlueRoses::ProbeDepthArea(centre), 1);
+  EXPECT_EQ(BlueRoses::ProbeDepthArea(side), 0);  // the left of the screen is probed too
+  EXPECT_EQ(BlueRoses::ProbeDepthPoint(centre), 1);
+  const f32 before[3] = {0, 0, 60};
+  EXPECT_EQ(BlueRoses::ProbeDepthPoint(before), 0);
+  const f32 behindEye[3] = {0, 0, -10}, offScreen[3] = {5000, 0, 500};
+  EXPECT_EQ(BlueRoses::ProbeDepthArea(behindEye), 1);
+  EXPECT_EQ(BlueRoses::ProbeDepthPoint(offScreen), 1);
+  const f32 atNear[3] = {0, 0, 25.6f};
+  EXPECT_EQ(BlueRoses::ProbeDepthPoint(atNear), 0);  // the near test lets it through
+}
+
+TEST_F(RendererGlTest, RectangleOutlineAndFill) {
+  BlueRoses::Begin2D();
+  const f32 r[4] = {-40, -20, 40, 20};
+  BlueRoses::DrawRect(r, 0x100000FFu, 0, 0);  // outline only, at full alpha
+  BlueRoses::End2D();
+  std::vector<u8> picture = ReadBack();
+  auto at = [&](int x, int y) { return &picture[(static_cast<size_t>(y) * kWidth + x) * 4]; };
+  const int cx = kWidth / 2, cy = kHeight / 2;
+  EXPECT_EQ(at(cx, cy)[0], 0x10);  // inside untouched
+  // The top edge in red at full alpha (a line on y = 20 lands on row 19 or 20).
+  EXPECT_GT(std::max(at(cx, cy + 20)[0], at(cx, cy + 19)[0]), 0xC0);
+  EXPECT_TRUE(glIsEnabled(GL_LINE_SMOOTH));  // restored
+
+  BlueRoses::Begin2D();
+  BlueRoses::DrawRect(r, 0xFF0000FFu, 1, 0);
+  BlueRoses::End2D();
+  picture = ReadBack();
+  EXPECT_GT(at(cx, cy)[0], 0x10);  // a translucent fill (alpha 0x20)
+  EXPECT_LT(at(cx, cy)[0], 0x40);
 }
 
 }  // namespace
