@@ -8,7 +8,7 @@
 #include "engine/core/Types.h"
 
 class RImage;
-class RMatrix;
+struct RMatrix;
 
 // Flag bits.
 enum : u32 {
