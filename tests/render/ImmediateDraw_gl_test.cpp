@@ -374,4 +374,48 @@ TEST_F(RendererGlTest, RectangleOutlineAndFill) {
   EXPECT_LT(at(cx, cy)[0], 0x40);
 }
 
+// The client arrays each layout sets up: offsets of T, C, N and the position
+// from the pointer handed over, the stride and the position type.
+TEST_F(RendererGlTest, DrawFunctionsPointTheArraysAtTheirLayouts) {
+  struct Case {
+    u32 type;
+    int t, c, n, v, stride;
+    GLenum positionType;
+  } cases[] = {
+      {0, -1, -1, 0, 4, 16, GL_FLOAT},   {1, 0, -1, 4, 8, 20, GL_FLOAT},
+      {6, 0, 4, 8, 12, 24, GL_FLOAT},    {21, 0, -1, 4, 8, 20, GL_FLOAT},
+      {26, 0, 4, 8, 12, 24, GL_FLOAT},   {31, -1, -1, 0, 12, 24, GL_FLOAT},
+      {35, 0, 4, -1, 16, 28, GL_FLOAT},  {37, 0, 4, 8, 20, 32, GL_FLOAT},
+      {42, -1, -1, 4, 8, 16, GL_FLOAT},  {48, 4, 8, 12, 16, 24, GL_FLOAT},
+      {53, -1, -1, 0, 4, 12, GL_SHORT},  {55, 0, -1, -1, 4, 10, GL_SHORT},
+      {59, 0, 4, 8, 12, 20, GL_SHORT},   {18, -1, 0, 4, 12, 24, GL_FLOAT},
+  };
+  alignas(16) u8 vertices[4 + 3 * 32] = {};
+  const u16 indices[3] = {0, 1, 2};
+  for (const Case& c : cases) {
+    GetDrawFunction(c.type)(vertices, indices, 3);
+    void* pointer = nullptr;
+    GLint stride = -1, type = 0;
+    glGetPointerv(GL_VERTEX_ARRAY_POINTER, &pointer);
+    glGetIntegerv(GL_VERTEX_ARRAY_STRIDE, &stride);
+    glGetIntegerv(GL_VERTEX_ARRAY_TYPE, &type);
+    EXPECT_EQ(static_cast<u8*>(pointer) - vertices, c.v) << c.type;
+    EXPECT_EQ(stride, c.stride) << c.type;
+    EXPECT_EQ(static_cast<GLenum>(type), c.positionType) << c.type;
+    const struct {
+      GLenum array, query;
+      int offset;
+    } attributes[3] = {{GL_TEXTURE_COORD_ARRAY, GL_TEXTURE_COORD_ARRAY_POINTER, c.t},
+                       {GL_COLOR_ARRAY, GL_COLOR_ARRAY_POINTER, c.c},
+                       {GL_NORMAL_ARRAY, GL_NORMAL_ARRAY_POINTER, c.n}};
+    for (const auto& a : attributes) {
+      EXPECT_EQ(glIsEnabled(a.array) == GL_TRUE, a.offset >= 0) << c.type << " array " << a.array;
+      if (a.offset < 0) continue;
+      glGetPointerv(a.query, &pointer);
+      EXPECT_EQ(static_cast<u8*>(pointer) - vertices, a.offset) << c.type << " array " << a.array;
+    }
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 }  // namespace
