@@ -1,6 +1,7 @@
 #include "engine/core/ActorList.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/NODE.h"
 
 MemBlockResource& ActorList::NodePool() {
   // Never freed: lists that outlive everything else still return their nodes.
@@ -14,28 +15,14 @@ bool ActorList::Add(Actor* actor) {
   ActorListNode* node = static_cast<ActorListNode*>(NodePool().Alloc());
   if (!node) return false;
   node->actor = actor;
-  node->next = nullptr;
-  node->prev = tail;
-  if (tail)
-    tail->next = node;
-  else
-    head = node;
-  tail = node;
+  LinkNodeAtTail(head, tail, node);
   ++count;
   return true;
 }
 
 ActorListNode* ActorList::Remove(ActorListNode* node) {
   if (!node) return nullptr;
-  ActorListNode* next = node->next;
-  if (node->prev)
-    node->prev->next = next;
-  else
-    head = next;
-  if (next)
-    next->prev = node->prev;
-  else
-    tail = node->prev;
+  ActorListNode* next = UnlinkNode(head, tail, node);
   --count;
   NodePool().Free(node);
   return next;
@@ -60,3 +47,8 @@ bool ActorList::Contains(const Actor* actor) const {
 void ActorList::Clear() {
   while (head) Remove(head);
 }
+
+// The pool is made when the library loads, before any list asks for a node.
+namespace {
+[[maybe_unused]] const bool g_nodePoolMade = ActorList::NodePool().IsCreated();
+}  // namespace

@@ -36,7 +36,8 @@ class ActorList {
   ActorListNode* Last() const { return tail; }
   s32 Count() const { return count; }
 
-  // The pool shared by every actor list, made on first use and kept to the end.
+  // The pool shared by every actor list, made at library load (or on first
+  // use, whichever comes first) and kept to the end.
   static MemBlockResource& NodePool();
 
  private:

@@ -31,13 +31,7 @@ class DLIST {
   // Appends an existing node; it must come from malloc, as the list frees it.
   void Add(N* node) {
     if (!node) return;
-    node->next = nullptr;
-    node->prev = last;
-    if (last)
-      last->next = node;
-    else
-      first = node;
-    last = node;
+    LinkNodeAtTail(first, last, node);
     ++nElem;
   }
 
@@ -52,15 +46,7 @@ class DLIST {
   // Unlinks and frees the node with its data; returns the node that followed.
   N* Remove(N* node) {
     if (!node) return nullptr;
-    N* next = node->next;
-    if (node->prev)
-      node->prev->next = next;
-    else
-      first = next;
-    if (next)
-      next->prev = node->prev;
-    else
-      last = node->prev;
+    N* next = UnlinkNode(first, last, node);
     --nElem;
     node->data.~T();
     std::free(node);

@@ -10,8 +10,13 @@
 
 namespace {
 
+struct Listing {
+  struct timespec modified;
+  std::vector<std::string> names;
+};
+
 std::mutex g_cacheLock;
-std::unordered_map<std::string, std::vector<std::string>> g_listings;
+std::unordered_map<std::string, Listing> g_listings;
 
 bool PathExists(const std::string& path) {
   struct stat st;
@@ -27,37 +32,44 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-std::vector<std::string> ReadListing(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return names;
-  while (dirent* e = ::readdir(d)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    names.emplace_back(e->d_name);
-  }
-  ::closedir(d);
-  return names;
+struct timespec ModifiedTime(const std::string& dir) {
+  struct stat st;
+  if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return {0, 0};
+  return st.st_mtim;
 }
 
-// Finds the entry of dir whose name equals name ignoring 'A'..'Z' case.
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+void ReadListing(const std::string& dir, Listing& out) {
+  out.modified = ModifiedTime(dir);
+  out.names.clear();
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return;
+  while (dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    out.names.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+}
+
+// Finds the entry of dir whose name equals name ignoring 'A'..'Z' case. A
+// cached listing is read again when the folder changed since.
 bool FindNoCase(const std::string& dir, const std::string& name, std::string& found) {
   std::lock_guard<std::mutex> guard(g_cacheLock);
   auto it = g_listings.find(dir);
-  bool fresh = false;
   if (it == g_listings.end()) {
-    it = g_listings.emplace(dir, ReadListing(dir)).first;
-    fresh = true;
+    it = g_listings.emplace(dir, Listing()).first;
+    ReadListing(dir, it->second);
+  } else if (!SameTime(it->second.modified, ModifiedTime(dir))) {
+    ReadListing(dir, it->second);
   }
-  for (int pass = 0; pass < 2; ++pass) {
-    for (const std::string& entry : it->second) {
-      if (EqualNoCase(entry, name)) {
-        found = entry;
-        return true;
-      }
+  for (const std::string& entry : it->second.names) {
+    if (EqualNoCase(entry, name)) {
+      found = entry;
+      return true;
     }
-    if (fresh) break;
-    it->second = ReadListing(dir);
-    fresh = true;
   }
   return false;
 }

@@ -4,7 +4,7 @@
 // A resolved name may carry the host prefix ("host:") and '\' separators; the
 // operating-system path has neither. Below the data root, a path that does not
 // exist as written is matched component by component ignoring the case of
-// 'A'..'Z', with folder listings cached (a miss re-reads the listing once).
+// 'A'..'Z', with folder listings cached (read again when the folder changes).
 #include <string>
 
 #include "engine/core/Types.h"

@@ -34,6 +34,17 @@ bool MemBlockResource::Create(s32 count, s32 size, s32 alignment) {
   block_ = reinterpret_cast<u8*>(firstPayload - LINK_SIZE);
   count_ = count;
   elementSize_ = element;
+  u32 shift = 0;
+  u64 odd = static_cast<u64>(element);
+  while ((odd & 1) == 0) {
+    odd >>= 1;
+    ++shift;
+  }
+  u64 inverse = odd;  // right to 3 bits; each step doubles them
+  for (int i = 0; i < 5; ++i) inverse *= 2 - odd * inverse;
+  shift_ = shift;
+  lowMask_ = (u64(1) << shift) - 1;
+  inverse_ = inverse;
   for (s32 i = 0; i < count; ++i) SetLink(static_cast<u32>(i), i + 1 < count ? static_cast<u32>(i + 2) : NO_BLOCK);
   freeHead_ = 1;
   return true;
@@ -46,34 +57,8 @@ void MemBlockResource::Destroy() {
   count_ = 0;
   elementSize_ = 0;
   freeHead_ = NO_BLOCK;
-}
-
-u32 MemBlockResource::LinkOf(u32 index) const {
-  u32 link;
-  std::memcpy(&link, BlockAt(index), sizeof link);
-  return link;
-}
-
-void MemBlockResource::SetLink(u32 index, u32 link) { std::memcpy(BlockAt(index), &link, sizeof link); }
-
-s32 MemBlockResource::IndexOf(const void* payload) const {
-  if (!block_ || !payload) return -1;
-  const uintptr_t p = reinterpret_cast<uintptr_t>(payload);
-  const uintptr_t first = reinterpret_cast<uintptr_t>(block_) + LINK_SIZE;
-  if (p < first) return -1;
-  const uintptr_t offset = p - first;
-  if (offset % static_cast<uintptr_t>(elementSize_) != 0) return -1;
-  const uintptr_t index = offset / static_cast<uintptr_t>(elementSize_);
-  if (index >= static_cast<uintptr_t>(count_)) return -1;
-  return static_cast<s32>(index);
-}
-
-void* MemBlockResource::Alloc() {
-  if (freeHead_ == NO_BLOCK) return nullptr;
-  const u32 index = freeHead_ - 1;
-  freeHead_ = LinkOf(index);
-  SetLink(index, NO_BLOCK);
-  return BlockAt(index) + LINK_SIZE;
+  lowMask_ = inverse_ = 0;
+  shift_ = 0;
 }
 
 void* MemBlockResource::Alloc(s32 num) {
@@ -92,21 +77,20 @@ void* MemBlockResource::Alloc(s32 num) {
   return BlockAt(first - 1) + LINK_SIZE;
 }
 
-void MemBlockResource::Free(void* payload) {
-  if (!payload) return;
-  const s32 index = IndexOf(payload);
-  R_ASSERT_MSG(index >= 0, "MemBlockResource::Free: %p is not a block of this pool", payload);
-  if (index < 0) return;
-  // Find the last block of the chain; a chain never holds more blocks than
-  // the pool, which also stops a corrupted link from looping forever.
-  u32 last = static_cast<u32>(index) + 1;
+u32 MemBlockResource::LastOfChain(u32 first) const {
+  // A chain never holds more blocks than the pool, which also stops a
+  // corrupted link from looping forever.
+  u32 last = first;
   for (s32 steps = 0; steps < count_; ++steps) {
     const u32 next = LinkOf(last - 1);
     if (next == NO_BLOCK || next > static_cast<u32>(count_)) break;
     last = next;
   }
-  SetLink(last - 1, freeHead_);
-  freeHead_ = static_cast<u32>(index) + 1;
+  return last;
+}
+
+void MemBlockResource::ReportForeign(const void* payload) const {
+  R_ASSERT_MSG(payload == nullptr, "MemBlockResource::Free: %p is not a block of this pool", payload);
 }
 
 s32 MemBlockResource::CountFree() const {

@@ -608,45 +608,35 @@ s32 RFileMEM::TryRead(void* buf, u32 n) {
   return s32(total);
 }
 
+bool RFileMEM::ReadValue(u8* bytes, u32 n) {
+  if (const u8* p = Peek(n)) {
+    std::memcpy(bytes, p, n);
+    m_pos += n;
+    return true;
+  }
+  s32 got = TryRead(bytes, n);
+  if (got == s32(n)) return true;
+  R_ASSERT_MSG(got == s32(n), "value is not expected");
+  m_error = true;
+  std::memset(bytes, 0, n);
+  return false;
+}
+
 u8 RFileMEM::Read8() {
-  if (const u8* p = Peek(1)) {
-    ++m_pos;
-    return p[0];
-  }
-  u8 v = 0;
-  if (TryRead(&v, 1) != 1) {
-    R_ASSERT_MSG(false, "value is not expected");
-    m_error = true;
-    return 0;
-  }
-  return v;
+  u8 b[1];
+  ReadValue(b, 1);
+  return b[0];
 }
 
 u16 RFileMEM::Read16() {
-  if (const u8* p = Peek(2)) {
-    m_pos += 2;
-    return u16(p[0] | (p[1] << 8));
-  }
   u8 b[2];
-  if (TryRead(b, 2) != 2) {
-    R_ASSERT_MSG(false, "value is not expected");
-    m_error = true;
-    return 0;
-  }
+  ReadValue(b, 2);
   return u16(b[0] | (b[1] << 8));
 }
 
 u32 RFileMEM::Read32() {
-  if (const u8* p = Peek(4)) {
-    m_pos += 4;
-    return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24);
-  }
   u8 b[4];
-  if (TryRead(b, 4) != 4) {
-    R_ASSERT_MSG(false, "value is not expected");
-    m_error = true;
-    return 0;
-  }
+  ReadValue(b, 4);
   return u32(b[0]) | (u32(b[1]) << 8) | (u32(b[2]) << 16) | (u32(b[3]) << 24);
 }
 
@@ -654,6 +644,17 @@ bool RFileMEM::ReadExact(void* buf, u32 n) { return TryRead(buf, n) == s32(n); }
 
 bool RFileMEM::Seek(s32 offset, s32 mode) {
   if (!m_data) return m_file.Seek(offset, mode);
+  if (m_flags & RFILE_WRITE) {
+    // Buffered writing: the pending bytes go out, then the file moves.
+    bool ok = FlushWindow(m_pos - m_windowEnd);
+    u32 target = mode == SEEKCUR   ? m_pos + u32(offset)
+                 : mode == SEEKEND ? m_file.Length() + u32(offset)
+                                   : u32(offset);
+    ok = m_file.Seek(s32(target), SEEKSTART) && ok;
+    if (!ok) m_error = true;
+    m_pos = m_windowEnd = target;
+    return ok;
+  }
   if (mode == SEEKSTART)
     m_pos = u32(offset);
   else if (mode == SEEKCUR)
@@ -668,6 +669,10 @@ u32 RFileMEM::Length() const { return m_data ? m_size : m_file.Length(); }
 
 bool RFileMEM::FlushWindow(u32 count) {
   if (count == 0) return true;
+  if (count > RFILE_WINDOW) {  // the position left the buffer: nothing is safe to write
+    m_error = true;
+    return false;
+  }
   if (m_file.Write(m_data, count) == count) return true;
   m_error = true;
   return false;

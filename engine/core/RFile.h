@@ -182,6 +182,8 @@ class RFileMEM {
     return m_pos >= start ? m_data + (m_pos - start) : nullptr;
   }
   bool FlushWindow(u32 count);
+  // Reads n (at most 4) bytes; a short read zeroes them and sets the error.
+  bool ReadValue(u8* bytes, u32 n);
   u8* m_data;
   u32 m_pos;
   u32 m_size;

@@ -202,6 +202,8 @@ void Restart(Decoder& d) {
 // ---------------------------------------------------------------------------
 // Blocks
 
+void IdctBlock(const s16* coef, s8* output, const u16* table, u32 rows, u32 cols);
+
 void DecodeBlock(Decoder& d, Component& c, s8* out) {
   alignas(16) s16 coef[64];
   std::memset(coef, 0, sizeof coef);
@@ -211,6 +213,7 @@ void DecodeBlock(Decoder& d, Component& c, s8* out) {
   if (s >= 0) c.pred = (s16)(c.pred + ReceiveExtend(d, (u32)s));
   coef[0] = c.pred;
   u32 last = 0;
+  u32 rows = 1, cols = 1;  // which coefficient rows and columns hold values
   if (s >= 0) {
     const HuffTable& act = d.ac[c.ta];
     for (u32 k = 1; k < 64;) {
@@ -222,7 +225,10 @@ void DecodeBlock(Decoder& d, Component& c, s8* out) {
         d.nbits -= (s32)bits;
         k += ((u32)e >> 8) & 15;
         if (k >= 64) break;
-        coef[kZigzag[k]] = (s16)(e >> 16);
+        const u32 p = kZigzag[k];
+        coef[p] = (s16)(e >> 16);
+        rows |= 1u << (p >> 3);
+        cols |= 1u << (p & 7);
         last = k;
         ++k;
         continue;
@@ -234,7 +240,10 @@ void DecodeBlock(Decoder& d, Component& c, s8* out) {
         const s32 value = ReceiveExtend(d, n);
         k += r;
         if (k >= 64) break;
-        coef[kZigzag[k]] = (s16)value;
+        const u32 p = kZigzag[k];
+        coef[p] = (s16)value;
+        rows |= 1u << (p >> 3);
+        cols |= 1u << (p & 7);
         last = k;
         ++k;
       } else if (r == 15) {
@@ -252,7 +261,7 @@ void DecodeBlock(Decoder& d, Component& c, s8* out) {
     std::memset(out, (u8)o, 64);
     return;
   }
-  JpegIDCT(coef, out, q);
+  IdctBlock(coef, out, q, rows, cols);
 }
 
 // ---------------------------------------------------------------------------
@@ -582,67 +591,79 @@ u16 JpegScaleQuant(u32 naturalPosition, u32 value) {
 
 namespace {
 
-void IdctColumns(const s16* coef, const u16* table, s16* ws) {
-  for (int c = 0; c < 8; ++c) {
-    const s16* in = coef + c;
-    const u16* q = table + c;
-    if ((in[8] | in[16] | in[24] | in[32] | in[40] | in[48] | in[56]) == 0) {
-      const s16 dc = (s16)Clamp(in[0] * (s32)q[0], -32768, 32767);
-      for (int r = 0; r < 8; ++r) ws[r * 8 + c] = dc;
-      continue;
-    }
-    s32 dv[8];
-    for (int r = 0; r < 8; ++r) dv[r] = Clamp(in[r * 8] * (s32)q[r * 8], -32768, 32767);
-    const s32 tmp10 = dv[0] + dv[4], tmp11 = dv[0] - dv[4];
-    const s32 tmp13 = dv[2] + dv[6];
-    const s32 tmp12 = (((dv[2] - dv[6]) * 5793) >> 12) - tmp13;
-    const s32 z13 = dv[5] + dv[3], z10 = dv[5] - dv[3];
-    const s32 z11 = dv[1] + dv[7], z12 = dv[1] - dv[7];
-    const s32 t7 = z11 + z13;
-    const s32 z5 = ((z10 + z12) * 7568) >> 12;
-    const s32 t6 = ((z10 * -10703) >> 12) + z5 - t7;
-    const s32 t5 = (((z11 - z13) * 5793) >> 12) - t6;
-    const s32 t4 = ((z12 * 4433) >> 12) - z5 + t5;
-    s16* w = ws + c;
-    w[0] = (s16)((tmp10 + tmp13) + t7);
-    w[8] = (s16)((tmp11 + tmp12) + t6);
-    w[16] = (s16)((tmp11 - tmp12) + t5);
-    w[24] = (s16)((tmp10 - tmp13) - t4);
-    w[32] = (s16)((tmp10 - tmp13) + t4);
-    w[40] = (s16)((tmp11 - tmp12) - t5);
-    w[48] = (s16)((tmp11 + tmp12) - t6);
-    w[56] = (s16)((tmp10 + tmp13) - t7);
+// The 8-point butterfly of both passes, in 32-bit arithmetic.
+inline void Butterfly8(const s32* d, s32* o) {
+  const s32 tmp10 = d[0] + d[4], tmp11 = d[0] - d[4];
+  const s32 tmp13 = d[2] + d[6];
+  const s32 tmp12 = (((d[2] - d[6]) * 5793) >> 12) - tmp13;
+  const s32 z13 = d[5] + d[3], z10 = d[5] - d[3];
+  const s32 z11 = d[1] + d[7], z12 = d[1] - d[7];
+  const s32 t7 = z11 + z13;
+  const s32 z5 = ((z10 + z12) * 7568) >> 12;
+  const s32 t6 = ((z10 * -10703) >> 12) + z5 - t7;
+  const s32 t5 = (((z11 - z13) * 5793) >> 12) - t6;
+  const s32 t4 = ((z12 * 4433) >> 12) - z5 + t5;
+  o[0] = (tmp10 + tmp13) + t7;
+  o[1] = (tmp11 + tmp12) + t6;
+  o[2] = (tmp11 - tmp12) + t5;
+  o[3] = (tmp10 - tmp13) - t4;
+  o[4] = (tmp10 - tmp13) + t4;
+  o[5] = (tmp11 - tmp12) - t5;
+  o[6] = (tmp11 + tmp12) - t6;
+  o[7] = (tmp10 + tmp13) - t7;
+}
+
+// One column c of the first pass into ws (row stride 8), stored in 16 bits.
+inline void IdctColumn(const s16* coef, const u16* table, s16* ws, int c) {
+  const s16* in = coef + c;
+  const u16* q = table + c;
+  if ((in[8] | in[16] | in[24] | in[32] | in[40] | in[48] | in[56]) == 0) {
+    const s16 dc = (s16)Clamp(in[0] * (s32)q[0], -32768, 32767);
+    for (int r = 0; r < 8; ++r) ws[r * 8 + c] = dc;
+    return;
   }
+  s32 dv[8], o[8];
+  for (int r = 0; r < 8; ++r) dv[r] = Clamp(in[r * 8] * (s32)q[r * 8], -32768, 32767);
+  Butterfly8(dv, o);
+  for (int r = 0; r < 8; ++r) ws[r * 8 + c] = (s16)o[r];
+}
+
+void IdctColumns(const s16* coef, const u16* table, s16* ws) {
+  for (int c = 0; c < 8; ++c) IdctColumn(coef, table, ws, c);
+}
+
+// One row of the second pass.
+inline void IdctRow(const s16* in, s8* out) {
+  if ((in[1] | in[2] | in[3] | in[4] | in[5] | in[6] | in[7]) == 0) {
+    const s8 v = (s8)Clamp(in[0] >> 5, -128, 127);
+    for (int i = 0; i < 8; ++i) out[i] = v;
+    return;
+  }
+  s32 dv[8], o[8];
+  for (int i = 0; i < 8; ++i) dv[i] = in[i];
+  Butterfly8(dv, o);
+  for (int i = 0; i < 8; ++i) out[i] = (s8)Clamp(o[i] >> 5, -128, 127);
 }
 
 void IdctRows(const s16* ws, s8* output) {
-  for (int r = 0; r < 8; ++r) {
-    const s16* in = ws + r * 8;
-    s8* out = output + r * 8;
-    if ((in[1] | in[2] | in[3] | in[4] | in[5] | in[6] | in[7]) == 0) {
-      const s8 v = (s8)Clamp(in[0] >> 5, -128, 127);
-      for (int i = 0; i < 8; ++i) out[i] = v;
-      continue;
-    }
-    const s32 tmp10 = in[0] + in[4], tmp11 = in[0] - in[4];
-    const s32 tmp13 = in[2] + in[6];
-    const s32 tmp12 = (((in[2] - in[6]) * 5793) >> 12) - tmp13;
-    const s32 z13 = in[5] + in[3], z10 = in[5] - in[3];
-    const s32 z11 = in[1] + in[7], z12 = in[1] - in[7];
-    const s32 t7 = z11 + z13;
-    const s32 z5 = ((z10 + z12) * 7568) >> 12;
-    const s32 t6 = ((z10 * -10703) >> 12) + z5 - t7;
-    const s32 t5 = (((z11 - z13) * 5793) >> 12) - t6;
-    const s32 t4 = ((z12 * 4433) >> 12) - z5 + t5;
-    out[0] = (s8)Clamp(((tmp10 + tmp13) + t7) >> 5, -128, 127);
-    out[1] = (s8)Clamp(((tmp11 + tmp12) + t6) >> 5, -128, 127);
-    out[2] = (s8)Clamp(((tmp11 - tmp12) + t5) >> 5, -128, 127);
-    out[3] = (s8)Clamp(((tmp10 - tmp13) - t4) >> 5, -128, 127);
-    out[4] = (s8)Clamp(((tmp10 - tmp13) + t4) >> 5, -128, 127);
-    out[5] = (s8)Clamp(((tmp11 - tmp12) - t5) >> 5, -128, 127);
-    out[6] = (s8)Clamp(((tmp11 + tmp12) - t6) >> 5, -128, 127);
-    out[7] = (s8)Clamp(((tmp10 + tmp13) - t7) >> 5, -128, 127);
-  }
+  for (int r = 0; r < 8; ++r) IdctRow(ws + r * 8, output + r * 8);
+}
+
+// Only the first coefficient row holds values: every column's first pass
+// gives its dequantised value in all eight places, so all rows are equal.
+void IdctFirstRowOnly(const s16* coef, s8* output, const u16* table) {
+  s16 w[8];
+  for (int c = 0; c < 8; ++c) w[c] = (s16)Clamp(coef[c] * (s32)table[c], -32768, 32767);
+  IdctRow(w, output);
+  for (int r = 1; r < 8; ++r) std::memcpy(output + r * 8, output, 8);
+}
+
+// Only the first coefficient column holds values: the other columns give
+// zeros, so every row is its first value throughout.
+void IdctFirstColumnOnly(const s16* coef, s8* output, const u16* table) {
+  s16 ws[64];
+  IdctColumn(coef, table, ws, 0);
+  for (int r = 0; r < 8; ++r) std::memset(output + r * 8, (u8)(s8)Clamp(ws[r * 8] >> 5, -128, 127), 8);
 }
 
 #ifdef __SSE2__
@@ -762,13 +783,37 @@ void JpegIDCTScalar(const s16* coef, s8* output, const u16* table) {
   IdctRows(ws, output);
 }
 
-void JpegIDCT(const s16* coef, s8* output, const u16* table) {
+namespace {
+
+// rows, cols: bit r (c) set when coefficient row r (column c) may hold a value.
+void IdctBlock(const s16* coef, s8* output, const u16* table, u32 rows, u32 cols) {
+  if (rows == 1) {
+    IdctFirstRowOnly(coef, output, table);
+    return;
+  }
+  if (cols == 1) {
+    IdctFirstColumnOnly(coef, output, table);
+    return;
+  }
 #ifdef __SSE2__
   if (IdctSse2(coef, output, table)) return;
 #endif
   s16 ws[64];
   IdctColumns(coef, table, ws);
   IdctRows(ws, output);
+}
+
+}  // namespace
+
+void JpegIDCT(const s16* coef, s8* output, const u16* table) {
+  u32 rows = 1, cols = 1;
+  for (u32 p = 0; p < 64; ++p) {
+    if (coef[p]) {
+      rows |= 1u << (p >> 3);
+      cols |= 1u << (p & 7);
+    }
+  }
+  IdctBlock(coef, output, table, rows, cols);
 }
 
 u32 JpegYCbCrToRGB(s32 y, s32 cb, s32 cr) {

@@ -38,7 +38,8 @@ int JpegDecode(const u8* data, u32 size, u32** pixels, u16* width, u16* height,
 // giving samples - 128 clamped to -128..127.
 void JpegIDCT(const s16* coefficients, s8* output, const u16* table);
 
-// The same, one value at a time: the vector path of JpegIDCT must match it.
+// The same, one value at a time and without shortcuts: the vector path and
+// the shortcuts for sparse blocks of JpegIDCT must match it bit for bit.
 void JpegIDCTScalar(const s16* coefficients, s8* output, const u16* table);
 
 // Scales an 8-bit quantisation value at natural position p for JpegIDCT.

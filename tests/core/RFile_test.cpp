@@ -273,13 +273,18 @@ TEST_F(FileLayer, BufferedWritesCrossTheWindow) {
   EXPECT_EQ(w.Tell(), bytes.size());
   EXPECT_TRUE(w.Close());
   EXPECT_EQ(tmp.Read("buf.bin"), bytes);
-  // A seek back before the buffered bytes cannot be written through them.
+  // A seek flushes the pending bytes and writes go on at the new place.
   ASSERT_EQ(w.Open("buf2.bin", RFILE_WRITE | RFILE_WHOLE), 0);
   EXPECT_TRUE(w.Write(bytes.data(), RFILE_WINDOW + 10));
-  w.Seek(5);
-  EXPECT_FALSE(w.Write8(1));
-  EXPECT_TRUE(w.HasError());
-  w.Close();
+  EXPECT_TRUE(w.Seek(5));
+  EXPECT_TRUE(w.Write8(0xEE));
+  EXPECT_TRUE(w.Seek(0, SEEKEND));
+  EXPECT_TRUE(w.Write8(0xDD));
+  EXPECT_TRUE(w.Close());
+  std::vector<u8> expected(bytes.begin(), bytes.begin() + RFILE_WINDOW + 10);
+  expected[5] = 0xEE;
+  expected.push_back(0xDD);
+  EXPECT_EQ(tmp.Read("buf2.bin"), expected);
 }
 
 TEST_F(FileLayer, WriteErrorsAreReported) {

@@ -75,8 +75,10 @@ dvk_image_fixture(g_rose10.tga ${IM} rose: -type truecolor -compress RLE @OUT@)
 dvk_image_fixture(g_rose9.tga ${IM} rose: -colors 200 -type palette -compress RLE @OUT@)
 
 # GIF: two frames of 256 colours, and two frames of 16 colours at an odd width.
-dvk_image_fixture(a_anim.gif ${IM} -delay 20 rose: ( rose: -negate ) -loop 0 @OUT@)
-dvk_image_fixture(a_anim16.gif ${IM} -delay 30 ( rose: -crop 69x46+0+0 +repage ) ( rose: -crop 69x46+0+0 +repage -flop ) -colors 16 -loop 0 @OUT@)
+dvk_image_fixture(a_anim.gif ${IM} -delay 20 rose: ( rose: -negate ) +map -loop 0 @OUT@)
+dvk_image_fixture(a_anim16.gif ${IM} -delay 30 ( rose: -crop 69x46+0+0 +repage ) ( rose: -crop 69x46+0+0 +repage -flop ) -colors 16 +map -loop 0 @OUT@)
+# Frames with colour tables of their own, which the loader refuses.
+dvk_image_fixture(a_animpal.gif ${IM} -delay 20 rose: ( rose: -negate ) -loop 0 @OUT@)
 
 foreach(f b_rose1.bmp b_rose4.bmp b_rose8.bmp b_rose24.bmp b_rose32.bmp
           g_rose1.tga g_rose2.tga g_rose2a.tga g_rose10.tga)

@@ -1,0 +1,107 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/MemBlockResource.h"
+#include "engine/core/RResourceList.h"
+
+namespace {
+struct BenchResource : RResource {
+  static BenchResource* Load(const Hash&, u16) { return new BenchResource; }
+  static BenchResource* Clone(BenchResource*, u16) { return nullptr; }
+};
+
+std::vector<std::string> Names(int n) {
+  std::vector<std::string> names;
+  char text[32];
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(text, sizeof text, "textures/res_%04d.tga", i);
+    names.push_back(text);
+  }
+  return names;
+}
+}  // namespace
+
+// Lookup by name: the name is hashed, then the sorted list is bisected under
+// the list's lock.
+static void BM_ResourceListFindByName(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::vector<std::string> names = Names(n);
+  RResourceList<BenchResource*> list(1024);
+  for (const std::string& name : names) list.Get(Hash(name.c_str()));
+  size_t i = 0;
+  for (auto _ : state) {
+    BenchResource* r = list.Find(names[i].c_str());
+    benchmark::DoNotOptimize(r);
+    if (++i == names.size()) i = 0;
+  }
+  for (s32 k = list.Count() - 1; k >= 0; --k) delete list.At(k);
+}
+BENCHMARK(BM_ResourceListFindByName)->Arg(10)->Arg(100)->Arg(1000);
+
+static void BM_UnorderedMapFindByName(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::vector<std::string> names = Names(n);
+  std::unordered_map<std::string, BenchResource*> map;
+  std::vector<BenchResource> store(static_cast<size_t>(n));
+  for (int k = 0; k < n; ++k) map[names[static_cast<size_t>(k)]] = &store[static_cast<size_t>(k)];
+  size_t i = 0;
+  for (auto _ : state) {
+    auto it = map.find(names[i].c_str());
+    benchmark::DoNotOptimize(it);
+    if (++i == names.size()) i = 0;
+  }
+}
+BENCHMARK(BM_UnorderedMapFindByName)->Arg(10)->Arg(100)->Arg(1000);
+
+// One particle-sized block taken and given back.
+static void BM_PoolAllocFree(benchmark::State& state) {
+  MemBlockResource pool;
+  pool.Create(5000, 96);
+  for (auto _ : state) {
+    void* p = pool.Alloc();
+    benchmark::DoNotOptimize(p);
+    pool.Free(p);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PoolAllocFree);
+
+static void BM_MallocFree(benchmark::State& state) {
+  for (auto _ : state) {
+    void* p = std::malloc(96);
+    benchmark::DoNotOptimize(p);
+    std::free(p);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MallocFree);
+
+// A burst of 64 blocks taken, then all given back (a frame of particles).
+static void BM_PoolBurst64(benchmark::State& state) {
+  MemBlockResource pool;
+  pool.Create(5000, 96);
+  void* blocks[64];
+  for (auto _ : state) {
+    for (void*& p : blocks) p = pool.Alloc();
+    benchmark::DoNotOptimize(blocks);
+    for (void* p : blocks) pool.Free(p);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PoolBurst64);
+
+static void BM_MallocBurst64(benchmark::State& state) {
+  void* blocks[64];
+  for (auto _ : state) {
+    for (void*& p : blocks) p = std::malloc(96);
+    benchmark::DoNotOptimize(blocks);
+    for (void* p : blocks) std::free(p);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MallocBurst64);

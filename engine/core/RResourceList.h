@@ -1,0 +1,181 @@
+#pragma once
+// Lists of shared, reference-counted resources (fonts, sound samples and
+// instances, scenes, images, mounted archives, actor templates).
+//
+// A list is an array of resource pointers kept sorted by the resources' name
+// hashes (ascending, unsigned) and guarded by a mutex that is re-entrant for
+// its owner. Get shares a resource that is present and loads one that is
+// missing; Release drops a reference and deletes the resource with its last
+// one. Resources still listed when the list goes are not deleted by it.
+//
+// A resource type T carries a public name `Hash name` followed by a
+// reference count `u16 refCount` (RResource below gives both). The list
+// loads and clones through RResourceOps<T>, which by default calls
+//   static T* T::Load(const Hash& key, u16 flags)
+//   static T* T::Clone(T* resource, u16 flags)
+// A type with other entry points specialises RResourceOps for itself. Types
+// that must not be copied report "Clone not allowed for <type>" and return
+// null from Clone.
+//
+// Either RResourceList<T> or RResourceList<T*> names the list of T.
+// Loaders run under the list's lock: a loader may use other lists but must
+// not wait for another thread that needs this one.
+#include <type_traits>
+
+#include "engine/core/Array.h"
+#include "engine/core/Hash.h"
+#include "engine/core/RMultithreading.h"
+#include "engine/core/Types.h"
+
+// Name and reference count as every listed resource starts with them.
+struct RResource {
+  Hash name;
+  u16 refCount = 0;
+};
+
+template <class T>
+struct RResourceOps {
+  static T* Load(const Hash& key, u16 flags) { return T::Load(key, flags); }
+  static T* Clone(T* resource, u16 flags) { return T::Clone(resource, flags); }
+};
+
+template <class TP>
+class RResourceList {
+ public:
+  typedef typename std::remove_pointer<TP>::type T;
+  typedef RResourceOps<T> Ops;
+
+  enum { RELEASE_KEPT = 0, RELEASE_DELETED = 1, RELEASE_UNKNOWN = 2 };
+
+  explicit RResourceList(s32 capacity = 1024) : items(capacity) { lock.Init(); }
+  // Frees the pointer block and the mutex; the resources stay.
+  ~RResourceList() = default;
+  RResourceList(const RResourceList&) = delete;
+  RResourceList& operator=(const RResourceList&) = delete;
+
+  // The resource whose hash equals the key's, or null. The empty name's hash
+  // (0) finds nothing.
+  T* Find(const Hash& key) { return FindHash(key.hash); }
+  // The same by name, hashing it without building a key.
+  T* Find(const char* name) { return FindHash(Hash::Compute(name)); }
+  T* FindHash(u32 hash) {
+    if (hash == 0) return nullptr;
+    RMutexLock hold(lock);
+    const s32 at = IndexOfHash(hash);
+    return at >= 0 ? items[at] : nullptr;
+  }
+
+  // Shares, clones or loads the resource of key:
+  // - present and the low 16 bits of flags 0: one more reference, the same
+  //   resource;
+  // - present and those bits not 0: a clone made with the flags;
+  // - missing: loaded with the flags, or null without create.
+  // The high 16 bits only reach the loader (the image list's key mode and
+  // expansion ride there).
+  // A new resource is named by the key (name and hash copied as they are,
+  // so that a name too long for the name field keeps its hash), gets one
+  // reference and is inserted in order, after those of an equal hash.
+  // A failed load or clone returns null and changes nothing.
+  T* Get(const Hash& key, u32 flags = 0, bool create = true) {
+    RMutexLock hold(lock);
+    T* found = Find(key);
+    T* made;
+    if (found) {
+      if ((flags & 0xFFFF) == 0) {
+        ++found->refCount;
+        return found;
+      }
+      made = Ops::Clone(found, flags);
+    } else {
+      if (!create) return nullptr;
+      made = Ops::Load(key, flags);
+    }
+    if (!made) return nullptr;
+    made->name.Copy(key);
+    made->refCount = 1;
+    Insert(made);
+    return made;
+  }
+
+  // Drops one reference; at zero removes the resource and deletes it.
+  // RELEASE_KEPT while references remain, RELEASE_DELETED when deleted,
+  // RELEASE_UNKNOWN for null or a resource not in the list.
+  int Release(T* resource) {
+    if (!resource) return RELEASE_UNKNOWN;
+    RMutexLock hold(lock);
+    const s32 at = items.IndexOf(resource);
+    if (at < 0) return RELEASE_UNKNOWN;
+    if (resource->refCount > 1) {
+      --resource->refCount;
+      return RELEASE_KEPT;
+    }
+    resource->refCount = 0;
+    items.RemoveAt(at);
+    delete resource;
+    return RELEASE_DELETED;
+  }
+
+  // Finds by hash and releases one reference.
+  int ReleaseByName(const Hash& key) {
+    RMutexLock hold(lock);
+    return Release(Find(key));
+  }
+
+  bool Contains(const T* resource) {
+    RMutexLock hold(lock);
+    for (s32 i = 0; i < items.Count(); ++i)
+      if (items[i] == resource) return true;
+    return false;
+  }
+
+  // Walking the list: hold Lock() around Count and At.
+  s32 Count() const { return items.Count(); }
+  T* At(s32 index) {
+    T* const* slot = items.At(index);
+    return slot ? *slot : nullptr;
+  }
+  RMutex& Lock() { return lock; }
+
+ private:
+  s32 IndexOfHash(u32 hash) {
+    s32 lo = 0, hi = items.Count() - 1;
+    while (lo <= hi) {
+      const s32 mid = (lo + hi) / 2;
+      const u32 h = items[mid]->name.hash;
+      if (hash > h)
+        lo = mid + 1;
+      else if (hash < h)
+        hi = mid - 1;
+      else
+        return mid;
+    }
+    return -1;
+  }
+
+  void Insert(T* resource) {
+    const u32 key = resource->name.hash;
+    const s32 count = items.Count();
+    if (count == 0) {
+      if (items.Capacity() == 0) items.Realloc(4);
+      items.Add(resource);
+      return;
+    }
+    // Bisection to a neighbour, then before it when its hash is greater,
+    // otherwise after it (equal hashes keep their order of arrival).
+    s32 lo = 0, hi = count - 1;
+    while (hi - lo > 0) {
+      const s32 mid = (lo + hi) / 2;
+      if (key < items[mid]->name.hash)
+        hi = mid - 1;
+      else
+        lo = mid + 1;
+    }
+    if (items[lo]->name.hash > key)
+      items.InsertBefore(items.At(lo), resource);
+    else
+      items.InsertAfter(items.At(lo), resource);
+  }
+
+  Array<T*, 4> items;
+  RMutex lock;
+};

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/RResourceList.h"
+#include "tests/support/Recorders.h"
+
+namespace {
+// A resource with a table of virtual operations, as most listed types have.
+struct Thing : RResource {
+  static int loads, clones, alive;
+  static bool failLoads;
+  static RResourceList<Thing*>* nestedList;  // looked into by the loader when set
+  int payload = 0;
+  u16 madeWithFlags = 0;
+  Thing() { ++alive; }
+  virtual ~Thing() { --alive; }
+
+  static Thing* Load(const Hash& key, u16 flags) {
+    ++loads;
+    if (failLoads) return nullptr;
+    if (nestedList) nestedList->Find(key);  // the lock nests for its owner
+    Thing* t = new Thing;
+    t->payload = static_cast<int>(key.hash);
+    t->madeWithFlags = flags;
+    return t;
+  }
+  static Thing* Clone(Thing* source, u16 flags) {
+    ++clones;
+    if (flags == 0xFFFF) return nullptr;
+    Thing* t = new Thing;
+    t->payload = source->payload + 1000;
+    t->madeWithFlags = flags;
+    return t;
+  }
+  static void ResetCounters() { loads = clones = 0; failLoads = false; nestedList = nullptr; }
+};
+int Thing::loads = 0, Thing::clones = 0, Thing::alive = 0;
+bool Thing::failLoads = false;
+RResourceList<Thing*>* Thing::nestedList = nullptr;
+
+// A type whose loader has another shape, adapted through RResourceOps.
+struct Plain {
+  Hash name;
+  u16 refCount;
+  static Plain* Open(const char* fileName) { return fileName ? new Plain : nullptr; }
+};
+}  // namespace
+
+template <>
+struct RResourceOps<Plain> {
+  static Plain* Load(const Hash& key, u16) { return Plain::Open(key.GetName()); }
+  static Plain* Clone(Plain*, u16) { return nullptr; }
+};
+
+namespace {
+template <class L>
+std::vector<u32> Hashes(L& list) {
+  std::vector<u32> out;
+  for (s32 i = 0; i < list.Count(); ++i) out.push_back(list.At(i)->name.hash);
+  return out;
+}
+
+class RResourceListTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Thing::ResetCounters(); Thing::alive = 0; }
+  void TearDown() override {
+    for (s32 i = list.Count() - 1; i >= 0; --i) delete list.At(i);
+    EXPECT_EQ(Thing::alive, 0);
+  }
+  RResourceList<Thing*> list{1024};
+};
+}  // namespace
+
+TEST_F(RResourceListTest, InsertionKeepsHashOrderWithEqualHashesAfterEarlierOnes) {
+  struct Case {
+    std::vector<u32> inserted;
+    std::vector<u32> order;
+  };
+  const Case cases[] = {
+      {{5, 1, 9, 5}, {1, 5, 5, 9}},
+      {{9, 7, 5, 3, 1}, {1, 3, 5, 7, 9}},
+      {{1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
+      {{0x80000000u, 1, 0xFFFFFFFFu, 0x7FFFFFFFu}, {1, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}},  // unsigned
+      {{4, 4, 4, 2, 6, 4}, {2, 4, 4, 4, 4, 6}},
+  };
+  for (const Case& c : cases) {
+    RResourceList<Thing*> l(4);
+    std::vector<Thing*> made;
+    for (u32 h : c.inserted) {
+      // Equal hashes share unless the flags ask for a copy.
+      Thing* t = l.Find(Hash(h)) ? l.Get(Hash(h), 1) : l.Get(Hash(h));
+      ASSERT_NE(t, nullptr);
+      EXPECT_EQ(t->refCount, 1);
+      made.push_back(t);
+    }
+    EXPECT_EQ(Hashes(l), c.order);
+    if (c.inserted == std::vector<u32>{5, 1, 9, 5}) {
+      EXPECT_EQ(l.At(1), made[0]) << "the first 5 stays before the second";
+      EXPECT_EQ(l.At(2), made[3]);
+    }
+    for (Thing* t : made) EXPECT_EQ(l.Release(t), 1);
+    EXPECT_EQ(l.Count(), 0);
+  }
+}
+
+TEST_F(RResourceListTest, GetSharesAndReleaseCountsDown) {
+  Thing* a = list.Get(Hash("kitchen"));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(list.Get(Hash("KITCHEN")), a) << "names are looked up by hash";
+  EXPECT_EQ(a->refCount, 2);
+  EXPECT_EQ(Thing::loads, 1);
+  EXPECT_STREQ(a->name.GetName(), "kitchen");
+  EXPECT_EQ(list.Find("Kitchen"), a);
+  EXPECT_EQ(list.Find(""), nullptr);
+  EXPECT_EQ(list.Find(static_cast<const char*>(nullptr)), nullptr);
+  EXPECT_TRUE(list.Contains(a));
+  EXPECT_EQ(list.Release(a), 0);
+  EXPECT_EQ(a->refCount, 1);
+  EXPECT_EQ(list.Release(a), 1);
+  EXPECT_EQ(Thing::alive, 0);
+  EXPECT_EQ(list.Count(), 0);
+
+  Thing stranger;
+  EXPECT_EQ(list.Release(&stranger), 2);
+  EXPECT_EQ(list.Release(nullptr), 2);
+  EXPECT_FALSE(list.Contains(&stranger));
+}
+
+TEST_F(RResourceListTest, TooLongNameKeepsItsHashSoLookupsHit) {
+  AssertRecorder rec;  // the refused name is reported
+  const char* longName = "sounds/a_sample_name_beyond_the_name_field.wav";
+  Hash key(longName);
+  ASSERT_TRUE(key.name.IsEmpty());
+  Hash other("zzz");
+  Thing* z = list.Get(other);
+  Thing* t = list.Get(key);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->name.hash, Hash::Compute(longName));
+  EXPECT_EQ(list.Find(key), t);
+  EXPECT_EQ(list.Get(key), t);
+  EXPECT_EQ(t->refCount, 2);
+  EXPECT_EQ(Thing::loads, 2);
+  std::vector<u32> hashes = Hashes(list);
+  EXPECT_TRUE(hashes[0] < hashes[1]) << "the list stays sorted";
+  EXPECT_EQ(list.ReleaseByName(key), 0);
+  EXPECT_EQ(list.ReleaseByName(key), 1);
+  EXPECT_EQ(list.ReleaseByName(key), 2);
+  EXPECT_EQ(list.Release(z), 1);
+}
+
+TEST_F(RResourceListTest, EmptyNameNeverFindsAndLoadsEachTime) {
+  Hash none("");
+  Thing* a = list.Get(none);
+  Thing* b = list.Get(none);
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(list.Find(none), nullptr);
+  EXPECT_EQ(Thing::loads, 2);
+  EXPECT_EQ(list.Count(), 2);
+}
+
+TEST_F(RResourceListTest, FlagsCloneAndFailuresChangeNothing) {
+  Thing* a = list.Get(Hash("a"));
+  Thing* copy = list.Get(Hash("a"), 3);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, a);
+  EXPECT_EQ(copy->payload, a->payload + 1000);
+  EXPECT_EQ(copy->madeWithFlags, 3);
+  EXPECT_EQ(copy->refCount, 1);
+  EXPECT_EQ(a->refCount, 1);
+  EXPECT_EQ(list.Count(), 2);
+
+  EXPECT_EQ(list.Get(Hash("a"), 0xFFFF), nullptr);  // clone refused
+  Thing::failLoads = true;
+  EXPECT_EQ(list.Get(Hash("b")), nullptr);
+  Thing::failLoads = false;
+  EXPECT_EQ(list.Get(Hash("c"), 0, false), nullptr) << "no create flag: nothing is made";
+  EXPECT_EQ(Thing::loads, 2);
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_EQ(a->refCount, 1);
+  EXPECT_EQ(list.Get(Hash("a"), 0, false), a);
+  EXPECT_EQ(a->refCount, 2);
+}
+
+TEST_F(RResourceListTest, LoaderMayUseTheListUnderItsLock) {
+  Thing::nestedList = &list;
+  Thing* a = list.Get(Hash("nested"));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(list.Find(Hash("nested")), a);
+}
+
+TEST_F(RResourceListTest, ConcurrentGetsLoadEachNameOnce) {
+  struct Shared {
+    RResourceList<Thing*>* list;
+  } shared{&list};
+  auto worker = [](uintptr_t arg) -> u32 {
+    RResourceList<Thing*>* l = reinterpret_cast<Shared*>(arg)->list;
+    for (int round = 0; round < 20; ++round)
+      for (u32 k = 1; k <= 50; ++k) l->Get(Hash(k * 2654435761u));
+    return 0;
+  };
+  RThread a, b;
+  ASSERT_TRUE(a.Create(worker, 40, 0, reinterpret_cast<uintptr_t>(&shared)));
+  ASSERT_TRUE(b.Create(worker, 40, 0, reinterpret_cast<uintptr_t>(&shared)));
+  a.Resume();
+  b.Resume();
+  ASSERT_TRUE(a.Join());
+  ASSERT_TRUE(b.Join());
+  EXPECT_EQ(Thing::loads, 50);
+  ASSERT_EQ(list.Count(), 50);
+  for (s32 i = 0; i < list.Count(); ++i) {
+    EXPECT_EQ(list.At(i)->refCount, 40);
+    if (i) {
+      EXPECT_LT(list.At(i - 1)->name.hash, list.At(i)->name.hash);
+    }
+  }
+}
+
+TEST(RResourceList, TypesWithOtherLoadersUseTheirOwnOps) {
+  RResourceList<Plain> plain(16);
+  Plain* p = plain.Get(Hash("file"));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->refCount, 1);
+  EXPECT_EQ(plain.Get(Hash("file"), 1), nullptr) << "clone refused";
+  EXPECT_EQ(plain.Release(p), 1);
+}
