@@ -22,6 +22,7 @@
 #include "engine/render/FrameServices.h"
 #include "engine/render/ImmediateDraw.h"
 #include "engine/render/Projection.h"
+#include "engine/render/RTexture.h"
 #include "engine/render/RenderState.h"
 #include "engine/render/ScreenMapping.h"
 #include "engine/render/VertexDraw.h"
@@ -83,20 +84,17 @@ wxImage ToImage(const std::vector<u8>& rgba) {
 //   inside a grey frame 100 pixels wide.
 void DrawReferenceScene() {
   const u32 texels[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu};
-  u32 texture = BlueRoses::CreateRGBATexture(2, 2);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, texels);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  RTexture texture(2, 2, 32);
+  texture.SetPixels(texels);
+  texture.SetUVScale(1.0f, 1.0f);
 
   BlueRoses::Begin2D();
   BlueRoses::SetRenderState(0x895);  // no culling: the corners run counter-clockwise
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, texture);
+  ASSERT_EQ(BlueRoses::BindTexture(&texture), 1);
   const f32 corners[4][2] = {{-60, 0}, {-20, 0}, {-20, 40}, {-60, 40}};
   const f32 uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   BlueRoses::DrawTexturedQuad(corners, 0.0f, uv, 0xFFFFFFFFu);
-  glDisable(GL_TEXTURE_2D);
+  BlueRoses::BindTexture(nullptr);
 
   glPushMatrix();
   glTranslatef(30.0f, 10.0f, 0.0f);
@@ -106,7 +104,6 @@ void DrawReferenceScene() {
   BlueRoses::End2D();
 
   BlueRoses::DrawBar2D(-50, -40, 50, 8, 0xFF00FFFFu);
-  BlueRoses::DeleteTexture(&texture);
 }
 
 TEST_F(RendererGlTest, TexturedQuadAxesAndBarMatchTheReference) {
@@ -416,6 +413,22 @@ TEST_F(RendererGlTest, DrawFunctionsPointTheArraysAtTheirLayouts) {
     }
   }
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(RendererGlTest, FindUploadedTextureTakesTheFirstWithAGlTexture) {
+  RTexture plain(2, 2, 32), uploaded(2, 2, 32);
+  const u32 texels[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  plain.SetPixels(texels);
+  uploaded.SetPixels(texels);
+  RTexture* maps[6] = {nullptr, &plain, &uploaded, nullptr, nullptr, nullptr};
+  EXPECT_EQ(BlueRoses::FindUploadedTexture(maps), nullptr);
+  ASSERT_EQ(BlueRoses::ApplyTexture(&uploaded), 1);
+  EXPECT_EQ(BlueRoses::FindUploadedTexture(maps), &uploaded);
+  uploaded.SetCurrentFrame(5);  // outside the frame array
+  EXPECT_EQ(BlueRoses::FindUploadedTexture(maps), nullptr);
+  uploaded.SetCurrentFrame(0);
+  EXPECT_EQ(BlueRoses::BindTexture(nullptr), 0);
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
 }
 
 }  // namespace
