@@ -312,6 +312,16 @@ s32 BindTexture(RTexture* texture) {
   return 1;
 }
 
+RTexture* FindUploadedTexture(RTexture* const maps[6]) {
+  for (int i = 0; i < 6; ++i) {
+    RTexture* texture = maps[i];
+    if (!texture) continue;
+    const s32 frame = texture->GetCurrentFrame();
+    if (frame >= 0 && frame < texture->GetFrameCount() && GetTextureId(texture)) return texture;
+  }
+  return nullptr;
+}
+
 }  // namespace BlueRoses
 
 u32* BufferTexture::Create(s32 width, s32 height, u32) {

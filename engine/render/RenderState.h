@@ -134,4 +134,7 @@ s32 ApplyTexture(RTexture* texture);
 // ApplyTexture, then the texture matrix: the UV scale and, for a scrolling
 // texture, the scroll offset at the current game time. 1 when bound.
 s32 BindTexture(RTexture* texture);
+// The first of six maps that exists and whose current frame has a GL
+// texture; null when none has.
+RTexture* FindUploadedTexture(RTexture* const maps[6]);
 }  // namespace BlueRoses
