@@ -216,13 +216,23 @@ void DecodeBlock(Decoder& d, Component& c, s8* out) {
   u32 rows = 1, cols = 1;  // which coefficient rows and columns hold values
   if (s >= 0) {
     const HuffTable& act = d.ac[c.ta];
+    // The bit buffer lives in registers through the loop; the decoder's copy
+    // is brought up to date around the calls that read bits themselves.
+    u64 buf = d.buf;
+    s32 nbits = d.nbits;
     for (u32 k = 1; k < 64;) {
-      if (d.nbits < 16) Fill(d);
-      const s32 e = act.fastAc[d.buf >> (64 - kFastBits)];
+      if (nbits < 16) {
+        d.buf = buf;
+        d.nbits = nbits;
+        Fill(d);
+        buf = d.buf;
+        nbits = d.nbits;
+      }
+      const s32 e = act.fastAc[buf >> (64 - kFastBits)];
       if (e) {
         const u32 bits = (u32)e & 255;
-        d.buf <<= bits;
-        d.nbits -= (s32)bits;
+        buf <<= bits;
+        nbits -= (s32)bits;
         k += ((u32)e >> 8) & 15;
         if (k >= 64) break;
         const u32 p = kZigzag[k];
@@ -233,11 +243,15 @@ void DecodeBlock(Decoder& d, Component& c, s8* out) {
         ++k;
         continue;
       }
+      d.buf = buf;
+      d.nbits = nbits;
       const s32 rs = DecodeHuffman(d, act);
-      if (rs < 0) break;
       const u32 r = (u32)rs >> 4, n = (u32)rs & 15;
+      const s32 value = rs > 0 && n ? ReceiveExtend(d, n) : 0;
+      buf = d.buf;
+      nbits = d.nbits;
+      if (rs < 0) break;
       if (n) {
-        const s32 value = ReceiveExtend(d, n);
         k += r;
         if (k >= 64) break;
         const u32 p = kZigzag[k];
@@ -252,6 +266,8 @@ void DecodeBlock(Decoder& d, Component& c, s8* out) {
         break;
       }
     }
+    d.buf = buf;
+    d.nbits = nbits;
   }
   if (last == 0) {
     // Only the DC term: the whole inverse transform gives one value.
@@ -669,8 +685,8 @@ void IdctFirstColumnOnly(const s16* coef, s8* output, const u16* table) {
 #ifdef __SSE2__
 // The same arithmetic four lanes at a time in 32-bit lanes. A product
 // x * c comes from madd on the low 16 bits of each lane, exact while every
-// multiplicand fits in 16 bits: inputs within +-8191 guarantee that (the
-// largest multiplicand is a sum of four inputs), and other blocks take the
+// multiplicand fits in 16 bits: inputs 1..7 within +-8191 guarantee that (the
+// largest multiplicand is a sum of four of them), and other blocks take the
 // scalar path.
 constexpr s16 kSimdLimit = 8191;
 
@@ -718,56 +734,99 @@ inline void Transpose8x8(__m128i* r) {
   r[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
-inline bool WithinLimit(const __m128i* v) {
-  __m128i mx = v[0], mn = v[0];
-  for (int i = 1; i < 8; ++i) {
+inline __m128i SignExtendLo(__m128i v) { return _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16); }
+inline __m128i SignExtendHi(__m128i v) { return _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16); }
+// The butterfly in 16-bit lanes, eight columns (or rows) at once. Sums wrap
+// at 16 bits, which leaves any result that fits in 16 bits exact; each
+// product x * c >> 12 is a * x + mulhi(x, b) with c x 16 = a x 65536 + b,
+// exact for every 16-bit x. So the whole butterfly is exact while its
+// multiplicands (sums of up to four inputs 1..7) fit in 16 bits, and its
+// outputs too when they are to be used whole.
+template <int A>
+inline __m128i MulC16(__m128i x, __m128i b) {
+  const __m128i h = _mm_mulhi_epi16(x, b);
+  if (A == 1) return _mm_add_epi16(x, h);
+  if (A == 2) return _mm_add_epi16(_mm_add_epi16(x, x), h);
+  return _mm_sub_epi16(h, _mm_add_epi16(_mm_add_epi16(x, x), x));  // A == -3
+}
+
+inline void Butterfly16(const __m128i* d, __m128i* o) {
+  const __m128i b5793 = _mm_set1_epi16(27152);    // 5793 x 16 = 65536 + 27152
+  const __m128i b7568 = _mm_set1_epi16(-9984);    // 7568 x 16 = 2 x 65536 - 9984
+  const __m128i b4433 = _mm_set1_epi16(5392);     // 4433 x 16 = 65536 + 5392
+  const __m128i bM10703 = _mm_set1_epi16(25360);  // -10703 x 16 = -3 x 65536 + 25360
+  const __m128i tmp10 = _mm_add_epi16(d[0], d[4]), tmp11 = _mm_sub_epi16(d[0], d[4]);
+  const __m128i tmp13 = _mm_add_epi16(d[2], d[6]);
+  const __m128i tmp12 = _mm_sub_epi16(MulC16<1>(_mm_sub_epi16(d[2], d[6]), b5793), tmp13);
+  const __m128i z13 = _mm_add_epi16(d[5], d[3]), z10 = _mm_sub_epi16(d[5], d[3]);
+  const __m128i z11 = _mm_add_epi16(d[1], d[7]), z12 = _mm_sub_epi16(d[1], d[7]);
+  const __m128i t7 = _mm_add_epi16(z11, z13);
+  const __m128i z5 = MulC16<2>(_mm_add_epi16(z10, z12), b7568);
+  const __m128i t6 = _mm_sub_epi16(_mm_add_epi16(MulC16<-3>(z10, bM10703), z5), t7);
+  const __m128i t5 = _mm_sub_epi16(MulC16<1>(_mm_sub_epi16(z11, z13), b5793), t6);
+  const __m128i t4 = _mm_add_epi16(_mm_sub_epi16(MulC16<1>(z12, b4433), z5), t5);
+  o[0] = _mm_add_epi16(_mm_add_epi16(tmp10, tmp13), t7);
+  o[1] = _mm_add_epi16(_mm_add_epi16(tmp11, tmp12), t6);
+  o[2] = _mm_add_epi16(_mm_sub_epi16(tmp11, tmp12), t5);
+  o[3] = _mm_sub_epi16(_mm_sub_epi16(tmp10, tmp13), t4);
+  o[4] = _mm_add_epi16(_mm_sub_epi16(tmp10, tmp13), t4);
+  o[5] = _mm_sub_epi16(_mm_sub_epi16(tmp11, tmp12), t5);
+  o[6] = _mm_sub_epi16(_mm_add_epi16(tmp11, tmp12), t6);
+  o[7] = _mm_sub_epi16(_mm_add_epi16(tmp10, tmp13), t7);
+}
+
+// Whether v[first..7] all lie within +-limit.
+inline bool WithinLimit(const __m128i* v, int first, s16 limit) {
+  __m128i mx = v[first], mn = v[first];
+  for (int i = first + 1; i < 8; ++i) {
     mx = _mm_max_epi16(mx, v[i]);
     mn = _mm_min_epi16(mn, v[i]);
   }
-  const __m128i bad = _mm_or_si128(_mm_cmpgt_epi16(mx, _mm_set1_epi16(kSimdLimit)),
-                                   _mm_cmplt_epi16(mn, _mm_set1_epi16(-kSimdLimit)));
+  const __m128i bad = _mm_or_si128(_mm_cmpgt_epi16(mx, _mm_set1_epi16(limit)),
+                                   _mm_cmplt_epi16(mn, _mm_set1_epi16((s16)-limit)));
   return _mm_movemask_epi8(bad) == 0;
 }
 
-inline __m128i SignExtendLo(__m128i v) { return _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16); }
-inline __m128i SignExtendHi(__m128i v) { return _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16); }
-// 32-bit lanes to 16 bits keeping the low half, as a store to s16 does.
-inline __m128i Truncate16(__m128i lo, __m128i hi) {
-  return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(lo, 16), 16),
-                         _mm_srai_epi32(_mm_slli_epi32(hi, 16), 16));
-}
+// Limits for the second pass in 16 bits: the outputs are at most
+// |input 0| + 10.4 x max |inputs 1..7| plus a little rounding, kept below 32768.
+constexpr s16 kRowAcLimit = 1023;
+constexpr s16 kRowDcLimit = 21000;
 
 bool IdctSse2(const s16* coef, s8* output, const u16* table) {
-  __m128i d16[8], lo32[8], hi32[8];
+  __m128i d16[8];
   for (int r = 0; r < 8; ++r) {
     const __m128i c = _mm_loadu_si128((const __m128i*)(coef + r * 8));
     const __m128i q = _mm_loadu_si128((const __m128i*)(table + r * 8));
     const __m128i pl = _mm_mullo_epi16(c, q), ph = _mm_mulhi_epi16(c, q);
-    lo32[r] = _mm_unpacklo_epi16(pl, ph);
-    hi32[r] = _mm_unpackhi_epi16(pl, ph);
-    d16[r] = _mm_packs_epi32(lo32[r], hi32[r]);
+    // The dequantised value clamped to 16 bits, as the scalar pass does.
+    d16[r] = _mm_packs_epi32(_mm_unpacklo_epi16(pl, ph), _mm_unpackhi_epi16(pl, ph));
   }
-  if (!WithinLimit(d16)) return false;
-  __m128i olo[8], ohi[8], ws[8];
-  Butterfly(lo32, olo);
-  Butterfly(hi32, ohi);
-  for (int r = 0; r < 8; ++r) ws[r] = Truncate16(olo[r], ohi[r]);
-  if (!WithinLimit(ws)) {
+  if (!WithinLimit(d16, 1, kSimdLimit)) return false;
+  __m128i ws[8];
+  Butterfly16(d16, ws);  // 16-bit results, as the workspace stores them
+  Transpose8x8(ws);      // ws[k] = column k, lanes = rows
+  __m128i res[8];
+  if (WithinLimit(ws, 1, kRowAcLimit) && WithinLimit(ws, 0, kRowDcLimit)) {
+    __m128i o[8];
+    Butterfly16(ws, o);
+    for (int k = 0; k < 8; ++k) res[k] = _mm_srai_epi16(o[k], 5);
+  } else if (WithinLimit(ws, 1, kSimdLimit)) {
+    __m128i lo32[8], hi32[8], olo[8], ohi[8];
+    for (int k = 0; k < 8; ++k) {
+      lo32[k] = SignExtendLo(ws[k]);
+      hi32[k] = SignExtendHi(ws[k]);
+    }
+    Butterfly(lo32, olo);
+    Butterfly(hi32, ohi);
+    for (int k = 0; k < 8; ++k)
+      res[k] = _mm_packs_epi32(_mm_srai_epi32(olo[k], 5), _mm_srai_epi32(ohi[k], 5));
+  } else {
+    Transpose8x8(ws);
     alignas(16) s16 w[64];
     for (int r = 0; r < 8; ++r) _mm_store_si128((__m128i*)(w + r * 8), ws[r]);
     IdctRows(w, output);
     return true;
   }
-  Transpose8x8(ws);  // ws[k] = column k, lanes = rows
-  for (int k = 0; k < 8; ++k) {
-    lo32[k] = SignExtendLo(ws[k]);
-    hi32[k] = SignExtendHi(ws[k]);
-  }
-  Butterfly(lo32, olo);
-  Butterfly(hi32, ohi);
-  __m128i res[8];
-  for (int k = 0; k < 8; ++k)
-    res[k] = _mm_packs_epi32(_mm_srai_epi32(olo[k], 5), _mm_srai_epi32(ohi[k], 5));
   Transpose8x8(res);  // res[r] = row r
   for (int r = 0; r < 8; r += 2)
     _mm_storeu_si128((__m128i*)(output + r * 8), _mm_packs_epi16(res[r], res[r + 1]));

@@ -196,6 +196,23 @@ TEST(JpegDecode, VectorInverseTransformMatchesTheScalarOneBitForBit) {
     JpegIDCTScalar(coef, b, table);
     ASSERT_EQ(std::memcmp(a, b, 64), 0) << "block " << iter;
   }
+  // Dense blocks of every magnitude, so that the vector path's range limits
+  // are met from both sides.
+  for (int iter = 0; iter < 200000; ++iter) {
+    u16 table[64];
+    for (u32 p = 0; p < 64; ++p) table[p] = JpegScaleQuant(p, 1 + next() % 4);
+    s16 coef[64];
+    const u32 bits = 4 + next() % 12;
+    const u32 acBits = next() % 2 ? bits : 2 + next() % 8;
+    for (int i = 0; i < 64; ++i) {
+      const s32 range = (s32)(1u << (i ? acBits : bits));
+      coef[i] = (s16)((s32)(next() % (u32)(2 * range)) - range);
+    }
+    s8 a[64], b[64];
+    JpegIDCT(coef, a, table);
+    JpegIDCTScalar(coef, b, table);
+    ASSERT_EQ(std::memcmp(a, b, 64), 0) << "dense block " << iter;
+  }
 }
 
 TEST(JpegDecode, ColourConversionInTwelveBitFixedPoint) {
