@@ -179,4 +179,35 @@ TEST(RPivot, ScreenSpaceNodes) {
   EXPECT_EQ(xy[0], 32);
 }
 
+TEST(RPivot, EulerSettersReplaceOneAngle) {
+  RPivot node = MakeNode(0, 0, 0);
+  node.SetRotY(0.5f);
+  node.SetRotX(0.25f);
+  EXPECT_FALSE(node.flags & PIVOT_LOCAL_VALID);
+  RVector e;
+  node.transform.rotation.ToEuler(e);
+  EXPECT_NEAR(e.x, 0.25f, 1e-5);
+  EXPECT_NEAR(e.y, 0.5f, 1e-5);
+  EXPECT_NEAR(e.z, 0.0f, 1e-5);
+
+  // The local rotation is computed on demand without touching the cache.
+  Rotmatrix local;
+  node.GetLocalRotation(local);
+  EXPECT_FALSE(node.flags & PIVOT_LOCAL_VALID);
+  node.UpdateWorld();
+  for (int i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(node.localRotation.m[i], local.m[i]);
+
+  // From a matrix: position, rotation and scale.
+  RMatrix m;
+  m.SetRotZ(0.3f);
+  const f32 scale[3] = {2, 2, 2};
+  m.ScaleRows(scale);
+  m.SetTranslation(1, 2, 3);
+  node.SetFromMatrix(m);
+  EXPECT_NEAR(node.transform.scale.x, 2.0f, 1e-5);
+  EXPECT_FLOAT_EQ(node.transform.position.z, 3.0f);
+  node.UpdateWorld();
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(node.world.m[i], m.m[i], 1e-5);
+}
+
 }  // namespace
