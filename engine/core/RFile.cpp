@@ -73,13 +73,33 @@ bool StatHost(const std::string& path, struct stat& st) { return ::stat(path.c_s
 
 bool IsBigEndianTarget() { return GetPlatform() == 3 && !IsKeepLittleEndian(); }
 
-inline u16 Order16(u16 v) { return IsBigEndianTarget() ? u16((v >> 8) | (v << 8)) : v; }
-inline u32 Order32(u32 v) {
-  return IsBigEndianTarget() ? ((v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24))
-                             : v;
-}
+// The bytes of a 16- or 32-bit value in the platform's write order.
+struct Encoded {
+  u8 bytes[4];
+  u32 size;
+  Encoded(u32 v, u32 n) : size(n) {
+    const bool big = IsBigEndianTarget();
+    for (u32 i = 0; i < n; ++i) bytes[big ? n - 1 - i : i] = u8(v >> (8 * i));
+  }
+};
 
 bool IsPowerOfTwo(u32 n) { return n != 0 && (n & (n - 1)) == 0; }
+
+// Writes zero bytes (in chunks of at most 32) until offset is a multiple of n.
+template <class WriteFn>
+bool PadTo(u32 offset, u32 n, WriteFn write) {
+  R_ASSERT_MSG(IsPowerOfTwo(n), "i_bytes must be power of 2");
+  static const u8 zeros[32] = {};
+  const u32 mask = n - 1;
+  u32 pad = (n - (offset & mask)) & mask;
+  bool ok = true;
+  while (pad > 0) {
+    const u32 chunk = pad < 32 ? pad : 32;
+    ok = write(zeros, chunk) && ok;
+    pad -= chunk;
+  }
+  return ok;
+}
 
 }  // namespace
 
@@ -371,14 +391,12 @@ u32 RFile::Write(const void* buf, u32 n) {
 
 u32 RFile::Write8(u8 v) { return Write(&v, 1); }
 u32 RFile::Write16(u16 v) {
-  v = Order16(v);
-  u8 b[2] = {u8(v), u8(v >> 8)};
-  return Write(b, 2);
+  Encoded e(v, 2);
+  return Write(e.bytes, e.size);
 }
 u32 RFile::Write32(u32 v) {
-  v = Order32(v);
-  u8 b[4] = {u8(v), u8(v >> 8), u8(v >> 16), u8(v >> 24)};
-  return Write(b, 4);
+  Encoded e(v, 4);
+  return Write(e.bytes, e.size);
 }
 
 bool RFile::Seek(s32 offset, s32 mode) {
@@ -442,17 +460,7 @@ bool RFile::WriteAt(u32 offset, u32 value, u32 size) {
 }
 
 bool RFile::Align(u32 n) {
-  R_ASSERT_MSG(IsPowerOfTwo(n), "i_bytes must be power of 2");
-  static const u8 zeros[32] = {};
-  u32 mask = n - 1;
-  u32 pad = (n - (Tell() & mask)) & mask;
-  bool ok = true;
-  while (pad > 0) {
-    u32 chunk = pad < 32 ? pad : 32;
-    ok = Write(zeros, chunk) == chunk && ok;
-    pad -= chunk;
-  }
-  return ok;
+  return PadTo(Tell(), n, [this](const u8* zeros, u32 count) { return Write(zeros, count) == count; });
 }
 
 u32 RFile::Printf(const char* format, ...) {
@@ -724,28 +732,16 @@ bool RFileMEM::Write(const void* buf, u32 n) {
 
 bool RFileMEM::Write8(u8 v) { return Write(&v, 1); }
 bool RFileMEM::Write16(u16 v) {
-  v = Order16(v);
-  u8 b[2] = {u8(v), u8(v >> 8)};
-  return Write(b, 2);
+  Encoded e(v, 2);
+  return Write(e.bytes, e.size);
 }
 bool RFileMEM::Write32(u32 v) {
-  v = Order32(v);
-  u8 b[4] = {u8(v), u8(v >> 8), u8(v >> 16), u8(v >> 24)};
-  return Write(b, 4);
+  Encoded e(v, 4);
+  return Write(e.bytes, e.size);
 }
 
 bool RFileMEM::Align(u32 n) {
-  R_ASSERT_MSG(IsPowerOfTwo(n), "i_bytes must be power of 2");
-  static const u8 zeros[32] = {};
-  u32 mask = n - 1;
-  u32 pad = (n - (Tell() & mask)) & mask;
-  bool ok = true;
-  while (pad > 0) {
-    u32 chunk = pad < 32 ? pad : 32;
-    ok = Write(zeros, chunk) && ok;
-    pad -= chunk;
-  }
-  return ok;
+  return PadTo(Tell(), n, [this](const u8* zeros, u32 count) { return Write(zeros, count); });
 }
 
 bool RFileMEM::WriteAt(u32 offset, u32 value, u32 size) {

@@ -66,19 +66,22 @@ class RResourceList {
   }
 
   // Shares, clones or loads the resource of key:
-  // - present and flags 0: one more reference, the same resource;
-  // - present and flags not 0: a clone made with the flags;
+  // - present and the low 16 bits of flags 0: one more reference, the same
+  //   resource;
+  // - present and those bits not 0: a clone made with the flags;
   // - missing: loaded with the flags, or null without create.
+  // The high 16 bits only reach the loader (the image list's key mode and
+  // expansion ride there).
   // A new resource is named by the key (name and hash copied as they are,
   // so that a name too long for the name field keeps its hash), gets one
   // reference and is inserted in order, after those of an equal hash.
   // A failed load or clone returns null and changes nothing.
-  T* Get(const Hash& key, u16 flags = 0, bool create = true) {
+  T* Get(const Hash& key, u32 flags = 0, bool create = true) {
     RMutexLock hold(lock);
     T* found = Find(key);
     T* made;
     if (found) {
-      if (flags == 0) {
+      if ((flags & 0xFFFF) == 0) {
         ++found->refCount;
         return found;
       }

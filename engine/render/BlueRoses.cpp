@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "engine/core/Assert.h"
 #include "engine/core/DebugOverlay.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
@@ -19,6 +20,7 @@
 #include "engine/render/RFlare.h"
 #include "engine/render/RPBuffer.h"
 #include "engine/render/RScene.h"
+#include "engine/render/RImage.h"
 #include "engine/render/RTexture.h"
 #include "engine/render/RenderState.h"
 #include "engine/render/ScreenMapping.h"
@@ -519,6 +521,34 @@ void DrawOSD(s32 mode) {
     glMatrixMode(GL_MODELVIEW);
   }
   s.activeTable = &s.table3D;
+}
+
+bool InitLoadingIcon(const char* name) {
+  BlueRosesState& s = g_state;
+  if (!(s.flags & BR_LOADING_ICON)) return true;
+  RTexture* loadingIcon = s.loadingIcon;
+  R_ASSERT_MSG(loadingIcon==(0), "Loading icon must be null at this point!");
+  RTexture* texture = new RTexture;
+  texture->SetFlags(texture->GetFlags() | TEXTURE_PIXEL_UNITS);
+  if (texture->Load(name)) {
+    bool fit = true;
+    if (GetPlatform() == PLATFORM_DS) {
+      fit = RImage::IsValidOAMImage(static_cast<u32>(texture->GetWidth()),
+                                    static_cast<u32>(texture->GetHeight()),
+                                    static_cast<u32>(texture->GetBitsPerPixel()));
+      if (!fit)
+        LogError(LOG_ENGINE, "%s: %dx%dx%dbit is not valid for OAM", name, texture->GetWidth(),
+                 texture->GetHeight(), texture->GetBitsPerPixel());
+    }
+    if (fit) {
+      // An icon held already is replaced, not leaked.
+      delete s.loadingIcon;
+      s.loadingIcon = texture;
+      return true;
+    }
+  }
+  delete texture;
+  return false;
 }
 
 void SetTexturing(u32 on) {

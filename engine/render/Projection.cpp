@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/Assert.h"
+#include "engine/core/DebugOverlay.h"
 #include "engine/core/FastMath.h"
 #include "engine/core/Geometry.h"
 #include "engine/render/BlueRoses.h"
@@ -176,6 +177,50 @@ void SetFrustumPlanes(s32 halfWidth, s32 halfHeight, u32 slot) {
   SetPlane(slot + 3, 0.0f, 1.0f, 0.0f, h);
   SetPlane(slot + 4, 0.0f, -1.0f, 0.0f, h);
   SetPlane(slot + 5, 0.0f, 0.0f, -1.0f, s.farPlane);
+}
+
+void SetRectClipPlanes(const s32 rect[4], u32 slot) {
+  BlueRosesState& s = GetState();
+  if (slot > CLIP_SLOTS - 6) return;
+  const f32 x0 = static_cast<f32>(rect[0] - s.viewportX), x1 = static_cast<f32>(rect[2] - s.viewportX);
+  const f32 y0 = static_cast<f32>(rect[1] - s.viewportY), y1 = static_cast<f32>(rect[3] - s.viewportY);
+  const f32 scale = g_projection.scale;
+  SetPlane(slot + 0, 0.0f, 0.0f, 0.0f, 0.0f);
+  if (!s.ortho3D) {
+    const f32 a0 = std::atan2(x0, scale), a1 = std::atan2(x1, scale);
+    const f32 b0 = std::atan2(y0, scale), b1 = std::atan2(y1, scale);
+    SetPlane(slot + 1, std::cos(a0), 0.0f, -std::sin(a0), 0.0f);
+    SetPlane(slot + 2, -std::cos(a1), 0.0f, std::sin(a1), 0.0f);
+    SetPlane(slot + 3, 0.0f, std::cos(b0), -std::sin(b0), 0.0f);
+    SetPlane(slot + 4, 0.0f, -std::cos(b1), std::sin(b1), 0.0f);
+  } else {
+    const f32 e = FDIV(ViewZTranslation(), scale);
+    SetPlane(slot + 1, 1.0f, 0.0f, 0.0f, -x0 * e);
+    SetPlane(slot + 2, -1.0f, 0.0f, 0.0f, x1 * e);
+    SetPlane(slot + 3, 0.0f, 1.0f, 0.0f, -y0 * e);
+    SetPlane(slot + 4, 0.0f, -1.0f, 0.0f, y1 * e);
+  }
+  std::memset(g_projection.planes[slot + 5], 0, sizeof(g_projection.planes[slot + 5]));
+  std::memset(g_projection.worldPlanes[slot + 5], 0, sizeof(g_projection.worldPlanes[slot + 5]));
+}
+
+void SetupProjectionViewport(s32 x, s32 y, s32 w, s32 h) {
+  BlueRosesState& s = GetState();
+  const f32 v = ComputeProjection(s.aspect);
+  SetFrustumPlanes(static_cast<s32>(s.screenWidth * 0.5f), static_cast<s32>(s.screenHeight * 0.5f),
+                   CLIP_SCREEN);
+  SetFrustumPlanes(2047, 2047, CLIP_GUARDBAND);
+  glViewport(x, y, w, h);
+  G3_Perspective(std::sin(v), std::cos(v), s.aspect, s.nearPlane, s.farPlane, 1.0f, 1,
+                 g_projection.matrix);
+}
+
+s32 GetDepthBand(f32 base) {
+  const f32 depth = GetViewDepthOffset();
+  DebugOverlay* overlay = DebugOverlay::GetInstance();
+  if (overlay && overlay->IsVisible())
+    overlay->PrintAtPixel(240, 260, "z %f", static_cast<double>(depth));
+  return static_cast<s32>((depth - base) * (1.0f / 4096.0f));
 }
 
 void ClearClipPlanes(u32 slot) {

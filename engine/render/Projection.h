@@ -58,7 +58,15 @@ void PerspectiveMatrix(f32 halfAngle, f32 aspect, f32 nearPlane, f32 farPlane, f
 // The six view-space planes (near, left, right, bottom, top, far) of one set
 // starting at slot, and their world-space copies through the camera.
 void SetFrustumPlanes(s32 halfWidth, s32 halfHeight, u32 slot);
+// Planes of a sub-rectangle x0, y0, x1, y1 (pixels from the viewport origin):
+// near and far zero, the four sides at the rectangle's edges.
+void SetRectClipPlanes(const s32 rect[4], u32 slot);
 void ClearClipPlanes(u32 slot);
+// The same sequence as SetupProjection with an explicit viewport and the
+// handheld console's perspective matrix.
+void SetupProjectionViewport(s32 x, s32 y, s32 w, s32 h);
+// (model origin depth - base) / 4096, truncated.
+s32 GetDepthBand(f32 base);
 // Plane slots (a, b, c, d; inside when a x + b y + c z + d >= 0).
 const f32 (*GetClipPlanes())[4];
 const f32 (*GetWorldClipPlanes())[4];

@@ -8,7 +8,7 @@
 #include "engine/core/Types.h"
 
 class RImage;
-class RMatrix;
+struct RMatrix;
 
 // Flag bits.
 enum : u32 {
@@ -34,8 +34,8 @@ class RTexture {
   // Copies flags, UV scale and scroll (into a record of its own), frame 0, and
   // shares the other's picture.
   RTexture(const RTexture& other);
-  // A picture of its own, outside the image list, of one frame of
-  // width x height x bits / 8 bytes (not cleared).
+  // A picture of its own, outside the image list, of one frame of height rows
+  // of (width x bits + 7) / 8 bytes (not cleared). Depths: 1, 4, 8 or 32.
   RTexture(s32 width, s32 height, s32 bitsPerPixel);
   ~RTexture();
   RTexture& operator=(const RTexture&) = delete;
@@ -79,6 +79,10 @@ class RTexture {
   void SetScroll(TextureScroll* scroll);
   f32 GetUScale() const { return m_uScale; }
   f32 GetVScale() const { return m_vScale; }
+  void SetUVScale(f32 u, f32 v) {
+    m_uScale = u;
+    m_vScale = v;
+  }
   s32 GetCurrentFrame() const { return m_currentFrame; }
   void SetCurrentFrame(s32 frame) { m_currentFrame = frame; }
   RImage* GetImage() const { return m_image; }
@@ -98,10 +102,14 @@ class RTexture {
   void SetCanvasWidth(u16 width);
   void SetCanvasHeight(u16 height);
   void SetBitsPerPixel(u8 bits);
+  // The picture takes the malloc'ed block as its palette (freed with it).
   void SetImagePalette(u32* entries, u16 count, u8 entryBits);
 
  private:
   void ReleaseImage();
+  // Resamples every frame's canvas to the given size (nearest neighbour) and
+  // scales the picture's size with it.
+  void FitCanvas(u32 canvasWidth, u32 canvasHeight);
 
   u32 m_flags;
   TextureScroll* m_scroll;

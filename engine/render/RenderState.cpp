@@ -4,7 +4,9 @@
 
 #include "engine/render/GlExtensions.h"
 
+#include "engine/core/RTimer.h"
 #include "engine/render/BlueRoses.h"
+#include "engine/render/RTexture.h"
 
 namespace {
 u32 g_lastWord = ~0x4090u;
@@ -273,9 +275,51 @@ void DeleteTexture(u32* id) {
   *id = 0;
 }
 
-s32 BindTexture(RTexture*) {
+u32 GetTextureId(RTexture* texture) { return texture ? texture->GetGLTexture() : 0; }
+
+u32 UploadTexture(RTexture* texture) {
+  return texture ? texture->CreateGLTexture((GetState().flags & BR_MIPMAP) != 0) : 0;
+}
+
+s32 ApplyTexture(RTexture* texture) {
+  const u32 flags = GetState().flags;
+  if (texture && texture->GetCurrentFrame() >= 0 &&
+      texture->GetCurrentFrame() < texture->GetFrameCount() && !(flags & BR_WIREFRAME) &&
+      (flags & BR_TEXTURING)) {
+    texture->UpdateFrame();
+    u32 id = GetTextureId(texture);
+    if (!id) id = UploadTexture(texture);
+    if (id) {
+      glEnable(GL_TEXTURE_2D);
+      glBindTexture(GL_TEXTURE_2D, id);
+      return 1;
+    }
+  }
   glDisable(GL_TEXTURE_2D);
   return 0;
+}
+
+s32 BindTexture(RTexture* texture) {
+  if (!ApplyTexture(texture)) return 0;
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glScalef(texture->GetUScale(), texture->GetVScale(), 0.0f);
+  if (const TextureScroll* scroll = texture->GetScroll()) {
+    const f32 time = RTimer::gameTime;
+    glTranslatef(time * scroll->speedU, time * scroll->speedV, 0.0f);
+  }
+  glMatrixMode(GL_MODELVIEW);
+  return 1;
+}
+
+RTexture* FindUploadedTexture(RTexture* const maps[6]) {
+  for (int i = 0; i < 6; ++i) {
+    RTexture* texture = maps[i];
+    if (!texture) continue;
+    const s32 frame = texture->GetCurrentFrame();
+    if (frame >= 0 && frame < texture->GetFrameCount() && GetTextureId(texture)) return texture;
+  }
+  return nullptr;
 }
 
 }  // namespace BlueRoses

@@ -123,6 +123,18 @@ u32 CreateRGBATexture(s32 width, s32 height);
 // Deletes *id when it is not 0 and sets it to 0.
 void DeleteTexture(u32* id);
 
-// Binds the texture for drawing (null: untextured); 1 when bound.
+// The current frame's GL texture of the texture, 0 when none was made.
+u32 GetTextureId(RTexture* texture);
+// Makes the current frame's GL texture; 0 when it cannot be made.
+u32 UploadTexture(RTexture* texture);
+// Picks the frame shown now, makes its GL texture when needed and binds it;
+// 1 when bound, 0 (texturing disabled) for null, while wireframe or texturing
+// is off, or when no GL texture can be made.
+s32 ApplyTexture(RTexture* texture);
+// ApplyTexture, then the texture matrix: the UV scale and, for a scrolling
+// texture, the scroll offset at the current game time. 1 when bound.
 s32 BindTexture(RTexture* texture);
+// The first of six maps that exists and whose current frame has a GL
+// texture; null when none has.
+RTexture* FindUploadedTexture(RTexture* const maps[6]);
 }  // namespace BlueRoses

@@ -9,6 +9,7 @@
 
 #include <wx/image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "engine/render/FrameServices.h"
 #include "engine/render/ImmediateDraw.h"
 #include "engine/render/Projection.h"
+#include "engine/render/RTexture.h"
 #include "engine/render/RenderState.h"
 #include "engine/render/ScreenMapping.h"
 #include "engine/render/VertexDraw.h"
@@ -82,20 +84,17 @@ wxImage ToImage(const std::vector<u8>& rgba) {
 //   inside a grey frame 100 pixels wide.
 void DrawReferenceScene() {
   const u32 texels[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu};
-  u32 texture = BlueRoses::CreateRGBATexture(2, 2);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, texels);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  RTexture texture(2, 2, 32);
+  texture.SetPixels(texels);
+  texture.SetUVScale(1.0f, 1.0f);
 
   BlueRoses::Begin2D();
   BlueRoses::SetRenderState(0x895);  // no culling: the corners run counter-clockwise
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, texture);
+  ASSERT_EQ(BlueRoses::BindTexture(&texture), 1);
   const f32 corners[4][2] = {{-60, 0}, {-20, 0}, {-20, 40}, {-60, 40}};
   const f32 uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   BlueRoses::DrawTexturedQuad(corners, 0.0f, uv, 0xFFFFFFFFu);
-  glDisable(GL_TEXTURE_2D);
+  BlueRoses::BindTexture(nullptr);
 
   glPushMatrix();
   glTranslatef(30.0f, 10.0f, 0.0f);
@@ -105,7 +104,6 @@ void DrawReferenceScene() {
   BlueRoses::End2D();
 
   BlueRoses::DrawBar2D(-50, -40, 50, 8, 0xFF00FFFFu);
-  BlueRoses::DeleteTexture(&texture);
 }
 
 TEST_F(RendererGlTest, TexturedQuadAxesAndBarMatchTheReference) {
@@ -323,6 +321,114 @@ TEST_F(RendererGlTest, BoxPickThroughTheLoadedCamera) {
   ASSERT_TRUE(BlueRoses::WorldToScreen(edge, mid));
   nearest = 1e30f;
   EXPECT_EQ(flat.Pick(edge, &nearest, nullptr, &low, nullptr, true), 32u);
+}
+
+TEST_F(RendererGlTest, DepthProbesSeeWhatWasDrawn) {
+  BlueRosesState& s = BlueRoses::GetState();
+  s.camera.Init(nullptr);
+  BlueRoses::SetNearFar(25.6f, 2.56e6f);
+  BlueRoses::SetupProjection(0.0f, 16.0f);
+  BlueRoses::LoadMatrix43(s.camera);
+  const f32 centre[3] = {0, 0, 500}, side[3] = {-150, 0, 500};
+  EXPECT_EQ(BlueRoses::ProbeDepthArea(centre), 0);  // nothing drawn yet
+  EXPECT_EQ(BlueRoses::ProbeDepthPoint(centre), 0);
+
+  // A quad at depth 100 over the right three quarters of the view.
+  BlueRoses::SetRenderState(0x81);
+  const f32 quad[4][3] = {{-25, -40, 100}, {50, -40, 100}, {50, 40, 100}, {-25, 40, 100}};
+  BlueRoses::DrawQuad(quad, 0xFFFFFFFFu);
+  glFinish();
+  EXPECT_EQ(BlueRoses::ProbeDepthArea(centre), 1);
+  EXPECT_EQ(BlueRoses::ProbeDepthArea(side), 0);  // the left of the screen is probed too
+  EXPECT_EQ(BlueRoses::ProbeDepthPoint(centre), 1);
+  const f32 before[3] = {0, 0, 60};
+  EXPECT_EQ(BlueRoses::ProbeDepthPoint(before), 0);
+  const f32 behindEye[3] = {0, 0, -10}, offScreen[3] = {5000, 0, 500};
+  EXPECT_EQ(BlueRoses::ProbeDepthArea(behindEye), 1);
+  EXPECT_EQ(BlueRoses::ProbeDepthPoint(offScreen), 1);
+  const f32 atNear[3] = {0, 0, 25.6f};
+  EXPECT_EQ(BlueRoses::ProbeDepthPoint(atNear), 0);  // the near test lets it through
+}
+
+TEST_F(RendererGlTest, RectangleOutlineAndFill) {
+  BlueRoses::Begin2D();
+  const f32 r[4] = {-40, -20, 40, 20};
+  BlueRoses::DrawRect(r, 0x100000FFu, 0, 0);  // outline only, at full alpha
+  BlueRoses::End2D();
+  std::vector<u8> picture = ReadBack();
+  auto at = [&](int x, int y) { return &picture[(static_cast<size_t>(y) * kWidth + x) * 4]; };
+  const int cx = kWidth / 2, cy = kHeight / 2;
+  EXPECT_EQ(at(cx, cy)[0], 0x10);  // inside untouched
+  // The top edge in red at full alpha (a line on y = 20 lands on row 19 or 20).
+  EXPECT_GT(std::max(at(cx, cy + 20)[0], at(cx, cy + 19)[0]), 0xC0);
+  EXPECT_TRUE(glIsEnabled(GL_LINE_SMOOTH));  // restored
+
+  BlueRoses::Begin2D();
+  BlueRoses::DrawRect(r, 0xFF0000FFu, 1, 0);
+  BlueRoses::End2D();
+  picture = ReadBack();
+  EXPECT_GT(at(cx, cy)[0], 0x10);  // a translucent fill (alpha 0x20)
+  EXPECT_LT(at(cx, cy)[0], 0x40);
+}
+
+// The client arrays each layout sets up: offsets of T, C, N and the position
+// from the pointer handed over, the stride and the position type.
+TEST_F(RendererGlTest, DrawFunctionsPointTheArraysAtTheirLayouts) {
+  struct Case {
+    u32 type;
+    int t, c, n, v, stride;
+    GLenum positionType;
+  } cases[] = {
+      {0, -1, -1, 0, 4, 16, GL_FLOAT},   {1, 0, -1, 4, 8, 20, GL_FLOAT},
+      {6, 0, 4, 8, 12, 24, GL_FLOAT},    {21, 0, -1, 4, 8, 20, GL_FLOAT},
+      {26, 0, 4, 8, 12, 24, GL_FLOAT},   {31, -1, -1, 0, 12, 24, GL_FLOAT},
+      {35, 0, 4, -1, 16, 28, GL_FLOAT},  {37, 0, 4, 8, 20, 32, GL_FLOAT},
+      {42, -1, -1, 4, 8, 16, GL_FLOAT},  {48, 4, 8, 12, 16, 24, GL_FLOAT},
+      {53, -1, -1, 0, 4, 12, GL_SHORT},  {55, 0, -1, -1, 4, 10, GL_SHORT},
+      {59, 0, 4, 8, 12, 20, GL_SHORT},   {18, -1, 0, 4, 12, 24, GL_FLOAT},
+  };
+  alignas(16) u8 vertices[4 + 3 * 32] = {};
+  const u16 indices[3] = {0, 1, 2};
+  for (const Case& c : cases) {
+    GetDrawFunction(c.type)(vertices, indices, 3);
+    void* pointer = nullptr;
+    GLint stride = -1, type = 0;
+    glGetPointerv(GL_VERTEX_ARRAY_POINTER, &pointer);
+    glGetIntegerv(GL_VERTEX_ARRAY_STRIDE, &stride);
+    glGetIntegerv(GL_VERTEX_ARRAY_TYPE, &type);
+    EXPECT_EQ(static_cast<u8*>(pointer) - vertices, c.v) << c.type;
+    EXPECT_EQ(stride, c.stride) << c.type;
+    EXPECT_EQ(static_cast<GLenum>(type), c.positionType) << c.type;
+    const struct {
+      GLenum array, query;
+      int offset;
+    } attributes[3] = {{GL_TEXTURE_COORD_ARRAY, GL_TEXTURE_COORD_ARRAY_POINTER, c.t},
+                       {GL_COLOR_ARRAY, GL_COLOR_ARRAY_POINTER, c.c},
+                       {GL_NORMAL_ARRAY, GL_NORMAL_ARRAY_POINTER, c.n}};
+    for (const auto& a : attributes) {
+      EXPECT_EQ(glIsEnabled(a.array) == GL_TRUE, a.offset >= 0) << c.type << " array " << a.array;
+      if (a.offset < 0) continue;
+      glGetPointerv(a.query, &pointer);
+      EXPECT_EQ(static_cast<u8*>(pointer) - vertices, a.offset) << c.type << " array " << a.array;
+    }
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(RendererGlTest, FindUploadedTextureTakesTheFirstWithAGlTexture) {
+  RTexture plain(2, 2, 32), uploaded(2, 2, 32);
+  const u32 texels[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  plain.SetPixels(texels);
+  uploaded.SetPixels(texels);
+  RTexture* maps[6] = {nullptr, &plain, &uploaded, nullptr, nullptr, nullptr};
+  EXPECT_EQ(BlueRoses::FindUploadedTexture(maps), nullptr);
+  ASSERT_EQ(BlueRoses::ApplyTexture(&uploaded), 1);
+  EXPECT_EQ(BlueRoses::FindUploadedTexture(maps), &uploaded);
+  uploaded.SetCurrentFrame(5);  // outside the frame array
+  EXPECT_EQ(BlueRoses::FindUploadedTexture(maps), nullptr);
+  uploaded.SetCurrentFrame(0);
+  EXPECT_EQ(BlueRoses::BindTexture(nullptr), 0);
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
 }
 
 }  // namespace

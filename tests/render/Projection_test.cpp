@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/Platform.h"
 #include "engine/render/BlueRoses.h"
@@ -88,6 +89,19 @@ TEST_F(ProjectionTest, FrustumPlanesInViewAndWorldSpace) {
   EXPECT_NEAR(planes[4][3], 480.0f * e, 1e-3);
   BlueRoses::ClearClipPlanes(1);
   EXPECT_EQ(planes[1][3], 0.0f);
+}
+
+TEST_F(ProjectionTest, RectanglePlanesMatchTheScreenFrustum) {
+  BlueRoses::SetFrustumPlanes(320, 240, CLIP_SCREEN);
+  f32 screen[6][4];
+  std::memcpy(screen, BlueRoses::GetClipPlanes(), sizeof(screen));
+  const s32 rect[4] = {-320, -240, 320, 240};
+  BlueRoses::SetRectClipPlanes(rect, CLIP_GUARDBAND);
+  const f32(*planes)[4] = BlueRoses::GetClipPlanes();
+  for (int p = 1; p < 5; ++p)
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(planes[CLIP_GUARDBAND + p][i], screen[p][i], 1e-6) << p;
+  EXPECT_EQ(planes[CLIP_GUARDBAND][2], 0.0f);      // near zero
+  EXPECT_EQ(planes[CLIP_GUARDBAND + 5][3], 0.0f);  // far zero
 }
 
 TEST_F(ProjectionTest, FrustumMatrixMatchesGlFrustum) {

@@ -1,0 +1,217 @@
+#include "engine/core/GameString.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/Assert.h"
+#include "engine/core/Log.h"
+#include "engine/core/RFile.h"
+#include "engine/core/StringUtil.h"
+
+RDb::Record* GameString::texts = nullptr;
+
+namespace {
+
+Array<LanguageParam, 4> g_languages;
+FastString<16> g_prefix;
+s8 g_current = -1;
+Array<RDb, 4> g_stores;
+
+// An s8 index can name no more languages.
+const s32 kMaxLanguages = 127;
+// OSLang given when there is no language to ask, or its value is negative.
+const s32 kDefaultOSLang = 2;
+
+s32 Resolve(s8 index) {
+  if (index >= 0) return index;
+  return g_current >= 0 ? g_current : 0;
+}
+
+}  // namespace
+
+void GameString::Init() {
+  texts = nullptr;
+  g_current = -1;
+}
+
+bool GameString::LoadLanguages(const char* name) {
+  RFile::PushDir(true);
+  RFile::ChangeDir("/", false);
+  g_languages.Reset();
+  g_prefix = "";
+  RDb db;
+  bool result = false;
+  if (db.Load(name)) {
+    s32 n = db.Get<s32, 13>("Num", "Languages", 0);
+    if (n > kMaxLanguages) {
+      LogError(LOG_ENGINE, "GameString::LoadLanguages: %s: %d languages, %d read\n", name, n,
+               kMaxLanguages);
+      n = kMaxLanguages;
+    }
+    if (n > 0) {
+      g_languages.Realloc(n);
+      for (s32 i = 0; i < n; ++i) {
+        FastString<64> key("Lang_%d", i);
+        LanguageParam* lang = g_languages.AddNew();
+        if (!lang) break;
+        lang->Name = db.GetString("Name", key, nullptr);
+        lang->File = db.GetString("File", key, nullptr);
+        lang->Prefix = db.GetString("Prefix", key, nullptr);
+        lang->Folder = db.GetString("Folder", key, nullptr);
+        lang->OSLang = static_cast<s16>(db.Get<u16, 12>("OSLang", key, 65535));
+        lang->ASRLang = db.Get<u8, 7>("ASRLang", key, 0);
+      }
+      result = true;
+    }
+    db.Unload();
+  }
+  RFile::PopDir(true);
+  return result;
+}
+
+void GameString::SetLanguageByPrefix(const char* prefix) {
+  g_current = 0;
+  if (!prefix) return;
+  for (s32 i = 0; i < g_languages.Count(); ++i) {
+    if (StrCmpNoCase(g_languages.At(i)->Prefix, prefix) == 0) {
+      g_current = static_cast<s8>(i);
+      return;
+    }
+  }
+}
+
+void GameString::InitTexts() {
+  s32 n = g_languages.Count();
+  if (n <= 0) return;
+  texts = nullptr;
+  g_stores.Reset();
+  g_stores.Realloc(n);
+  g_stores.AddN(n);
+  if (g_current >= 0)
+    SelectLanguage(g_current, false, true);
+  else
+    SelectLanguage(0, true, true);
+}
+
+// With makeCurrent, selecting the current language again does nothing at all;
+// otherwise index becomes current. With unloadAll every store is unloaded
+// first. The store of index is loaded (and its texts unescaped) when it has
+// no records, and its record "Texts" becomes the texts. Without makeCurrent
+// the current language stays: another language's texts can be selected.
+void GameString::SelectLanguage(s32 index, bool makeCurrent, bool unloadAll) {
+  const s32 cnt = g_stores.Count();
+  R_ASSERT_MSG(index >= 0 && index < cnt, "GameString::SelectLanguage: no language %d", index);
+  if (index < 0 || index >= cnt) return;
+  if (makeCurrent) {
+    if (g_current >= 0 && g_current == index) return;
+    g_current = static_cast<s8>(index);
+  }
+  if (unloadAll) {
+    texts = nullptr;
+    for (RDb& store : g_stores) store.Unload();
+  }
+  RDb* store = g_stores.At(index);
+  if (store->GetRecordCount() == 0) {
+    RFile::PushDir(true);
+    RFile::ChangeDir("/languages", false);
+    if (store->Load(g_languages.At(index)->File)) {
+      RDb::Record* loaded = store->FindRecord("Texts");
+      if (loaded) {
+        for (RDb::Key& k : loaded->keys)
+          if (k.type == 35) Unescape(reinterpret_cast<char*>(k.value), k.size);
+      }
+    }
+    RFile::PopDir(true);
+  }
+  texts = store->FindRecord("Texts");
+}
+
+const LanguageParam& GameString::GetLanguage(s8 index) { return g_languages[Resolve(index)]; }
+
+const char* GameString::GetLanguageFile(s8 index) { return GetLanguage(index).File; }
+
+const char* GameString::GetLanguageFolder(s8 index) { return GetLanguage(index).Folder; }
+
+u8 GameString::GetASRLang(s8 index) { return GetLanguage(index).ASRLang; }
+
+const char* GameString::GetLanguagePrefix(s8 index, char suffix) {
+  g_prefix = GetLanguage(index).Prefix;
+  if (suffix) g_prefix += suffix;
+  return g_prefix;
+}
+
+s32 GameString::GetOSLang(s8 index) {
+  s32 i = index >= 0 ? index : (g_current >= 0 ? g_current : kDefaultOSLang);
+  if (index < 0 && !g_languages.At(i)) return kDefaultOSLang;
+  s32 v = g_languages[i].OSLang;
+  return v < 0 ? kDefaultOSLang : v;
+}
+
+// With language 0 current and flags not negative the numbers swap (day and
+// month order of the first language). Bit 0 pads to "%02d-%02d-%04d", bit 1
+// uses '/' for '-'.
+const char* GameString::FormatDate(s32 a, s32 b, s32 year, s8 flags) {
+  static FastString<16> date;
+  s32 first = a, second = b;
+  if (flags >= 0 && g_current == 0) {
+    first = b;
+    second = a;
+  }
+  const char* format;
+  if (flags & 1)
+    format = (flags & 2) ? "%02d/%02d/%04d" : "%02d-%02d-%04d";
+  else
+    format = (flags & 2) ? "%d/%d/%d" : "%d-%d-%d";
+  date.Printf(format, first, second, year);
+  return date;
+}
+
+void GameString::LoadStaticMessages(const char**& out, const char* const* ids) {
+  const char** staticMsgPtr = out;
+  R_ASSERT((staticMsgPtr==(0)) && "GameString::LoadStaticMessages() staticMsgPtr is not NULL!!!");
+  if (staticMsgPtr || !ids) return;
+  size_t n = 0;
+  while (ids[n] && ids[n][0]) ++n;
+  out = static_cast<const char**>(std::calloc(n ? n : 1, sizeof(const char*)));
+  if (!out) return;
+  for (size_t i = 0; i < n; ++i) out[i] = GetText(ids[i]);
+}
+
+void GameString::SetLanguageList(const Array<LanguageParam, 4>& list, const char* prefix) {
+  g_languages = list;
+  g_prefix = prefix;
+}
+
+void GameString::Release() {
+  texts = nullptr;
+  g_stores.Reset();
+  g_languages.Reset();
+  g_prefix = "";
+}
+
+const char* GameString::GetText(const char* id) {
+  if (!texts) return nullptr;
+  return reinterpret_cast<const char*>(texts->GetValue(id, 35));
+}
+
+s8 GameString::GetCurrentLanguage() { return g_current; }
+
+s32 GameString::GetLanguageCount() { return g_languages.Count(); }
+
+RDb* GameString::GetStore(s32 index) { return g_stores.At(index); }
+
+// Each output byte takes one source byte, or two for an escape. Output stops
+// at limit - 1 bytes so that the terminator stays inside the value.
+void GameString::Unescape(char* value, u32 limit) {
+  if (!value || limit == 0) return;
+  u32 in = 0, out = 0;
+  while (out + 1 < limit && in < limit && value[in]) {
+    char c = value[in++];
+    if (c == '\\' && in < limit && value[in]) {
+      char e = value[in++];
+      c = e == 'n' ? '\n' : e == 'r' ? '\r' : static_cast<char>(e - 0x30);
+    }
+    value[out++] = c;
+  }
+  value[out] = 0;
+}

@@ -1,0 +1,333 @@
+#include "engine/core/RDb.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/Hash.h"
+#include "tests/core/FilesTemp.h"
+#include "tests/core/RDbTestData.h"
+#include "tests/support/Recorders.h"
+
+namespace {
+
+const char kCamera[] =
+    "[Camera]\n"
+    "distance Near = 0.5\n"
+    "distance Far = 2000\n"
+    "angle hFov = 60\n"
+    "float zoom2D = 1.25\n"
+    "u8 AnimNum = 200\n"
+    "u16 nChilds = 65535\n"
+    "int N_Rows = -7\n"
+    "color FogColor = 0x80FF0010\n"
+    "s8 OnValue = -3\n"
+    "u16b loopStart = 1234\n"
+    "s32 fps = 60\n"
+    "bool bCyclic = 1\n"
+    "byte Raw15 = 255\n"
+    "id _id = 4097\n"
+    "string Title = Night camera\n"
+    "name bhv = AI_Wind\n"
+    "29 Pos = 1 2 3\n"
+    "[Levels/Room_Bathroom]\n"
+    "float vol = 0.75\n";
+
+class RDbTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(LoadRdb(db, CompileRdb(kCamera))); }
+  RDb db;
+};
+
+TEST_F(RDbTest, TypedGettersReadEachLayoutAndDefaultWhenMissing) {
+  EXPECT_FLOAT_EQ((db.Get<f32, 5>("Near", "Camera", -1.0f)), 0.5f);
+  EXPECT_FLOAT_EQ((db.Get<f32, 5>("Far", "Camera", -1.0f)), 2000.0f);
+  EXPECT_FLOAT_EQ((db.Get<f32, 6>("hFov", "Camera", -1.0f)), 60.0f);
+  EXPECT_FLOAT_EQ((db.Get<f32, 2>("zoom2D", "Camera", -1.0f)), 1.25f);
+  EXPECT_EQ((db.Get<u8, 7>("AnimNum", "Camera", 0)), 200);
+  EXPECT_EQ((db.Get<u16, 8>("nChilds", "Camera", 0)), 65535);
+  EXPECT_EQ((db.Get<s32, 9>("N_Rows", "Camera", 0)), -7);
+  EXPECT_EQ((db.Get<s32, 10>("FogColor", "Camera", 0)), static_cast<s32>(0x80FF0010u));
+  EXPECT_EQ((db.Get<s8, 11>("OnValue", "Camera", 0)), -3);
+  EXPECT_EQ((db.Get<u16, 12>("loopStart", "Camera", 0)), 1234);
+  EXPECT_EQ((db.Get<s32, 13>("fps", "Camera", 0)), 60);
+  EXPECT_EQ((db.Get<bool, 14>("bCyclic", "Camera", 0)), 1);
+  EXPECT_EQ((db.Get<s8, 15>("Raw15", "Camera", 0)), -1);
+  EXPECT_EQ((db.Get<u16, 18>("_id", "Camera", 0)), 4097);
+  EXPECT_STREQ(db.GetString("Title", "Camera", nullptr), "Night camera");
+  const u8* bhv = static_cast<const u8*>(db.GetPtr<37>("bhv", "Camera", nullptr));
+  ASSERT_NE(bhv, nullptr);
+  EXPECT_STREQ(reinterpret_cast<const char*>(bhv), "AI_Wind");
+  u32 stored;
+  std::memcpy(&stored, bhv + 32, 4);
+  EXPECT_EQ(stored, Hash::Compute("AI_Wind"));
+  const f32* pos = static_cast<const f32*>(db.GetPtr<29>("Pos", "Camera", nullptr));
+  ASSERT_NE(pos, nullptr);
+  EXPECT_EQ(pos[2], 3.0f);
+
+  // Missing key, missing record: the default, whole.
+  EXPECT_FLOAT_EQ((db.Get<f32, 5>("Nowhere", "Camera", 7.5f)), 7.5f);
+  EXPECT_EQ((db.Get<s32, 13>("fps", "NoRecord", 42)), 42);
+  EXPECT_EQ((db.Get<bool, 14>("bMissing", "Camera", 300)), 300);
+  static const char def[] = "default";
+  EXPECT_EQ(db.GetString("Missing", "Camera", def), def);
+  EXPECT_EQ(db.GetPtr<31>("rot", "Camera", def), def);
+  EXPECT_EQ(db.Get("Missing", "Camera", 9), nullptr);
+}
+
+TEST_F(RDbTest, GettersReadTheStoredBitsWhateverTheCode) {
+  // zoom2D is a float stored with code 2; the s32 getter sees its bits.
+  f32 f = 1.25f;
+  s32 bits;
+  std::memcpy(&bits, &f, 4);
+  EXPECT_EQ((db.Get<s32, 13>("zoom2D", "Camera", 0)), bits);
+  // A value shorter than the getter's type is widened with zeros, not read
+  // past its end.
+  EXPECT_EQ((db.Get<s32, 13>("AnimNum", "Camera", -1)), 200);
+}
+
+TEST_F(RDbTest, ConsecutiveKeysOfOneRecordSearchTheRecordsOnce) {
+  u32 before = db.GetRecordSearchCount();
+  db.Get<f32, 5>("Near", "Camera", 0.0f);
+  db.Get<f32, 5>("Far", "Camera", 0.0f);
+  EXPECT_EQ(db.GetRecordSearchCount(), before + 1);
+  EXPECT_EQ(db.GetCachedRecord(), db.FindRecord("Camera"));
+  db.Get<f32, 2>("vol", "Levels/Room_Bathroom", 0.0f);
+  EXPECT_EQ(db.GetRecordSearchCount(), before + 2);
+  // A missing record is cached as null and searched again next time.
+  db.Get<f32, 2>("vol", "Nope", 0.0f);
+  EXPECT_EQ(db.GetCachedRecord(), nullptr);
+  EXPECT_TRUE(db.SelectRecord("Camera"));
+  EXPECT_EQ(db.GetCachedRecord(), db.FindRecord("camera"));
+  EXPECT_FALSE(db.SelectRecord("Nope"));
+  EXPECT_EQ(db.GetCachedRecord(), nullptr);
+}
+
+TEST_F(RDbTest, NamesIgnoreCapitalsAndReadBackslashAsSlash) {
+  EXPECT_FLOAT_EQ((db.Get<f32, 2>("VOL", "LEVELS\\room_bathroom", 0.0f)), 0.75f);
+  EXPECT_EQ(db.FindRecord("levels/ROOM_BATHROOM"), db.FindRecord("Levels/Room_Bathroom"));
+}
+
+TEST_F(RDbTest, LongNamesAreReportedAndStillFound) {
+  std::string longKey(40, 'k');
+  RDb store;
+  ASSERT_TRUE(LoadRdb(store, CompileRdb("[R]\ns32 " + longKey + " = 5\n")));
+  AssertRecorder asserts;
+  EXPECT_EQ((store.Get<s32, 13>(longKey.c_str(), "R", 0)), 5);
+  EXPECT_FALSE(asserts.empty());
+}
+
+TEST(RDbLoad, EmptyFileAndFileWithoutInfoHaveRevisionZero) {
+  RDb db;
+  EXPECT_EQ(db.GetRevision(), 1);
+  std::vector<u8> none = {0, 0, 0, 0};
+  ASSERT_TRUE(LoadRdb(db, none));
+  EXPECT_EQ(db.GetRecordCount(), 0);
+  EXPECT_EQ(db.GetRevision(), 0);
+  ASSERT_TRUE(LoadRdb(db, CompileRdb("[A]\ns32 x = 1\n", false)));
+  EXPECT_EQ(db.GetRevision(), 0);
+  db.Clear();
+  EXPECT_EQ(db.GetRevision(), 1);
+  EXPECT_EQ(db.GetRecordCount(), 0);
+  ASSERT_TRUE(LoadRdb(db, CompileRdb("[A]\ns32 x = 1\n")));
+  EXPECT_EQ(db.GetRevision(), 1);
+}
+
+TEST(RDbLoad, ReadsFilesBelowTheDataRootAndFailsQuietlyWhenMissing) {
+  DataRoot root(RdbFixtureRoot());
+  LogRecorder log;
+  RDb db;
+  ASSERT_TRUE(db.Load("params+"));
+  EXPECT_STREQ(db.GetString("argv", "PARAMS", nullptr),
+               "-up Room_Bathroom -dn MiniG_BathFill -lang fr -phase 2");
+  EXPECT_EQ(db.GetRevision(), 1);
+  EXPECT_FALSE(db.Load("no_such_store"));
+  EXPECT_EQ(db.GetRecordCount(), 0);
+  EXPECT_EQ(db.GetRevision(), 1);
+  db.Unload();
+  EXPECT_TRUE(log.records().empty());
+}
+
+TEST(RDbLoad, EarlierBlocksStayReadableUntilUnload) {
+  RDb db;
+  ASSERT_TRUE(LoadRdb(db, CompileRdb("[R]\nstring t = first\n")));
+  const char* first = db.GetString("t", "R", nullptr);
+  ASSERT_STREQ(first, "first");
+  ASSERT_TRUE(LoadRdb(db, CompileRdb("[R]\nstring t = second\n")));
+  EXPECT_STREQ(db.GetString("t", "R", nullptr), "second");
+  EXPECT_STREQ(first, "first");  // under the sanitizers: no use after free
+  db.Clear();
+  EXPECT_STREQ(first, "first");
+  db.Unload();
+  EXPECT_EQ(db.GetRecordCount(), 0);
+  EXPECT_EQ(db.GetCachedRecord(), nullptr);
+}
+
+// Hand-made images: one record with one key, the value at the end.
+std::vector<u8> OneKeyImage(u8 type, const std::vector<u8>& value) {
+  std::vector<u8> img;
+  auto put32 = [&](u32 v) {
+    for (int i = 0; i < 4; ++i) img.push_back(static_cast<u8>(v >> (8 * i)));
+  };
+  put32(1);
+  put32(Hash::Compute("R"));
+  put32(20);
+  put32(0);
+  put32(1);
+  put32(Hash::Compute("k"));
+  put32(32);
+  img.push_back(static_cast<u8>(value.size()));
+  img.push_back(static_cast<u8>(value.size() >> 8));
+  img.push_back(type);
+  img.push_back(0);
+  img.insert(img.end(), value.begin(), value.end());
+  return img;
+}
+
+TEST(RDbLoad, BadFilesFailWithAnErrorNamingTheFile) {
+  std::vector<u8> good = CompileRdb(kCamera);
+  struct Case {
+    const char* what;
+    std::vector<u8> image;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"empty", {}});
+  cases.push_back({"short count", {1, 0}});
+  {
+    std::vector<u8> img = good;
+    Put32At(img, 0, 0x10000000);
+    cases.push_back({"record count past the end", img});
+  }
+  {
+    std::vector<u8> img = good;
+    Put32At(img, 4 + 4, static_cast<u32>(img.size()) - 4);  // first record's keys
+    cases.push_back({"keys past the end", img});
+  }
+  {
+    std::vector<u8> img = good;
+    Put32At(img, 4 + 12, 0x7FFFFFFF);  // first record's key count
+    cases.push_back({"huge key count", img});
+  }
+  {
+    std::vector<u8> img = good;
+    u32 firstKey = Get32At(img, 4 + 4);
+    Put32At(img, firstKey + 4, 0xFFFFFFF0u);  // value offset
+    cases.push_back({"value offset past the end", img});
+  }
+  cases.push_back({"text without terminator", OneKeyImage(35, {'a', 'b', 'c'})});
+  cases.push_back({"empty text", OneKeyImage(35, {})});
+  cases.push_back({"short name image", OneKeyImage(37, std::vector<u8>(20, 0))});
+  cases.push_back({"name image without terminator", OneKeyImage(37, std::vector<u8>(36, 'x'))});
+  cases.push_back({"short link", OneKeyImage(34, std::vector<u8>(36, 0))});
+  {
+    std::vector<u8> img = OneKeyImage(7, {5});
+    img[4 + 16 + 8] = 2;  // value size 2 where 1 byte is left
+    cases.push_back({"value past the end", img});
+  }
+  for (const Case& c : cases) {
+    LogRecorder log;
+    RDb db;
+    EXPECT_FALSE(db.LoadFromMemory(c.image.data(), static_cast<u32>(c.image.size()), "bad.bin"))
+        << c.what;
+    EXPECT_TRUE(log.Contains("bad.bin", 'E')) << c.what;
+    EXPECT_EQ(db.GetRecordCount(), 0) << c.what;
+    EXPECT_EQ(db.GetRevision(), 1) << c.what;
+  }
+  // The hand-made image itself is sound.
+  RDb db;
+  EXPECT_TRUE(LoadRdb(db, OneKeyImage(7, {5})));
+  EXPECT_EQ((db.Get<u8, 7>("k", "R", 0)), 5);
+}
+
+TEST(RDbLoad, EveryTruncationOfAFileIsRefused) {
+  std::vector<u8> good = CompileRdb(kCamera);
+  LogRecorder log;
+  for (size_t n = 0; n < good.size(); ++n) {
+    RDb db;
+    EXPECT_FALSE(db.LoadFromMemory(good.data(), static_cast<u32>(n), "cut.bin")) << n;
+  }
+}
+
+TEST(RDbLoad, BadFileOnDiskIsNamedInTheError) {
+  TempDir tmp;
+  std::vector<u8> img = CompileRdb(kCamera);
+  img.resize(img.size() - 3);
+  tmp.Write("broken.bin", img);
+  DataRoot root(tmp.path);
+  LogRecorder log;
+  RDb db;
+  EXPECT_FALSE(db.Load("broken"));
+  EXPECT_TRUE(log.Contains("broken.bin", 'E'));
+}
+
+TEST(RDbBuilt, AddRecordCopiesDeeplyAndNeedsSortingBeforeLookups) {
+  RDb source;
+  ASSERT_TRUE(LoadRdb(source, CompileRdb(kCamera)));
+  RDb built;
+  // Names chosen so that their hashes come in descending order.
+  std::vector<std::string> names = {"a", "b", "c", "d", "e", "f"};
+  std::sort(names.begin(), names.end(), [](const std::string& x, const std::string& y) {
+    return Hash::Compute(x.c_str()) > Hash::Compute(y.c_str());
+  });
+  for (const std::string& n : names) ASSERT_NE(built.AddRecord(source.FindRecord("Camera"), n.c_str()), nullptr);
+  EXPECT_EQ(built.GetRecordCount(), 6);
+  bool allFound = true;
+  for (const std::string& n : names) allFound = allFound && built.FindRecord(n.c_str());
+  EXPECT_FALSE(allFound);
+  built.SortRecords();
+  for (const std::string& n : names) {
+    EXPECT_FLOAT_EQ((built.Get<f32, 5>("Far", n.c_str(), 0.0f)), 2000.0f) << n;
+    EXPECT_STREQ(built.GetString("Title", n.c_str(), nullptr), "Night camera");
+  }
+  // Deep copies: the values do not point into the source's block.
+  const RDb::Key* copy = built.GetKey("Title", "a");
+  const RDb::Key* orig = source.GetKey("Title", "Camera");
+  ASSERT_TRUE(copy && orig);
+  EXPECT_NE(copy->value, orig->value);
+  source.Unload();
+  EXPECT_STREQ(built.GetString("Title", "a", nullptr), "Night camera");
+  // A null name keeps the source's hash.
+  RDb::Record* same = built.AddRecord(built.FindRecord("a"), nullptr);
+  ASSERT_NE(same, nullptr);
+  EXPECT_EQ(same->hash, Hash::Compute("a"));
+}
+
+TEST(RDbBuilt, AddRecordRefusesALoadedStore) {
+  RDb db;
+  ASSERT_TRUE(LoadRdb(db, CompileRdb(kCamera)));
+  AssertRecorder asserts;
+  EXPECT_EQ(db.AddRecord(db.FindRecord("Camera"), "x"), nullptr);
+  EXPECT_FALSE(asserts.empty());
+  EXPECT_NE(db.FindRecord("Camera"), nullptr);
+}
+
+TEST(RDbKey, SetValueResizesAndCopiesAndCopiesAreDeep) {
+  RDb::Key k;
+  EXPECT_EQ(k.GetType(), 0);
+  EXPECT_EQ(k.size, 0);
+  k.SetValue("abcdef", 7, 35);
+  EXPECT_STREQ(reinterpret_cast<const char*>(k.value), "abcdef");
+  EXPECT_EQ(k.size, 7);
+  EXPECT_EQ(k.GetType(), 35);
+  u32 v = 0x11223344;
+  k.SetValue(&v, 4, 13);
+  EXPECT_EQ(k.size, 4);
+  EXPECT_EQ(std::memcmp(k.value, &v, 4), 0);
+  RDb::Key c(k);
+  EXPECT_NE(c.value, k.value);
+  EXPECT_EQ(std::memcmp(c.value, k.value, 4), 0);
+  k.SetValue(nullptr, 0, 7);
+  EXPECT_EQ(k.value, nullptr);
+  EXPECT_EQ(c.size, 4);
+}
+
+TEST(NamedValue, StartsEmpty) {
+  NamedValue v;
+  EXPECT_EQ(v.value, 0u);
+  EXPECT_EQ(v.name.hash, 0u);
+  EXPECT_STREQ(v.name.name.c_str(), "");
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/core/PakDAT.h"
+#include "engine/core/RFile.h"
+#include "tests/core/FilesTemp.h"
+
+namespace {
+
+struct ToolRun {
+  int code;
+  std::string out;
+};
+
+ToolRun Tool(const std::string& args) {
+  std::string cmd = std::string(DVK_TOOLS_DIR) + "/" + args + " 2>&1";
+  ToolRun r{-1, ""};
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string Slurp(const char* name) {
+  RFileMEM f;
+  if (f.Open(name, RFILE_READ) != 0) return "<missing>";
+  std::string s(f.Length(), 0);
+  f.TryRead(&s[0], u32(s.size()));
+  f.Close();
+  return s;
+}
+
+}  // namespace
+
+TEST(PakTools, PackListAndMount) {
+  TempDir tmp;
+  tmp.MakeDir("src");
+  tmp.MakeDir("src/Database");
+  tmp.MakeDir("src/.git");
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "row " + std::to_string(i % 10) + " of the table\n";
+  tmp.WriteText("src/Database/DBDefs.bin", text);
+  tmp.WriteText("src/params+.bin", "xy");
+  tmp.WriteText("src/.git/skip", "hidden");
+
+  ToolRun pack = Tool("pakc -v " + tmp.At("src") + " " + tmp.At("Game.pak"));
+  ASSERT_EQ(pack.code, 0) << pack.out;
+  EXPECT_NE(pack.out.find("zlib  /Database/DBDefs.bin"), std::string::npos) << pack.out;
+  EXPECT_NE(pack.out.find("plain /params+.bin"), std::string::npos) << pack.out;
+  EXPECT_NE(pack.out.find("2 entries"), std::string::npos);
+
+  ToolRun list = Tool("pakls -x " + tmp.At("Game.pak") + " " + tmp.At("src"));
+  EXPECT_EQ(list.code, 0) << list.out;
+  EXPECT_NE(list.out.find("/Database/DBDefs.bin"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find(std::to_string(text.size()) + " /Database"), std::string::npos) << list.out;
+
+  // What the game sees: the entries under their names, whatever the case.
+  RFile::SetRootDir(tmp.path.c_str());
+  RFile::InitDirStack();
+  ASSERT_NE(PakDAT::Mount("Game"), nullptr);
+  EXPECT_EQ(Slurp("/database\\dbdefs.bin"), text);
+  EXPECT_EQ(Slurp("/params+.bin"), "xy");
+  PakDAT::UnmountAll();
+  RFile::SetRootDir("");
+
+  // Plain packing.
+  ASSERT_EQ(Tool("pakc -0 -v " + tmp.At("src") + " " + tmp.At("Plain.pak")).code, 0);
+  ToolRun plain = Tool("pakls " + tmp.At("Plain.pak"));
+  EXPECT_EQ(plain.out.find("zlib"), std::string::npos) << plain.out;
+  EXPECT_NE(plain.out.find(" ?"), std::string::npos) << plain.out;
+}
+
+TEST(PakTools, ErrorsGiveExitCodes) {
+  TempDir tmp;
+  tmp.MakeDir("src");
+  tmp.WriteText("src/a", "a");
+  tmp.WriteText("bad.pak", "XXXXnot an archive");
+  EXPECT_EQ(Tool("pakc").code, 2);
+  EXPECT_EQ(Tool("pakc -q a b").code, 2);
+  EXPECT_EQ(Tool("pakc " + tmp.At("missing") + " " + tmp.At("o.pak")).code, 1);
+  EXPECT_EQ(Tool("pakc " + tmp.At("src") + " " + tmp.At("no/such/dir/o.pak")).code, 1);
+  ToolRun bad = Tool("pakls " + tmp.At("bad.pak"));
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_NE(bad.out.find("incompatible DAT"), std::string::npos) << bad.out;
+  EXPECT_EQ(Tool("pakls " + tmp.At("missing.pak")).code, 1);
+  EXPECT_EQ(Tool("pakls").code, 2);
+}
+
+TEST(PakTools, BuildFixtureMounts) {
+  RFile::SetRootDir(DVK_FIXTURE_DIR "/pak");
+  RFile::InitDirStack();
+  ASSERT_NE(PakDAT::Mount("Game"), nullptr);
+  EXPECT_TRUE(RFile::Exists("/levels/intro/LEVEL.txt"));
+  EXPECT_EQ(Slurp("/Levels/Intro/level.txt"), "intro level\n");
+  EXPECT_EQ(Slurp("/fonts/small.bin").size(), 64u);
+  PakDAT::UnmountAll();
+  RFile::SetRootDir("");
+}
