@@ -714,7 +714,12 @@ const char* CheckGifBlocks(const u8* d, u32 size) {
   for (;;) {
     if (pos >= size) return "GIF data truncated";
     const u8 block = d[pos++];
-    if (block == 0x3B) return images ? nullptr : "GIF without frames";
+    if (block == 0x3B) {
+      if (!images) return "GIF without frames";
+      // Every frame is kept at the animation's full size.
+      if ((u64)RImage::ReadU16(d + 6) * RImage::ReadU16(d + 8) * images > kMaxPixels) return "GIF too large";
+      return nullptr;
+    }
     if (block == 0x21) {
       if (pos >= size) return "GIF data truncated";
       ++pos;  // label
