@@ -26,8 +26,11 @@ f32 PlaneRadius(const f32 p[4], const f32 h[3]) {
   return std::fabs(h[2] * p[2]) + std::fabs(h[1] * p[1]) + std::fabs(h[0] * p[0]);
 }
 
-bool TestBox(const f32 box[6], u16 planeMask) {
-  const f32(*planes)[4] = BlueRoses::GetWorldClipPlanes();
+}  // namespace
+
+namespace BlueRoses {
+
+bool CullBoxPlanes(const f32 (*planes)[4], const f32 box[6], u16 planeMask) {
   u16 mask = 0;
   for (u32 i = 0; i < 6; ++i) {
     if (!(planeMask & (1u << i))) continue;
@@ -48,6 +51,10 @@ bool TestBox(const f32 box[6], u16 planeMask) {
   g_clipMask = mask;
   return true;
 }
+
+}  // namespace BlueRoses
+
+namespace {
 
 void ReadPosition(const ClipLayout& layout, const u8* v, f32 out[3]) {
   if (layout.shortPosition) {
@@ -98,8 +105,8 @@ namespace BlueRoses {
 u16 GetClipMask() { return g_clipMask; }
 void SetClipMask(u16 mask) { g_clipMask = mask; }
 
-bool CullBox(const f32 box[6]) { return TestBox(box, 0x3F); }
-bool CullBoxMasked(const f32 box[6], u16 planeMask) { return TestBox(box, planeMask); }
+bool CullBox(const f32 box[6]) { return CullBoxPlanes(GetWorldClipPlanes(), box, 0x3F); }
+bool CullBoxMasked(const f32 box[6], u16 planeMask) { return CullBoxPlanes(GetWorldClipPlanes(), box, planeMask); }
 
 void CopyClipPlanes() { SetClipPlanes(GetWorldClipPlanes()); }
 

@@ -30,6 +30,9 @@ void SetClipMask(u16 mask);
 bool CullBox(const f32 box[6]);
 // The same for the planes whose bit (0 .. 5) is set in the mask.
 bool CullBoxMasked(const f32 box[6], u16 planeMask);
+// The test itself against a plane block laid out as the projection's: the
+// frustum set at 0 .. 5, the guard set at 6 .. 11.
+bool CullBoxPlanes(const f32 (*planes)[4], const f32 box[6], u16 planeMask);
 
 // The planes primitives are clipped against: the frustum set followed by the
 // guard set. CopyClipPlanes takes them from the current projection.

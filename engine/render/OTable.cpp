@@ -52,9 +52,7 @@ bool OTable::Init(s32 packets, s32 priorities) {
   m_capacity = packets;
   m_pool = new Slot[static_cast<std::size_t>(packets)];
   m_lists = new OTPacket*[static_cast<std::size_t>(priorities) + 3];
-  m_near = kDefaultNear;
-  m_far = kDefaultFar;
-  m_scale = static_cast<f32>(m_lastPriority) * 3.9113347e-6f;
+  SetNearFar(kDefaultNear, kDefaultFar);
   Clear();
   return true;
 }
@@ -87,13 +85,14 @@ s32 OTable::SetNearFar(f32 nearDepth, f32 farDepth) {
 }
 
 s32 OTable::DepthToPriority(f32 depth, s32 bias) const {
+  constexpr f32 kHuge = 1073741824.0f;  // keeps the integer conversion defined
   const f32 f = (depth - m_near) * m_scale;
-  // Far beyond the range (or not a number): the last bucket.
-  s32 p = f > 0.0f ? (f < static_cast<f32>(m_lastPriority) + 1.0f ? static_cast<s32>(f) : m_lastPriority)
-                   : 0;
+  s64 p = f > 0.0f ? static_cast<s64>(f < kHuge ? f : kHuge) : 0;
+  // The far end is the last bucket, whatever the rounding of the scale.
+  if (depth >= m_far && p < m_lastPriority) p = m_lastPriority;
   p += bias;
   if (p < 0) p = 0;
-  return (p < m_lastPriority ? p : m_lastPriority) + 1;
+  return static_cast<s32>(p < m_lastPriority ? p : m_lastPriority) + 1;
 }
 
 OTPacket* OTable::AllocPacket() {
