@@ -70,14 +70,8 @@ void ReadPosition(const ClipLayout& layout, const u8* v, f32 out[3]) {
 // them, to fn(a, b, c).
 template <class F>
 void ForEachQueuedTriangle(const Primitive* prim, F fn) {
-  const u8* run = prim->vertices;
-  const u8* end = prim->vertices + prim->vertexBytes;
   const u32 stride = prim->stride;
-  while (run + kHeaderBytes <= end) {
-    const u32 n = OTRunCount(run);
-    if (n == 0) break;
-    const u8* v = run + kHeaderBytes;
-    if (static_cast<u64>(n) * stride > static_cast<u64>(end - v)) break;
+  ForEachRun(prim->vertices, prim->vertexBytes, stride, [&](const u8* v, u32 n) {
     if (prim->format & PRIM_STRIP) {
       for (u32 k = 0; k + 2 < n; ++k) {
         const u8* a = v + k * stride;
@@ -94,8 +88,7 @@ void ForEachQueuedTriangle(const Primitive* prim, F fn) {
       for (u32 k = 0; k < (n - 1) / 3 + 1 && 3 * k + 2 < n; ++k)
         fn(v + 3 * k * stride, v + (3 * k + 1) * stride, v + (3 * k + 2) * stride);
     }
-    run = v + n * stride;
-  }
+  });
 }
 
 }  // namespace

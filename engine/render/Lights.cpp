@@ -225,12 +225,10 @@ void DrawPrimitive(const Primitive* primitive) {
   if (primitive->format & (PRIM_LINES | PRIM_PHYSICS | PRIM_SHADOW)) return;
   DrawFunction draw = GetDrawFunction(primitive->type);
   if (draw && primitive->vertices) {
-    const u8* run = primitive->vertices;
-    for (u16 n = OTRunCount(run); n != 0; n = OTRunCount(run)) {
+    ForEachRun(primitive->vertices, primitive->vertexBytes, primitive->stride, [&](const u8* run, u32 n) {
       ApplyColorWord();
-      draw(run + 4, nullptr, n);
-      run += 4 + static_cast<std::size_t>(n) * primitive->stride;
-    }
+      draw(run, nullptr, n);
+    });
   }
   GetState().statPrimitives += 1;
 }

@@ -254,7 +254,10 @@ void OTable::DrawMaterialGroup(OTPacket* raw) {
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, black);
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, material->specular);
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, static_cast<f32>(material->shininess));
-    if (!modeOne) BlueRoses::SetColorWord(colour);
+    if (!modeOne) {
+      BlueRoses::SetColorWord(colour);
+      BlueRoses::ApplyColorWord();
+    }
     DrawGroupPackets(group);
   }
 }
@@ -277,21 +280,18 @@ void OTable::DrawPrimitivePacket(const PrimitivePacket* packet) {
       p += 4 + static_cast<std::size_t>(n) * prim->stride;
     }
   } else if (draw && prim->vertices && !(packet->format & (RVF_ISHADOW | RVF_TYPE19))) {
+    // Runs are read only as far as the primitive's data reaches.
     if (packet->format & RVF_INDEXED) {
       BlueRoses::SetSkinPivots(packet->skinPivots);
-      const u8* run = prim->indices;
-      for (u16 n = run ? OTRunCount(run) : 0; n != 0; n = OTRunCount(run)) {
-        draw(prim->vertices + 4, reinterpret_cast<const u16*>(run + 4), n);
+      ForEachRun(prim->indices, prim->indexBytes, 2, [&](const u8* run, u32 n) {
+        draw(prim->vertices + 4, reinterpret_cast<const u16*>(run), n);
         CountStats(0, 1, 0);
-        run += 4 + 2u * n;
-      }
+      });
     } else {
-      const u8* run = prim->vertices;
-      for (u16 n = OTRunCount(run); n != 0; n = OTRunCount(run)) {
-        draw(run + 4, nullptr, n);
+      ForEachRun(prim->vertices, prim->vertexBytes, prim->stride, [&](const u8* run, u32 n) {
+        draw(run, nullptr, n);
         CountStats(0, 1, 0);
-        run += 4 + static_cast<std::size_t>(n) * prim->stride;
-      }
+      });
     }
   }
   BlueRoses::GetState().statPrimitives += 1;

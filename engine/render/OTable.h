@@ -50,6 +50,21 @@ static_assert(sizeof(PrimitivePacket) <= OT_PACKET_BYTES, "packet slot too small
 // The u16 count that opens a run of vertex or index data.
 inline u16 OTRunCount(const u8* run) { return static_cast<u16>(run[0] | (run[1] << 8)); }
 
+// Calls fn(first element, n) for every run {u16 n; u16; n elements of size
+// bytes} of a block of the given length, up to the run with n = 0; a run
+// that would pass the block's end stops the walk.
+template <class F>
+void ForEachRun(const u8* data, std::size_t length, std::size_t size, F fn) {
+  if (!data || size == 0) return;
+  std::size_t pos = 0;
+  while (pos + 4 <= length) {
+    const u16 n = OTRunCount(data + pos);
+    if (n == 0 || static_cast<std::size_t>(n) * size > length - pos - 4) return;
+    fn(data + pos + 4, static_cast<u32>(n));
+    pos += 4 + static_cast<std::size_t>(n) * size;
+  }
+}
+
 class OTable {
  public:
   OTable() = default;

@@ -70,7 +70,6 @@ u32 ClassifyPoints(const f32 plane[4], const u8* points, u32 n, u32 stride) {
 namespace {
 
 constexpr f32 kShadowPush = 64000.0f;
-constexpr u32 kRunHeader = 4;
 constexpr u32 kNormalBytes = 4;
 constexpr u32 kPositionBytes = 12;
 
@@ -82,16 +81,8 @@ void ForEachCasterStrip(const RMesh* mesh, F fn) {
   for (u16 i = 0; i < mesh->primitiveCount; ++i) {
     const Primitive& p = mesh->primitives[i];
     const u32 stride = p.stride;
-    if (!p.vertices || stride < kNormalBytes + kPositionBytes) continue;
-    u32 pos = 0;
-    while (pos + kRunHeader <= p.vertexBytes) {
-      const u32 n = OTRunCount(p.vertices + pos);
-      if (n == 0) break;
-      pos += kRunHeader;
-      if (static_cast<u64>(n) * stride > p.vertexBytes - pos) break;
-      fn(p.vertices + pos, n, stride);
-      pos += n * stride;
-    }
+    if (stride < kNormalBytes + kPositionBytes) continue;
+    ForEachRun(p.vertices, p.vertexBytes, stride, [&](const u8* v, u32 n) { fn(v, n, stride); });
   }
 }
 
