@@ -224,6 +224,20 @@ bool RMesh::Clone(const RMesh& source, ptrdiff_t materialOffset, ptrdiff_t nodeO
   return true;
 }
 
+namespace {
+// The per-draw work the dirty bits ask for; the bits clear either way.
+void BringUpToDate(RMesh& mesh) {
+  if (mesh.next && !(mesh.flags & MESH_SKINNED_MORPH) && (mesh.flags & MESH_MORPH_DIRTY)) {
+    mesh.UpdateMorph();
+    mesh.flags = static_cast<u16>(mesh.flags & ~MESH_MORPH_DIRTY);
+  }
+  if (mesh.skin && (mesh.flags & MESH_SKIN_DIRTY)) {
+    mesh.UpdateSkinning();
+    mesh.flags = static_cast<u16>(mesh.flags & ~MESH_SKIN_DIRTY);
+  }
+}
+}  // namespace
+
 bool RMesh::IsVisible() const { return BlueRoses::IsVisible(box); }
 
 void RMesh::Draw(u32 priorityOffset) {
@@ -233,14 +247,7 @@ void RMesh::Draw(u32 priorityOffset) {
     // Without a node (or with a position of its own, placed by the scene) the
     // current modelview places the mesh.
     if (!IsVisible()) return;
-    if (next && !(flags & MESH_SKINNED_MORPH) && (flags & MESH_MORPH_DIRTY)) {
-      UpdateMorph();
-      flags = static_cast<u16>(flags & ~MESH_MORPH_DIRTY);
-    }
-    if (skin && (flags & MESH_SKIN_DIRTY)) {
-      UpdateSkinning();
-      flags = static_cast<u16>(flags & ~MESH_SKIN_DIRTY);
-    }
+    BringUpToDate(*this);
     BlueRoses::Render(this, bias);
     return;
   }
@@ -248,16 +255,7 @@ void RMesh::Draw(u32 priorityOffset) {
   glPushMatrix();
   BlueRoses::MultMatrix43(&node->world);
   const bool visible = IsVisible();
-  if (visible) {
-    if (next && !(flags & MESH_SKINNED_MORPH) && (flags & MESH_MORPH_DIRTY)) {
-      UpdateMorph();
-      flags = static_cast<u16>(flags & ~MESH_MORPH_DIRTY);
-    }
-    if (skin && (flags & MESH_SKIN_DIRTY)) {
-      UpdateSkinning();
-      flags = static_cast<u16>(flags & ~MESH_SKIN_DIRTY);
-    }
-  }
+  if (visible) BringUpToDate(*this);
   if (skin) {
     // Skinned vertices are relative to the node's world position in world
     // orientation: translate only.
