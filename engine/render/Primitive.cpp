@@ -32,6 +32,8 @@ s32 RoundClamped(f32 v, s32 lo, s32 hi) {
   return Clamp(RoundHalfAway(v), lo, hi);
 }
 
+enum : u32 { SKINNED_RECORD_SIZE = 28 };  // T, normal, 4 bone bytes, 4 weights, position
+
 u32 ReadU32(const u8* p) {
   u32 v;
   std::memcpy(&v, p, 4);
@@ -393,31 +395,19 @@ bool Primitive::CheckBlocks() const {
   }
   if (!vertices || stride == 0) return false;
   if (PositionOffset() < 0 || static_cast<u32>(PositionOffset()) + (IsShort() ? 6u : 12u) > stride) return false;
-  u32 pos = 0;
-  u32 firstCount = 0;
-  for (;;) {
-    if (pos + VERTEX_BLOCK_HEADER > vertexBytes) return false;
-    const u32 n = ReadU16(vertices + pos);
-    if (n == 0) break;
-    if (pos == 0) firstCount = n;
-    pos += VERTEX_BLOCK_HEADER;
-    if (static_cast<u64>(n) * stride > vertexBytes - pos) return false;
-    pos += n * stride;
-    if (format & PRIM_INDEXED) break;
-  }
-  if (!(format & PRIM_INDEXED)) return true;
-  if (!indices) return false;
-  u32 ipos = 0;
-  for (;;) {
-    if (ipos + 4 > indexBytes) return false;
-    const u32 n = ReadU16(indices + ipos);
-    if (n == 0) return true;
-    ipos += 4;
-    if (static_cast<u64>(n) * 2 > indexBytes - ipos) return false;
+  if (!(format & PRIM_INDEXED)) return WalkBlocks(vertices, vertexBytes, 0, stride, [](const u8*, u32) { return true; });
+  // One vertex block, then index blocks naming its vertices.
+  u32 count = 0;
+  WalkBlocks(vertices, vertexBytes, 0, stride, [&](const u8*, u32 n) {
+    count = n;
+    return false;
+  });
+  if (count == 0) return false;
+  return WalkBlocks(indices, indexBytes, 0, 2, [&](const u8* idx, u32 n) {
     for (u32 k = 0; k < n; ++k)
-      if (ReadU16(indices + ipos + k * 2) >= firstCount) return false;
-    ipos += n * 2;
-  }
+      if (ReadU16(idx + k * 2) >= count) return false;
+    return true;
+  });
 }
 
 bool Primitive::CheckSkinSlots(u32 bufferSize) const {
@@ -432,21 +422,14 @@ bool Primitive::CheckSkinSlots(u32 bufferSize) const {
 bool Primitive::CheckSkinnedBones(u32 nodeCount) const {
   if (!vertices || vertexBytes < 4) return false;
   const u32 total = ReadU32(vertices);
-  u32 pos = 4;
   u32 seen = 0;
-  for (;;) {
-    if (pos + 4 > vertexBytes) return false;
-    const u32 n = ReadU16(vertices + pos);
-    if (n == 0) return true;
-    pos += 4;
-    if (static_cast<u64>(n) * 28 > vertexBytes - pos) return false;
+  return WalkBlocks(vertices, vertexBytes, 4, SKINNED_RECORD_SIZE, [&](const u8* records, u32 n) {
     for (u32 i = 0; i < n; ++i) {
-      const u8* record = vertices + pos + i * 28;
+      const u8* record = records + i * SKINNED_RECORD_SIZE;
       for (int k = 0; k < 4; ++k)
         if (record[12 + k] != 0 && record[8 + k] >= nodeCount) return false;
     }
     seen += n;
-    if (seen > total) return false;
-    pos += n * 28;
-  }
+    return seen <= total;
+  });
 }

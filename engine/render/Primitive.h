@@ -15,6 +15,7 @@
 #include <cstddef>
 
 #include "engine/core/Types.h"
+#include "engine/render/VertexDraw.h"
 
 struct RMatrix;
 struct RVector;
@@ -22,19 +23,20 @@ class RMaterial;
 class RMesh;
 class SceneReader;
 
-// Format word bits of a primitive.
+// Format word bits of a primitive: the draw code's bits under the names the
+// mesh code uses, and the one bit the scene reader adds.
 enum : u32 {
-  PRIM_FLOAT = 0x00000002,
-  PRIM_NORMAL = 0x00000010,
-  PRIM_TBN = 0x00000020,
-  PRIM_COLOUR = 0x00000040,
-  PRIM_TEXCOORD = 0x00000100,
-  PRIM_INDEXED = 0x00001000,
-  PRIM_SHORT = 0x00002000,
-  PRIM_SHADOW = 0x01000000,
-  PRIM_PHYSICS = 0x02000000,
-  PRIM_STRIP = 0x10000000,
-  PRIM_LINES = 0x20000000,
+  PRIM_FLOAT = RVF_FLOAT,
+  PRIM_NORMAL = RVF_NORMAL,
+  PRIM_TBN = RVF_TBN,
+  PRIM_COLOUR = RVF_COLOUR,
+  PRIM_TEXCOORD = RVF_TEXCOORD,
+  PRIM_INDEXED = RVF_INDEXED,
+  PRIM_SHORT = RVF_SHORT,
+  PRIM_SHADOW = RVF_ISHADOW,
+  PRIM_PHYSICS = RVF_IPHY,
+  PRIM_STRIP = RVF_STRIP,
+  PRIM_LINES = RVF_LINES,
   PRIM_TYPE_HIGH = 0x80000000  // the file's type byte had bit 0x40
 };
 
@@ -117,6 +119,11 @@ class Primitive {
   // shadow-volume data); stops at the first block that does not fit. Returns the number of vertices visited.
   template <class F>
   u32 ForEachVertex(F fn) const;
+  // Walks blocks {u16 n; u16; n items of itemSize bytes} from pos, calling
+  // fn(items, n) for each; fn returning false stops the walk (false). True
+  // when the zero end marker is reached inside size.
+  template <class F>
+  static bool WalkBlocks(const u8* data, u32 size, u32 pos, u32 itemSize, F fn);
   // Calls fn(a, b, c) for every triangle of block data (lists: 3k..3k+2; strips: every run
   // of three, with the last two swapped on odd runs when keepWinding).
   template <class F>
@@ -141,20 +148,28 @@ void TexCoordFromShorts(f32 out[2], const s16 uv[2], f32 scale);
 // ---- templates ----
 
 template <class F>
+bool Primitive::WalkBlocks(const u8* data, u32 size, u32 pos, u32 itemSize, F fn) {
+  if (!data) return false;
+  for (;;) {
+    if (static_cast<u64>(pos) + VERTEX_BLOCK_HEADER > size) return false;
+    const u32 n = static_cast<u32>(data[pos] | (data[pos + 1] << 8));
+    if (n == 0) return true;
+    pos += VERTEX_BLOCK_HEADER;
+    if (static_cast<u64>(n) * itemSize > size - pos) return false;
+    if (!fn(data + pos, n)) return false;
+    pos += n * itemSize;
+  }
+}
+
+template <class F>
 u32 Primitive::ForEachVertex(F fn) const {
   if (!vertices || !stride || (format & PRIM_SHADOW)) return 0;
   u32 visited = 0;
-  u32 pos = 0;
-  while (pos + VERTEX_BLOCK_HEADER <= vertexBytes) {
-    const u16 n = static_cast<u16>(vertices[pos] | (vertices[pos + 1] << 8));
-    if (n == 0) break;
-    pos += VERTEX_BLOCK_HEADER;
-    if (static_cast<u64>(n) * stride > vertexBytes - pos) break;
-    for (u16 i = 0; i < n; ++i) fn(vertices + pos + static_cast<u32>(i) * stride);
+  WalkBlocks(vertices, vertexBytes, 0, stride, [&](const u8* block, u32 n) {
+    for (u32 i = 0; i < n; ++i) fn(block + i * stride);
     visited += n;
-    pos += static_cast<u32>(n) * stride;
-    if (format & PRIM_INDEXED) break;
-  }
+    return !(format & PRIM_INDEXED);  // indexed formats hold one block
+  });
   return visited;
 }
 
@@ -163,34 +178,26 @@ void Primitive::ForEachTriangle(F fn, bool keepWinding) const {
   if (!vertices || !stride || (format & PRIM_SHADOW)) return;
   if (format & PRIM_INDEXED) {
     // One vertex block addressed by index blocks.
-    if (vertexBytes < VERTEX_BLOCK_HEADER || !indices) return;
-    const u32 n = static_cast<u32>(vertices[0] | (vertices[1] << 8));
-    if (static_cast<u64>(n) * stride > vertexBytes - VERTEX_BLOCK_HEADER) return;
-    const u8* base = vertices + VERTEX_BLOCK_HEADER;
-    u32 pos = 0;
-    while (pos + 4 <= indexBytes) {
-      const u32 count = static_cast<u32>(indices[pos] | (indices[pos + 1] << 8));
-      if (count == 0) break;
-      pos += 4;
-      if (static_cast<u64>(count) * 2 > indexBytes - pos) break;
-      const u8* idx = indices + pos;
-      for (u32 k = 0; k + 3 <= count; k += 3) {
+    u32 count = 0;
+    const u8* base = nullptr;
+    WalkBlocks(vertices, vertexBytes, 0, stride, [&](const u8* block, u32 n) {
+      base = block;
+      count = n;
+      return false;
+    });
+    if (!base) return;
+    WalkBlocks(indices, indexBytes, 0, 2, [&](const u8* idx, u32 n) {
+      for (u32 k = 0; k + 3 <= n; k += 3) {
         u32 i[3];
         for (int j = 0; j < 3; ++j) i[j] = static_cast<u32>(idx[(k + j) * 2] | (idx[(k + j) * 2 + 1] << 8));
-        if (i[0] >= n || i[1] >= n || i[2] >= n) continue;
-        fn(base + i[0] * stride, base + i[1] * stride, base + i[2] * stride);
+        if (i[0] < count && i[1] < count && i[2] < count)
+          fn(base + i[0] * stride, base + i[1] * stride, base + i[2] * stride);
       }
-      pos += count * 2;
-    }
+      return true;
+    });
     return;
   }
-  u32 pos = 0;
-  while (pos + VERTEX_BLOCK_HEADER <= vertexBytes) {
-    const u32 n = static_cast<u32>(vertices[pos] | (vertices[pos + 1] << 8));
-    if (n == 0) break;
-    pos += VERTEX_BLOCK_HEADER;
-    if (static_cast<u64>(n) * stride > vertexBytes - pos) break;
-    const u8* b = vertices + pos;
+  WalkBlocks(vertices, vertexBytes, 0, stride, [&](const u8* b, u32 n) {
     if (IsStrip()) {
       for (u32 k = 0; k + 2 < n; ++k) {
         const u8* v0 = b + k * stride;
@@ -204,6 +211,6 @@ void Primitive::ForEachTriangle(F fn, bool keepWinding) const {
     } else {
       for (u32 k = 0; k + 3 <= n; k += 3) fn(b + k * stride, b + (k + 1) * stride, b + (k + 2) * stride);
     }
-    pos += n * stride;
-  }
+    return true;
+  });
 }

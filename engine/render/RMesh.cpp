@@ -20,11 +20,6 @@
 #include "engine/render/ScreenMapping.h"
 #include "engine/render/View.h"
 
-namespace BlueRoses {
-// Queues the primitives of a mesh with the active ordering table.
-void Render(RMesh* mesh, s32 bias);
-}  // namespace BlueRoses
-
 static_assert(sizeof(RMesh::SkinVertex) == 32, "skin vertices are 32 bytes, as in scene files");
 
 namespace {
@@ -229,6 +224,20 @@ bool RMesh::Clone(const RMesh& source, ptrdiff_t materialOffset, ptrdiff_t nodeO
   return true;
 }
 
+namespace {
+// The per-draw work the dirty bits ask for; the bits clear either way.
+void BringUpToDate(RMesh& mesh) {
+  if (mesh.next && !(mesh.flags & MESH_SKINNED_MORPH) && (mesh.flags & MESH_MORPH_DIRTY)) {
+    mesh.UpdateMorph();
+    mesh.flags = static_cast<u16>(mesh.flags & ~MESH_MORPH_DIRTY);
+  }
+  if (mesh.skin && (mesh.flags & MESH_SKIN_DIRTY)) {
+    mesh.UpdateSkinning();
+    mesh.flags = static_cast<u16>(mesh.flags & ~MESH_SKIN_DIRTY);
+  }
+}
+}  // namespace
+
 bool RMesh::IsVisible() const { return BlueRoses::IsVisible(box); }
 
 void RMesh::Draw(u32 priorityOffset) {
@@ -238,14 +247,7 @@ void RMesh::Draw(u32 priorityOffset) {
     // Without a node (or with a position of its own, placed by the scene) the
     // current modelview places the mesh.
     if (!IsVisible()) return;
-    if (next && !(flags & MESH_SKINNED_MORPH) && (flags & MESH_MORPH_DIRTY)) {
-      UpdateMorph();
-      flags = static_cast<u16>(flags & ~MESH_MORPH_DIRTY);
-    }
-    if (skin && (flags & MESH_SKIN_DIRTY)) {
-      UpdateSkinning();
-      flags = static_cast<u16>(flags & ~MESH_SKIN_DIRTY);
-    }
+    BringUpToDate(*this);
     BlueRoses::Render(this, bias);
     return;
   }
@@ -253,16 +255,7 @@ void RMesh::Draw(u32 priorityOffset) {
   glPushMatrix();
   BlueRoses::MultMatrix43(&node->world);
   const bool visible = IsVisible();
-  if (visible) {
-    if (next && !(flags & MESH_SKINNED_MORPH) && (flags & MESH_MORPH_DIRTY)) {
-      UpdateMorph();
-      flags = static_cast<u16>(flags & ~MESH_MORPH_DIRTY);
-    }
-    if (skin && (flags & MESH_SKIN_DIRTY)) {
-      UpdateSkinning();
-      flags = static_cast<u16>(flags & ~MESH_SKIN_DIRTY);
-    }
-  }
+  if (visible) BringUpToDate(*this);
   if (skin) {
     // Skinned vertices are relative to the node's world position in world
     // orientation: translate only.
@@ -485,7 +478,7 @@ void RMesh::SetMorphWeight(s32 n, f32 value) {
   }
   if (!mesh) {
     R_ASSERT_MSG(mesh, "RMesh::SetMorphWeight: ID mesh not valid");
-    LogError(LOG_ENGINE, "RMesh::SetMorphWeight: ID mesh not valid: %d", n - walked);
+    LogError(LOG_ENGINE, "RMesh::SetMorphWeight: ID mesh not valid: %d", n - walked - 1);
     return;
   }
   if (value >= 0.0f) {
