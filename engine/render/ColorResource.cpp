@@ -2,6 +2,7 @@
 
 #include "engine/core/FastString.h"
 #include "engine/core/Log.h"
+#include "engine/core/NODE.h"
 #include "engine/core/RDb.h"
 
 namespace {
@@ -15,13 +16,7 @@ ColorResourceList::~ColorResourceList() { Clear(); }
 
 void ColorResourceList::Append(ColorResource* entry) {
   if (!entry) return;
-  entry->next = nullptr;
-  entry->prev = last;
-  if (last)
-    last->next = entry;
-  else
-    first = entry;
-  last = entry;
+  LinkNodeAtTail(first, last, entry);
   ++count;
 }
 
@@ -33,15 +28,7 @@ ColorResource* ColorResourceList::AppendNew() {
 
 ColorResource* ColorResourceList::Remove(ColorResource* entry) {
   if (!entry) return nullptr;
-  ColorResource* following = entry->next;
-  if (entry->prev)
-    entry->prev->next = following;
-  else
-    first = following;
-  if (following)
-    following->prev = entry->prev;
-  else
-    last = entry->prev;
+  ColorResource* following = UnlinkNode(first, last, entry);
   entry->next = entry->prev = nullptr;
   --count;
   return following;

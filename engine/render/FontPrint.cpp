@@ -237,7 +237,7 @@ void FontPrint::PrintAlignedUnderlined(s32 x, s32 y, const char* text) {
 void FontPrint::Layout(TextLayout& out, const char* text, s32 max) const {
   const TextState& st = g_textState;
   const s32 x0 = st.box[0], y0 = st.box[1], x1 = st.box[2], y1 = st.box[3];
-  const s32 step = GetLineHeight() + st.lineSpacing;
+  const s32 step = LineStep();
   s32 lines = (y1 + st.lineSpacing - y0) / (step != 0 ? -step : -1);
   if (lines < 1) lines = 1;
   if (lines > static_cast<s32>(FONT_BOX_LINES)) lines = FONT_BOX_LINES;
@@ -307,13 +307,20 @@ void FontPrint::LineStart(const TextLine& line, f32* x, f32* gap) const {
   }
 }
 
+s32 FontPrint::LineStep() const { return GetLineHeight() + g_textState.lineSpacing; }
+
+s32 FontPrint::BoxTop(const TextLayout& layout) const {
+  const TextState& st = g_textState;
+  s32 y = st.box[1];
+  if (st.align & ALIGN_MIDDLE) y += (st.box[3] - st.box[1] + layout.held * LineStep()) >> 1;
+  return y;
+}
+
 bool FontPrint::PrintInBox(const char* text, s32 max) {
   TextLayout* layout = new TextLayout();
   Layout(*layout, text, max);
-  const TextState& st = g_textState;
-  const s32 step = GetLineHeight() + st.lineSpacing;
-  s32 y = st.box[1];
-  if (st.align & ALIGN_MIDDLE) y += (st.box[3] - st.box[1] + layout->held * step) >> 1;
+  const s32 step = LineStep();
+  s32 y = BoxTop(*layout);
   for (s32 i = 0; i < layout->held; ++i) {
     const TextLine& line = layout->Held(i);
     f32 x, gap;
@@ -335,10 +342,8 @@ void FontPrint::GetTextBounds(s32 out[4], const char* text, s32 max) const {
   if (!text || !text[0]) return;
   TextLayout* layout = new TextLayout();
   Layout(*layout, text, max);
-  const TextState& st = g_textState;
-  const s32 step = GetLineHeight() + st.lineSpacing;
-  s32 y = st.box[1];
-  if (st.align & ALIGN_MIDDLE) y += (st.box[3] - st.box[1] + layout->held * step) >> 1;
+  const s32 step = LineStep();
+  s32 y = BoxTop(*layout);
   s32 lo = 0x1F000000, hi = static_cast<s32>(0xE1000000u);
   out[1] = y;
   for (s32 i = 0; i < layout->held; ++i) {

@@ -160,6 +160,10 @@ class FontPrint {
   static FontPrint* Clone(FontPrint* font, u32 flags);
 
  private:
+  // Line height plus the text state's line spacing.
+  s32 LineStep() const;
+  // The y of the first line of a box print of the layout.
+  s32 BoxTop(const TextLayout& layout) const;
   // Start x and gap of a laid-out line under the alignment flags.
   void LineStart(const TextLine& line, f32* x, f32* gap) const;
   // Text of n dashes (cut to capacity - 1) for the underlined forms; 0 when

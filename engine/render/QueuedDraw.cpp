@@ -125,6 +125,16 @@ void SetSegment(MarkerShape& m, f32 ax, f32 ay, f32 bx, f32 by) {
   seg[3] = by;
 }
 
+// Immediate line from p to end = p + v x scale.
+void DrawSegmentNow(f32 end[3], const f32 p[3], const f32 v[3], f32 scale, u32 colour) {
+  for (int k = 0; k < 3; ++k) end[k] = p[k] + v[k] * scale;
+  glBegin(GL_LINES);
+  Colour(colour);
+  glVertex3fv(p);
+  glVertex3fv(end);
+  glEnd();
+}
+
 }  // namespace
 
 namespace BlueRoses {
@@ -349,23 +359,15 @@ void DrawPointNow(const f32 position[3], u32 colour, u32 size, u32 shape) {
 }
 
 void DrawVectorNow(const f32 p[3], const f32 v[3], f32 scale, u32 colour) {
-  const f32 end[3] = {p[0] + v[0] * scale, p[1] + v[1] * scale, p[2] + v[2] * scale};
-  glBegin(GL_LINES);
-  Colour(colour);
-  glVertex3fv(p);
-  glVertex3fv(end);
-  glEnd();
+  f32 end[3];
+  DrawSegmentNow(end, p, v, scale, colour);
   DrawPointNow(end, colour, 1, MARKER_FILLED_SQUARE);
 }
 
 void DrawRayNow(const f32 p[3], const f32 v[3], f32 scale, u32 colour) {
   DrawPointNow(p, colour, 3, MARKER_CROSS);
-  const f32 end[3] = {p[0] + v[0] * scale, p[1] + v[1] * scale, p[2] + v[2] * scale};
-  glBegin(GL_LINES);
-  Colour(colour);
-  glVertex3fv(p);
-  glVertex3fv(end);
-  glEnd();
+  f32 end[3];
+  DrawSegmentNow(end, p, v, scale, colour);
 }
 
 void DrawLines3D() {

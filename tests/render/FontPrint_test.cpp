@@ -10,6 +10,7 @@
 #include "engine/render/BlueRoses.h"
 #include "engine/render/RImage.h"
 #include "engine/render/RTexture.h"
+#include "tests/render/ScreenSizeScope.h"
 #include "tests/support/Recorders.h"
 
 namespace {
@@ -314,21 +315,13 @@ class FontOAMTest : public FontTest {
     FontTest::SetUp();
     RFile::SetRootDir(DVK_FIXTURE_DIR "/root");
     RFile::InitDirStack();
-    BlueRosesState& s = BlueRoses::GetState();
-    savedW = s.screenWidth;
-    savedH = s.screenHeight;
-    s.screenWidth = 640;
-    s.screenHeight = 480;
   }
   void TearDown() override {
-    BlueRosesState& s = BlueRoses::GetState();
-    s.screenWidth = savedW;
-    s.screenHeight = savedH;
     RFile::SetRootDir("");
     RFile::InitDirStack();
     FontTest::TearDown();
   }
-  u16 savedW = 0, savedH = 0;
+  ScreenSizeScope screen{640, 480};
 };
 
 TEST_F(FontOAMTest, LoadsAFontMadeByFontcThroughTheList) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/BlueRoses.h"
+#include "tests/render/ScreenSizeScope.h"
 
 namespace {
 
@@ -13,21 +14,15 @@ class QueuedDrawTest : public ::testing::Test {
     s.lines.Reset();
     s.quads.Reset();
     s.points.Reset();
-    savedW = s.screenWidth;
-    savedH = s.screenHeight;
-    s.screenWidth = 640;
-    s.screenHeight = 480;
   }
   void TearDown() override {
     BlueRosesState& s = BlueRoses::GetState();
     s.lines.Reset();
     s.quads.Reset();
     s.points.Reset();
-    s.screenWidth = savedW;
-    s.screenHeight = savedH;
   }
   BlueRosesState& S() { return BlueRoses::GetState(); }
-  u16 savedW = 0, savedH = 0;
+  ScreenSizeScope screen{640, 480};
 };
 
 TEST_F(QueuedDrawTest, LinesCarryTheirFlagsColoursAndStipple) {
