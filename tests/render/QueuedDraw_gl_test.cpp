@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/render/BlueRoses.h"
@@ -49,7 +50,12 @@ TEST_F(QueuedDrawGlTest, FilledMarkerAndRectangleAreDrawnOverTheScene) {
   BlueRoses::AddPoint2D(-20, 10, 0x0000FF00u, 3, MARKER_FILLED_SQUARE);
   const s16 rect[4] = {10, -20, 30, -5};
   BlueRoses::AddRect2D(rect, 0xFF0000FFu, 1, 0);
+  BlueRoses::AddLine2D(-40, -25, 0, -25, 0xFFFF0000u, 0);
   BlueRoses::EndFrame(0);
+  // The 2D line lands on one of the two rows beside its y.
+  std::vector<unsigned char> a = Centred(-20, -25), b = Centred(-20, -26);
+  EXPECT_GT(std::max(a[2], b[2]), 200);
+  EXPECT_EQ(Centred(20, -25)[2], 0);
   std::vector<unsigned char> marker = Centred(-20, 10);
   EXPECT_EQ(marker[0], 0);
   EXPECT_GT(marker[1], 60);  // green at alpha 0xA0 blended over black
