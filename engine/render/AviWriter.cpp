@@ -26,6 +26,12 @@ void U32At(u8* p, u32 v) {
   for (int i = 0; i < 4; ++i) p[i] = (u8)(v >> (8 * i));
 }
 void FourCC(u8* p, const char* cc) { std::memcpy(p, cc, 4); }
+// A chunk header: id and size; a list or RIFF header adds its type.
+void Chunk(u8* p, const char* id, u32 size, const char* type = nullptr) {
+  FourCC(p, id);
+  U32At(p + 4, size);
+  if (type) FourCC(p + 8, type);
+}
 
 u32 DibRow(u32 width) { return (width * 3 + 3) & ~3u; }
 
@@ -58,13 +64,9 @@ bool AviWriter::Open(const char* path, u32 width, u32 height, u32 fps, Format fo
   const bool mjpeg = format == AVI_MJPEG;
   const u32 rawSize = DibRow(width) * height;
   u8 h[kFirstChunk] = {};
-  FourCC(h, "RIFF");
-  FourCC(h + 8, "AVI ");
-  FourCC(h + 12, "LIST");
-  U32At(h + 16, 192);
-  FourCC(h + 20, "hdrl");
-  FourCC(h + 24, "avih");
-  U32At(h + 28, 56);
+  Chunk(h, "RIFF", 0, "AVI ");  // size completed by Close
+  Chunk(h + 12, "LIST", 192, "hdrl");
+  Chunk(h + 24, "avih", 56);
   u8* a = h + kAvihData;
   U32At(a + 0, 1000000 / fps);
   U32At(a + 4, rawSize * fps);
@@ -73,11 +75,8 @@ bool AviWriter::Open(const char* path, u32 width, u32 height, u32 fps, Format fo
   U32At(a + 28, rawSize);
   U32At(a + 32, width);
   U32At(a + 36, height);
-  FourCC(h + 88, "LIST");
-  U32At(h + 92, 116);
-  FourCC(h + 96, "strl");
-  FourCC(h + 100, "strh");
-  U32At(h + 104, 56);
+  Chunk(h + 88, "LIST", 116, "strl");
+  Chunk(h + 100, "strh", 56);
   u8* s = h + kStrhData;
   FourCC(s + 0, "vids");
   if (mjpeg) FourCC(s + 4, "MJPG");
@@ -87,8 +86,7 @@ bool AviWriter::Open(const char* path, u32 width, u32 height, u32 fps, Format fo
   U32At(s + 40, 0xFFFFFFFFu);  // default quality
   U16At(s + 52, (u16)width);
   U16At(s + 54, (u16)height);
-  FourCC(h + 164, "strf");
-  U32At(h + 168, 40);
+  Chunk(h + 164, "strf", 40);
   u8* b = h + 172;
   U32At(b + 0, 40);
   U32At(b + 4, width);
@@ -97,8 +95,7 @@ bool AviWriter::Open(const char* path, u32 width, u32 height, u32 fps, Format fo
   U16At(b + 14, 24);
   if (mjpeg) FourCC(b + 16, "MJPG");
   U32At(b + 20, rawSize);
-  FourCC(h + 212, "LIST");
-  FourCC(h + kMoviType, "movi");
+  Chunk(h + 212, "LIST", 0, "movi");  // size completed by Close
   if (!Put(h, sizeof h)) {
     LogError(LOG_FILES, "%s: cannot write the movie header", path);
     std::fclose(m_file);

@@ -72,6 +72,7 @@ bool RMovieRecorder::WriteFrame() {
   const s32 written = m_avi.WriteFrame(m_frameBuffer);
   if (written < 0) {  // size limit: the file is complete, the recording ends
     Stop();
+    g_message("The movie file reached its size limit; recording stopped.", "Movie");
     return false;
   }
   if (written > 0) ++m_frameCounter;

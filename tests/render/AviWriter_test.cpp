@@ -24,6 +24,15 @@ std::vector<u8> Frame(u32 w, u32 h, u8 seed) {
   return f;
 }
 
+// Writes frames frames of w x h to path; false when any step fails.
+bool WriteMovie(const std::string& path, u32 w, u32 h, u32 frames) {
+  AviWriter avi;
+  if (!avi.Open(path.c_str(), w, h, 30, AviWriter::AVI_UNCOMPRESSED)) return false;
+  for (u32 i = 0; i < frames; ++i)
+    if (avi.WriteFrame(Frame(w, h, (u8)i).data()) != 1) return false;
+  return avi.Close() && !avi.IsOpen();
+}
+
 std::vector<std::string> g_messages;
 void RecordMessage(const char* text, const char* title) { g_messages.push_back(std::string(title) + ":" + text); }
 
@@ -32,11 +41,7 @@ void RecordMessage(const char* text, const char* title) { g_messages.push_back(s
 TEST(AviWriter, UncompressedFramesAreIndexedBottomUpAndPadded) {
   TempDir tmp;
   const std::string path = tmp.At("raw.avi");
-  AviWriter avi;
-  ASSERT_TRUE(avi.Open(path.c_str(), 5, 3, 30, AviWriter::AVI_UNCOMPRESSED));
-  for (u8 i = 0; i < 3; ++i) EXPECT_EQ(avi.WriteFrame(Frame(5, 3, i).data()), 1);
-  ASSERT_TRUE(avi.Close());
-  EXPECT_FALSE(avi.IsOpen());
+  ASSERT_TRUE(WriteMovie(path, 5, 3, 3));
 
   const AviFile f = ReadAvi(path);
   ASSERT_EQ(f.error, "");
@@ -135,6 +140,8 @@ TEST(MovieRecorder, FileThatCannotBeCreatedIsReported) {
 }
 
 TEST(MovieRecorder, SizeLimitEndsTheRecording) {
+  SetMovieMessageHandler(RecordMessage);
+  g_messages.clear();
   TempDir tmp;
   LogRecorder log;
   RMovieRecorder r;
@@ -145,15 +152,15 @@ TEST(MovieRecorder, SizeLimitEndsTheRecording) {
   EXPECT_FALSE(r.WriteFrame());
   EXPECT_FALSE(r.IsOpen());
   EXPECT_EQ(ReadAvi(tmp.At("l.avi")).frames.size(), 2u);
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0], "Movie:The movie file reached its size limit; recording stopped.");
+  SetMovieMessageHandler(nullptr);
 }
 
 TEST(AviWriter, FfprobeAcceptsTheFile) {
   if (!HaveFfprobe()) GTEST_SKIP() << "ffprobe is not on this machine";
   TempDir tmp;
   const std::string path = tmp.At("probe.avi");
-  AviWriter avi;
-  ASSERT_TRUE(avi.Open(path.c_str(), 32, 16, 30, AviWriter::AVI_UNCOMPRESSED));
-  for (u8 i = 0; i < 30; ++i) ASSERT_EQ(avi.WriteFrame(Frame(32, 16, i).data()), 1);
-  ASSERT_TRUE(avi.Close());
+  ASSERT_TRUE(WriteMovie(path, 32, 16, 30));
   EXPECT_EQ(FfprobeFrames(path), "30");
 }
