@@ -1,4 +1,5 @@
 #include "engine/render/JpegDecode.h"
+#include "engine/render/ColorConvert.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -884,19 +885,8 @@ u32 JpegYCbCrToRGB(s32 y, s32 cb, s32 cr) {
 }
 
 u32 JpegNearestPaletteIndex(s32 r, s32 g, s32 b, const u32* palette, u32 count) {
-  u32 best = 0;
-  s32 bestDist = 195075;  // 3 x 255^2
-  for (u32 i = 0; i < count; ++i) {
-    const u32 e = palette[i];
-    const s32 dr = (s32)(e & 255) - r, dg = (s32)((e >> 8) & 255) - g, db = (s32)((e >> 16) & 255) - b;
-    const s32 dist = dr * dr + dg * dg + db * db;
-    if (dist == 0) return i;
-    if (dist < bestDist) {
-      bestDist = dist;
-      best = i;
-    }
-  }
-  return best;
+  const u32 colour = (u32)(r & 255) | ((u32)(g & 255) << 8) | ((u32)(b & 255) << 16);
+  return (u32)NearestColor(colour, palette, (s32)count);
 }
 
 int JpegDecode(const u8* data, u32 size, u32** pixels, u16* width, u16* height,

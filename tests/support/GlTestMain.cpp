@@ -4,7 +4,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
-#include <cstring>
+#include <cstdio>
 
 namespace {
 class GlTestApp : public wxApp {
@@ -15,10 +15,8 @@ class GlTestApp : public wxApp {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  bool listing = false;
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0) listing = true;
-  if (listing) return RUN_ALL_TESTS();
+  // Listing the tests needs no display.
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
 
   wxApp::SetInstance(new GlTestApp);
   if (!wxEntryStart(argc, argv)) {
