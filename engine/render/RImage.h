@@ -18,6 +18,8 @@
 #include "engine/core/RResourceList.h"
 #include "engine/core/Types.h"
 
+class RFileMEM;
+
 // Colour-key modes of ExpandPalette.
 enum : u32 {
   IMAGE_KEY_NONE = 1,    // nothing transparent
@@ -124,6 +126,22 @@ class RImage {
   u32 GetFrameDataSize() const;
   u32 GetDataSize() const;
   u32 GetMipOffset(s32 frame, u32 level) const;
+
+  // Editing, BMP/TGA writers and the console texture file (ImageEdit.cpp).
+  // The writers return 1 on success and 0 on failure.
+  void Crop(s16 x0, s16 y0, s16 x1, s16 y1);
+  void RotateSquare(const u8* source);
+  void Invert();
+  int ReduceColors(u32 bits);
+  u32 CountColors() const;
+  u32 BuildMipMap();
+  int SaveBMP(const char* file, s32 frame) const;
+  int SaveTGA(const char* file, u32 level) const;
+  int SaveTGAMipMapped(const char* file) const;
+  int Save(RFileMEM& file, u32 level) const;
+  int SaveColorMapped(RFileMEM& file, u32 level) const;
+  int LoadConsoleTexture(const char* file);
+  int DecodeConsoleTexture(const u8* data, u32 size, const char* label);
 
   // Drops palette and frames and empties the name, as destruction does.
   void Clear();
