@@ -131,7 +131,7 @@ void BuildState(u32 reserved, u32 capacity) {
   s.lights.Realloc(16);
   s.flares.Realloc(32);
   s.matrices.Realloc(32000);
-  s.shadows.Realloc(256);
+  s.shadows.Init(256);
   FreeRenderCallbacks();
 
   s.table3D.Init(4096, 1024);
@@ -190,7 +190,7 @@ void FreeState() {
   s.lights.Reset();
   s.flares.Reset();
   s.matrices.Reset();
-  s.shadows.Reset();
+  s.shadows.Free();
   FreeRenderCallbacks();
   BlueRoses::ClearOccluders();
   BlueRoses::FreeBufferTextures();
@@ -237,7 +237,7 @@ void BeginFrame() {
 
   if (!(s.flags & BR_KEEP_LIGHTS)) {
     s.enabledLights = 0;
-    for (s32 i = 0; i < s.lights.Count(); ++i) glDisable(GL_LIGHT0 + i);
+    for (s32 i = 0; i < s.lights.Count() && i < LIGHT_FIXED; ++i) glDisable(GL_LIGHT0 + i);
     EmptyList(s.lights);
   }
   EmptyList(s.flares);

@@ -110,7 +110,7 @@ struct BlueRosesState {
   Array<LightData*> lights;
   Array<RFlare*> flares;
   Array<SavedMatrix> matrices;
-  Array<ShadowPrimitive> shadows;
+  ShadowList shadows;
   RenderCallbackNode* callbackHead = nullptr;
   RenderCallbackNode* callbackTail = nullptr;
   s32 callbackCount = 0;

@@ -1,10 +1,237 @@
 #include "engine/render/Culling.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "engine/render/BlueRoses.h"
+#include "engine/render/FrameServices.h"
+#include "engine/render/Primitive.h"
+#include "engine/render/Projection.h"
+#include "engine/render/ShadowVolume.h"
+#include "engine/render/VertexDraw.h"
+
 namespace {
+
 u16 g_clipMask = 0;
+f32 g_clipPlanes[CLIP_PLANE_COUNT][4] = {};
+
+constexpr u32 kScratchBytes = 256;
+constexpr u32 kHeaderBytes = 4;
+constexpr u32 kLayoutExtraWord = 0x1;  // the 32-bit word after the normal
+constexpr u32 kLayoutBlock8 = 0x40000;
+
+f32 PlaneDistance(const f32 p[4], const f32 c[3]) { return p[0] * c[0] + p[1] * c[1] + p[2] * c[2] + p[3]; }
+
+f32 PlaneRadius(const f32 p[4], const f32 h[3]) {
+  return std::fabs(h[2] * p[2]) + std::fabs(h[1] * p[1]) + std::fabs(h[0] * p[0]);
 }
 
+}  // namespace
+
 namespace BlueRoses {
+
+bool CullBoxPlanes(const f32 (*planes)[4], const f32 box[6], u16 planeMask) {
+  u16 mask = 0;
+  for (u32 i = 0; i < 6; ++i) {
+    if (!(planeMask & (1u << i))) continue;
+    const f32* p = planes[CLIP_SCREEN + i];
+    const f32 d = PlaneDistance(p, box);
+    const f32 r = PlaneRadius(p, box + 3);
+    if (d + r < 0.0f) return false;
+    if (d - r < 0.0f) {
+      mask = static_cast<u16>(mask | (1u << (8 + i)));
+      bool clip = i == 0 || i == 5;
+      if (!clip) {
+        const f32* g = planes[CLIP_GUARDBAND + i];
+        clip = PlaneDistance(g, box) - PlaneRadius(g, box + 3) < 0.0f;
+      }
+      if (clip) mask = static_cast<u16>(mask | (1u << i));
+    }
+  }
+  g_clipMask = mask;
+  return true;
+}
+
+}  // namespace BlueRoses
+
+namespace {
+
+void ReadPosition(const ClipLayout& layout, const u8* v, f32 out[3]) {
+  if (layout.shortPosition) {
+    s16 s[3];
+    std::memcpy(s, v + layout.positionOffset, sizeof(s));
+    for (int i = 0; i < 3; ++i) out[i] = static_cast<f32>(s[i]);
+  } else {
+    std::memcpy(out, v + layout.positionOffset, 3 * sizeof(f32));
+  }
+}
+
+// Appends the primitive's triangles, in the order the hardware would see
+// them, to fn(a, b, c).
+template <class F>
+void ForEachQueuedTriangle(const Primitive* prim, F fn) {
+  const u8* run = prim->vertices;
+  const u8* end = prim->vertices + prim->vertexBytes;
+  const u32 stride = prim->stride;
+  while (run + kHeaderBytes <= end) {
+    const u32 n = OTRunCount(run);
+    if (n == 0) break;
+    const u8* v = run + kHeaderBytes;
+    if (static_cast<u64>(n) * stride > static_cast<u64>(end - v)) break;
+    if (prim->format & PRIM_STRIP) {
+      for (u32 k = 0; k + 2 < n; ++k) {
+        const u8* a = v + k * stride;
+        const u8* b = a + stride;
+        const u8* c = b + stride;
+        if (k & 1)
+          fn(c, b, a);
+        else
+          fn(a, b, c);
+      }
+    } else {
+      // (n - 1) / 3 + 1 triangles of three consecutive vertices, as long as
+      // the run holds them.
+      for (u32 k = 0; k < (n - 1) / 3 + 1 && 3 * k + 2 < n; ++k)
+        fn(v + 3 * k * stride, v + (3 * k + 1) * stride, v + (3 * k + 2) * stride);
+    }
+    run = v + n * stride;
+  }
+}
+
+}  // namespace
+
+namespace BlueRoses {
+
 u16 GetClipMask() { return g_clipMask; }
 void SetClipMask(u16 mask) { g_clipMask = mask; }
+
+bool CullBox(const f32 box[6]) { return CullBoxPlanes(GetWorldClipPlanes(), box, 0x3F); }
+bool CullBoxMasked(const f32 box[6], u16 planeMask) { return CullBoxPlanes(GetWorldClipPlanes(), box, planeMask); }
+
+void CopyClipPlanes() { SetClipPlanes(GetWorldClipPlanes()); }
+
+void SetClipPlanes(const f32 planes[CLIP_PLANE_COUNT][4]) { std::memcpy(g_clipPlanes, planes, sizeof(g_clipPlanes)); }
+
+const f32 (*GetClipPlaneCopy())[4] { return g_clipPlanes; }
+
+bool GetClipLayout(const Primitive* primitive, ClipLayout* out) {
+  if (!primitive || !out || primitive->stride == 0) return false;
+  const u32 f = primitive->format;
+  if (f & (PRIM_TBN | kLayoutBlock8 | PRIM_INDEXED | PRIM_SHADOW | PRIM_PHYSICS | PRIM_LINES)) return false;
+  const bool t = (f & PRIM_TEXCOORD) != 0, c = (f & PRIM_COLOUR) != 0, n = (f & PRIM_NORMAL) != 0;
+  const bool s = (f & PRIM_SHORT) != 0;
+  typedef void (*Lerp)(u8*, const u8*, const u8*, f32);
+  // Index: T * 4 + C * 2 + N; position-only layouts have no clipper here.
+  static const Lerp kFloat[8] = {nullptr,      LerpVertexN,  LerpVertexC,  LerpVertexCN,
+                                 LerpVertexT,  LerpVertexTN, LerpVertexTC, LerpVertexTCN};
+  static const Lerp kShort[8] = {nullptr,        LerpVertex16N,  LerpVertex16C,  LerpVertex16CN,
+                                 LerpVertex16T,  LerpVertex16TN, LerpVertex16TC, LerpVertex16TCN};
+  Lerp lerp = (s ? kShort : kFloat)[(t ? 4 : 0) + (c ? 2 : 0) + (n ? 1 : 0)];
+  if (f & kLayoutExtraWord) lerp = (!s && c && n && !t) ? LerpVertexCNX : nullptr;
+  if (!lerp) return false;
+  out->stride = primitive->stride;
+  out->shortPosition = s;
+  // The position ends the vertex; a 16-bit one is padded by 2 bytes when the
+  // vertex has a colour or a normal.
+  const u32 tail = s ? ((c || n) ? 8u : 6u) : 12u;
+  if (out->stride < tail) return false;
+  out->positionOffset = out->stride - tail;
+  out->lerp = lerp;
+  return true;
+}
+
+s32 ClipPolygon(const ClipLayout& layout, const f32 plane[4], u8* out, u32 outCapacity, const u8* in,
+                u32 n) {
+  constexpr u32 kMaxIn = kScratchBytes / 8;
+  if (n == 0 || n > kMaxIn) return CLIP_DROPPED;
+  f32 e[kMaxIn];
+  bool anyIn = false, anyOut = false;
+  for (u32 i = 0; i < n; ++i) {
+    f32 p[3];
+    ReadPosition(layout, in + i * layout.stride, p);
+    e[i] = plane[0] * p[0] + plane[1] * p[1] + plane[2] * p[2] + plane[3];
+    if (e[i] > kClipBand) anyIn = true;
+    if (e[i] < -kClipBand) anyOut = true;
+  }
+  if (!anyIn) return CLIP_DROPPED;
+  if (!anyOut || !out) return CLIP_KEPT;
+  u32 written = 0;
+  for (u32 i = 0; i < n; ++i) {
+    const u32 j = i + 1 < n ? i + 1 : 0;
+    const u8* a = in + i * layout.stride;
+    const u8* b = in + j * layout.stride;
+    if (e[i] >= -kClipBand) {
+      if (written >= outCapacity) return CLIP_DROPPED;
+      std::memcpy(out + written++ * layout.stride, a, layout.stride);
+    }
+    const bool crosses = (e[i] < -kClipBand && e[j] > kClipBand) || (e[i] > kClipBand && e[j] < -kClipBand);
+    if (crosses) {
+      if (written >= outCapacity) return CLIP_DROPPED;
+      layout.lerp(out + written++ * layout.stride, a, b, e[i] / (e[i] - e[j]));
+    }
+  }
+  return static_cast<s32>(written);
+}
+
+const u8* ClipPrimitive(const Primitive* prim, bool osdTable) {
+  BlueRosesState& s = GetState();
+  u32 planeBits = g_clipMask & 0x1F;
+  bool forcedNear = false;
+  if ((s.flags & BR_DEPTH_256) && !osdTable) {
+    planeBits |= 1;
+    forcedNear = true;
+  } else if (planeBits == 0 || !(s.flags & BR_GUARDBAND)) {
+    return nullptr;
+  }
+  ClipLayout layout;
+  if (!prim || !prim->vertices || !GetClipLayout(prim, &layout)) return nullptr;
+  const u32 stride = layout.stride;
+  const u32 capacity = kScratchBytes / stride;
+  if (capacity < 3 || !CanCacheVertex(kHeaderBytes)) return nullptr;
+  u8* start = static_cast<u8*>(GetCacheVertex(0));
+  if (!start) return nullptr;
+  u32 used = 0;
+  bool full = false;
+  alignas(8) u8 scratch[2][kScratchBytes];
+  alignas(8) u8 triangle[kScratchBytes];
+
+  ForEachQueuedTriangle(prim, [&](const u8* a, const u8* b, const u8* c) {
+    if (full) return;
+    std::memcpy(triangle, a, stride);
+    std::memcpy(triangle + stride, b, stride);
+    std::memcpy(triangle + 2 * stride, c, stride);
+    const u8* poly = triangle;
+    u32 count = 3;
+    s32 next = 0;
+    for (u32 i = 0; i < 5; ++i) {
+      if (!(planeBits & (1u << i))) continue;
+      const s32 r = ClipPolygon(layout, g_clipPlanes[i], scratch[next], capacity, poly, count);
+      if (r == CLIP_DROPPED) return;
+      if (!forcedNear && i != 0 &&
+          ClipPolygon(layout, g_clipPlanes[6 + i], nullptr, 0, poly, count) == CLIP_DROPPED)
+        return;
+      if (r > 0) {
+        poly = scratch[next];
+        count = static_cast<u32>(r);
+        next ^= 1;
+      }
+    }
+    if (count < 3) return;
+    const u32 bytes = kHeaderBytes + count * stride;
+    // Room for this polygon and the closing header, or the rest is left out.
+    if (!CanCacheVertex(used + bytes + kHeaderBytes)) {
+      full = true;
+      return;
+    }
+    u8* h = start + used;
+    h[2] = static_cast<u8>(count);
+    std::memcpy(h + kHeaderBytes, poly, count * stride);
+    used += bytes;
+  });
+  start[used + 2] = 0;
+  used += kHeaderBytes;
+  GetCacheVertex(used);
+  return start;
+}
+
 }  // namespace BlueRoses

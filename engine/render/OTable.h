@@ -2,29 +2,131 @@
 // Ordering tables of draw packets: fixed pools of packets sorted into priority
 // lists and turned into GL calls at the frame end.
 //
-// Placeholder until the ordering tables are built: a table only remembers its
-// sizes, holds no packets and draws nothing.
+// A table of P priorities has P + 3 list heads:
+//   P + 1  primitives whose material has the stencil bit 0x10000000 (drawn first)
+//   P      opaque primitives, grouped by material (then the stencil shadows)
+//   P-1..1 translucent primitives, sprites and text by depth, far to near
+//   0      sprites and text with a negative priority (after a depth clear)
+//   P + 2  never used
+// Nothing is allocated while packets are queued: a full pool drops the packet.
+#include <cstddef>
+
 #include "engine/core/Types.h"
 
 enum { BBUFFER_3D = 0, BBUFFER_OSD = 1 };
 
+class RMaterial;
+class RMesh;
+class Primitive;
+struct RPivot;
+
+struct OTPacket;
+typedef void (*PacketDrawFunction)(OTPacket* packet);
+
+// Every packet starts with this header; the rest depends on its kind.
+struct OTPacket {
+  OTPacket* next;
+  PacketDrawFunction draw;
+};
+
+// A mesh primitive queued for drawing. The first packet of a material group
+// draws the whole group; groupLink chains the members.
+struct PrimitivePacket : OTPacket {
+  PrimitivePacket* groupLink;  // next member of the same material group
+  RMaterial* material;         // the group's material (meaningful in its first packet)
+  const Primitive* primitive;
+  u32 format;                  // the primitive's format word, less the strip bits when clipped
+  const f32* matrix;           // saved modelview, or null for the current one
+  const u8* clipped;           // clipped polygons in the vertex cache, or null
+  f32 depth;
+  u32 tint;
+  RPivot* skinPivots;
+};
+
+// Bytes of one pool slot: room for the largest packet kind.
+constexpr std::size_t OT_PACKET_BYTES = 128;
+static_assert(sizeof(PrimitivePacket) <= OT_PACKET_BYTES, "packet slot too small");
+
+// The u16 count that opens a run of vertex or index data.
+inline u16 OTRunCount(const u8* run) { return static_cast<u16>(run[0] | (run[1] << 8)); }
+
 class OTable {
  public:
+  OTable() = default;
+  ~OTable() { Free(); }
+  OTable(const OTable&) = delete;
+  OTable& operator=(const OTable&) = delete;
+
+  // Allocates the pool and the P + 3 list heads and clears the table; false
+  // (and a log line) for sizes below 1.
   bool Init(s32 packets, s32 priorities);
   void Free();
-  // Empties the table for a new frame.
+  // Empties every list and gives all packets back; reported and skipped when
+  // the table has no lists.
   void Clear();
-  // Draws every packet, priority by priority.
+  // The depth range mapped onto lists 1 .. P; returns the last priority.
+  s32 SetNearFar(f32 nearDepth, f32 farDepth);
+  // List index 1 .. P of a depth moved by bias buckets.
+  s32 DepthToPriority(f32 depth, s32 bias) const;
+
+  // A free packet of the pool, or null when all are taken this frame.
+  OTPacket* AllocPacket();
+  void PushFront(OTPacket* packet, s32 index);
+  void PushBack(OTPacket* packet, s32 index);
+  OTPacket* GetList(s32 index) const;
+
+  // Queues a new member of the material's group in the list (a new group at
+  // the list's front when the material has none there); null when full.
+  PrimitivePacket* AddToMaterialGroup(RMaterial* material, s32 index);
+  // Always a new group packet at the end of the list; null when full.
+  PrimitivePacket* AddMaterialGroup(RMaterial* material, s32 index);
+  // Queues a primitive with a saved modelview (or null: the one current at
+  // draw time); bias moves a translucent primitive by depth buckets.
+  void AddPrimitive(const Primitive* primitive, const f32* matrix, s32 bias);
+
+  // Draws lists P + 1 and P, the stencil shadows, lists P - 1 .. 1, then
+  // list 0 after a depth clear.
   void Draw();
-  // Prints the table's use on the debug overlay at pixel (x, y).
+  // "mlt: %3d opaque, %3d alpha" and "%d / %d packet" on the debug overlay.
   void PrintStats(s32 x, s32 y);
+  // Packets in list P, and in lists P - 1 .. 1.
+  s32 CountOpaque() const;
+  s32 CountTranslucent() const;
+
+  static void DrawList(OTPacket* head);
+  static s32 CountList(const OTPacket* head);
+  // Draw function of a material group's first packet.
+  static void DrawMaterialGroup(OTPacket* packet);
+  static void DrawPrimitivePacket(const PrimitivePacket* packet);
 
   s32 GetPacketCount() const { return m_used; }
-  s32 GetCapacity() const { return m_packets; }
-  s32 GetPriorities() const { return m_priorities; }
+  s32 GetCapacity() const { return m_capacity; }
+  s32 GetPriorities() const { return m_lastPriority + 1; }
+  s32 GetLastPriority() const { return m_lastPriority; }
+  s32 OpaqueList() const { return m_lastPriority + 1; }
+  s32 FirstList() const { return m_lastPriority + 2; }
+  f32 GetNear() const { return m_near; }
+  f32 GetFar() const { return m_far; }
 
  private:
-  s32 m_packets = 0;
-  s32 m_priorities = 0;
+  struct Slot {
+    alignas(std::max_align_t) unsigned char bytes[OT_PACKET_BYTES];
+  };
+
+  OTPacket** m_lists = nullptr;
+  Slot* m_pool = nullptr;
+  Slot* m_next = nullptr;
   s32 m_used = 0;
+  s32 m_capacity = 0;
+  s32 m_lastPriority = 0;
+  f32 m_near = 332.8f;
+  f32 m_far = 256000.0f;
+  f32 m_scale = 0.0f;
 };
+
+namespace BlueRoses {
+// Queues every primitive of the mesh on the active table with the current
+// modelview; a shadow-volume mesh also registers its shadow entries.
+void Render(RMesh* mesh, s32 bias);
+void RenderDefault(RMesh* mesh);
+}  // namespace BlueRoses

@@ -47,12 +47,12 @@ class Primitive {
  public:
   u32 format;
   f32 texSpeed;     // texture animation speed factor
-  u8* vertices;     // owned
+  u8* vertices;     // owned, malloc'ed
   u8 stride;        // bytes per vertex, as given by the file
   u8 priority;      // the owning mesh's priority, stored by Prepare
   u8 type;          // draw type 0..59
   u16 vertexCount;  // over all blocks
-  u8* indices;      // owned: skin slots or index blocks, null for none
+  u8* indices;      // owned, malloc'ed: skin slots or index blocks, null for none
   u32 vertexBytes;  // size of the vertex data
   RMaterial* material;  // element of the owning scene's material array
   f32 centre[3];
@@ -113,11 +113,11 @@ class Primitive {
   // announced and names only bone nodes below nodeCount.
   bool CheckSkinnedBones(u32 nodeCount) const;
 
-  // Calls fn(vertex) for every vertex of every block, in order; stops early
-  // on malformed blocks. Returns the number of vertices visited.
+  // Calls fn(vertex) for every vertex of every block, in order (not for
+  // shadow-volume data); stops at the first block that does not fit. Returns the number of vertices visited.
   template <class F>
   u32 ForEachVertex(F fn) const;
-  // Calls fn(a, b, c) for every triangle (lists: 3k..3k+2; strips: every run
+  // Calls fn(a, b, c) for every triangle of block data (lists: 3k..3k+2; strips: every run
   // of three, with the last two swapped on odd runs when keepWinding).
   template <class F>
   void ForEachTriangle(F fn, bool keepWinding) const;
@@ -142,7 +142,7 @@ void TexCoordFromShorts(f32 out[2], const s16 uv[2], f32 scale);
 
 template <class F>
 u32 Primitive::ForEachVertex(F fn) const {
-  if (!vertices || !stride || IsSpecial()) return 0;
+  if (!vertices || !stride || (format & PRIM_SHADOW)) return 0;
   u32 visited = 0;
   u32 pos = 0;
   while (pos + VERTEX_BLOCK_HEADER <= vertexBytes) {
@@ -160,7 +160,7 @@ u32 Primitive::ForEachVertex(F fn) const {
 
 template <class F>
 void Primitive::ForEachTriangle(F fn, bool keepWinding) const {
-  if (!vertices || !stride || IsSpecial()) return;
+  if (!vertices || !stride || (format & PRIM_SHADOW)) return;
   if (format & PRIM_INDEXED) {
     // One vertex block addressed by index blocks.
     if (vertexBytes < VERTEX_BLOCK_HEADER || !indices) return;

@@ -1,9 +1,11 @@
 #pragma once
 // Shadow volumes, occluder tests and polygon clipping.
 //
-// For now this holds the position-only plane clipper that picking uses and
-// the point classifier beside it; the shadow volumes and occluder tests join
-// them here.
+// Shadow-volume meshes cast their shadows per shadow light: each queued entry
+// becomes a volume (the caster's geometry with the vertices that face along
+// the light pushed far away) drawn blended right after the opaque geometry.
+// Beside them: the position-only plane clipper that picking uses, the point
+// classifier and the box-against-occluder tests of partition drawing.
 #include "engine/core/Types.h"
 
 enum : s32 {
@@ -24,4 +26,31 @@ s32 ClipPolygonToPlane(const f32 plane[4], f32* out, const f32* in, u32 n);
 namespace BlueRoses {
 // Bit 1: no point below -band; bit 2: no point above +band (3 for no points).
 u32 ClassifyPoints(const f32 plane[4], const u8* points, u32 n, u32 stride);
+}  // namespace BlueRoses
+
+struct ShadowList;
+struct ShadowPrimitive;
+
+// A convex occluder: the box tests treat it as the intersection of the
+// negative sides of its planes.
+struct Occluder {
+  u16 planeCount;
+  const f32 (*planes)[4];
+};
+
+namespace BlueRoses {
+// Builds and draws the volume of every entry of the renderer's shadow list
+// blended in its colour, then empties the list.
+void DrawShadows();
+// The volume of one entry in the vertex cache: runs {u32 n; n positions}
+// ended by n = 0, each vertex facing along the light pushed 64000 along it.
+// False (list->volume null, nothing written) when the cache has no room.
+bool BuildShadowVolume(ShadowList* list, const ShadowPrimitive* s);
+// Draws the volume built last with the entry's saved modelview.
+void DrawShadowStrips(const ShadowList* list, const ShadowPrimitive* s);
+// True when the box (centre, half sizes) lies behind every plane of the
+// occluder; an occluder without planes occludes everything.
+bool IsBoxOccluded(const Occluder* o, const f32 box[6]);
+// The same against one plane (a, b, c, d).
+bool IsBoxBehindPlane(const f32* plane, const f32 box[6]);
 }  // namespace BlueRoses

@@ -1,0 +1,452 @@
+#include "engine/render/Primitive.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/Assert.h"
+#include "engine/core/Geometry.h"
+#include "engine/core/Log.h"
+#include "engine/core/RMatrix.h"
+#include "engine/core/RVector.h"
+#include "engine/render/FrameServices.h"
+#include "engine/render/RImage.h"
+#include "engine/render/RMaterial.h"
+#include "engine/render/RTexture.h"
+
+namespace {
+
+s32 RoundHalfAway(f32 v) { return static_cast<s32>(v < 0.0f ? v - 0.5f : v + 0.5f); }
+
+s32 Clamp(s32 v, s32 lo, s32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+u32 PackThree(s32 x, s32 y, s32 z) {
+  return static_cast<u32>(static_cast<u8>(x)) | (static_cast<u32>(static_cast<u8>(y)) << 8) |
+         (static_cast<u32>(static_cast<u8>(z)) << 16);
+}
+
+s32 RoundClamped(f32 v, s32 lo, s32 hi) {
+  // Values far outside the range clamp before conversion.
+  if (!(v > static_cast<f32>(lo) - 1.0f)) return lo;
+  if (!(v < static_cast<f32>(hi) + 1.0f)) return hi;
+  return Clamp(RoundHalfAway(v), lo, hi);
+}
+
+u32 ReadU32(const u8* p) {
+  u32 v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+u16 ReadU16(const u8* p) {
+  u16 v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+bool SamePosition(const Primitive& p, const u8* a, const u8* b) {
+  const s32 off = p.PositionOffset();
+  if (p.IsShort()) {
+    s16 pa[3], pb[3];
+    std::memcpy(pa, a + off, 6);
+    std::memcpy(pb, b + off, 6);
+    return pa[0] == pb[0] && pa[1] == pb[1] && pa[2] == pb[2];
+  }
+  f32 pa[3], pb[3];
+  std::memcpy(pa, a + off, 12);
+  std::memcpy(pb, b + off, 12);
+  return pa[0] == pb[0] && pa[1] == pb[1] && pa[2] == pb[2];
+}
+
+void ReadPosition(const Primitive& p, const u8* v, f32 out[3]) {
+  const s32 off = p.PositionOffset();
+  if (p.IsShort()) {
+    s16 s[3];
+    std::memcpy(s, v + off, 6);
+    for (int i = 0; i < 3; ++i) out[i] = static_cast<f32>(s[i]);
+  } else {
+    std::memcpy(out, v + off, 12);
+  }
+}
+
+f32 TriangleArea(const f32 a[3], const f32 b[3], const f32 c[3]) {
+  RVector u, w, n;
+  u.Set(b[0] - a[0], b[1] - a[1], b[2] - a[2]);
+  w.Set(c[0] - a[0], c[1] - a[1], c[2] - a[2]);
+  RVector::Cross(n, u, w);
+  return 0.5f * std::sqrt(RVector::LengthSq(n));
+}
+
+// The plane n.p + d = 0 carried along with the points it holds: p' = p x m.
+void MovePlane(f32 out[4], const f32 plane[4], const RMatrix& m, const Rotmatrix& normalMatrix) {
+  RVector n, q, movedN, movedQ;
+  n.Set(plane[0], plane[1], plane[2]);
+  const f32 lengthSq = RVector::LengthSq(n);
+  if (!(lengthSq > 0.0f)) {
+    for (int i = 0; i < 4; ++i) out[i] = plane[i];
+    return;
+  }
+  RVector::Scale(q, n, -plane[3] / lengthSq);  // the point of the plane nearest the origin
+  MulVectorMatrix(&movedQ, &q, &m);
+  MulVectorRotmatrix(&movedN, &n, &normalMatrix);
+  const f32 movedSq = RVector::LengthSq(movedN);
+  if (movedSq > 0.0f) RVector::Scale(movedN, movedN, std::sqrt(lengthSq / movedSq));
+  out[0] = movedN.x;
+  out[1] = movedN.y;
+  out[2] = movedN.z;
+  out[3] = -(movedN.x * movedQ.x + movedN.y * movedQ.y + movedN.z * movedQ.z);
+}
+
+}  // namespace
+
+u32 GetFormatStride(u32 format) {
+  if (format & PRIM_SHORT) {
+    switch (format) {
+      case 0x10002010: return 12;
+      case 0x10002040: return 12;
+      case 0x10002050: return 16;
+      case 0x10002100: return 10;
+      case 0x10002110: return 16;
+      case 0x10002140: return 16;
+      case 0x10002150: return 20;
+      default: break;
+    }
+  } else {
+    const u32 rest = format & ~(PRIM_FLOAT | PRIM_INDEXED | PRIM_STRIP);
+    switch (rest) {
+      case 0x10: case 0x40: case 0x50: case 0x100: case 0x110: case 0x140: case 0x150: {
+        u32 stride = 12;
+        if (rest & PRIM_TEXCOORD) stride += 4;
+        if (rest & PRIM_COLOUR) stride += 4;
+        if (rest & PRIM_NORMAL) stride += 4;
+        return stride;
+      }
+      default: break;
+    }
+  }
+  LogError(LOG_ENGINE, "Unknown primitive 0x%x\n", format);
+  return 0;
+}
+
+u32 PackNormal(const f32 v[3]) {
+  return PackThree(RoundClamped(v[0] * 127.0f, -127, 127), RoundClamped(v[1] * 127.0f, -127, 127),
+                   RoundClamped(v[2] * 127.0f, -127, 127));
+}
+
+void PackNormalBytes(s8 out[3], const f32 v[3]) {
+  for (int i = 0; i < 3; ++i) out[i] = static_cast<s8>(RoundClamped(v[i] * 127.0f, -127, 127));
+}
+
+u32 PackRounded(const f32 v[3]) {
+  return PackThree(RoundClamped(v[0], -128, 127), RoundClamped(v[1], -128, 127), RoundClamped(v[2], -128, 127));
+}
+
+f32 FixedToFloat(s32 value, s32 bits) { return std::ldexp(static_cast<f32>(value), -bits); }
+
+void TexCoordFromShorts(f32 out[2], const s16 uv[2], f32 scale) {
+  out[0] = uv[0] * scale;
+  out[1] = uv[1] * scale;
+}
+
+Primitive::Primitive()
+    : format(0),
+      texSpeed(0.0f),
+      vertices(nullptr),
+      stride(0),
+      priority(0),
+      type(0),
+      vertexCount(0),
+      indices(nullptr),
+      vertexBytes(0),
+      material(nullptr),
+      centre{0.0f, 0.0f, 0.0f},
+      indexBytes(0) {}
+
+Primitive::~Primitive() {
+  std::free(vertices);
+  std::free(indices);
+}
+
+s32 Primitive::TexOffset() const { return (format & PRIM_TEXCOORD) ? 0 : -1; }
+
+s32 Primitive::ColorOffset() const {
+  if (!(format & PRIM_COLOUR)) return -1;
+  return (format & PRIM_TEXCOORD) ? 4 : 0;
+}
+
+s32 Primitive::NormalOffset() const {
+  if (!(format & PRIM_NORMAL)) return -1;
+  return ((format & PRIM_TEXCOORD) ? 4 : 0) + ((format & PRIM_COLOUR) ? 4 : 0);
+}
+
+s32 Primitive::PositionOffset() const {
+  if (format & PRIM_SHORT) return stride - ((format & (PRIM_COLOUR | PRIM_NORMAL)) ? 8 : 6);
+  return stride - 12;
+}
+
+namespace {
+// The first vertex, when one whole vertex lies inside the data.
+u8* FirstVertex(const Primitive& p) {
+  if (!p.vertices || p.stride == 0 || (p.format & PRIM_SHADOW)) return nullptr;
+  if (p.vertexBytes < VERTEX_BLOCK_HEADER + static_cast<u32>(p.stride)) return nullptr;
+  if (p.PositionOffset() < 0) return nullptr;
+  return p.vertices + VERTEX_BLOCK_HEADER;
+}
+}  // namespace
+
+f32* Primitive::GetPositions() const {
+  u8* v = FirstVertex(*this);
+  return (v && !IsShort()) ? reinterpret_cast<f32*>(v + PositionOffset()) : nullptr;
+}
+
+s16* Primitive::GetPositions16() const {
+  u8* v = FirstVertex(*this);
+  return (v && IsShort()) ? reinterpret_cast<s16*>(v + PositionOffset()) : nullptr;
+}
+
+s16* Primitive::GetTexCoords() const {
+  u8* v = FirstVertex(*this);
+  return (v && TexOffset() >= 0) ? reinterpret_cast<s16*>(v + TexOffset()) : nullptr;
+}
+
+u32* Primitive::GetColors() const {
+  u8* v = FirstVertex(*this);
+  return (v && ColorOffset() >= 0) ? reinterpret_cast<u32*>(v + ColorOffset()) : nullptr;
+}
+
+s8* Primitive::GetNormals() const {
+  u8* v = FirstVertex(*this);
+  return (v && NormalOffset() >= 0 && !IsShort()) ? reinterpret_cast<s8*>(v + NormalOffset()) : nullptr;
+}
+
+f32* Primitive::GetNormalPositions() const {
+  u8* v = FirstVertex(*this);
+  return (v && NormalOffset() >= 0 && !IsShort()) ? reinterpret_cast<f32*>(v + PositionOffset()) : nullptr;
+}
+
+u32 Primitive::GetVertexCount() const {
+  return ForEachVertex([](const u8*) {});
+}
+
+void Primitive::Prepare(u8 prio, s32 /*version*/) {
+  priority = prio;
+  if (!(format & (PRIM_LINES | PRIM_PHYSICS | PRIM_SHADOW | PRIM_INDEXED)) && PositionOffset() >= 0) {
+    if (IsShort() && IsStrip() && (format & PRIM_TEXCOORD) && material) {
+      const RTexture* texture = material->GetDrawnTexture();
+      const s32 w = texture ? texture->GetWidth() : 0;
+      const s32 h = texture ? texture->GetHeight() : 0;
+      if (w > 0 && h > 0) {
+        ForEachVertex([&](const u8* cv) {
+          u8* v = const_cast<u8*>(cv);
+          s16 uv[2];
+          std::memcpy(uv, v, 4);
+          uv[0] = static_cast<s16>((static_cast<s32>(uv[0]) * 1024) / (16 * w));
+          uv[1] = static_cast<s16>(1024 - (static_cast<s32>(uv[1]) * 1024) / (16 * h));
+          std::memcpy(v, uv, 4);
+        });
+      }
+    }
+    u32 nulls = 0;
+    ForEachTriangle(
+        [&](const u8* a, const u8* b, const u8* c) {
+          if (SamePosition(*this, a, b) || SamePosition(*this, b, c) || SamePosition(*this, a, c)) ++nulls;
+        },
+        false);
+    if (nulls) BlueRoses::AddLoadStats(nulls, 0);
+  }
+  BlueRoses::CountDraw(type);
+}
+
+bool Primitive::Clone(const Primitive& source, ptrdiff_t materialOffset) {
+  if (&source == this) return true;
+  std::free(vertices);
+  std::free(indices);
+  vertices = nullptr;
+  indices = nullptr;
+  format = source.format;
+  texSpeed = source.texSpeed;
+  stride = source.stride;
+  priority = source.priority;
+  type = source.type;
+  vertexCount = source.vertexCount;
+  vertexBytes = 0;
+  indexBytes = 0;
+  material = source.material ? source.material + materialOffset : nullptr;
+  for (int i = 0; i < 3; ++i) centre[i] = source.centre[i];
+  if (source.indices && source.indexBytes) {
+    indices = static_cast<u8*>(std::malloc(source.indexBytes));
+    if (!indices) return false;
+    MEMCOPY(indices, source.indices, source.indexBytes);
+    indexBytes = source.indexBytes;
+  }
+  if (source.vertices && source.vertexBytes) {
+    vertices = static_cast<u8*>(std::malloc(source.vertexBytes));
+    if (!vertices) return false;
+    MEMCOPY(vertices, source.vertices, source.vertexBytes);
+    vertexBytes = source.vertexBytes;
+  }
+  return true;
+}
+
+void Primitive::Transform(const RMatrix& m) {
+  if (!vertices || (format & PRIM_PHYSICS)) return;
+  if (format & PRIM_SHADOW) {
+    if (vertexBytes < 4) return;
+    const u32 n = ReadU32(vertices);
+    if (static_cast<u64>(n) * SHADOW_RECORD_SIZE > vertexBytes - 4) return;
+    // Planes move with their corners: normals by the inverse transpose.
+    Rotmatrix normalMatrix;
+    normalMatrix.SetInverse(m);
+    normalMatrix.Transpose();
+    for (u32 i = 0; i < n; ++i) {
+      u8* record = vertices + 4 + i * SHADOW_RECORD_SIZE;
+      for (int k = 0; k < 3; ++k) {
+        RVector p, q;
+        std::memcpy(&p, record + k * 12, 12);
+        MulVectorMatrix(&q, &p, &m);
+        std::memcpy(record + k * 12, &q, 12);
+      }
+      f32 plane[4], out[4];
+      std::memcpy(plane, record + 36, 16);
+      MovePlane(out, plane, m, normalMatrix);
+      std::memcpy(record + 36, out, 16);
+    }
+    return;
+  }
+  if (IsShort() || PositionOffset() < 0) return;
+  const s32 pos = PositionOffset();
+  const s32 nrm = NormalOffset();
+  ForEachVertex([&](const u8* cv) {
+    u8* v = const_cast<u8*>(cv);
+    RVector p, q;
+    std::memcpy(&p, v + pos, 12);
+    MulVectorMatrix(&q, &p, &m);
+    std::memcpy(v + pos, &q, 12);
+    if (nrm >= 0) {
+      const s8* b = reinterpret_cast<const s8*>(v + nrm);
+      if (b[0] == 0 && b[1] == 0 && b[2] == 0) return;
+      RVector n, r;
+      n.Set(b[0], b[1], b[2]);
+      MulVectorRotmatrix(&r, &n, &m);
+      if (RVector::LengthSq(r) == 0.0f) return;
+      r.NormalizeInPlace();
+      const u32 packed = PackNormal(&r.x);
+      std::memcpy(v + nrm, &packed, 4);
+    }
+  });
+}
+
+void Primitive::ComputeCentre() {
+  centre[0] = centre[1] = centre[2] = 0.0f;
+  if (IsSpecial() || PositionOffset() < 0) return;
+  const f32 start = IsShort() ? 32767.0f : 520093696.0f;
+  f32 lo[3] = {start, start, start};
+  f32 hi[3] = {IsShort() ? -32768.0f : -start, IsShort() ? -32768.0f : -start, IsShort() ? -32768.0f : -start};
+  const u32 n = ForEachVertex([&](const u8* v) {
+    f32 p[3];
+    ReadPosition(*this, v, p);
+    for (int i = 0; i < 3; ++i) {
+      if (p[i] < lo[i]) lo[i] = p[i];
+      if (p[i] > hi[i]) hi[i] = p[i];
+    }
+  });
+  if (n == 0) return;
+  for (int i = 0; i < 3; ++i) centre[i] = (lo[i] + hi[i]) * 0.5f;
+}
+
+void Primitive::ComputeTexelDensity() {
+  if (!(format & PRIM_TEXCOORD) || IsSpecial() || PositionOffset() < 0) return;
+  texSpeed = 0.0f;
+  const RTexture* map = material ? material->GetFirstMap() : nullptr;
+  if (!map || !map->GetImage()) return;
+  const f32 texels = static_cast<f32>(map->GetWidth()) * static_cast<f32>(map->GetHeight());
+  const f32 minArea = IsShort() ? 0.00001f : 0.0f;
+  f32 smallest = 3.4028235e38f;
+  ForEachTriangle(
+      [&](const u8* a, const u8* b, const u8* c) {
+        f32 pa[3], pb[3], pc[3];
+        ReadPosition(*this, a, pa);
+        ReadPosition(*this, b, pb);
+        ReadPosition(*this, c, pc);
+        const f32 area = TriangleArea(pa, pb, pc);
+        if (!(area > minArea)) return;
+        s16 ta[2], tb[2], tc[2];
+        std::memcpy(ta, a, 4);
+        std::memcpy(tb, b, 4);
+        std::memcpy(tc, c, 4);
+        const f32 ux = (tb[0] - ta[0]) / 1024.0f, uy = (tb[1] - ta[1]) / 1024.0f;
+        const f32 vx = (tc[0] - ta[0]) / 1024.0f, vy = (tc[1] - ta[1]) / 1024.0f;
+        const f32 texArea = 0.5f * std::fabs(ux * vy - uy * vx) * texels;
+        const f32 ratio = texArea / area;
+        if (ratio < smallest) smallest = ratio;
+      },
+      false);
+  if (smallest < 3.4028235e38f) texSpeed = std::sqrt(smallest) * 0.5f;
+}
+
+bool Primitive::CheckBlocks() const {
+  if (format & PRIM_SHADOW) {
+    if (!vertices || vertexBytes < 8) return false;
+    const u32 n = ReadU32(vertices);
+    const u64 need = 4 + static_cast<u64>(n) * SHADOW_RECORD_SIZE + 4;
+    return need <= vertexBytes && ReadU32(vertices + need - 4) == 0;
+  }
+  if (!vertices || stride == 0) return false;
+  if (PositionOffset() < 0 || static_cast<u32>(PositionOffset()) + (IsShort() ? 6u : 12u) > stride) return false;
+  u32 pos = 0;
+  u32 firstCount = 0;
+  for (;;) {
+    if (pos + VERTEX_BLOCK_HEADER > vertexBytes) return false;
+    const u32 n = ReadU16(vertices + pos);
+    if (n == 0) break;
+    if (pos == 0) firstCount = n;
+    pos += VERTEX_BLOCK_HEADER;
+    if (static_cast<u64>(n) * stride > vertexBytes - pos) return false;
+    pos += n * stride;
+    if (format & PRIM_INDEXED) break;
+  }
+  if (!(format & PRIM_INDEXED)) return true;
+  if (!indices) return false;
+  u32 ipos = 0;
+  for (;;) {
+    if (ipos + 4 > indexBytes) return false;
+    const u32 n = ReadU16(indices + ipos);
+    if (n == 0) return true;
+    ipos += 4;
+    if (static_cast<u64>(n) * 2 > indexBytes - ipos) return false;
+    for (u32 k = 0; k < n; ++k)
+      if (ReadU16(indices + ipos + k * 2) >= firstCount) return false;
+    ipos += n * 2;
+  }
+}
+
+bool Primitive::CheckSkinSlots(u32 bufferSize) const {
+  const u32 n = GetVertexCount();
+  if (n == 0) return true;
+  if (!indices || static_cast<u64>(n) * 2 > indexBytes) return false;
+  for (u32 k = 0; k < n; ++k)
+    if (ReadU16(indices + k * 2) >= bufferSize) return false;
+  return true;
+}
+
+bool Primitive::CheckSkinnedBones(u32 nodeCount) const {
+  if (!vertices || vertexBytes < 4) return false;
+  const u32 total = ReadU32(vertices);
+  u32 pos = 4;
+  u32 seen = 0;
+  for (;;) {
+    if (pos + 4 > vertexBytes) return false;
+    const u32 n = ReadU16(vertices + pos);
+    if (n == 0) return true;
+    pos += 4;
+    if (static_cast<u64>(n) * 28 > vertexBytes - pos) return false;
+    for (u32 i = 0; i < n; ++i) {
+      const u8* record = vertices + pos + i * 28;
+      for (int k = 0; k < 4; ++k)
+        if (record[12 + k] != 0 && record[8 + k] >= nodeCount) return false;
+    }
+    seen += n;
+    if (seen > total) return false;
+    pos += n * 28;
+  }
+}
