@@ -75,7 +75,6 @@ RScene* RScene::Clone(u16 cloneFlags) const {
           parent && parent >= nodes && parent < nodes + nodeCount ? copy->nodes + (parent - nodes) : nullptr;
     }
   }
-  ptrdiff_t materialOffset = 0;
   if (cloneFlags & SCENE_SHARED_MATERIALS) {
     copy->materials = materials;
     copy->materialCount = materialCount;
@@ -88,7 +87,6 @@ RScene* RScene::Clone(u16 cloneFlags) const {
     }
     copy->materialCount = materialCount;
     for (u16 i = 0; i < materialCount; ++i) copy->materials[i].Copy(materials[i]);
-    materialOffset = copy->materials - materials;
   }
   if (meshCount) {
     copy->meshes = new (std::nothrow) RMesh[meshCount];
@@ -97,15 +95,35 @@ RScene* RScene::Clone(u16 cloneFlags) const {
       return nullptr;
     }
     copy->meshCount = meshCount;
-    const ptrdiff_t nodeOffset = nodes ? copy->nodes - nodes : 0;
+    // The meshes are copied pointing at the source's arrays, then moved
+    // element by element: the arrays are separate blocks whose distance
+    // need not be a whole number of elements.
     for (u16 i = 0; i < meshCount; ++i) {
-      if (!copy->meshes[i].Clone(meshes[i], materialOffset, nodeOffset)) {
+      if (!copy->meshes[i].Clone(meshes[i], 0, 0)) {
         delete copy;
         return nullptr;
       }
+      for (RMesh* m = &copy->meshes[i]; m; m = m->next) copy->Relocate(*m, *this, cloneFlags);
     }
   }
   return copy;
+}
+
+void RScene::Relocate(RMesh& mesh, const RScene& source, u16 cloneFlags) {
+  auto moveNode = [&](RPivot* node) -> RPivot* {
+    if (!node || !source.nodes || node < source.nodes || node >= source.nodes + source.nodeCount) return nullptr;
+    return nodes + (node - source.nodes);
+  };
+  if (!(mesh.flags & MESH_OWN_POSITION)) mesh.placement = moveNode(static_cast<RPivot*>(mesh.placement));
+  if (mesh.skin) mesh.skin->nodes = nodes;
+  if (cloneFlags & SCENE_SHARED_MATERIALS) return;
+  for (u16 p = 0; p < mesh.primitiveCount; ++p) {
+    RMaterial*& m = mesh.primitives[p].material;
+    if (m && source.materials && m >= source.materials && m < source.materials + source.materialCount)
+      m = materials + (m - source.materials);
+    else
+      m = nullptr;
+  }
 }
 
 RScene* RScene::CreatePlaceholder(const Hash& key) {

@@ -89,6 +89,11 @@ class RScene {
   RMesh* PrevMesh(RMesh* mesh);
   RMesh* NextMeshWrap(RMesh* mesh);
   static void SetConfigDir(const char*) {}
+
+ private:
+  // Moves a copied mesh's node, skin nodes and materials from source's
+  // arrays to this scene's.
+  void Relocate(RMesh& mesh, const RScene& source, u16 cloneFlags);
 };
 
 typedef RResourceList<RScene*> RSceneList;

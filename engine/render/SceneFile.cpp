@@ -389,6 +389,8 @@ bool Primitive::Load(SceneReader& r, RMesh* mesh) {
     if (materialIndex >= r.materialCount)
       return r.Fail("material %u of %u", materialIndex, r.materialCount);
     material = &r.materials[materialIndex];
+  } else if (r.inScene) {
+    material = nullptr;
   } else {
     // Partition records keep the index; such primitives are not drawn.
     material = reinterpret_cast<RMaterial*>(static_cast<uintptr_t>(materialIndex));
@@ -430,6 +432,8 @@ bool SceneReader::ReadSkin(RMesh& mesh, s16 boneCount) {
   skin->nodes = nodes;
   skin->nodeCount = static_cast<u16>(nodeCount);
   if (version >= 10) skin->bufferSize = Read16();
+  if (static_cast<u32>(boneCount) * 4 > Remaining())
+    return Fail("%d bones cannot fit the %u bytes left", boneCount, Remaining());
   skin->bones = new (std::nothrow) RMesh::Bone[boneCount];
   if (!skin->bones) return Fail("out of memory for %d bones", boneCount);
   skin->boneCount = static_cast<u16>(boneCount);
@@ -501,6 +505,9 @@ bool SceneReader::ReadMesh(RMesh& mesh, RMesh& head, bool& more) {
   if (!Ok()) return false;
   // The own-position bit says who owns the placement: only the reader sets it.
   mesh.flags = static_cast<u16>(flags & ~MESH_OWN_POSITION);
+  // A primitive record holds at least its counts, material and type.
+  if (static_cast<u32>(primitiveCount) * 12 > Remaining())
+    return Fail("%u primitives cannot fit the %u bytes left", primitiveCount, Remaining());
   if (primitiveCount) {
     mesh.primitives = new (std::nothrow) Primitive[primitiveCount];
     if (!mesh.primitives) return Fail("out of memory for %u primitives", primitiveCount);
@@ -655,6 +662,19 @@ bool ReadScene(RScene& scene, SceneReader& r, u32* trailer) {
   if (version > SCENE_VERSION_LATEST) version = SCENE_VERSION_LATEST;
   r.SetVersion(static_cast<u16>(version));
   const bool meshesOnly = version >= 12 && content == SCENE_CONTENT_MESHES_ONLY;
+  const bool readNodes = !(version >= 8 && meshesOnly);
+  const bool readMaterials = version >= 1 && !meshesOnly;
+  // The smallest record of each kind: counts that cannot fit the file are
+  // refused before anything is allocated for them.
+  {
+    const u64 meshBytes = version >= 4 ? 36 : 0;
+    const u64 nodeBytes = !readNodes ? 0 : version <= 7 ? 52 : version >= 13 ? 41 : 40;
+    const u64 materialBytes = !readMaterials ? 0 : version <= 2 ? 10 : version <= 5 ? 16 : 28;
+    const u64 least = meshBytes * meshCount + nodeBytes * nodeCount + materialBytes * materialCount;
+    if (least > r.Remaining())
+      return r.Fail("%u meshes, %u nodes and %u materials cannot fit the %u bytes left", meshCount, nodeCount,
+                    materialCount, r.Remaining());
+  }
 
   if (meshCount) {
     scene.meshes = new (std::nothrow) RMesh[meshCount];
@@ -677,6 +697,7 @@ bool ReadScene(RScene& scene, SceneReader& r, u32* trailer) {
   r.nodeCount = scene.nodeCount;
   r.materials = scene.materials;
   r.materialCount = scene.materialCount;
+  r.inScene = true;
 
   if (version >= 4) {
     for (u32 i = 0; i < meshCount; ++i) {
@@ -709,10 +730,10 @@ bool ReadScene(RScene& scene, SceneReader& r, u32* trailer) {
     }
   }
 
-  if (!(version >= 8 && meshesOnly) && !r.ReadNodes()) return false;
+  if (readNodes && !r.ReadNodes()) return false;
   scene.UpdateNodes();
 
-  if (version >= 1 && !meshesOnly) {
+  if (readMaterials) {
     for (u16 i = 0; i < materialCount; ++i)
       if (!scene.materials[i].Load(r)) return r.Fail("material %u", i);
   }

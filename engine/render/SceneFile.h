@@ -56,6 +56,9 @@ class SceneReader {
   u32 materialCount = 0;
   RPivot* nodes = nullptr;
   u32 nodeCount = 0;
+  // Reading a scene (not a partition file): without a material array the
+  // primitives get no material.
+  bool inScene = false;
 
   // One mesh record into mesh; head is the first mesh of its morph chain
   // (mesh itself for the first). more is set when another chain element
