@@ -20,11 +20,6 @@
 #include "engine/render/ScreenMapping.h"
 #include "engine/render/View.h"
 
-namespace BlueRoses {
-// Queues the primitives of a mesh with the active ordering table.
-void Render(RMesh* mesh, s32 bias);
-}  // namespace BlueRoses
-
 static_assert(sizeof(RMesh::SkinVertex) == 32, "skin vertices are 32 bytes, as in scene files");
 
 namespace {
@@ -485,7 +480,7 @@ void RMesh::SetMorphWeight(s32 n, f32 value) {
   }
   if (!mesh) {
     R_ASSERT_MSG(mesh, "RMesh::SetMorphWeight: ID mesh not valid");
-    LogError(LOG_ENGINE, "RMesh::SetMorphWeight: ID mesh not valid: %d", n - walked);
+    LogError(LOG_ENGINE, "RMesh::SetMorphWeight: ID mesh not valid: %d", n - walked - 1);
     return;
   }
   if (value >= 0.0f) {

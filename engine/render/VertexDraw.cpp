@@ -107,6 +107,7 @@ const char* const kNames[DRAW_NAME_COUNT] = {
     "blueroses.DrawStrip16CN_DS", "blueroses.DrawStrip16TCN_DS"};
 
 RPivot* g_skinPivots = nullptr;
+u32 g_skinPivotCount = 0;  // bone bytes at or past it name no pivot
 
 void AddCounts(const Layout& layout, u32 count) {
   BlueRosesState& s = BlueRoses::GetState();
@@ -176,6 +177,7 @@ void DrawSkinned(const Layout& layout, const u8* source, const u16* indices, u32
   u8* out = static_cast<u8*>(BlueRoses::GetCacheVertex(total * 20));
   if (!out) return;
   const RPivot* pivots = BlueRoses::GetSkinPivots();
+  const u32 pivotCount = BlueRoses::GetSkinPivotCount();
   const u8* run = source + 4;
   u32 written = 0;
   for (;;) {
@@ -192,7 +194,7 @@ void DrawSkinned(const Layout& layout, const u8* source, const u16* indices, u32
       sum.Set(0.0f, 0.0f, 0.0f);
       for (int k = 0; k < 4; ++k) {
         const u8 weight = record[12 + k];
-        if (!weight || !pivots) continue;
+        if (!weight || !pivots || record[8 + k] >= pivotCount) continue;
         RVector moved;
         MulVectorMatrix(&moved, &position, &pivots[record[8 + k]].world);
         RVector::MulAdd(sum, sum, moved, static_cast<f32>(weight) / 255.0f);
@@ -268,6 +270,11 @@ DrawFunction GetDrawFunction(u32 type) {
 
 namespace BlueRoses {
 RPivot* GetSkinPivots() { return g_skinPivots; }
+u32 GetSkinPivotCount() { return g_skinPivots ? g_skinPivotCount : 0; }
+void SetSkinPivots(RPivot* pivots, u32 count) {
+  g_skinPivots = pivots;
+  g_skinPivotCount = pivots ? count : 0;
+}
 void SetSkinPivots(RPivot* pivots) { g_skinPivots = pivots; }
 }  // namespace BlueRoses
 

@@ -46,8 +46,13 @@ const char* GetDrawName(u32 type);
 DrawFunction GetDrawFunction(u32 type);
 
 namespace BlueRoses {
-// The pivots whose world matrices the skinned type reads.
+// The pivots whose world matrices the skinned type reads, and how many there
+// are: influences naming a bone at or past the count are left out.
 RPivot* GetSkinPivots();
+u32 GetSkinPivotCount();
+void SetSkinPivots(RPivot* pivots, u32 count);
+// Restores pivots keeping the count last given (for pivots set before with
+// their count).
 void SetSkinPivots(RPivot* pivots);
 }  // namespace BlueRoses
 
