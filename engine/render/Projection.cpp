@@ -94,6 +94,8 @@ void SetupProjection(f32 eyeOffset, f32) {
   SetFrustumPlanes(static_cast<s32>(s.screenWidth * 0.5f), static_cast<s32>(s.screenHeight * 0.5f),
                    CLIP_SCREEN);
   SetFrustumPlanes(2047, 2047, CLIP_GUARDBAND);
+  // The 3D ordering table's depth buckets follow the camera's range.
+  s.table3D.SetNearFar(s.nearPlane, s.farPlane);
   glViewport(s.viewportX, s.viewportY, s.screenWidth, s.screenHeight);
   if (!s.ortho3D && v != 0.0f) {
     SetFrustum(-0.5f, 0.5f, 0.5f, -0.5f, s.nearPlane, s.farPlane, 1.0f, eyeOffset, false,

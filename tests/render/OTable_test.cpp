@@ -2,9 +2,17 @@
 // fixed packet pool. Queueing needs no GL.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "engine/render/BlueRoses.h"
+#include "engine/render/Culling.h"
+#include "engine/render/FrameServices.h"
+#include "engine/render/Lights.h"
 #include "engine/render/OTable.h"
+#include "engine/render/Primitive.h"
+#include "engine/render/RMaterial.h"
 #include "tests/support/Recorders.h"
 
 namespace {
@@ -139,6 +147,206 @@ TEST(OTable, ClearWithoutListsIsReportedAndSkipped) {
   EXPECT_FALSE(t.Init(0, 16));
   EXPECT_FALSE(t.Init(16, 0));
   EXPECT_EQ(t.GetCapacity(), 0);
+}
+
+// One strip of float N vertices at the given x, y (z 0), draw type 0.
+void MakeStrip(Primitive& p, RMaterial* material, const std::vector<std::pair<f32, f32>>& xy) {
+  const u32 n = static_cast<u32>(xy.size());
+  p.format = 0x10000012;
+  p.type = 0;
+  p.stride = 16;
+  p.vertexBytes = 4 + n * 16 + 4;
+  p.vertices = static_cast<u8*>(std::calloc(p.vertexBytes, 1));
+  p.vertices[0] = static_cast<u8>(n);
+  for (u32 i = 0; i < n; ++i) {
+    u8* v = p.vertices + 4 + i * 16;
+    v[0] = static_cast<u8>(10 * (i + 1));  // normal x tells the vertices apart
+    const f32 pos[3] = {xy[i].first, xy[i].second, 0.0f};
+    std::memcpy(v + 4, pos, sizeof(pos));
+  }
+  p.vertexCount = static_cast<u16>(n);
+  p.material = material;
+  p.centre[0] = p.centre[1] = p.centre[2] = 0.0f;
+}
+
+// A modelview that puts the origin at view depth d.
+struct DepthMatrix {
+  f32 m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+  explicit DepthMatrix(f32 d) { m[14] = -d; }
+};
+
+class QueueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BlueRosesState& s = BlueRoses::GetState();
+    savedFlags_ = s.flags;
+    savedTint_ = s.tint;
+    savedCache_ = s.vertexCache;
+    savedCursor_ = s.vertexCursor;
+    savedHalf_ = s.vertexHalf;
+    savedMask_ = BlueRoses::GetClipMask();
+    block_ = static_cast<u8*>(std::malloc(VERTEX_CACHE_SIZE));
+    s.vertexCache = block_;
+    s.vertexHalf = 0;
+    s.vertexCursor = block_;
+    s.flags &= ~(BR_GUARDBAND | BR_DEPTH_256);
+    ASSERT_TRUE(table.Init(64, 1024));
+    for (RMaterial* m : {&opaque, &blended, &first}) m->SetDefaults();
+    blended.flags = MATERIAL_ALPHA;
+    first.flags = 0x10000000;
+  }
+  void TearDown() override {
+    BlueRosesState& s = BlueRoses::GetState();
+    s.flags = savedFlags_;
+    s.tint = savedTint_;
+    s.vertexCache = savedCache_;
+    s.vertexCursor = savedCursor_;
+    s.vertexHalf = savedHalf_;
+    BlueRoses::SetClipMask(savedMask_);
+    std::free(block_);
+  }
+
+  OTable table;
+  RMaterial opaque, blended, first;
+  u8* block_ = nullptr;
+  u32 savedFlags_ = 0, savedTint_ = 0;
+  u8* savedCache_ = nullptr;
+  u8* savedCursor_ = nullptr;
+  s8 savedHalf_ = 0;
+  u16 savedMask_ = 0;
+};
+
+TEST_F(QueueTest, PrimitivesGoToTheListOfTheirMaterial) {
+  Primitive a, b, c, shadow, physics;
+  MakeStrip(a, &opaque, {{0, 0}, {1, 0}, {0, 1}});
+  MakeStrip(b, &blended, {{0, 0}, {1, 0}, {0, 1}});
+  MakeStrip(c, &first, {{0, 0}, {1, 0}, {0, 1}});
+  MakeStrip(shadow, &opaque, {{0, 0}, {1, 0}, {0, 1}});
+  shadow.format |= PRIM_SHADOW;
+  MakeStrip(physics, &opaque, {{0, 0}, {1, 0}, {0, 1}});
+  physics.format = PRIM_PHYSICS;
+  BlueRoses::GetState().tint = 0x80FFFFFF;
+
+  const DepthMatrix near(1000.0f);
+  table.AddPrimitive(&a, near.m, 0);
+  table.AddPrimitive(&b, near.m, 0);
+  table.AddPrimitive(&c, near.m, 0);
+  table.AddPrimitive(&shadow, near.m, 0);
+  table.AddPrimitive(&physics, near.m, 0);
+  EXPECT_EQ(table.GetPacketCount(), 3);
+
+  const auto* pa = static_cast<const PrimitivePacket*>(table.GetList(table.OpaqueList()));
+  ASSERT_NE(pa, nullptr);
+  EXPECT_EQ(pa->primitive, &a);
+  EXPECT_EQ(pa->material, &opaque);
+  EXPECT_EQ(pa->matrix, near.m);
+  EXPECT_FLOAT_EQ(pa->depth, 1000.0f);
+  EXPECT_EQ(pa->tint, 0x80FFFFFFu);
+  EXPECT_EQ(pa->format, a.format);
+  EXPECT_EQ(pa->clipped, nullptr);
+
+  const s32 bucket = table.DepthToPriority(1000.0f, 0);
+  const auto* pb = static_cast<const PrimitivePacket*>(table.GetList(bucket));
+  ASSERT_NE(pb, nullptr);
+  EXPECT_EQ(pb->primitive, &b);
+  // A bias moves it nearer.
+  table.AddPrimitive(&b, DepthMatrix(200000.0f).m, -1000);
+  EXPECT_NE(table.GetList(1), nullptr);
+
+  const auto* pc = static_cast<const PrimitivePacket*>(table.GetList(table.FirstList()));
+  ASSERT_NE(pc, nullptr);
+  EXPECT_EQ(pc->primitive, &c);
+  EXPECT_EQ(pc->depth, 0.0f);
+}
+
+TEST_F(QueueTest, GuardBandClipsIntoTheVertexCache) {
+  f32 planes[CLIP_PLANE_COUNT][4] = {};
+  for (auto& p : planes) p[3] = 1.0e6f;
+  planes[1][0] = 1.0f;  // left: x >= 0
+  planes[1][3] = 0.0f;
+  planes[7][0] = 1.0f;  // its guard: x >= -1000
+  planes[7][3] = 1000.0f;
+  BlueRoses::SetClipPlanes(planes);
+  BlueRoses::SetClipMask(0x0202);
+
+  Primitive strip;
+  MakeStrip(strip, &opaque, {{1, 0}, {-1, 0}, {1, 1}, {-1, 1}});
+  const DepthMatrix m(1000.0f);
+
+  // Check off: the mask alone clips nothing.
+  table.AddPrimitive(&strip, m.m, 0);
+  EXPECT_EQ(static_cast<const PrimitivePacket*>(table.GetList(table.OpaqueList()))->clipped, nullptr);
+
+  BlueRoses::GetState().flags |= BR_GUARDBAND;
+  table.Clear();
+  table.AddPrimitive(&strip, m.m, 0);
+  const auto* p = static_cast<const PrimitivePacket*>(table.GetList(table.OpaqueList()));
+  ASSERT_NE(p->clipped, nullptr);
+  EXPECT_EQ(p->format, 0x12u);  // strip bit gone
+  // Triangle (0, 1, 2) is cut to 4 vertices; the second, (3, 2, 1) in
+  // reverse order, to 3; then the closing header.
+  const u8* d = p->clipped;
+  ASSERT_EQ(d[2], 4);
+  EXPECT_EQ(d[4], 10);  // vertex 0 first
+  d += 4 + 4 * 16;
+  ASSERT_EQ(d[2], 3);
+  d += 4 + 3 * 16;
+  EXPECT_EQ(d[2], 0);
+  EXPECT_EQ(BlueRoses::GetCacheVertexUsed(), 4u + 64u + 4u + 48u + 4u);
+}
+
+TEST_F(QueueTest, ClippingNeverWritesPastTheVertexCache) {
+  f32 planes[CLIP_PLANE_COUNT][4] = {};
+  for (auto& p : planes) p[3] = 1.0e6f;
+  planes[1][0] = 1.0f;
+  planes[1][3] = 0.0f;
+  BlueRoses::SetClipPlanes(planes);
+  BlueRoses::SetClipMask(0x0202);
+  BlueRoses::GetState().flags |= BR_GUARDBAND;
+
+  // 80 bytes left: room for the first polygon (68) and the end (4) only.
+  BlueRosesState& s = BlueRoses::GetState();
+  u8* end = block_ + VERTEX_CACHE_HALF;
+  s.vertexCursor = end - 80;
+  std::memset(end - 80, 0xCD, 80);
+  Primitive strip;
+  MakeStrip(strip, &opaque, {{1, 0}, {-1, 0}, {1, 1}, {-1, 1}});
+  AssertRecorder asserts;
+  table.AddPrimitive(&strip, DepthMatrix(1000.0f).m, 0);
+  const auto* p = static_cast<const PrimitivePacket*>(table.GetList(table.OpaqueList()));
+  ASSERT_EQ(p->clipped, end - 80);
+  EXPECT_EQ(p->clipped[2], 4);
+  EXPECT_EQ(p->clipped[4 + 64 + 2], 0);
+  for (const u8* q = end - 80 + 72; q < end; ++q) EXPECT_EQ(*q, 0xCD);
+  EXPECT_EQ(s.vertexCursor, end - 80 + 72);
+  EXPECT_TRUE(asserts.empty());
+
+  // No room at all: the primitive is queued unclipped.
+  s.vertexCursor = end - 4;
+  table.Clear();
+  table.AddPrimitive(&strip, DepthMatrix(1000.0f).m, 0);
+  p = static_cast<const PrimitivePacket*>(table.GetList(table.OpaqueList()));
+  EXPECT_EQ(p->clipped, nullptr);
+  EXPECT_EQ(p->format, strip.format);
+}
+
+TEST(Lights, MaskSkipsShadowLightsAndStopsAtTheFixedLight) {
+  BlueRosesState& s = BlueRoses::GetState();
+  const u32 savedMask = s.enabledLights;
+  while (s.lights.Count() > 0) s.lights.RemoveAt(s.lights.Count() - 1);
+  s.enabledLights = 0;
+  LightData lights[10] = {};
+  lights[0].shadowLight = 1;
+  LogRecorder log;
+  BlueRoses::AddLight(&lights[0]);
+  BlueRoses::AddLight(&lights[1]);
+  EXPECT_EQ(s.enabledLights, 0x2u);
+  for (int i = 2; i < 10; ++i) BlueRoses::AddLight(&lights[i]);
+  EXPECT_EQ(s.lights.Count(), 10);
+  EXPECT_EQ(s.enabledLights, 0x7Eu);  // lights 7 and on have no GL light of their own
+  EXPECT_TRUE(log.Contains("more than 7 lights", 'W'));
+  while (s.lights.Count() > 0) s.lights.RemoveAt(s.lights.Count() - 1);
+  s.enabledLights = savedMask;
 }
 
 }  // namespace
