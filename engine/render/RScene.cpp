@@ -148,13 +148,13 @@ void RScene::Draw(u32 priorityOffset) {
       if (!meshes[i].IsHidden()) meshes[i].Draw(priorityOffset);
     return;
   }
-  BlueRoses::SetSkinPivots(nodes);
+  BlueRoses::SetSkinPivots(nodes, nodeCount);
   for (u16 i = 0; i < meshCount; ++i)
     if (!meshes[i].IsHidden()) meshes[i].Draw(priorityOffset);
 }
 
 void RScene::DrawAll() {
-  if (nodes) BlueRoses::SetSkinPivots(nodes);
+  if (nodes) BlueRoses::SetSkinPivots(nodes, nodeCount);
   for (u16 i = 0; i < meshCount; ++i) {
     if (meshes[i].skin) meshes[i].flags |= MESH_SKIN_DIRTY;
     meshes[i].Draw(0);
