@@ -1,12 +1,107 @@
 #pragma once
 // Scenes and the scene list.
 //
-// Placeholder until scenes are built: a scene has no meshes.
+// An RScene is one loaded model file: meshes placed by transform nodes (or by
+// positions of their own) and the materials their primitives use. Scenes are
+// shared by name through one global list of 1024 slots: the first request
+// loads "<name>.r", later requests share the scene or, with flags, get a
+// private copy with its own nodes (and, with flag 0x4, the source's
+// materials).
+#include <cstddef>
+
+#include "engine/core/Hash.h"
+#include "engine/core/RResourceList.h"
 #include "engine/core/Types.h"
+
+class RMaterial;
+class RMesh;
+struct RPivot;
+
+enum : u16 {
+  SCENE_SHARED_MATERIALS = 0x4,  // the material array belongs to another scene
+  SCENE_CLONE = 0x8000           // made by Clone (never the scene a name first loaded)
+};
 
 class RScene {
  public:
-  void SetAlpha(u8 alpha);
-  // Draws every primitive of the scene's first mesh.
+  Hash name;
+  u16 refCount;
+  u16 meshCount;
+  u16 nodeCount;
+  u16 materialCount;
+  u16 flags;
+  RMesh* meshes;
+  RPivot* nodes;
+  RMaterial* materials;
+
+  RScene();
+  ~RScene();
+  RScene(const RScene&) = delete;
+  RScene& operator=(const RScene&) = delete;
+
+  // List entry points: load "<name>.r", or copy a listed scene.
+  static RScene* Load(const Hash& key, u16 flags) { (void)flags; return LoadFromName(key); }
+  static RScene* Clone(RScene* source, u16 flags) { return source ? source->Clone(flags) : nullptr; }
+
+  // Null for the empty name, names beginning with "hlp_", a file that cannot
+  // be read and a file without meshes (logged "<file>: Scene resource not
+  // found!").
+  static RScene* LoadFromName(const Hash& key);
+  // Reads a scene file; trailer (when given) gets the u32 that may follow
+  // the records. False with a log line naming the file for a missing or bad
+  // file; what was allocated stays until Free.
+  bool LoadFile(const char* fileName, u32* trailer = nullptr);
+  // A scene from bytes in memory (same rules as LoadFile; name for the log).
+  bool LoadMemory(const void* data, u32 size, const char* name, u32* trailer = nullptr);
+  void Free();
+  // A new, unnamed copy with its own nodes and meshes; flags 0x4 shares the
+  // materials. Null when memory runs out.
+  RScene* Clone(u16 cloneFlags) const;
+  // The listed scene of that name, or an unlisted scene with one empty mesh
+  // of box (-256, -256, -256) + (512, 512, 512).
+  static RScene* CreatePlaceholder(const Hash& key);
+
+  void Draw(u32 priorityOffset);
+  void DrawAll();
   void DrawFirstMesh();
+  void DrawBoxes();
+  void UpdateNodes();
+  void ClearNodeFlag(u16 bits);
+  void SetNodeUserData(u32 data);
+  void AttachRoots(RPivot* parent);
+  void ComputeLocalRotations();
+  bool HasStrips() const;
+  bool HasSkin() const;
+  void SetMaterialFlag(u32 bits);
+  void ClearMaterialFlag(u32 bits);
+  void SetReflectionAmount(u8 percent);
+  void SetAlpha(u32 alpha);
+  bool SetVertexColor(u32 colour);
+  void SetColor(u32 colour);
+  void SetColors(u32 ambient, u32 diffuse);
+  void SetTexAnimSpeed(f32 speed);
+  void ScaleTexAnimSpeed(f32 f);
+  u32 GetPrimitiveCount() const;
+  u32 GetVertexCount() const;
+  // Corner and size of the box around every mesh box, placed.
+  void GetBox(f32 out[6]) const;
+  RMesh* NextMesh(RMesh* mesh);
+  RMesh* PrevMesh(RMesh* mesh);
+  RMesh* NextMeshWrap(RMesh* mesh);
+  static void SetConfigDir(const char*) {}
+
+ private:
+  // Moves a copied mesh's node, skin nodes and materials from source's
+  // arrays to this scene's.
+  void Relocate(RMesh& mesh, const RScene& source, u16 cloneFlags);
 };
+
+typedef RResourceList<RScene*> RSceneList;
+
+// The global scene list (1024 slots).
+RSceneList& GetSceneList();
+RScene* FindScene(const Hash& key);
+RScene* GetScene(const Hash& key, u16 flags = 0);
+// Drops one reference of the scene that holds the name: the scene the name
+// first loaded, never a clone that shares its name. 2 when none is listed.
+int ReleaseSceneByName(const Hash& key);

@@ -1,0 +1,82 @@
+// Loading a 5 MB scene file against reading the same bytes (the limit).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/RFile.h"
+#include "engine/render/RScene.h"
+#include "engine/render/SceneWriter.h"
+#include "engine/render/VertexDraw.h"
+
+namespace {
+
+// 200 meshes of one 1000-vertex strip with texture, colour and normal each
+// (24 bytes a vertex): about 4.8 MB.
+struct BenchScene {
+  std::string path;
+  size_t size = 0;
+  BenchScene() {
+    char templ[] = "/tmp/scenebench.XXXXXX";
+    const char* dir = mkdtemp(templ) ? templ : "/tmp";
+    path = std::string(dir) + "/big.r";
+    SceneDesc d;
+    d.materials.resize(4);
+    d.nodes.resize(200);
+    for (int m = 0; m < 200; ++m) {
+      SceneMeshDesc mesh;
+      mesh.node = static_cast<u32>(m);
+      ScenePrimitiveDesc p;
+      p.type = 6;
+      p.stride = 24;
+      p.vertexCount = 1000;
+      p.material = static_cast<u32>(m % 4);
+      std::vector<u8> verts(1000 * 24);
+      for (int v = 0; v < 1000; ++v) {
+        const f32 pos[3] = {static_cast<f32>(v), static_cast<f32>(v & 1), static_cast<f32>(m)};
+        std::memcpy(&verts[v * 24 + 12], pos, 12);
+      }
+      p.vertexBytes = SceneVertexBlock(verts.data(), 1000, 24);
+      mesh.primitives.push_back(p);
+      d.meshes.push_back(mesh);
+    }
+    WriteSceneFile(d, path.c_str());
+    size = WriteScene(d).size();
+  }
+  ~BenchScene() { std::remove(path.c_str()); }
+};
+
+BenchScene& Scene() {
+  static BenchScene s;
+  return s;
+}
+
+void BM_SceneLoad(benchmark::State& state) {
+  BenchScene& s = Scene();
+  for (auto _ : state) {
+    RScene scene;
+    if (!scene.LoadFile(s.path.c_str())) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(scene.meshes);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size));
+}
+BENCHMARK(BM_SceneLoad)->Unit(benchmark::kMillisecond);
+
+void BM_ReadSameBytes(benchmark::State& state) {
+  BenchScene& s = Scene();
+  for (auto _ : state) {
+    RFileMEM file;
+    if (file.Open(s.path.c_str(), RFILE_READ) < 0) state.SkipWithError("open failed");
+    std::vector<u8> bytes(file.Length());
+    file.ReadExact(bytes.data(), file.Length());
+    file.Close();
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size));
+}
+BENCHMARK(BM_ReadSameBytes)->Unit(benchmark::kMillisecond);
+
+}  // namespace

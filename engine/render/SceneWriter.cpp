@@ -1,0 +1,575 @@
+#include "engine/render/SceneWriter.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/Log.h"
+
+namespace {
+
+class Out {
+ public:
+  std::vector<u8> bytes;
+  void U8(u32 v) { bytes.push_back(static_cast<u8>(v)); }
+  void U16(u32 v) {
+    U8(v);
+    U8(v >> 8);
+  }
+  void U32(u32 v) {
+    U16(v);
+    U16(v >> 16);
+  }
+  void F32(f32 f) {
+    u32 v;
+    std::memcpy(&v, &f, 4);
+    U32(v);
+  }
+  void Floats(const f32* f, int n) {
+    for (int i = 0; i < n; ++i) F32(f[i]);
+  }
+  void Bytes(const void* p, size_t n) {
+    const u8* b = static_cast<const u8*>(p);
+    bytes.insert(bytes.end(), b, b + n);
+  }
+};
+
+void WriteTexRef(Out& o, const SceneTexRef& t) {
+  const size_t n = t.name.size() > 255 ? 255 : t.name.size();
+  o.U8(static_cast<u32>(n));
+  if (n == 0) return;
+  o.Bytes(t.name.data(), n);
+  o.U32(t.flags);
+  o.U16(t.animated);
+  if (t.animated) o.U16(t.frameRate);
+  o.U32(t.scroll);
+}
+
+void WriteMaterial(Out& o, const SceneMaterialDesc& m, u32 version) {
+  o.U32(m.specular);
+  o.U32(m.emission);
+  if (version >= 6) {
+    o.U32(m.flags);
+    o.U8(m.shininess);
+    o.U8(m.alpha);
+    o.U32(m.ambient);
+    o.U32(m.diffuse);
+    if (m.flags & 0x100) {
+      o.U32(m.fogColor);
+      if (version >= 7) {
+        o.F32(m.fogStart);
+        o.F32(m.fogEnd);
+      }
+    }
+    for (const SceneTexRef& t : m.maps) WriteTexRef(o, t);
+    return;
+  }
+  const u32 f = m.flags;
+  if (version <= 1)
+    o.U8(f);
+  else
+    o.U32(f);
+  if (f & 0x80) o.U8(m.shininess);
+  o.U8(m.alpha);
+  if (!((f & 0x01) && !(f & 0x80))) {
+    o.U32(m.ambient);
+    o.U32(m.diffuse);
+  }
+  if (version <= 2) {
+    if (f & 0x01) WriteTexRef(o, m.maps[0]);
+    if (f & 0x08) {
+      o.U32(m.fogColor);
+      WriteTexRef(o, m.maps[4]);
+    }
+    return;
+  }
+  if (f & 0x08) o.U32(m.fogColor);
+  for (const SceneTexRef& t : m.maps) WriteTexRef(o, t);
+}
+
+void WriteNode(Out& o, const SceneNodeDesc& n, u32 version) {
+  if (version <= 6) {
+    for (int i = 0; i < 9; ++i) o.U32(static_cast<u32>(static_cast<s32>(n.matrix[i] * 4096.0f)));
+    for (int i = 0; i < 3; ++i) o.U32(static_cast<u32>(static_cast<s32>(n.matrix[9 + i])));
+    o.U32(static_cast<u32>(n.parent));
+    return;
+  }
+  if (version == 7) {
+    o.Floats(n.matrix, 12);
+    o.U32(static_cast<u32>(n.parent));
+    return;
+  }
+  o.Floats(n.rotation, 3);
+  o.Floats(n.position, 3);
+  o.Floats(n.scale, 3);
+  o.U32(static_cast<u32>(n.parent));
+  if (version >= 13) {
+    const size_t len = n.name.size() > 255 ? 255 : n.name.size();
+    o.U8(static_cast<u32>(len));
+    o.Bytes(n.name.data(), len);
+  }
+}
+
+void WritePrimitive(Out& o, const ScenePrimitiveDesc& p, const SceneMeshDesc& mesh, u32 version) {
+  o.U16(p.vertexCount);
+  o.U16(p.stride);
+  if (version >= 11) o.U8(p.priority);
+  if (version >= 14) {
+    o.U32(static_cast<u32>(p.indexBytes.size()));
+    o.Bytes(p.indexBytes.data(), p.indexBytes.size());
+  } else if (!mesh.bones.empty() || mesh.boneCountOverride > 0) {
+    for (u16 i = 0; i < p.vertexCount; ++i) o.U16(i < p.indices.size() ? p.indices[i] : 0);
+  }
+  if (version >= 7 && mesh.positions.empty()) o.F32(p.texSpeed);
+  if (version <= 4) {
+    // The stored vertices are those of the single block.
+    const size_t want = static_cast<size_t>(p.vertexCount) * p.stride;
+    size_t have = p.vertexBytes.size() >= 4 ? p.vertexBytes.size() - 4 : 0;
+    for (size_t i = 0; i < want; ++i) o.U8(i < have ? p.vertexBytes[4 + i] : 0);
+  } else {
+    o.U32(static_cast<u32>(p.vertexBytes.size()));
+    o.Bytes(p.vertexBytes.data(), p.vertexBytes.size());
+  }
+  o.U32(p.material);
+  o.U32(p.type);
+  if (version >= 6) o.Floats(p.centre, 3);
+}
+
+void WriteMesh(Out& o, const SceneMeshDesc& m, const SceneDesc& scene, bool last) {
+  const u32 version = scene.version;
+  const u16 p = static_cast<u16>(m.positions.size() / 3);
+  o.U16(p);
+  if (p) {
+    o.U16(static_cast<u32>(m.normals.size()));
+    o.Floats(m.positions.data(), p * 3);
+    for (u32 n : m.normals) o.U32(n);
+  }
+  const s16 bones = m.boneCountOverride ? m.boneCountOverride : static_cast<s16>(m.bones.size());
+  o.U16(static_cast<u16>(bones));
+  if (bones > 0) {
+    if (version >= 10) o.U16(m.bufferSize);
+    for (s16 b = 0; b < bones; ++b) {
+      const SceneBoneDesc empty;
+      const SceneBoneDesc& bone = b < static_cast<s16>(m.bones.size()) ? m.bones[b] : empty;
+      o.U16(bone.node);
+      o.U16(static_cast<u32>(bone.vertices.size()));
+      for (const SceneSkinVertexDesc& v : bone.vertices) {
+        o.Floats(v.position, 3);
+        if (version >= 10) {
+          o.Floats(v.normal, 3);
+          o.F32(v.weight);
+          o.U16(v.slot);
+          o.U16(0);
+        } else {
+          for (int i = 0; i < 3; ++i) o.U8(static_cast<u32>(static_cast<s32>(v.normal[i])));
+          o.U8(static_cast<u32>(v.weight * 255.0f + 0.5f));
+          o.U16(v.slot);
+          o.U16(0);
+        }
+      }
+    }
+  }
+  o.U16(static_cast<u32>(m.primitives.size()));
+  o.U16(m.flags);
+  for (const ScenePrimitiveDesc& prim : m.primitives) WritePrimitive(o, prim, m, version);
+  const size_t nodes = scene.nodeCount >= 0 ? static_cast<size_t>(scene.nodeCount) : scene.nodes.size();
+  if (nodes) {
+    o.U32(m.node);
+  } else if (version >= 7) {
+    o.Floats(m.position, 3);
+  } else {
+    for (int i = 0; i < 3; ++i) o.U32(static_cast<u32>(static_cast<s32>(m.position[i])));
+  }
+  o.Floats(m.box, 6);
+  if (version >= 11) {
+    o.U32(last ? 0xFFFFFFFFu : 0u);
+    o.F32(m.weight);
+  }
+}
+
+}  // namespace
+
+std::vector<u8> WriteScene(const SceneDesc& scene) {
+  Out o;
+  const u32 version = scene.version;
+  if (scene.signature) {
+    o.Bytes("Vtsk", 4);
+    o.U32(version);
+  } else if (version > 1) {
+    LogError(LOG_FILES, "scene writer: version %u needs the signature\n", version);
+    return {};
+  }
+  if (version >= 12 && scene.signature) o.U8(scene.contentFlag);
+  const s32 meshes = scene.meshCount >= 0 ? scene.meshCount : static_cast<s32>(scene.meshes.size());
+  o.U16(scene.negativeMeshCount ? static_cast<u32>(-meshes) : static_cast<u32>(meshes));
+  o.U16(static_cast<u32>(scene.nodeCount >= 0 ? scene.nodeCount : static_cast<s32>(scene.nodes.size())));
+  o.U16(0);
+  o.U16(static_cast<u32>(scene.materialCount >= 0 ? scene.materialCount
+                                                  : static_cast<s32>(scene.materials.size())));
+  const u32 effective = scene.negativeMeshCount ? 1 : version;
+  SceneDesc copy;
+  const SceneDesc* s = &scene;
+  if (effective != version) {
+    copy = scene;
+    copy.version = effective;
+    s = &copy;
+  }
+  if (effective >= 4) {
+    for (const SceneMeshDesc& m : scene.meshes) {
+      if (effective >= 11) {
+        WriteMesh(o, m, *s, m.chain.empty());
+        for (size_t i = 0; i < m.chain.size(); ++i) WriteMesh(o, m.chain[i], *s, i + 1 == m.chain.size());
+      } else {
+        WriteMesh(o, m, *s, true);
+      }
+    }
+  }
+  const bool noRecords = effective >= 12 && scene.contentFlag == 2;
+  if (!(effective >= 8 && noRecords))
+    for (const SceneNodeDesc& n : scene.nodes) WriteNode(o, n, effective);
+  if (effective >= 1 && !noRecords)
+    for (const SceneMaterialDesc& m : scene.materials) WriteMaterial(o, m, effective);
+  if (scene.hasTrailer) o.U32(scene.trailer);
+  return o.bytes;
+}
+
+bool WriteSceneFile(const SceneDesc& scene, const char* path) {
+  const std::vector<u8> bytes = WriteScene(scene);
+  if (bytes.empty()) return false;
+  FILE* f = std::fopen(path, "wb");
+  if (!f) {
+    LogError(LOG_FILES, "%s: cannot create the scene file\n", path);
+    return false;
+  }
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+std::vector<u8> SceneVertexBlock(const void* vertices, u16 count, u16 stride) {
+  Out o;
+  o.U16(count);
+  o.U16(0);
+  o.Bytes(vertices, static_cast<size_t>(count) * stride);
+  o.U32(0);
+  return o.bytes;
+}
+
+// ---------------------------------------------------------------------------
+// Description text
+
+#include <cstdlib>
+#include <sstream>
+
+#include "engine/render/VertexDraw.h"
+
+namespace {
+
+struct PrimBuild {
+  std::vector<u8> vertices;  // vertex bytes of the single block
+  bool raw = false;
+};
+
+bool Num(const std::string& s, double& v) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
+    v = static_cast<double>(std::strtoull(s.c_str(), &end, 16));
+  else
+    v = std::strtod(s.c_str(), &end);
+  return end && *end == 0;
+}
+
+u32 StrideOf(u32 format) {
+  u32 stride = 12;
+  if (format & RVF_TEXCOORD) stride += 4;
+  if (format & RVF_COLOUR) stride += 4;
+  if (format & RVF_NORMAL) stride += 4;
+  return stride;
+}
+
+void PutS16(std::vector<u8>& b, s32 v) {
+  b.push_back(static_cast<u8>(v));
+  b.push_back(static_cast<u8>(v >> 8));
+}
+
+void PutF32(std::vector<u8>& b, f32 f) {
+  u8 raw[4];
+  std::memcpy(raw, &f, 4);
+  b.insert(b.end(), raw, raw + 4);
+}
+
+}  // namespace
+
+bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
+  out = SceneDesc();
+  std::istringstream in(text ? text : "");
+  std::string line;
+  int lineNo = 0;
+  SceneMaterialDesc* material = nullptr;
+  SceneMeshDesc* mesh = nullptr;       // record being filled (chain element too)
+  SceneMeshDesc* chainHead = nullptr;  // the first mesh of the chain
+  SceneBoneDesc* bone = nullptr;
+  ScenePrimitiveDesc* prim = nullptr;
+  PrimBuild build;  // vertex bytes of the current primitive
+  // Wraps the current primitive's vertices before the primitive changes
+  // (its array may move when the next one is added).
+  auto flush = [&]() {
+    if (!prim) return;
+    if (build.raw)
+      prim->vertexBytes = build.vertices;
+    else
+      prim->vertexBytes = SceneVertexBlock(build.vertices.data(), prim->vertexCount, prim->stride);
+    build = PrimBuild();
+    prim = nullptr;
+  };
+
+  auto fail = [&](const std::string& why) {
+    error = "line " + std::to_string(lineNo) + ": " + why;
+    return false;
+  };
+  while (std::getline(in, line)) {
+    ++lineNo;
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos) line.resize(hash);
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string s; words >> s;) w.push_back(s);
+    if (w.empty()) continue;
+    const std::string& k = w[0];
+    if (k == "material" || k == "node" || k == "mesh" || k == "morph" || k == "prim" || k == "bone") flush();
+    // Numbers after position i, count n.
+    double v[12] = {0};
+    auto nums = [&](size_t from, size_t n) {
+      if (w.size() < from + n) return false;
+      for (size_t i = 0; i < n; ++i)
+        if (!Num(w[from + i], v[i])) return false;
+      return true;
+    };
+    auto uv = [&](size_t i) { return static_cast<u32>(static_cast<s64>(v[i])); };
+    if (k == "version" || k == "content" || k == "trailer" || k == "meshcount" || k == "nodecount" ||
+        k == "materialcount") {
+      if (!nums(1, 1)) return fail("a number expected after " + k);
+      if (k == "version") {
+        if (v[0] < 0 || v[0] > 255) return fail("version out of range");
+        out.version = uv(0);
+      } else if (k == "content") {
+        out.contentFlag = static_cast<u8>(uv(0));
+      } else if (k == "trailer") {
+        out.hasTrailer = true;
+        out.trailer = uv(0);
+      } else if (k == "meshcount") {
+        out.meshCount = static_cast<s32>(uv(0) & 0xFFFF);
+      } else if (k == "nodecount") {
+        out.nodeCount = static_cast<s32>(uv(0) & 0xFFFF);
+      } else {
+        out.materialCount = static_cast<s32>(uv(0) & 0xFFFF);
+      }
+    } else if (k == "nosignature") {
+      out.signature = false;
+    } else if (k == "negativecount") {
+      out.negativeMeshCount = true;
+    } else if (k == "material") {
+      out.materials.emplace_back();
+      material = &out.materials.back();
+      mesh = chainHead = nullptr;
+      prim = nullptr;
+      bone = nullptr;
+    } else if (material && (k == "specular" || k == "emission" || k == "ambient" || k == "diffuse" ||
+                            k == "flags" || k == "alpha" || k == "shininess")) {
+      if (!nums(1, 1)) return fail("a number expected after " + k);
+      if (k == "specular") material->specular = uv(0);
+      if (k == "emission") material->emission = uv(0);
+      if (k == "ambient") material->ambient = uv(0);
+      if (k == "diffuse") material->diffuse = uv(0);
+      if (k == "flags") material->flags = uv(0);
+      if (k == "alpha") material->alpha = static_cast<u8>(uv(0));
+      if (k == "shininess") material->shininess = static_cast<u8>(uv(0));
+    } else if (material && k == "fog") {
+      if (!nums(1, 3)) return fail("fog COLOUR START END expected");
+      material->fogColor = uv(0);
+      material->fogStart = static_cast<f32>(v[1]);
+      material->fogEnd = static_cast<f32>(v[2]);
+    } else if (material && k == "map") {
+      if (w.size() < 3 || !nums(1, 1) || v[0] < 0 || v[0] > 5) return fail("map SLOT(0..5) NAME expected");
+      SceneTexRef& t = material->maps[uv(0)];
+      t.name = w[2];
+      for (size_t i = 3; i < w.size(); i += 2) {
+        if (!nums(i + 1, 1)) return fail("a number expected after " + w[i]);
+        if (w[i] == "flags")
+          t.flags = uv(0);
+        else if (w[i] == "animated") {
+          t.animated = 1;
+          t.frameRate = static_cast<u16>(uv(0));
+        } else if (w[i] == "scroll")
+          t.scroll = uv(0);
+        else
+          return fail("unknown map option " + w[i]);
+      }
+    } else if (k == "node") {
+      material = nullptr;
+      out.nodes.emplace_back();
+      SceneNodeDesc& n = out.nodes.back();
+      for (size_t i = 1; i < w.size();) {
+        const std::string& o = w[i];
+        const size_t count = o == "name" ? 0 : (o == "parent" ? 1 : 3);
+        if (o == "name") {
+          if (i + 1 >= w.size()) return fail("name expected");
+          n.name = w[i + 1];
+          i += 2;
+          continue;
+        }
+        if (!nums(i + 1, count)) return fail("numbers expected after " + o);
+        if (o == "parent")
+          n.parent = static_cast<s32>(v[0]);
+        else if (o == "pos" || o == "rot" || o == "scale")
+          for (int j = 0; j < 3; ++j)
+            (o == "pos" ? n.position : o == "rot" ? n.rotation : n.scale)[j] = static_cast<f32>(v[j]);
+        else
+          return fail("unknown node option " + o);
+        i += 1 + count;
+      }
+      // Older versions store a matrix: rotation rows (identity here) and the position.
+      for (int j = 0; j < 3; ++j) n.matrix[9 + j] = n.position[j];
+    } else if (k == "mesh" || k == "morph") {
+      material = nullptr;
+      if (k == "mesh") {
+        out.meshes.emplace_back();
+        // Pointers into out.meshes move when it grows: take them again.
+        chainHead = mesh = &out.meshes.back();
+      } else {
+        if (!chainHead) return fail("morph without a mesh");
+        chainHead->chain.emplace_back();
+        mesh = &chainHead->chain.back();
+      }
+      bone = nullptr;
+      prim = nullptr;
+      for (size_t i = 1; i < w.size();) {
+        const std::string& o = w[i];
+        size_t count = 1;
+        if (o == "pos") count = 3;
+        if (o == "box") count = 6;
+        if (!nums(i + 1, count)) return fail("numbers expected after " + o);
+        if (o == "node")
+          mesh->node = uv(0);
+        else if (o == "flags")
+          mesh->flags = static_cast<u16>(uv(0));
+        else if (o == "weight")
+          mesh->weight = static_cast<f32>(v[0]);
+        else if (o == "buffer")
+          mesh->bufferSize = static_cast<u16>(uv(0));
+        else if (o == "bones")
+          mesh->boneCountOverride = static_cast<s16>(static_cast<s32>(v[0]));
+        else if (o == "pos")
+          for (int j = 0; j < 3; ++j) mesh->position[j] = static_cast<f32>(v[j]);
+        else if (o == "box")
+          for (int j = 0; j < 6; ++j) mesh->box[j] = static_cast<f32>(v[j]);
+        else
+          return fail("unknown mesh option " + o);
+        i += 1 + count;
+      }
+    } else if (k == "position" || k == "normal" || k == "bone") {
+      if (!mesh) return fail(k + " outside a mesh");
+      if (k == "position") {
+        if (!nums(1, 3)) return fail("position X Y Z expected");
+        for (int j = 0; j < 3; ++j) mesh->positions.push_back(static_cast<f32>(v[j]));
+      } else if (k == "normal") {
+        if (!nums(1, 1)) return fail("normal PACKED expected");
+        mesh->normals.push_back(uv(0));
+      } else {
+        if (!nums(1, 1)) return fail("bone NODE expected");
+        mesh->bones.emplace_back();
+        bone = &mesh->bones.back();
+        bone->node = static_cast<u16>(uv(0));
+      }
+    } else if (k == "sv") {
+      if (!bone) return fail("sv outside a bone");
+      if (!nums(1, 8)) return fail("sv X Y Z NX NY NZ WEIGHT SLOT expected");
+      SceneSkinVertexDesc s;
+      for (int j = 0; j < 3; ++j) {
+        s.position[j] = static_cast<f32>(v[j]);
+        s.normal[j] = static_cast<f32>(v[3 + j]);
+      }
+      s.weight = static_cast<f32>(v[6]);
+      s.slot = static_cast<u16>(uv(7));
+      bone->vertices.push_back(s);
+    } else if (k == "prim") {
+      if (!mesh) return fail("prim outside a mesh");
+      if (!nums(1, 1)) return fail("prim TYPE expected");
+      mesh->primitives.emplace_back();
+      prim = &mesh->primitives.back();
+      bone = nullptr;
+      prim->type = uv(0);
+      prim->stride = static_cast<u16>(StrideOf(GetDrawFormat(prim->type & 63)));
+      for (size_t i = 2; i < w.size(); i += 2) {
+        if (!nums(i + 1, 1)) return fail("a number expected after " + w[i]);
+        if (w[i] == "material")
+          prim->material = uv(0);
+        else if (w[i] == "priority")
+          prim->priority = static_cast<u8>(uv(0));
+        else if (w[i] == "speed")
+          prim->texSpeed = static_cast<f32>(v[0]);
+        else if (w[i] == "stride")
+          prim->stride = static_cast<u16>(uv(0));
+        else
+          return fail("unknown prim option " + w[i]);
+      }
+    } else if (k == "v" || k == "raw" || k == "index" || k == "centre") {
+      if (!prim) return fail(k + " outside a prim");
+      PrimBuild& b = build;
+      if (k == "centre") {
+        if (!nums(1, 3)) return fail("centre X Y Z expected");
+        for (int j = 0; j < 3; ++j) prim->centre[j] = static_cast<f32>(v[j]);
+      } else if (k == "raw") {
+        b.raw = true;
+        for (size_t i = 1; i < w.size(); ++i) {
+          if (!nums(i, 1)) return fail("raw bytes expected");
+          b.vertices.push_back(static_cast<u8>(uv(0)));
+        }
+      } else if (k == "index") {
+        for (size_t i = 1; i < w.size(); ++i) {
+          if (!nums(i, 1)) return fail("index values expected");
+          prim->indices.push_back(static_cast<u16>(uv(0)));
+          PutS16(prim->indexBytes, static_cast<s32>(uv(0)));
+        }
+      } else {
+        if (!nums(1, 3)) return fail("v X Y Z expected");
+        const f32 pos[3] = {static_cast<f32>(v[0]), static_cast<f32>(v[1]), static_cast<f32>(v[2])};
+        f32 tex[2] = {0, 0};
+        u32 colour = 0xFFFFFFFF;
+        f32 normal[3] = {0, 0, 1};
+        for (size_t i = 4; i < w.size();) {
+          const std::string& o = w[i];
+          const size_t count = o == "uv" ? 2 : o == "c" ? 1 : 3;
+          if (o != "uv" && o != "c" && o != "n") return fail("unknown vertex option " + o);
+          if (!nums(i + 1, count)) return fail("numbers expected after " + o);
+          if (o == "uv") {
+            tex[0] = static_cast<f32>(v[0]);
+            tex[1] = static_cast<f32>(v[1]);
+          } else if (o == "c") {
+            colour = uv(0);
+          } else {
+            for (int j = 0; j < 3; ++j) normal[j] = static_cast<f32>(v[j]);
+          }
+          i += 1 + count;
+        }
+        const u32 format = GetDrawFormat(prim->type & 63);
+        std::vector<u8>& d = b.vertices;
+        if (format & RVF_TEXCOORD) {
+          PutS16(d, static_cast<s32>(tex[0] * 1024.0f));
+          PutS16(d, static_cast<s32>(tex[1] * 1024.0f));
+        }
+        if (format & RVF_COLOUR)
+          for (int j = 0; j < 4; ++j) d.push_back(static_cast<u8>(colour >> (8 * j)));
+        if (format & RVF_NORMAL) {
+          for (int j = 0; j < 3; ++j) d.push_back(static_cast<u8>(static_cast<s8>(normal[j] * 127.0f)));
+          d.push_back(0);
+        }
+        for (int j = 0; j < 3; ++j) PutF32(d, pos[j]);
+        ++prim->vertexCount;
+      }
+    } else {
+      return fail("unknown statement " + k);
+    }
+  }
+  flush();
+  return true;
+}

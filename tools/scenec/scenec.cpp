@@ -1,0 +1,86 @@
+// scenec: writes a scene file (".r") of any format version from a readable
+// scene description (see ParseSceneText for the statements).
+//
+//   scenec [-o out.r] [--version N] description.txt
+//
+// --version overrides the description's version statement. Without -o the
+// output is the description's name with the extension ".r". A bad line is
+// reported as "file:line N: reason" and the exit code is 1.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/render/SceneWriter.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: scenec [-o out.r] [--version N] description.txt\n");
+  return 2;
+}
+
+bool ReadText(const char* path, std::string& text) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  std::fclose(f);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string output, input;
+  long version = -1;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (!std::strcmp(a, "-o")) {
+      if (++i >= argc) return Usage();
+      output = argv[i];
+    } else if (!std::strcmp(a, "--version")) {
+      if (++i >= argc) return Usage();
+      char* end = nullptr;
+      version = std::strtol(argv[i], &end, 0);
+      if (!*argv[i] || *end || version < 0 || version > 255) {
+        std::fprintf(stderr, "scenec: bad version '%s'\n", argv[i]);
+        return 2;
+      }
+    } else if (a[0] == '-' && a[1]) {
+      std::fprintf(stderr, "scenec: unknown option '%s'\n", a);
+      return Usage();
+    } else if (input.empty()) {
+      input = a;
+    } else {
+      return Usage();
+    }
+  }
+  if (input.empty()) return Usage();
+  if (output.empty()) {
+    const size_t slash = input.find_last_of('/');
+    const size_t dot = input.find_last_of('.');
+    output = (dot == std::string::npos || (slash != std::string::npos && dot < slash) ? input
+                                                                                      : input.substr(0, dot)) +
+             ".r";
+  }
+  std::string text;
+  if (!ReadText(input.c_str(), text)) {
+    std::fprintf(stderr, "scenec: cannot read '%s'\n", input.c_str());
+    return 1;
+  }
+  SceneDesc scene;
+  std::string error;
+  if (!ParseSceneText(text.c_str(), scene, error)) {
+    std::fprintf(stderr, "%s:%s\n", input.c_str(), error.c_str());
+    return 1;
+  }
+  if (version >= 0) scene.version = static_cast<u32>(version);
+  if (scene.version > 1) scene.signature = true;
+  if (!WriteSceneFile(scene, output.c_str())) {
+    std::fprintf(stderr, "scenec: cannot write '%s'\n", output.c_str());
+    return 1;
+  }
+  return 0;
+}
