@@ -1,4 +1,5 @@
 #include "engine/core/PakDAT.h"
+#include "engine/core/ByteOrder.h"
 
 #include <zlib.h>
 
@@ -21,7 +22,6 @@ u32 Rate(u64 bytes, u64 ticks) {
 // The mounted archives, built at library load.
 RResourceList<PakDAT*> g_archives(1024);
 
-u32 LoadLE32(const u8* p) { return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24); }
 
 }  // namespace
 
@@ -99,7 +99,7 @@ bool PakDAT::ReadHeader() {
   for (s32 i = 0; i < count; ++i) {
     // The file is little-endian; so is every host this runs on, but say it.
     const u8* raw = reinterpret_cast<const u8*>(&entries[i]);
-    IFile e = {LoadLE32(raw), LoadLE32(raw + 4), LoadLE32(raw + 8)};
+    IFile e = {ReadLE32(raw), ReadLE32(raw + 4), ReadLE32(raw + 8)};
     entries[i] = e;
     bool outside = u64(e.offset) + e.StoredSize() > length;
     bool unordered = i > 0 && entries[i - 1].hash > e.hash;
@@ -281,7 +281,7 @@ bool PakDAT::InflateEntry(const u8* stored, u32 storedSize, u8*& out, u32& outSi
     LogError(LOG_FILES, "%s: PakDAT: %s is too short to be compressed\n", fileName.c_str(), n);
     return false;
   }
-  const u32 size = LoadLE32(stored + storedSize - 4);
+  const u32 size = ReadLE32(stored + storedSize - 4);
   if (size > PAK_MAX_INFLATED || u64(size) > u64(storedSize) * PAK_MAX_RATIO) {
     LogError(LOG_FILES, "%s: PakDAT: %s claims %u inflated bytes from %u\n", fileName.c_str(), n,
              size, storedSize);

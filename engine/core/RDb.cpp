@@ -1,4 +1,5 @@
 #include "engine/core/RDb.h"
+#include "engine/core/ByteOrder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,16 +22,6 @@ const u32 kHashImageSize = 36;  // 32 bytes of text, then the u32 hash
 
 // Little-endian fields of the file, at any alignment (the hosts are
 // little-endian).
-u32 Read32(const u8* p) {
-  u32 v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-u16 Read16(const u8* p) {
-  u16 v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
 
 // Every lookup hashes its name through a Hash, which reports names that do not
 // fit its text (the hash still covers the whole name).
@@ -227,7 +218,7 @@ bool RDb::Attach(u8* image, u32 size, const char* label, RFileMEM* file) {
   if (size < 4) {
     why = "shorter than its record count";
   } else {
-    count = Read32(image);
+    count = ReadLE32(image);
     if (static_cast<u64>(count) * kRecordBytes + 4 > size) why = "record count does not fit the file";
   }
   // Key ranges inside the file, and no more keys than the file can hold, so a
@@ -235,7 +226,7 @@ bool RDb::Attach(u8* image, u32 size, const char* label, RFileMEM* file) {
   const u64 keyRoom = why ? 0 : (size - 4 - static_cast<u64>(count) * kRecordBytes) / kKeyBytes;
   for (u32 i = 0; !why && i < count; ++i) {
     const u8* r = image + 4 + i * kRecordBytes;
-    u32 keyOffset = Read32(r + 4), keyCount = Read32(r + 12);
+    u32 keyOffset = ReadLE32(r + 4), keyCount = ReadLE32(r + 12);
     keyTotal += keyCount;
     bad = i;
     if (keyTotal > keyRoom)
@@ -254,12 +245,12 @@ bool RDb::Attach(u8* image, u32 size, const char* label, RFileMEM* file) {
   for (u32 i = 0; !why && i < count; ++i) {
     const u8* r = image + 4 + i * kRecordBytes;
     Record* rec = new (recs + i) Record;
-    rec->hash = Read32(r);
-    u32 keyOffset = Read32(r + 4), keyCount = Read32(r + 12);
+    rec->hash = ReadLE32(r);
+    u32 keyOffset = ReadLE32(r + 4), keyCount = ReadLE32(r + 12);
     const u8* k = image + keyOffset;
     for (u32 j = 0; j < keyCount; ++j, k += kKeyBytes) {
-      u32 valueOffset = Read32(k + 4);
-      u16 valueSize = Read16(k + 8);
+      u32 valueOffset = ReadLE32(k + 4);
+      u16 valueSize = ReadLE16(k + 8);
       u8 type = k[10];
       const u8* v = image + valueOffset;
       if (valueOffset > size || valueSize > size - valueOffset) {
@@ -282,7 +273,7 @@ bool RDb::Attach(u8* image, u32 size, const char* label, RFileMEM* file) {
         break;
       }
       Key* key = new (keys + j) Key;
-      key->hash = Read32(k);
+      key->hash = ReadLE32(k);
       key->size = valueSize;
       key->type = type;
       key->value = const_cast<u8*>(v);

@@ -1,4 +1,5 @@
 #include "engine/render/FontPrint.h"
+#include "engine/core/ByteOrder.h"
 
 #include <cstdarg>
 #include <cstdlib>
@@ -42,8 +43,6 @@ const GlyphTable g_glyphTable;
 TypewriterText::IsPlayingFn g_isPlaying = nullptr;
 TypewriterText::PlayFn g_play = nullptr;
 
-u16 ReadU16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
-u32 ReadU32(const u8* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<u32>(p[3]) << 24); }
 
 }  // namespace
 
@@ -63,7 +62,7 @@ FontData* FontData::Parse(const u8* bytes, u32 size, const char* label) {
     LogError(LOG_FILES, "Font %s: file too short (%u bytes)", label, size);
     return nullptr;
   }
-  const u32 count = ReadU16(bytes + 2);
+  const u32 count = ReadLE16(bytes + 2);
   if (count < FONT_GLYPHS) {
     LogError(LOG_FILES, "Font %s: %u glyphs, %u needed", label, count, static_cast<u32>(FONT_GLYPHS));
     return nullptr;
@@ -80,9 +79,9 @@ FontData* FontData::Parse(const u8* bytes, u32 size, const char* label) {
   font->glyphs = new FontGlyph[count];
   for (u32 i = 0; i < count; ++i) {
     const u8* g = bytes + 4 + 8 * i;
-    font->glyphs[i].width = ReadU16(g);
-    font->glyphs[i].unused = ReadU16(g + 2);
-    font->glyphs[i].position = ReadU32(g + 4);
+    font->glyphs[i].width = ReadLE16(g);
+    font->glyphs[i].unused = ReadLE16(g + 2);
+    font->glyphs[i].position = ReadLE32(g + 4);
   }
   font->spacing = size > tableEnd ? bytes[tableEnd] : 1;
   return font;

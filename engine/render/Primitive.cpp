@@ -1,4 +1,5 @@
 #include "engine/render/Primitive.h"
+#include "engine/core/ByteOrder.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -34,17 +35,7 @@ s32 RoundClamped(f32 v, s32 lo, s32 hi) {
 
 enum : u32 { SKINNED_RECORD_SIZE = 28 };  // T, normal, 4 bone bytes, 4 weights, position
 
-u32 ReadU32(const u8* p) {
-  u32 v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
-u16 ReadU16(const u8* p) {
-  u16 v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
 
 bool SamePosition(const Primitive& p, const u8* a, const u8* b) {
   const s32 off = p.PositionOffset();
@@ -294,7 +285,7 @@ void Primitive::Transform(const RMatrix& m) {
   if (!vertices || (format & PRIM_PHYSICS)) return;
   if (format & PRIM_SHADOW) {
     if (vertexBytes < 4) return;
-    const u32 n = ReadU32(vertices);
+    const u32 n = ReadLE32(vertices);
     if (static_cast<u64>(n) * SHADOW_RECORD_SIZE > vertexBytes - 4) return;
     // Planes move with their corners: normals by the inverse transpose.
     Rotmatrix normalMatrix;
@@ -389,9 +380,9 @@ void Primitive::ComputeTexelDensity() {
 bool Primitive::CheckBlocks() const {
   if (format & PRIM_SHADOW) {
     if (!vertices || vertexBytes < 8) return false;
-    const u32 n = ReadU32(vertices);
+    const u32 n = ReadLE32(vertices);
     const u64 need = 4 + static_cast<u64>(n) * SHADOW_RECORD_SIZE + 4;
-    return need <= vertexBytes && ReadU32(vertices + need - 4) == 0;
+    return need <= vertexBytes && ReadLE32(vertices + need - 4) == 0;
   }
   if (!vertices || stride == 0) return false;
   if (PositionOffset() < 0 || static_cast<u32>(PositionOffset()) + (IsShort() ? 6u : 12u) > stride) return false;
@@ -405,7 +396,7 @@ bool Primitive::CheckBlocks() const {
   if (count == 0) return false;
   return WalkBlocks(indices, indexBytes, 0, 2, [&](const u8* idx, u32 n) {
     for (u32 k = 0; k < n; ++k)
-      if (ReadU16(idx + k * 2) >= count) return false;
+      if (ReadLE16(idx + k * 2) >= count) return false;
     return true;
   });
 }
@@ -415,13 +406,13 @@ bool Primitive::CheckSkinSlots(u32 bufferSize) const {
   if (n == 0) return true;
   if (!indices || static_cast<u64>(n) * 2 > indexBytes) return false;
   for (u32 k = 0; k < n; ++k)
-    if (ReadU16(indices + k * 2) >= bufferSize) return false;
+    if (ReadLE16(indices + k * 2) >= bufferSize) return false;
   return true;
 }
 
 bool Primitive::CheckSkinnedBones(u32 nodeCount) const {
   if (!vertices || vertexBytes < 4) return false;
-  const u32 total = ReadU32(vertices);
+  const u32 total = ReadLE32(vertices);
   u32 seen = 0;
   return WalkBlocks(vertices, vertexBytes, 4, SKINNED_RECORD_SIZE, [&](const u8* records, u32 n) {
     for (u32 i = 0; i < n; ++i) {

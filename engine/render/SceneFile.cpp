@@ -1,4 +1,5 @@
 #include "engine/render/SceneFile.h"
+#include "engine/core/ByteOrder.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -26,8 +27,6 @@ constexpr u32 kSkinVertexBytes = 32;
 constexpr u32 kOldSkinVertexBytes = 20;
 constexpr u32 kOldShadowBytes = 20;
 
-u16 LoadU16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
-u32 LoadU32(const u8* p) { return static_cast<u32>(p[0] | (p[1] << 8) | (p[2] << 16)) | (static_cast<u32>(p[3]) << 24); }
 
 f32 Clamp01(f32 v) {
   if (!(v > 0.0f)) return 0.0f;  // NaN too
@@ -297,7 +296,7 @@ namespace {
 bool RebuildOldShadow(SceneReader& r, Primitive& p, const RMesh* mesh) {
   if (!mesh || !mesh->positions) return r.Fail("old shadow primitive without shared positions");
   if (p.vertexBytes < 4) return r.Fail("old shadow primitive without a count");
-  const u32 n = LoadU32(p.vertices);
+  const u32 n = ReadLE32(p.vertices);
   if (static_cast<u64>(n) * kOldShadowBytes > p.vertexBytes - 4)
     return r.Fail("old shadow primitive: %u triangles pass its data", n);
   const u64 size = 8 + static_cast<u64>(n) * SHADOW_RECORD_SIZE;
@@ -309,7 +308,7 @@ bool RebuildOldShadow(SceneReader& r, Primitive& p, const RMesh* mesh) {
     u8* rec = out + 4 + i * SHADOW_RECORD_SIZE;
     RVector corner[3];
     for (int c = 0; c < 3; ++c) {
-      const u16 index = LoadU16(in + c * 2);
+      const u16 index = ReadLE16(in + c * 2);
       if (index >= mesh->positionCount) {
         std::free(out);
         return r.Fail("old shadow triangle %u: position %u of %u", i, index, mesh->positionCount);
@@ -322,7 +321,7 @@ bool RebuildOldShadow(SceneReader& r, Primitive& p, const RMesh* mesh) {
       LogError(0xFFF, "Error: invalid shadow poly!!! use New Exporter\n");
     if (n < 2) plane[0] = plane[1] = plane[2] = plane[3] = 0.0f;
     std::memcpy(rec + 36, plane, 16);
-    const u16 kept[4] = {LoadU16(in + 6), LoadU16(in + 8), LoadU16(in + 10), LoadU16(in + 18)};
+    const u16 kept[4] = {ReadLE16(in + 6), ReadLE16(in + 8), ReadLE16(in + 10), ReadLE16(in + 18)};
     std::memcpy(rec + 52, kept, 8);
   }
   std::memset(out + 4 + static_cast<u64>(n) * SHADOW_RECORD_SIZE, 0, 4);
@@ -336,7 +335,7 @@ bool RebuildOldShadow(SceneReader& r, Primitive& p, const RMesh* mesh) {
 // Shadow data as the draw code walks it: {u32 n; n records; u32 0}.
 bool CheckShadowData(const Primitive& p) {
   if (p.vertexBytes < 4 || !p.vertices) return false;
-  const u32 n = LoadU32(p.vertices);
+  const u32 n = ReadLE32(p.vertices);
   return static_cast<u64>(n) * SHADOW_RECORD_SIZE + 4 <= p.vertexBytes;
 }
 
@@ -548,7 +547,7 @@ bool SceneReader::ReadMesh(RMesh& mesh, RMesh& head, bool& more) {
       for (u16 i = 0; i < mesh.primitiveCount; ++i) {
         const Primitive& p = mesh.primitives[i];
         for (u32 k = 0; k + 2 <= p.indexBytes; k += 2) {
-          const s32 v = LoadU16(p.indices + k);
+          const s32 v = ReadLE16(p.indices + k);
           if (v > largest) largest = v;
         }
       }
