@@ -1,4 +1,5 @@
 #include "engine/core/PakWriter.h"
+#include "engine/core/HostFile.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -143,18 +144,8 @@ bool PakWriter::AddFolder(const char* hostDir, Compression mode) {
     return false;
   }
   for (const auto& f : files) {
-    FILE* in = std::fopen(f.second.c_str(), "rb");
-    if (!in) {
-      m_error = "cannot read " + f.second;
-      return false;
-    }
-    std::vector<u8> bytes;
-    u8 chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    bool failed = std::ferror(in) != 0;
-    std::fclose(in);
-    if (failed || bytes.size() > 0xFFFFFFFFu) {
+    std::string bytes;
+    if (ReadHostFile(f.second.c_str(), bytes) != 0) {
       m_error = "cannot read " + f.second;
       return false;
     }

@@ -1,4 +1,5 @@
 #include "engine/core/RDbText.h"
+#include "engine/core/HostFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -447,18 +448,13 @@ bool RDbText::Parse(const char* text, size_t size, const char* fileName) {
 }
 
 bool RDbText::ParseFile(const char* path) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) {
+  std::string text;
+  const int rc = ReadHostFile(path, text);
+  if (rc == -1) {
     Error(path, 0, "cannot open: %s", std::strerror(errno));
     return false;
   }
-  std::string text;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  bool readError = std::ferror(f) != 0;
-  std::fclose(f);
-  if (readError) {
+  if (rc != 0) {
     Error(path, 0, "read error");
     return false;
   }

@@ -6,6 +6,7 @@
 // unless a source that names them is given with -s. The listing compiles
 // back with rdbc to the same records and values.
 #include <cstdio>
+#include "engine/core/HostFile.h"
 #include <cstring>
 #include <string>
 #include <vector>
@@ -52,19 +53,10 @@ int main(int argc, char** argv) {
   // Names from a source with errors still help: report and go on.
   for (const std::string& e : names.Errors()) std::fprintf(stderr, "%s\n", e.c_str());
 
-  FILE* f = std::fopen(input, "rb");
-  if (!f) {
-    std::fprintf(stderr, "rdbdump: cannot open %s\n", input);
-    return 1;
-  }
-  std::vector<u8> data;
-  u8 buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
-  bool readError = std::ferror(f) != 0;
-  std::fclose(f);
-  if (readError || data.size() > 0xFFFFFFFFu) {
-    std::fprintf(stderr, "rdbdump: cannot read %s\n", input);
+  std::string data;
+  const int rc = ReadHostFile(input, data);
+  if (rc != 0) {
+    std::fprintf(stderr, rc == -1 ? "rdbdump: cannot open %s\n" : "rdbdump: cannot read %s\n", input);
     return 1;
   }
   SetLogOutputs(nullptr, nullptr, PrintError);

@@ -7,6 +7,7 @@
 // output is the description's name with the extension ".r". A bad line is
 // reported as "file:line N: reason" and the exit code is 1.
 #include <cstdio>
+#include "engine/core/HostFile.h"
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,15 +21,7 @@ int Usage() {
   return 2;
 }
 
-bool ReadText(const char* path, std::string& text) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  std::fclose(f);
-  return true;
-}
+bool ReadText(const char* path, std::string& text) { return ReadHostFile(path, text) == 0; }
 
 }  // namespace
 
