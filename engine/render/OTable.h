@@ -43,9 +43,37 @@ struct PrimitivePacket : OTPacket {
   RPivot* skinPivots;
 };
 
+class RTexture;
+class FontOAM;
+
+// A 2D sprite of a screen's sprite table; drawn by OTable::DrawSpritePacket.
+struct SpritePacket : OTPacket {
+  u32 zero;               // always 0
+  const f32* matrices;    // the sprite table's affine slots: 9 floats each, by rows
+  f32 x, y;               // the sprite's first corner
+  u8 reserved;            // 0
+  s8 matrix;              // slot of matrices, -1 (0xFF) for none
+  u8 screenSpace;         // non-zero: x, y are pixels at the 2D depth; 0: world units
+  RTexture* texture;
+  u32 color;              // modulates the image
+};
+
+// A string printed with a sprite font; drawn by OTable::DrawTextPacket.
+struct TextPacket : OTPacket {
+  u32 zero;               // always 0
+  FontOAM* font;
+  const char* text;       // zero-terminated
+  s16 x, y;               // start position
+  const f32* matrix;      // 4 x 3 placement, or null for the 2D depth
+  u32 color;
+  s8 lineSpacing;         // added to the line height at each newline
+};
+
 // Bytes of one pool slot: room for the largest packet kind.
 constexpr std::size_t OT_PACKET_BYTES = 128;
 static_assert(sizeof(PrimitivePacket) <= OT_PACKET_BYTES, "packet slot too small");
+static_assert(sizeof(SpritePacket) <= OT_PACKET_BYTES, "packet slot too small");
+static_assert(sizeof(TextPacket) <= OT_PACKET_BYTES, "packet slot too small");
 
 // The u16 count that opens a run of vertex or index data.
 inline u16 OTRunCount(const u8* run) { return static_cast<u16>(run[0] | (run[1] << 8)); }
@@ -113,6 +141,16 @@ class OTable {
   // Draw function of a material group's first packet.
   static void DrawMaterialGroup(OTPacket* packet);
   static void DrawPrimitivePacket(const PrimitivePacket* packet);
+
+  // Sprite and text packets of the on-screen table. Placement: a negative
+  // priority goes to list 0; otherwise list = clamp(depth term + priority,
+  // 0, P - 1) + 1, appended at the end. Null when the pool is full.
+  // AddSpritePacket returns the packet with its matrix buffer stored,
+  // AddTextPacket the packet with its font stored; callers fill the rest.
+  SpritePacket* AddSpritePacket(const f32* matrices, s32 priority);
+  TextPacket* AddTextPacket(FontOAM* font, s32 priority);
+  static void DrawSpritePacket(OTPacket* packet);
+  static void DrawTextPacket(OTPacket* packet);
 
   s32 GetPacketCount() const { return m_used; }
   s32 GetCapacity() const { return m_capacity; }
