@@ -172,6 +172,10 @@ void DrawGlow() {
   if (!level) return;
   const s32 width = s.screenWidth, height = s.screenHeight;
   if (width <= 0 || height <= 0 || !s.offscreen || !s.glowTextures[0]) return;
+  if (!glWindowPos2i) {
+    LogError(LOG_ENGINE, "BlueRoses::DrawGlow: the GL offers no window raster position\n");
+    return;
+  }
   u32* block = ReadBackBlock(static_cast<size_t>(width) * height);
   if (!block) return;
 

@@ -1,7 +1,8 @@
 // The post effects under a display: the glow pass run by EndFrame spreads a
 // bright spot and leaves the dark rest of the frame as it was, draws nothing
 // at level 0, clamps its level, and leaves viewport, matrices and flags as it
-// found them; the blur uploads into the destination's GL texture; the two
+// found them, also for a screen that does not start at the window's origin;
+// the blur uploads into the destination's GL texture; the two
 // unused full-frame passes keep the GL state balanced and their buffers are
 // released at shutdown.
 #include "tests/render/GlWindow.h"
@@ -175,6 +176,85 @@ TEST_F(GlowGlTest, UnusedFullFramePassesKeepStateAndFreeTheirBuffers) {
     EXPECT_FALSE(BlueRoses::GetBufferTexture(i)->IsValid());
     EXPECT_EQ(BlueRoses::GetBufferTexture(i)->id, 0u);
   }
+}
+
+
+// A render callback that paints the whole viewport white.
+void PaintWhite(void*) {
+  BlueRoses::SetRenderState(0x87);
+  glDisable(GL_TEXTURE_2D);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  glRectf(-1.0f, -1.0f, 1.0f, 1.0f);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+}
+
+TEST_F(GlowGlTest, SplitScreensShowWhatEachHalfDrew) {
+  BlueRoses::AddRenderCallback(PaintWhite, nullptr);
+  BlueRoses::DrawSplitScreens();
+  const std::vector<u8> picture = ReadBack();
+  // Both halves show their captured pictures, edge to edge.
+  for (int y = 0; y < kHeight; y += 3)
+    for (int x = 0; x < kWidth; x += 3)
+      ASSERT_EQ(At(picture, x, y)[0], 255) << x << "," << y;
+
+  // Without anything drawn the halves show black.
+  BlueRoses::BeginFrame();
+  BlueRoses::DrawSplitScreens();
+  const std::vector<u8> empty = ReadBack();
+  for (int y = 0; y < kHeight; y += 3)
+    for (int x = 0; x < kWidth; x += 3) ASSERT_EQ(At(empty, x, y)[0], 0) << x << "," << y;
+}
+
+// A second screen that starts 64 pixels into a wider window.
+class GlowOffsetScreenGlTest : public RendererWindowTest {
+ protected:
+  GlowOffsetScreenGlTest() : RendererWindowTest(kOffset + kWidth, kHeight, 0x00000000) {}
+  void SetUp() override {
+    RendererWindowTest::SetUp();
+    BlueRosesState& s = BlueRoses::GetState();
+    s.viewportX = kOffset;
+    s.screenWidth = kWidth;
+    BlueRoses::SetWindowSize(kWidth, kHeight);
+  }
+  static constexpr int kOffset = 64;
+};
+
+TEST_F(GlowOffsetScreenGlTest, GlowReadsAndLightsTheScreenWhereItIs) {
+  glViewport(kOffset, 0, kWidth, kHeight);
+  BlueRoses::BeginFrame();
+  BlueRoses::SetRenderState(0x87);
+  glDisable(GL_TEXTURE_2D);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, kWidth, 0, kHeight, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  glRecti(kSpot[0], kSpot[1], kSpot[2], kSpot[3]);
+  BlueRoses::GetState().glowStrength = 255;
+  BlueRoses::EndFrame(1);
+  const std::vector<unsigned char> picture = ReadBack();
+  auto red = [&picture](int x, int y) {
+    return picture[(static_cast<size_t>(y) * (kOffset + kWidth) + kOffset + x) * 4];
+  };
+  EXPECT_EQ(red(63, 31), 255);
+  EXPECT_GT(red(69, 31), 8);
+  EXPECT_GT(red(58, 31), 8);
+  EXPECT_EQ(red(20, 31), 0);
+  EXPECT_EQ(red(110, 31), 0);
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[0], kOffset);
+  EXPECT_EQ(viewport[2], kWidth);
 }
 
 }  // namespace
