@@ -27,6 +27,19 @@ const int kHeight = 64;
 // The bright spot: x 60 .. 67, y 28 .. 35 (rows from the bottom).
 const int kSpot[4] = {60, 28, 68, 36};
 
+// The white spot, in pixels of the screen's viewport.
+void DrawSpot() {
+  BlueRoses::SetRenderState(0x87);  // no culling: glRecti runs counter-clockwise
+  glDisable(GL_TEXTURE_2D);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, kWidth, 0, kHeight, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  glRecti(kSpot[0], kSpot[1], kSpot[2], kSpot[3]);
+}
+
 class GlowGlTest : public RendererWindowTest {
  protected:
   GlowGlTest() : RendererWindowTest(kWidth, kHeight, 0x00000000) {}
@@ -37,15 +50,7 @@ class GlowGlTest : public RendererWindowTest {
     glViewport(0, 0, kWidth, kHeight);
     BlueRoses::SetClearColor(0x00000000, 1.0f);
     BlueRoses::BeginFrame();
-    BlueRoses::SetRenderState(0x87);  // no culling: glRecti runs counter-clockwise
-    glDisable(GL_TEXTURE_2D);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, kWidth, 0, kHeight, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glRecti(kSpot[0], kSpot[1], kSpot[2], kSpot[3]);
+    DrawSpot();
     BlueRosesState& s = BlueRoses::GetState();
     s.glowStrength = strength;
     s.glowExtra = extra;
@@ -231,15 +236,7 @@ class GlowOffsetScreenGlTest : public RendererWindowTest {
 TEST_F(GlowOffsetScreenGlTest, GlowReadsAndLightsTheScreenWhereItIs) {
   glViewport(kOffset, 0, kWidth, kHeight);
   BlueRoses::BeginFrame();
-  BlueRoses::SetRenderState(0x87);
-  glDisable(GL_TEXTURE_2D);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, kWidth, 0, kHeight, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-  glRecti(kSpot[0], kSpot[1], kSpot[2], kSpot[3]);
+  DrawSpot();
   BlueRoses::GetState().glowStrength = 255;
   BlueRoses::EndFrame(1);
   const std::vector<unsigned char> picture = ReadBack();
