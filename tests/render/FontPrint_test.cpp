@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/RFile.h"
+#include "engine/device/Sfx.h"
 #include "engine/render/BlueRoses.h"
 #include "engine/render/RImage.h"
 #include "engine/render/RTexture.h"
@@ -283,17 +284,26 @@ TEST_F(FontTest, OneWordLinesUnderEachAlignment) {
 TEST_F(FontTest, TypewriterAdvancesAndTicksOncePerStep) {
   static int plays = 0;
   static bool playing = false;
+  static const Sfx* played = nullptr;
   plays = 0;
-  TypewriterText::SetSoundHooks([](Sfx*) { return playing; }, [](Sfx*) { ++plays; });
+  const Sfx::Service service = {[](const Sfx*) { return playing; },
+                                [](Sfx* s) {
+                                  played = s;
+                                  ++plays;
+                                  return 1;
+                                }};
+  Sfx::SetService(&service);
+  Sfx tick;
+  Sfx* sound = &tick;
   RecordingFont font;
   TextState& st = GetTextState();
   TextRect::Set(st.box, 0, 0, 1000, -100);
   TypewriterText tw;
   tw.text = "abcd";
-  Sfx* sound = reinterpret_cast<Sfx*>(&tw);
   EXPECT_TRUE(tw.Update(&font, 0.05f, 30, sound));  // 1.5 shown
   EXPECT_FLOAT_EQ(tw.shown, 1.5f);
   EXPECT_EQ(plays, 1);
+  EXPECT_EQ(played, sound);
   EXPECT_EQ(font.prints.back().text, "a");
   playing = true;
   EXPECT_TRUE(tw.Update(&font, 0.05f, 30, sound));  // 3.0
@@ -306,7 +316,7 @@ TEST_F(FontTest, TypewriterAdvancesAndTicksOncePerStep) {
   EXPECT_EQ(plays, 2);
   TypewriterText empty;
   EXPECT_TRUE(empty.Update(&font, 0.05f, 30, sound));
-  TypewriterText::SetSoundHooks(nullptr, nullptr);
+  Sfx::SetService(nullptr);
 }
 
 class FontOAMTest : public FontTest {
