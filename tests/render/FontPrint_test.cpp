@@ -8,9 +8,12 @@
 
 #include "engine/core/RFile.h"
 #include "engine/device/Sfx.h"
+#include "engine/core/RMatrix.h"
 #include "engine/render/BlueRoses.h"
+#include "engine/render/OTable.h"
 #include "engine/render/RImage.h"
 #include "engine/render/RTexture.h"
+#include "tests/render/DisplayTableScope.h"
 #include "tests/render/ScreenSizeScope.h"
 #include "tests/support/Recorders.h"
 
@@ -371,6 +374,34 @@ TEST_F(FontOAMTest, LoadsAFontMadeByFontcThroughTheList) {
   EXPECT_EQ(g_FontList.Release(font), 0);
   EXPECT_EQ(g_FontList.Release(font), 1);
   EXPECT_EQ(g_FontList.Count(), 0);
+}
+
+TEST_F(FontOAMTest, PrintQueuesTheBufferedTextWithTheTextState) {
+  DisplayTableScope display;
+  FontOAM font;
+  std::vector<u8> image = FontImage(4, 10, FONT_GLYPHS, 0);
+  font.data = FontData::Parse(image.data(), static_cast<u32>(image.size()), "t.fnt");
+  TextState& st = GetTextState();
+  RMatrix placement;
+  placement.Identity();
+  st.colour = 0xFF00DCDCu;
+  st.priority = 9;
+  st.matrix = &placement;
+  char text[] = "abc";
+  EXPECT_EQ(font.Print(-20, 30, text, 2), 12);
+  const TextPacket* p = static_cast<const TextPacket*>(display.table().GetList(10));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->draw, &OTable::DrawTextPacket);
+  EXPECT_EQ(p->font, &font);
+  EXPECT_EQ(p->text, font.buffer);  // the frame's copy, not the caller's text
+  EXPECT_STREQ(p->text, "ab");
+  EXPECT_EQ(p->x, -20);
+  EXPECT_EQ(p->y, 30);
+  EXPECT_EQ(p->matrix, placement.m);
+  EXPECT_EQ(p->color, 0xFF00DCDCu);
+  // Culled text queues nothing.
+  EXPECT_EQ(font.Print(1000, 0, text, 3), 0);
+  EXPECT_EQ(display.table().GetPacketCount(), 1);
 }
 
 TEST_F(FontOAMTest, MissingFontsGiveNoFont) {
