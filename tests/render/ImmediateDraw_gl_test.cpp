@@ -26,6 +26,7 @@
 #include "engine/render/RenderState.h"
 #include "engine/render/ScreenMapping.h"
 #include "engine/render/VertexDraw.h"
+#include "tests/render/GlScreenFrame.h"
 
 namespace {
 
@@ -35,23 +36,9 @@ const int kHeight = 96;
 class RendererGlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(window.ok());
-    BlueRoses::Init(0, 64);
-    ASSERT_TRUE(window.MakeCurrent());
-    BlueRosesState& s = BlueRoses::GetState();
-    s.viewportX = s.viewportY = 0;
-    s.screenWidth = kWidth;
-    s.screenHeight = kHeight;
-    s.aspect = static_cast<f32>(kHeight) / kWidth;
-    BlueRoses::SetLogicalSize(kWidth, kHeight);
-    BlueRoses::SetWindowSize(kWidth, kHeight);
-    glViewport(0, 0, kWidth, kHeight);
-    BlueRoses::SetClearColor(0x00302010, 1.0f);
-    BlueRoses::BeginFrame();
+    ASSERT_TRUE(StartScreenFrame(window, kWidth, kHeight, 0x00302010));
   }
-  void TearDown() override {
-    while (BlueRoses::IsRunning()) BlueRoses::Shutdown();
-  }
+  void TearDown() override { StopRenderer(); }
   GlWindow window{kWidth, kHeight};
 };
 

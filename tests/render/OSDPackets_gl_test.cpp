@@ -18,6 +18,7 @@
 #include "engine/render/RImage.h"
 #include "engine/render/RTexture.h"
 #include "engine/render/ScreenMapping.h"
+#include "tests/render/GlScreenFrame.h"
 
 namespace {
 
@@ -28,20 +29,8 @@ const u32 kBackground = 0x00302010;  // R 0x10, G 0x20, B 0x30
 class OSDGlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(window.ok());
-    BlueRoses::Init(0, 64);
-    ASSERT_TRUE(window.MakeCurrent());
-    BlueRosesState& s = BlueRoses::GetState();
-    s.viewportX = s.viewportY = 0;
-    s.screenWidth = kWidth;
-    s.screenHeight = kHeight;
-    s.aspect = static_cast<f32>(kHeight) / kWidth;
-    BlueRoses::SetLogicalSize(kWidth, kHeight);
-    BlueRoses::SetWindowSize(kWidth, kHeight);
-    glViewport(0, 0, kWidth, kHeight);
-    BlueRoses::ComputeProjection();
-    BlueRoses::SetClearColor(kBackground, 1.0f);
-    BlueRoses::BeginFrame();
+    ASSERT_TRUE(StartScreenFrame(window, kWidth, kHeight, kBackground));
+    BlueRoses::ComputeProjection();  // the 2D depth: one unit covers one pixel there
     RFile::SetRootDir(DVK_FIXTURE_DIR "/root");
     RFile::InitDirStack();
     saved = GetTextState();
@@ -50,7 +39,7 @@ class OSDGlTest : public ::testing::Test {
     GetTextState() = saved;
     RFile::SetRootDir("");
     RFile::InitDirStack();
-    while (BlueRoses::IsRunning()) BlueRoses::Shutdown();
+    StopRenderer();
   }
 
   // The pixel at centred coordinates (y up) of the frame just drawn.
