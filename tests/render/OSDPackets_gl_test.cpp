@@ -2,6 +2,7 @@
 // by fontc and a rotated sprite added through a sprite table are drawn by
 // the frame end; the read-back shows the glyphs' pixels and the sprite's
 // quadrants where the rotation puts them, and the background elsewhere.
+// Overlapping sprites show the drawing order their priorities give.
 #include "tests/render/GlWindow.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,52 @@ TEST_F(OSDGlTest, TextBoxAndRotatedSpriteReadBack) {
   EXPECT_TRUE(IsBackground(At(-40, -40)));
 
   EXPECT_EQ(g_FontList.Release(font), 1);
+}
+
+// A square picture of one colour, in 1024ths of its size.
+struct SolidSprite {
+  RTexture texture{16, 16, 32};
+  explicit SolidSprite(u32 colour) {
+    texture.SetUVScale(1.0f / 1024, 1.0f / 1024);
+    std::vector<u32> texels(16 * 16, colour);
+    texture.SetPixels(texels.data());
+  }
+};
+
+TEST_F(OSDGlTest, PriorityDecidesWhichSpriteCovers) {
+  // Four overlapping squares in a row; each pair's overlap shows the one
+  // drawn later. Blue (6) is added last but drawn first; white follows red
+  // of the same priority; green (-1) is drawn after everything.
+  SolidSprite green(0xFF00FF00u), red(0xFF0000FFu), white(0xFFFFFFFFu), blue(0xFFFF0000u);
+  struct Add {
+    SolidSprite* sprite;
+    f32 x;
+    s16 priority;
+  } adds[] = {{&green, -58, -1}, {&red, -42, 5}, {&white, -34, 5}, {&blue, -50, 6}};
+  OAM_Class oam;
+  for (const Add& a : adds) {
+    RMatrix m;
+    m.Identity();
+    m.SetTranslation(a.x, 0.0f, 0.0f);
+    ASSERT_NE(oam.Add(&a.sprite->texture, &m, 0, a.priority, 1), nullptr);
+  }
+  BlueRoses::EndFrame(0);
+  ReadBack();
+  struct Probe {
+    int x;
+    u32 colour;
+  } probes[] = {{-62, 0xFF00FF00u},   // green alone
+                {-54, 0xFF00FF00u},   // green over blue
+                {-46, 0xFF0000FFu},   // red over blue
+                {-38, 0xFFFFFFFFu},   // white over red
+                {-30, 0xFFFFFFFFu}};  // white alone
+  for (const Probe& probe : probes) {
+    const u8* p = At(probe.x, 0);
+    EXPECT_EQ(p[0], probe.colour & 0xFF) << probe.x;
+    EXPECT_EQ(p[1], (probe.colour >> 8) & 0xFF) << probe.x;
+    EXPECT_EQ(p[2], (probe.colour >> 16) & 0xFF) << probe.x;
+  }
+  EXPECT_TRUE(IsBackground(At(-20, 0)));
 }
 
 }  // namespace
