@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/RFile.h"
+#include "engine/render/RImage.h"
 #include "tests/support/Recorders.h"
 
 namespace {
@@ -129,6 +130,20 @@ TEST(ColorResource, RemoveKeepsTheLinksOfTheOthers) {
   EXPECT_EQ(list.Last(), a);
   delete c;
   EXPECT_EQ(list.Count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ColorResource, ImageLoadHookGetsTheColourOfAnId) {
+  ColorResource::FreeAll();
+  const u16 id = ColorResource::AddByColor(0x80402010u);
+  EXPECT_EQ(static_cast<u32>(RImage::NotifyLoadHookColor(nullptr, id)), 0x80402010u);
+  // An id without a colour (and the no-colour id) passes opaque white.
+  EXPECT_EQ(static_cast<u32>(RImage::NotifyLoadHookColor(nullptr, static_cast<u16>(id + 1))), 0xFFFFFFFFu);
+  EXPECT_EQ(static_cast<u32>(RImage::NotifyLoadHookColor(nullptr, 65535)), 0xFFFFFFFFu);
+  ColorResource::FreeAll();
 }
 
 }  // namespace

@@ -68,6 +68,29 @@ class GlWindow {
   bool ok_ = false;
 };
 
+// False when the window or its GL context is not usable.
+inline bool StartScreenFrame(GlWindow& window, int width, int height, u32 clearColour) {
+  if (!window.ok()) return false;
+  BlueRoses::Init(0, 64);
+  if (!window.MakeCurrent()) return false;
+  BlueRosesState& s = BlueRoses::GetState();
+  s.viewportX = s.viewportY = 0;
+  s.screenWidth = static_cast<u16>(width);
+  s.screenHeight = static_cast<u16>(height);
+  s.aspect = static_cast<f32>(height) / static_cast<f32>(width);
+  BlueRoses::SetLogicalSize(static_cast<u16>(width), static_cast<u16>(height));
+  BlueRoses::SetWindowSize(static_cast<u16>(width), static_cast<u16>(height));
+  glViewport(0, 0, width, height);
+  BlueRoses::SetClearColor(clearColour, 1.0f);
+  BlueRoses::BeginFrame();
+  return true;
+}
+
+// Stops the renderer however often it was started.
+inline void StopRenderer() {
+  while (BlueRoses::IsRunning()) BlueRoses::Shutdown();
+}
+
 // The renderer started in a shown window whose whole client area is the
 // screen, with a frame begun on the given clear colour. Shutdown stops every
 // start the test made.
@@ -76,23 +99,8 @@ class RendererWindowTest : public ::testing::Test {
   RendererWindowTest(int width, int height, u32 clearColour)
       : window(width, height), width_(width), height_(height), clearColour_(clearColour) {}
 
-  void SetUp() override {
-    ASSERT_TRUE(window.ok());
-    BlueRoses::Init(0, 64);
-    ASSERT_TRUE(window.MakeCurrent());
-    BlueRosesState& s = BlueRoses::GetState();
-    s.viewportX = s.viewportY = 0;
-    s.screenWidth = static_cast<u16>(width_);
-    s.screenHeight = static_cast<u16>(height_);
-    BlueRoses::SetLogicalSize(static_cast<u16>(width_), static_cast<u16>(height_));
-    BlueRoses::SetWindowSize(static_cast<u16>(width_), static_cast<u16>(height_));
-    glViewport(0, 0, width_, height_);
-    BlueRoses::SetClearColor(clearColour_, 1.0f);
-    BlueRoses::BeginFrame();
-  }
-  void TearDown() override {
-    while (BlueRoses::IsRunning()) BlueRoses::Shutdown();
-  }
+  void SetUp() override { ASSERT_TRUE(StartScreenFrame(window, width_, height_, clearColour_)); }
+  void TearDown() override { StopRenderer(); }
 
   std::vector<unsigned char> ReadBack() const { return GlWindow::ReadBack(width_, height_); }
 
