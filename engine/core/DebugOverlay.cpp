@@ -35,12 +35,6 @@ struct LogLock {
 };
 LogLock g_logLock;
 
-// Formats into the overlay's print buffer; false when the text did not fit
-// (the buffer reports it).
-bool Format(FastString<1024>& out, const char* format, va_list args) {
-  return format && out.PrintfV(format, args);
-}
-
 }  // namespace
 
 DebugOverlay::~DebugOverlay() { Release(); }
@@ -142,39 +136,43 @@ void DebugOverlay::Queue(s64 x, s64 y, const char* text) {
   m_cursor += static_cast<u32>(length + 1);
 }
 
-void DebugOverlay::Print(const char* format, ...) {
+DebugOverlay* DebugOverlay::Printing() {
   DebugOverlay* o = g_current;
-  if (!o || !o->m_visible) return;
+  return o && o->m_visible ? o : nullptr;
+}
+
+void DebugOverlay::QueueV(s64 x, s64 y, const char* format, va_list args) {
   FastString<1024> text;
+  if (format && text.PrintfV(format, args)) Queue(x, y, text.c_str());
+}
+
+void DebugOverlay::Print(const char* format, ...) {
+  DebugOverlay* o = Printing();
+  if (!o) return;
   va_list args;
   va_start(args, format);
-  const bool ok = Format(text, format, args);
+  o->QueueV(0, static_cast<s64>(o->m_line) * GetLineHeight(), format, args);
   va_end(args);
-  if (ok) o->Queue(0, static_cast<s64>(o->m_line) * GetLineHeight(), text.c_str());
   ++o->m_line;
 }
 
 void DebugOverlay::PrintAt(s32 column, s32 row, const char* format, ...) {
-  DebugOverlay* o = g_current;
-  if (!o || !o->m_visible) return;
-  FastString<1024> text;
+  DebugOverlay* o = Printing();
+  if (!o) return;
+  const s64 cell = GetLineHeight();
   va_list args;
   va_start(args, format);
-  const bool ok = Format(text, format, args);
+  o->QueueV(column * cell, row * cell, format, args);
   va_end(args);
-  const s64 cell = GetLineHeight();
-  if (ok) o->Queue(column * cell, row * cell, text.c_str());
 }
 
 void DebugOverlay::PrintAtPixel(s32 x, s32 y, const char* format, ...) {
-  DebugOverlay* o = g_current;
-  if (!o || !o->m_visible) return;
-  FastString<1024> text;
+  DebugOverlay* o = Printing();
+  if (!o) return;
   va_list args;
   va_start(args, format);
-  const bool ok = Format(text, format, args);
+  o->QueueV(x, y, format, args);
   va_end(args);
-  if (ok) o->Queue(x, y, text.c_str());
 }
 
 void DebugOverlay::AddLogLine(const char* format, ...) {

@@ -13,6 +13,8 @@
 // Only the log lines are shared between threads: AddLogLine may be called from
 // any thread and takes the process-wide log mutex. Everything else belongs to
 // the GUI thread.
+#include <cstdarg>
+
 #include "engine/core/DLIST.h"
 #include "engine/core/RString.h"
 #include "engine/core/Types.h"
@@ -102,6 +104,11 @@ class DebugOverlay {
   // Queues a copy of the text at the position (see the class comment),
   // held to the range of a position.
   void Queue(s64 x, s64 y, const char* text);
+  // Formats through the 1024-byte print buffer and queues the text; an
+  // over-long text is reported by the buffer and not queued.
+  void QueueV(s64 x, s64 y, const char* format, va_list args);
+  // The current overlay when it accepts text, else null.
+  static DebugOverlay* Printing();
   void Release();
 
   FontPrint* m_font = nullptr;

@@ -1,12 +1,10 @@
 #include "engine/core/Sampler.h"
 
 #include <cstdlib>
-#include <new>
 
 #include "engine/core/Assert.h"
 #include "engine/core/Platform.h"
 #include "engine/core/DebugOverlay.h"
-#include "engine/core/NODE.h"
 #include "engine/core/RTimer.h"
 #include "engine/render/QueuedDraw.h"
 #include "engine/render/ScreenMapping.h"
@@ -134,29 +132,7 @@ void Sampler::Draw(s32 h, s32 y) {
 // ---------------------------------------------------------------------------
 // SamplerList
 
-Sampler* SamplerList::Add() {
-  void* memory = std::malloc(sizeof(Node));
-  if (!memory) return nullptr;
-  Node* node = static_cast<Node*>(memory);
-  new (&node->sampler) Sampler();
-  LinkNodeAtTail(first, last, node);
-  ++count;
-  return &node->sampler;
-}
-
 void SamplerList::Draw() {
   s32 i = 0;
-  for (Node* node = first; node; node = node->next, ++i) node->sampler.Draw(400, 16 * i);
-}
-
-void SamplerList::Clear() {
-  Node* node = first;
-  while (node) {
-    Node* next = node->next;
-    node->sampler.~Sampler();
-    std::free(node);
-    node = next;
-  }
-  first = last = nullptr;
-  count = 0;
+  for (NODE<Sampler>* node = First(); node; node = node->next, ++i) node->data.Draw(400, 16 * i);
 }

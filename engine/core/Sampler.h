@@ -5,6 +5,7 @@
 // global one (g_SamplerList) is drawn by every GL view's frame.
 //
 // GUI thread only.
+#include "engine/core/DLIST.h"
 #include "engine/core/Types.h"
 
 struct SampleRing {
@@ -67,33 +68,17 @@ class Sampler {
   u8 visible = 0;
 };
 
-class SamplerList {
+// The graphs drawn together, in C-allocated list nodes.
+class SamplerList : public DLIST<Sampler> {
  public:
-  struct Node {
-    Sampler sampler;
-    Node* next;
-    Node* prev;
-  };
-
-  SamplerList() = default;
-  ~SamplerList() { Clear(); }
-  SamplerList(const SamplerList&) = delete;
-  SamplerList& operator=(const SamplerList&) = delete;
-
   // Appends a sampler with an empty ring, to be set up by the caller; null
   // when memory fails.
-  Sampler* Add();
+  Sampler* Add() {
+    NODE<Sampler>* node = AddNew();
+    return node ? &node->data : nullptr;
+  }
   // Sampler::Draw (400, 16 x i) for the i-th sampler, from 0.
   void Draw();
-  // Frees every sampler and its ring.
-  void Clear();
-  s32 Count() const { return count; }
-  Node* First() const { return first; }
-
- private:
-  Node* first = nullptr;
-  Node* last = nullptr;
-  s32 count = 0;
 };
 
 extern SamplerList g_SamplerList;
