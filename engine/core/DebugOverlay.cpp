@@ -213,7 +213,7 @@ void DebugOverlay::SetTextDrawer(TextDrawer drawer) { g_drawer = drawer; }
 
 void DebugOverlay::Draw() {
   DebugOverlay* o = g_current;
-  if (!o || !o->m_font) return;
+  if (!o || !o->m_font || !o->m_visible) return;
   FontPrint::SetPrintParam(0.0f);
   TextState& state = GetTextState();
   state.colour = TEXT_COLOUR;

@@ -75,7 +75,8 @@ class DebugOverlay {
   // Toggles the log's visibility on a new press of button 0x4 alone on pad 0,
   // then, while the log is visible, prints its lines from the row down.
   static void DrawLog(u32 firstRow);
-  // Draws the queued texts as text packets; the queue stays until Clear.
+  // Draws the queued texts as text packets while the overlay is visible; the
+  // queue stays until Clear.
   static void Draw();
 
   // The function that draws each text packet; tests may put a recorder in

@@ -96,6 +96,13 @@ TEST_F(OverlayGlTest, DrawHandsCentredTextPacketsInQueueOrder) {
       EXPECT_TRUE(d.rest0);
     }
   }
+  // Hidden, the queue is kept but not drawn.
+  g_drawn.clear();
+  DebugOverlay::SetVisible(0);
+  DebugOverlay::Draw();
+  EXPECT_TRUE(g_drawn.empty());
+  EXPECT_EQ(DebugOverlay::GetInstance()->GetCount(), 2);
+
   // The text state the overlay draws with.
   const TextState& state = GetTextState();
   EXPECT_EQ(state.colour, 0xFF00DCDCu);
