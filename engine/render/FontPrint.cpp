@@ -8,7 +8,9 @@
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/core/RFile.h"
+#include "engine/device/Sfx.h"
 #include "engine/render/BlueRoses.h"
+#include "engine/render/FrameServices.h"
 #include "engine/render/RTexture.h"
 
 RResourceList<FontPrint> g_FontList(1024);
@@ -39,10 +41,6 @@ struct GlyphTable {
   }
 };
 const GlyphTable g_glyphTable;
-
-TypewriterText::IsPlayingFn g_isPlaying = nullptr;
-TypewriterText::PlayFn g_play = nullptr;
-
 
 }  // namespace
 
@@ -444,15 +442,14 @@ s32 FontOAM::Print(s32 x, s32 y, const char* text, s32 max) {
   return GetStringWidthN(text, max);
 }
 
-void FontOAM::AddTextPacket(FontOAM*, s32, s32, const char*) {}
+bool FontOAM::AddTextPacket(FontOAM* font, s32 x, s32 y, const char* text) {
+  const TextState& st = g_textState;
+  return BlueRoses::AddText(static_cast<u16>(x), static_cast<u16>(y), st.matrix, text, st.colour, font,
+                            st.priority) != nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Typewriter
-
-void TypewriterText::SetSoundHooks(IsPlayingFn isPlaying, PlayFn play) {
-  g_isPlaying = isPlaying;
-  g_play = play;
-}
 
 bool TypewriterText::Update(FontPrint* font, f32 dt, s32 speed, Sfx* sound) {
   if (!text || !text[0]) return true;
@@ -462,6 +459,6 @@ bool TypewriterText::Update(FontPrint* font, f32 dt, s32 speed, Sfx* sound) {
   if (shown < 0.0f) shown = 0.0f;
   if (shown > static_cast<f32>(length)) shown = static_cast<f32>(length);
   const s32 now = static_cast<s32>(shown);
-  if (now != before && sound && g_play && !(g_isPlaying && g_isPlaying(sound))) g_play(sound);
+  if (now != before && sound && !Sfx::IsPlaying(sound)) Sfx::Play(sound);
   return font ? font->PrintInBox(text, now) : false;
 }

@@ -199,10 +199,10 @@ class FontOAM : public FontPrint {
   s32 Print(s32 x, s32 y, const char* text, s32 max) override;
   void Reset() override { used = 0; }
 
-  // Hands a buffered text to the on-screen ordering table as a text packet.
-  // The packets are built by the sprite and text packet layer; until it is
-  // there, this records nothing.
-  static void AddTextPacket(FontOAM* font, s32 x, s32 y, const char* text);
+  // Hands a buffered text to the on-screen ordering table as a text packet
+  // with the text state's matrix, colour and priority; false when the table
+  // is full.
+  static bool AddTextPacket(FontOAM* font, s32 x, s32 y, const char* text);
 };
 
 template <>
@@ -233,10 +233,4 @@ struct TypewriterText {
   // is not already playing, prints the shown part in the box; true while
   // text is left to type.
   bool Update(FontPrint* font, f32 dt, s32 speed, Sfx* sound);
-
-  // The sound services come from the sound subsystem; until it sets them,
-  // no sound is played.
-  typedef bool (*IsPlayingFn)(Sfx*);
-  typedef void (*PlayFn)(Sfx*);
-  static void SetSoundHooks(IsPlayingFn isPlaying, PlayFn play);
 };

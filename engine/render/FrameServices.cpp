@@ -31,6 +31,9 @@ u8 GlowByte(f32 v) {
   return static_cast<u8>(static_cast<s32>(scaled));
 }
 
+// Extra line spacing of every text packet.
+constexpr s8 kTextLineSpacing = -2;
+
 s32 CurrentScreen() { return Process_GetScreen(PROCESS_SELECT_CURRENT) == 1 ? 1 : 0; }
 
 }  // namespace
@@ -130,6 +133,26 @@ u32 GetCacheVertexUsed() {
   u8* start = CacheHalfStart();
   return start ? static_cast<u32>(GetState().vertexCursor - start) : 0;
 }
+
+TextPacket* AddText(u16 x, u16 y, const RMatrix* matrix, const char* text, u32 colour, FontOAM* font,
+                    s32 bias) {
+  TextPacket* packet = GetState().tableOSD.AddTextPacket(font, bias);
+  if (!packet) return nullptr;
+  packet->text = text;
+  packet->x = static_cast<s16>(x);
+  packet->y = static_cast<s16>(y);
+  static_assert(sizeof(RMatrix) == 12 * sizeof(f32), "a 4 x 3 matrix");
+  packet->matrix = matrix ? matrix->m : nullptr;
+  packet->color = colour;
+  packet->lineSpacing = kTextLineSpacing;
+  return packet;
+}
+
+SpritePacket* AddSpritePacket(const f32* matrices, s32 bias) {
+  return GetState().tableOSD.AddSpritePacket(matrices, bias);
+}
+
+s8 GetTextLineSpacing() { return kTextLineSpacing; }
 
 void SetActiveBuffer(u32 id) {
   BlueRosesState& s = GetState();

@@ -8,6 +8,9 @@
 
 struct RMatrix;
 class RTexture;
+class FontOAM;
+struct SpritePacket;
+struct TextPacket;
 
 enum : u32 { DRAW_STAT_TYPES = 37 };  // per-type counters: draw types 0 .. 36
 
@@ -34,6 +37,17 @@ void* GetCacheVertex(u32 size);
 bool CanCacheVertex(u32 size);
 // Bytes handed out of the current half in this frame.
 u32 GetCacheVertexUsed();
+
+// Packets of the display table. AddText stores the text, position, matrix
+// (null: the 2D depth), colour and the module's line spacing into a new text
+// packet of the font at priority bias; AddSpritePacket hands out a sprite
+// packet whose position and the rest its caller fills. Both give null, and
+// store nothing, when the table is full.
+TextPacket* AddText(u16 x, u16 y, const RMatrix* matrix, const char* text, u32 colour, FontOAM* font,
+                    s32 bias);
+SpritePacket* AddSpritePacket(const f32* matrices, s32 bias);
+// Extra pixels between the lines of one text packet: -2.
+s8 GetTextLineSpacing();
 
 // Ordering table that new packets go to (0 the 3D table, 1 the display table).
 void SetActiveBuffer(u32 id);

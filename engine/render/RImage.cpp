@@ -12,6 +12,7 @@
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "engine/core/RFile.h"
+#include "engine/render/ColorResource.h"
 #include "engine/render/ColorConvert.h"
 #include "engine/render/JpegDecode.h"
 
@@ -183,6 +184,10 @@ bool IsOAMShape(u32 w, u32 h, u32 bits) {
       {false, false, true, true}};
   const int wi = index(w), hi = index(h);
   return wi >= 0 && hi >= 0 && kShapes[wi][hi];
+}
+
+s32 RImage::NotifyLoadHookColor(void* owner, u16 id) {
+  return NotifyLoadHook(owner, static_cast<s32>(ColorResource::ColorOf(id)));
 }
 
 bool RImage::IsValidOAMImage(u32 w, u32 h, u32 bits) {

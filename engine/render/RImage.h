@@ -99,6 +99,9 @@ class RImage {
     (void)owner;
     return value;
   }
+  // NotifyLoadHook with the colour of a colour id (opaque white for an id
+  // without a colour).
+  static s32 NotifyLoadHookColor(void* owner, u16 id);
 
   // Takes the block (malloc'ed; freed with the image) as frame 0.
   void AttachPixels(u8* pixels, u16 w, u16 h, u8 bits);         // type 2

@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "engine/core/RFile.h"
+#include "engine/device/Sfx.h"
+#include "engine/core/RMatrix.h"
 #include "engine/render/BlueRoses.h"
+#include "engine/render/OTable.h"
 #include "engine/render/RImage.h"
 #include "engine/render/RTexture.h"
+#include "tests/render/DisplayTableScope.h"
 #include "tests/render/ScreenSizeScope.h"
 #include "tests/support/Recorders.h"
 
@@ -283,17 +287,26 @@ TEST_F(FontTest, OneWordLinesUnderEachAlignment) {
 TEST_F(FontTest, TypewriterAdvancesAndTicksOncePerStep) {
   static int plays = 0;
   static bool playing = false;
+  static const Sfx* played = nullptr;
   plays = 0;
-  TypewriterText::SetSoundHooks([](Sfx*) { return playing; }, [](Sfx*) { ++plays; });
+  const Sfx::Service service = {[](const Sfx*) { return playing; },
+                                [](Sfx* s) {
+                                  played = s;
+                                  ++plays;
+                                  return 1;
+                                }};
+  Sfx::SetService(&service);
+  Sfx tick;
+  Sfx* sound = &tick;
   RecordingFont font;
   TextState& st = GetTextState();
   TextRect::Set(st.box, 0, 0, 1000, -100);
   TypewriterText tw;
   tw.text = "abcd";
-  Sfx* sound = reinterpret_cast<Sfx*>(&tw);
   EXPECT_TRUE(tw.Update(&font, 0.05f, 30, sound));  // 1.5 shown
   EXPECT_FLOAT_EQ(tw.shown, 1.5f);
   EXPECT_EQ(plays, 1);
+  EXPECT_EQ(played, sound);
   EXPECT_EQ(font.prints.back().text, "a");
   playing = true;
   EXPECT_TRUE(tw.Update(&font, 0.05f, 30, sound));  // 3.0
@@ -306,7 +319,7 @@ TEST_F(FontTest, TypewriterAdvancesAndTicksOncePerStep) {
   EXPECT_EQ(plays, 2);
   TypewriterText empty;
   EXPECT_TRUE(empty.Update(&font, 0.05f, 30, sound));
-  TypewriterText::SetSoundHooks(nullptr, nullptr);
+  Sfx::SetService(nullptr);
 }
 
 class FontOAMTest : public FontTest {
@@ -361,6 +374,34 @@ TEST_F(FontOAMTest, LoadsAFontMadeByFontcThroughTheList) {
   EXPECT_EQ(g_FontList.Release(font), 0);
   EXPECT_EQ(g_FontList.Release(font), 1);
   EXPECT_EQ(g_FontList.Count(), 0);
+}
+
+TEST_F(FontOAMTest, PrintQueuesTheBufferedTextWithTheTextState) {
+  DisplayTableScope display;
+  FontOAM font;
+  std::vector<u8> image = FontImage(4, 10, FONT_GLYPHS, 0);
+  font.data = FontData::Parse(image.data(), static_cast<u32>(image.size()), "t.fnt");
+  TextState& st = GetTextState();
+  RMatrix placement;
+  placement.Identity();
+  st.colour = 0xFF00DCDCu;
+  st.priority = 9;
+  st.matrix = &placement;
+  char text[] = "abc";
+  EXPECT_EQ(font.Print(-20, 30, text, 2), 12);
+  const TextPacket* p = static_cast<const TextPacket*>(display.table().GetList(10));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->draw, &OTable::DrawTextPacket);
+  EXPECT_EQ(p->font, &font);
+  EXPECT_EQ(p->text, font.buffer);  // the frame's copy, not the caller's text
+  EXPECT_STREQ(p->text, "ab");
+  EXPECT_EQ(p->x, -20);
+  EXPECT_EQ(p->y, 30);
+  EXPECT_EQ(p->matrix, placement.m);
+  EXPECT_EQ(p->color, 0xFF00DCDCu);
+  // Culled text queues nothing.
+  EXPECT_EQ(font.Print(1000, 0, text, 3), 0);
+  EXPECT_EQ(display.table().GetPacketCount(), 1);
 }
 
 TEST_F(FontOAMTest, MissingFontsGiveNoFont) {

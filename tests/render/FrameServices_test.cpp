@@ -1,5 +1,5 @@
 // Loading icon timing, the vertex cache halves, active buffer, glow bytes,
-// per-type statistics, the box filter, and the draw-type tables with the
+// packets of the display table, per-type statistics, the box filter, and the draw-type tables with the
 // vertex interpolation rules.
 #include <gtest/gtest.h>
 
@@ -8,11 +8,14 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/RMatrix.h"
 #include "engine/core/RTimer.h"
 #include "engine/render/BlueRoses.h"
+#include "engine/render/FontPrint.h"
 #include "engine/render/FrameServices.h"
 #include "engine/render/RTexture.h"
 #include "engine/render/VertexDraw.h"
+#include "tests/render/DisplayTableScope.h"
 #include "tests/support/Recorders.h"
 
 namespace {
@@ -126,6 +129,37 @@ TEST(FrameServices, ActiveBufferAndGlow) {
   EXPECT_EQ(s.glowStrength, 127);
   BlueRoses::SetGlowExtraIntensity(0.1f);
   EXPECT_EQ(s.glowExtra, 25);
+}
+
+TEST(FrameServices, DisplayTablePacketsFromTextAndSprites) {
+  DisplayTableScope display(3);
+  RMatrix placement;
+  placement.Identity();
+  placement.SetTranslation(1, 2, 3);
+  FontOAM oam;
+  FontOAM* font = &oam;
+  const char* text = "hi";
+  TextPacket* t = BlueRoses::AddText(static_cast<u16>(-12), 34, &placement, text, 0x11223344u, font, 4);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(display.table().GetList(5), t);
+  EXPECT_EQ(t->font, font);
+  EXPECT_EQ(t->text, text);
+  EXPECT_EQ(t->x, -12);
+  EXPECT_EQ(t->y, 34);
+  EXPECT_EQ(t->matrix, placement.m);
+  EXPECT_EQ(t->color, 0x11223344u);
+  EXPECT_EQ(t->lineSpacing, -2);
+  EXPECT_EQ(t->lineSpacing, BlueRoses::GetTextLineSpacing());
+  EXPECT_EQ(BlueRoses::AddText(0, 0, nullptr, text, 0, font, -1)->matrix, nullptr);
+
+  static f32 slots[9];
+  SpritePacket* p = BlueRoses::AddSpritePacket(slots, 2);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->matrices, slots);
+  EXPECT_EQ(display.table().GetList(3), p);
+  // The table is full: nothing is made.
+  EXPECT_EQ(BlueRoses::AddSpritePacket(slots, 2), nullptr);
+  EXPECT_EQ(BlueRoses::AddText(0, 0, nullptr, text, 0, font, 0), nullptr);
 }
 
 TEST(FrameServices, CountDrawStaysInsideItsCounters) {

@@ -1,0 +1,264 @@
+#include "engine/render/OSDPackets.h"
+
+#include <GL/gl.h>
+
+#include <cstring>
+
+#include "engine/core/Log.h"
+#include "engine/core/Platform.h"
+#include "engine/core/RTimer.h"
+#include "engine/core/StringUtil.h"
+#include "engine/render/BlueRoses.h"
+#include "engine/render/FontPrint.h"
+#include "engine/render/FrameServices.h"
+#include "engine/render/Projection.h"
+#include "engine/render/RTexture.h"
+#include "engine/render/RenderState.h"
+#include "engine/render/ScreenMapping.h"
+
+namespace {
+
+constexpr u32 kSpriteState = 0x897;
+constexpr u32 kHighlightState = 0x8A7;
+constexpr u32 kTextState = 0x891;
+constexpr f32 kDoubleSize = 0.70710677f;
+constexpr f32 kHighlightBlink = 0.8f;
+constexpr f32 kGlyphBlink = 1.0f;
+
+// Sprites and texts of one priority share a list: both go to list 0 with a
+// negative priority, else to the depth bucket of the 2D depth moved by the
+// priority.
+s32 OSDList(const OTable& table, s32 priority) {
+  return priority < 0 ? 0 : table.DepthToPriority(BlueRoses::GetProjectionScale(), priority);
+}
+
+void SetVertex(OSDVertex& v, s32 u, s32 t, f32 x, f32 y) {
+  v.u = static_cast<s16>(u);
+  v.v = static_cast<s16>(t);
+  v.x = x;
+  v.y = y;
+  v.z = 0.0f;
+}
+
+// Textured, uncoloured arrays of OSD vertices drawn with one call.
+void DrawVertices(const OSDVertex* vertices, GLenum mode, GLsizei count, u32 colour) {
+  glColor4ub(static_cast<GLubyte>(colour), static_cast<GLubyte>(colour >> 8),
+             static_cast<GLubyte>(colour >> 16), static_cast<GLubyte>(colour >> 24));
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glTexCoordPointer(2, GL_SHORT, sizeof(OSDVertex), &vertices[0].u);
+  glVertexPointer(3, GL_FLOAT, sizeof(OSDVertex), &vertices[0].x);
+  glDrawArrays(mode, 0, count);
+}
+
+template <class T>
+T* TakeOSDPacket(OTable& table, s32 priority, PacketDrawFunction draw) {
+  OTPacket* raw = table.AllocPacket();
+  if (!raw) return nullptr;
+  T* packet = static_cast<T*>(raw);
+  std::memset(static_cast<void*>(packet), 0, sizeof(T));
+  packet->draw = draw;
+  packet->zero = 0;
+  table.PushBack(packet, OSDList(table, priority));
+  return packet;
+}
+
+}  // namespace
+
+SpritePacket* OTable::AddSpritePacket(const f32* matrices, s32 priority) {
+  if (!m_lists) return nullptr;
+  SpritePacket* packet = TakeOSDPacket<SpritePacket>(*this, priority, DrawSpritePacket);
+  if (packet) packet->matrices = matrices;
+  return packet;
+}
+
+TextPacket* OTable::AddTextPacket(FontOAM* font, s32 priority) {
+  if (!m_lists) return nullptr;
+  TextPacket* packet = TakeOSDPacket<TextPacket>(*this, priority, DrawTextPacket);
+  if (packet) packet->font = font;
+  return packet;
+}
+
+void ToConsoleAffine(f32 m[9], bool screenSpace, f32* x, f32* y, f32* w, f32* h) {
+  f32 l0 = m[0] * m[0] + m[1] * m[1] + m[2] * m[2];
+  f32 l1 = m[3] * m[3] + m[4] * m[4] + m[5] * m[5];
+  if (screenSpace) {
+    if (l0 > kDoubleSize) {
+      *x -= *w * 0.5f;
+      *w *= 2.0f;
+      l0 *= 0.5f;
+    }
+    if (l1 > kDoubleSize) {
+      *y -= *h * 0.5f;
+      *h *= 2.0f;
+      l1 *= 0.5f;
+    }
+  }
+  // A degenerate row stays as it is rather than turning infinite.
+  if (l0 != 0.0f)
+    for (int i = 0; i < 3; ++i) m[i] /= l0;
+  if (l1 != 0.0f)
+    for (int i = 3; i < 6; ++i) m[i] /= l1;
+  Rotmatrix r;
+  std::memcpy(r.m, m, sizeof r.m);
+  r.Transpose();
+  std::memcpy(m, r.m, sizeof r.m);
+}
+
+bool BuildSpriteGeometry(const SpritePacket* packet, f32 depth2D, u32 platform, SpriteGeometry* out) {
+  RTexture* texture = packet ? packet->texture : nullptr;
+  if (!texture || !texture->GetImage()) return false;
+  f32 w = static_cast<f32>(texture->GetWidth());
+  f32 h = static_cast<f32>(texture->GetHeight());
+  f32 x = packet->x, y = packet->y;
+  const bool screen = packet->screenSpace != 0;
+  const f32 z = screen ? depth2D : 0.0f;
+
+  Rotmatrix m;
+  if (packet->matrix < 0 || !packet->matrices)
+    m.Identity();
+  else
+    std::memcpy(m.m, packet->matrices + 9 * packet->matrix, sizeof m.m);
+
+  RMatrix& placement = out->placement;
+  if (platform == PLATFORM_DS) {
+    ToConsoleAffine(m.m, screen, &x, &y, &w, &h);
+    static const s16 kCorners[4][3] = {{-512, -512, 0}, {512, -512, 0}, {512, 512, 0}, {-512, 512, 0}};
+    for (int i = 0; i < 4; ++i) {
+      s16 uv[3];
+      MulShortVectorRotmatrix(uv, kCorners[i], &m);
+      out->corners[i].u = uv[0];
+      out->corners[i].v = uv[1];
+    }
+    placement.Identity();
+  } else {
+    static const s16 kUV[4][2] = {{0, 0}, {1024, 0}, {1024, 1024}, {0, 1024}};
+    for (int i = 0; i < 4; ++i) {
+      out->corners[i].u = kUV[i][0];
+      out->corners[i].v = kUV[i][1];
+    }
+    std::memcpy(placement.m, m.m, sizeof m.m);
+  }
+  placement.SetTranslation(x, y, z);
+
+  if (!screen) {
+    w = static_cast<f32>(static_cast<s32>(w * 256.0f));
+    h = static_cast<f32>(static_cast<s32>(h * 256.0f));
+  }
+  const f32 pos[4][2] = {{0.0f, 0.0f}, {w, 0.0f}, {w, h}, {0.0f, h}};
+  for (int i = 0; i < 4; ++i) {
+    out->corners[i].x = pos[i][0];
+    out->corners[i].y = pos[i][1];
+    out->corners[i].z = 0.0f;
+  }
+  out->screenSpace = screen;
+  out->highlight = (texture->GetFlags() & TEXTURE_HIGHLIGHT) && RTimer::Blink(kHighlightBlink);
+  return true;
+}
+
+void OTable::DrawSpritePacket(OTPacket* raw) {
+  const SpritePacket* packet = static_cast<const SpritePacket*>(raw);
+  SpriteGeometry g;
+  // A texture without a picture has no size to draw.
+  if (!BuildSpriteGeometry(packet, BlueRoses::GetProjectionScale(), GetPlatform(), &g)) return;
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  if (g.screenSpace) BlueRoses::LoadMatrix43(static_cast<const f32*>(nullptr));
+  BlueRoses::BindTexture(packet->texture);
+  BlueRoses::MultMatrix43(&g.placement);
+  BlueRoses::SetRenderState(g.highlight ? kHighlightState : kSpriteState);
+  DrawVertices(g.corners, GL_TRIANGLE_FAN, 4, g.highlight ? 0xFF007F00u : packet->color);
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+}
+
+u32 BuildTextVertices(const TextPacket* packet, u32 atlasBits, bool blinkOn, OSDVertex* out) {
+  const FontOAM* font = packet ? packet->font : nullptr;
+  const FontData* data = font ? font->data : nullptr;
+  if (!data || !packet->text) return 0;
+  const u32 mask = atlasBits >= 32 ? 0xFFFFFFFFu : (1u << atlasBits) - 1;
+  const s32 lineHeight = data->lineHeight;
+  const f32 lineStep = static_cast<f32>(lineHeight + packet->lineSpacing);
+  const f32 startX = static_cast<f32>(packet->x);
+  f32 x = startX, y = static_cast<f32>(packet->y);
+  u32 n = 0;
+  for (const u8* c = reinterpret_cast<const u8*>(packet->text); *c; ++c) {
+    switch (*c) {
+      case '\t':
+        x += static_cast<f32>(2 * data->spaceWidth);
+        continue;
+      case '\n':
+        x = startX;
+        y -= lineStep;
+        continue;
+      case ' ':
+        x += static_cast<f32>(data->spaceWidth);
+        continue;
+      default:
+        break;
+    }
+    const FontGlyph& glyph = data->glyphs[FontPrint::GlyphIndex(*c)];
+    const s32 g = glyph.width;
+    if (*c > 9 || blinkOn) {
+      if (out) {
+        const s32 u = static_cast<s32>(glyph.position & mask);
+        const s32 v = atlasBits >= 32 ? 0 : static_cast<s32>(glyph.position >> atlasBits);
+        const f32 right = x + static_cast<f32>(g), bottom = y - static_cast<f32>(lineHeight);
+        OSDVertex quad[4];
+        SetVertex(quad[0], u, v + lineHeight, x, y);
+        SetVertex(quad[1], u + g, v + lineHeight, right, y);
+        SetVertex(quad[2], u + g, v, right, bottom);
+        SetVertex(quad[3], u, v, x, bottom);
+        static const int kOrder[6] = {0, 1, 2, 0, 2, 3};
+        for (int i = 0; i < 6; ++i) out[n + i] = quad[kOrder[i]];
+      }
+      n += 6;
+    }
+    x += static_cast<f32>(g + data->spacing);
+  }
+  return n;
+}
+
+void OTable::DrawTextPacket(OTPacket* raw) {
+  const TextPacket* packet = static_cast<const TextPacket*>(raw);
+  FontOAM* font = packet->font;
+  RTexture* texture = font ? font->texture : nullptr;
+  // A font whose picture is missing has no atlas to map its glyphs from.
+  if (!texture || !texture->GetImage() || texture->GetWidth() <= 0) return;
+  const u32 bits = static_cast<u32>(GetBitLength(static_cast<u32>(texture->GetWidth() - 1)));
+  const bool blinkOn = RTimer::Blink(kGlyphBlink);
+  const u32 count = BuildTextVertices(packet, bits, blinkOn, nullptr);
+  if (count == 0) return;
+  const u32 bytes = count * static_cast<u32>(sizeof(OSDVertex));
+  if (!BlueRoses::CanCacheVertex(bytes)) {
+    LogError(LOG_ENGINE, "OTable::DrawTextPacket: no room in the vertex cache for %u bytes of text \"%.32s\"",
+             bytes, packet->text);
+    return;
+  }
+
+  BlueRosesState& s = BlueRoses::GetState();
+  const u32 savedFlags = s.flags;
+  s.flags |= BR_TEXTURING;
+  BlueRoses::SetWireframe(false);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  BlueRoses::LoadMatrix43(static_cast<const f32*>(nullptr));
+  if (packet->matrix) {
+    RMatrix placement;
+    std::memcpy(&placement, packet->matrix, sizeof placement);
+    BlueRoses::MultMatrix43(&placement);
+  } else {
+    BlueRoses::Translate3(0.0f, 0.0f, BlueRoses::GetProjectionScale());
+  }
+  BlueRoses::BindTexture(texture);
+  OSDVertex* vertices = static_cast<OSDVertex*>(BlueRoses::GetCacheVertex(0));
+  BuildTextVertices(packet, bits, blinkOn, vertices);
+  BlueRoses::SetRenderState(kTextState);
+  DrawVertices(vertices, GL_TRIANGLES, static_cast<GLsizei>(count), packet->color);
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  BlueRoses::GetCacheVertex(bytes);
+  s.flags = savedFlags;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Geometry of the sprite and text packets of the on-screen ordering table.
+//
+// OTable::DrawSpritePacket and OTable::DrawTextPacket turn a packet into GL
+// calls; the geometry itself is built here without GL, so that placement,
+// text layout and blinking can be checked on their own.
+//
+// Both kinds draw at the 2D depth (the projection scale: one unit covers one
+// pixel there) unless placed otherwise. Vertices carry two s16 texture
+// coordinates and an f32 position (stride 16): sprites in 1024ths of the
+// texture, text in pixels of the font picture.
+#include "engine/core/RMatrix.h"
+#include "engine/core/Types.h"
+#include "engine/render/OTable.h"
+
+struct OSDVertex {
+  s16 u, v;
+  f32 x, y, z;
+};
+static_assert(sizeof(OSDVertex) == 16, "sprite and text vertices are 16 bytes");
+
+// What DrawSpritePacket draws: a fan of four vertices under a placement
+// multiplied onto the modelview (the default matrix first in screen space).
+struct SpriteGeometry {
+  OSDVertex corners[4];
+  RMatrix placement;
+  bool screenSpace;
+  bool highlight;  // the texture's highlight flag is set and blinking on
+};
+
+enum : u32 { TEXTURE_HIGHLIGHT = 0x100 };
+
+// Builds a sprite packet's geometry for a platform at the given 2D depth.
+// False (nothing to draw) for a packet without a texture or whose texture
+// has no picture.
+bool BuildSpriteGeometry(const SpritePacket* packet, f32 depth2D, u32 platform, SpriteGeometry* out);
+
+// The console's texture-space form of an affine entry on the "ds" platform:
+// a row longer than sqrt(0.70710677) in screen space makes a double-size
+// sprite (moving x or y back by half the size and doubling it); the rows are
+// then divided by their squared lengths and the matrix is transposed.
+void ToConsoleAffine(f32 m[9], bool screenSpace, f32* x, f32* y, f32* w, f32* h);
+
+// Writes the two triangles of every drawn glyph of the text packet to out
+// (null: only counts) and returns the number of vertices. atlasBits is the
+// bit length of the font picture's width - 1 (a glyph's atlas position holds
+// x in those low bits and y above); blinkOn shows the picture glyphs 1 to 8.
+// A newline steps down the screen (toward -y), the way each glyph's quad
+// hangs below its line's top and the text-box layout stacks its lines.
+u32 BuildTextVertices(const TextPacket* packet, u32 atlasBits, bool blinkOn, OSDVertex* out);
