@@ -19,8 +19,8 @@ namespace {
 
 std::atomic<DebugOverlay*> g_current{nullptr};
 DebugOverlay::TextDrawer g_drawer = nullptr;
-// The renderer's text-packet drawing, once the packet layer provides it.
-const DebugOverlay::TextDrawer kRendererDrawer = nullptr;
+// The renderer's text-packet drawing.
+const DebugOverlay::TextDrawer kRendererDrawer = &OTable::DrawTextPacket;
 
 // The name of the debug font.
 const Hash& DebugFontName() {
@@ -227,9 +227,10 @@ void DebugOverlay::Draw() {
   BlueRoses::ClearDepth();
 
   const TextDrawer drawer = g_drawer ? g_drawer : kRendererDrawer;
-  if (!drawer) return;
   // Every font of the font list is a FontOAM (fonts are loaded only by it).
   FontOAM* font = static_cast<FontOAM*>(o->m_font);
+  // The packets are drawn as the on-screen table draws its own.
+  const u32 fog = BlueRoses::BeginOSDProjection(0);
   for (s32 i = 0; i < o->m_count; ++i) {
     const Entry& entry = o->m_entries[i];
     TextPacket packet;
@@ -242,4 +243,5 @@ void DebugOverlay::Draw() {
     packet.color = TEXT_COLOUR;
     drawer(&packet);
   }
+  BlueRoses::EndOSDProjection(fog);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/DebugOverlay.h"
+#include "engine/core/Platform.h"
 #include "engine/core/RFile.h"
 #include "engine/core/RProfiler.h"
 #include "engine/core/RTimer.h"
@@ -218,6 +219,49 @@ TEST_F(OverlayGlTest, ViewFrameClearsFillsAndDrawsItsOverlay) {
   }
   EXPECT_EQ(DebugOverlay::GetInstance(), nullptr);
   g_SamplerList.Clear();
+}
+
+// Pixels of the overlay's text colour (0xFF00DCDC: red and green 0xDC, blue
+// 0) in a rectangle given from the window's top left, read back from the
+// frame.
+int CountTextPixels(int windowHeight, int left, int top, int right, int bottom) {
+  const int w = right - left, h = bottom - top;
+  std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);
+  glFinish();
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(left, windowHeight - bottom, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  int n = 0;
+  for (size_t i = 0; i < pixels.size(); i += 4)
+    if (pixels[i] > 120 && pixels[i + 1] > 120 && pixels[i + 2] < 60) ++n;
+  return n;
+}
+
+TEST_F(OverlayGlTest, TextIsDrawnWithTheDebugFontAtTheTopLeft) {
+  // A logical screen of 256 x 192 pixels that the view's client area covers
+  // one to one, at the bottom left of the 320 x 240 window.
+  const u32 savedPlatform = GetPlatformMode();
+  SetPlatformMode(PLATFORM_DS);
+  DebugOverlay::SetTextDrawer(nullptr);  // the renderer's text packets
+  {
+    QGLViewBase view(0);
+    ASSERT_NE(view.GetOverlay(), nullptr);
+    view.SetClientSize(256, 192);
+    view.SetClearColor(0xFF000000);
+    view.SetHooks([](QGLViewBase*, void*) { DebugOverlay::PrintAtPixel(8, 8, "MMMMMMMM"); }, nullptr, nullptr);
+    const int top = 240 - 192;
+
+    view.SetDebugVisible(true);
+    view.Frame();
+    EXPECT_GT(CountTextPixels(240, 0, top, 70, top + 30), 20);
+    EXPECT_EQ(CountTextPixels(240, 0, top + 40, 70, top + 80), 0);
+
+    view.SetDebugVisible(false);
+    view.Frame();
+    EXPECT_EQ(CountTextPixels(240, 0, top, 70, top + 30), 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+  SetPlatformMode(savedPlatform);
 }
 
 }  // namespace
