@@ -18,8 +18,11 @@ namespace {
 QGLViewBase* g_currentView = nullptr;
 }
 
-QGLViewBase::QGLViewBase(s32 screen) : m_screen(screen) {
-  BlueRoses::Init(0, 32768);
+QGLViewBase::QGLViewBase(s32 screen) : m_screen(screen) { BlueRoses::Init(0, 32768); }
+
+void QGLViewBase::SetUp() {
+  if (m_setUp) return;
+  m_setUp = true;
   m_overlay = DebugOverlay::Create(0);
 }
 
@@ -77,6 +80,7 @@ void QGLViewBase::TakeCamera() {
 }
 
 void QGLViewBase::Frame() {
+  SetUp();
   Process_SetScreen(m_screen);
   OAM_Class* sprites = Process_GetOAM(PROCESS_SELECT_CURRENT);
   BlueRosesState& state = BlueRoses::GetState();

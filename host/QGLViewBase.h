@@ -3,8 +3,8 @@
 //
 // Until the host window is built this holds only what the renderer relies on:
 // a view starts the renderer when it is made and stops it when it goes, owns
-// its debug overlay (made when the view is made, none when the debug font is
-// missing), and runs one view frame, calling the renderer in the
+// its debug overlay (made at set-up, none when the debug font is missing),
+// and runs one view frame, calling the renderer in the
 // fixed order below. The caller makes the view's GL context current first.
 #include "engine/core/DebugOverlay.h"
 #include "engine/core/Types.h"
@@ -26,7 +26,12 @@ class QGLViewBase {
   static void ClearCurrentView();
 
   s32 GetScreen() const { return m_screen; }
-  // The view's debug overlay; null when the debug font could not be had.
+  // Creates the view's debug overlay, once: the host calls it when the data
+  // (the debug font "f_dbg" among it) can be read; the first frame calls it
+  // when the host has not.
+  void SetUp();
+  // The view's debug overlay; null before set-up or when the debug font
+  // could not be had.
   DebugOverlay* GetOverlay() const { return m_overlay; }
 
   // Client area in pixels; the screen rectangle covers it.
@@ -53,6 +58,7 @@ class QGLViewBase {
 
   s32 m_screen;
   DebugOverlay* m_overlay = nullptr;
+  bool m_setUp = false;
   u8 m_debugVisible = 0;
   u16 m_width = 640;
   u16 m_height = 480;

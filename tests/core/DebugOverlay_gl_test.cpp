@@ -186,6 +186,8 @@ TEST_F(OverlayGlTest, ViewFrameClearsFillsAndDrawsItsOverlay) {
   graph->visible = 1;
   {
     QGLViewBase view(0);
+    EXPECT_EQ(view.GetOverlay(), nullptr);
+    view.SetUp();
     ASSERT_NE(view.GetOverlay(), nullptr);
     view.SetClientSize(320, 240);
     view.SetDebugVisible(true);
@@ -245,14 +247,14 @@ TEST_F(OverlayGlTest, TextIsDrawnWithTheDebugFontAtTheTopLeft) {
   DebugOverlay::SetTextDrawer(nullptr);  // the renderer's text packets
   {
     QGLViewBase view(0);
-    ASSERT_NE(view.GetOverlay(), nullptr);
     view.SetClientSize(256, 192);
     view.SetClearColor(0xFF000000);
     view.SetHooks([](QGLViewBase*, void*) { DebugOverlay::PrintAtPixel(8, 8, "MMMMMMMM"); }, nullptr, nullptr);
     const int top = 240 - 192;
 
     view.SetDebugVisible(true);
-    view.Frame();
+    view.Frame();  // sets the view up first: the host did not
+    ASSERT_NE(view.GetOverlay(), nullptr);
     EXPECT_GT(CountTextPixels(240, 0, top, 70, top + 30), 20);
     EXPECT_EQ(CountTextPixels(240, 0, top + 40, 70, top + 80), 0);
 
