@@ -3,6 +3,7 @@
 #include "engine/render/GlExtensions.h"
 
 #include "engine/core/Platform.h"
+#include "engine/core/Sampler.h"
 #include "engine/render/BlueRoses.h"
 #include "engine/render/FontPrint.h"
 #include "engine/render/FrameServices.h"
@@ -19,9 +20,18 @@ QGLViewBase* g_currentView = nullptr;
 
 QGLViewBase::QGLViewBase(s32 screen) : m_screen(screen) { BlueRoses::Init(0, 32768); }
 
+void QGLViewBase::SetUp() {
+  if (m_setUp) return;
+  m_setUp = true;
+  m_overlay = DebugOverlay::Create(0);
+}
+
 QGLViewBase::~QGLViewBase() {
   if (g_currentView == this) g_currentView = nullptr;
-  if (DebugOverlay::GetInstance() == &m_overlay) DebugOverlay::SetInstance(nullptr);
+  if (m_overlay) {
+    DebugOverlay::SetInstance(m_overlay);
+    DebugOverlay::Destroy();
+  }
   BlueRoses::Shutdown();
 }
 
@@ -70,14 +80,16 @@ void QGLViewBase::TakeCamera() {
 }
 
 void QGLViewBase::Frame() {
+  SetUp();
   Process_SetScreen(m_screen);
   OAM_Class* sprites = Process_GetOAM(PROCESS_SELECT_CURRENT);
   BlueRosesState& state = BlueRoses::GetState();
 
   // Frame set-up.
   g_currentView = this;
-  DebugOverlay::SetInstance(&m_overlay);
-  m_overlay.Clear();
+  DebugOverlay::SetInstance(m_overlay);
+  DebugOverlay::SetVisible(m_debugVisible);
+  DebugOverlay::Clear();
   ApplyViewSettings();
   glEnable(GL_SCISSOR_TEST);
   glLineWidth(1.0f);
@@ -107,9 +119,13 @@ void QGLViewBase::Frame() {
   if (m_camera) state.camera = saved;
 
   BlueRoses::DrawLoadingIcon();
+  // The sampler bars are 2D lines: queued before the frame end, which draws
+  // the line list (lines queued after it would be dropped by the next frame
+  // start).
+  g_SamplerList.Draw();
   BlueRoses::EndFrame(0);
   FontPrint::UpdateAll(1.0f);
   if (sprites) sprites->Flush();
-  m_overlay.Draw();
+  DebugOverlay::Draw();
   Process_DrawFader(m_screen);
 }

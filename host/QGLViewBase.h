@@ -3,7 +3,8 @@
 //
 // Until the host window is built this holds only what the renderer relies on:
 // a view starts the renderer when it is made and stops it when it goes, owns
-// its debug overlay, and runs one view frame, calling the renderer in the
+// its debug overlay (made at set-up, none when the debug font is missing),
+// and runs one view frame, calling the renderer in the
 // fixed order below. The caller makes the view's GL context current first.
 #include "engine/core/DebugOverlay.h"
 #include "engine/core/Types.h"
@@ -25,12 +26,19 @@ class QGLViewBase {
   static void ClearCurrentView();
 
   s32 GetScreen() const { return m_screen; }
-  DebugOverlay& GetOverlay() { return m_overlay; }
+  // Creates the view's debug overlay, once: the host calls it when the data
+  // (the debug font "f_dbg" among it) can be read; the first frame calls it
+  // when the host has not.
+  void SetUp();
+  // The view's debug overlay; null before set-up or when the debug font
+  // could not be had.
+  DebugOverlay* GetOverlay() const { return m_overlay; }
 
   // Client area in pixels; the screen rectangle covers it.
   void SetClientSize(u16 width, u16 height);
   void SetClearColor(u32 colour) { m_clearColour = colour; }
-  void SetDebugVisible(bool visible) { m_overlay.SetVisible(visible); }
+  // Shows the overlay's text and log (and with them the renderer's profiler).
+  void SetDebugVisible(bool visible) { m_debugVisible = visible ? 1 : 0; }
   void SetOrtho3D(u32 on) { m_ortho3D = on; }
   // A camera of the view's own, copied over the renderer camera each frame.
   void SetCamera(View* camera) { m_camera = camera; }
@@ -49,7 +57,9 @@ class QGLViewBase {
   void TakeCamera();
 
   s32 m_screen;
-  DebugOverlay m_overlay;
+  DebugOverlay* m_overlay = nullptr;
+  bool m_setUp = false;
+  u8 m_debugVisible = 0;
   u16 m_width = 640;
   u16 m_height = 480;
   u32 m_clearColour = 0;

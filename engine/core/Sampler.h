@@ -1,7 +1,11 @@
 #pragma once
 // A graph of one value sampled at a fixed rate into a ring of screen-width
 // length. The ring holds at most capacity - 1 samples: a push that meets the
-// oldest sample overwrites it.
+// oldest sample overwrites it. A SamplerList holds graphs drawn together; the
+// global one (g_SamplerList) is drawn by every GL view's frame.
+//
+// GUI thread only.
+#include "engine/core/DLIST.h"
 #include "engine/core/Types.h"
 
 struct SampleRing {
@@ -35,9 +39,21 @@ class Sampler {
   // Otherwise one sample every 1/rate seconds (a negative rate counts
   // frames), a ring as wide as the logical screen plus one.
   void Init(f32 scale, s32 rate, f32 offset);
+  // A graph of minimum .. maximum over the whole height, sampled rate times
+  // a second (rate 0: at every call), a ring as wide as the window plus one.
+  // The maximum seen is left as it was.
+  void Init2(f32 minimum, f32 maximum, s32 rate);
   // Samples at most once per interval; a timer of 0 samples at once.
   void AddSample(f32 value);
   void Free() { samples.Free(); }
+  // Queues the graph as 2D lines when visible: the legend mark at the right
+  // edge at y (label beside it on the debug overlay), the samples with the
+  // newest at the right edge, height h for one graph unit, and the reference
+  // lines across the screen.
+  void Draw(s32 h, s32 y);
+  // The 2D line height of a value: bottom line at offset, clamped to the
+  // screen.
+  s32 GraphY(f32 value, s32 h) const;
 
   f32 timer = 0.0f;
   f32 interval = 0.0f;
@@ -51,3 +67,18 @@ class Sampler {
   const char* label = nullptr;
   u8 visible = 0;
 };
+
+// The graphs drawn together, in C-allocated list nodes.
+class SamplerList : public DLIST<Sampler> {
+ public:
+  // Appends a sampler with an empty ring, to be set up by the caller; null
+  // when memory fails.
+  Sampler* Add() {
+    NODE<Sampler>* node = AddNew();
+    return node ? &node->data : nullptr;
+  }
+  // Sampler::Draw (400, 16 x i) for the i-th sampler, from 0.
+  void Draw();
+};
+
+extern SamplerList g_SamplerList;

@@ -497,27 +497,37 @@ void DrawBackground() {
   }
 }
 
+u32 BeginOSDProjection(s32 mode) {
+  BlueRosesState& s = g_state;
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  const u32 fog = s.flags & BR_FOG;
+  s.flags &= ~BR_FOG;
+  if (mode == 0)
+    SetFrustum(-0.5f, 0.5f, 0.5f, -0.5f, 51.2f, 2560000.0f, 1.0f, 0.0f, false);
+  else if (mode == 1)
+    SetFrustum(-0.5f, 0.5f, 1.0f, 0.0f, 51.2f, 2560000.0f, 1.0f, 0.0f, true);
+  else if (mode == -1)
+    SetFrustum(-0.5f, 0.5f, 0.0f, -1.0f, 51.2f, 2560000.0f, 1.0f, 0.0f, true);
+  return fog;
+}
+
+void EndOSDProjection(u32 fog) {
+  g_state.flags |= fog;
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+}
+
 void DrawOSD(s32 mode) {
   BlueRosesState& s = g_state;
   s.activeTable = &s.tableOSD;
   if (s.tableOSD.GetPacketCount() >= 1) {
     SetRenderState(s.flags & ~BR_WIREFRAME);
     glClear(GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    const u32 fog = s.flags & BR_FOG;
-    s.flags &= ~BR_FOG;
-    if (mode == 0)
-      SetFrustum(-0.5f, 0.5f, 0.5f, -0.5f, 51.2f, 2560000.0f, 1.0f, 0.0f, false);
-    else if (mode == 1)
-      SetFrustum(-0.5f, 0.5f, 1.0f, 0.0f, 51.2f, 2560000.0f, 1.0f, 0.0f, true);
-    else if (mode == -1)
-      SetFrustum(-0.5f, 0.5f, 0.0f, -1.0f, 51.2f, 2560000.0f, 1.0f, 0.0f, true);
+    const u32 fog = BeginOSDProjection(mode);
     s.tableOSD.Draw();
-    s.flags |= fog;
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    EndOSDProjection(fog);
   }
   s.activeTable = &s.table3D;
 }

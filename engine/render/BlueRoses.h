@@ -164,6 +164,10 @@ void DrawBackground();
 // Horizontal crop, in 1024ths of the texture, that fits a background picture
 // of the image's aspect into the window's (0 in dual-screen mode).
 s32 BackgroundCrop(s32 imageWidth, s32 imageHeight, s32 windowWidth, s32 windowHeight);
+// The projection of on-screen packets (mode as DrawOSD's), pushed with fog
+// off; the result goes back to EndOSDProjection, which restores both.
+u32 BeginOSDProjection(s32 mode);
+void EndOSDProjection(u32 fog);
 void DrawOSD(s32 mode);
 
 // Prepares the loading icon from the named picture (only while the icon is

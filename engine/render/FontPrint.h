@@ -74,6 +74,7 @@ struct TextState {
   s16 priority = 0;
   const RMatrix* matrix = nullptr;
   s16 box[4] = {0, 0, 0, 0};  // x0, y0 (top), x1, y1 (bottom); y1 < y0
+  f32 printParam = 0.0f;      // set by the debug overlay before it draws
 };
 
 // The process-wide text state.
@@ -155,6 +156,17 @@ class FontPrint {
   static void ResetAll();
   static void UpdateAll(f32 value);
   static FontPrint* GetFirst();
+
+  // Setters of the process-wide text state.
+  static void SetAlignment(u8 flags) { GetTextState().align = flags; }
+  static void SetLineSpacing(s8 spacing) { GetTextState().lineSpacing = spacing; }
+  static void SetShadow(u8 flags, u32 colour, u8 offset) {
+    TextState& state = GetTextState();
+    state.shadowFlags = flags;
+    state.shadowColour = colour;
+    state.shadowOffset = offset;
+  }
+  static void SetPrintParam(f32 value) { GetTextState().printParam = value; }
 
   static const Hash* NameOf(const FontPrint* font) { return font ? &font->name : nullptr; }
   static FontPrint* Clone(FontPrint* font, u32 flags);

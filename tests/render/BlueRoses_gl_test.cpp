@@ -191,7 +191,7 @@ TEST_F(BlueRosesTest, ViewFrameRunsInOrderAndClearsToTheViewColour) {
     view.Frame();
     EXPECT_EQ((std::vector<std::string>{"frame", "after camera", "render callback"}), log.calls);
     EXPECT_EQ(QGLViewBase::GetCurrentView(), &view);
-    EXPECT_EQ(DebugOverlay::GetInstance(), &view.GetOverlay());
+    EXPECT_EQ(DebugOverlay::GetInstance(), view.GetOverlay());
     EXPECT_NE(log.state->vertexHalf, half);
     EXPECT_EQ(log.state->vertexCursor,
               log.state->vertexCache + log.state->vertexHalf * VERTEX_CACHE_HALF);
