@@ -97,6 +97,20 @@ void ParticleEmitter::Turn(f32& x, f32& y, f32& z) const {
   }
 }
 
+void ParticleEmitter::Place(Particle* p, f32 x, f32 y, f32 z) const {
+  Turn(x, y, z);
+  p->position.Set(Position.x + x, Position.y + y, Position.z + z);
+}
+
+void ParticleEmitter::BeginShape(ShapeTurn turn) {
+  DrawCentre();
+  glPushMatrix();
+  glTranslatef(Position.x, Position.y, Position.z);
+  if (turn == TURN_ALWAYS || (turn == TURN_NON_ZERO && Yaw != 0.0f)) glRotatef(Yaw * 57.29578f, 0.0f, 1.0f, 0.0f);
+  if (turn == TURN_ALWAYS || (turn == TURN_NON_ZERO && Pitch != 0.0f))
+    glRotatef(Pitch * 57.29578f, 1.0f, 0.0f, 0.0f);
+}
+
 void ParticleEmitter::DrawCentre() {
   f32 centre[3];
   const f32 at[3] = {Position.x, Position.y, Position.z};
@@ -138,16 +152,11 @@ void CubeEmitter::GeneratePosition(Particle* p) {
     y = Uniform(-Height, Height);
     x = Uniform(-Width, Width);
   }
-  Turn(x, y, z);
-  p->position.Set(Position.x + x, Position.y + y, Position.z + z);
+  Place(p, x, y, z);
 }
 
 void CubeEmitter::DrawShape() {
-  DrawCentre();
-  glPushMatrix();
-  glTranslatef(Position.x, Position.y, Position.z);
-  glRotatef(Yaw * 57.29578f, 0.0f, 1.0f, 0.0f);
-  glRotatef(Pitch * 57.29578f, 1.0f, 0.0f, 0.0f);
+  BeginShape(TURN_ALWAYS);
   BlueRoses::DrawBox(Width, Height, Depth, kShapeColour);
   glPopMatrix();
 }
@@ -169,9 +178,7 @@ void SphereEmitter::GeneratePosition(Particle* p) {
 }
 
 void SphereEmitter::DrawShape() {
-  DrawCentre();
-  glPushMatrix();
-  glTranslatef(Position.x, Position.y, Position.z);
+  BeginShape(TURN_NONE);
   BlueRoses::DrawSphere(Ray, kShapeColour);
   glPopMatrix();
 }
@@ -188,16 +195,11 @@ void CylinderEmitter::GeneratePosition(Particle* p) {
   f32 x = r * std::cos(a);
   f32 y = -r * std::sin(a);
   f32 z = Height * 0.5f - g_Random.GetUnit() * Height;
-  Turn(x, y, z);
-  p->position.Set(Position.x + x, Position.y + y, Position.z + z);
+  Place(p, x, y, z);
 }
 
 void CylinderEmitter::DrawShape() {
-  DrawCentre();
-  glPushMatrix();
-  glTranslatef(Position.x, Position.y, Position.z);
-  if (Yaw != 0.0f) glRotatef(Yaw * 57.29578f, 0.0f, 1.0f, 0.0f);
-  if (Pitch != 0.0f) glRotatef(Pitch * 57.29578f, 1.0f, 0.0f, 0.0f);
+  BeginShape(TURN_NON_ZERO);
   glTranslatef(0.0f, 0.0f, -Height * 0.5f);
   BlueRoses::DrawCylinder(Ray, Height, kShapeColour);
   glPopMatrix();
@@ -240,11 +242,7 @@ void MeshEmitter::GeneratePosition(Particle* p) {
 }
 
 void MeshEmitter::DrawShape() {
-  DrawCentre();
-  glPushMatrix();
-  glTranslatef(Position.x, Position.y, Position.z);
-  glRotatef(Yaw * 57.29578f, 0.0f, 1.0f, 0.0f);
-  glRotatef(Pitch * 57.29578f, 1.0f, 0.0f, 0.0f);
+  BeginShape(TURN_ALWAYS);
   if (mesh) BlueRoses::Render(mesh, 0);
   glPopMatrix();
 }

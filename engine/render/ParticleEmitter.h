@@ -53,8 +53,14 @@ class ParticleEmitter {
 
  protected:
   explicit ParticleEmitter(u8 emitterType);
+  enum ShapeTurn { TURN_NONE, TURN_ALWAYS, TURN_NON_ZERO };
   // Debug drawing shared by the shapes: the centre point and the wire state.
   void DrawCentre();
+  // DrawCentre, then the modelview pushed and moved to Position, turned by
+  // Yaw about Y and Pitch about X (never, always, or each only when not 0).
+  void BeginShape(ShapeTurn turn);
+  // Position of a particle at the shape's point (x, y, z), turned.
+  void Place(Particle* p, f32 x, f32 y, f32 z) const;
   // (x, y, z) turned by Pitch about X, then by Yaw about Y (each only when
   // not 0).
   void Turn(f32& x, f32& y, f32& z) const;

@@ -96,6 +96,12 @@ void ParticlesSystem::Emit(u32 n) {
   }
 }
 
+bool ParticlesSystem::PassDead(Particle*& p) {
+  if (!(p->life <= 0.0f)) return false;
+  p = (flags & PS_KEEP_DEAD) ? p->next : particles.Remove(p);
+  return true;
+}
+
 s32 ParticlesSystem::Update(f32 dt) {
   if (!data) return 0;
   if (data->PSType == PS_TRAIL) return UpdateTrail(dt);
@@ -116,13 +122,7 @@ s32 ParticlesSystem::UpdateParticles(f32 dt) {
   const bool gravity = d.Gravity != 0.0f;
   const f32 fall = d.Gravity * dt;
   for (Particle* p = particles.first; p;) {
-    if (p->life <= 0.0f) {
-      if (flags & PS_KEEP_DEAD)
-        p = p->next;
-      else
-        p = particles.Remove(p);
-      continue;
-    }
+    if (PassDead(p)) continue;
     if (p->delay > 0.0f) {
       p->delay -= dt;
       p = p->next;
@@ -182,13 +182,7 @@ s32 ParticlesSystem::UpdateTrail(f32 dt) {
   ParticlesSystemData& d = *data;
   s32 k = particles.count;
   for (Particle* p = particles.first; p; --k) {
-    if (p->life <= 0.0f) {
-      if (flags & PS_KEEP_DEAD)
-        p = p->next;
-      else
-        p = particles.Remove(p);
-      continue;
-    }
+    if (PassDead(p)) continue;
     if (flags & PS_KEEP_DEAD) {
       Recolour(p, d.colors[0], d.colors[1], RampPosition(static_cast<f32>(k), static_cast<f32>(d.NumAtom)));
     } else {

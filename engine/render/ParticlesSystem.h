@@ -88,6 +88,10 @@ class ParticlesSystem {
   void SetMesh(const char* name);
 
  private:
+  // A dead particle (life 0 or below) stays listed with PS_KEEP_DEAD and is
+  // retired otherwise; p moves on to the following particle. False, with p
+  // unchanged, for a live one.
+  bool PassDead(Particle*& p);
   // Appends and generates up to n particles (fewer when the pool runs out).
   void Emit(u32 n);
   // Writes the particles' quads into the vertex cache and draws them; the

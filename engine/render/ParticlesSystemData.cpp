@@ -39,6 +39,14 @@ class DirScope {
   DirScope& operator=(const DirScope&) = delete;
 };
 
+// True when the record holds the key; otherwise warns that the default
+// (as text) is used.
+bool HasKeyOrWarn(RDb* db, const char* key, const char* record, const char* used) {
+  if (db->GetKey(key, record)) return true;
+  LogWarning(LOG_ENGINE, "%s: no \"%s\", %s used\n", record, key, used);
+  return false;
+}
+
 }  // namespace
 
 ParticlesSystemData::ParticlesSystemData() : texScale(0.0f), specialData(nullptr), emitter(nullptr) {
@@ -110,12 +118,7 @@ void ParticlesSystemData::Load(RDb* db, const char* name, s32 index, s32 forceTy
   ReadName(db, "Name", rec, Name);
   // A system without a particle count or a life would divide by zero and
   // show nothing: those two keep their defaults when missing.
-  if (db->GetKey("NumAtom", rec)) {
-    NumAtom = static_cast<u32>(db->Get<s32, 9>("NumAtom", rec, 0));
-  } else {
-    NumAtom = 10;
-    LogWarning(LOG_ENGINE, "%s: no \"NumAtom\", 10 used\n", rec);
-  }
+  NumAtom = HasKeyOrWarn(db, "NumAtom", rec, "10") ? static_cast<u32>(db->Get<s32, 9>("NumAtom", rec, 0)) : 10;
   Birthrate = db->Get<f32, 2>("Birthrate", rec, 0.0f);
   Size = db->Get<f32, 4>("Size", rec, 0.0f);
   SizeVar = db->Get<f32, 4>("SizeVar", rec, 0.0f);
@@ -134,12 +137,7 @@ void ParticlesSystemData::Load(RDb* db, const char* name, s32 index, s32 forceTy
     }
   }
   Blending = static_cast<u32>(db->Get<s32, 9>("Blending", rec, 164));
-  if (db->GetKey("LifeTime", rec)) {
-    LifeTime = db->Get<f32, 2>("LifeTime", rec, 0.0f);
-  } else {
-    LifeTime = 1.0f;
-    LogWarning(LOG_ENGINE, "%s: no \"LifeTime\", 1.0 used\n", rec);
-  }
+  LifeTime = HasKeyOrWarn(db, "LifeTime", rec, "1.0") ? db->Get<f32, 2>("LifeTime", rec, 0.0f) : 1.0f;
   LifeTimeVar = db->Get<f32, 2>("LifeTimeVar", rec, 0.0f);
   Speed = db->Get<f32, 4>("Speed", rec, 0.0f);
   SpeedVar = db->Get<f32, 4>("SpeedVar", rec, 0.0f);

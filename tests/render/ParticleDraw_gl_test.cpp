@@ -244,4 +244,29 @@ TEST_F(ParticleDrawGlTest, TrailStripsTable) {
   }
 }
 
+TEST_F(ParticleDrawGlTest, EmitterShapesMarkTheirCentreAndKeepTheMatrixStack) {
+  CubeEmitter cube;
+  cube.Width = 2.0f;
+  cube.Yaw = 0.5f;
+  SphereEmitter sphere;
+  sphere.Ray = 3.0f;
+  CylinderEmitter cylinder;
+  cylinder.Ray = 1.0f;
+  cylinder.Height = 2.0f;
+  MeshEmitter mesh;
+  ParticleEmitter pointer;
+  ParticleEmitter* shapes[] = {&cube, &sphere, &cylinder, &mesh, &pointer};
+  GLint depth = 0, after = 0;
+  glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+  const s32 points = BlueRoses::GetState().points.Count();
+  for (ParticleEmitter* e : shapes) {
+    e->Position.Set(1.0f, 2.0f, 3.0f);
+    e->DrawShape();
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &after);
+    EXPECT_EQ(after, depth);
+  }
+  EXPECT_EQ(BlueRoses::GetState().points.Count(), points + 5);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 }  // namespace
