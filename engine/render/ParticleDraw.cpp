@@ -22,6 +22,9 @@ const u32 kStripTC = 4;  // draw type of the textured, coloured strip
 const f32 kPi = 3.1415927f;
 const f32 kTwoPi = 6.2831855f;
 const f32 kFacingCone = 1.0471976f;  // pi / 3
+// Sprite positions this far from the screen centre (pixels) are off screen
+// whatever the picture's size, and would not fit the pixel arithmetic.
+const f32 kFarOffScreen = 1.0e8f;
 
 DrawFunction g_stripDraw = nullptr;
 
@@ -242,10 +245,12 @@ void ParticlesSystem::DrawSprites() {
   for (const Particle* p = particles.first; p; p = p->next) {
     RVector e;
     MulVectorMatrix(&e, &p->position, &s.camera.viewMatrix);
-    if (e.z < s.nearPlane || e.z <= 0.0f) continue;
+    if (!(e.z >= s.nearPlane) || !(e.z > 0.0f)) continue;  // before the near plane (or not a number)
     const f32 k = projection / e.z;
-    const s32 x = s.viewportX + RoundPixel(k * e.x);
-    const s32 y = s.viewportY + RoundPixel(k * e.y);
+    const f32 fx = k * e.x, fy = k * e.y;
+    if (!(std::fabs(fx) < kFarOffScreen) || !(std::fabs(fy) < kFarOffScreen)) continue;
+    const s32 x = s.viewportX + RoundPixel(fx);
+    const s32 y = s.viewportY + RoundPixel(fy);
     if (x - hiw > hw || x + hiw < -hw || y - hih > hh || y + hih < -hh) continue;
     RMatrix transform;
     std::memset(&transform, 0, sizeof transform);
