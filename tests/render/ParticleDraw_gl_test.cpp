@@ -12,8 +12,12 @@
 
 #include "engine/render/BlueRoses.h"
 #include "engine/render/FrameServices.h"
+#include "engine/render/OTable.h"
 #include "engine/render/ParticlesSystem.h"
+#include "engine/render/RMaterial.h"
+#include "engine/render/RMesh.h"
 #include "engine/render/RenderState.h"
+#include "tests/render/MeshBuilder.h"
 #include "tests/support/Recorders.h"
 
 namespace {
@@ -267,6 +271,59 @@ TEST_F(ParticleDrawGlTest, EmitterShapesMarkTheirCentreAndKeepTheMatrixStack) {
   }
   EXPECT_EQ(BlueRoses::GetState().points.Count(), points + 5);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(ParticleDrawGlTest, MeshParticlesQueueTheMeshTintedPlacedAndScaled) {
+  using meshtest::V;
+  RMaterial grey;
+  grey.SetDefaults();
+  grey.flags = RS_UNLIT | RS_NO_CULL;
+  RMesh mesh;
+  mesh.primitiveCount = 1;
+  mesh.primitives = new Primitive[1];
+  meshtest::Fill(mesh.primitives[0], 0x10000012, {{V(-1, -1, 0), V(1, -1, 0), V(-1, 1, 0), V(1, 1, 0)}});
+  mesh.primitives[0].material = &grey;
+  data.PSType = PS_MESH;
+  data.specialData = &mesh;
+  ParticleScale = 2.0f;
+  Add(5, 0, -500, 1.0f, 0.0f, 0x80402010u);
+  Add(-5, 0, -600, 1.5f, 1.5707964f, 0xFF00FF00u);
+  system.Draw();  // meshes are drawn only by DrawMeshes
+  BlueRosesState& s = BlueRoses::GetState();
+  EXPECT_EQ(s.table3D.GetPacketCount(), 0);
+  system.DrawMeshes();
+  data.specialData = nullptr;
+  EXPECT_EQ(s.tint, 0u);
+  ASSERT_EQ(s.table3D.GetPacketCount(), 2);
+  struct Seen {
+    u32 tint;
+    f32 m[16];
+  };
+  std::vector<Seen> seen;
+  // One material: one group in the opaque list, its members chained.
+  const OTPacket* group = s.table3D.GetList(s.table3D.OpaqueList());
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->next, nullptr);
+  {
+    for (const PrimitivePacket* pp = static_cast<const PrimitivePacket*>(group); pp; pp = pp->groupLink) {
+      Seen one;
+      one.tint = pp->tint;
+      ASSERT_NE(pp->matrix, nullptr);
+      std::memcpy(one.m, pp->matrix, sizeof one.m);
+      seen.push_back(one);
+    }
+  }
+  ASSERT_EQ(seen.size(), 2u);
+  if (seen[0].tint != 0x80402010u) std::swap(seen[0], seen[1]);
+  EXPECT_EQ(seen[0].tint, 0x80402010u);
+  EXPECT_EQ(seen[1].tint, 0xFF00FF00u);
+  // Placed at the particle, scaled by size x effect scale, turned about Y.
+  EXPECT_FLOAT_EQ(seen[0].m[12], 5.0f);
+  EXPECT_FLOAT_EQ(seen[0].m[14], -500.0f);
+  EXPECT_FLOAT_EQ(seen[0].m[0], 2.0f);
+  EXPECT_FLOAT_EQ(seen[1].m[12], -5.0f);
+  EXPECT_NEAR(seen[1].m[0], 0.0f, 1e-5f);
+  EXPECT_NEAR(std::fabs(seen[1].m[2]), 3.0f, 1e-5f);
 }
 
 }  // namespace
