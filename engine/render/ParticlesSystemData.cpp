@@ -182,11 +182,15 @@ RTexture* ParticlesSystemData::MakeTexture(const char* name, bool pixelUnits) {
   return nullptr;
 }
 
-void ParticlesSystemData::LoadTexture(RDb* db, const char* record) {
+bool ParticlesSystemData::ReadSpecialName(RDb* db, const char* record) {
   ReadName(db, "specialDataStr", record, specialDataStr);
   texScale = 0.0f;
   specialData = nullptr;
-  if (specialDataStr.IsEmpty()) return;
+  return !specialDataStr.IsEmpty();
+}
+
+void ParticlesSystemData::LoadTexture(RDb* db, const char* record) {
+  if (!ReadSpecialName(db, record)) return;
   DirScope dir("/atom");
   const char* name = specialDataStr.GetName();
   if (IsSpriteName(name)) {
@@ -209,10 +213,7 @@ RMesh* ParticlesSystemData::PrepareMesh(RScene* scene) {
 }
 
 void ParticlesSystemData::LoadMesh(RDb* db, const char* record) {
-  ReadName(db, "specialDataStr", record, specialDataStr);
-  texScale = 0.0f;
-  specialData = nullptr;
-  if (specialDataStr.IsEmpty()) return;
+  if (!ReadSpecialName(db, record)) return;
   DirScope dir("/objects");
   RScene* scene = GetSceneList().Get(specialDataStr, 0);
   specialData = PrepareMesh(scene);

@@ -110,4 +110,7 @@ class ParticlesSystemData {
   // A name value (a Hash image, type 37) into out; the empty name when
   // missing.
   static void ReadName(RDb* db, const char* key, const char* record, Hash& out);
+  // specialDataStr from the record, no special data yet; true when the name
+  // is not empty.
+  bool ReadSpecialName(RDb* db, const char* record);
 };
