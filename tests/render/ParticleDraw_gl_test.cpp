@@ -49,12 +49,12 @@ void Capture(const u8* vertices, const u16*, u32 count) {
   g_draws.push_back(d);
 }
 
-class ParticleDrawGlTest : public ::testing::Test {
+class ParticleDrawGlTest : public RendererWindowTest {
  protected:
+  ParticleDrawGlTest() : RendererWindowTest(64, 64, 0xFF000000u) {}
   void SetUp() override {
-    ASSERT_TRUE(window.ok());
-    BlueRoses::Init(0, 4096);
-    BlueRoses::BeginFrame();
+    RendererWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     ASSERT_TRUE(ParticlePoolAcquire());
@@ -67,8 +67,8 @@ class ParticleDrawGlTest : public ::testing::Test {
   void TearDown() override {
     SetParticleStripDraw(previous);
     system.Clear();
-    ParticlePoolRelease();
-    while (BlueRoses::IsRunning()) BlueRoses::Shutdown();
+    if (GetParticlePool().IsCreated()) ParticlePoolRelease();
+    RendererWindowTest::TearDown();
   }
   Particle* Add(f32 x, f32 y, f32 z, f32 size, f32 rotation = 0.0f, u32 colour = 0xFF0000FFu) {
     Particle* p = system.particles.Add();
@@ -95,7 +95,6 @@ class ParticleDrawGlTest : public ::testing::Test {
     }
   }
 
-  GlWindow window;
   ParticlesSystemData data;
   ParticlesSystem system;
   DrawFunction previous = nullptr;
