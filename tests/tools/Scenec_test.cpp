@@ -249,7 +249,7 @@ TEST(ScenecObj, GroupsMaterialsPolygonsAndMissingNormals) {
                 "newmtl glass\nKd 0.5 0.5 0.5\nTr 0.75\n");
   tmp.WriteText("parts.obj",
                 "mtllib parts.mtl\n"
-                "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0.5 2 0\nv 0 1 0\n"
+                "v 0 0 0 1 0.5 0.25\nv 1 0 0 1\nv 1 1 0\nv 0.5 2 0\nv 0 1 0\n"  // a colour, a w: not kept
                 "vn 0 0 2\n"
                 "f 1 2 3\n"                   // before any group, no material
                 "g pentagon\n"
@@ -323,6 +323,8 @@ TEST(ScenecObj, BadInputNamesFileAndLine) {
       {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf -4 1 2\n", nullptr, "bad.obj:line 4: position index -4 is outside"},
       {"v 0 0 0\nv 1 0 0\nf 1 2\n", nullptr, "bad.obj:line 3: a face needs at least 3 vertices"},
       {"v 1 2\n", nullptr, "bad.obj:line 1: v takes 3 to 6 numbers, not 2"},
+      {"v 1 2 3 4 5 6 7\n", nullptr, "bad.obj:line 1: v takes 3 to 6 numbers, not 7"},
+      {"vn 1 2\n", nullptr, "bad.obj:line 1: vn takes 3 numbers, not 2"},
       {"\n\nv 1 x 2\n", nullptr, "bad.obj:line 3: 'x' is not a number"},
       {"v nan 0 0\n", nullptr, "bad.obj:line 1: 'nan' is not a number"},
       {"vt 40 0\n", nullptr, "bad.obj:line 1: texture coordinate 40 is outside -32 .. 32"},

@@ -88,13 +88,14 @@ bool Number(const std::string& s, double& out) {
   return end && *end == 0 && std::isfinite(out);
 }
 
-// Numbers words[1 ..]: at least least of them, at most most; all must be numbers.
-bool Numbers(const std::vector<std::string>& words, size_t least, size_t most, double* out, const Where& at) {
+// The numbers words[1 ..] into out: at least least of them, at most N, all
+// of them numbers.
+template <size_t N>
+bool Numbers(const std::vector<std::string>& words, size_t least, double (&out)[N], const Where& at) {
   const size_t n = words.size() - 1;
-  if (n < least || n > most)
+  if (n < least || n > N)
     return at.Fail(words[0] + " takes " + std::to_string(least) +
-                   (most > least ? " to " + std::to_string(most) : std::string()) + " numbers, not " +
-                   std::to_string(n));
+                   (N > least ? " to " + std::to_string(N) : std::string()) + " numbers, not " + std::to_string(n));
   for (size_t i = 0; i < n; ++i)
     if (!Number(words[1 + i], out[i])) return at.Fail("'" + words[1 + i] + "' is not a number");
   return true;
@@ -169,7 +170,7 @@ MtlResult ReadMtl(const std::string& path, std::vector<ObjMaterial>& materials, 
   LineReader lines(text, at);
   std::vector<std::string> w;
   ObjMaterial* m = nullptr;
-  double v[3];
+  double v[3] = {0};
   while (lines.Next(w)) {
     const std::string& k = w[0];
     if (k == "newmtl") {
@@ -189,7 +190,7 @@ MtlResult ReadMtl(const std::string& path, std::vector<ObjMaterial>& materials, 
     if (k == "Kd" || k == "Ka" || k == "Ks" || k == "Ke") {
       if (w.size() > 1 && (w[1] == "spectral" || w[1] == "xyz")) return fail(k + " " + w[1] + " is not supported");
       if (w.size() == 3) return fail(k + " takes 1 or 3 numbers, not 2");
-      if (!Numbers(w, 1, 3, v, at)) return MTL_BAD;
+      if (!Numbers(w, 1, v, at)) return MTL_BAD;
       if (w.size() == 2) v[1] = v[2] = v[0];  // one value: grey
       double* to = k == "Kd" ? m->kd : k == "Ka" ? m->ka : k == "Ks" ? m->ks : m->ke;
       for (int i = 0; i < 3; ++i) to[i] = v[i];
@@ -202,7 +203,9 @@ MtlResult ReadMtl(const std::string& path, std::vector<ObjMaterial>& materials, 
       // "d -halo 0.5": the option changes nothing here.
       std::vector<std::string> args(w);
       if (k == "d" && args.size() > 1 && args[1] == "-halo") args.erase(args.begin() + 1);
-      if (!Numbers(args, 1, 1, v, at)) return MTL_BAD;
+      double one[1] = {0};
+      if (!Numbers(args, 1, one, at)) return MTL_BAD;
+      v[0] = one[0];
       if (k == "Ns") m->ns = v[0];
       if (k == "d") m->alpha = v[0];
       if (k == "Tr") m->alpha = 1.0 - v[0];
@@ -276,20 +279,22 @@ class ObjReader {
  private:
   bool Statement(const std::vector<std::string>& w) {
     const std::string& k = w[0];
-    double v[4];
     if (k == "v") {
       // x y z [w], or x y z r g b (vertex colours are not kept).
-      if (!Numbers(w, 3, 6, v, m_at)) return false;
+      double v[6] = {0};
+      if (!Numbers(w, 3, v, m_at)) return false;
       m_positions.push_back({v[0], v[1], -v[2]});
     } else if (k == "vt") {
-      if (!Numbers(w, 1, 3, v, m_at)) return false;
+      double v[3] = {0};
+      if (!Numbers(w, 1, v, m_at)) return false;
       if (w.size() == 2) v[1] = 0;
       for (int i = 0; i < 2; ++i)
         if (!(std::fabs(v[i]) * 1024.0 <= 32767.0))
           return m_at.Fail("texture coordinate " + w[1 + i] + " is outside -32 .. 32");
       m_texCoords.push_back({static_cast<s32>(std::lround(v[0] * 1024.0)), static_cast<s32>(std::lround(v[1] * 1024.0))});
     } else if (k == "vn") {
-      if (!Numbers(w, 3, 3, v, m_at)) return false;
+      double v[3] = {0};
+      if (!Numbers(w, 3, v, m_at)) return false;
       m_normals.push_back({v[0], v[1], -v[2]});
     } else if (k == "f") {
       return Face(w);
