@@ -306,7 +306,7 @@ TEST(SceneFile, HostileFilesFailWithTheFileName) {
 }
 
 TEST(SceneFile, EveryShortenedFileFails) {
-  for (const char* name : {"cube.r", "skinned_v9.r", "morph.r", "versions_v6.r", "versions_v14.r"}) {
+  for (const char* name : {"cube.r", "objcube.r", "skinned_v9.r", "morph.r", "versions_v6.r", "versions_v14.r"}) {
     SCOPED_TRACE(name);
     RFileMEM file;
     ASSERT_GE(file.Open(Fixture(name).c_str(), RFILE_READ), 0);
