@@ -327,6 +327,7 @@ TEST(ScenecObj, BadInputNamesFileAndLine) {
       {"vn 1 2\n", nullptr, "bad.obj:line 1: vn takes 3 numbers, not 2"},
       {"\n\nv 1 x 2\n", nullptr, "bad.obj:line 3: 'x' is not a number"},
       {"v nan 0 0\n", nullptr, "bad.obj:line 1: 'nan' is not a number"},
+      {"v 0 1e39 0\n", nullptr, "bad.obj:line 1: position 1e39 does not fit a float"},
       {"vt 40 0\n", nullptr, "bad.obj:line 1: texture coordinate 40 is outside -32 .. 32"},
       {"v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/2 2/1 3/1\n", nullptr,
        "bad.obj:line 5: texture coordinate index 2 is outside the 1 texture coordinate read so far"},

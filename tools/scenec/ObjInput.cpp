@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -283,6 +284,8 @@ class ObjReader {
       // x y z [w], or x y z r g b (vertex colours are not kept).
       double v[6] = {0};
       if (!Numbers(w, 3, v, m_at)) return false;
+      for (int i = 0; i < 3; ++i)
+        if (!(std::fabs(v[i]) <= FLT_MAX)) return m_at.Fail("position " + w[1 + i] + " does not fit a float");
       m_positions.push_back({v[0], v[1], -v[2]});
     } else if (k == "vt") {
       double v[3] = {0};
