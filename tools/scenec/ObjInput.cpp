@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/HostFile.h"
+#include "engine/render/VertexDraw.h"
 
 namespace {
 
@@ -216,12 +217,18 @@ MtlResult ReadMtl(const std::string& path, std::vector<ObjMaterial>& materials, 
   return MTL_OK;
 }
 
-// One primitive being gathered: vertex bytes of a single list block.
+// One corner of a triangle as it goes into the vertex data.
+struct ObjVertex {
+  f32 position[3];
+  f32 uv[2];
+  f32 normal[3];
+};
+
+// One primitive being gathered: the corners of its triangles.
 struct PrimBuild {
   u32 material = 0;
   bool textured = false;
-  std::vector<u8> bytes;  // vertices in the TN layout; cut to N when untextured
-  u32 count = 0;
+  std::vector<ObjVertex> corners;
 };
 
 struct MeshBuild {
@@ -233,23 +240,6 @@ struct Corner {
   u32 v = 0;
   s64 vt = -1, vn = -1;  // -1: absent
 };
-
-void PutS16(std::vector<u8>& b, s32 v) {
-  b.push_back(static_cast<u8>(v));
-  b.push_back(static_cast<u8>(v >> 8));
-}
-
-void PutF32(std::vector<u8>& b, f32 f) {
-  u8 raw[4];
-  std::memcpy(raw, &f, 4);
-  b.insert(b.end(), raw, raw + 4);
-}
-
-s8 NormalByte(double c) {
-  const double v = c * 127.0;
-  const double r = v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5);
-  return static_cast<s8>(r < -127 ? -127 : r > 127 ? 127 : r);
-}
 
 // Unit normal of v (false when v has no length).
 bool Normalise(double v[3]) {
@@ -294,7 +284,7 @@ class ObjReader {
       for (int i = 0; i < 2; ++i)
         if (!(std::fabs(v[i]) * 1024.0 <= 32767.0))
           return m_at.Fail("texture coordinate " + w[1 + i] + " is outside -32 .. 32");
-      m_texCoords.push_back({static_cast<s32>(std::lround(v[0] * 1024.0)), static_cast<s32>(std::lround(v[1] * 1024.0))});
+      m_texCoords.push_back({v[0], v[1]});
     } else if (k == "vn") {
       double v[3] = {0};
       if (!Numbers(w, 3, v, m_at)) return false;
@@ -395,7 +385,7 @@ class ObjReader {
         break;
       }
     for (size_t i = 1; i + 1 < corners.size(); ++i) {
-      if (!prim || prim->count + 3 > kMaxBlockVertices) {
+      if (!prim || prim->corners.size() + 3 > kMaxBlockVertices) {
         if (mesh.prims.size() >= kMaxCount) return m_at.Fail("more than 65535 primitives in one group");
         mesh.prims.emplace_back();
         prim = &mesh.prims.back();
@@ -407,26 +397,21 @@ class ObjReader {
     return true;
   }
 
-  // One vertex in the TN layout: u, v (s16), normal (3 s8 + pad), position.
   void Vertex(PrimBuild& prim, const Corner& c, const double faceNormal[3]) {
-    std::vector<u8>& b = prim.bytes;
+    ObjVertex out;
+    for (int k = 0; k < 3; ++k) out.position[k] = static_cast<f32>(m_positions[c.v][k]);
+    out.uv[0] = out.uv[1] = 0;
     if (c.vt >= 0) {
       prim.textured = true;
-      PutS16(b, m_texCoords[c.vt][0]);
-      PutS16(b, m_texCoords[c.vt][1]);
-    } else {
-      PutS16(b, 0);
-      PutS16(b, 0);
+      for (int k = 0; k < 2; ++k) out.uv[k] = static_cast<f32>(m_texCoords[c.vt][k]);
     }
     double n[3] = {faceNormal[0], faceNormal[1], faceNormal[2]};
     if (c.vn >= 0) {
       double own[3] = {m_normals[c.vn][0], m_normals[c.vn][1], m_normals[c.vn][2]};
       if (Normalise(own)) std::memcpy(n, own, sizeof n);
     }
-    for (double x : n) b.push_back(static_cast<u8>(NormalByte(x)));
-    b.push_back(0);
-    for (double x : m_positions[c.v]) PutF32(b, static_cast<f32>(x));
-    ++prim.count;
+    for (int k = 0; k < 3; ++k) out.normal[k] = static_cast<f32>(n[k]);
+    prim.corners.push_back(out);
   }
 
   s32 DefaultMaterial() {
@@ -454,21 +439,19 @@ class ObjReader {
       for (const PrimBuild& p : m.prims) {
         ScenePrimitiveDesc d;
         d.type = p.textured ? kTypeTN : kTypeN;
+        const u32 format = GetDrawFormat(d.type);
         d.stride = static_cast<u16>(p.textured ? kStrideTN : kStrideN);
-        d.vertexCount = static_cast<u16>(p.count);
+        d.vertexCount = static_cast<u16>(p.corners.size());
         d.material = p.material;
-        // Untextured vertices drop their four texture bytes.
         std::vector<u8> verts;
-        verts.reserve(static_cast<size_t>(p.count) * d.stride);
+        verts.reserve(p.corners.size() * d.stride);
         f32 plo[3], phi[3];
-        for (u32 i = 0; i < p.count; ++i) {
-          const u8* src = p.bytes.data() + static_cast<size_t>(i) * kStrideTN;
-          verts.insert(verts.end(), src + (p.textured ? 0 : 4), src + kStrideTN);
-          f32 pos[3];
-          std::memcpy(pos, src + 8, 12);
+        for (size_t i = 0; i < p.corners.size(); ++i) {
+          const ObjVertex& v = p.corners[i];
+          SceneAppendVertex(verts, format, v.position, v.uv, 0xFFFFFFFF, v.normal);
           for (int k = 0; k < 3; ++k) {
-            plo[k] = i == 0 || pos[k] < plo[k] ? pos[k] : plo[k];
-            phi[k] = i == 0 || pos[k] > phi[k] ? pos[k] : phi[k];
+            plo[k] = i == 0 || v.position[k] < plo[k] ? v.position[k] : plo[k];
+            phi[k] = i == 0 || v.position[k] > phi[k] ? v.position[k] : phi[k];
           }
         }
         for (int k = 0; k < 3; ++k) {
@@ -497,7 +480,7 @@ class ObjReader {
   Where m_at;
   std::string& m_error;
   std::vector<std::array<double, 3>> m_positions, m_normals;
-  std::vector<std::array<s32, 2>> m_texCoords;
+  std::vector<std::array<double, 2>> m_texCoords;
   std::vector<ObjMaterial> m_materials;
   std::map<std::string, s32> m_materialIndex;
   s32 m_material = -1;
