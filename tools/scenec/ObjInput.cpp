@@ -254,9 +254,7 @@ class ObjReader {
   ObjReader(const std::string& path, u32 version, std::string& error)
       : m_path(path), m_version(version), m_at{path, 0, &error}, m_error(error) {}
 
-  bool Read(SceneDesc& out) {
-    std::string text;
-    if (ReadHostFile(m_path.c_str(), text) != 0) return m_at.Fail("cannot read the file");
+  bool Read(const std::string& text, SceneDesc& out) {
     m_meshes.emplace_back();
     m_meshes.back().name = BaseName(m_path);
     LineReader lines(text, m_at);
@@ -490,7 +488,17 @@ class ObjReader {
 
 }  // namespace
 
-bool ReadObjScene(const std::string& path, u32 version, SceneDesc& out, std::string& error) {
+bool ReadObjText(const std::string& text, const std::string& path, u32 version, SceneDesc& out,
+                 std::string& error) {
   ObjReader reader(path, version, error);
-  return reader.Read(out);
+  return reader.Read(text, out);
+}
+
+bool ReadObjScene(const std::string& path, u32 version, SceneDesc& out, std::string& error) {
+  std::string text;
+  if (ReadHostFile(path.c_str(), text) != 0) {
+    error = path + ": cannot read the file";
+    return false;
+  }
+  return ReadObjText(text, path, version, out, error);
 }

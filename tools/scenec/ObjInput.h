@@ -26,3 +26,7 @@
 // Reads the OBJ file at path into out, laid out for the given format version.
 // False with "<file>:line N: reason" (or "<file>: reason") in error.
 bool ReadObjScene(const std::string& path, u32 version, SceneDesc& out, std::string& error);
+// The same for OBJ text already read from path (material libraries are
+// still read from beside path).
+bool ReadObjText(const std::string& text, const std::string& path, u32 version, SceneDesc& out,
+                 std::string& error);
