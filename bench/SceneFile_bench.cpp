@@ -65,6 +65,25 @@ void BM_SceneLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneLoad)->Unit(benchmark::kMillisecond);
 
+// The reader alone: the file's bytes already in memory.
+void BM_SceneLoadFromMemory(benchmark::State& state) {
+  BenchScene& s = Scene();
+  RFileMEM file;
+  std::vector<u8> bytes;
+  if (file.Open(s.path.c_str(), RFILE_READ) >= 0) {
+    bytes.resize(file.Length());
+    file.ReadExact(bytes.data(), file.Length());
+    file.Close();
+  }
+  for (auto _ : state) {
+    RScene scene;
+    if (!scene.LoadMemory(bytes.data(), static_cast<u32>(bytes.size()), "big.r")) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(scene.meshes);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size));
+}
+BENCHMARK(BM_SceneLoadFromMemory)->Unit(benchmark::kMillisecond);
+
 void BM_ReadSameBytes(benchmark::State& state) {
   BenchScene& s = Scene();
   for (auto _ : state) {

@@ -35,20 +35,48 @@ s32 RoundClamped(f32 v, s32 lo, s32 hi) {
 
 enum : u32 { SKINNED_RECORD_SIZE = 28 };  // T, normal, 4 bone bytes, 4 weights, position
 
+// Triangles of the vertex blocks (lists or strips, not indexed) with two
+// corners at the same position (components of type T compared as values).
+// Loading runs this over every vertex of a scene: the position's place is
+// taken once, and in a strip each pair of neighbours is compared once.
+template <class T>
+T LoadComponent(const u8* at) {
+  T v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
 
-
-bool SamePosition(const Primitive& p, const u8* a, const u8* b) {
+template <class T>
+u32 CountNullTriangles(const Primitive& p) {
+  if (!p.vertices || !p.stride) return 0;
+  const u32 stride = p.stride;
   const s32 off = p.PositionOffset();
-  if (p.IsShort()) {
-    s16 pa[3], pb[3];
-    std::memcpy(pa, a + off, 6);
-    std::memcpy(pb, b + off, 6);
-    return pa[0] == pb[0] && pa[1] == pb[1] && pa[2] == pb[2];
-  }
-  f32 pa[3], pb[3];
-  std::memcpy(pa, a + off, 12);
-  std::memcpy(pb, b + off, 12);
-  return pa[0] == pb[0] && pa[1] == pb[1] && pa[2] == pb[2];
+  const bool strip = p.IsStrip();
+  u32 nulls = 0;
+  Primitive::WalkBlocks(p.vertices, p.vertexBytes, 0, stride, [&](const u8* b, u32 n) {
+    // Equal values, not equal bytes (0 and -0 are the same place).
+    auto same = [&](u32 i, u32 j) {
+      const u8* a = b + i * stride + off;
+      const u8* c = b + j * stride + off;
+      return LoadComponent<T>(a) == LoadComponent<T>(c) &&
+             LoadComponent<T>(a + sizeof(T)) == LoadComponent<T>(c + sizeof(T)) &&
+             LoadComponent<T>(a + 2 * sizeof(T)) == LoadComponent<T>(c + 2 * sizeof(T));
+    };
+    if (strip) {
+      if (n < 3) return true;
+      bool first = same(0, 1);  // corners k and k + 1
+      for (u32 k = 0; k + 2 < n; ++k) {
+        const bool second = same(k + 1, k + 2);
+        if (first || second || same(k, k + 2)) ++nulls;
+        first = second;
+      }
+    } else {
+      for (u32 k = 0; k + 3 <= n; k += 3)
+        if (same(k, k + 1) || same(k + 1, k + 2) || same(k, k + 2)) ++nulls;
+    }
+    return true;
+  });
+  return nulls;
 }
 
 void ReadPosition(const Primitive& p, const u8* v, f32 out[3]) {
@@ -239,12 +267,7 @@ void Primitive::Prepare(u8 prio, s32 /*version*/) {
         });
       }
     }
-    u32 nulls = 0;
-    ForEachTriangle(
-        [&](const u8* a, const u8* b, const u8* c) {
-          if (SamePosition(*this, a, b) || SamePosition(*this, b, c) || SamePosition(*this, a, c)) ++nulls;
-        },
-        false);
+    const u32 nulls = IsShort() ? CountNullTriangles<s16>(*this) : CountNullTriangles<f32>(*this);
     if (nulls) BlueRoses::AddLoadStats(nulls, 0);
   }
   BlueRoses::CountDraw(type);

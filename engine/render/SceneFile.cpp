@@ -769,7 +769,9 @@ bool RScene::LoadFile(const char* fileName, u32* trailer) {
   if (!fileName) return false;
   BlueRoses::ResetLoadStats();
   RFileMEM file;
-  if (file.Open(fileName, RFILE_READ) < 0) return false;
+  // One read of the whole file: every record is then read from memory, and
+  // large vertex blocks are copied once.
+  if (file.Open(fileName, RFILE_READ | RFILE_WHOLE) < 0) return false;
   SceneReader reader(file, fileName);
   const bool ok = ReadScene(*this, reader, trailer);
   file.Close();

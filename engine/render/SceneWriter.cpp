@@ -256,9 +256,11 @@ std::vector<u8> SceneVertexBlock(const void* vertices, u16 count, u16 stride) {
 // ---------------------------------------------------------------------------
 // Description text
 
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
+#include "engine/render/Primitive.h"
 #include "engine/render/VertexDraw.h"
 
 namespace {
@@ -297,7 +299,32 @@ void PutF32(std::vector<u8>& b, f32 f) {
   b.insert(b.end(), raw, raw + 4);
 }
 
+// Texture units of a coordinate (1 = 1024), rounded half away from zero and
+// kept inside s16.
+s32 TexUnits(f32 c) {
+  const double v = std::round(static_cast<double>(c) * 1024.0);
+  if (!(v > -32768.0)) return -32768;
+  return v > 32767.0 ? 32767 : static_cast<s32>(v);
+}
+
 }  // namespace
+
+void SceneAppendVertex(std::vector<u8>& out, u32 format, const f32 position[3], const f32 uv[2], u32 colour,
+                       const f32 normal[3]) {
+  if (format & RVF_TEXCOORD) {
+    PutS16(out, TexUnits(uv[0]));
+    PutS16(out, TexUnits(uv[1]));
+  }
+  if (format & RVF_COLOUR)
+    for (int j = 0; j < 4; ++j) out.push_back(static_cast<u8>(colour >> (8 * j)));
+  if (format & RVF_NORMAL) {
+    s8 n[3];
+    PackNormalBytes(n, normal);
+    for (s8 c : n) out.push_back(static_cast<u8>(c));
+    out.push_back(0);
+  }
+  for (int j = 0; j < 3; ++j) PutF32(out, position[j]);
+}
 
 bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
   out = SceneDesc();
@@ -551,19 +578,7 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
           }
           i += 1 + count;
         }
-        const u32 format = GetDrawFormat(prim->type & 63);
-        std::vector<u8>& d = b.vertices;
-        if (format & RVF_TEXCOORD) {
-          PutS16(d, static_cast<s32>(tex[0] * 1024.0f));
-          PutS16(d, static_cast<s32>(tex[1] * 1024.0f));
-        }
-        if (format & RVF_COLOUR)
-          for (int j = 0; j < 4; ++j) d.push_back(static_cast<u8>(colour >> (8 * j)));
-        if (format & RVF_NORMAL) {
-          for (int j = 0; j < 3; ++j) d.push_back(static_cast<u8>(static_cast<s8>(normal[j] * 127.0f)));
-          d.push_back(0);
-        }
-        for (int j = 0; j < 3; ++j) PutF32(d, pos[j]);
+        SceneAppendVertex(b.vertices, GetDrawFormat(prim->type & 63), pos, tex, colour, normal);
         ++prim->vertexCount;
       }
     } else {

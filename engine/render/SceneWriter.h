@@ -107,6 +107,14 @@ bool WriteSceneFile(const SceneDesc& scene, const char* path);
 // the zero block.
 std::vector<u8> SceneVertexBlock(const void* vertices, u16 count, u16 stride);
 
+// Appends one vertex in the layout of a float-position format word (draw
+// type format, RVF_ bits): texture coordinates as two s16 (1 = 1024, rounded),
+// the colour's bytes R first, the normal as three s8 (unit length 127,
+// rounded, clamped) and a zero byte, then the position as three f32. Fields
+// the format lacks are left out.
+void SceneAppendVertex(std::vector<u8>& out, u32 format, const f32 position[3], const f32 uv[2], u32 colour,
+                       const f32 normal[3]);
+
 // Reads a scene description text (the scenec format, one statement a line,
 // '#' starts a comment):
 //   version N | nosignature | content N | trailer N | meshcount N | nodecount N | materialcount N

@@ -192,6 +192,40 @@ TEST(SceneFile, OldMaterialsAndTextureReferences) {
 
 // Each case breaks one thing of a good file; the load fails with a line
 // naming the file, and nothing crashes.
+TEST(SceneFile, LoadReportsNullTrianglesOfListsAndStrips) {
+  // Triangles with two corners at one place, as the load report counts them:
+  // positions compare as values (0 and -0 are one place, NaN is nowhere).
+  struct Case {
+    const char* what;
+    const char* prims;
+    u32 nulls;
+  } cases[] = {
+      {"strip, first and third corner", "prim 0\n v 0 0 0\n v 1 0 0\n v 0 0 0\n v 2 1 0\n", 1},
+      {"strip, neighbours", "prim 0\n v 0 0 0\n v 1 0 0\n v 1 0 0\n v 2 1 0\n v 3 0 0\n", 2},
+      {"strip, last run only", "prim 0\n v 0 0 0\n v 1 0 0\n v 2 1 0\n v 3 0 0\n v 4 1 0\n v 3 0 0\n", 1},
+      {"strip, zero and minus zero", "prim 0\n v 0 0 0\n v -0 0 0\n v 1 0 0\n", 1},
+      {"strip, NaN", "prim 0\n v nan 0 0\n v nan 0 0\n v 1 0 0\n", 0},
+      {"strip of two", "prim 0\n v 0 0 0\n v 0 0 0\n", 0},
+      {"list", "prim 20\n v 0 0 0\n v 1 0 0\n v 0 1 0\n v 5 5 5\n v 1 1 1\n v 5 5 5\n", 1},
+      {"list, runs across triangles do not count",
+       "prim 20\n v 0 0 0\n v 1 0 0\n v 2 2 2\n v 2 2 2\n v 1 1 1\n v 0 1 0\n", 0},
+      {"two primitives", "prim 0\n v 0 0 0\n v 0 0 0\n v 1 0 0\nprim 20\n v 1 1 1\n v 2 2 2\n v 1 1 1\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SceneDesc d;
+    std::string error;
+    ASSERT_TRUE(ParseSceneText((std::string("material\nnode\nmesh node 0\n") + c.prims).c_str(), d, error)) << error;
+    LogRecorder log;
+    RScene scene;
+    ASSERT_TRUE(LoadBytes(scene, WriteScene(d)));
+    if (c.nulls)
+      EXPECT_TRUE(log.Contains("mem.r: <" + std::to_string(c.nulls) + "> null Triangles", 'W'));
+    else
+      EXPECT_FALSE(log.Contains("null Triangles"));
+  }
+}
+
 TEST(SceneFile, HostileFilesFailWithTheFileName) {
   struct Case {
     const char* what;
@@ -272,7 +306,7 @@ TEST(SceneFile, HostileFilesFailWithTheFileName) {
 }
 
 TEST(SceneFile, EveryShortenedFileFails) {
-  for (const char* name : {"cube.r", "skinned_v9.r", "morph.r", "versions_v6.r", "versions_v14.r"}) {
+  for (const char* name : {"cube.r", "objcube.r", "skinned_v9.r", "morph.r", "versions_v6.r", "versions_v14.r"}) {
     SCOPED_TRACE(name);
     RFileMEM file;
     ASSERT_GE(file.Open(Fixture(name).c_str(), RFILE_READ), 0);

@@ -1,4 +1,5 @@
-// The scenec program and the description text it reads.
+// The scenec program: the description text and the Wavefront OBJ (+MTL)
+// input it reads, and the scenes it writes as the scene reader sees them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +10,14 @@
 
 #include <sys/wait.h>
 
+#include "engine/core/RFile.h"
+#include "engine/render/Primitive.h"
+#include "engine/render/RImage.h"
+#include "engine/render/RMaterial.h"
+#include "engine/render/RMesh.h"
+#include "engine/render/RPivot.h"
+#include "engine/render/RScene.h"
+#include "engine/render/RTexture.h"
 #include "engine/render/SceneWriter.h"
 #include "tests/core/FilesTemp.h"
 
@@ -78,4 +87,282 @@ TEST(SceneText, VertexLayoutFollowsTheDrawType) {
   EXPECT_EQ(error, "line 1: morph without a mesh");
 }
 
+// ---------------------------------------------------------------------------
+// OBJ input
+
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+// Runs scenec on tmp/<obj> into tmp/<out>; the exit code, stderr in err.
+int ObjToScene(const TempDir& tmp, const std::string& obj, const std::string& out, std::string& err,
+               const std::string& options = "") {
+  return RunScenec(tmp, options + " -o " + Quoted(tmp.At(out)) + " " + Quoted(tmp.At(obj)), err);
+}
+
+// The data root is the temporary folder while a test loads scenes whose
+// textures lie there.
+struct RootAt {
+  std::string old;
+  explicit RootAt(const std::string& dir) : old(RFile::GetRootDir()) { RFile::SetRootDir(dir.c_str()); }
+  ~RootAt() { RFile::SetRootDir(old.c_str()); }
+};
+
+// A 2 x 2 uncompressed 32-bit TGA.
+void WriteTga(const TempDir& tmp, const std::string& name) {
+  std::vector<u8> b = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 8};
+  for (int i = 0; i < 4; ++i) b.insert(b.end(), {0, 0, 255, 255});
+  tmp.Write(name, b);
+}
+
+// Vertex i of a type 21 (texture, normal, position) or type 20 (normal,
+// position) list primitive.
+struct Vert {
+  s16 u = 0, v = 0;
+  s8 n[3] = {0, 0, 0};
+  f32 p[3] = {0, 0, 0};
+};
+
+Vert VertexAt(const Primitive& prim, u32 i) {
+  Vert out;
+  const u8* at = prim.vertices + 4 + static_cast<size_t>(i) * prim.stride;
+  if (prim.type == 21) {
+    std::memcpy(&out.u, at, 2);
+    std::memcpy(&out.v, at + 2, 2);
+    at += 4;
+  }
+  std::memcpy(out.n, at, 3);
+  std::memcpy(out.p, at + 4, 12);
+  return out;
+}
+
+// A cube of side 2 around the origin: the +z face first, its corners 5 to 8
+// counter-clockwise seen from outside, and one normal a face.
+const char kCubeObj[] =
+    "# cube\n"
+    "mtllib cube.mtl\n"
+    "o cube\n"
+    "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\n"
+    "v -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+    "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+    "vn 0 0 1\nvn 0 0 -1\nvn 1 0 0\nvn -1 0 0\nvn 0 1 0\nvn 0 -1 0\n"
+    "usemtl red\n"
+    "f 5/1/1 6/2/1 7/3/1 8/4/1\n"
+    "f 2/1/2 1/2/2 4/3/2 3/4/2\n"
+    "f 6/1/3 2/2/3 3/3/3 7/4/3\n"
+    "f 1/1/4 5/2/4 8/3/4 4/4/4\n"
+    "f 8/1/5 7/2/5 3/3/5 4/4/5\n"
+    "f -8/1/-1 -7/2/-1 -3/3/-1 -4/4/-1\n";  // the -y face by negative indices
+
+const char kCubeMtl[] =
+    "newmtl red\n"
+    "Kd 1 0 0\nKa 0.2 0.2 0.2\nKs 0.5\nNs 20\nd 0.5\n"
+    "map_Kd -s 1 1 1 cube.tga\n"
+    "Ni 1.45   # not kept\n";
+
+TEST(ScenecObj, TexturedCubeRoundTripsAtEveryVersion) {
+  TempDir tmp;
+  tmp.WriteText("cube.obj", kCubeObj);
+  tmp.WriteText("cube.mtl", kCubeMtl);
+  WriteTga(tmp, "cube.tga");
+  RootAt root(tmp.path);
+  for (u32 version = 0; version <= 14; ++version) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    std::string err;
+    ASSERT_EQ(ObjToScene(tmp, "cube.obj", "cube.r", err, "--version " + std::to_string(version)), 0) << err;
+    RScene scene;
+    ASSERT_TRUE(scene.LoadFile("cube.r"));  // below the data root
+    ASSERT_EQ(scene.meshCount, 1);
+    ASSERT_EQ(scene.nodeCount, 1);
+    ASSERT_EQ(scene.materialCount, 1);
+    if (version >= 1) {
+      const RMaterial& m = scene.materials[0];
+      EXPECT_FLOAT_EQ(m.diffuse[0], 1.0f);
+      EXPECT_FLOAT_EQ(m.diffuse[1], 0.0f);
+      EXPECT_NEAR(m.diffuse[3], 128 / 255.0f, 1e-6);  // d 0.5
+      EXPECT_NEAR(m.ambient[0], 51 / 255.0f, 1e-6);
+      EXPECT_NEAR(m.specular[1], 128 / 255.0f, 1e-6);
+      EXPECT_EQ(m.shininess, 20);
+      ASSERT_NE(m.maps[0], nullptr);
+      ASSERT_NE(m.maps[0]->GetImage(), nullptr);
+      EXPECT_STREQ(m.maps[0]->GetImage()->name.name.c_str(), "cube.tga");
+      EXPECT_EQ(m.maps[0]->GetWidth(), 2);
+      EXPECT_TRUE(m.flags & MATERIAL_TEXTURED);
+    }
+    if (version < 4) continue;  // no mesh records
+    const RMesh& mesh = scene.meshes[0];
+    EXPECT_EQ(mesh.GetNode(), &scene.nodes[0]);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_FLOAT_EQ(mesh.box[k], -1.0f);
+      EXPECT_FLOAT_EQ(mesh.box[3 + k], 2.0f);
+    }
+    ASSERT_EQ(mesh.primitiveCount, 1);
+    const Primitive& p = mesh.primitives[0];
+    EXPECT_EQ(p.type, 21);
+    EXPECT_EQ(p.stride, 20);
+    ASSERT_EQ(p.vertexCount, 36);  // six quads, two triangles each
+    EXPECT_EQ(p.material, &scene.materials[0]);
+    EXPECT_EQ(p.GetVertexCount(), 36u);
+    // The +z face of the file faces -z here: its first triangle is the file's
+    // corners 5, 7, 6 with the file's texture coordinates.
+    const Vert a = VertexAt(p, 0), b = VertexAt(p, 1), c = VertexAt(p, 2);
+    const f32 want[3][3] = {{-1, -1, -1}, {1, 1, -1}, {1, -1, -1}};
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(a.p[k], want[0][k]);
+      EXPECT_EQ(b.p[k], want[1][k]);
+      EXPECT_EQ(c.p[k], want[2][k]);
+    }
+    EXPECT_EQ(a.u, 0);
+    EXPECT_EQ(a.v, 0);
+    EXPECT_EQ(b.u, 1024);
+    EXPECT_EQ(b.v, 1024);
+    EXPECT_EQ(c.u, 1024);
+    EXPECT_EQ(c.v, 0);
+    EXPECT_EQ(a.n[0], 0);
+    EXPECT_EQ(a.n[2], -127);
+    // Every normal is a unit normal pointing out of the cube, and every
+    // triangle winds so that it faces the way of its normal.
+    for (u32 t = 0; t < 12; ++t) {
+      const Vert v0 = VertexAt(p, 3 * t), v1 = VertexAt(p, 3 * t + 1), v2 = VertexAt(p, 3 * t + 2);
+      f32 e1[3], e2[3];
+      for (int k = 0; k < 3; ++k) {
+        e1[k] = v1.p[k] - v0.p[k];
+        e2[k] = v2.p[k] - v0.p[k];
+      }
+      const f32 cross[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                            e1[0] * e2[1] - e1[1] * e2[0]};
+      f32 facing = 0, outward = 0;
+      for (int k = 0; k < 3; ++k) {
+        facing += cross[k] * v0.n[k];
+        outward += v0.p[k] * v0.n[k] + v1.p[k] * v1.n[k] + v2.p[k] * v2.n[k];
+      }
+      EXPECT_GT(facing, 0.0f) << "triangle " << t;
+      EXPECT_FLOAT_EQ(outward, 3 * 127.0f) << "triangle " << t;
+    }
+    EXPECT_FLOAT_EQ(p.centre[0], 0.0f);
+    EXPECT_FLOAT_EQ(p.centre[2], 0.0f);
+  }
+}
+
+TEST(ScenecObj, GroupsMaterialsPolygonsAndMissingNormals) {
+  TempDir tmp;
+  tmp.WriteText("parts.mtl",
+                "newmtl blue\nKd 0 0 1\nillum 0\n"
+                "newmtl glass\nKd 0.5 0.5 0.5\nTr 0.75\n");
+  tmp.WriteText("parts.obj",
+                "mtllib parts.mtl\n"
+                "v 0 0 0 1 0.5 0.25\nv 1 0 0 1\nv 1 1 0\nv 0.5 2 0\nv 0 1 0\n"  // a colour, a w: not kept
+                "vn 0 0 2\n"
+                "f 1 2 3\n"                   // before any group, no material
+                "g pentagon\n"
+                "usemtl blue\n"
+                "f 1//1 2//1 3//1 4//1 5//1\n"  // fan: three triangles
+                "g empty\n"
+                "o pieces\n"
+                "usemtl glass\nf 1 2 3\n"
+                "usemtl blue\nf 1 3 5\n"
+                "usemtl glass\nf -5 -3 -1\n");  // 1 3 5 again, into the first glass primitive
+  std::string err;
+  ASSERT_EQ(ObjToScene(tmp, "parts.obj", "parts.r", err), 0) << err;
+  RScene scene;
+  ASSERT_TRUE(scene.LoadFile(tmp.At("parts.r").c_str()));
+  ASSERT_EQ(scene.meshCount, 3);  // the group without faces is left out
+  ASSERT_EQ(scene.nodeCount, 3);
+  ASSERT_EQ(scene.materialCount, 3);  // blue, glass, then the default one
+  for (u16 i = 0; i < 3; ++i) EXPECT_EQ(scene.meshes[i].GetNode(), &scene.nodes[i]);
+
+  const RMaterial& blue = scene.materials[0];
+  EXPECT_FLOAT_EQ(blue.diffuse[2], 1.0f);
+  EXPECT_TRUE(blue.flags & MATERIAL_UNLIT);
+  EXPECT_EQ(blue.maps[0], nullptr);
+  EXPECT_NEAR(scene.materials[1].diffuse[3], 64 / 255.0f, 1e-6);  // Tr 0.75
+  EXPECT_FALSE(scene.materials[1].flags & MATERIAL_UNLIT);
+  EXPECT_FLOAT_EQ(scene.materials[2].diffuse[1], 1.0f);
+
+  // Faces without texture coordinates: type 20; without vn: the face normal.
+  const RMesh& loose = scene.meshes[0];
+  ASSERT_EQ(loose.primitiveCount, 1);
+  EXPECT_EQ(loose.primitives[0].type, 20);
+  EXPECT_EQ(loose.primitives[0].stride, 16);
+  EXPECT_EQ(loose.primitives[0].material, &scene.materials[2]);
+  EXPECT_EQ(VertexAt(loose.primitives[0], 0).n[2], -127);
+
+  const RMesh& pentagon = scene.meshes[1];
+  ASSERT_EQ(pentagon.primitiveCount, 1);
+  const Primitive& fan = pentagon.primitives[0];
+  ASSERT_EQ(fan.vertexCount, 9);
+  for (u32 t = 0; t < 3; ++t) {
+    EXPECT_EQ(VertexAt(fan, 3 * t).p[0], 0.0f);  // every triangle starts at corner 1
+    EXPECT_EQ(VertexAt(fan, 3 * t).p[1], 0.0f);
+    EXPECT_EQ(VertexAt(fan, 3 * t).n[2], -127);  // vn 0 0 2, made unit
+  }
+  EXPECT_EQ(VertexAt(fan, 1).p[1], 1.0f);  // corners 1, 3, 2 first
+  EXPECT_EQ(VertexAt(fan, 7).p[1], 1.0f);  // then 1, 5, 4
+  EXPECT_EQ(VertexAt(fan, 7).p[0], 0.0f);
+  EXPECT_FLOAT_EQ(pentagon.box[4], 2.0f);
+
+  const RMesh& pieces = scene.meshes[2];
+  ASSERT_EQ(pieces.primitiveCount, 2);
+  EXPECT_EQ(pieces.primitives[0].material, &scene.materials[1]);
+  EXPECT_EQ(pieces.primitives[0].vertexCount, 6);
+  EXPECT_EQ(pieces.primitives[1].material, &scene.materials[0]);
+  EXPECT_EQ(pieces.primitives[1].vertexCount, 3);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(VertexAt(pieces.primitives[0], 3 + k).p[1], VertexAt(pieces.primitives[1], k).p[1]);
+}
+
+TEST(ScenecObj, BadInputNamesFileAndLine) {
+  struct Case {
+    const char* obj;
+    const char* mtl;  // bad.mtl, null for none
+    const char* message;
+  };
+  const char* tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  const std::string faces = std::string(tri) + "vt 0 0\nvn 0 0 1\n";
+  const Case cases[] = {
+      {"f 1 2 3\n", nullptr, "bad.obj:line 1: position index 1 is outside the 0 positions read so far"},
+      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n", nullptr, "bad.obj:line 4: position index 0 is outside"},
+      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf -4 1 2\n", nullptr, "bad.obj:line 4: position index -4 is outside"},
+      {"v 0 0 0\nv 1 0 0\nf 1 2\n", nullptr, "bad.obj:line 3: a face needs at least 3 vertices"},
+      {"v 1 2\n", nullptr, "bad.obj:line 1: v takes 3 to 6 numbers, not 2"},
+      {"v 1 2 3 4 5 6 7\n", nullptr, "bad.obj:line 1: v takes 3 to 6 numbers, not 7"},
+      {"vn 1 2\n", nullptr, "bad.obj:line 1: vn takes 3 numbers, not 2"},
+      {"\n\nv 1 x 2\n", nullptr, "bad.obj:line 3: 'x' is not a number"},
+      {"v nan 0 0\n", nullptr, "bad.obj:line 1: 'nan' is not a number"},
+      {"v 0 1e39 0\n", nullptr, "bad.obj:line 1: position 1e39 does not fit a float"},
+      {"vt 40 0\n", nullptr, "bad.obj:line 1: texture coordinate 40 is outside -32 .. 32"},
+      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/2 2/1 3/1\n", nullptr,
+       "bad.obj:line 5: texture coordinate index 2 is outside the 1 texture coordinate read so far"},
+      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1//1 2//1 3//1\n", nullptr, "bad.obj:line 4: normal index 1 is outside"},
+      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/1/1/1 2 3\n", nullptr, "bad.obj:line 4: bad face vertex '1/1/1/1'"},
+      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/ 2 3\n", nullptr, "bad.obj:line 4: bad face vertex '1/'"},
+      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1x 2 3\n", nullptr, "bad.obj:line 4: bad position index '1x'"},
+      {"usemtl nothing\n", nullptr, "bad.obj:line 1: material 'nothing' is not defined"},
+      {"\nmtllib missing.mtl\n", nullptr, "bad.obj:line 2: cannot read the material library 'missing.mtl'"},
+      {"mtllib bad.mtl\n", "newmtl a\nKd 1 0\n", "bad.mtl:line 2: Kd takes 1 or 3 numbers, not 2"},
+      {"mtllib bad.mtl\n", "Kd 1 0 0\n", "bad.mtl:line 1: Kd before newmtl"},
+      {"mtllib bad.mtl\n", "newmtl a\nnewmtl a\n", "bad.mtl:line 2: material 'a' is defined twice"},
+      {"mtllib bad.mtl\n", "newmtl a\nd half\n", "bad.mtl:line 2: 'half' is not a number"},
+      {"mtllib bad.mtl\nmtllib bad.mtl\n", "newmtl a\n", "bad.mtl:line 1: material 'a' is defined twice"},
+      {"curv 0 1 1 2\n", nullptr, "bad.obj:line 1: free-form geometry (curv) is not supported"},
+      {"frob 1\n", nullptr, "bad.obj:line 1: unknown statement 'frob'"},
+      {"v 1 \\\n 2 3\nfrob\n", nullptr, "bad.obj:line 3: unknown statement"},  // a continued line
+      {tri, nullptr, "bad.obj: no faces"},
+  };
+  TempDir tmp;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.obj);
+    tmp.WriteText("bad.obj", c.obj);
+    if (c.mtl) tmp.WriteText("bad.mtl", c.mtl);
+    std::string err;
+    EXPECT_EQ(ObjToScene(tmp, "bad.obj", "bad.r", err), 1);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_FALSE(tmp.Exists("bad.r"));
+  }
+  // The same faces written well are accepted, so the cases above fail for
+  // their one fault.
+  tmp.WriteText("good.obj", faces + "f 1/1/1 2/1/1 3/-1/-1\n");
+  std::string err;
+  EXPECT_EQ(ObjToScene(tmp, "good.obj", "good.r", err), 0) << err;
+}
+
 }  // namespace
+

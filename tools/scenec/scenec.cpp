@@ -1,27 +1,40 @@
 // scenec: writes a scene file (".r") of any format version from a readable
-// scene description (see ParseSceneText for the statements).
+// scene description (see ParseSceneText for the statements) or from
+// Wavefront OBJ geometry with its MTL materials (an input ending in ".obj",
+// see ObjInput.h).
 //
-//   scenec [-o out.r] [--version N] description.txt
+//   scenec [-o out.r] [--version N] input.txt|input.obj
 //
-// --version overrides the description's version statement. Without -o the
-// output is the description's name with the extension ".r". A bad line is
-// reported as "file:line N: reason" and the exit code is 1.
+// --version overrides the description's version statement (OBJ input is
+// written at version 14 by default). Without -o the output is the input's
+// name with the extension ".r". A bad line is reported as
+// "file:line N: reason" and the exit code is 1.
+#include <cctype>
 #include <cstdio>
-#include "engine/core/HostFile.h"
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "engine/core/HostFile.h"
+#include "engine/render/SceneFile.h"
 #include "engine/render/SceneWriter.h"
+#include "tools/scenec/ObjInput.h"
 
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: scenec [-o out.r] [--version N] description.txt\n");
+  std::fprintf(stderr, "usage: scenec [-o out.r] [--version N] description.txt|model.obj\n");
   return 2;
 }
 
 bool ReadText(const char* path, std::string& text) { return ReadHostFile(path, text) == 0; }
+
+bool IsObj(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".obj";
+}
 
 }  // namespace
 
@@ -58,16 +71,23 @@ int main(int argc, char** argv) {
                                                                                       : input.substr(0, dot)) +
              ".r";
   }
-  std::string text;
-  if (!ReadText(input.c_str(), text)) {
-    std::fprintf(stderr, "scenec: cannot read '%s'\n", input.c_str());
-    return 1;
-  }
   SceneDesc scene;
   std::string error;
-  if (!ParseSceneText(text.c_str(), scene, error)) {
-    std::fprintf(stderr, "%s:%s\n", input.c_str(), error.c_str());
-    return 1;
+  if (IsObj(input)) {
+    if (!ReadObjScene(input, version >= 0 ? static_cast<u32>(version) : SCENE_VERSION_LATEST, scene, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+  } else {
+    std::string text;
+    if (!ReadText(input.c_str(), text)) {
+      std::fprintf(stderr, "scenec: cannot read '%s'\n", input.c_str());
+      return 1;
+    }
+    if (!ParseSceneText(text.c_str(), scene, error)) {
+      std::fprintf(stderr, "%s:%s\n", input.c_str(), error.c_str());
+      return 1;
+    }
   }
   if (version >= 0) scene.version = static_cast<u32>(version);
   if (scene.version > 1) scene.signature = true;
