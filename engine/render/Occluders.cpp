@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/NODE.h"
 #include "engine/render/BlueRoses.h"
 #include "engine/render/Culling.h"
 #include "engine/render/FrameServices.h"
@@ -49,15 +50,8 @@ OccluderList& GetOccluders() { return g_occluders; }
 
 void AddOccluder(Occluder* occluder) {
   if (!occluder) return;
-  OccluderList& list = g_occluders;
-  occluder->next = nullptr;
-  occluder->prev = list.tail;
-  if (list.tail)
-    list.tail->next = occluder;
-  else
-    list.head = occluder;
-  list.tail = occluder;
-  ++list.count;
+  LinkNodeAtTail(g_occluders.head, g_occluders.tail, occluder);
+  ++g_occluders.count;
 }
 
 void ClearOccluders() {
