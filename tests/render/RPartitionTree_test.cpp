@@ -238,4 +238,16 @@ TEST_F(PartitionTest, CheckRefusesWhatDrawingCannotWalk) {
   }
 }
 
+TEST_F(PartitionTest, OctreeCheckCoversOctantsAndTheirTrees) {
+  RPartitionOctree octree;
+  Build(octree, {{{0, 0, 0, 1, 1, 1}, N, N}});  // one leaf over octant 0
+  EXPECT_FALSE(octree.Check());                 // no octant yet
+  RPartitionTree* inner = new RPartitionTree();
+  Build(*inner, {{{0, 0, 0, 1, 1, 1}, 1, N}});  // child 1 does not exist
+  octree.octants.Add(Octant{{0, 0, 0}, inner});
+  EXPECT_FALSE(octree.Check());
+  inner->nodes[0].child[0] = N;
+  EXPECT_TRUE(octree.Check());
+}
+
 }  // namespace
