@@ -233,4 +233,31 @@ TEST_F(FlareGlTest, ListedFlareIsDrawnAtTheFrameEnd) {
   RTimer::frameTime = savedFrameTime;
 }
 
+// Each element is drawn one step further along the row: the steps add up.
+TEST_F(FlareGlTest, ElementsAreDrawnAtTheSumOfTheirSteps) {
+  RFlare flare;
+  ASSERT_TRUE(flare.Load("flare"));
+  flare.lightNode = &node;
+  flare.elements[1].distance = 1000.0f;
+  flare.elements[2].distance = 1000.0f;
+  PlaceLight(120, 90, 1000);
+  flare.Update(0.0f);
+  ASSERT_EQ(flare.intensity, 1.0f);
+  flare.Draw();
+  f32 p[3] = {120, 90, 1000};
+  const int channel[3] = {0, 1, 2};  // red, green, blue elements
+  for (int i = 0; i < 3; ++i) {
+    for (int k = 0; k < 2; ++k) p[k] += flare.elements[i].offset[k];
+    s32 screen[2];
+    ASSERT_TRUE(BlueRoses::WorldToScreen(screen, p)) << i;
+    std::vector<unsigned char> pixel = Centred(screen[0], screen[1]);
+    for (int c = 0; c < 3; ++c) {
+      if (c == channel[i])
+        EXPECT_GT(pixel[c], 240) << "element " << i;
+      else
+        EXPECT_EQ(pixel[c], 0) << "element " << i << " channel " << c;
+    }
+  }
+}
+
 }  // namespace
