@@ -9,6 +9,7 @@
 #include "engine/render/Projection.h"
 #include "engine/render/RPartitionTree.h"
 #include "engine/render/RenderState.h"
+#include "tests/render/OccluderWalls.h"
 
 namespace {
 
@@ -71,19 +72,7 @@ struct Level {
 
 void AddWalls(int n) {
   for (int i = 0; i < n; ++i) {
-    Occluder* o = new Occluder();
-    const f32 x = (i - n / 2) * 300.0f, z = 1500.0f + (i % 4) * 500.0f;
-    const f32 c[4][3] = {{x - 100, -100, z}, {x + 100, -100, z}, {x + 100, 100, z}, {x - 100, 100, z}};
-    o->edgeCount = 4;
-    for (int k = 0; k < 4; ++k)
-      for (int j = 0; j < 3; ++j) {
-        o->edges[k][0][j] = c[k][j];
-        o->edges[k][1][j] = c[(k + 1) % 4][j];
-      }
-    o->facePlane = RPlane{{0, 0, -1}, z};
-    const f32 box[6] = {x, 0, z, 100, 100, 1};
-    for (int j = 0; j < 6; ++j) o->box[j] = box[j];
-    BlueRoses::AddOccluder(o);
+    BlueRoses::AddOccluder(NewWall((i - n / 2) * 300.0f, 0.0f, 1500.0f + (i % 4) * 500.0f, 100.0f));
   }
 }
 

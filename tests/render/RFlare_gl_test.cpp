@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/RFile.h"
 #include "engine/core/RTimer.h"
 #include "engine/render/BlueRoses.h"
 #include "engine/render/ImmediateDraw.h"
@@ -16,6 +15,7 @@
 #include "engine/render/RPivot.h"
 #include "engine/render/RenderState.h"
 #include "engine/render/ScreenMapping.h"
+#include "tests/render/FixtureRootScope.h"
 
 namespace {
 
@@ -25,8 +25,6 @@ const int kHeight = 96;
 class FlareGlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedRoot = RFile::GetRootDir();
-    RFile::SetRootDir((std::string(DVK_FIXTURE_DIR) + "/scenes").c_str());
     ASSERT_TRUE(window.ok());
     BlueRoses::Init(0, 64);
     ASSERT_TRUE(window.MakeCurrent());
@@ -44,7 +42,6 @@ class FlareGlTest : public ::testing::Test {
   }
   void TearDown() override {
     while (BlueRoses::IsRunning()) BlueRoses::Shutdown();
-    RFile::SetRootDir(savedRoot.c_str());
   }
   // Camera matrix m (null: at the origin looking along +z), projection and
   // modelview set up as a view frame does.
@@ -66,7 +63,7 @@ class FlareGlTest : public ::testing::Test {
   }
 
   GlWindow window{kWidth, kHeight};
-  std::string savedRoot;
+  FixtureRootScope root{"scenes"};
   RPivot node;
 };
 

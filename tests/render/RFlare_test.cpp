@@ -4,24 +4,19 @@
 
 #include <string>
 
-#include "engine/core/RFile.h"
 #include "engine/render/RFlare.h"
 #include "engine/render/RMaterial.h"
 #include "engine/render/RMesh.h"
 #include "engine/render/RPivot.h"
 #include "engine/render/RScene.h"
+#include "tests/render/FixtureRootScope.h"
 #include "tests/support/Recorders.h"
 
 namespace {
 
 class FlareTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    savedRoot = RFile::GetRootDir();
-    RFile::SetRootDir((std::string(DVK_FIXTURE_DIR) + "/scenes").c_str());
-  }
-  void TearDown() override { RFile::SetRootDir(savedRoot.c_str()); }
-  std::string savedRoot;
+  FixtureRootScope root{"scenes"};
 };
 
 TEST(ScaleColorRGB, ScalesColourBytesAndKeepsAlpha) {

@@ -9,6 +9,7 @@
 #include "engine/render/Projection.h"
 #include "engine/render/RPartitionTree.h"
 #include "engine/render/ScreenMapping.h"
+#include "tests/render/OccluderWalls.h"
 
 namespace {
 
@@ -84,18 +85,8 @@ TEST_F(OctreeGlTest, OctantsDrawTheirTreesAtTheirPositions) {
 }
 
 TEST_F(OctreeGlTest, HiddenOctreeLeafDrawsNoOctant) {
-  Occluder* o = new Occluder();
-  const f32 c[4][3] = {{-100, -100, 500}, {100, -100, 500}, {100, 100, 500}, {-100, 100, 500}};
-  o->edgeCount = 4;
-  for (int k = 0; k < 4; ++k)
-    for (int i = 0; i < 3; ++i) {
-      o->edges[k][0][i] = c[k][i];
-      o->edges[k][1][i] = c[(k + 1) % 4][i];
-    }
-  o->facePlane = RPlane{{0, 0, -1}, 500};
-  const f32 box[6] = {0, 0, 500, 100, 100, 1};
-  for (int i = 0; i < 6; ++i) o->box[i] = box[i];
-  BlueRoses::AddOccluder(o);
+  // A 200 x 200 wall at z = 500 in front of the octree's only leaf.
+  BlueRoses::AddOccluder(NewWall(0, 0, 500, 100));
 
   RPartitionOctree octree;
   node_t* root = octree.nodes.AddNew();

@@ -10,6 +10,7 @@
 #include "engine/render/Projection.h"
 #include "engine/render/RenderState.h"
 #include "engine/render/RPartitionTree.h"
+#include "tests/render/OccluderWalls.h"
 
 namespace {
 
@@ -126,20 +127,7 @@ TEST_F(PartitionTest, LeafQueuesItsRangeOfPrimitives) {
 }
 
 // A square occluder of 200 x 200 at z = 500 facing the camera.
-Occluder* SquareOccluder() {
-  Occluder* o = new Occluder();
-  const f32 c[4][3] = {{-100, -100, 500}, {100, -100, 500}, {100, 100, 500}, {-100, 100, 500}};
-  o->edgeCount = 4;
-  for (int k = 0; k < 4; ++k)
-    for (int i = 0; i < 3; ++i) {
-      o->edges[k][0][i] = c[k][i];
-      o->edges[k][1][i] = c[(k + 1) % 4][i];
-    }
-  o->facePlane = RPlane{{0, 0, -1}, 500};
-  const f32 box[6] = {0, 0, 500, 100, 100, 1};
-  for (int i = 0; i < 6; ++i) o->box[i] = box[i];
-  return o;
-}
+Occluder* SquareOccluder() { return NewWall(0, 0, 500, 100); }
 
 TEST_F(PartitionTest, OccludersHideLeavesBehindThem) {
   struct Case {
