@@ -1,6 +1,6 @@
 // Lens flares against a real depth buffer: fade timing, placement, the
 // element row, and drawing through the renderer's frame end.
-#include "tests/render/GlWindow.h"
+#include "tests/render/GlRendererFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -26,23 +26,11 @@ class FlareGlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(window.ok());
-    BlueRoses::Init(0, 64);
-    ASSERT_TRUE(window.MakeCurrent());
-    BlueRosesState& s = BlueRoses::GetState();
-    s.viewportX = s.viewportY = 0;
-    s.screenWidth = kWidth;
-    s.screenHeight = kHeight;
-    s.aspect = static_cast<f32>(kHeight) / kWidth;
-    BlueRoses::SetLogicalSize(kWidth, kHeight);
-    BlueRoses::SetWindowSize(kWidth, kHeight);
-    BlueRoses::SetClearColor(0x00000000, 1.0f);
-    BlueRoses::BeginFrame();
+    ASSERT_TRUE(StartRendererFrame(window, kWidth, kHeight, 0x00000000));
     StartCamera(nullptr);
     node.Reset();
   }
-  void TearDown() override {
-    while (BlueRoses::IsRunning()) BlueRoses::Shutdown();
-  }
+  void TearDown() override { StopRenderer(); }
   // Camera matrix m (null: at the origin looking along +z), projection and
   // modelview set up as a view frame does.
   static void StartCamera(const RMatrix* m) {

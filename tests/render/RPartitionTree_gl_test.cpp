@@ -1,6 +1,6 @@
 // Octree leaves: each octant's tree is drawn translated by the octant's
 // position, with per-leaf saved matrices, and the modelview comes back.
-#include "tests/render/GlWindow.h"
+#include "tests/render/GlRendererFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +27,7 @@ class OctreeGlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(window.ok());
-    BlueRoses::Init(0, 64);
-    ASSERT_TRUE(window.MakeCurrent());
-    BlueRoses::BeginFrame();
+    ASSERT_TRUE(StartRendererFrame(window, 64, 64, 0x00000000));
     BlueRosesState& s = BlueRoses::GetState();
     s.camera.Init(nullptr);
     BlueRoses::ComputeProjection(0.75f);
@@ -37,9 +35,7 @@ class OctreeGlTest : public ::testing::Test {
     BlueRoses::SetFrustumPlanes(2047, 2047, CLIP_GUARDBAND);
     BlueRoses::LoadMatrix43(s.camera);
   }
-  void TearDown() override {
-    while (BlueRoses::IsRunning()) BlueRoses::Shutdown();
-  }
+  void TearDown() override { StopRenderer(); }
   GlWindow window;
 };
 
