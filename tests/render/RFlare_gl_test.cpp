@@ -1,6 +1,6 @@
 // Lens flares against a real depth buffer: fade timing, placement, the
 // element row, and drawing through the renderer's frame end.
-#include "tests/render/GlRendererFrame.h"
+#include "tests/render/GlWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +22,16 @@ namespace {
 const int kWidth = 128;
 const int kHeight = 96;
 
-class FlareGlTest : public ::testing::Test {
+class FlareGlTest : public RendererWindowTest {
  protected:
+  FlareGlTest() : RendererWindowTest(kWidth, kHeight, 0x00000000) {}
   void SetUp() override {
-    ASSERT_TRUE(window.ok());
-    ASSERT_TRUE(StartRendererFrame(window, kWidth, kHeight, 0x00000000));
+    RendererWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    BlueRoses::GetState().aspect = static_cast<f32>(kHeight) / kWidth;
     StartCamera(nullptr);
     node.Reset();
   }
-  void TearDown() override { StopRenderer(); }
   // Camera matrix m (null: at the origin looking along +z), projection and
   // modelview set up as a view frame does.
   static void StartCamera(const RMatrix* m) {
@@ -50,7 +51,6 @@ class FlareGlTest : public ::testing::Test {
     return GlWindow::ReadPixel(kWidth / 2 + x, kHeight / 2 + y);
   }
 
-  GlWindow window{kWidth, kHeight};
   FixtureRootScope root{"scenes"};
   RPivot node;
 };

@@ -1,6 +1,6 @@
 // Octree leaves: each octant's tree is drawn translated by the octant's
 // position, with per-leaf saved matrices, and the modelview comes back.
-#include "tests/render/GlRendererFrame.h"
+#include "tests/render/GlWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +23,12 @@ RPartitionTree* OneLeafTree(const f32 box[6], u32 perLeafMatrix) {
   return tree;
 }
 
-class OctreeGlTest : public ::testing::Test {
+class OctreeGlTest : public RendererWindowTest {
  protected:
+  OctreeGlTest() : RendererWindowTest(64, 64, 0x00000000) {}
   void SetUp() override {
-    ASSERT_TRUE(window.ok());
-    ASSERT_TRUE(StartRendererFrame(window, 64, 64, 0x00000000));
+    RendererWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     BlueRosesState& s = BlueRoses::GetState();
     s.camera.Init(nullptr);
     BlueRoses::ComputeProjection(0.75f);
@@ -35,8 +36,6 @@ class OctreeGlTest : public ::testing::Test {
     BlueRoses::SetFrustumPlanes(2047, 2047, CLIP_GUARDBAND);
     BlueRoses::LoadMatrix43(s.camera);
   }
-  void TearDown() override { StopRenderer(); }
-  GlWindow window;
 };
 
 TEST_F(OctreeGlTest, OctantsDrawTheirTreesAtTheirPositions) {
