@@ -185,6 +185,13 @@ void RBox::SetCentered(const f32 boxSize[3], const f32 boxPos[3]) {
   }
 }
 
+void RBox::SetCentreHalfSize(const f32 centre[3], f32 h) {
+  for (int i = 0; i < 3; ++i) {
+    pos[i] = centre[i] - h;
+    size[i] = 2.0f * h;
+  }
+}
+
 bool RBox::Contain(const RMatrix* tm, const f32 p[3]) const {
   if (!tm) {
     if (GetAssertHandler()) ReportAssert("math3d", __LINE__, "RBox::Contain", "tm", nullptr);

@@ -37,6 +37,8 @@ struct RBox {
   // This = the centred form of box.
   void MakeCentered(const RBox& box);
   void SetCentered(const f32 boxSize[3], const f32 boxPos[3]);
+  // The cube around centre: corner centre - (h, h, h), size (2h, 2h, 2h).
+  void SetCentreHalfSize(const f32 centre[3], f32 h);
   // The point in the box placed by tm; a box of height 0 is an infinitely
   // tall prism. A null tm is reported and gives false.
   bool Contain(const RMatrix* tm, const f32 p[3]) const;

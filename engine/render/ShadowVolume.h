@@ -6,6 +6,7 @@
 // the light pushed far away) drawn blended right after the opaque geometry.
 // Beside them: the position-only plane clipper that picking uses, the point
 // classifier and the box-against-occluder tests of partition drawing.
+#include "engine/core/Geometry.h"
 #include "engine/core/Types.h"
 
 enum : s32 {
@@ -33,9 +34,33 @@ struct ShadowPrimitive;
 
 // A convex occluder: the box tests treat it as the intersection of the
 // negative sides of its planes.
+//
+// The occluder actors of a level make one record each for partition drawing
+// (engine/render/Occluders.h): a polygon of up to four edges with its face
+// plane and bounds, kept in the renderer's occluder list. Each draw of a
+// partition gives the records in view one side plane per edge, through the
+// edge and the camera position; planeCount then says how many are in use
+// (0: the occluder is ignored) and planes points at them.
 struct Occluder {
   u16 planeCount;
   const f32 (*planes)[4];
+  u16 edgeCount;            // up to 4
+  f32 edges[4][2][3];       // the polygon's edges, two points each
+  RPlane facePlane;         // its negative side is the hidden side
+  f32 box[6];               // bounds: centre, half sizes
+  f32 sidePlanes[4][4];     // made each draw from the edges and the camera
+  Occluder* next;
+  Occluder* prev;
+
+  // planeCount = edge count; side plane k through edge k's second point,
+  // its first point and the camera position.
+  void BuildPlanes(const f32 camera[3]);
+  // The box (centre, half sizes) lies behind the face plane and every side
+  // plane in use; false while no side plane is in use.
+  bool Hides(const f32 box[6]) const;
+  // The edges as queued lines and each side plane's normal from its edge's
+  // middle, for looking at occluders while debugging.
+  void DebugDraw() const;
 };
 
 namespace BlueRoses {
