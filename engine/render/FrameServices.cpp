@@ -86,11 +86,11 @@ void FreeLoadingIcon() {
   s.loadingIcon = nullptr;
 }
 
-void AddOAM(RTexture* image, const RMatrix* transform, const u32* frame, s16 prio, s32 flags) {
+SpritePacket* AddOAM(RTexture* image, const RMatrix* transform, const u32* frame, s16 prio, s32 flags) {
   OAM_Class* table = Process_GetOAM(PROCESS_SELECT_CURRENT);
-  if (!table) return;
+  if (!table) return nullptr;
   const s16 priority = static_cast<s16>(prio + (prio >> 3));
-  table->Add(image, transform, frame ? *frame : 0, priority, flags);
+  return table->Add(image, transform, frame ? *frame : 0, priority, flags);
 }
 
 namespace {

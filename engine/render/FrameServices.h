@@ -8,8 +8,8 @@
 
 struct RMatrix;
 class RTexture;
-class FontOAM;
 struct SpritePacket;
+class FontOAM;
 struct TextPacket;
 
 enum : u32 { DRAW_STAT_TYPES = 37 };  // per-type counters: draw types 0 .. 36
@@ -28,8 +28,9 @@ void DrawLoadingIcon();
 bool IsLoadingIconPhaseVisible(f32 t);
 void FreeLoadingIcon();
 // Adds a sprite to the current screen's sprite table with the priority
-// prio + (prio >> 3).
-void AddOAM(RTexture* image, const RMatrix* transform, const u32* frame, s16 prio, s32 flags);
+// prio + (prio >> 3). Returns the sprite, or null when it is culled, the
+// table is full or there is no current screen.
+SpritePacket* AddOAM(RTexture* image, const RMatrix* transform, const u32* frame, s16 prio, s32 flags);
 
 // Vertex cache: size bytes from the current half, 4-byte aligned; null (with
 // an assertion report) when they do not fit what is left of the half.

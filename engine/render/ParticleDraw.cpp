@@ -268,7 +268,8 @@ void ParticlesSystem::DrawSprites() {
     transform.t[1] = static_cast<f32>(y);
     transform.t[2] = projection;
     const u32 frame = 0;
-    BlueRoses::AddOAM(texture, &transform, &frame, 8, 1);
+    if (SpritePacket* sprite = BlueRoses::AddOAM(texture, &transform, &frame, 8, 1))
+      sprite->color = p->colour.ToU32();
   }
 }
 

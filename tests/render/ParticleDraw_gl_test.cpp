@@ -12,7 +12,10 @@
 
 #include "engine/render/BlueRoses.h"
 #include "engine/render/FrameServices.h"
+#include "engine/render/OAM_Class.h"
 #include "engine/render/OTable.h"
+#include "engine/render/RTexture.h"
+#include "engine/scene/ProcessManager.h"
 #include "engine/render/ParticlesSystem.h"
 #include "engine/render/RMaterial.h"
 #include "engine/render/RMesh.h"
@@ -323,6 +326,39 @@ TEST_F(ParticleDrawGlTest, MeshParticlesQueueTheMeshTintedPlacedAndScaled) {
   EXPECT_FLOAT_EQ(seen[1].m[12], -5.0f);
   EXPECT_NEAR(seen[1].m[0], 0.0f, 1e-5f);
   EXPECT_NEAR(std::fabs(seen[1].m[2]), 3.0f, 1e-5f);
+}
+
+}  // namespace
+
+namespace {
+
+// Sprite particles go to the current screen's sprite table, each sprite
+// modulated by its particle's colour.
+TEST_F(ParticleDrawGlTest, SpriteParticlesAreAddedInTheirColour) {
+  RTexture image(32, 32, 32);
+  data.PSType = PS_SPRITE;
+  data.specialData = &image;
+  OAM_Class* table = Process_GetOAM(PROCESS_SELECT_CURRENT);
+  ASSERT_NE(table, nullptr);
+  table->Clear();
+  BlueRoses::GetState().camera.viewMatrix.Identity();
+  Add(0, 0, 500, 1.0f, 0.0f, 0x80402010u);
+  Add(0, 0, -500, 1.0f, 0.0f, 0xFF00FF00u);  // behind the eye: no sprite
+  system.Draw();
+  data.specialData = nullptr;
+  EXPECT_EQ(table->spriteCount, 1);
+  // Priority 8 + (8 >> 3) = 9 on the display table.
+  const OTable& display = BlueRoses::GetState().tableOSD;
+  s32 found = 0;
+  for (s32 list = 0; list < display.FirstList(); ++list)
+    for (const OTPacket* p = display.GetList(list); p; p = p->next)
+      if (p->draw == OTable::DrawSpritePacket) {
+        EXPECT_EQ(static_cast<const SpritePacket*>(p)->color, 0x80402010u);
+        EXPECT_EQ(static_cast<const SpritePacket*>(p)->texture, &image);
+        ++found;
+      }
+  EXPECT_EQ(found, 1);
+  table->Clear();
 }
 
 }  // namespace
