@@ -148,27 +148,40 @@ RScene* RScene::CreatePlaceholder(const Hash& key) {
   return scene;
 }
 
-void RScene::Draw(u32 priorityOffset) {
-  if (!nodes) {
-    for (u16 i = 0; i < meshCount; ++i)
-      if (!meshes[i].IsHidden()) meshes[i].Draw(priorityOffset);
+namespace {
+
+// A mesh with a position of its own is drawn translated by it; a mesh
+// placed by a node (or by nothing) is placed by RMesh::Draw.
+void DrawPlaced(RMesh& mesh, u32 priorityOffset) {
+  const RVector* own = mesh.GetOwnPosition();
+  if (!own) {
+    mesh.Draw(priorityOffset);
     return;
   }
-  BlueRoses::SetSkinPivots(nodes, nodeCount);
+  glPushMatrix();
+  BlueRoses::Translate3(own->x, own->y, own->z);
+  mesh.Draw(priorityOffset);
+  glPopMatrix();
+}
+
+}  // namespace
+
+void RScene::Draw(u32 priorityOffset) {
+  if (nodes) BlueRoses::SetSkinPivots(nodes, nodeCount);
   for (u16 i = 0; i < meshCount; ++i)
-    if (!meshes[i].IsHidden()) meshes[i].Draw(priorityOffset);
+    if (!meshes[i].IsHidden()) DrawPlaced(meshes[i], priorityOffset);
 }
 
 void RScene::DrawAll() {
   if (nodes) BlueRoses::SetSkinPivots(nodes, nodeCount);
   for (u16 i = 0; i < meshCount; ++i) {
     if (meshes[i].skin) meshes[i].flags |= MESH_SKIN_DIRTY;
-    meshes[i].Draw(0);
+    DrawPlaced(meshes[i], 0);
   }
 }
 
 void RScene::DrawFirstMesh() {
-  if (meshCount) meshes[0].Draw(0);
+  if (meshCount) DrawPlaced(meshes[0], 0);
 }
 
 void RScene::DrawBoxes() {
@@ -181,8 +194,13 @@ void RScene::DrawBoxes() {
       glPushMatrix();
       glMultMatrixf(gl);
     }
+    const RVector* own = meshes[i].GetOwnPosition();
+    if (own) {
+      glPushMatrix();
+      BlueRoses::Translate3(own->x, own->y, own->z);
+    }
     BlueRoses::DrawBoxCorners(meshes[i].box, 0xFFB3B3B3, 0x40000090);
-    if (node) glPopMatrix();
+    if (node || own) glPopMatrix();
   }
 }
 

@@ -21,6 +21,7 @@
 #include "engine/render/RPivot.h"
 #include "engine/render/RScene.h"
 #include "engine/render/RTexture.h"
+#include "engine/render/SceneWriter.h"
 #include "engine/render/RenderState.h"
 #include "engine/render/ScreenMapping.h"
 #include "engine/render/View.h"
@@ -216,6 +217,35 @@ TEST_F(SceneFrameTest, MeshGroupQueuesItsMeshesAtTheirPlacement) {
   glGetFloatv(GL_MODELVIEW_MATRIX, after);
   EXPECT_FLOAT_EQ(after[12], 0.0f);  // pushed and popped
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A scene without nodes places each mesh by its own position; the scene's
+// draw translates by it (with or without nodes in the scene).
+TEST_F(SceneFrameTest, MeshesWithTheirOwnPositionAreDrawnThere) {
+  SceneDesc d;
+  std::string error;
+  ASSERT_TRUE(ParseSceneText("material\n  flags 0x80\nmesh pos 7 8 9\n  prim 3 material 0\n    v 0 0 0\n    v 1 0 0\n"
+                             "    v 0 1 0\n",
+                             d, error))
+      << error;
+  std::vector<u8> bytes = WriteScene(d);
+  RScene scene;
+  ASSERT_TRUE(scene.LoadMemory(bytes.data(), static_cast<u32>(bytes.size()), "own.r"));
+  ASSERT_NE(scene.meshes[0].GetOwnPosition(), nullptr);
+  BlueRoses::BeginFrame();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  OTable& table = BlueRoses::GetState().table3D;
+  scene.Draw(0);
+  const auto* packet = static_cast<const PrimitivePacket*>(table.GetList(table.OpaqueList()));
+  ASSERT_NE(packet, nullptr);
+  ASSERT_NE(packet->matrix, nullptr);
+  EXPECT_FLOAT_EQ(packet->matrix[12], 7.0f);
+  EXPECT_FLOAT_EQ(packet->matrix[13], 8.0f);
+  EXPECT_FLOAT_EQ(packet->matrix[14], 9.0f);
+  GLfloat after[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, after);
+  EXPECT_FLOAT_EQ(after[12], 0.0f);
 }
 
 }  // namespace

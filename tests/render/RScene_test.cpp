@@ -426,4 +426,46 @@ TEST(RSceneMeshes, MeshGroupCounts) {
   EXPECT_TRUE(log.Contains("MeshGroup: group 4", 'E'));
 }
 
+// Copies move every pointer into the copy's own arrays: skin node arrays,
+// placements and materials along whole morph chains; a placement outside the
+// scene's nodes is dropped, shared materials stay the source's.
+TEST(RSceneCopies, PointersMoveIntoTheCopysArrays) {
+  RScene scene;
+  LoadText(scene, kScaleScene);
+  RPivot outside;
+  outside.Reset();
+  RMesh& morphing = scene.meshes[1];
+  morphing.GetTarget(0)->placement = &scene.nodes[1];
+
+  struct Case {
+    u16 flags;
+    bool sharedMaterials;
+  } cases[] = {{1, false}, {SCENE_SHARED_MATERIALS, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    scene.meshes[0].placement = &scene.nodes[1];
+    RScene* copy = scene.Clone(c.flags);
+    ASSERT_NE(copy, nullptr);
+    const RMaterial* materials = c.sharedMaterials ? scene.materials : copy->materials;
+    EXPECT_EQ(c.sharedMaterials, copy->materials == scene.materials);
+    ASSERT_NE(copy->meshes[0].skin, nullptr);
+    EXPECT_EQ(copy->meshes[0].skin->nodes, copy->nodes);
+    EXPECT_EQ(copy->meshes[0].GetNode(), &copy->nodes[1]);
+    EXPECT_EQ(copy->meshes[0].primitives[0].material, &materials[0]);
+    const RMesh& chain = copy->meshes[1];
+    EXPECT_EQ(chain.GetNode(), &copy->nodes[0]);
+    ASSERT_NE(chain.GetTarget(0), nullptr);
+    EXPECT_EQ(chain.GetTarget(0)->GetNode(), &copy->nodes[1]);
+    EXPECT_EQ(chain.GetTarget(0)->primitives[0].material, &materials[0]);
+    delete copy;
+
+    scene.meshes[0].placement = &outside;  // not one of the scene's nodes
+    copy = scene.Clone(c.flags);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->meshes[0].GetNode(), nullptr);
+    delete copy;
+  }
+  scene.meshes[0].placement = &scene.nodes[1];
+}
+
 }  // namespace
