@@ -16,6 +16,7 @@
 #include "engine/core/RFile.h"
 #include "engine/render/BlueRoses.h"
 #include "engine/render/OTable.h"
+#include "engine/render/Projection.h"
 #include "engine/render/RMaterial.h"
 #include "engine/render/RMesh.h"
 #include "engine/render/RPivot.h"
@@ -246,6 +247,57 @@ TEST_F(SceneFrameTest, MeshesWithTheirOwnPositionAreDrawnThere) {
   GLfloat after[16];
   glGetFloatv(GL_MODELVIEW_MATRIX, after);
   EXPECT_FLOAT_EQ(after[12], 0.0f);
+}
+
+// A frame drawn straight after the renderer started, without the host's
+// frame set-up (which switches fog off): the renderer starts with fog off in
+// the window's context, so the cube's fogged material (the reader gives fog
+// to every material without 0x20) is not drawn in GL's default exponential
+// fog, which blackened it.
+TEST_F(SceneFrameTest, FrameRightAfterStartDrawsTheCubeUnfogged) {
+  frame.scene = GetScene(Hash("cube"));
+  ASSERT_NE(frame.scene, nullptr);
+  ASSERT_TRUE(frame.scene->materials[0].flags & RS_FOG);
+  BlueRosesState& s = BlueRoses::GetState();
+  EXPECT_FALSE(s.flags & BR_FOG);
+  EXPECT_FALSE(glIsEnabled(GL_FOG));
+
+  glViewport(0, 0, kSize, kSize);
+  glDisable(GL_SCISSOR_TEST);
+  s.screenWidth = kSize;
+  s.screenHeight = kSize;
+  s.aspect = 1.0f;
+  BlueRoses::SetWindowSize(kSize, kSize);
+  BlueRoses::SetClearColor(0xFF000000, 1.0f);
+  BlueRoses::ComputeProjection();
+  BlueRoses::BeginFrame();
+  s.camera = camera;
+  BlueRoses::SetNearFar(camera.GetNear(), camera.GetFar());
+  BlueRoses::SetupProjection(0.0f, 16.0f);
+  BlueRoses::LoadMatrix43(s.camera);
+  frame.scene->UpdateNodes();
+  frame.scene->Draw(0);
+  BlueRoses::EndFrame(0);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  const std::vector<u8> picture = ReadBack();
+  const u8* centre = At(picture, kSize / 2, kSize / 2);
+  EXPECT_NEAR(centre[0], 255, 2);
+  EXPECT_NEAR(centre[1], 0, 2);
+  EXPECT_NEAR(centre[2], 0, 2);
+}
+
+// A texture whose picture is missing leaves the material's own colour.
+TEST_F(SceneFrameTest, MissingTextureLeavesTheMaterialColour) {
+  std::remove(files.Name("t_cube.bmp").c_str());
+  frame.scene = GetScene(Hash("cube"));
+  ASSERT_NE(frame.scene, nullptr);
+  EXPECT_FALSE(frame.scene->materials[0].flags & MATERIAL_TEXTURED);
+  view->Frame();
+  const std::vector<u8> picture = ReadBack();
+  const u8* centre = At(picture, kSize / 2, kSize / 2);
+  EXPECT_NEAR(centre[0], 255, 2);
+  EXPECT_NEAR(centre[1], 0, 2);
+  EXPECT_NEAR(centre[2], 0, 2);
 }
 
 }  // namespace
