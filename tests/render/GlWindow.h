@@ -37,6 +37,16 @@ class GlWindow {
   wxGLCanvas* canvas() { return canvas_; }
   wxGLContext* context() { return context_; }
 
+  // The finished frame in the back buffer: RGBA rows, bottom row first.
+  static std::vector<unsigned char> ReadPicture(int width, int height) {
+    std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
+    glFinish();
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+  }
+
   // Reads one RGBA pixel of the current read buffer.
   static std::vector<unsigned char> ReadPixel(int x, int y) {
     std::vector<unsigned char> pixel(4, 0);

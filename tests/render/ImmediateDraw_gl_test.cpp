@@ -3,7 +3,7 @@
 // modelview round trip; the render-state cache against the real GL state;
 // the projection loaded by SetupProjection; the vertex-format draw counters;
 // and picking a box through the loaded camera.
-#include "tests/render/GlWindow.h"
+#include "tests/render/RendererWindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -32,37 +32,12 @@ namespace {
 const int kWidth = 128;
 const int kHeight = 96;
 
-class RendererGlTest : public ::testing::Test {
+class RendererGlTest : public RendererWindowTest<kWidth, kHeight> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(window.ok());
-    BlueRoses::Init(0, 64);
-    ASSERT_TRUE(window.MakeCurrent());
-    BlueRosesState& s = BlueRoses::GetState();
-    s.viewportX = s.viewportY = 0;
-    s.screenWidth = kWidth;
-    s.screenHeight = kHeight;
-    s.aspect = static_cast<f32>(kHeight) / kWidth;
-    BlueRoses::SetLogicalSize(kWidth, kHeight);
-    BlueRoses::SetWindowSize(kWidth, kHeight);
-    glViewport(0, 0, kWidth, kHeight);
-    BlueRoses::SetClearColor(0x00302010, 1.0f);
-    BlueRoses::BeginFrame();
-  }
-  void TearDown() override {
-    while (BlueRoses::IsRunning()) BlueRoses::Shutdown();
-  }
-  GlWindow window{kWidth, kHeight};
+  void SetUp() override { StartFrame(0x00302010); }
 };
 
-std::vector<u8> ReadBack() {
-  std::vector<u8> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
-  glFinish();
-  glReadBuffer(GL_BACK);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  return rgba;
-}
+std::vector<u8> ReadBack() { return GlWindow::ReadPicture(kWidth, kHeight); }
 
 // The picture as a top-down RGB image.
 wxImage ToImage(const std::vector<u8>& rgba) {

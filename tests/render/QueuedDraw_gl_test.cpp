@@ -1,6 +1,6 @@
 // Queued lines, quads and markers drawn at the frame end, read back from the
 // window; boxes queued through the current modelview.
-#include "tests/render/GlWindow.h"
+#include "tests/render/RendererWindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,26 +17,9 @@ namespace {
 const int kWidth = 96;
 const int kHeight = 64;
 
-class QueuedDrawGlTest : public ::testing::Test {
+class QueuedDrawGlTest : public RendererWindowTest<kWidth, kHeight> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(window.ok());
-    BlueRoses::Init(0, 64);
-    ASSERT_TRUE(window.MakeCurrent());
-    BlueRosesState& s = BlueRoses::GetState();
-    s.viewportX = s.viewportY = 0;
-    s.screenWidth = kWidth;
-    s.screenHeight = kHeight;
-    BlueRoses::SetLogicalSize(kWidth, kHeight);
-    BlueRoses::SetWindowSize(kWidth, kHeight);
-    glViewport(0, 0, kWidth, kHeight);
-    BlueRoses::SetClearColor(0x00000000, 1.0f);
-    BlueRoses::BeginFrame();
-  }
-  void TearDown() override {
-    while (BlueRoses::IsRunning()) BlueRoses::Shutdown();
-  }
-  GlWindow window{kWidth, kHeight};
+  void SetUp() override { StartFrame(0x00000000); }
 };
 
 // Pixel at centred coordinates (y up).

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/HostFile.h"
 #include "engine/core/RFile.h"
 #include "engine/render/BlueRoses.h"
 #include "engine/render/OTable.h"
@@ -37,14 +38,9 @@ namespace {
 const int kSize = 64;
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::vector<uint8_t> data;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    uint8_t buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.insert(data.end(), buffer, buffer + n);
-    std::fclose(f);
-  }
-  return data;
+  std::string bytes;
+  if (ReadHostFile(path.c_str(), bytes) != 0) return {};
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 struct Frame {
@@ -93,13 +89,20 @@ class SceneFrameTest : public ::testing::Test {
   }
 
   // The frame's picture, bottom row first, RGBA.
-  std::vector<u8> ReadBack() {
-    std::vector<u8> rgba(static_cast<size_t>(kSize) * kSize * 4);
-    glFinish();
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    return rgba;
+  static std::vector<u8> ReadBack() { return GlWindow::ReadPicture(kSize, kSize); }
+  // The first opaque packet was queued translated to (x, y, z) from the
+  // identity modelview, which is current again afterwards.
+  static void ExpectFirstOpaqueAt(f32 x, f32 y, f32 z) {
+    const OTable& table = BlueRoses::GetState().table3D;
+    const auto* packet = static_cast<const PrimitivePacket*>(table.GetList(table.OpaqueList()));
+    ASSERT_NE(packet, nullptr);
+    ASSERT_NE(packet->matrix, nullptr);
+    EXPECT_FLOAT_EQ(packet->matrix[12], x);
+    EXPECT_FLOAT_EQ(packet->matrix[13], y);
+    EXPECT_FLOAT_EQ(packet->matrix[14], z);
+    GLfloat after[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, after);
+    EXPECT_FLOAT_EQ(after[12], 0.0f);  // pushed and popped
   }
   static const u8* At(const std::vector<u8>& rgba, int x, int y) { return &rgba[(y * kSize + x) * 4]; }
   // Bounds (x0, y0, x1, y1 inclusive) of the pixels that are not black.
@@ -208,15 +211,7 @@ TEST_F(SceneFrameTest, MeshGroupQueuesItsMeshesAtTheirPlacement) {
   const s32 before = table.GetPacketCount();
   group.Draw(0);
   ASSERT_EQ(table.GetPacketCount(), before + frame.scene->meshes[0].primitiveCount);
-  const auto* packet = static_cast<const PrimitivePacket*>(table.GetList(table.OpaqueList()));
-  ASSERT_NE(packet, nullptr);
-  ASSERT_NE(packet->matrix, nullptr);
-  EXPECT_FLOAT_EQ(packet->matrix[12], 3.0f);
-  EXPECT_FLOAT_EQ(packet->matrix[13], 4.0f);
-  EXPECT_FLOAT_EQ(packet->matrix[14], 5.0f);
-  GLfloat after[16];
-  glGetFloatv(GL_MODELVIEW_MATRIX, after);
-  EXPECT_FLOAT_EQ(after[12], 0.0f);  // pushed and popped
+  ExpectFirstOpaqueAt(3.0f, 4.0f, 5.0f);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -236,17 +231,8 @@ TEST_F(SceneFrameTest, MeshesWithTheirOwnPositionAreDrawnThere) {
   BlueRoses::BeginFrame();
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
-  OTable& table = BlueRoses::GetState().table3D;
   scene.Draw(0);
-  const auto* packet = static_cast<const PrimitivePacket*>(table.GetList(table.OpaqueList()));
-  ASSERT_NE(packet, nullptr);
-  ASSERT_NE(packet->matrix, nullptr);
-  EXPECT_FLOAT_EQ(packet->matrix[12], 7.0f);
-  EXPECT_FLOAT_EQ(packet->matrix[13], 8.0f);
-  EXPECT_FLOAT_EQ(packet->matrix[14], 9.0f);
-  GLfloat after[16];
-  glGetFloatv(GL_MODELVIEW_MATRIX, after);
-  EXPECT_FLOAT_EQ(after[12], 0.0f);
+  ExpectFirstOpaqueAt(7.0f, 8.0f, 9.0f);
 }
 
 // A frame drawn straight after the renderer started, without the host's

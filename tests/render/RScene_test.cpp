@@ -218,52 +218,40 @@ TEST(RSceneGeometry, TransformMovesPrimitivesAndKeepsTheNodeHierarchy) {
   ExpectPoint(morphing.primitives[0].centre, -0.5f, 0.5f, 7.5f, "centre");
   ExpectVertex(morphing.GetRest()->primitives[0], 0, 1, 0, 0);
 
-  for (int i = 0; i < 2; ++i) {
-    RMatrix want;
-    MulMatrix(&want, &oldWorld[i], &m);
-    EXPECT_FALSE(scene.nodes[i].flags & (PIVOT_WORLD_VALID | PIVOT_LOCAL_VALID)) << i;
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(scene.nodes[i].world.t[k], want.t[k], 1e-4) << i;
-  }
+  // Each node's world placement is its old one followed by m.
+  auto expectMoved = [&](const char* when) {
+    for (int i = 0; i < 2; ++i) {
+      RMatrix want;
+      MulMatrix(&want, &oldWorld[i], &m);
+      for (int k = 0; k < 9; ++k) EXPECT_NEAR(scene.nodes[i].world.m[k], want.m[k], 1e-4) << when << i << k;
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(scene.nodes[i].world.t[k], want.t[k], 1e-4) << when << i << k;
+    }
+  };
+  expectMoved("transformed ");
+  for (int i = 0; i < 2; ++i) EXPECT_FALSE(scene.nodes[i].flags & (PIVOT_WORLD_VALID | PIVOT_LOCAL_VALID)) << i;
   // Updating the nodes again keeps the child where the transform put it:
   // its local placement is relative to its parent's new placement.
   scene.UpdateNodes();
-  for (int i = 0; i < 2; ++i) {
-    RMatrix want;
-    MulMatrix(&want, &oldWorld[i], &m);
-    for (int k = 0; k < 9; ++k) EXPECT_NEAR(scene.nodes[i].world.m[k], want.m[k], 1e-4) << i << " " << k;
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(scene.nodes[i].world.t[k], want.t[k], 1e-4) << i << " " << k;
-  }
+  expectMoved("updated ");
   ExpectPoint(&scene.nodes[0].transform.position.x, -2, 1, 10, "root local position");
 }
 
 // Two square panels (two-sided, two triangles each) facing z, placed by
 // nodes at z = 10 and z = 20.
-const char* kPanels = R"(
-material
-  flags 0x11
-node pos 0 0 10
-node pos 0 0 20
-mesh node 0 box -1 -1 0 2 2 0
-  prim 3 material 0
-    v -1 -1 0
-    v 1 -1 0
-    v 1 1 0
-    v -1 -1 0
-    v 1 1 0
-    v -1 1 0
-mesh node 1 box -1 -1 0 2 2 0
-  prim 3 material 0
-    v -1 -1 0
-    v 1 -1 0
-    v 1 1 0
-    v -1 -1 0
-    v 1 1 0
-    v -1 1 0
-)";
+std::string Panels() {
+  std::string text = "material\n  flags 0x11\nnode pos 0 0 10\nnode pos 0 0 20\n";
+  for (int node = 0; node < 2; ++node) {
+    text += "mesh node " + std::to_string(node) + " box -1 -1 0 2 2 0\n  prim 3 material 0\n";
+    for (const char* corner : {"-1 -1", "1 -1", "1 1", "-1 -1", "1 1", "-1 1"})
+      text += std::string("    v ") + corner + " 0\n";
+  }
+  return text;
+}
+const std::string kPanels = Panels();
 
 TEST(RSceneRay, NearestHitOverEveryMesh) {
   RScene scene;
-  LoadText(scene, kPanels);
+  LoadText(scene, kPanels.c_str());
   scene.UpdateNodes();
   struct Case {
     const char* what;
@@ -300,7 +288,7 @@ TEST(RSceneRay, NearestHitOverEveryMesh) {
 
 TEST(RSceneRay, PickScreenThroughTheRendererCamera) {
   RScene scene;
-  LoadText(scene, kPanels);
+  LoadText(scene, kPanels.c_str());
   scene.UpdateNodes();
   BlueRosesState& s = BlueRoses::GetState();
   const View savedCamera = s.camera;
@@ -342,7 +330,7 @@ TEST(RSceneRay, PickScreenThroughTheRendererCamera) {
 
 TEST(RSceneMeshes, ReplaceMeshExchangesContentsAndKeepsThePlacement) {
   RScene scene;
-  LoadText(scene, kPanels);
+  LoadText(scene, kPanels.c_str());
   RMesh* fresh = new RMesh;
   fresh->flags = 0x0042 | MESH_OWN_POSITION;
   fresh->placement = std::malloc(sizeof(RVector));
@@ -412,7 +400,7 @@ mesh node 0
 
 TEST(RSceneMeshes, MeshGroupCounts) {
   RScene scene;
-  LoadText(scene, kPanels);
+  LoadText(scene, kPanels.c_str());
   // Group 0: meshes 1 and 0; group 1 empty; group 2: mesh 1; group 3 starts
   // past the lists; group 4 announces more meshes than the lists hold.
   const u16 lists[] = {2, 1, 0, 1, 1, 9, 0};
