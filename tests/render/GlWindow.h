@@ -1,13 +1,19 @@
 #pragma once
 // A shown toolkit frame with a GL canvas and a current context, for the
-// renderer's display tests. Include before other GL headers.
+// renderer's display tests, and the fixture of tests that draw renderer
+// frames into such a window. Include before other GL headers.
 #include <GL/glew.h>
+
+#include <gtest/gtest.h>
 
 #include <wx/frame.h>
 #include <wx/glcanvas.h>
 #include <wx/utils.h>
 
 #include <vector>
+
+#include "engine/render/BlueRoses.h"
+#include "engine/render/ScreenMapping.h"
 
 class GlWindow {
  public:
@@ -37,8 +43,16 @@ class GlWindow {
   wxGLCanvas* canvas() { return canvas_; }
   wxGLContext* context() { return context_; }
 
-  // The finished frame in the back buffer: RGBA rows, bottom row first.
-  static std::vector<unsigned char> ReadPicture(int width, int height) {
+  // Reads one RGBA pixel of the current read buffer.
+  static std::vector<unsigned char> ReadPixel(int x, int y) {
+    std::vector<unsigned char> pixel(4, 0);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    return pixel;
+  }
+
+  // The finished back buffer's width x height RGBA pixels from the origin,
+  // rows bottom-up.
+  static std::vector<unsigned char> ReadBack(int width, int height) {
     std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
     glFinish();
     glReadBuffer(GL_BACK);
@@ -47,16 +61,42 @@ class GlWindow {
     return rgba;
   }
 
-  // Reads one RGBA pixel of the current read buffer.
-  static std::vector<unsigned char> ReadPixel(int x, int y) {
-    std::vector<unsigned char> pixel(4, 0);
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-    return pixel;
-  }
-
  private:
   wxFrame* frame_ = nullptr;
   wxGLCanvas* canvas_ = nullptr;
   wxGLContext* context_ = nullptr;
   bool ok_ = false;
+};
+
+// The renderer started in a shown window whose whole client area is the
+// screen, with a frame begun on the given clear colour. Shutdown stops every
+// start the test made.
+class RendererWindowTest : public ::testing::Test {
+ protected:
+  RendererWindowTest(int width, int height, u32 clearColour)
+      : window(width, height), width_(width), height_(height), clearColour_(clearColour) {}
+
+  void SetUp() override {
+    ASSERT_TRUE(window.ok());
+    BlueRoses::Init(0, 64);
+    ASSERT_TRUE(window.MakeCurrent());
+    BlueRosesState& s = BlueRoses::GetState();
+    s.viewportX = s.viewportY = 0;
+    s.screenWidth = static_cast<u16>(width_);
+    s.screenHeight = static_cast<u16>(height_);
+    BlueRoses::SetLogicalSize(static_cast<u16>(width_), static_cast<u16>(height_));
+    BlueRoses::SetWindowSize(static_cast<u16>(width_), static_cast<u16>(height_));
+    glViewport(0, 0, width_, height_);
+    BlueRoses::SetClearColor(clearColour_, 1.0f);
+    BlueRoses::BeginFrame();
+  }
+  void TearDown() override {
+    while (BlueRoses::IsRunning()) BlueRoses::Shutdown();
+  }
+
+  std::vector<unsigned char> ReadBack() const { return GlWindow::ReadBack(width_, height_); }
+
+  GlWindow window;
+  const int width_, height_;
+  const u32 clearColour_;
 };

@@ -3,7 +3,7 @@
 // modelview round trip; the render-state cache against the real GL state;
 // the projection loaded by SetupProjection; the vertex-format draw counters;
 // and picking a box through the loaded camera.
-#include "tests/render/RendererWindowTest.h"
+#include "tests/render/GlWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +32,14 @@ namespace {
 const int kWidth = 128;
 const int kHeight = 96;
 
-class RendererGlTest : public RendererWindowTest<kWidth, kHeight> {
+class RendererGlTest : public RendererWindowTest {
  protected:
-  void SetUp() override { StartFrame(0x00302010); }
+  RendererGlTest() : RendererWindowTest(kWidth, kHeight, 0x00302010) {}
+  void SetUp() override {
+    RendererWindowTest::SetUp();
+    BlueRoses::GetState().aspect = static_cast<f32>(kHeight) / kWidth;
+  }
 };
-
-std::vector<u8> ReadBack() { return GlWindow::ReadPicture(kWidth, kHeight); }
 
 // The picture as a top-down RGB image.
 wxImage ToImage(const std::vector<u8>& rgba) {

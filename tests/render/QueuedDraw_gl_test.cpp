@@ -1,6 +1,6 @@
 // Queued lines, quads and markers drawn at the frame end, read back from the
 // window; boxes queued through the current modelview.
-#include "tests/render/RendererWindowTest.h"
+#include "tests/render/GlWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,9 @@ namespace {
 const int kWidth = 96;
 const int kHeight = 64;
 
-class QueuedDrawGlTest : public RendererWindowTest<kWidth, kHeight> {
+class QueuedDrawGlTest : public RendererWindowTest {
  protected:
-  void SetUp() override { StartFrame(0x00000000); }
+  QueuedDrawGlTest() : RendererWindowTest(kWidth, kHeight, 0x00000000) {}
 };
 
 // Pixel at centred coordinates (y up).

@@ -89,7 +89,7 @@ class SceneFrameTest : public ::testing::Test {
   }
 
   // The frame's picture, bottom row first, RGBA.
-  static std::vector<u8> ReadBack() { return GlWindow::ReadPicture(kSize, kSize); }
+  static std::vector<u8> ReadBack() { return GlWindow::ReadBack(kSize, kSize); }
   // The first opaque packet was queued translated to (x, y, z) from the
   // identity modelview, which is current again afterwards.
   static void ExpectFirstOpaqueAt(f32 x, f32 y, f32 z) {
