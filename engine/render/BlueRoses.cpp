@@ -152,6 +152,10 @@ void BuildState(u32 reserved, u32 capacity) {
     glDisable(GL_COLOR_MATERIAL);
     BlueRoses::SetFog(0xFF000000, 256.0f, 128000.0f, 1.0f);
     s.offscreen->Restore();
+    // That fog belongs to the off-screen context. The window's context keeps
+    // fog off, and so must the flag: with it set, a fogged material would
+    // switch on GL's default exponential fog there and draw black.
+    s.flags &= ~BR_FOG;
   }
 
   BlueRoses::ClearOccluders();

@@ -156,7 +156,7 @@ bool CloneElement(RMesh& dst, const RMesh& src, ptrdiff_t materialOffset, ptrdif
   if (src.skin) {
     dst.skin = new (std::nothrow) RMesh::Skin;
     if (!dst.skin) return false;
-    dst.skin->nodes = src.skin->nodes ? src.skin->nodes + nodeOffset : nullptr;
+    dst.skin->nodes = Relocated(src.skin->nodes, nodeOffset);
     dst.skin->bufferSize = src.skin->bufferSize;
     dst.skin->nodeCount = src.skin->nodeCount;
     if (src.skin->boneCount && src.skin->bones) {
@@ -190,14 +190,16 @@ bool CloneElement(RMesh& dst, const RMesh& src, ptrdiff_t materialOffset, ptrdif
     dst.placement = own;
     dst.flags = src.flags;
   } else {
-    dst.placement = src.placement ? static_cast<RPivot*>(src.placement) + nodeOffset : nullptr;
+    dst.placement = Relocated(static_cast<RPivot*>(src.placement), nodeOffset);
   }
   if (src.primitiveCount && src.primitives) {
     dst.primitives = new (std::nothrow) Primitive[src.primitiveCount];
     if (!dst.primitives) return false;
     dst.primitiveCount = src.primitiveCount;
-    for (u32 i = 0; i < src.primitiveCount; ++i)
-      if (!dst.primitives[i].Clone(src.primitives[i], materialOffset)) return false;
+    for (u32 i = 0; i < src.primitiveCount; ++i) {
+      if (!dst.primitives[i].Clone(src.primitives[i], 0)) return false;
+      dst.primitives[i].material = Relocated(src.primitives[i].material, materialOffset);
+    }
   }
   return true;
 }

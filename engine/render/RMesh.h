@@ -7,12 +7,25 @@
 // first morph target, and so on; every element is a complete mesh with the
 // same primitives and layouts.
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/core/Types.h"
 #include "engine/render/Primitive.h"
 
 struct RPivot;
 struct RVector;
+
+// Pointers into an array are relocated into a copy of it by the byte distance
+// between the two blocks: separately allocated arrays need not lie a whole
+// number of elements apart.
+inline ptrdiff_t RelocationOffset(const void* to, const void* from) {
+  return (to && from) ? static_cast<ptrdiff_t>(reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(from))
+                      : 0;
+}
+template <class T>
+T* Relocated(T* p, ptrdiff_t offset) {
+  return p ? reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(p) + static_cast<uintptr_t>(offset)) : nullptr;
+}
 struct RMatrix;
 class SceneReader;
 
@@ -81,9 +94,12 @@ class RMesh {
   RMesh(const RMesh&) = delete;
   RMesh& operator=(const RMesh&) = delete;
 
-  // Deep copy of source and its morph chain; materials move by
-  // materialOffset elements, nodes by nodeOffset elements. False when memory
-  // runs out (the copy then holds what was made and frees it normally).
+  // Deep copy of source and its morph chain. Every material pointer of the
+  // primitives moves by materialOffset bytes, the placement node and the
+  // skin's node array by nodeOffset bytes (RelocationOffset of the new array
+  // from the old one), so a copy made for a copied scene points into that
+  // scene's arrays. An own position is copied. False when memory runs out
+  // (the copy then holds what was made and frees it normally).
   bool Clone(const RMesh& source, ptrdiff_t materialOffset, ptrdiff_t nodeOffset);
   // Brings morph and skinning up to date when flagged and queues the
   // primitives with the renderer at priority (flags & 0xFF) + offset.

@@ -5,16 +5,22 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/core/RTimer.h"
+#include "engine/render/BlueRoses.h"
+#include "engine/render/FrameServices.h"
 #include "engine/render/ImmediateDraw.h"
+#include "engine/render/OTable.h"
 #include "engine/render/RMaterial.h"
 #include "engine/render/RMesh.h"
 #include "engine/render/RPivot.h"
 #include "engine/render/RTexture.h"
+#include "engine/render/RImage.h"
 #include "engine/render/ScreenMapping.h"
 #include "engine/render/VertexDraw.h"
+#include "engine/render/View.h"
 
 RScene::RScene()
     : refCount(0),
@@ -95,34 +101,34 @@ RScene* RScene::Clone(u16 cloneFlags) const {
       return nullptr;
     }
     copy->meshCount = meshCount;
-    // The meshes are copied pointing at the source's arrays, then moved
-    // element by element: the arrays are separate blocks whose distance
-    // need not be a whole number of elements.
+    // Each mesh is copied with its pointers moved by the distance between
+    // the old and the new arrays; what did not point into the old arrays is
+    // dropped afterwards.
+    const ptrdiff_t nodeOffset = RelocationOffset(copy->nodes, nodes);
+    const ptrdiff_t materialOffset =
+        (cloneFlags & SCENE_SHARED_MATERIALS) ? 0 : RelocationOffset(copy->materials, materials);
     for (u16 i = 0; i < meshCount; ++i) {
-      if (!copy->meshes[i].Clone(meshes[i], 0, 0)) {
+      if (!copy->meshes[i].Clone(meshes[i], materialOffset, nodeOffset)) {
         delete copy;
         return nullptr;
       }
-      for (RMesh* m = &copy->meshes[i]; m; m = m->next) copy->Relocate(*m, *this, cloneFlags);
+      for (RMesh* m = &copy->meshes[i]; m; m = m->next) copy->DropForeignPointers(*m);
     }
   }
   return copy;
 }
 
-void RScene::Relocate(RMesh& mesh, const RScene& source, u16 cloneFlags) {
-  auto moveNode = [&](RPivot* node) -> RPivot* {
-    if (!node || !source.nodes || node < source.nodes || node >= source.nodes + source.nodeCount) return nullptr;
-    return nodes + (node - source.nodes);
+void RScene::DropForeignPointers(RMesh& mesh) const {
+  auto inside = [](const void* p, const void* first, size_t count, size_t size) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p), base = reinterpret_cast<uintptr_t>(first);
+    return first && at >= base && at < base + count * size && (at - base) % size == 0;
   };
-  if (!(mesh.flags & MESH_OWN_POSITION)) mesh.placement = moveNode(static_cast<RPivot*>(mesh.placement));
-  if (mesh.skin) mesh.skin->nodes = nodes;
-  if (cloneFlags & SCENE_SHARED_MATERIALS) return;
-  for (u16 p = 0; p < mesh.primitiveCount; ++p) {
+  if (!(mesh.flags & MESH_OWN_POSITION) && !inside(mesh.placement, nodes, nodeCount, sizeof(RPivot)))
+    mesh.placement = nullptr;
+  if (mesh.skin && mesh.skin->nodes != nodes) mesh.skin->nodes = nullptr;
+  for (u16 p = 0; p < mesh.primitiveCount && mesh.primitives; ++p) {
     RMaterial*& m = mesh.primitives[p].material;
-    if (m && source.materials && m >= source.materials && m < source.materials + source.materialCount)
-      m = materials + (m - source.materials);
-    else
-      m = nullptr;
+    if (!inside(m, materials, materialCount, sizeof(RMaterial))) m = nullptr;
   }
 }
 
@@ -142,27 +148,40 @@ RScene* RScene::CreatePlaceholder(const Hash& key) {
   return scene;
 }
 
-void RScene::Draw(u32 priorityOffset) {
-  if (!nodes) {
-    for (u16 i = 0; i < meshCount; ++i)
-      if (!meshes[i].IsHidden()) meshes[i].Draw(priorityOffset);
+namespace {
+
+// A mesh with a position of its own is drawn translated by it; a mesh
+// placed by a node (or by nothing) is placed by RMesh::Draw.
+void DrawPlaced(RMesh& mesh, u32 priorityOffset) {
+  const RVector* own = mesh.GetOwnPosition();
+  if (!own) {
+    mesh.Draw(priorityOffset);
     return;
   }
-  BlueRoses::SetSkinPivots(nodes, nodeCount);
+  glPushMatrix();
+  BlueRoses::Translate3(own->x, own->y, own->z);
+  mesh.Draw(priorityOffset);
+  glPopMatrix();
+}
+
+}  // namespace
+
+void RScene::Draw(u32 priorityOffset) {
+  if (nodes) BlueRoses::SetSkinPivots(nodes, nodeCount);
   for (u16 i = 0; i < meshCount; ++i)
-    if (!meshes[i].IsHidden()) meshes[i].Draw(priorityOffset);
+    if (!meshes[i].IsHidden()) DrawPlaced(meshes[i], priorityOffset);
 }
 
 void RScene::DrawAll() {
   if (nodes) BlueRoses::SetSkinPivots(nodes, nodeCount);
   for (u16 i = 0; i < meshCount; ++i) {
     if (meshes[i].skin) meshes[i].flags |= MESH_SKIN_DIRTY;
-    meshes[i].Draw(0);
+    DrawPlaced(meshes[i], 0);
   }
 }
 
 void RScene::DrawFirstMesh() {
-  if (meshCount) meshes[0].Draw(0);
+  if (meshCount) DrawPlaced(meshes[0], 0);
 }
 
 void RScene::DrawBoxes() {
@@ -175,8 +194,13 @@ void RScene::DrawBoxes() {
       glPushMatrix();
       glMultMatrixf(gl);
     }
+    const RVector* own = meshes[i].GetOwnPosition();
+    if (own) {
+      glPushMatrix();
+      BlueRoses::Translate3(own->x, own->y, own->z);
+    }
     BlueRoses::DrawBoxCorners(meshes[i].box, 0xFFB3B3B3, 0x40000090);
-    if (node) glPopMatrix();
+    if (node || own) glPopMatrix();
   }
 }
 
@@ -299,6 +323,158 @@ void RScene::GetBox(f32 out[6]) const {
   }
 }
 
+namespace {
+
+// A primitive's centre moves with its positions.
+void MoveCentre(Primitive& p, const RMatrix& m) {
+  RVector c, moved;
+  c.Set(p.centre[0], p.centre[1], p.centre[2]);
+  MulVectorMatrix(&moved, &c, &m);
+  p.centre[0] = moved.x;
+  p.centre[1] = moved.y;
+  p.centre[2] = moved.z;
+}
+
+// One element of a morph chain scaled by s about its own origin.
+void ScaleMeshElement(RMesh& mesh, f32 s) {
+  const f32 v[3] = {s, s, s};
+  mesh.Scale(v);  // float positions, own position and box
+  RMatrix m;
+  m.Identity();
+  m.Scale(v);
+  for (u16 i = 0; i < mesh.primitiveCount && mesh.primitives; ++i) {
+    Primitive& p = mesh.primitives[i];
+    // Shadow records keep corners and planes: their corners and plane
+    // distances scale with the rest.
+    if (p.format & PRIM_SHADOW) p.Transform(m);
+    for (f32& c : p.centre) c *= s;
+  }
+  if (mesh.skin && mesh.skin->bones) {
+    for (u16 b = 0; b < mesh.skin->boneCount; ++b) {
+      RMesh::Bone& bone = mesh.skin->bones[b];
+      for (u16 k = 0; k < bone.count && bone.vertices; ++k)
+        for (f32& c : bone.vertices[k].position) c *= s;
+    }
+  }
+}
+
+}  // namespace
+
+void RScene::Scale(f32 s) {
+  for (u16 i = 0; i < materialCount; ++i) {
+    materials[i].fogStart *= s;
+    materials[i].fogEnd *= s;
+  }
+  for (u16 i = 0; i < nodeCount; ++i) {
+    nodes[i].flags = 0;
+    nodes[i].transform.position.x *= s;
+    nodes[i].transform.position.y *= s;
+    nodes[i].transform.position.z *= s;
+  }
+  UpdateNodes();
+  for (u16 i = 0; i < meshCount; ++i)
+    for (RMesh* m = &meshes[i]; m; m = m->next) ScaleMeshElement(*m, s);
+}
+
+void RScene::Transform(const RMatrix& m) {
+  for (u16 i = 0; i < meshCount; ++i) {
+    RMesh& mesh = meshes[i];
+    for (u16 p = 0; p < mesh.primitiveCount && mesh.primitives; ++p) {
+      mesh.primitives[p].Transform(m);
+      MoveCentre(mesh.primitives[p], m);
+    }
+  }
+  if (!nodeCount) return;
+  // Every new world matrix first: a child's local transform is taken
+  // relative to its parent's new world matrix, so updating the nodes again
+  // gives back the same placement.
+  RMatrix* world = new (std::nothrow) RMatrix[nodeCount];
+  if (!world) {
+    LogError(LOG_ENGINE, "RScene::Transform: out of memory\n");
+    return;
+  }
+  for (u16 i = 0; i < nodeCount; ++i) MulMatrix(&world[i], &nodes[i].world, &m);
+  for (u16 i = 0; i < nodeCount; ++i) {
+    RPivot& node = nodes[i];
+    RMatrix local = world[i];
+    const RPivot* parent = node.parent;
+    if (parent) {
+      const bool inside = parent >= nodes && parent < nodes + nodeCount;
+      RMatrix inverse;
+      inverse.SetInverse(inside ? world[parent - nodes] : parent->world);
+      MulMatrix(&local, &world[i], &inverse);
+    }
+    node.transform.SetMatrix(local);
+    node.world = world[i];
+    node.flags &= static_cast<u16>(~(PIVOT_WORLD_VALID | PIVOT_LOCAL_VALID));
+  }
+  delete[] world;
+}
+
+bool RScene::RayIntersect(const f32 origin[3], const f32 direction[3], f32* distance, f32* normal) const {
+  bool hit = false;
+  for (u16 i = 0; i < meshCount; ++i)
+    if (meshes[i].RayIntersect(origin, direction, distance, nullptr, nullptr, normal)) hit = true;
+  return hit;
+}
+
+bool RScene::PickScreen(const s32 pixel[2], f32* distance, f32* normal) const {
+  const View& camera = BlueRoses::GetState().camera;
+  f32 view[3];
+  BlueRoses::ScreenToView(view, pixel, camera.GetNear());
+  RVector v, dir;
+  v.Set(view[0], view[1], view[2]);
+  if (!(RVector::LengthSq(v) > 0.0f)) return false;
+  v.NormalizeInPlace();
+  MulVectorRotmatrix(&dir, &v, &camera.cameraMatrix);
+  const f32 d[3] = {dir.x, dir.y, dir.z};
+  return RayIntersect(camera.GetPosition(), d, distance, normal);
+}
+
+bool RScene::ReplaceMesh(s32 index, RMesh* mesh) {
+  if (!mesh || !meshes || index < 0 || index >= meshCount) {
+    LogError(LOG_ENGINE, "RScene::ReplaceMesh: no mesh %d in a scene of %d\n", static_cast<int>(index),
+             static_cast<int>(meshCount));
+    return false;
+  }
+  RMesh& dst = meshes[index];
+  if (&dst == mesh) return true;
+  // Everything but the placement (and the bit that says what it is) changes
+  // hands, so each block has exactly one owner afterwards.
+  const u16 kept = static_cast<u16>(dst.flags & MESH_OWN_POSITION);
+  const u16 given = static_cast<u16>(mesh->flags & MESH_OWN_POSITION);
+  std::swap(dst.positionCount, mesh->positionCount);
+  std::swap(dst.normalCount, mesh->normalCount);
+  std::swap(dst.positions, mesh->positions);
+  std::swap(dst.normals, mesh->normals);
+  std::swap(dst.skin, mesh->skin);
+  std::swap(dst.primitiveCount, mesh->primitiveCount);
+  std::swap(dst.flags, mesh->flags);
+  std::swap(dst.primitives, mesh->primitives);
+  std::swap(dst.box, mesh->box);
+  std::swap(dst.next, mesh->next);
+  std::swap(dst.weight, mesh->weight);
+  dst.flags = static_cast<u16>((dst.flags & ~MESH_OWN_POSITION) | kept);
+  mesh->flags = static_cast<u16>((mesh->flags & ~MESH_OWN_POSITION) | given);
+  return true;
+}
+
+void RScene::DumpMaterials() const {
+  for (u16 i = 0; i < materialCount; ++i) {
+    const RMaterial* material = &materials[i];
+    int users = 0;
+    for (u16 k = 0; k < meshCount; ++k)
+      for (u16 p = 0; p < meshes[k].primitiveCount && meshes[k].primitives; ++p)
+        if (meshes[k].primitives[p].material == material) ++users;
+    for (u32 slot = 0; slot < MATERIAL_MAP_COUNT; ++slot) {
+      const RTexture* texture = material->maps[slot];
+      if (!texture) continue;
+      const RImage* image = texture->GetImage();
+      LogInfo(LOG_ENGINE, "%c %s (%d)", users ? '*' : ' ', image ? image->name.GetName() : "", users);
+    }
+  }
+}
+
 RMesh* RScene::NextMesh(RMesh* mesh) {
   if (!mesh || mesh < meshes || mesh >= meshes + meshCount) return nullptr;
   return mesh + 1 < meshes + meshCount ? mesh + 1 : nullptr;
@@ -312,6 +488,39 @@ RMesh* RScene::PrevMesh(RMesh* mesh) {
 RMesh* RScene::NextMeshWrap(RMesh* mesh) {
   RMesh* next = NextMesh(mesh);
   return next ? next : (meshCount ? meshes : nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Mesh groups
+
+s32 MeshGroup::GetCount(s32 group) const {
+  if (!lists || !starts || group < 0 || group >= groupCount) return 0;
+  const s32 start = starts[group];
+  if (start < 0) return 0;
+  if (static_cast<u32>(start) >= listWords) {
+    LogError(LOG_ENGINE, "MeshGroup: group %d starts past its lists\n", static_cast<int>(group));
+    return 0;
+  }
+  const u32 count = lists[start];
+  if (count > listWords - static_cast<u32>(start) - 1) {
+    LogError(LOG_ENGINE, "MeshGroup: group %d lists %u meshes past its lists\n", static_cast<int>(group), count);
+    return 0;
+  }
+  return static_cast<s32>(count);
+}
+
+void MeshGroup::Draw(s32 group) const {
+  const s32 count = GetCount(group);
+  if (!count || !scene) return;
+  const u16* list = lists + starts[group] + 1;
+  for (s32 i = 0; i < count; ++i) {
+    if (list[i] >= scene->meshCount) continue;
+    RMesh* mesh = &scene->meshes[list[i]];
+    glPushMatrix();
+    if (mesh->placement) BlueRoses::Translate(static_cast<const f32*>(mesh->placement));
+    if (BlueRoses::IsVisible(mesh->box)) BlueRoses::Render(mesh, 0);
+    glPopMatrix();
+  }
 }
 
 // ---------------------------------------------------------------------------

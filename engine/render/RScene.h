@@ -16,6 +16,7 @@
 class RMaterial;
 class RMesh;
 struct RPivot;
+struct RMatrix;
 
 enum : u16 {
   SCENE_SHARED_MATERIALS = 0x4,  // the material array belongs to another scene
@@ -85,15 +86,58 @@ class RScene {
   u32 GetVertexCount() const;
   // Corner and size of the box around every mesh box, placed.
   void GetBox(f32 out[6]) const;
+  // Scales the whole scene by s: material fog ranges, node positions (every
+  // node's flags cleared, then the nodes updated), and every float position,
+  // skin vertex position, own position, box and primitive centre of every
+  // mesh and of its morph chain.
+  void Scale(f32 s);
+  // Moves the geometry of every mesh (not the morph chains) by m, and every
+  // node's world placement: world = world followed by m, its local transform
+  // rebuilt from that (relative to its parent's new world matrix), world and
+  // local caches invalidated.
+  void Transform(const RMatrix& m);
+  // Nearest hit of the half-line over every mesh; distance (in/out) and
+  // normal (may be null) are those of the nearest hit.
+  bool RayIntersect(const f32 origin[3], const f32 direction[3], f32* distance, f32* normal) const;
+  // The half-line from the renderer camera's eye through a centred screen
+  // pixel against every mesh.
+  bool PickScreen(const s32 pixel[2], f32* distance, f32* normal) const;
+  // Puts the contents of mesh in place of mesh index, keeping the placement
+  // that was there. The contents are exchanged: mesh receives the replaced
+  // ones and frees them when it is destroyed. False (logged) for a bad index
+  // or a null mesh.
+  bool ReplaceMesh(s32 index, RMesh* mesh);
+  // Logs "<*| > <texture name> (<primitives using the material>)" for every
+  // texture of every material.
+  void DumpMaterials() const;
   RMesh* NextMesh(RMesh* mesh);
   RMesh* PrevMesh(RMesh* mesh);
   RMesh* NextMeshWrap(RMesh* mesh);
   static void SetConfigDir(const char*) {}
 
  private:
-  // Moves a copied mesh's node, skin nodes and materials from source's
-  // arrays to this scene's.
-  void Relocate(RMesh& mesh, const RScene& source, u16 cloneFlags);
+  // After a copy: a placement node, skin node array or material that does
+  // not lie in this scene's arrays becomes null.
+  void DropForeignPointers(RMesh& mesh) const;
+};
+
+// Lists of meshes of one scene by group. lists holds, for each group, a
+// count followed by that many mesh indices; starts[g] is where group g's
+// list begins in lists (in u16 words), negative for an empty group.
+struct MeshGroup {
+  RScene* scene;
+  const u16* lists;
+  u32 listWords;  // length of lists
+  const s16* starts;
+  u16 groupCount;
+
+  // The count of the group's list; 0 for an empty group, a group past
+  // groupCount and a list that does not fit lists (logged).
+  s32 GetCount(s32 group) const;
+  // Each listed mesh, translated by the first three floats of its placement
+  // and queued at priority offset 0 when visible. Indices past the scene's
+  // meshes are skipped.
+  void Draw(s32 group) const;
 };
 
 typedef RResourceList<RScene*> RSceneList;

@@ -11,6 +11,7 @@
 #include "engine/render/BlueRoses.h"
 #include "engine/render/Projection.h"
 #include "engine/render/RPivot.h"
+#include "engine/scene/Actor.h"
 
 namespace {
 
@@ -208,6 +209,15 @@ void View::InitFromNode(const RPivot* node) {
 
 void View::SetFromNode(const RPivot* node) {
   SetCameraFromNode(node);
+  lookAt = *Eye();
+  rotation.SetRotmatrix(cameraMatrix);
+  UpdateMatrix();
+}
+
+void View::SetFromObject(const Actor* object) {
+  const RPivot* node = object ? object->GetPivot() : nullptr;
+  if (!node) return;
+  cameraMatrix = node->world;
   lookAt = *Eye();
   rotation.SetRotmatrix(cameraMatrix);
   UpdateMatrix();

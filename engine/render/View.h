@@ -11,6 +11,7 @@
 #include "engine/core/Types.h"
 
 struct RPivot;
+class Actor;
 
 // The camera parameters: 24 floats in this order.
 struct ViewParams {
@@ -64,6 +65,10 @@ class View {
   void Init(const RMatrix* matrix);
   void InitFromNode(const RPivot* node);
   void SetFromNode(const RPivot* node);
+  // As SetFromNode for the node that places the actor, its world rotation
+  // taken as it is (not orthonormalised). Nothing for a null actor or an
+  // actor without a node.
+  void SetFromObject(const Actor* object);
   void UpdateMatrix();
   void SetTarget(const f32* position, const RQuat* rotation);
   void SetFov(f32 fov) { data.fov = fov; }

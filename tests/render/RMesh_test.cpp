@@ -1,7 +1,7 @@
 // Skinning (weights, bone spaces, skinned morphs, malformed skins, a full
 // vertex cache), rigid and skinned morph targets, morph weights, colours and
 // material flags through meshes, texture scrolling, scaling and boxes, ray
-// tests and deep copies of morph chains.
+// tests and deep copies of morph chains with their pointers relocated.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -501,13 +501,16 @@ TEST(MeshRay, OneSidedFacesAndPlacement) {
   EXPECT_NEAR(normal[0], -1.0f, 1e-5);
 }
 
+// Clone relocation: pointers into the node and material arrays move by the
+// byte distance between the old arrays and the new ones, along the whole
+// morph chain; an own position is copied, never moved.
 TEST_F(MeshTest, CloneCopiesTheChainAndMovesNodesAndMaterials) {
   RMaterial oldMaterials[3], newMaterials[3];
   RPivot newNodes[3];
   RMesh src;
   src.flags = 0x0A05;
   src.weight = 0.0f;
-  src.placement = &nodes_[2];
+  src.placement = &nodes_[1];
   src.positionCount = 2;
   src.positions = static_cast<RVector*>(std::malloc(sizeof(RVector) * 2));
   src.positions[1].Set(7, 8, 9);
@@ -515,35 +518,61 @@ TEST_F(MeshTest, CloneCopiesTheChainAndMovesNodesAndMaterials) {
   src.normals = static_cast<u32*>(std::malloc(4));
   src.normals[0] = 0x7F;
   src.skin = MakeSkin(nodes_, 3, 1, {{1, {SV(1, 2, 3, 1.0f, 0)}}});
-  OnePrimitive(src, 0x10, {V(1, 2, 3)}, {0});
+  src.primitives = new Primitive[2];
+  src.primitiveCount = 2;
+  Fill(src.primitives[0], 0x10, {{V(1, 2, 3)}}, {0});
+  Fill(src.primitives[1], 0x10, {{V(4, 5, 6)}}, {0});
   src.primitives[0].material = &oldMaterials[1];
+  src.primitives[1].material = nullptr;  // stays null
   src.next = new RMesh;  // rest copy with its own position
   src.next->flags = MESH_OWN_POSITION;
   src.next->placement = std::malloc(sizeof(RVector));
   static_cast<RVector*>(src.next->placement)->Set(4, 5, 6);
-  src.next->next = new RMesh;
+  src.next->next = new RMesh;  // a target placed by a node, with a material
   src.next->next->weight = 0.75f;
+  src.next->next->placement = &nodes_[0];
+  src.next->next->primitives = new Primitive[1];
+  src.next->next->primitiveCount = 1;
+  Fill(src.next->next->primitives[0], 0x10, {{V(0, 0, 0)}});
+  src.next->next->primitives[0].material = &oldMaterials[2];
 
-  RMesh copy;
-  ASSERT_TRUE(copy.Clone(src, newMaterials - oldMaterials, newNodes - nodes_));
-  EXPECT_EQ(copy.flags, 0x0A05);
-  EXPECT_EQ(copy.placement, &newNodes[2]);
-  ASSERT_NE(copy.positions, src.positions);
-  EXPECT_EQ(copy.positions[1].y, 8.0f);
-  EXPECT_EQ(copy.normals[0], 0x7Fu);
-  ASSERT_NE(copy.skin, nullptr);
-  EXPECT_EQ(copy.skin->nodes, newNodes);
-  EXPECT_EQ(copy.skin->nodeCount, 3);
-  ASSERT_NE(copy.skin->bones[0].vertices, src.skin->bones[0].vertices);
-  EXPECT_EQ(copy.skin->bones[0].vertices[0].position[2], 3.0f);
-  EXPECT_EQ(copy.primitives[0].material, &newMaterials[1]);
-  ASSERT_NE(copy.next, nullptr);
-  ASSERT_NE(copy.GetRest()->GetOwnPosition(), nullptr);
-  EXPECT_NE(copy.GetRest()->placement, src.next->placement);
-  EXPECT_EQ(copy.GetRest()->GetOwnPosition()->z, 6.0f);
-  ASSERT_NE(copy.GetTarget(0), nullptr);
-  EXPECT_EQ(copy.GetTarget(0)->weight, 0.75f);
-  EXPECT_EQ(copy.GetTarget(1), nullptr);
+  struct Case {
+    const char* what;
+    RPivot* nodes;          // where nodes_ moved to
+    RMaterial* materials;   // where oldMaterials moved to
+  } cases[] = {
+      {"into other arrays", newNodes, newMaterials},
+      {"one element along the same arrays", nodes_ + 1, oldMaterials + 1},
+      {"no offsets", nodes_, oldMaterials},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RMesh copy;
+    ASSERT_TRUE(copy.Clone(src, RelocationOffset(c.materials, oldMaterials), RelocationOffset(c.nodes, nodes_)));
+    EXPECT_EQ(copy.flags, 0x0A05);
+    EXPECT_EQ(copy.placement, &c.nodes[1]);
+    ASSERT_NE(copy.positions, src.positions);
+    EXPECT_EQ(copy.positions[1].y, 8.0f);
+    EXPECT_EQ(copy.normals[0], 0x7Fu);
+    ASSERT_NE(copy.skin, nullptr);
+    EXPECT_EQ(copy.skin->nodes, c.nodes);
+    EXPECT_EQ(copy.skin->nodeCount, 3);
+    EXPECT_EQ(copy.skin->bones[0].node, 1);
+    ASSERT_NE(copy.skin->bones[0].vertices, src.skin->bones[0].vertices);
+    EXPECT_EQ(copy.skin->bones[0].vertices[0].position[2], 3.0f);
+    EXPECT_EQ(copy.primitives[0].material, &c.materials[1]);
+    EXPECT_EQ(copy.primitives[1].material, nullptr);
+    ASSERT_NE(copy.next, nullptr);
+    ASSERT_NE(copy.GetRest()->GetOwnPosition(), nullptr);
+    EXPECT_NE(copy.GetRest()->placement, src.next->placement);
+    EXPECT_EQ(copy.GetRest()->GetOwnPosition()->z, 6.0f);
+    RMesh* target = copy.GetTarget(0);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->weight, 0.75f);
+    EXPECT_EQ(target->placement, &c.nodes[0]);
+    EXPECT_EQ(target->primitives[0].material, &c.materials[2]);
+    EXPECT_EQ(copy.GetTarget(1), nullptr);
+  }
 }
 
 }  // namespace

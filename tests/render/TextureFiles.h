@@ -99,7 +99,7 @@ class TextureFiles {
     Write(base + ".bmp", data);
   }
 
- private:
+  // Writes a file of the given bytes into the folder (removed with it).
   void Write(const std::string& file, const std::vector<uint8_t>& data) {
     std::string path = dir_ + "/" + file;
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
@@ -108,6 +108,8 @@ class TextureFiles {
       files_.push_back(path);
     }
   }
+
+ private:
 
   std::string dir_;
   std::vector<std::string> files_;

@@ -1,0 +1,3 @@
+#include "engine/scene/Actor.h"
+
+Actor::~Actor() = default;
