@@ -56,6 +56,10 @@ void RFpsMeter::Reset() {
   avgFps = 0.0f;
 }
 
+void RFpsMeter::DrawGraph() {
+  if (graphShown) graph.Draw(1, 0);
+}
+
 void RFpsMeter::Update() {
   elapsed += RTimer::frameTime;
   ++frames;

@@ -28,6 +28,8 @@ struct RFpsMeter {
   void Reset();
   // Called by RTimer::Update: measures once more than 0.5 s accumulated.
   void Update();
+  // The fps graph (Sampler::Draw (1, 0)) while graphShown is set.
+  void DrawGraph();
 };
 
 struct RTimerClock {

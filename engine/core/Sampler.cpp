@@ -94,6 +94,73 @@ s32 TruncPixel(f32 value) {
 }
 }  // namespace
 
+void Sampler::DrawScale(s32 h) {
+  if (samples.count <= 0) return;
+  const s32 width = BlueRoses::GetLogicalWidth();
+  const s32 height = BlueRoses::GetLogicalHeight();
+  const s32 right = width / 2;
+  for (s32 mark = 0; mark < 41; ++mark) {
+    // Rows counted from the top edge; the 2D lines take y up from the centre.
+    const f32 row = static_cast<f32>(height) - static_cast<f32>(h) * 0.05f * static_cast<f32>(mark);
+    const s32 y = height / 2 - TruncPixel(row);
+    if ((mark & 1) == 0) {  // the 1st, 3rd, ... mark
+      BlueRoses::AddLine2D(right - 10, y, right, y, 0xFF00FFFFu, 1);
+      DebugOverlay::PrintAtPixel(width - 40, TruncPixel(row) - 4, "%d", mark / 2 * 10);
+    } else {
+      BlueRoses::AddLine2D(right - 20, y, right, y, 0xFFB3B3B3u, 1);
+    }
+  }
+}
+
+void TimedSampler::FreeStamps() {
+  std::free(stamps_);
+  stamps_ = nullptr;
+  stampCapacity_ = 0;
+}
+
+void TimedSampler::Init(f32 newScale, s32 rate, f32 newOffset) {
+  Sampler::Init(newScale, rate, newOffset);
+  FreeStamps();
+  if (!samples.data) return;
+  stampCapacity_ = static_cast<s16>(samples.capacity + 1);
+  stamps_ = static_cast<u32*>(std::calloc(static_cast<size_t>(stampCapacity_), sizeof(u32)));
+  R_ASSERT(stamps_);
+  if (!stamps_) stampCapacity_ = 0;
+}
+
+void TimedSampler::AddSample(f32 value) {
+  const s16 write = samples.write;
+  const s16 count = samples.count;
+  const s16 oldest = samples.oldest;
+  Sampler::AddSample(value);
+  const bool taken = samples.write != write || samples.count != count || samples.oldest != oldest;
+  // Each stamp sits beside its value: same slot index.
+  if (taken && stamps_ && write < stampCapacity_) stamps_[write] = static_cast<u32>(RTimer::ReadMillis());
+}
+
+u32 TimedSampler::StampAt(s16 i) const {
+  if (!stamps_ || !samples.data || i < 0 || i >= samples.count) return 0;
+  const s32 slot = (samples.oldest + i) % samples.capacity;
+  return slot < stampCapacity_ ? stamps_[slot] : 0;
+}
+
+void TimedSampler::Draw(s32 h) {
+  if (!visible || !stamps_ || samples.count < 2) return;
+  const s32 right = BlueRoses::GetLogicalWidth() / 2;
+  const u32 newest = StampAt(static_cast<s16>(samples.count - 1));
+  // Ages in milliseconds as signed differences: the clock may wrap.
+  auto x = [&](s16 i) {
+    return right + TruncPixel(static_cast<f32>(static_cast<s32>(StampAt(i) - newest)) * scale);
+  };
+  s32 xa = x(0), ya = GraphY(samples.At(0), h);
+  for (s16 i = 1; i < samples.count; ++i) {
+    const s32 xb = x(i), yb = GraphY(samples.At(i), h);
+    BlueRoses::AddLine2D(xa, ya, xb, yb, kColour, 1);
+    xa = xb;
+    ya = yb;
+  }
+}
+
 s32 Sampler::GraphY(f32 value, s32 h) const {
   const s32 half = static_cast<s32>(BlueRoses::GetLogicalHeight()) / 2;
   const s32 y = TruncPixel((value - offset) * scale * static_cast<f32>(h)) - half;

@@ -51,6 +51,11 @@ class Sampler {
   // newest at the right edge, height h for one graph unit, and the reference
   // lines across the screen.
   void Draw(s32 h, s32 y);
+  // A ruler at the right screen edge, only when the ring holds samples: 41
+  // marks from the bottom edge up, h x 0.05 apart; the 1st, 3rd, 5th ...
+  // are 10 pixels long, labelled 0, 10, 20 ... and drawn in 0xFF00FFFF, the
+  // others 20 pixels long in 0xFFB3B3B3.
+  void DrawScale(s32 h);
   // The 2D line height of a value: bottom line at offset, clamped to the
   // screen.
   s32 GraphY(f32 value, s32 h) const;
@@ -66,6 +71,32 @@ class Sampler {
   u32 colour = 0;
   const char* label = nullptr;
   u8 visible = 0;
+};
+
+// A graph that also keeps the millisecond time stamp of each sample (a ring
+// one longer than the value ring) and draws the samples against their age:
+// x = right edge + (stamp - newest stamp) x scale.
+class TimedSampler : public Sampler {
+ public:
+  static constexpr u32 kColour = 0x000000FEu;
+
+  TimedSampler() = default;
+  ~TimedSampler() { FreeStamps(); }
+
+  // As Sampler::Init, plus the time-stamp ring.
+  void Init(f32 scale, s32 rate, f32 offset);
+  // As Sampler::AddSample; a value taken is stamped with the millisecond
+  // clock of the frame timer.
+  void AddSample(f32 value);
+  // Polyline of the stamped samples when visible.
+  void Draw(s32 h);
+  // Stamp of sample i counted from the oldest (i < samples.count).
+  u32 StampAt(s16 i) const;
+
+ private:
+  void FreeStamps();
+  u32* stamps_ = nullptr;
+  s16 stampCapacity_ = 0;
 };
 
 // The graphs drawn together, in C-allocated list nodes.

@@ -30,8 +30,9 @@ class OAM_Class {
   u8 spriteCount;
   u8 matrixCount;
   u8 screen;
+  u16 attributes;  // a 16-bit attribute word kept for the table's users
 
-  OAM_Class() : nextMatrix(matrices), spriteCount(0), matrixCount(0), screen(0) {}
+  OAM_Class() : nextMatrix(matrices), spriteCount(0), matrixCount(0), screen(0), attributes(0) {}
   OAM_Class(const OAM_Class&) = delete;
   OAM_Class& operator=(const OAM_Class&) = delete;
 
@@ -48,6 +49,11 @@ class OAM_Class {
   SpritePacket* Add(RTexture* texture, const RMatrix* matrix, u32 offset, s16 priority, u32 mode);
   // Nothing to hand over: the packets are in the ordering table already.
   void Flush();
+
+  u16 GetAttributes() const { return attributes; }
+  void SetAttributes(u16 word) { attributes = word; }
+  // The console's sprite-attribute query: this table has none to give.
+  s32 GetSpriteAttribute(s32, s32) const { return 0; }
 
   // The matrix slots of a frame on the current platform.
   static u32 MatrixLimit();

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "engine/core/RTimer.h"
 #include "engine/render/BlueRoses.h"
 #include "engine/render/ScreenMapping.h"
 
@@ -145,6 +146,92 @@ TEST_F(SamplerDrawTest, ListDrawsEachGraphSixteenPixelsLower) {
   list.Clear();
   EXPECT_EQ(list.Count(), 0);
   EXPECT_EQ(list.First(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SamplerDrawTest, ScaleRulerRisesFromTheBottomEdgeWithLabelledOddMarks) {
+  Sampler s;
+  s.Init2(0.0f, 1.0f, 0);
+  s.DrawScale(400);
+  EXPECT_TRUE(Lines().empty());  // no samples, no ruler
+
+  s.AddSample(0.5f);
+  s.DrawScale(400);
+  const std::vector<Line> lines = Lines();
+  ASSERT_EQ(lines.size(), 41u);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(i);
+    // Mark i sits 400 x 0.05 x i pixels above the bottom edge (-240).
+    EXPECT_EQ(lines[i].y0, -240 + 20 * static_cast<s32>(i));
+    EXPECT_EQ(lines[i].y1, lines[i].y0);
+    EXPECT_EQ(lines[i].x1, 320);
+    const bool labelled = i % 2 == 0;  // the 1st, 3rd, ... mark
+    EXPECT_EQ(lines[i].x0, labelled ? 310 : 300);
+    EXPECT_EQ(lines[i].colour, labelled ? 0xFF00FFFFu : 0xFFB3B3B3u);
+  }
+}
+
+// Milliseconds the frame timer reads while a test runs.
+u64 g_now = 1000;
+u64 Now() { return g_now; }
+
+TEST_F(SamplerDrawTest, TimedSamplerDrawsSamplesAgainstTheirAge) {
+  const RTimerClock clock = {Now, nullptr, nullptr};
+  RTimer::SetClock(&clock);
+  TimedSampler s;
+  s.Init(0.5f, -1, 0.0f);  // every call; 0.5 pixel per millisecond, 0.5 per unit
+  s.visible = 1;
+  const struct {
+    u64 at;
+    f32 value;
+  } samples[] = {{1000, 0.0f}, {1040, 200.0f}, {1100, 400.0f}};
+  for (const auto& sample : samples) {
+    g_now = sample.at;
+    s.AddSample(sample.value);
+  }
+  ASSERT_EQ(s.samples.count, 3);
+  EXPECT_EQ(s.StampAt(0), 1000u);
+  EXPECT_EQ(s.StampAt(2), 1100u);
+  EXPECT_EQ(s.StampAt(3), 0u);  // past the samples
+  s.Draw(1);
+  const std::vector<Line> lines = Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  // The newest sample at the right edge, the others by age.
+  EXPECT_EQ(lines[0].x0, 320 - 50);
+  EXPECT_EQ(lines[0].x1, 320 - 30);
+  EXPECT_EQ(lines[1].x1, 320);
+  EXPECT_EQ(lines[0].y0, -240);
+  EXPECT_EQ(lines[0].y1, 100 - 240);
+  EXPECT_EQ(lines[1].y1, 200 - 240);
+  EXPECT_EQ(lines[0].colour, TimedSampler::kColour);
+
+  // A full ring keeps each stamp beside its value.
+  for (s32 i = 0; i < s.samples.capacity + 5; ++i) {
+    g_now = 2000 + static_cast<u64>(i);
+    s.AddSample(static_cast<f32>(i));
+  }
+  const s16 last = static_cast<s16>(s.samples.count - 1);
+  EXPECT_EQ(s.StampAt(last) - s.StampAt(0), static_cast<u32>(last));
+  EXPECT_EQ(s.samples.At(last) - s.samples.At(0), static_cast<f32>(last));
+  RTimer::SetClock(nullptr);
+}
+
+TEST_F(SamplerDrawTest, FpsGraphIsDrawnOnlyWhileShown) {
+  RFpsMeter meter;
+  meter.graph.Init2(0.0f, 60.0f, 0);
+  meter.graph.visible = 1;
+  meter.graph.AddSample(30.0f);
+  meter.graph.AddSample(60.0f);
+  meter.DrawGraph();
+  EXPECT_TRUE(Lines().empty());
+  meter.graphShown = 1;
+  meter.DrawGraph();
+  const std::vector<Line> lines = Lines();
+  ASSERT_EQ(lines.size(), 2u);  // legend mark at y 0 + 8, one graph line
+  EXPECT_EQ(lines[0].y0, 8);
 }
 
 }  // namespace
