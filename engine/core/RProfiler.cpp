@@ -52,7 +52,8 @@ void RProfCounter::EndFrame() {
   if (accumulated < minimum) minimum = accumulated;
   if (accumulated > maximum) maximum = accumulated;
   const u32 next = frames + 1;
-  average = next == 0 ? 0 : (average * frames + accumulated) / next;
+  // 64-bit sum: a long run of large counts must not wrap the average.
+  average = next == 0 ? 0 : static_cast<u32>((static_cast<u64>(average) * frames + accumulated) / next);
   frames = next;
   if (RTimer::frameCount % 8 == 0) displayValue = Percent(accumulated);
 }

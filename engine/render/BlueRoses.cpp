@@ -235,6 +235,8 @@ void BeginFrame() {
   s.statPrimitives = 0;
   s.statPolygons = 0;
   s.statVertices = 0;
+  // The global profiler's counters sum one frame at a time.
+  s.profiler.BeginFrame();
   EmptyList(s.points);
   EmptyList(s.lines);
   EmptyList(s.quads);
@@ -359,6 +361,7 @@ void EndFrame(u32 glow) {
   }
 
   s.profiler.Count("polygons", s.statPolygons);
+  s.profiler.EndFrame();
 
   if (overlay && overlay->IsVisible()) {
     s.profiler.SetDisplayOffset(0);

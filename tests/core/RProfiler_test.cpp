@@ -211,3 +211,18 @@ TEST_F(ProfilerTest, LogLinesInPercentOrInTheCountersUnit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The running average of a long run of large counts does not wrap.
+TEST(ProfCounterAverage, HoldsOverLongRuns) {
+  RProfCounter counter;
+  counter.average = 100000;
+  counter.frames = 100000;  // average x frames is past 32 bits
+  counter.accumulated = 100000;
+  counter.EndFrame();
+  EXPECT_EQ(counter.average, 100000u);
+  EXPECT_EQ(counter.frames, 100001u);
+}
+
+}  // namespace

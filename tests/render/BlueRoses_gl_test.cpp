@@ -239,6 +239,20 @@ TEST_F(BlueRosesTest, RenderCallbacksRunInOrderAtTheFrameEnd) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// The global profiler shows each frame's polygons, not a running total.
+TEST_F(BlueRosesTest, GlobalProfilerCountsOneFrameAtATime) {
+  BlueRoses::Init(0, 64);
+  BlueRosesState& s = BlueRoses::GetState();
+  for (u32 polygons : {7u, 5u}) {
+    BlueRoses::BeginFrame();
+    s.statPolygons = polygons;  // as if the tables had drawn them
+    BlueRoses::EndFrame(0);
+    const RProfCounter* counter = s.profiler.Find("polygons");
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(counter->last, polygons);
+  }
+}
+
 TEST_F(BlueRosesTest, FileOpensShowTheLoadingIconWhileRunning) {
   EXPECT_NE(RFile::GetLoadingIconHook(), BlueRoses::ShowLoadingIcon);
   BlueRoses::Init(0, 64);
