@@ -4,7 +4,16 @@
 
 namespace {
 s32 g_currentScreen = 0;
-OAM_Class g_screenOAM[PROCESS_SCREEN_COUNT];
+
+// The screen slots' sprite tables, each knowing its screen index.
+struct ScreenTables {
+  OAM_Class oam[PROCESS_SCREEN_COUNT];
+  ScreenTables() {
+    for (s32 i = 0; i < PROCESS_SCREEN_COUNT; ++i) oam[i].Init(static_cast<u8>(i));
+  }
+};
+ScreenTables g_screens;
+OAM_Class (&g_screenOAM)[PROCESS_SCREEN_COUNT] = g_screens.oam;
 }  // namespace
 
 s32 Process_GetScreen(s32 selector) {

@@ -218,6 +218,8 @@ TEST_F(OAMTest, RefusedSprites) {
 TEST_F(OAMTest, AddOAMReachesTheCurrentScreensTable) {
   OAM_Class* first = Process_GetOAM(0);
   OAM_Class* second = Process_GetOAM(1);
+  EXPECT_EQ(first->screen, 0);  // each slot's table knows its screen
+  EXPECT_EQ(second->screen, 1);
   first->Clear();
   second->Clear();
   const s32 savedScreen = Process_GetScreen(PROCESS_SELECT_CURRENT);
