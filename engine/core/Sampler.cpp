@@ -69,12 +69,12 @@ void Sampler::Init2(f32 minimum, f32 newMaximum, s32 rate) {
   reference1 = reference2 = kNoReference;
 }
 
-void Sampler::AddSample(f32 value) {
+bool Sampler::AddSample(f32 value) {
   // Count down first, so that a rate of -n samples every n-th call and a
   // rate equal to the frame rate samples every frame.
   if (timer > 0.0f) {
     timer -= interval >= 0.0f ? RTimer::frameTime : 1.0f;
-    if (timer > 0.0f) return;
+    if (timer > 0.0f) return false;
   }
   if (interval >= 0.0f)
     timer += interval;
@@ -82,6 +82,7 @@ void Sampler::AddSample(f32 value) {
     timer -= 1.0f / interval;
   samples.Push(value);
   if (value > maximum) maximum = value;
+  return true;
 }
 
 namespace {
@@ -130,12 +131,9 @@ void TimedSampler::Init(f32 newScale, s32 rate, f32 newOffset) {
 
 void TimedSampler::AddSample(f32 value) {
   const s16 write = samples.write;
-  const s16 count = samples.count;
-  const s16 oldest = samples.oldest;
-  Sampler::AddSample(value);
-  const bool taken = samples.write != write || samples.count != count || samples.oldest != oldest;
   // Each stamp sits beside its value: same slot index.
-  if (taken && stamps_ && write < stampCapacity_) stamps_[write] = static_cast<u32>(RTimer::ReadMillis());
+  if (Sampler::AddSample(value) && stamps_ && write < stampCapacity_)
+    stamps_[write] = static_cast<u32>(RTimer::ReadMillis());
 }
 
 u32 TimedSampler::StampAt(s16 i) const {

@@ -44,7 +44,8 @@ class Sampler {
   // The maximum seen is left as it was.
   void Init2(f32 minimum, f32 maximum, s32 rate);
   // Samples at most once per interval; a timer of 0 samples at once.
-  void AddSample(f32 value);
+  // True when the value was taken.
+  bool AddSample(f32 value);
   void Free() { samples.Free(); }
   // Queues the graph as 2D lines when visible: the legend mark at the right
   // edge at y (label beside it on the debug overlay), the samples with the

@@ -1,5 +1,7 @@
 #include "engine/render/BlueRoses.h"
 
+#include "engine/core/NODE.h"
+
 #include "engine/render/GlExtensions.h"
 
 #include <cstdlib>
@@ -433,13 +435,7 @@ void AddRenderCallback(void (*function)(void*), void* argument) {
   if (!node) return;
   node->function = function;
   node->argument = argument;
-  node->next = nullptr;
-  node->prev = g_state.callbackTail;
-  if (g_state.callbackTail)
-    g_state.callbackTail->next = node;
-  else
-    g_state.callbackHead = node;
-  g_state.callbackTail = node;
+  LinkNodeAtTail(g_state.callbackHead, g_state.callbackTail, node);
   ++g_state.callbackCount;
 }
 

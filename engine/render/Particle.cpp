@@ -2,6 +2,7 @@
 
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
+#include "engine/core/NODE.h"
 
 f32 ParticleScale = 1.0f;
 
@@ -82,27 +83,13 @@ Particle* ParticleList::Add() {
 
 void ParticleList::Append(Particle* p) {
   if (!p) return;
-  p->next = nullptr;
-  p->prev = last;
-  if (last)
-    last->next = p;
-  else
-    first = p;
-  last = p;
+  LinkNodeAtTail(first, last, p);
   ++count;
 }
 
 Particle* ParticleList::Remove(Particle* p) {
   if (!p) return nullptr;
-  Particle* following = p->next;
-  if (p->prev)
-    p->prev->next = following;
-  else
-    first = following;
-  if (following)
-    following->prev = p->prev;
-  else
-    last = p->prev;
+  Particle* following = UnlinkNode(first, last, p);
   --count;
   g_pool.Free(p);
   return following;

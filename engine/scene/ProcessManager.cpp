@@ -13,7 +13,6 @@ struct ScreenTables {
   }
 };
 ScreenTables g_screens;
-OAM_Class (&g_screenOAM)[PROCESS_SCREEN_COUNT] = g_screens.oam;
 }  // namespace
 
 s32 Process_GetScreen(s32 selector) {
@@ -26,8 +25,8 @@ void Process_SetScreen(s32 screen) {
 }
 
 OAM_Class* Process_GetOAM(s32 selector) {
-  if (selector == PROCESS_SELECT_CURRENT) return &g_screenOAM[g_currentScreen];
-  if (selector == 0 || selector == 1) return &g_screenOAM[selector];
+  if (selector == PROCESS_SELECT_CURRENT) return &g_screens.oam[g_currentScreen];
+  if (selector == 0 || selector == 1) return &g_screens.oam[selector];
   return nullptr;
 }
 
