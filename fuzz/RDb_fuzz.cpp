@@ -1,6 +1,7 @@
 // The ".bin" loader of the key/record store, fed from memory: a loaded store
 // is then read through every getter and listed, so that a value the loader
-// let through is also read by its users.
+// let through is also read by its users, and every record and key is found
+// again by bisection.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,11 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   volatile u32 sink = 0;
   for (s32 i = 0; i < db.GetRecordCount(); ++i) {
     RDb::Record* r = db.GetRecordAt(i);
-    for (RDb::Key& k : r->keys) {
+    for (s32 j = 0; j < r->KeyCount(); ++j) {
+      const RDb::KeyRef k = r->KeyAt(j);
+      // A loaded store is in strict hash order: bisection finds every key.
       RDb::Record* found = db.FindRecordByHash(r->hash);
-      if (found) sink = sink + (found->FindKeyByHash(k.hash) != nullptr);
+      if (found != r || found->FindKeyByHash(k.hash).value != k.value) __builtin_trap();
       s32 v = 0;
-      RDb::ReadValue(&k, &v, sizeof v);
+      RDb::ReadValue(k, &v, sizeof v);
       sink = sink + static_cast<u32>(v);
       if (k.type == 35) {
         sink = sink + static_cast<u32>(std::strlen(reinterpret_cast<const char*>(k.value)));

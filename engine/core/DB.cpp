@@ -79,10 +79,10 @@ const DBFieldDefs* DBRecord::FindField(const char* key) const {
   return nullptr;
 }
 
-const RDb::Key* DBRecord::Resolve(const char* key, u8 code, const u8** def, bool fallback) {
+RDb::KeyRef DBRecord::Resolve(const char* key, u8 code, const u8** def, bool fallback) {
   error = 0;
   *def = nullptr;
-  const RDb::Key* k = record ? record->FindKey(key) : nullptr;
+  const RDb::KeyRef k = record ? record->FindKey(key) : RDb::KeyRef();
   if (!k) {
     if (!fallback) return nullptr;
     const DBFieldDefs* f = FindField(key);
@@ -102,7 +102,7 @@ const RDb::Key* DBRecord::Resolve(const char* key, u8 code, const u8** def, bool
 
 const char* DBRecord::GetString(const char* key) {
   const u8* def;
-  const RDb::Key* k = Resolve(key, 35, &def, false);
+  const RDb::KeyRef k = Resolve(key, 35, &def, false);
   if (error) return reinterpret_cast<const char*>(kZero);
   // A text must end inside its value.
   if (!k || !k->size || !std::memchr(k->value, 0, k->size)) return kEmptyText;
@@ -114,7 +114,7 @@ const void* DBRecord::Get(const char* key, u8 code) {
   // Links and name images have no default: a missing one reads as zeros.
   const bool fallback = code != 34 && code != 36;
   const u8* def;
-  const RDb::Key* k = Resolve(key, code, &def, fallback);
+  const RDb::KeyRef k = Resolve(key, code, &def, fallback);
   if (k) return k->value;
   if (def) return def;
   if (!error && code == 34) return kZeroLink;
@@ -300,7 +300,7 @@ bool DB::Read(const Hash& n, void* user) {
   return true;
 }
 
-RDb::Key* DB::GetLinkedKey(const RDb::Key* link, const char* fieldName) {
+RDb::KeyRef DB::GetLinkedKey(const RDb::KeyRef& link, const char* fieldName) {
   if (!link || !link->value || link->size < 38) return nullptr;
   char tableName[32];
   ImageName(link->value, tableName);
@@ -320,7 +320,7 @@ RDb::Key* DB::GetLinkedKey(const RDb::Key* link, const char* fieldName) {
              fieldName ? fieldName : "", id);
     return nullptr;
   }
-  RDb::Key* k = target->FindKey(fieldName);
+  const RDb::KeyRef k = target->FindKey(fieldName);
   if (k && k->type == 34) {
     LogError(LOG_LEVELS, "DB::Execute: <%s,%s> Referenced value cannot be referenced again!!!",
              tableName, fieldName ? fieldName : "");
@@ -329,9 +329,9 @@ RDb::Key* DB::GetLinkedKey(const RDb::Key* link, const char* fieldName) {
   return k;
 }
 
-RDb::Key* DB::GetCell(DBRecord& rowRecord, const DBFieldDefs* field) {
+RDb::KeyRef DB::GetCell(DBRecord& rowRecord, const DBFieldDefs* field) {
   if (!field || !rowRecord.record) return nullptr;
-  RDb::Key* k = rowRecord.record->FindKey(field->name);
+  const RDb::KeyRef k = rowRecord.record->FindKey(field->name);
   if (field->type == 34) return GetLinkedKey(k, field->name);
   return k;
 }
@@ -368,7 +368,7 @@ bool DB::Execute(const Hash& n, DBRows& out, s32 rowSize) {
     DBRecord r;
     GetRecord(t, r, i);
     for (const DBFieldDefs& f : t->fields) {
-      RDb::Key* k = r.record ? r.record->FindKey(f.name) : nullptr;
+      RDb::KeyRef k = r.record ? r.record->FindKey(f.name) : RDb::KeyRef();
       if (f.type == 34) k = GetLinkedKey(k, f.name);
       if (!k) {
         if (f.type != 34)

@@ -64,7 +64,7 @@ struct DBRecord {
     typename RDbGetter<T, CODE>::Stored v;
     std::memset(&v, 0, sizeof v);
     const u8* def = nullptr;
-    const RDb::Key* k = Resolve(key, static_cast<u8>(CODE), &def, true);
+    const RDb::KeyRef k = Resolve(key, static_cast<u8>(CODE), &def, true);
     if (k)
       RDb::ReadValue(k, &v, sizeof v);
     else if (def)
@@ -91,7 +91,7 @@ struct DBRecord {
   // The row's key when it has the code; otherwise null, with *def set to the
   // field's default when the row lacks the key, fallback is set and a field
   // declares it (error 1 when none does). Reports a code mismatch (error 1).
-  const RDb::Key* Resolve(const char* key, u8 code, const u8** def, bool fallback);
+  RDb::KeyRef Resolve(const char* key, u8 code, const u8** def, bool fallback);
 };
 
 // Rows copied into one block by DB::Execute; the block (malloc) and the text
@@ -149,8 +149,8 @@ class DB {
   // cells. False (the block stays the caller's) on a missing cell or link, or
   // when the cells outgrow the block.
   static bool Execute(const Hash& name, DBRows& out, s32 rowSize);
-  static RDb::Key* GetLinkedKey(const RDb::Key* link, const char* fieldName);
-  static RDb::Key* GetCell(DBRecord& row, const DBFieldDefs* field);
+  static RDb::KeyRef GetLinkedKey(const RDb::KeyRef& link, const char* fieldName);
+  static RDb::KeyRef GetCell(DBRecord& row, const DBFieldDefs* field);
 
   static s32 GetFieldCount(const DB* table) { return table ? table->fields.Count() : 0; }
   static bool HasFields(const DB* table) { return GetFieldCount(table) > 0; }

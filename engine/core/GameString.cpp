@@ -117,8 +117,10 @@ void GameString::SelectLanguage(s32 index, bool makeCurrent, bool unloadAll) {
     if (store->Load(g_languages.At(index)->File)) {
       RDb::Record* loaded = store->FindRecord("Texts");
       if (loaded) {
-        for (RDb::Key& k : loaded->keys)
+        for (s32 i = 0; i < loaded->KeyCount(); ++i) {
+          const RDb::KeyRef k = loaded->KeyAt(i);
           if (k.type == 35) Unescape(reinterpret_cast<char*>(k.value), k.size);
+        }
       }
     }
     RFile::PopDir(true);

@@ -9,6 +9,7 @@
 
 #include "engine/core/Assert.h"
 #include "engine/core/Hash.h"
+#include "engine/core/HashSearch.h"
 #include "engine/core/Log.h"
 #include "engine/core/RFile.h"
 
@@ -27,31 +28,63 @@ const u32 kHashImageSize = 36;  // 32 bytes of text, then the u32 hash
 // fit its text (the hash still covers the whole name).
 u32 NameHash(const char* name) { return Hash(name).hash; }
 
-// Bisection by unsigned hash over an array sorted ascending.
-template <class T>
-T* Bisect(T* data, s32 count, u32 hash) {
-  s32 lo = 0, hi = count - 1;
-  while (lo <= hi) {
-    s32 mid = (lo + hi) / 2;
-    u32 h = data[mid].hash;
-    if (h == hash) return data + mid;
-    if (hash < h)
-      hi = mid - 1;
-    else
-      lo = mid + 1;
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+
+// The view of a loaded key entry: hash, value offset, u16 size, u8 code.
+RDb::KeyRef EntryRef(const u8* entry, u8* image) {
+  RDb::KeyRef k;
+  k.hash = ReadLE32(entry);
+  k.value = image + ReadLE32(entry + 4);
+  k.size = ReadLE16(entry + 8);
+  k.type = entry[10];
+  k.found = 1;
+  return k;
+}
+
+// Why a run of n (>= 1) key entries cannot be used, or null. The common case
+// runs branch-free over all of them: the highest value end, whether the
+// hashes rise strictly, whether any is of the checked codes 34..37; only then
+// are those values looked at one by one.
+const char* CheckKeys(const u8* k, u32 n, const u8* image, u32 size) {
+  u64 maxEnd = 0;
+  u32 unordered = 0, checked = 0;
+  u32 previous = ReadLE32(k);
+  for (u32 j = 0; j < n; ++j) {
+    const u8* e = k + j * kKeyBytes;
+    const u32 h = ReadLE32(e);
+    const u64 end = static_cast<u64>(ReadLE32(e + 4)) + ReadLE16(e + 8);
+    maxEnd = end > maxEnd ? end : maxEnd;
+    unordered |= (j != 0) & (h <= previous);
+    previous = h;
+    checked |= static_cast<u8>(e[10] - 34) < 4;
+  }
+  if (maxEnd > size) return "value outside the file";
+  if (unordered) {
+    for (u32 j = 1; j < n; ++j)
+      if (ReadLE32(k + j * kKeyBytes) == ReadLE32(k + (j - 1) * kKeyBytes)) return "key hash repeated";
+    return "keys out of hash order";
+  }
+  if (!checked) return nullptr;
+  for (u32 j = 0; j < n; ++j) {
+    const u8* e = k + j * kKeyBytes;
+    if (static_cast<u8>(e[10] - 34) >= 4) continue;
+    if (const char* why = RDb::CheckValue(e[10], image + ReadLE32(e + 4), ReadLE16(e + 8))) return why;
   }
   return nullptr;
 }
 
 }  // namespace
 
-// One loaded file: the image (owned, or held by the open file object) and,
-// in the same allocation as this header, the record and key arrays that
-// point into it.
+// One loaded file: the image (a heap copy, or the open file object's own
+// copy of a disk file) and the record array that views it.
 struct RDb::Block {
-  Block* previous;
-  u8* image;
-  RFileMEM* file;
+  std::unique_ptr<Block> previous;
+  std::unique_ptr<RFileMEM> file;             // holds the image when set
+  std::unique_ptr<u8[], FreeDeleter> copy;    // holds the image otherwise
+  std::unique_ptr<u8[], FreeDeleter> records; // the Record array
+  u8* image = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -97,15 +130,29 @@ void RDb::Key::SetValue(const void* data, u32 n, u8 code) {
 // ---------------------------------------------------------------------------
 // Record
 
-RDb::Key* RDb::Record::FindKeyByHash(u32 h) const {
-  return Bisect(const_cast<Key*>(keys.Data()), keys.Count(), h);
+RDb::KeyRef RDb::Record::KeyAt(s32 index) const {
+  if (index < 0 || index >= KeyCount()) return KeyRef();
+  if (entries) return EntryRef(entries + static_cast<u32>(index) * kKeyBytes, image);
+  return KeyRef(keys.Data()[index]);
 }
 
-RDb::Key* RDb::Record::FindKey(const char* key) const { return FindKeyByHash(NameHash(key)); }
+RDb::KeyRef RDb::Record::FindKeyByHash(u32 h) const {
+  if (entries) {
+    const u8* e = entries;
+    const s32 at = FindHashIndex(static_cast<s32>(entryCount), h,
+                                 [e](s32 i) { return ReadLE32(e + static_cast<u32>(i) * kKeyBytes); });
+    return at < 0 ? KeyRef() : EntryRef(e + static_cast<u32>(at) * kKeyBytes, image);
+  }
+  const Key* k = keys.Data();
+  const s32 at = FindHashIndex(keys.Count(), h, [k](s32 i) { return k[i].hash; });
+  return at < 0 ? KeyRef() : KeyRef(k[at]);
+}
+
+RDb::KeyRef RDb::Record::FindKey(const char* key) const { return FindKeyByHash(NameHash(key)); }
 
 u8* RDb::Record::GetValue(const char* key, u8 /*type*/) const {
-  Key* k = FindKey(key);
-  return k ? k->value : nullptr;
+  const KeyRef k = FindKey(key);
+  return k ? k.value : nullptr;
 }
 
 void RDb::Record::CopyFrom(const Record* source, const char* recordName) {
@@ -114,7 +161,8 @@ void RDb::Record::CopyFrom(const Record* source, const char* recordName) {
     return;
   }
   hash = recordName ? Hash::Compute(recordName) : source->hash;
-  for (const Key& k : source->keys) {
+  for (s32 i = 0; i < source->KeyCount(); ++i) {
+    const KeyRef k = source->KeyAt(i);
     Key* copy = keys.AddNew();
     if (!copy) return;
     copy->hash = k.hash;
@@ -125,7 +173,7 @@ void RDb::Record::CopyFrom(const Record* source, const char* recordName) {
 // ---------------------------------------------------------------------------
 // Store
 
-RDb::RDb() : revision(1), cached(nullptr), blocks(nullptr), searches(0) { name[0] = 0; }
+RDb::RDb() : revision(1), cached(nullptr), searches(0) { name[0] = 0; }
 
 RDb::~RDb() { Unload(); }
 
@@ -137,12 +185,8 @@ void RDb::Clear() {
 
 void RDb::Unload() {
   records.Clear();
-  while (blocks) {
-    Block* previous = blocks->previous;
-    FreeImage(blocks->image, blocks->file);
-    std::free(blocks);
-    blocks = previous;
-  }
+  // Newest first, one at a time (no recursion through the chain).
+  while (blocks) blocks = std::move(blocks->previous);
   cached = nullptr;
   name[0] = 0;
 }
@@ -159,149 +203,122 @@ bool RDb::Load(const char* fileName) {
   // The whole file in one read. A disk file's image is the file layer's own
   // heap copy: the store keeps the open object and uses that copy in place.
   // An archive entry may be the archive's memory: it is copied.
-  RFileMEM* file = new RFileMEM;
-  if (file->Open(path, RFILE_READ | RFILE_WHOLE) != 0) {
-    delete file;
-    return false;
-  }
+  std::unique_ptr<RFileMEM> file(new RFileMEM);
+  if (file->Open(path, RFILE_READ | RFILE_WHOLE) != 0) return false;
   const u32 size = file->Length();
   const u8* data = file->GetData();
-  u8* image = nullptr;
+  std::unique_ptr<Block> block(new Block);
   if (data && !(file->GetFlags() & RFILE_FROM_ARCHIVE)) {
-    image = const_cast<u8*>(data);
+    block->image = const_cast<u8*>(data);
+    block->file = std::move(file);
   } else {
-    image = static_cast<u8*>(std::malloc(size ? size : 1));
-    if (!image || !data) {
+    block->copy.reset(static_cast<u8*>(std::malloc(size ? size : 1)));
+    if (!block->copy || !data) {
       LogError(LOG_FILES, "RDb::Load: %s: cannot read %u bytes\n", path, size);
-      std::free(image);
-      file->Close();
-      delete file;
       return false;
     }
-    std::memcpy(image, data, size);
-    file->Close();
-    delete file;
-    file = nullptr;
+    std::memcpy(block->copy.get(), data, size);
+    block->image = block->copy.get();
   }
-  return Attach(image, size, path, file);
+  return Attach(std::move(block), size, path);
 }
 
 bool RDb::LoadFromMemory(const void* data, u32 size, const char* label) {
   Clear();
   if (!data && size) return false;
-  u8* image = static_cast<u8*>(std::malloc(size ? size : 1));
-  if (!image) {
+  std::unique_ptr<Block> block(new Block);
+  block->copy.reset(static_cast<u8*>(std::malloc(size ? size : 1)));
+  if (!block->copy) {
     LogError(LOG_FILES, "RDb::Load: %s: out of memory for %u bytes\n", label ? label : "", size);
     return false;
   }
-  if (size) std::memcpy(image, data, size);
-  return Attach(image, size, label ? label : "", nullptr);
+  if (size) std::memcpy(block->copy.get(), data, size);
+  block->image = block->copy.get();
+  return Attach(std::move(block), size, label ? label : "");
 }
 
-void RDb::FreeImage(u8* image, RFileMEM* file) {
-  if (file) {
-    file->Close();
-    delete file;
-  } else {
-    std::free(image);
+const char* RDb::CheckValue(u8 type, const u8* v, u32 n) {
+  switch (type) {
+    case 35:
+      // A text ends inside its value (as a rule with its last byte).
+      if (n == 0 || (v[n - 1] != 0 && !std::memchr(v, 0, n))) return "text without terminator";
+      return nullptr;
+    case 36:
+    case 37:
+      if (n < kHashImageSize || !std::memchr(v, 0, 32)) return "name image too short or without terminator";
+      return nullptr;
+    case 34:
+      if (n < kHashImageSize + 2 || !std::memchr(v, 0, 32)) return "link too short or without terminator";
+      return nullptr;
+    default:
+      return nullptr;  // raw values: any bytes
   }
 }
 
-// Checks the image against its own counts, offsets, sizes and texts while the
-// record and key arrays are built beside it. Takes the image (frees it on
-// failure, leaving the store empty).
-bool RDb::Attach(u8* image, u32 size, const char* label, RFileMEM* file) {
+// Checks the image against its own counts, offsets, order, sizes and texts
+// and builds the record array that views it. Takes the block: on failure it
+// goes with the handle, leaving the store empty.
+bool RDb::Attach(std::unique_ptr<Block> block, u32 size, const char* label) {
+  const u8* image = block->image;
   const char* why = nullptr;
   u32 bad = 0;
   u32 count = 0;
-  u64 keyTotal = 0;
   if (size < 4) {
     why = "shorter than its record count";
   } else {
     count = ReadLE32(image);
     if (static_cast<u64>(count) * kRecordBytes + 4 > size) why = "record count does not fit the file";
   }
-  // Key ranges inside the file, and no more keys than the file can hold, so a
-  // hostile count cannot make the arrays larger than the file.
-  const u64 keyRoom = why ? 0 : (size - 4 - static_cast<u64>(count) * kRecordBytes) / kKeyBytes;
+  if (!why && count) {
+    block->records.reset(static_cast<u8*>(std::malloc(count * sizeof(Record))));
+    if (!block->records) why = "out of memory";
+  }
+  Record* recs = reinterpret_cast<Record*>(block->records.get());
+  u32 previous = 0;
   for (u32 i = 0; !why && i < count; ++i) {
     const u8* r = image + 4 + i * kRecordBytes;
-    u32 keyOffset = ReadLE32(r + 4), keyCount = ReadLE32(r + 12);
-    keyTotal += keyCount;
+    const u32 hash = ReadLE32(r), keyOffset = ReadLE32(r + 4), keyCount = ReadLE32(r + 12);
     bad = i;
-    if (keyTotal > keyRoom)
-      why = "key counts exceed the file";
-    else if (keyCount && static_cast<u64>(keyOffset) + static_cast<u64>(keyCount) * kKeyBytes > size)
-      why = "keys outside the file";
-  }
-  u8* mem = nullptr;
-  size_t head = (sizeof(Block) + alignof(Record) - 1) / alignof(Record) * alignof(Record);
-  if (!why) {
-    mem = static_cast<u8*>(std::malloc(head + count * sizeof(Record) + static_cast<size_t>(keyTotal) * sizeof(Key)));
-    if (!mem) why = "out of memory";
-  }
-  Record* recs = mem ? reinterpret_cast<Record*>(mem + head) : nullptr;
-  Key* keys = mem ? reinterpret_cast<Key*>(mem + head + count * sizeof(Record)) : nullptr;
-  for (u32 i = 0; !why && i < count; ++i) {
-    const u8* r = image + 4 + i * kRecordBytes;
-    Record* rec = new (recs + i) Record;
-    rec->hash = ReadLE32(r);
-    u32 keyOffset = ReadLE32(r + 4), keyCount = ReadLE32(r + 12);
-    const u8* k = image + keyOffset;
-    for (u32 j = 0; j < keyCount; ++j, k += kKeyBytes) {
-      u32 valueOffset = ReadLE32(k + 4);
-      u16 valueSize = ReadLE16(k + 8);
-      u8 type = k[10];
-      const u8* v = image + valueOffset;
-      if (valueOffset > size || valueSize > size - valueOffset) {
-        why = "value outside the file";
-      } else if (type < 34 || type > 37) {
-        // raw values: any bytes
-      } else if (type == 35) {
-        // A text ends inside its value (as a rule with its last byte).
-        if (valueSize == 0 || (v[valueSize - 1] != 0 && !std::memchr(v, 0, valueSize)))
-          why = "text without terminator";
-      } else if (type == 36 || type == 37) {
-        if (valueSize < kHashImageSize || !std::memchr(v, 0, 32))
-          why = "name image too short or without terminator";
-      } else if (type == 34) {
-        if (valueSize < kHashImageSize + 2 || !std::memchr(v, 0, 32))
-          why = "link too short or without terminator";
-      }
-      if (why) {
-        bad = i;
-        break;
-      }
-      Key* key = new (keys + j) Key;
-      key->hash = ReadLE32(k);
-      key->size = valueSize;
-      key->type = type;
-      key->value = const_cast<u8*>(v);
+    if (i && hash <= previous) {
+      why = hash == previous ? "record hash repeated" : "records out of hash order";
+      break;
     }
-    rec->keys.Borrow(keys, static_cast<s32>(keyCount));
-    keys += keyCount;
+    previous = hash;
+    if (keyCount && static_cast<u64>(keyOffset) + static_cast<u64>(keyCount) * kKeyBytes > size) {
+      why = "keys outside the file";
+      break;
+    }
+    if (keyCount && (why = CheckKeys(image + keyOffset, keyCount, image, size))) break;
+    Record* rec = new (recs + i) Record;
+    rec->hash = hash;
+    rec->entryCount = keyCount;
+    rec->entries = keyCount ? image + keyOffset : nullptr;
+    rec->image = block->image;
   }
   if (why) {
     if (count && bad < count)
       LogError(LOG_FILES, "RDb::Load: %s: bad file (%s, record %u of %u)\n", label, why, bad, count);
     else
       LogError(LOG_FILES, "RDb::Load: %s: bad file (%s)\n", label, why);
-    std::free(mem);
-    FreeImage(image, file);
     return false;
   }
-  Block* block = new (mem) Block;
-  block->previous = blocks;
-  block->image = image;
-  block->file = file;
-  blocks = block;
+  block->previous = std::move(blocks);
+  blocks = std::move(block);
   records.Borrow(recs, static_cast<s32>(count));
   revision = Get<s32, 13>("__rev", "FILE_INFO", 0);
   return true;
 }
 
+u32 RDb::GetKeyCount() const {
+  u32 n = 0;
+  for (const Record& r : records) n += static_cast<u32>(r.KeyCount());
+  return n;
+}
+
 RDb::Record* RDb::FindRecordByHash(u32 h) const {
-  return Bisect(const_cast<Record*>(records.Data()), records.Count(), h);
+  const Record* r = records.Data();
+  const s32 at = FindHashIndex(records.Count(), h, [r](s32 i) { return r[i].hash; });
+  return at < 0 ? nullptr : const_cast<Record*>(r + at);
 }
 
 RDb::Record* RDb::FindRecord(const char* record) const { return FindRecordByHash(NameHash(record)); }
@@ -319,9 +336,9 @@ RDb::Record* RDb::LookupRecord(const char* record) {
   return cached;
 }
 
-RDb::Key* RDb::GetKey(const char* key, const char* record) {
+RDb::KeyRef RDb::GetKey(const char* key, const char* record) {
   Record* rec = LookupRecord(record);
-  return rec ? rec->FindKey(key) : nullptr;
+  return rec ? rec->FindKey(key) : KeyRef();
 }
 
 u8* RDb::Get(const char* key, const char* record, u8 type) {
@@ -335,9 +352,9 @@ const void* RDb::GetPtr(const char* key, const char* record, const void* def, u8
 }
 
 const char* RDb::GetString(const char* key, const char* record, const char* def) {
-  const Key* k = GetKey(key, record);
-  if (!k || !k->size || !std::memchr(k->value, 0, k->size)) return def;
-  return reinterpret_cast<const char*>(k->value);
+  const KeyRef k = GetKey(key, record);
+  if (!k || !k.size || !std::memchr(k.value, 0, k.size)) return def;
+  return reinterpret_cast<const char*>(k.value);
 }
 
 RDb::Record* RDb::AddRecord(const Record* source, const char* recordName) {

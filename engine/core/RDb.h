@@ -7,14 +7,23 @@
 // and found by bisection; a one-record cache serves the common case of many
 // keys read from one record in a row.
 //
-// A loaded store keeps the file image in one heap block (read in one piece).
-// The file's 32-bit offsets are not fixed up in place: the record and key
-// arrays are built in a second block beside it, pointing into the image. Both blocks live until
-// RDb::Unload (RDb::Clear and a later RDb::Load keep earlier blocks readable,
-// since callers may still hold records and values from them).
+// A loaded store keeps the file image in one heap block (read in one piece)
+// and uses it in place: a loaded record views its run of 12-byte key entries
+// in the image, and a key found there is handed out as a KeyRef, a view of
+// the entry with its value's address. Only the record array is built beside
+// the image. Both blocks live until RDb::Unload (RDb::Clear and a later
+// RDb::Load keep earlier blocks readable, since callers may still hold
+// records and values from them).
+//
+// Loading checks everything lookups rely on and refuses the file (false, one
+// LogError naming it) when it fails: counts and offsets inside the file,
+// records in strictly ascending hash order (no hash twice), each record's
+// keys likewise, values inside the file, texts (35) terminated, name images
+// (36, 37) and links (34) as long as their layout with a terminated name.
 //
 // A store can also be built in memory by copying records (RDb::AddRecord); it
-// then owns its record array, each record its key array and each key its value.
+// then owns its record array, each record its key array (Key, below) and each
+// key its value. Lookups hand out the same KeyRef views for both forms.
 //
 // ".bin" layout (little-endian, offsets from the file's first byte):
 //   u32 record count N
@@ -22,7 +31,9 @@
 //   12 bytes per key: name hash, value offset, u16 value size, u8 type code, u8 unused
 //   the values
 // The record "FILE_INFO" with the s32 key "__rev" holds the revision.
+#include <cstddef>
 #include <cstring>
+#include <memory>
 
 #include "engine/core/Array.h"
 #include "engine/core/Hash.h"
@@ -45,7 +56,8 @@ class RFileMEM;
 
 class RDb {
  public:
-  // The pointer goes last so that a key takes 16 bytes on 64-bit hosts.
+  // A key of a record built in memory, owning its value. The pointer goes
+  // last so that a key takes 16 bytes on 64-bit hosts.
   struct Key {
     u32 hash;
     u16 size;
@@ -56,8 +68,7 @@ class RDb {
     // Copies the name hash and the value (a deep copy).
     Key(const Key& other);
     Key& operator=(const Key& other);
-    // Frees the value. Keys of a loaded store are never destroyed: their
-    // array borrows the store's block.
+    // Frees the value.
     ~Key();
 
     // Resizes the value to size bytes, copies data into it, sets the type.
@@ -65,16 +76,43 @@ class RDb {
     u8 GetType() const { return type; }
   };
 
+  // A key as lookups hand it out: the name hash, type, size and value of a
+  // stored key (an entry of a loaded image or a Key of a built record),
+  // valid while the store keeps the key. Tests true when a key was found;
+  // reads through -> like a pointer.
+  struct KeyRef {
+    u32 hash = 0;
+    u16 size = 0;
+    u8 type = 0;
+    u8 found = 0;
+    u8* value = nullptr;
+
+    KeyRef() = default;
+    KeyRef(std::nullptr_t) {}
+    explicit KeyRef(const Key& key) : hash(key.hash), size(key.size), type(key.type), found(1), value(key.value) {}
+    explicit operator bool() const { return found != 0; }
+    bool operator==(std::nullptr_t) const { return !found; }
+    bool operator!=(std::nullptr_t) const { return found != 0; }
+    const KeyRef* operator->() const { return this; }
+    u8 GetType() const { return type; }
+  };
+
   struct Record {
-    u32 hash;
-    Array<Key, 4> keys;
+    u32 hash = 0;
+    u32 entryCount = 0;         // a loaded record: its key entries in the image
+    const u8* entries = nullptr;
+    u8* image = nullptr;        // the image the entries' value offsets start at
+    Array<Key, 4> keys;         // a record built in memory: its own keys
 
-    Record() : hash(0) {}
+    Record() = default;
 
+    s32 KeyCount() const { return entries ? static_cast<s32>(entryCount) : keys.Count(); }
+    // The key at index (0..KeyCount()-1, ascending hash), or no key.
+    KeyRef KeyAt(s32 index) const;
     // The key's value, or null; type is not compared with the key's code.
     u8* GetValue(const char* key, u8 type) const;
-    Key* FindKey(const char* key) const;
-    Key* FindKeyByHash(u32 hash) const;
+    KeyRef FindKey(const char* key) const;
+    KeyRef FindKeyByHash(u32 hash) const;
     // Name hash = Hash::Compute(name), or the source's when name is null;
     // appends deep copies of every key of source.
     void CopyFrom(const Record* source, const char* name);
@@ -91,6 +129,10 @@ class RDb {
   bool Load(const char* name);
   // The same from a ".bin" image in memory (copied); label names it in errors.
   bool LoadFromMemory(const void* data, u32 size, const char* label);
+  // Why a loaded store would refuse a value of this type code (a text
+  // without terminator, a name image or link shorter than its layout), or
+  // null when it takes it. The store compiler asks the same question.
+  static const char* CheckValue(u8 type, const u8* value, u32 size);
   // Frees every block and owned record; no records, no cached record.
   void Unload();
   // No records, no cached record, revision 1; blocks stay until Unload.
@@ -103,8 +145,8 @@ class RDb {
 
   // The key's value in the record (through the cache), or null.
   u8* Get(const char* key, const char* record, u8 type);
-  // The key itself (through the cache), or null.
-  Key* GetKey(const char* key, const char* record);
+  // The key itself (through the cache), or no key.
+  KeyRef GetKey(const char* key, const char* record);
 
   // Typed getters: the value read with the getter's type (whatever its
   // stored code), or def when the key or record is missing. A value shorter
@@ -112,7 +154,7 @@ class RDb {
   template <class T, int CODE>
   typename RDbGetter<T, CODE>::Result Get(const char* key, const char* record,
                                           typename RDbGetter<T, CODE>::Result def) {
-    const Key* k = GetKey(key, record);
+    const KeyRef k = GetKey(key, record);
     if (!k) return def;
     typename RDbGetter<T, CODE>::Stored v;
     ReadValue(k, &v, sizeof v);
@@ -140,28 +182,29 @@ class RDb {
   const Record* GetRecordAt(s32 index) const { return records.At(index); }
   Array<Record, 4>& GetRecords() { return records; }
   Record* GetCachedRecord() const { return cached; }
+  // Keys of every record.
+  u32 GetKeyCount() const;
   // Number of record searches made by Get/GetKey since construction (the
   // cache saves them).
   u32 GetRecordSearchCount() const { return searches; }
 
   // Reads a key's value into out (n bytes), zero-extending a shorter value.
-  static void ReadValue(const Key* key, void* out, u32 n) {
-    u32 have = key->size < n ? key->size : n;
-    if (have) std::memcpy(out, key->value, have);
+  static void ReadValue(const KeyRef& key, void* out, u32 n) {
+    u32 have = key.size < n ? key.size : n;
+    if (have) std::memcpy(out, key.value, have);
     if (have < n) std::memset(static_cast<u8*>(out) + have, 0, n - have);
   }
 
  private:
   struct Block;
-  bool Attach(u8* image, u32 size, const char* label, RFileMEM* file);
-  static void FreeImage(u8* image, RFileMEM* file);
+  bool Attach(std::unique_ptr<Block> block, u32 size, const char* label);
   Record* LookupRecord(const char* record);
 
   char name[260];
   s32 revision;
   Record* cached;
   Array<Record, 4> records;
-  Block* blocks;  // loaded blocks, newest first
+  std::unique_ptr<Block> blocks;  // loaded blocks, newest first
   u32 searches;
 };
 

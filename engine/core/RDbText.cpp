@@ -62,6 +62,20 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
+// The value of a key line without its comment: a ';' outside quotes starts
+// one. A value in double quotes ends with the first closing quote that only
+// blanks or a comment follow; any other value ends before its first ';'.
+std::string StripComment(const std::string& value) {
+  if (!value.empty() && value[0] == '"') {
+    for (size_t q = value.find('"', 1); q != std::string::npos; q = value.find('"', q + 1)) {
+      size_t rest = q + 1;
+      while (rest < value.size() && (value[rest] == ' ' || value[rest] == '\t')) ++rest;
+      if (rest == value.size() || value[rest] == ';') return value.substr(0, q + 1);
+    }
+  }
+  return Trim(value.substr(0, value.find(';')));
+}
+
 // Splits on blanks and commas.
 std::vector<std::string> SplitList(const std::string& s) {
   std::vector<std::string> items;
@@ -225,6 +239,11 @@ bool RDbText::ParseValue(u8 type, bool raw, const std::string& text, std::vector
       }
       Put8(out, static_cast<u32>(hi * 16 + lo));
     }
+    // What the loader refuses is refused here (texts, name images, links).
+    if (const char* refused = RDb::CheckValue(type, out.data(), static_cast<u32>(out.size()))) {
+      why = refused;
+      return false;
+    }
     return true;
   }
   ValueKind kind = KindOf(type);
@@ -381,7 +400,7 @@ bool RDbText::Parse(const char* text, size_t size, const char* fileName) {
       continue;
     }
     std::string left = Trim(s.substr(0, eq));
-    std::string value = Trim(s.substr(eq + 1));
+    std::string value = StripComment(Trim(s.substr(eq + 1)));
     std::vector<std::string> words;
     {
       std::string cur;
@@ -574,12 +593,18 @@ void AppendName(std::string& out, const char* known, u32 hash) {
   }
 }
 
-void AppendF32(std::string& out, const u8* p) {
+// False for a NaN other than the one "nan" reads back as (0x7FC00000): the
+// caller lists that value raw.
+bool AppendF32(std::string& out, const u8* p) {
   f32 f;
   std::memcpy(&f, p, 4);
+  u32 bits;
+  std::memcpy(&bits, p, 4);
+  if (std::isnan(f) && bits != 0x7FC00000u) return false;
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(f));
   out += buf;
+  return true;
 }
 
 // A text the source syntax can carry: printable, no line break.
@@ -598,7 +623,7 @@ bool IsPlainImage(const u8* p, u32 size, u32 expected) {
   size_t n = static_cast<size_t>(end - p);
   for (size_t i = n; i < 32; ++i)
     if (p[i]) return false;
-  if (!IsPlainText(p, n) || std::memchr(p, ' ', n) || std::memchr(p, ',', n)) return false;
+  if (!IsPlainText(p, n) || std::memchr(p, ' ', n) || std::memchr(p, ',', n) || std::memchr(p, ';', n)) return false;
   u32 stored = static_cast<u32>(p[32]) | static_cast<u32>(p[33]) << 8 | static_cast<u32>(p[34]) << 16 |
                static_cast<u32>(p[35]) << 24;
   return stored == Hash::Compute(reinterpret_cast<const char*>(p));
@@ -606,15 +631,13 @@ bool IsPlainImage(const u8* p, u32 size, u32 expected) {
 
 // Writes the value in the source syntax of its code; false when that syntax
 // cannot carry it (the caller then writes it raw).
-bool AppendValue(std::string& out, const RDb::Key& k) {
+bool AppendValue(std::string& out, const RDb::KeyRef& k) {
   const u8* p = k.value;
   const u32 n = k.size;
   char buf[64];
   switch (KindOf(k.type)) {
     case KIND_FLOAT:
-      if (n != 4) return false;
-      AppendF32(out, p);
-      return true;
+      return n == 4 && AppendF32(out, p);
     case KIND_U8:
     case KIND_BOOL:
       if (n != 1) return false;
@@ -647,9 +670,12 @@ bool AppendValue(std::string& out, const RDb::Key& k) {
     case KIND_TEXT: {
       const u8* end = n ? static_cast<const u8*>(std::memchr(p, 0, n)) : nullptr;
       if (!end || end != p + n - 1 || !IsPlainText(p, n - 1)) return false;
-      out += '"';
-      out.append(reinterpret_cast<const char*>(p), n - 1);
-      out += '"';
+      std::string quoted = "\"";
+      quoted.append(reinterpret_cast<const char*>(p), n - 1);
+      quoted += '"';
+      // A quote followed by a ';' inside the text would end it early.
+      if (StripComment(quoted) != quoted) return false;
+      out += quoted;
       return true;
     }
     case KIND_NAME:
@@ -667,7 +693,7 @@ bool AppendValue(std::string& out, const RDb::Key& k) {
       if (n % 4 != 0 || (k.type == 26 && n != 12) || n == 0) return false;
       for (u32 i = 0; i < n; i += 4) {
         if (i) out += ' ';
-        AppendF32(out, p + i);
+        if (!AppendF32(out, p + i)) return false;
       }
       return true;
   }
@@ -694,7 +720,8 @@ void RDbText::Dump(const RDb& db, const RDbText* names, std::string& out) {
     out += '[';
     AppendName(out, recordName(r->hash), r->hash);
     out += "]\n";
-    for (const RDb::Key& k : r->keys) {
+    for (s32 j = 0; j < r->KeyCount(); ++j) {
+      const RDb::KeyRef k = r->KeyAt(j);
       const char* typeName = TypeName(k.type);
       std::string type = typeName ? typeName : std::to_string(k.type);
       std::string value;

@@ -3,6 +3,8 @@
 //
 // Source syntax (one item per line; blanks around items are ignored):
 //   ; comment            or   # comment
+// A ';' outside double quotes after a value starts a comment too (a text
+// holding ';' is written in quotes).
 //   [RecordName]         starts a record
 //   <type> <KeyName> = <value>
 // A name written as '#' followed by eight hex digits is taken as a raw name

@@ -34,7 +34,7 @@ u8 GetEmitterType(RDb* db, const char* record) {
   const u8 id = db->Get<u8, 7>("TypeID", record, 255);
   if (id != 255) return id;
   // "Type" is a name image: the text's hash stands in bytes 32 to 35.
-  const RDb::Key* key = db->GetKey("Type", record);
+  const RDb::KeyRef key = db->GetKey("Type", record);
   u32 hash = 0;
   if (key && key->size >= 36) std::memcpy(&hash, key->value + 32, 4);
   if (hash == 0 || hash == Hash::Compute("CUBE")) return EMITTER_CUBE;
@@ -70,7 +70,7 @@ ParticleEmitter& ParticleEmitter::operator=(const ParticleEmitter& other) {
 
 void ParticleEmitter::Load(RDb* db, const char* record) {
   Surface = static_cast<u8>(db->Get<bool, 14>("Surface", record, 0));
-  const RDb::Key* key = db->GetKey("Position", record);
+  const RDb::KeyRef key = db->GetKey("Position", record);
   f32 p[3] = {0.0f, 0.0f, 0.0f};
   if (key) RDb::ReadValue(key, p, sizeof p);
   Position.Set(p[0], p[1], p[2]);

@@ -97,7 +97,7 @@ void ParticlesSystemData::SetDefaults(u8 type) {
 }
 
 void ParticlesSystemData::ReadName(RDb* db, const char* key, const char* record, Hash& out) {
-  const RDb::Key* k = db->GetKey(key, record);
+  const RDb::KeyRef k = db->GetKey(key, record);
   char text[Hash::NAME_CAPACITY] = {};
   if (k && k->size) {
     const u32 n = k->size < sizeof text - 1 ? k->size : static_cast<u32>(sizeof text - 1);

@@ -198,7 +198,7 @@ TEST_F(DBTest, LinksFollowToTheRowWithTheId) {
   // Row Gifts_1 (Id 11) lacks "Price"; row Gifts_0 (Id 10) has it.
   EXPECT_EQ(DB::GetLinkedKey(links.GetKey("good", "L"), "Price"), nullptr);
   EXPECT_TRUE(messages.records().empty());
-  RDb::Key* id = DB::GetLinkedKey(links.GetKey("good", "L"), "Id");
+  RDb::KeyRef id = DB::GetLinkedKey(links.GetKey("good", "L"), "Id");
   ASSERT_NE(id, nullptr);
   EXPECT_EQ(id->type, 18);
   EXPECT_EQ(DB::GetLinkedKey(links.GetKey("badId", "L"), "Price"), nullptr);

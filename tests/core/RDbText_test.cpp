@@ -9,6 +9,7 @@
 
 #include "engine/core/Hash.h"
 #include "engine/core/RDb.h"
+#include "engine/core/HostFile.h"
 #include "tests/core/RDbTestData.h"
 
 namespace {
@@ -65,26 +66,26 @@ TEST(RDbText, ValuesAreLaidOutAsTheirCodesSay) {
   EXPECT_EQ((db.Get<s32, 13>("u", "Things", 0)), -1);
   EXPECT_EQ(U32(key("c1")->value), 0x11223344u);
   EXPECT_EQ(U32(key("c2")->value), 0xFF030201u);  // red in the low byte
-  const RDb::Key* v = key("v");
+  const RDb::KeyRef v = key("v");
   ASSERT_EQ(v->size, 12);
   f32 vec[3];
   std::memcpy(vec, v->value, 12);
   EXPECT_EQ(vec[1], 2.5f);
   EXPECT_EQ(vec[2], -3.0f);
   EXPECT_EQ(key("box")->size, 8);
-  const RDb::Key* l = key("l");
+  const RDb::KeyRef l = key("l");
   ASSERT_EQ(l->size, 38);
   EXPECT_STREQ(reinterpret_cast<const char*>(l->value), "Words");
   EXPECT_EQ(U32(l->value + 32), Hash::Compute("Words"));
   EXPECT_EQ(l->value[36] | l->value[37] << 8, 7);
-  const RDb::Key* n = key("n");
+  const RDb::KeyRef n = key("n");
   ASSERT_EQ(n->size, 36);
   for (int i = 7; i < 32; ++i) EXPECT_EQ(n->value[i], 0);
   EXPECT_STREQ(reinterpret_cast<const char*>(key("h")->value), "Spaced Name");
   EXPECT_STREQ(db.GetString("t", "Things", nullptr), "plain text, with \"quotes\" inside");
   EXPECT_STREQ(db.GetString("q", "Things", nullptr), "  kept  ");
   EXPECT_STREQ(db.GetString("e", "Things", nullptr), "");
-  const RDb::Key* r = key("r");
+  const RDb::KeyRef r = key("r");
   ASSERT_EQ(r->size, 3);
   EXPECT_EQ(r->type, 99);
   EXPECT_EQ(r->value[1], 0xFF);
@@ -176,6 +177,14 @@ TEST(RDbText, EveryBadLineIsReportedWithFileAndLine) {
       {"29 x = 1 two", "not a float"},
       {"u8 First = 2", "repeats 'First' of line 2"},
       {"u8 #zz = 2", "bad key name"},
+      // Raw values the loader would refuse.
+      {"raw:35 x = 616263", "text without terminator"},
+      {"raw:35 x =", "text without terminator"},
+      {"raw:36 x = 00", "name image too short"},
+      {"raw:37 x = 7878787878787878787878787878787878787878787878787878787878787878 00000000",
+       "without terminator"},
+      {"raw:34 x = 576f72647300000000000000000000000000000000000000000000000000000000000000",
+       "link too short"},
   };
   for (const Case& c : cases) {
     // The first case stands before any record; the others on line 3.
@@ -259,3 +268,117 @@ TEST(RDbText, TypeNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// The source of one key line, compiled alone in a record.
+bool CompileKeyLine(const std::string& line, RDb& db, std::string* error) {
+  RDbText text;
+  const std::string source = "[R]\n" + line + "\n";
+  const bool ok = text.Parse(source.data(), source.size(), "line.txt");
+  if (!ok && error) *error = text.Errors().empty() ? "" : text.Errors()[0];
+  std::vector<u8> image;
+  return ok && text.Build(image) && LoadRdb(db, image);
+}
+
+}  // namespace
+
+TEST(RDbText, ACommentMayFollowAnyValueOutsideQuotes) {
+  struct Case {
+    const char* line;
+    const char* text;  // the text read back (texts and names)
+    u32 word;          // or the first 32-bit word of the value
+  };
+  const Case cases[] = {
+      {"color c = 255 128 0 255      ; r g b a", nullptr, 0xFF0080FFu},
+      {"color c = 0x11223344;no blank before", nullptr, 0x11223344u},
+      {"s32 c = -5 ; a number", nullptr, 0xFFFFFFFBu},
+      {"vec3 c = 1, 2.5, -3 ; x y z", nullptr, 0x3F800000u},
+      {"29 c = 1 0 0 1 ; any code", nullptr, 0x3F800000u},
+      {"raw:19 c = 0a 0b ff 00 ; hex bytes", nullptr, 0x00FF0B0Au},
+      {"name c = AI_Wind ; a Hash image", "AI_Wind", 0},
+      {"link c = Gifts 11 ; table name + row id", "Gifts", 0},
+      {"string c = plain words ; said aside", "plain words", 0},
+      {"string c = \"kept ; inside quotes\" ; and a comment", "kept ; inside quotes", 0},
+      {"string c = \"say \"hi\" now\"", "say \"hi\" now", 0},
+      {"string c = \"quoted\"", "quoted", 0},
+      {"string c = ; only a comment", "", 0},
+  };
+  for (const Case& c : cases) {
+    RDb db;
+    std::string error;
+    ASSERT_TRUE(CompileKeyLine(c.line, db, &error)) << c.line << ": " << error;
+    const RDb::KeyRef k = db.GetKey("c", "R");
+    ASSERT_TRUE(k) << c.line;
+    if (c.text) {
+      EXPECT_STREQ(reinterpret_cast<const char*>(k.value), c.text) << c.line;
+    } else {
+      ASSERT_GE(k.size, 4) << c.line;
+      EXPECT_EQ(U32(k.value), c.word) << c.line;
+    }
+  }
+}
+
+TEST(RDbText, TheReadmeSourceExampleCompilesAsItStands) {
+  std::string readme;
+  ASSERT_EQ(ReadHostFile(DVK_SOURCE_DIR "/README.md", readme), 0);
+  const size_t head = readme.find("#### Source syntax");
+  ASSERT_NE(head, std::string::npos);
+  const size_t open = readme.find("```\n", head);
+  ASSERT_NE(open, std::string::npos);
+  const size_t close = readme.find("```", open + 4);
+  ASSERT_NE(close, std::string::npos);
+  const std::string example = readme.substr(open + 4, close - open - 4);
+  RDbText text;
+  EXPECT_TRUE(text.Parse(example.data(), example.size(), "README.md"));
+  for (const std::string& e : text.Errors()) ADD_FAILURE() << e;
+  std::vector<u8> image;
+  ASSERT_TRUE(text.Build(image));
+  RDb db;
+  ASSERT_TRUE(LoadRdb(db, image, "README.bin"));
+  EXPECT_EQ((db.Get<u32, 10>("FogColor", "Camera", 0)), 0xFF0080FFu);
+  EXPECT_STREQ(db.GetString("argv", "PARAMS", nullptr), "-up Room_Bathroom -lang fr");
+  const RDb::KeyRef gift = db.GetKey("Gift", "Camera");
+  ASSERT_TRUE(gift);
+  EXPECT_EQ(gift.size, 38);
+  EXPECT_EQ(gift.value[36], 11);
+  const RDb::KeyRef blob = db.GetKey("blob", "Camera");
+  ASSERT_TRUE(blob);
+  EXPECT_EQ(blob.size, 4);
+  EXPECT_EQ(blob.type, 19);
+}
+
+// Every NaN but the one "nan" reads back as is listed raw, so the listing
+// compiles back to the same bits.
+TEST(RDbText, FloatsKeepTheirBitsThroughTheListing) {
+  const u32 patterns[] = {0x7FC00000u, 0x7F800001u, 0x7FC00001u, 0xFFC00000u, 0xFF800001u,
+                          0x7FFFFFFFu, 0x7F800000u, 0x80000000u};
+  for (const u8 code : {static_cast<u8>(2), static_cast<u8>(26), static_cast<u8>(29)}) {
+    for (const u32 bits : patterns) {
+      RDb::Record rec;
+      RDb::Key* k = rec.keys.AddNew();
+      k->hash = Hash::Compute("f");
+      u32 value[3] = {0x3F800000u, bits, 0};
+      if (code == 2) value[0] = bits;
+      k->SetValue(value, code == 2 ? 4 : 12, code);
+      RDb db;
+      db.AddRecord(&rec, "R");
+      std::string listing;
+      RDbText::Dump(db, nullptr, listing);
+      RDbText again;
+      ASSERT_TRUE(again.Parse(listing.data(), listing.size(), "listing.txt")) << listing;
+      std::vector<u8> image;
+      ASSERT_TRUE(again.Build(image));
+      RDb back;
+      ASSERT_TRUE(LoadRdb(back, image));
+      const RDb::KeyRef f = back.GetKey("f", "R");
+      ASSERT_TRUE(f) << listing;
+      EXPECT_EQ(f.type, code) << listing;
+      ASSERT_EQ(f.size, k->size) << listing;
+      EXPECT_EQ(std::memcmp(f.value, value, f.size), 0) << std::hex << bits << "\n" << listing;
+      if (bits == 0x7FC00000u) {
+        EXPECT_NE(listing.find("nan"), std::string::npos) << listing;
+      }
+    }
+  }
+}

@@ -241,6 +241,85 @@ TEST(RDbLoad, BadFilesFailWithAnErrorNamingTheFile) {
   EXPECT_EQ((db.Get<u8, 7>("k", "R", 0)), 5);
 }
 
+// Lookups bisect records and keys by hash: a store whose records or keys are
+// out of order, or repeat a hash, would hide some of them, so it is refused.
+TEST(RDbLoad, RecordsAndKeysOutOfHashOrderOrRepeatedAreRefused) {
+  const std::vector<u8> good = CompileRdb(kCamera);
+  const u32 records = Get32At(good, 0);
+  ASSERT_GE(records, 3u);
+  // The record with the most keys (Camera), by its entry's offset.
+  u32 camera = 0;
+  for (u32 i = 0; i < records; ++i)
+    if (Get32At(good, 4 + 16 * i + 12) > Get32At(good, 4 + 16 * camera + 12)) camera = i;
+  const u32 keys = Get32At(good, 4 + 16 * camera + 4);
+  const u32 keyCount = Get32At(good, 4 + 16 * camera + 12);
+  ASSERT_GE(keyCount, 4u);
+  auto swapEntries = [](std::vector<u8>& img, u32 a, u32 b, u32 size) {
+    std::vector<u8> t(img.begin() + a, img.begin() + a + size);
+    std::copy(img.begin() + b, img.begin() + b + size, img.begin() + a);
+    std::copy(t.begin(), t.end(), img.begin() + b);
+  };
+  struct Case {
+    const char* what;
+    const char* reason;
+    std::vector<u8> image;
+  };
+  std::vector<Case> cases;
+  {
+    std::vector<u8> img = good;
+    swapEntries(img, 4, 4 + 16, 16);
+    cases.push_back({"first two records swapped", "records out of hash order", img});
+  }
+  {
+    std::vector<u8> img = good;
+    swapEntries(img, 4, 4 + 16 * (records - 1), 16);
+    cases.push_back({"first and last records swapped", "records out of hash order", img});
+  }
+  {
+    std::vector<u8> img = good;
+    Put32At(img, 4 + 16, Get32At(img, 4));
+    cases.push_back({"second record repeats the first's hash", "record hash repeated", img});
+  }
+  {
+    std::vector<u8> img = good;
+    swapEntries(img, keys, keys + 12, 12);
+    cases.push_back({"first two keys swapped", "keys out of hash order", img});
+  }
+  {
+    std::vector<u8> img = good;
+    swapEntries(img, keys + 12 * (keyCount - 2), keys + 12 * (keyCount - 1), 12);
+    cases.push_back({"last two keys swapped", "keys out of hash order", img});
+  }
+  {
+    std::vector<u8> img = good;
+    Put32At(img, keys + 12 * (keyCount - 1), Get32At(img, keys + 12 * (keyCount - 2)));
+    cases.push_back({"last key repeats the hash before it", "key hash repeated", img});
+  }
+  {
+    std::vector<u8> img = good;
+    Put32At(img, keys + 12 * 2, Get32At(img, keys));
+    cases.push_back({"third key repeats the first's hash", "keys out of hash order", img});
+  }
+  for (const Case& c : cases) {
+    LogRecorder log;
+    RDb db;
+    EXPECT_FALSE(db.LoadFromMemory(c.image.data(), static_cast<u32>(c.image.size()), "order.bin"))
+        << c.what;
+    EXPECT_TRUE(log.Contains("order.bin", 'E')) << c.what;
+    EXPECT_TRUE(log.Contains(c.reason, 'E')) << c.what;
+    EXPECT_EQ(db.GetRecordCount(), 0) << c.what;
+  }
+  // Untouched, the same image loads and every key is found by bisection.
+  RDb db;
+  ASSERT_TRUE(LoadRdb(db, good));
+  for (s32 i = 0; i < db.GetRecordCount(); ++i) {
+    const RDb::Record* r = db.GetRecordAt(i);
+    EXPECT_EQ(db.FindRecordByHash(r->hash), r);
+    for (s32 j = 0; j < r->KeyCount(); ++j)
+      EXPECT_EQ(r->FindKeyByHash(r->KeyAt(j).hash).value, r->KeyAt(j).value);
+  }
+}
+
 TEST(RDbLoad, EveryTruncationOfAFileIsRefused) {
   std::vector<u8> good = CompileRdb(kCamera);
   LogRecorder log;
@@ -282,8 +361,8 @@ TEST(RDbBuilt, AddRecordCopiesDeeplyAndNeedsSortingBeforeLookups) {
     EXPECT_STREQ(built.GetString("Title", n.c_str(), nullptr), "Night camera");
   }
   // Deep copies: the values do not point into the source's block.
-  const RDb::Key* copy = built.GetKey("Title", "a");
-  const RDb::Key* orig = source.GetKey("Title", "Camera");
+  const RDb::KeyRef copy = built.GetKey("Title", "a");
+  const RDb::KeyRef orig = source.GetKey("Title", "Camera");
   ASSERT_TRUE(copy && orig);
   EXPECT_NE(copy->value, orig->value);
   source.Unload();
