@@ -166,6 +166,12 @@ void DB::ReadFields(RDb::Record* definition, const char* tableName) {
   }
   DBRecord def(definition, this);
   s32 count = def.Get<s32, 13>("N_Fields");
+  // Each field is keys of the definition: no more fields than it has keys.
+  const s32 room = definition ? definition->KeyCount() : 0;
+  if (count > room) {
+    LogError(LOG_LEVELS, "DB::Connect: %s: N_Fields %d exceeds its %d keys\n", tableName, count, room);
+    count = room;
+  }
   if (count > kMaxFields) {
     LogError(LOG_LEVELS, "DB::Connect: %s: %d fields, %d read\n", tableName, count, kMaxFields);
     count = kMaxFields;
@@ -214,6 +220,13 @@ bool DB::Connect() {
     LogError(LOG_LEVELS, "DB::Connect: DBDefs.ini: Old file format detected. Please Resave.\n");
   } else {
     s32 n = defs.Get<s32, 13>("N_DB", "DBDefinitions", 0);
+    // Each table is a key "DB_<n>" of the record: no more than it has keys.
+    const RDb::Record* list = defs.FindRecord("DBDefinitions");
+    const s32 room = list ? list->KeyCount() : 0;
+    if (n > room) {
+      LogError(LOG_LEVELS, "DB::Connect: DBDefs.bin: N_DB %d exceeds its %d keys\n", n, room);
+      n = room;
+    }
     for (s32 i = 0; i < n; ++i) {
       const char* tableName = defs.GetString(FastString<64>("DB_%02d", i), "DBDefinitions", nullptr);
       if (!tableName) continue;

@@ -62,6 +62,13 @@ bool ColorResource::Load(const char* name) {
     return false;
   }
   s32 n = db.Get<s32, 13>("NumColors", "Groups", 0);
+  // Every colour is a record of keys: a count beyond the store's keys is
+  // the file's fault, and only as many entries as it could hold are read.
+  const u32 room = db.GetKeyCount();
+  if (n > 0 && static_cast<u32>(n) > room) {
+    LogError(LOG_ENGINE, "ColorResource::Load() %s.bin: NumColors %d exceeds its %u keys", name, n, room);
+    n = static_cast<s32>(room);
+  }
   for (s32 i = 0; i < n; ++i) {
     FastString<32> record("Color_%d", i);
     ColorResource* entry = gColors.AppendNew();

@@ -239,6 +239,34 @@ TEST_F(DBRootTest, ConnectReportsAMissingOrOldDefinitionFile) {
   EXPECT_EQ(DB::GetTableCount(), 0);
 }
 
+// Counts read from the definition file are bounded by what it holds: a table
+// per key of "DBDefinitions", a field per key of the table's definition.
+TEST_F(DBRootTest, HugeTableAndFieldCountsAreBoundedByTheKeys) {
+  DataRoot root(tmp.path);
+  struct Case {
+    const char* what;
+    const char* source;
+    const char* message;
+    s32 fields;
+  };
+  const Case cases[] = {
+      {"N_DB", "[DBDefinitions]\ns32 N_DB = 2147483647\nstring DB_00 = T\n[T]\ns32 N_Fields = 1\nstring 00_Name = a\n",
+       "N_DB", 1},
+      {"N_Fields", "[DBDefinitions]\ns32 N_DB = 1\nstring DB_00 = T\n[T]\ns32 N_Fields = 2147483647\nstring 00_Name = a\n",
+       "N_Fields", 2},
+  };
+  for (const Case& c : cases) {
+    DB::Disconnect();
+    Store("DBDefs", c.source);
+    LogRecorder log;
+    EXPECT_TRUE(DB::Connect()) << c.what;
+    EXPECT_TRUE(log.Contains("exceeds its", 'E')) << c.what;
+    EXPECT_TRUE(log.Contains(c.message, 'E')) << c.what;
+    ASSERT_EQ(DB::GetTableCount(), 1) << c.what;
+    EXPECT_LE(DB::GetFieldCount(DB::Find(Hash("T"))), c.fields) << c.what;
+  }
+}
+
 TEST_F(DBRootTest, ExecutePacksCellsByTheirSize) {
   Store("DBDefs",
         "[DBDefinitions]\ns32 N_DB = 1\nstring DB_00 = Cells\n"

@@ -6,6 +6,8 @@
 
 #include "engine/core/RFile.h"
 #include "engine/render/RImage.h"
+#include "tests/core/FilesTemp.h"
+#include "tests/core/RDbTestData.h"
 #include "tests/support/Recorders.h"
 
 namespace {
@@ -50,6 +52,24 @@ TEST(ColorResource, LoadReadsEveryRecordAndDefaultsMissingOnes) {
   EXPECT_EQ(ColorResource::ColorOf(12), 0x8000FF00u);
   EXPECT_EQ(ColorResource::ColorOf(99), 0xFFFFFFFFu);
   EXPECT_EQ(ColorResource::FindByName(nullptr), nullptr);
+}
+
+// "NumColors" cannot ask for more colours than the store has keys: here six
+// (the count and five names), so six colours, the last one missing its record.
+TEST(ColorResource, AHugeColourCountIsBoundedByTheStoresKeys) {
+  TempDir tmp;
+  std::string source = "[Groups]\ns32 NumColors = 2147483647\n";
+  for (int i = 0; i < 5; ++i)
+    source += "[Color_" + std::to_string(i) + "]\nstring Name = C" + std::to_string(i) + "\n";
+  tmp.Write("Colors.bin", CompileRdb(source, false));
+  DataRoot root(tmp.path);
+  ColorResource::FreeAll();
+  LogRecorder log;
+  ASSERT_TRUE(ColorResource::Load("Colors"));
+  EXPECT_TRUE(log.Contains("NumColors", 'E'));
+  EXPECT_EQ(EntryCount(), 6);
+  EXPECT_NE(ColorResource::FindByName("C4"), nullptr);
+  ColorResource::FreeAll();
 }
 
 TEST(ColorResource, NoColourIdIsNeverFound) {

@@ -93,6 +93,26 @@ TEST(PakTools, ErrorsGiveExitCodes) {
   EXPECT_EQ(Tool("pakls").code, 2);
 }
 
+// Engine messages that end in a newline and those that do not both give one
+// line each: no blank line follows either.
+TEST(PakTools, EngineMessagesPrintOneLineEach) {
+  TempDir tmp;
+  // One compressed entry whose stream does not inflate: its message ends in a
+  // newline of its own.
+  const u8 archive[] = {0x33, 0x30, 0x4B, 0x50, 0, 0, 0, 0, 1, 0, 0, 0,
+                        0x44, 0x33, 0x22, 0x11, 24, 0, 0, 0, 8, 0, 0, 1,
+                        0x78, 0x9C, 0xFF, 0xFF, 10, 0, 0, 0};
+  tmp.WriteText("broken.pak", std::string(reinterpret_cast<const char*>(archive), sizeof archive));
+  tmp.WriteText("bad.pak", "XXXXnot an archive");
+  ToolRun broken = Tool("pakls -x " + tmp.At("broken.pak"));
+  EXPECT_EQ(broken.code, 1);
+  EXPECT_NE(broken.out.find("does not inflate"), std::string::npos) << broken.out;
+  EXPECT_EQ(broken.out.find("\n\n"), std::string::npos) << broken.out;
+  ToolRun bad = Tool("pakls " + tmp.At("bad.pak"));
+  EXPECT_NE(bad.out.find("incompatible DAT\n"), std::string::npos) << bad.out;
+  EXPECT_EQ(bad.out.find("\n\n"), std::string::npos) << bad.out;
+}
+
 TEST(PakTools, BuildFixtureMounts) {
   RFile::SetRootDir(DVK_FIXTURE_DIR "/pak");
   RFile::InitDirStack();
