@@ -26,8 +26,8 @@ std::vector<std::string> Names(int n) {
 }
 }  // namespace
 
-// Lookup by name: the name is hashed, then the sorted list is bisected under
-// the list's lock.
+// Lookup by name: the name is hashed once, then the dense array of hashes
+// is bisected under the list's lock.
 static void BM_ResourceListFindByName(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::vector<std::string> names = Names(n);
@@ -43,6 +43,8 @@ static void BM_ResourceListFindByName(benchmark::State& state) {
 }
 BENCHMARK(BM_ResourceListFindByName)->Arg(10)->Arg(100)->Arg(1000);
 
+// The baseline: a hash map looked up with the std::string it stores as its
+// key (no temporary string per lookup), hashing and comparing the whole name.
 static void BM_UnorderedMapFindByName(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::vector<std::string> names = Names(n);
@@ -51,7 +53,7 @@ static void BM_UnorderedMapFindByName(benchmark::State& state) {
   for (int k = 0; k < n; ++k) map[names[static_cast<size_t>(k)]] = &store[static_cast<size_t>(k)];
   size_t i = 0;
   for (auto _ : state) {
-    auto it = map.find(names[i].c_str());
+    auto it = map.find(names[i]);
     benchmark::DoNotOptimize(it);
     if (++i == names.size()) i = 0;
   }

@@ -1,16 +1,31 @@
 #include "engine/core/Hash.h"
 
+namespace {
+
+// One character as the hash reads it: 'A'..'Z' folded to lower case, '\\'
+// read as '/', then taken as a signed 8-bit value.
+inline u32 HashChar(char c) {
+  const u8 u = static_cast<u8>(c);
+  u32 v = static_cast<u32>(static_cast<s32>(static_cast<s8>(c)));
+  v = static_cast<u8>(u - 'A') < 26 ? v + 32 : v;
+  return u == '\\' ? static_cast<u32>('/') : v;
+}
+
+}  // namespace
+
+// h = h x 131 + c, four characters at a time while the text lasts: the
+// product chain then takes one multiply per four characters (the sum of the
+// four is the same modulo 2^32).
 u32 Hash::Compute(const char* text) {
   u32 h = 0;
   if (!text) return 0;
-  for (const char* p = text; *p; ++p) {
-    char c = *p;
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c + 32);
-    else if (c == '\\')
-      c = '/';
-    h = h * 131u + static_cast<u32>(static_cast<s32>(static_cast<s8>(c)));
+  const char* p = text;
+  const u32 k2 = 131u * 131u, k3 = k2 * 131u, k4 = k3 * 131u;
+  while (p[0] && p[1] && p[2] && p[3]) {
+    h = h * k4 + (HashChar(p[0]) * k3 + HashChar(p[1]) * k2 + HashChar(p[2]) * 131u + HashChar(p[3]));
+    p += 4;
   }
+  for (; *p; ++p) h = h * 131u + HashChar(*p);
   return h;
 }
 

@@ -4,7 +4,9 @@
 //
 // A list is an array of resource pointers kept sorted by the resources' name
 // hashes (ascending, unsigned) and guarded by a mutex that is re-entrant for
-// its owner. Get shares a resource that is present and loads one that is
+// its owner. Beside it a dense array holds the same hashes, in the same
+// order, so that a lookup hashes the name once and bisects 4-byte hashes
+// without touching the resources. Get shares a resource that is present and loads one that is
 // missing; Release drops a reference and deletes the resource with its last
 // one. Resources still listed when the list goes are not deleted by it.
 //
@@ -24,6 +26,7 @@
 
 #include "engine/core/Array.h"
 #include "engine/core/Hash.h"
+#include "engine/core/HashSearch.h"
 #include "engine/core/RMultithreading.h"
 #include "engine/core/Types.h"
 
@@ -47,7 +50,7 @@ class RResourceList {
 
   enum { RELEASE_KEPT = 0, RELEASE_DELETED = 1, RELEASE_UNKNOWN = 2 };
 
-  explicit RResourceList(s32 capacity = 1024) : items(capacity) { lock.Init(); }
+  explicit RResourceList(s32 capacity = 1024) : items(capacity), hashes(capacity) { lock.Init(); }
   // Frees the pointer block and the mutex; the resources stay.
   ~RResourceList() = default;
   RResourceList(const RResourceList&) = delete;
@@ -62,7 +65,7 @@ class RResourceList {
     if (hash == 0) return nullptr;
     RMutexLock hold(lock);
     const s32 at = IndexOfHash(hash);
-    return at >= 0 ? items[at] : nullptr;
+    return at >= 0 ? items.Data()[at] : nullptr;
   }
 
   // Shares, clones or loads the resource of key:
@@ -111,6 +114,7 @@ class RResourceList {
     }
     resource->refCount = 0;
     items.RemoveAt(at);
+    hashes.RemoveAt(at);
     delete resource;
     return RELEASE_DELETED;
   }
@@ -137,45 +141,32 @@ class RResourceList {
   RMutex& Lock() { return lock; }
 
  private:
-  s32 IndexOfHash(u32 hash) {
-    s32 lo = 0, hi = items.Count() - 1;
-    while (lo <= hi) {
-      const s32 mid = (lo + hi) / 2;
-      const u32 h = items[mid]->name.hash;
-      if (hash > h)
-        lo = mid + 1;
-      else if (hash < h)
-        hi = mid - 1;
-      else
-        return mid;
-    }
-    return -1;
+  s32 IndexOfHash(u32 hash) const {
+    const u32* h = hashes.Data();
+    return FindHashIndex(hashes.Count(), hash, [h](s32 i) { return h[i]; });
   }
 
+  // In order, after those of an equal hash (they keep their order of
+  // arrival).
   void Insert(T* resource) {
     const u32 key = resource->name.hash;
-    const s32 count = items.Count();
-    if (count == 0) {
-      if (items.Capacity() == 0) items.Realloc(4);
-      items.Add(resource);
+    if (items.Capacity() == 0) {
+      items.Realloc(4);
+      hashes.Realloc(4);
+    }
+    const u32* h = hashes.Data();
+    const s32 at = UpperBoundHash(hashes.Count(), key, [h](s32 i) { return h[i]; });
+    T** slot = items.InsertAt(at);
+    u32* hashSlot = slot ? hashes.InsertAt(at) : nullptr;
+    if (!hashSlot) {
+      if (slot) items.RemoveAt(at);
       return;
     }
-    // Bisection to a neighbour, then before it when its hash is greater,
-    // otherwise after it (equal hashes keep their order of arrival).
-    s32 lo = 0, hi = count - 1;
-    while (hi - lo > 0) {
-      const s32 mid = (lo + hi) / 2;
-      if (key < items[mid]->name.hash)
-        hi = mid - 1;
-      else
-        lo = mid + 1;
-    }
-    if (items[lo]->name.hash > key)
-      items.InsertBefore(items.At(lo), resource);
-    else
-      items.InsertAfter(items.At(lo), resource);
+    *slot = resource;
+    *hashSlot = key;
   }
 
   Array<T*, 4> items;
+  Array<u32, 4> hashes;  // items[i]->name.hash, dense for the bisection
   RMutex lock;
 };
