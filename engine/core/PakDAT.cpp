@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/core/Assert.h"
+#include "engine/core/HashSearch.h"
 #include "engine/core/Log.h"
 #include "engine/core/RFileName.h"
 #include "engine/core/RTimer.h"
@@ -127,9 +128,11 @@ bool PakDAT::IsHeldInMemory() const {
   return (file.GetFlags() & (RFILE_WHOLE | RFILE_ATTACHED)) != 0 && file.GetData();
 }
 
-bool PakDAT::IsInImage(const u8* p) const {
-  const u8* image = file.GetData();
-  return image && p >= image && p <= image + file.Length();
+bool PakDAT::HandOut(u8* buffer) {
+  if (ownedBuffers.Add(buffer)) return true;
+  std::free(buffer);
+  LogError(LOG_FILES, "%s: PakDAT: out of memory", fileName.c_str());
+  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -175,19 +178,9 @@ u32 PakDAT::KeyOf(const char* n, FastString<260>& key) {
 }
 
 const IFile* PakDAT::Find(u32 hash) const {
-  s32 lo = 0, hi = directory.Count() - 1;
   const IFile* entries = directory.Data();
-  while (lo <= hi) {
-    s32 mid = (lo + hi) / 2;
-    u32 h = entries[mid].hash;
-    if (hash > h)
-      lo = mid + 1;
-    else if (hash < h)
-      hi = mid - 1;
-    else
-      return &entries[mid];
-  }
-  return nullptr;
+  const s32 at = FindHashIndex(directory.Count(), hash, [entries](s32 i) { return entries[i].hash; });
+  return at >= 0 ? entries + at : nullptr;
 }
 
 const IFile* PakDAT::FindByName(const char* n) const {
@@ -225,9 +218,10 @@ u8* PakDAT::OpenFile(const char* n, u32& size, PakDAT** server) {
 // ---------------------------------------------------------------------------
 // Reading entries
 
-u8* PakDAT::Read(const IFile* entry, u32& size, const char* n) {
+u8* PakDAT::Read(const IFile* entry, u32& size, const char* n, bool* owned) {
   RMutexLock guard(lock);
   size = 0;
+  if (owned) *owned = false;
   if (!entry) {
     LogError(LOG_FILES, "------------------------------------- %s: PakDAT: file not found\n",
              fileName.c_str());
@@ -243,10 +237,14 @@ u8* PakDAT::Read(const IFile* entry, u32& size, const char* n) {
     const u8* image = file.GetData() + entry->offset;
     if (!entry->IsCompressed()) {
       size = stored;
-      return const_cast<u8*>(image);
+      return const_cast<u8*>(image);  // borrowed
     }
     u8* out = nullptr;
-    if (!InflateEntry(image, stored, out, size, n, start)) return nullptr;
+    if (!InflateEntry(image, stored, out, size, n, start) || !HandOut(out)) {
+      size = 0;
+      return nullptr;
+    }
+    if (owned) *owned = true;
     return out;
   }
 
@@ -264,13 +262,20 @@ u8* PakDAT::Read(const IFile* entry, u32& size, const char* n) {
             s32(Rate(stored, RTimer::ReadTicks() - start)));
   if (!entry->IsCompressed()) {
     if (stats) LogInfo(LOG_PAK_STATS, "\n");
+    if (!HandOut(buffer)) return nullptr;
+    if (owned) *owned = true;
     size = stored;
     return buffer;
   }
   u8* out = nullptr;
   bool ok = InflateEntry(buffer, stored, out, size, n, RTimer::ReadTicks());
   std::free(buffer);
-  return ok ? out : nullptr;
+  if (!ok || !HandOut(out)) {
+    size = 0;
+    return nullptr;
+  }
+  if (owned) *owned = true;
+  return out;
 }
 
 bool PakDAT::InflateEntry(const u8* stored, u32 storedSize, u8*& out, u32& outSize,
@@ -315,6 +320,12 @@ bool PakDAT::InflateEntry(const u8* stored, u32 storedSize, u8*& out, u32& outSi
 }
 
 bool PakDAT::FreeBuffer(u8* buffer) {
-  if (buffer && !IsInImage(buffer)) std::free(buffer);
+  if (!buffer) return true;
+  RMutexLock guard(lock);
+  const s32 at = ownedBuffers.IndexOf(buffer);
+  if (at >= 0) {
+    ownedBuffers.RemoveAt(at);
+    std::free(buffer);
+  }
   return true;
 }

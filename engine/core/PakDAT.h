@@ -74,9 +74,16 @@ class PakDAT {
   static u8* OpenFile(const char* name, u32& size, PakDAT** server);
   const IFile* Find(u32 hash) const;
   const IFile* FindByName(const char* name) const;
-  // Reads (and inflates) one entry; null with size 0 on any failure.
-  u8* Read(const IFile* entry, u32& size, const char* name);
+  // Reads (and inflates) one entry; null with size 0 on any failure. The
+  // buffer is either owned (a copy read from disk, or inflated): the
+  // archive records it as handed out and FreeBuffer frees it; or borrowed
+  // (a plain entry of an archive held in memory): a view of the image that
+  // FreeBuffer leaves alone. owned, when given, receives which.
+  u8* Read(const IFile* entry, u32& size, const char* name, bool* owned = nullptr);
+  // Gives back a buffer of Read: frees it when it was handed out owned.
   bool FreeBuffer(u8* buffer);
+  // Owned buffers handed out and not yet given back.
+  s32 GetOwnedBufferCount() const { return ownedBuffers.Count(); }
   bool HasEntries() const { return directory.Count() > 0; }
   s32 GetEntryCount() const { return directory.Count(); }
   const IFile* GetEntry(s32 index) const { return directory.At(index); }
@@ -94,10 +101,13 @@ class PakDAT {
  private:
   bool InflateEntry(const u8* stored, u32 storedSize, u8*& out, u32& outSize,
                     const char* name, u64 startTicks);
-  bool IsInImage(const u8* p) const;
+  // Records an owned buffer as handed out (false, buffer freed, when it
+  // cannot be recorded).
+  bool HandOut(u8* buffer);
 
   FastString<260> fileName;
   RFileMEM file;
   RMutex lock;
   Array<IFile> directory;
+  Array<u8*> ownedBuffers;  // owned buffers handed out by Read, under lock
 };

@@ -192,6 +192,21 @@ TEST_F(Archives, ArchivesHeldInMemory) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(std::vector<u8>(p, p + size), plain);
   mem->FreeBuffer(p);  // points into the image: not freed
+  // Which buffers are the caller's is said, not guessed from addresses.
+  bool owned = false;
+  p = mem->Read(mem->FindByName("/in/text.txt"), size, "/in/text.txt", &owned);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(owned);
+  EXPECT_EQ(mem->GetOwnedBufferCount(), 1);
+  u8* view = mem->Read(mem->FindByName("/in/plain.bin"), size, "/in/plain.bin", &owned);
+  ASSERT_NE(view, nullptr);
+  EXPECT_FALSE(owned);
+  EXPECT_EQ(mem->GetOwnedBufferCount(), 1);
+  mem->FreeBuffer(view);
+  mem->FreeBuffer(p);
+  EXPECT_EQ(mem->GetOwnedBufferCount(), 0);
+  mem->FreeBuffer(p);  // given back already: nothing left to free
+  EXPECT_EQ(mem->GetOwnedBufferCount(), 0);
   delete mem;
 
   // An archive inside a mounted archive is held in memory.
