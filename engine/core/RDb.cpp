@@ -7,6 +7,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/Assert.h"
 #include "engine/core/Hash.h"
 #include "engine/core/HashSearch.h"
@@ -44,33 +48,85 @@ RDb::KeyRef EntryRef(const u8* entry, u8* image) {
 }
 
 // Why a run of n (>= 1) key entries cannot be used, or null. The common case
-// runs branch-free over all of them: the highest value end, whether the
-// hashes rise strictly, whether any is of the checked codes 34..37; only then
-// are those values looked at one by one.
+// runs branch-free over all of them, four entries (48 bytes) per step on
+// SSE2: the values inside the file, the hashes rising strictly, and which
+// entries are of the checked codes 34..37; only those values are then looked
+// at one by one.
 const char* CheckKeys(const u8* k, u32 n, const u8* image, u32 size) {
-  u64 maxEnd = 0;
-  u32 unordered = 0, checked = 0;
+  u32 j = 0;
+  u32 badRange = 0, unordered = 0;
   u32 previous = ReadLE32(k);
-  for (u32 j = 0; j < n; ++j) {
+#if defined(__SSE2__)
+  if (n >= 4) {
+    const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    const __m128i limit = _mm_xor_si128(_mm_set1_epi32(static_cast<int>(size)), bias);
+    const __m128i sizeV = _mm_set1_epi32(static_cast<int>(size));
+    const __m128i low16 = _mm_set1_epi32(0xFFFF);
+    const __m128i code34 = _mm_set1_epi32(34);
+    const __m128i four = _mm_set1_epi32(4);
+    const __m128i minusOne = _mm_set1_epi32(-1);
+    __m128i order = _mm_setr_epi32(0, -1, -1, -1);  // the first entry has no predecessor
+    __m128i last = _mm_setzero_si128();              // lane 0: the hash before the block
+    __m128i range = _mm_setzero_si128(), wrong = _mm_setzero_si128();
+    for (; j + 4 <= n; j += 4) {
+      const u8* e = k + j * kKeyBytes;
+      const __m128 v0 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e)));
+      const __m128 v1 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e + 16)));
+      const __m128 v2 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e + 32)));
+      const __m128 hh = _mm_shuffle_ps(v1, v2, _MM_SHUFFLE(1, 1, 2, 2));
+      const __m128i h = _mm_castps_si128(_mm_shuffle_ps(v0, hh, _MM_SHUFFLE(2, 0, 3, 0)));
+      const __m128 oa = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(0, 0, 1, 1));
+      const __m128 ob = _mm_shuffle_ps(v1, v2, _MM_SHUFFLE(2, 2, 3, 3));
+      const __m128i o = _mm_castps_si128(_mm_shuffle_ps(oa, ob, _MM_SHUFFLE(2, 0, 2, 0)));
+      const __m128 sa = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(1, 1, 2, 2));
+      const __m128 sb = _mm_shuffle_ps(v2, v2, _MM_SHUFFLE(3, 3, 0, 0));
+      const __m128i st = _mm_castps_si128(_mm_shuffle_ps(sa, sb, _MM_SHUFFLE(2, 0, 2, 0)));
+      // offset <= size and value size <= size - offset (unsigned, by bias)
+      const __m128i room = _mm_xor_si128(_mm_sub_epi32(sizeV, o), bias);
+      const __m128i bytes = _mm_xor_si128(_mm_and_si128(st, low16), bias);
+      range = _mm_or_si128(range, _mm_cmpgt_epi32(_mm_xor_si128(o, bias), limit));
+      range = _mm_or_si128(range, _mm_cmpgt_epi32(bytes, room));
+      // each hash above the one before it
+      const __m128i before = _mm_or_si128(_mm_slli_si128(h, 4), last);
+      const __m128i rises = _mm_cmpgt_epi32(_mm_xor_si128(h, bias), _mm_xor_si128(before, bias));
+      wrong = _mm_or_si128(wrong, _mm_andnot_si128(rises, order));
+      order = minusOne;
+      last = _mm_srli_si128(h, 12);
+      // codes 34..37, looked at one by one
+      const __m128i code = _mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(st, 16), _mm_set1_epi32(0xFF)), code34);
+      const __m128i checked = _mm_and_si128(_mm_cmpgt_epi32(code, minusOne), _mm_cmplt_epi32(code, four));
+      int mask = _mm_movemask_ps(_mm_castsi128_ps(checked));
+      while (mask) {
+        const u32 at = j + static_cast<u32>(__builtin_ctz(static_cast<unsigned>(mask)));
+        mask &= mask - 1;
+        const u8* c = k + at * kKeyBytes;
+        const u32 offset = ReadLE32(c + 4), bytesAt = ReadLE16(c + 8);
+        if (offset > size || bytesAt > size - offset) break;  // reported as outside the file
+        if (const char* why = RDb::CheckValue(c[10], image + offset, bytesAt)) {
+          if (_mm_movemask_epi8(range) == 0) return why;
+        }
+      }
+    }
+    badRange = static_cast<u32>(_mm_movemask_epi8(range));
+    unordered = static_cast<u32>(_mm_movemask_epi8(wrong));
+    previous = ReadLE32(k + (j - 1) * kKeyBytes);
+  }
+#endif
+  for (; j < n; ++j) {
     const u8* e = k + j * kKeyBytes;
-    const u32 h = ReadLE32(e);
-    const u64 end = static_cast<u64>(ReadLE32(e + 4)) + ReadLE16(e + 8);
-    maxEnd = end > maxEnd ? end : maxEnd;
+    const u32 h = ReadLE32(e), offset = ReadLE32(e + 4), bytes = ReadLE16(e + 8);
+    badRange |= offset > size || bytes > size - offset;
     unordered |= (j != 0) & (h <= previous);
     previous = h;
-    checked |= static_cast<u8>(e[10] - 34) < 4;
+    if (!badRange && static_cast<u8>(e[10] - 34) < 4) {
+      if (const char* why = RDb::CheckValue(e[10], image + offset, bytes)) return why;
+    }
   }
-  if (maxEnd > size) return "value outside the file";
+  if (badRange) return "value outside the file";
   if (unordered) {
-    for (u32 j = 1; j < n; ++j)
-      if (ReadLE32(k + j * kKeyBytes) == ReadLE32(k + (j - 1) * kKeyBytes)) return "key hash repeated";
+    for (u32 i = 1; i < n; ++i)
+      if (ReadLE32(k + i * kKeyBytes) == ReadLE32(k + (i - 1) * kKeyBytes)) return "key hash repeated";
     return "keys out of hash order";
-  }
-  if (!checked) return nullptr;
-  for (u32 j = 0; j < n; ++j) {
-    const u8* e = k + j * kKeyBytes;
-    if (static_cast<u8>(e[10] - 34) >= 4) continue;
-    if (const char* why = RDb::CheckValue(e[10], image + ReadLE32(e + 4), ReadLE16(e + 8))) return why;
   }
   return nullptr;
 }
