@@ -10,6 +10,7 @@
 #include "engine/render/BlueRoses.h"
 #include "engine/render/Culling.h"
 #include "engine/render/Lights.h"
+#include "engine/render/OSDPackets.h"
 #include "engine/render/Projection.h"
 #include "engine/render/RMaterial.h"
 #include "engine/render/RMesh.h"
@@ -184,8 +185,12 @@ void OTable::AddPrimitive(const Primitive* primitive, const f32* matrix, s32 bia
 }
 
 void OTable::DrawList(OTPacket* head) {
-  for (OTPacket* p = head; p; p = p->next)
-    if (p->draw) p->draw(p);
+  for (OTPacket* p = head; p; p = p->next) {
+    if (!p->draw) continue;
+    // Anything but a sprite or text first draws the batch gathered so far.
+    if (p->draw != DrawSpritePacket && p->draw != DrawTextPacket) EndOSDRun();
+    p->draw(p);
+  }
 }
 
 s32 OTable::CountList(const OTPacket* head) {
@@ -207,14 +212,19 @@ void OTable::Draw() {
   if (!m_lists) return;
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
+  // Sprite and text batches may run on from one list into the next.
+  const bool wasBatching = BeginOSDBatches();
   DrawList(m_lists[FirstList()]);
   DrawList(m_lists[OpaqueList()]);
+  EndOSDRun();
   BlueRoses::DrawShadows();
   for (s32 i = m_lastPriority; i >= 1; --i) DrawList(m_lists[i]);
   if (m_lists[0]) {
+    EndOSDRun();
     BlueRoses::ClearDepth();
     DrawList(m_lists[0]);
   }
+  EndOSDBatches(wasBatching);
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
 }
