@@ -1,7 +1,7 @@
 // Whole view frames under a display: the host view's frame with a scene of
 // 40 meshes, 200 sprites sharing one texture and 12 lines of text, then the
 // buffer swap and glFinish, against the same view's frame with nothing
-// queued. Each reports, per frame, the wall time and the main thread's CPU
+// queued (the baseline) and with the sprites alone. Each reports, per frame, the wall time and the main thread's CPU
 // time (microseconds) and the GL draw, texture-bind and matrix-load calls
 // counted by the recording layer of tests/support/GlCallCounter.
 //
@@ -119,10 +119,12 @@ void MakeQuad(Primitive& p, RMaterial* material, f32 half) {
   p.material = material;
 }
 
-// What the full frame queues: the meshes placed in front of the camera, the
+// What a frame queues: the meshes placed in front of the camera, the
 // sprites spread over the screen (every fourth one turned, so it takes an
 // affine slot), and the text lines down the left side.
 struct Scene {
+  int meshCount = kMeshes;
+  int textLines = kTextLines;
   RMaterial materials[4];
   std::unique_ptr<RMesh> meshes[kMeshes];
   f32 meshPlace[kMeshes][3];
@@ -184,7 +186,7 @@ struct Scene {
     st.shadowFlags = 0;
     st.matrix = nullptr;
     char line[64];
-    for (int i = 0; i < kTextLines && scene->font; ++i) {
+    for (int i = 0; i < scene->textLines && scene->font; ++i) {
       std::snprintf(line, sizeof line, "Line %02d: the quick brown fox jumps", i);
       scene->font->Print(-300, 220 - i * 14, line, 100);
     }
@@ -193,7 +195,7 @@ struct Scene {
   // After the camera: the meshes, each under its own modelview.
   static void Draw3D(QGLViewBase*, void* user) {
     Scene* scene = static_cast<Scene*>(user);
-    for (int i = 0; i < kMeshes; ++i) {
+    for (int i = 0; i < scene->meshCount; ++i) {
       glMatrixMode(GL_MODELVIEW);
       glPushMatrix();
       BlueRoses::Translate3(scene->meshPlace[i][0], scene->meshPlace[i][1], -scene->meshPlace[i][2]);
@@ -209,7 +211,9 @@ f64 Seconds(clockid_t clock) {
   return static_cast<f64>(t.tv_sec) + static_cast<f64>(t.tv_nsec) * 1e-9;
 }
 
-void RunFrames(benchmark::State& state, bool full) {
+enum class Content { Empty, SpritesOnly, Full };
+
+void RunFrames(benchmark::State& state, Content content) {
   if (!StartToolkit()) {
     state.SkipWithError("cannot start the toolkit (no display?)");
     return;
@@ -224,8 +228,9 @@ void RunFrames(benchmark::State& state, bool full) {
     QGLViewBase view(0);
     view.SetClientSize(kWidth, kHeight);
     view.SetClearColor(0x00302010u);
-    if (full) {
+    if (content != Content::Empty) {
       scene.reset(new Scene);
+      if (content == Content::SpritesOnly) scene->meshCount = scene->textLines = 0;
       if (!scene->font) {
         state.SkipWithError("font f_Test missing from the fixtures");
         return;
@@ -260,10 +265,14 @@ void RunFrames(benchmark::State& state, bool full) {
   }
 }
 
-void BM_FrameEmpty(benchmark::State& state) { RunFrames(state, false); }
+void BM_FrameEmpty(benchmark::State& state) { RunFrames(state, Content::Empty); }
 BENCHMARK(BM_FrameEmpty)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_FrameScene40Sprites200Text12(benchmark::State& state) { RunFrames(state, true); }
+// The 200 sprites alone: their share of the full frame's calls.
+void BM_FrameSprites200(benchmark::State& state) { RunFrames(state, Content::SpritesOnly); }
+BENCHMARK(BM_FrameSprites200)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_FrameScene40Sprites200Text12(benchmark::State& state) { RunFrames(state, Content::Full); }
 BENCHMARK(BM_FrameScene40Sprites200Text12)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

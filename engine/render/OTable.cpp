@@ -53,6 +53,7 @@ bool OTable::Init(s32 packets, s32 priorities) {
   m_capacity = packets;
   m_pool = new Slot[static_cast<std::size_t>(packets)];
   m_lists = new OTPacket*[static_cast<std::size_t>(priorities) + 3];
+  m_tails = new OTPacket*[static_cast<std::size_t>(priorities) + 3];
   SetNearFar(kDefaultNear, kDefaultFar);
   Clear();
   return true;
@@ -61,6 +62,8 @@ bool OTable::Init(s32 packets, s32 priorities) {
 void OTable::Free() {
   delete[] m_lists;
   m_lists = nullptr;
+  delete[] m_tails;
+  m_tails = nullptr;
   delete[] m_pool;
   m_pool = nullptr;
   m_next = nullptr;
@@ -73,7 +76,7 @@ void OTable::Clear() {
     R_ASSERT_MSG(m_lists != nullptr, "OTable::Clear");
     return;
   }
-  for (s32 i = 0; i < m_lastPriority + 4; ++i) m_lists[i] = nullptr;
+  for (s32 i = 0; i < m_lastPriority + 4; ++i) m_lists[i] = m_tails[i] = nullptr;
   m_next = m_pool;
   m_used = 0;
 }
@@ -107,13 +110,16 @@ OTPacket* OTable::AllocPacket() {
 void OTable::PushFront(OTPacket* packet, s32 index) {
   packet->next = m_lists[index];
   m_lists[index] = packet;
+  if (!m_tails[index]) m_tails[index] = packet;
 }
 
 void OTable::PushBack(OTPacket* packet, s32 index) {
   packet->next = nullptr;
-  OTPacket** link = &m_lists[index];
-  while (*link) link = &(*link)->next;
-  *link = packet;
+  if (m_tails[index])
+    m_tails[index]->next = packet;
+  else
+    m_lists[index] = packet;
+  m_tails[index] = packet;
 }
 
 OTPacket* OTable::GetList(s32 index) const { return m_lists ? m_lists[index] : nullptr; }

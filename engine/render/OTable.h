@@ -168,6 +168,7 @@ class OTable {
   };
 
   OTPacket** m_lists = nullptr;
+  OTPacket** m_tails = nullptr;  // the last packet of each list, for PushBack
   Slot* m_pool = nullptr;
   Slot* m_next = nullptr;
   s32 m_used = 0;
