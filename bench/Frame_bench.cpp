@@ -16,11 +16,13 @@
 #include <wx/init.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/RFile.h"
@@ -213,56 +215,108 @@ f64 Seconds(clockid_t clock) {
 
 enum class Content { Empty, SpritesOnly, Full };
 
-void RunFrames(benchmark::State& state, Content content) {
-  if (!StartToolkit()) {
-    state.SkipWithError("cannot start the toolkit (no display?)");
-    return;
-  }
-  Window window;
-  if (!window.ok()) {
-    state.SkipWithError("no GL context");
-    return;
-  }
-  std::unique_ptr<Scene> scene;
-  {
-    QGLViewBase view(0);
-    view.SetClientSize(kWidth, kHeight);
-    view.SetClearColor(0x00302010u);
-    if (content != Content::Empty) {
-      scene.reset(new Scene);
-      if (content == Content::SpritesOnly) scene->meshCount = scene->textLines = 0;
-      if (!scene->font) {
-        state.SkipWithError("font f_Test missing from the fixtures");
-        return;
-      }
-      view.SetCamera(&scene->camera);
-      view.SetHooks(Scene::Step, Scene::Draw3D, scene.get());
+// One frame's measures.
+struct FrameSample {
+  f64 wall = 0.0, cpu = 0.0;  // seconds
+  GlCallCounts calls;
+};
+
+f64 Median(std::vector<f64> v) {
+  if (v.empty()) return 0.0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// The view and what it draws; the window outlives both.
+class FrameRig {
+ public:
+  explicit FrameRig(benchmark::State& state) : state_(state) {
+    if (!StartToolkit()) {
+      state.SkipWithError("cannot start the toolkit (no display?)");
+      return;
     }
-    // A few frames first: textures uploaded, caches warm.
+    window_.reset(new Window);
+    if (!window_->ok()) {
+      state.SkipWithError("no GL context");
+      return;
+    }
+    scene_.reset(new Scene);
+    if (!scene_->font) {
+      state.SkipWithError("font f_Test missing from the fixtures");
+      return;
+    }
+    view_.reset(new QGLViewBase(0));
+    view_->SetClientSize(kWidth, kHeight);
+    view_->SetClearColor(0x00302010u);
+    view_->SetCamera(&scene_->camera);
+    ok_ = true;
+    // A few frames of each kind first: textures uploaded, caches warm.
     for (int i = 0; i < 3; ++i) {
-      view.Frame();
-      window.Swap();
-      glFinish();
+      Frame(Content::Full);
+      Frame(Content::Empty);
     }
-    f64 wall = 0.0, cpu = 0.0;
-    const GlCallCounts before = GetGlCallCounts();
-    for (auto _ : state) {
-      const f64 w0 = Seconds(CLOCK_MONOTONIC), c0 = Seconds(CLOCK_THREAD_CPUTIME_ID);
-      view.Frame();
-      window.Swap();
-      glFinish();
-      wall += Seconds(CLOCK_MONOTONIC) - w0;
-      cpu += Seconds(CLOCK_THREAD_CPUTIME_ID) - c0;
-    }
-    const GlCallCounts calls = GetGlCallCounts() - before;
-    const f64 frames = static_cast<f64>(state.iterations());
-    state.counters["wall_us"] = wall * 1e6 / frames;
-    state.counters["main_cpu_us"] = cpu * 1e6 / frames;
-    state.counters["draws"] = static_cast<f64>(calls.draws) / frames;
-    state.counters["binds"] = static_cast<f64>(calls.binds) / frames;
-    state.counters["matrix_loads"] = static_cast<f64>(calls.matrixLoads) / frames;
-    QGLViewBase::ClearCurrentView();
   }
+  ~FrameRig() {
+    view_.reset();
+    QGLViewBase::ClearCurrentView();
+    scene_.reset();
+  }
+  FrameRig(const FrameRig&) = delete;
+  FrameRig& operator=(const FrameRig&) = delete;
+
+  bool ok() const { return ok_; }
+
+  // One view frame with the content, the swap and glFinish.
+  FrameSample Frame(Content content) {
+    if (content == Content::Empty) {
+      view_->SetHooks(nullptr, nullptr, nullptr);
+    } else {
+      scene_->meshCount = content == Content::Full ? kMeshes : 0;
+      scene_->textLines = content == Content::Full ? kTextLines : 0;
+      view_->SetHooks(Scene::Step, Scene::Draw3D, scene_.get());
+    }
+    FrameSample sample;
+    const GlCallCounts before = GetGlCallCounts();
+    const f64 w0 = Seconds(CLOCK_MONOTONIC), c0 = Seconds(CLOCK_THREAD_CPUTIME_ID);
+    view_->Frame();
+    window_->Swap();
+    glFinish();
+    sample.wall = Seconds(CLOCK_MONOTONIC) - w0;
+    sample.cpu = Seconds(CLOCK_THREAD_CPUTIME_ID) - c0;
+    sample.calls = GetGlCallCounts() - before;
+    return sample;
+  }
+
+ private:
+  benchmark::State& state_;
+  std::unique_ptr<Window> window_;
+  std::unique_ptr<Scene> scene_;
+  std::unique_ptr<QGLViewBase> view_;
+  bool ok_ = false;
+};
+
+// Per frame: medians of wall and main-thread CPU time, and the GL calls.
+void Report(benchmark::State& state, const char* prefix, const std::vector<FrameSample>& samples) {
+  std::vector<f64> wall, cpu;
+  for (const FrameSample& s : samples) {
+    wall.push_back(s.wall);
+    cpu.push_back(s.cpu);
+  }
+  const std::string p(prefix);
+  state.counters[p + "wall_us"] = Median(wall) * 1e6;
+  state.counters[p + "main_cpu_us"] = Median(cpu) * 1e6;
+  if (samples.empty()) return;
+  state.counters[p + "draws"] = static_cast<f64>(samples.back().calls.draws);
+  state.counters[p + "binds"] = static_cast<f64>(samples.back().calls.binds);
+  state.counters[p + "matrix_loads"] = static_cast<f64>(samples.back().calls.matrixLoads);
+}
+
+void RunFrames(benchmark::State& state, Content content) {
+  FrameRig rig(state);
+  if (!rig.ok()) return;
+  std::vector<FrameSample> samples;
+  for (auto _ : state) samples.push_back(rig.Frame(content));
+  Report(state, "", samples);
 }
 
 void BM_FrameEmpty(benchmark::State& state) { RunFrames(state, Content::Empty); }
@@ -274,5 +328,33 @@ BENCHMARK(BM_FrameSprites200)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_FrameScene40Sprites200Text12(benchmark::State& state) { RunFrames(state, Content::Full); }
 BENCHMARK(BM_FrameScene40Sprites200Text12)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The full frame against the empty one in one run: the two alternate, so a
+// machine shared with other work slows both alike; one iteration is one
+// frame of each. The ratios are of the medians.
+void BM_FrameFullOverEmpty(benchmark::State& state) {
+  FrameRig rig(state);
+  if (!rig.ok()) return;
+  std::vector<FrameSample> full, empty;
+  for (auto _ : state) {
+    full.push_back(rig.Frame(Content::Full));
+    empty.push_back(rig.Frame(Content::Empty));
+  }
+  Report(state, "full_", full);
+  Report(state, "empty_", empty);
+  std::vector<f64> fc, ec, fw, ew;
+  for (const FrameSample& s : full) {
+    fc.push_back(s.cpu);
+    fw.push_back(s.wall);
+  }
+  for (const FrameSample& s : empty) {
+    ec.push_back(s.cpu);
+    ew.push_back(s.wall);
+  }
+  const f64 emptyCpu = Median(ec), emptyWall = Median(ew);
+  state.counters["cpu_ratio"] = emptyCpu > 0.0 ? Median(fc) / emptyCpu : 0.0;
+  state.counters["wall_ratio"] = emptyWall > 0.0 ? Median(fw) / emptyWall : 0.0;
+}
+BENCHMARK(BM_FrameFullOverEmpty)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
