@@ -72,6 +72,21 @@ struct BatchState {
 };
 BatchState g_batch;
 
+// Quads a batch draws with one call: their corners take u16 indices.
+constexpr std::size_t kBatchQuads = 65536 / 4;
+
+// The triangles 4q + {0, 1, 2, 0, 2, 3} of every quad q a call can draw.
+const u16* QuadIndices() {
+  static const std::vector<u16> indices = [] {
+    std::vector<u16> out(kBatchQuads * 6);
+    static const u16 kQuad[6] = {0, 1, 2, 0, 2, 3};
+    for (std::size_t q = 0; q < kBatchQuads; ++q)
+      for (int i = 0; i < 6; ++i) out[q * 6 + i] = static_cast<u16>(q * 4 + kQuad[i]);
+    return out;
+  }();
+  return indices.data();
+}
+
 // The modelview a batch draws under: the default matrix pushed once for a
 // run's screen-space batches, the table's own for world-space ones.
 void PlaceModelview(bool screen) {
@@ -107,15 +122,21 @@ void DrawBatch() {
     b.boundFlags = s.flags;
   }
   BlueRoses::SetRenderState(b.word);
-  const BatchVertex* v = b.vertices.data();
   glDisableClientState(GL_NORMAL_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glEnableClientState(GL_VERTEX_ARRAY);
-  glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(BatchVertex), &v[0].colour);
-  glTexCoordPointer(2, GL_SHORT, sizeof(BatchVertex), &v[0].u);
-  glVertexPointer(3, GL_FLOAT, sizeof(BatchVertex), &v[0].x);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(b.vertices.size()));
+  // Four corners a quad, drawn as the triangles 0 1 2 and 0 2 3 (the fan's),
+  // at most kBatchQuads quads a call.
+  const std::size_t quads = b.vertices.size() / 4;
+  for (std::size_t first = 0; first < quads; first += kBatchQuads) {
+    const std::size_t n = quads - first < kBatchQuads ? quads - first : kBatchQuads;
+    const BatchVertex* v = b.vertices.data() + first * 4;
+    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(BatchVertex), &v[0].colour);
+    glTexCoordPointer(2, GL_SHORT, sizeof(BatchVertex), &v[0].u);
+    glVertexPointer(3, GL_FLOAT, sizeof(BatchVertex), &v[0].x);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, QuadIndices());
+  }
   glDisableClientState(GL_COLOR_ARRAY);
   const u32 c = b.lastColour;
   glColor4ub(static_cast<GLubyte>(c), static_cast<GLubyte>(c >> 8), static_cast<GLubyte>(c >> 16),
@@ -268,12 +289,11 @@ void OTable::DrawSpritePacket(OTPacket* raw) {
   SpriteGeometry g;
   // A texture without a picture has no size to draw.
   if (!BuildSpriteGeometry(packet, BlueRoses::GetProjectionScale(), GetPlatform(), &g)) return;
-  // The fan's corners as two triangles, placed here rather than by a matrix
-  // of their own, so that sprites sharing a texture go in one draw.
+  // The fan's corners placed here rather than by a matrix of their own, so
+  // that sprites sharing a texture go in one draw.
   BeginBatch(BatchKind::Sprite, packet->texture, g.highlight ? kHighlightState : kSpriteState, g.screenSpace);
   const u32 colour = g.highlight ? 0xFF007F00u : packet->color;
-  static const int kFan[6] = {0, 1, 2, 0, 2, 3};
-  for (int i : kFan) Append(g.corners[i], g.placement, colour);
+  for (const OSDVertex& corner : g.corners) Append(corner, g.placement, colour);
   if (!g_batch.open) EndRun();
 }
 
@@ -351,7 +371,11 @@ void OTable::DrawTextPacket(OTPacket* raw) {
   BeginBatch(BatchKind::Text, texture, kTextState, true);
   OSDVertex* vertices = static_cast<OSDVertex*>(BlueRoses::GetCacheVertex(0));
   BuildTextVertices(packet, bits, blinkOn, vertices);
-  for (u32 i = 0; i < count; ++i) Append(vertices[i], placement, packet->color);
+  // Each glyph's six vertices are its corners 0 1 2 0 2 3.
+  for (u32 i = 0; i < count; i += 6) {
+    static const int kCorners[4] = {0, 1, 2, 5};
+    for (int k : kCorners) Append(vertices[i + k], placement, packet->color);
+  }
   BlueRoses::GetCacheVertex(bytes);
   if (!g_batch.open) EndRun();
 }

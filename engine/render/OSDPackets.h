@@ -8,7 +8,8 @@
 // Batching: while an ordering table walks its lists (between BeginOSDBatches
 // and EndOSDBatches), consecutive sprite and text packets with the same
 // texture, render-state word, kind and matrix space are gathered into one
-// triangle list, their vertices placed on the CPU and coloured per vertex,
+// indexed list of quads (four corners each, drawn as the fan's triangles 0 1 2
+// and 0 2 3), their corners placed on the CPU and coloured per vertex,
 // and drawn with one call when the key changes or the run ends. The table
 // ends the run (EndOSDRun) before it draws anything else, so the drawing
 // order, and with it the picture, is that of the packets one by one. Within
