@@ -53,7 +53,7 @@ static_assert(sizeof(BatchVertex) == 20, "batch vertices are 20 bytes");
 enum class BatchKind : u8 { Sprite, Text };
 
 // The batcher: sprite and text packets that follow one another with the same
-// texture, render-state word, kind and matrix space become one triangle list.
+// texture, render-state word, kind and matrix space become one list of quads.
 // A run is a stretch of such packets with nothing else drawn in between;
 // within a run the default matrix is pushed once and a texture bound once.
 struct BatchState {
@@ -102,8 +102,9 @@ void PlaceModelview(bool screen) {
   b.defaultPushed = screen;
 }
 
-// Draws the pending batch with one call; the current colour is left at the
-// last packet's, as drawing the packets one by one leaves it.
+// Draws the pending batch (one call up to kBatchQuads quads); the current
+// colour is left at the last packet's, as drawing the packets one by one
+// leaves it.
 void DrawBatch() {
   BatchState& b = g_batch;
   if (b.vertices.empty()) return;
