@@ -230,7 +230,7 @@ f64 Median(std::vector<f64> v) {
 // The view and what it draws; the window outlives both.
 class FrameRig {
  public:
-  explicit FrameRig(benchmark::State& state) : state_(state) {
+  explicit FrameRig(benchmark::State& state) {
     if (!StartToolkit()) {
       state.SkipWithError("cannot start the toolkit (no display?)");
       return;
@@ -288,7 +288,6 @@ class FrameRig {
   }
 
  private:
-  benchmark::State& state_;
   std::unique_ptr<Window> window_;
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<QGLViewBase> view_;
