@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <cstring>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
@@ -40,17 +41,143 @@ void SetVertex(OSDVertex& v, s32 u, s32 t, f32 x, f32 y) {
   v.z = 0.0f;
 }
 
-// Textured, uncoloured arrays of OSD vertices drawn with one call.
-void DrawVertices(const OSDVertex* vertices, GLenum mode, GLsizei count, u32 colour) {
-  glColor4ub(static_cast<GLubyte>(colour), static_cast<GLubyte>(colour >> 8),
-             static_cast<GLubyte>(colour >> 16), static_cast<GLubyte>(colour >> 24));
-  glDisableClientState(GL_COLOR_ARRAY);
+// A vertex of a batch: an OSD vertex moved by its packet's placement, with
+// the packet's colour (bytes R, G, B, A).
+struct BatchVertex {
+  s16 u, v;
+  u32 colour;
+  f32 x, y, z;
+};
+static_assert(sizeof(BatchVertex) == 20, "batch vertices are 20 bytes");
+
+enum class BatchKind : u8 { Sprite, Text };
+
+// The batcher: sprite and text packets that follow one another with the same
+// texture, render-state word, kind and matrix space become one list of quads.
+// A run is a stretch of such packets with nothing else drawn in between;
+// within a run the default matrix is pushed once and a texture bound once.
+struct BatchState {
+  bool open = false;  // an ordering table is walking its lists
+  std::vector<BatchVertex> vertices;
+  RTexture* texture = nullptr;
+  u32 word = 0;
+  BatchKind kind = BatchKind::Sprite;
+  bool screen = false;  // under the default matrix; else under the table's modelview
+  u32 lastColour = 0xFFFFFFFFu;
+  // Run state.
+  bool defaultPushed = false;
+  bool bound = false;
+  RTexture* boundTexture = nullptr;
+  u32 boundFlags = 0;
+};
+BatchState g_batch;
+
+// Quads a batch draws with one call: their corners take u16 indices.
+constexpr std::size_t kBatchQuads = 65536 / 4;
+
+// The triangles 4q + {0, 1, 2, 0, 2, 3} of every quad q a call can draw.
+const u16* QuadIndices() {
+  static const std::vector<u16> indices = [] {
+    std::vector<u16> out(kBatchQuads * 6);
+    static const u16 kQuad[6] = {0, 1, 2, 0, 2, 3};
+    for (std::size_t q = 0; q < kBatchQuads; ++q)
+      for (int i = 0; i < 6; ++i) out[q * 6 + i] = static_cast<u16>(q * 4 + kQuad[i]);
+    return out;
+  }();
+  return indices.data();
+}
+
+// The modelview a batch draws under: the default matrix pushed once for a
+// run's screen-space batches, the table's own for world-space ones.
+void PlaceModelview(bool screen) {
+  BatchState& b = g_batch;
+  if (screen == b.defaultPushed) return;
+  glMatrixMode(GL_MODELVIEW);
+  if (screen) {
+    glPushMatrix();
+    BlueRoses::LoadMatrix43(static_cast<const f32*>(nullptr));
+  } else {
+    glPopMatrix();
+  }
+  b.defaultPushed = screen;
+}
+
+// Draws the pending batch (one call up to kBatchQuads quads); the current
+// colour is left at the last packet's, as drawing the packets one by one
+// leaves it.
+void DrawBatch() {
+  BatchState& b = g_batch;
+  if (b.vertices.empty()) return;
+  BlueRosesState& s = BlueRoses::GetState();
+  const u32 savedFlags = s.flags;
+  if (b.kind == BatchKind::Text) {
+    // Text is drawn textured and filled whatever the renderer's switches.
+    s.flags |= BR_TEXTURING;
+    BlueRoses::SetWireframe(false);
+  }
+  PlaceModelview(b.screen);
+  if (!b.bound || b.boundTexture != b.texture || b.boundFlags != s.flags) {
+    BlueRoses::BindTexture(b.texture);
+    b.bound = true;
+    b.boundTexture = b.texture;
+    b.boundFlags = s.flags;
+  }
+  BlueRoses::SetRenderState(b.word);
   glDisableClientState(GL_NORMAL_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glEnableClientState(GL_VERTEX_ARRAY);
-  glTexCoordPointer(2, GL_SHORT, sizeof(OSDVertex), &vertices[0].u);
-  glVertexPointer(3, GL_FLOAT, sizeof(OSDVertex), &vertices[0].x);
-  glDrawArrays(mode, 0, count);
+  // Four corners a quad, drawn as the triangles 0 1 2 and 0 2 3 (the fan's),
+  // at most kBatchQuads quads a call.
+  const std::size_t quads = b.vertices.size() / 4;
+  for (std::size_t first = 0; first < quads; first += kBatchQuads) {
+    const std::size_t n = quads - first < kBatchQuads ? quads - first : kBatchQuads;
+    const BatchVertex* v = b.vertices.data() + first * 4;
+    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(BatchVertex), &v[0].colour);
+    glTexCoordPointer(2, GL_SHORT, sizeof(BatchVertex), &v[0].u);
+    glVertexPointer(3, GL_FLOAT, sizeof(BatchVertex), &v[0].x);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, QuadIndices());
+  }
+  glDisableClientState(GL_COLOR_ARRAY);
+  const u32 c = b.lastColour;
+  glColor4ub(static_cast<GLubyte>(c), static_cast<GLubyte>(c >> 8), static_cast<GLubyte>(c >> 16),
+             static_cast<GLubyte>(c >> 24));
+  b.vertices.clear();
+  s.flags = savedFlags;
+}
+
+// Ends the run: the pending batch drawn, the table's modelview back.
+void EndRun() {
+  DrawBatch();
+  PlaceModelview(false);
+  g_batch.bound = false;
+}
+
+// Makes the pending batch the one for this key, drawing the one before when
+// the key differs.
+void BeginBatch(BatchKind kind, RTexture* texture, u32 word, bool screen) {
+  BatchState& b = g_batch;
+  if (!b.vertices.empty() && (b.kind != kind || b.texture != texture || b.word != word || b.screen != screen))
+    DrawBatch();
+  b.kind = kind;
+  b.texture = texture;
+  b.word = word;
+  b.screen = screen;
+  if (b.vertices.capacity() == 0) b.vertices.reserve(4096);
+}
+
+// Appends a vertex moved by a placement (rows of m, then t).
+void Append(const OSDVertex& in, const RMatrix& place, u32 colour) {
+  BatchVertex out;
+  out.u = in.u;
+  out.v = in.v;
+  out.colour = colour;
+  const f32* m = place.m;
+  out.x = in.x * m[0] + in.y * m[3] + in.z * m[6] + place.t[0];
+  out.y = in.x * m[1] + in.y * m[4] + in.z * m[7] + place.t[1];
+  out.z = in.x * m[2] + in.y * m[5] + in.z * m[8] + place.t[2];
+  g_batch.vertices.push_back(out);
+  g_batch.lastColour = colour;
 }
 
 template <class T>
@@ -163,15 +290,12 @@ void OTable::DrawSpritePacket(OTPacket* raw) {
   SpriteGeometry g;
   // A texture without a picture has no size to draw.
   if (!BuildSpriteGeometry(packet, BlueRoses::GetProjectionScale(), GetPlatform(), &g)) return;
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  if (g.screenSpace) BlueRoses::LoadMatrix43(static_cast<const f32*>(nullptr));
-  BlueRoses::BindTexture(packet->texture);
-  BlueRoses::MultMatrix43(&g.placement);
-  BlueRoses::SetRenderState(g.highlight ? kHighlightState : kSpriteState);
-  DrawVertices(g.corners, GL_TRIANGLE_FAN, 4, g.highlight ? 0xFF007F00u : packet->color);
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
+  // The fan's corners placed here rather than by a matrix of their own, so
+  // that sprites sharing a texture go in one draw.
+  BeginBatch(BatchKind::Sprite, packet->texture, g.highlight ? kHighlightState : kSpriteState, g.screenSpace);
+  const u32 colour = g.highlight ? 0xFF007F00u : packet->color;
+  for (const OSDVertex& corner : g.corners) Append(corner, g.placement, colour);
+  if (!g_batch.open) EndRun();
 }
 
 u32 BuildTextVertices(const TextPacket* packet, u32 atlasBits, bool blinkOn, OSDVertex* out) {
@@ -238,27 +362,34 @@ void OTable::DrawTextPacket(OTPacket* raw) {
     return;
   }
 
-  BlueRosesState& s = BlueRoses::GetState();
-  const u32 savedFlags = s.flags;
-  s.flags |= BR_TEXTURING;
-  BlueRoses::SetWireframe(false);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  BlueRoses::LoadMatrix43(static_cast<const f32*>(nullptr));
+  RMatrix placement;
   if (packet->matrix) {
-    RMatrix placement;
     std::memcpy(&placement, packet->matrix, sizeof placement);
-    BlueRoses::MultMatrix43(&placement);
   } else {
-    BlueRoses::Translate3(0.0f, 0.0f, BlueRoses::GetProjectionScale());
+    placement.Identity();
+    placement.SetTranslation(0.0f, 0.0f, BlueRoses::GetProjectionScale());
   }
-  BlueRoses::BindTexture(texture);
+  BeginBatch(BatchKind::Text, texture, kTextState, true);
   OSDVertex* vertices = static_cast<OSDVertex*>(BlueRoses::GetCacheVertex(0));
   BuildTextVertices(packet, bits, blinkOn, vertices);
-  BlueRoses::SetRenderState(kTextState);
-  DrawVertices(vertices, GL_TRIANGLES, static_cast<GLsizei>(count), packet->color);
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
+  // Each glyph's six vertices are its corners 0 1 2 0 2 3.
+  for (u32 i = 0; i < count; i += 6) {
+    static const int kCorners[4] = {0, 1, 2, 5};
+    for (int k : kCorners) Append(vertices[i + k], placement, packet->color);
+  }
   BlueRoses::GetCacheVertex(bytes);
-  s.flags = savedFlags;
+  if (!g_batch.open) EndRun();
+}
+
+bool BeginOSDBatches() {
+  const bool was = g_batch.open;
+  g_batch.open = true;
+  return was;
+}
+
+void EndOSDRun() { EndRun(); }
+
+void EndOSDBatches(bool was) {
+  EndRun();
+  g_batch.open = was;
 }

@@ -5,6 +5,17 @@
 // calls; the geometry itself is built here without GL, so that placement,
 // text layout and blinking can be checked on their own.
 //
+// Batching: while an ordering table walks its lists (between BeginOSDBatches
+// and EndOSDBatches), consecutive sprite and text packets with the same
+// texture, render-state word, kind and matrix space are gathered into one
+// indexed list of quads (four corners each, drawn as the fan's triangles 0 1 2
+// and 0 2 3), their corners placed on the CPU and coloured per vertex,
+// and drawn with one call when the key changes or the run ends. The table
+// ends the run (EndOSDRun) before it draws anything else, so the drawing
+// order, and with it the picture, is that of the packets one by one. Within
+// a run the default matrix is loaded and a texture bound once. Called on
+// their own, the two draw functions draw their packet at once.
+//
 // Both kinds draw at the 2D depth (the projection scale: one unit covers one
 // pixel there) unless placed otherwise. Vertices carry two s16 texture
 // coordinates and an f32 position (stride 16): sprites in 1024ths of the
@@ -19,8 +30,8 @@ struct OSDVertex {
 };
 static_assert(sizeof(OSDVertex) == 16, "sprite and text vertices are 16 bytes");
 
-// What DrawSpritePacket draws: a fan of four vertices under a placement
-// multiplied onto the modelview (the default matrix first in screen space).
+// What DrawSpritePacket draws: a fan of four vertices moved by a placement,
+// under the default matrix in screen space and the table's modelview else.
 struct SpriteGeometry {
   OSDVertex corners[4];
   RMatrix placement;
@@ -48,3 +59,10 @@ void ToConsoleAffine(f32 m[9], bool screenSpace, f32* x, f32* y, f32* w, f32* h)
 // A newline steps down the screen (toward -y), the way each glyph's quad
 // hangs below its line's top and the text-box layout stacks its lines.
 u32 BuildTextVertices(const TextPacket* packet, u32 atlasBits, bool blinkOn, OSDVertex* out);
+
+// Opens batching for an ordering table's walk; returns whether it was open.
+bool BeginOSDBatches();
+// Draws what is pending and gives the table its modelview back.
+void EndOSDRun();
+// Ends the run and restores the state BeginOSDBatches returned.
+void EndOSDBatches(bool wasOpen);

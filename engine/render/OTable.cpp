@@ -10,6 +10,7 @@
 #include "engine/render/BlueRoses.h"
 #include "engine/render/Culling.h"
 #include "engine/render/Lights.h"
+#include "engine/render/OSDPackets.h"
 #include "engine/render/Projection.h"
 #include "engine/render/RMaterial.h"
 #include "engine/render/RMesh.h"
@@ -52,6 +53,7 @@ bool OTable::Init(s32 packets, s32 priorities) {
   m_capacity = packets;
   m_pool = new Slot[static_cast<std::size_t>(packets)];
   m_lists = new OTPacket*[static_cast<std::size_t>(priorities) + 3];
+  m_tails = new OTPacket*[static_cast<std::size_t>(priorities) + 3];
   SetNearFar(kDefaultNear, kDefaultFar);
   Clear();
   return true;
@@ -60,6 +62,8 @@ bool OTable::Init(s32 packets, s32 priorities) {
 void OTable::Free() {
   delete[] m_lists;
   m_lists = nullptr;
+  delete[] m_tails;
+  m_tails = nullptr;
   delete[] m_pool;
   m_pool = nullptr;
   m_next = nullptr;
@@ -72,7 +76,7 @@ void OTable::Clear() {
     R_ASSERT_MSG(m_lists != nullptr, "OTable::Clear");
     return;
   }
-  for (s32 i = 0; i < m_lastPriority + 4; ++i) m_lists[i] = nullptr;
+  for (s32 i = 0; i < m_lastPriority + 4; ++i) m_lists[i] = m_tails[i] = nullptr;
   m_next = m_pool;
   m_used = 0;
 }
@@ -106,13 +110,16 @@ OTPacket* OTable::AllocPacket() {
 void OTable::PushFront(OTPacket* packet, s32 index) {
   packet->next = m_lists[index];
   m_lists[index] = packet;
+  if (!m_tails[index]) m_tails[index] = packet;
 }
 
 void OTable::PushBack(OTPacket* packet, s32 index) {
   packet->next = nullptr;
-  OTPacket** link = &m_lists[index];
-  while (*link) link = &(*link)->next;
-  *link = packet;
+  if (m_tails[index])
+    m_tails[index]->next = packet;
+  else
+    m_lists[index] = packet;
+  m_tails[index] = packet;
 }
 
 OTPacket* OTable::GetList(s32 index) const { return m_lists ? m_lists[index] : nullptr; }
@@ -184,8 +191,12 @@ void OTable::AddPrimitive(const Primitive* primitive, const f32* matrix, s32 bia
 }
 
 void OTable::DrawList(OTPacket* head) {
-  for (OTPacket* p = head; p; p = p->next)
-    if (p->draw) p->draw(p);
+  for (OTPacket* p = head; p; p = p->next) {
+    if (!p->draw) continue;
+    // Anything but a sprite or text first draws the batch gathered so far.
+    if (p->draw != DrawSpritePacket && p->draw != DrawTextPacket) EndOSDRun();
+    p->draw(p);
+  }
 }
 
 s32 OTable::CountList(const OTPacket* head) {
@@ -207,14 +218,19 @@ void OTable::Draw() {
   if (!m_lists) return;
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
+  // Sprite and text batches may run on from one list into the next.
+  const bool wasBatching = BeginOSDBatches();
   DrawList(m_lists[FirstList()]);
   DrawList(m_lists[OpaqueList()]);
+  EndOSDRun();
   BlueRoses::DrawShadows();
   for (s32 i = m_lastPriority; i >= 1; --i) DrawList(m_lists[i]);
   if (m_lists[0]) {
+    EndOSDRun();
     BlueRoses::ClearDepth();
     DrawList(m_lists[0]);
   }
+  EndOSDBatches(wasBatching);
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
 }

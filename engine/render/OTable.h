@@ -128,7 +128,8 @@ class OTable {
   void AddPrimitive(const Primitive* primitive, const f32* matrix, s32 bias);
 
   // Draws lists P + 1 and P, the stencil shadows, lists P - 1 .. 1, then
-  // list 0 after a depth clear.
+  // list 0 after a depth clear; sprites and text in between batched (see
+  // OSDPackets.h).
   void Draw();
   // "mlt: %3d opaque, %3d alpha" and "%d / %d packet" on the debug overlay.
   void PrintStats(s32 x, s32 y);
@@ -167,6 +168,7 @@ class OTable {
   };
 
   OTPacket** m_lists = nullptr;
+  OTPacket** m_tails = nullptr;  // the last packet of each list, for PushBack
   Slot* m_pool = nullptr;
   Slot* m_next = nullptr;
   s32 m_used = 0;
