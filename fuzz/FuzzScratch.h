@@ -15,7 +15,19 @@
 
 namespace fuzz_scratch {
 
-// The folder (no trailing '/'), below /tmp, made on first use.
+inline int RemoveOne(const char* path, const struct stat*, int, struct FTW* at) {
+  if (at->level > 0) remove(path);
+  return 0;
+}
+
+inline const std::string& Folder();
+
+// Removes everything below the folder (hidden names and links included,
+// links never followed); the folder itself stays.
+inline void Clear() { nftw(Folder().c_str(), &RemoveOne, 16, FTW_DEPTH | FTW_PHYS); }
+
+// The folder (no trailing '/'), below /tmp, made on first use and removed
+// when the process exits.
 inline const std::string& Folder() {
   static const std::string dir = [] {
     char templ[] = "/tmp/dvkfuzz.XXXXXX";
@@ -23,17 +35,16 @@ inline const std::string& Folder() {
     if (!made) abort();
     return std::string(made);
   }();
+  static const bool removeAtExit = [] {
+    atexit([] {
+      Clear();
+      rmdir(Folder().c_str());
+    });
+    return true;
+  }();
+  (void)removeAtExit;
   return dir;
 }
-
-inline int RemoveOne(const char* path, const struct stat*, int, struct FTW* at) {
-  if (at->level > 0) remove(path);
-  return 0;
-}
-
-// Removes everything below the folder (hidden names and links included,
-// links never followed); the folder itself stays.
-inline void Clear() { nftw(Folder().c_str(), &RemoveOne, 16, FTW_DEPTH | FTW_PHYS); }
 
 // Writes bytes to the folder's relative path, making the folders on the way.
 inline bool Write(const std::string& rel, const uint8_t* data, size_t size) {
