@@ -1,6 +1,9 @@
-// The OBJ input of scenec: any text either fails with a message or gives a
-// scene description whose written file the scene reader loads. The tool's
-// reader is not part of the game library, so its source is compiled in here.
+// The OBJ input of scenec with its MTL reader: the input is the OBJ text, a
+// cut line "\n--8<--\n" and the text of the material library "fuzz.mtl"
+// beside it (an input without the cut line has an empty library). Any pair
+// either fails with a message or gives a scene description whose written
+// file the scene reader loads. The tool's reader is not part of the game
+// library, so its source is compiled in here.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,14 +12,19 @@
 #include "engine/render/RScene.h"
 #include "engine/render/SceneFile.h"
 #include "engine/render/SceneWriter.h"
+#include "fuzz/FuzzScratch.h"
 #include "tools/scenec/ObjInput.cpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
+  if (size > (1u << 20)) return 0;
+  const std::vector<std::string> parts = fuzz_scratch::Split(data, size, 2);
+  const std::string& obj = parts[0];
+  fuzz_scratch::Write("fuzz.mtl", parts.size() > 1 ? parts[1] : std::string());
   SceneDesc scene;
   std::string error;
-  // Material libraries would be looked for in a folder that does not exist.
-  if (!ReadObjText(text, "/nonexistent-obj-fuzz/fuzz.obj", SCENE_VERSION_LATEST, scene, error)) {
+  const bool read = ReadObjText(obj, fuzz_scratch::Folder() + "/fuzz.obj", SCENE_VERSION_LATEST, scene, error);
+  fuzz_scratch::Clear();
+  if (!read) {
     if (error.empty()) __builtin_trap();
     return 0;
   }

@@ -5,6 +5,10 @@
 // and every bit of its categories is set in the mask (categories 0 pass any
 // mask). Sinks receive the format text and the caller's argument list
 // unformatted; they format, decorate and store the text themselves.
+//
+// Every function here may be called on any thread at any time. A message
+// that began before a sink was replaced may still reach the old sink, so a
+// sink must stay callable once installed; sinks guard their own state.
 #include <cstdarg>
 
 #include "engine/core/Types.h"

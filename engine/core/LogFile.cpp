@@ -1,17 +1,47 @@
 #include "engine/core/LogFile.h"
 
+#include <atomic>
 #include <cstdarg>
+#include <forward_list>
+#include <mutex>
+#include <string>
 
 #include "engine/core/RDate.h"
 #include "engine/core/RFile.h"
 #include "engine/core/RString.h"
 
 namespace {
-RString g_logFileName("Game.log");
+// The name is read by messages on any thread while the host may rename the
+// file: every name ever given is kept (a handful per run), so the current
+// one is a single pointer that stays valid whoever reads it.
+struct LogFileState {
+  std::mutex namesLock;
+  std::forward_list<std::string> names;
+  std::atomic<const char*> current{"Game.log"};
+};
+
+LogFileState& State() {
+  static LogFileState state;
+  return state;
 }
 
+void SetName(const char* path) {
+  LogFileState& s = State();
+  std::lock_guard<std::mutex> hold(s.namesLock);
+  const std::string name = path ? path : "";
+  for (const std::string& known : s.names) {
+    if (known == name) {
+      s.current.store(known.c_str(), std::memory_order_release);
+      return;
+    }
+  }
+  s.names.push_front(name);
+  s.current.store(s.names.front().c_str(), std::memory_order_release);
+}
+}  // namespace
+
 void InitLogFile(const char* path) {
-  g_logFileName = path;
+  SetName(path);
   RDate now;
   now.SetNow();
   LogToFile("\n\n=================================================\n");
@@ -22,7 +52,7 @@ void InitLogFile(const char* path) {
 
 void LogToFile(const char* format, ...) {
   RFile file;
-  if (file.Open(g_logFileName.c_str(), RFILE_APPEND) != 0) return;
+  if (file.Open(GetLogFileName(), RFILE_APPEND) != 0) return;
   RString text;
   va_list args;
   va_start(args, format);
@@ -32,4 +62,4 @@ void LogToFile(const char* format, ...) {
   file.Close();
 }
 
-const char* GetLogFileName() { return g_logFileName.c_str(); }
+const char* GetLogFileName() { return State().current.load(std::memory_order_acquire); }

@@ -12,5 +12,7 @@ void InitLogFile(const char* path);
 // call, created when missing); adds nothing of its own. A file that cannot be
 // opened gets nothing, silently.
 void LogToFile(const char* format, ...);
-// The log file's name.
+// The log file's name; the text stays valid for the life of the process.
+// Any thread may log while another calls InitLogFile: a message goes to the
+// old file or to the new one, whole.
 const char* GetLogFileName();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -26,14 +27,18 @@ constexpr u32 kPathCap = 260;
 constexpr u32 kStackDepth = 8;
 
 char g_root[kPathCap];
-char g_dirStack[kStackDepth][kPathCap];
-u8 g_level = 0;
-u32 g_openCount = 0;
-// The directory lock, created at library load.
-struct DirLock {
-  RMutex mutex;
-  DirLock() { mutex.Init(); }
-} g_dirLock;
+// The directory stack is each thread's own: a loader on one thread pushes,
+// changes and pops its folder without moving the names another thread
+// resolves. A thread starts at level 0 with no current folder (the root).
+struct DirStack {
+  char dirs[kStackDepth][kPathCap];
+  u8 level;
+};
+thread_local DirStack t_dirs;
+std::atomic<u32> g_openCount{0};
+// The directory lock: ChangeDir(path, true) holds it until PopDirAndUnlock,
+// serialising the loaders that use that pair.
+RMutex g_dirLock;
 LoadingIconHook g_loadingIcon = nullptr;
 
 // Appends text to a bounded path; refuses (false, out unchanged) what does not fit.
@@ -115,7 +120,7 @@ bool RFile::Resolve(char* out, const char* name, bool noRoot) {
   if (IsAbsolute(name)) return Assign(out, name);
   if (!noRoot && !Assign(out, g_root)) return false;
   if (name[0] != '/' && name[0] != '\\') {
-    const char* current = g_dirStack[g_level];
+    const char* current = t_dirs.dirs[t_dirs.level];
     if (IsAbsolute(current)) {
       if (!Assign(out, current)) return false;
     } else if (!Append(out, current)) {
@@ -139,33 +144,33 @@ void RFile::SetRootDir(const char* path) {
 const char* RFile::GetRootDir() { return g_root; }
 
 void RFile::InitDirStack() {
-  RMutexLock guard(g_dirLock.mutex);
-  g_level = 0;
-  g_dirStack[0][0] = 0;
+  RMutexLock guard(g_dirLock);
+  t_dirs.level = 0;
+  t_dirs.dirs[0][0] = 0;
 }
 
-const char* RFile::GetCurrentDir() { return g_dirStack[g_level]; }
-u8 RFile::GetDirLevel() { return g_level; }
+const char* RFile::GetCurrentDir() { return t_dirs.dirs[t_dirs.level]; }
+u8 RFile::GetDirLevel() { return t_dirs.level; }
 
 void RFile::PushDir(bool lock) {
-  bool locked = lock && g_dirLock.mutex.Lock();
-  R_ASSERT_MSG((g_level < kStackDepth - 1), "PushDir(): stack full!");
-  if (g_level < kStackDepth - 1) {
-    std::strcpy(g_dirStack[g_level + 1], g_dirStack[g_level]);
-    ++g_level;
+  bool locked = lock && g_dirLock.Lock();
+  R_ASSERT_MSG((t_dirs.level < kStackDepth - 1), "PushDir(): stack full!");
+  if (t_dirs.level < kStackDepth - 1) {
+    std::strcpy(t_dirs.dirs[t_dirs.level + 1], t_dirs.dirs[t_dirs.level]);
+    ++t_dirs.level;
   }
-  if (locked) g_dirLock.mutex.Unlock();
+  if (locked) g_dirLock.Unlock();
 }
 
 void RFile::PopDir(bool lock) {
-  bool locked = lock && g_dirLock.mutex.Lock();
-  R_ASSERT_MSG(g_level > 0, "PopDir(): stack empty!");
-  if (g_level > 0) --g_level;
-  if (locked) g_dirLock.mutex.Unlock();
+  bool locked = lock && g_dirLock.Lock();
+  R_ASSERT_MSG(t_dirs.level > 0, "PopDir(): stack empty!");
+  if (t_dirs.level > 0) --t_dirs.level;
+  if (locked) g_dirLock.Unlock();
 }
 
 bool RFile::ChangeDir(const char* path, bool push) {
-  bool locked = g_dirLock.mutex.Lock();
+  bool locked = g_dirLock.Lock();
   if (push) PushDir(false);
   if (!path) {
     R_ASSERT_MSG(path, "null path?");
@@ -175,19 +180,19 @@ bool RFile::ChangeDir(const char* path, bool push) {
     if (path[0] == '/' || path[0] == '\\' || IsAbsolute(path)) {
       fits = Assign(next, path);
     } else {
-      std::strcpy(next, g_dirStack[g_level]);
+      std::strcpy(next, t_dirs.dirs[t_dirs.level]);
       AddSlash(next);
       fits = Append(next, path);
     }
-    if (fits) std::strcpy(g_dirStack[g_level], next);
+    if (fits) std::strcpy(t_dirs.dirs[t_dirs.level], next);
   }
-  if (!push && locked) g_dirLock.mutex.Unlock();
+  if (!push && locked) g_dirLock.Unlock();
   return true;
 }
 
 void RFile::PopDirAndUnlock() {
   PopDir(false);
-  g_dirLock.mutex.Unlock();
+  g_dirLock.Unlock();
 }
 
 u32 RFile::GetOpenCount() { return g_openCount; }

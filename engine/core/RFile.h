@@ -66,7 +66,12 @@ class RFile {
   void WriteVector32(const f32 v[3]);
   int GetLastError() const { return m_error; }
 
-  // Process-wide state.
+  // Process-wide state, and the directory stack. The stack (8 levels of
+  // folders below the root, relative names resolve in the top one) is each
+  // thread's own: Push/Change/Pop on one thread never move the names
+  // another resolves, and a new thread starts at level 0 in the root. The
+  // lock flags take the process-wide directory lock around the operation;
+  // ChangeDir(path, true) keeps it until PopDirAndUnlock.
   static void SetRootDir(const char* path);
   static const char* GetRootDir();
   static void InitDirStack();

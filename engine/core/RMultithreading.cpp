@@ -259,10 +259,14 @@ void RMutex::Destroy() {
 
 // The manual-reset events of one flag: bit i of signalled is event i. One
 // condition serves them all, so that a wait can cover several events.
+// waiters counts the threads inside Wait on these events; closing tells them
+// the events are going away.
 struct REventFlag::Events {
   std::mutex m;
   std::condition_variable cv;
   u32 signalled = 0;
+  u32 waiters = 0;
+  bool closing = false;
 };
 
 namespace {
@@ -276,34 +280,51 @@ void CheckMode(const char* func, int line, u32 mode, u8 nRes) {
 u32 EventBits(u32 mode, u8 nRes) { return nRes >= 32 ? mode : mode & ((1u << nRes) - 1u); }
 }  // namespace
 
-REventFlag::REventFlag() { guard.Init(); }
+REventFlag::REventFlag() = default;
 
 REventFlag::~REventFlag() {
   Destroy();
   guard.Destroy();
 }
 
+void REventFlag::Close(Events* closing) {
+  if (!closing) return;
+  {
+    std::unique_lock<std::mutex> lock(closing->m);
+    closing->closing = true;
+    closing->cv.notify_all();
+    closing->cv.wait(lock, [closing] { return closing->waiters == 0; });
+  }
+  delete closing;
+}
+
 bool REventFlag::Build(u8 bits, u32 initialPattern, uintptr_t reserved1, uintptr_t reserved2) {
   (void)reserved1;
   (void)reserved2;
-  RMutexLock hold(guard);
-  R_ASSERT_MSG(bits <= MAX_BITS, "REventFlag::Build: %u bits asked, at most 32", static_cast<unsigned>(bits));
-  if (bits > MAX_BITS) return false;
-  if (events) {
-    delete events;
+  Events* old;
+  bool built = false;
+  {
+    RMutexLock hold(guard);
+    R_ASSERT_MSG(bits <= MAX_BITS, "REventFlag::Build: %u bits asked, at most 32", static_cast<unsigned>(bits));
+    if (bits > MAX_BITS) return false;
+    old = events;
     events = nullptr;
+    nRes = 0;
+    pattern = initialPattern;
+    Events* made = new (std::nothrow) Events;
+    if (!made) {
+      LogInfo(LOG_ENGINE, "ERROR: REventFlag::Build 0x%x (in sceKernelCreateEventFlag)\n", static_cast<unsigned>(ENOMEM));
+    } else {
+      made->signalled = EventBits(initialPattern, bits);
+      events = made;
+      nRes = bits;
+      built = true;
+    }
   }
-  nRes = 0;
-  pattern = initialPattern;
-  Events* made = new (std::nothrow) Events;
-  if (!made) {
-    LogInfo(LOG_ENGINE, "ERROR: REventFlag::Build 0x%x (in sceKernelCreateEventFlag)\n", static_cast<unsigned>(ENOMEM));
-    return false;
-  }
-  made->signalled = EventBits(initialPattern, bits);
-  events = made;
-  nRes = bits;
-  return true;
+  // The old events are closed outside the guard: their waiters take it on
+  // their way out.
+  Close(old);
+  return built;
 }
 
 void REventFlag::Set(u32 mode) {
@@ -343,28 +364,52 @@ bool REventFlag::Wait(u32 mode) {
     CheckMode("REventFlag::Wait", __LINE__, mode, nRes);
     waitOn = events;
     bits = waitOn ? EventBits(mode, nRes) : 0;
+    if (!bits) return (pattern & mode) != 0;
+    // Registered under the guard, so the events cannot be closed unseen.
+    std::lock_guard<std::mutex> lock(waitOn->m);
+    ++waitOn->waiters;
   }
-  if (bits) {
-    u32 seen;
-    {
-      std::unique_lock<std::mutex> lock(waitOn->m);
-      waitOn->cv.wait(lock, [waitOn, bits] { return (waitOn->signalled & bits) != 0; });
-      seen = waitOn->signalled & bits;
-    }
+  u32 seen;
+  bool closed;
+  {
+    std::unique_lock<std::mutex> lock(waitOn->m);
+    waitOn->cv.wait(lock, [waitOn, bits] { return (waitOn->signalled & bits) != 0 || waitOn->closing; });
+    seen = waitOn->signalled & bits;
+    closed = waitOn->closing;
+  }
+  bool answer = false;
+  if (!closed) {
+    // The flag is only touched while this thread is still counted, so a
+    // Destroy running meanwhile waits for it. Events replaced meanwhile
+    // leave the new pattern alone.
     RMutexLock hold(guard);
-    pattern |= seen & (~seen + 1u);  // the lowest signalled bit of the wait
-    return (pattern & mode) != 0;
+    if (events == waitOn) pattern |= seen & (~seen + 1u);  // the lowest signalled bit of the wait
+    answer = events == waitOn && (pattern & mode) != 0;
   }
+  // The last touch of the events: once the count drops, Close may free them.
+  std::lock_guard<std::mutex> lock(waitOn->m);
+  --waitOn->waiters;
+  waitOn->cv.notify_all();
+  return answer;
+}
+
+u32 REventFlag::WaiterCount() {
   RMutexLock hold(guard);
-  return (pattern & mode) != 0;
+  if (!events) return 0;
+  std::lock_guard<std::mutex> lock(events->m);
+  return events->waiters;
 }
 
 bool REventFlag::Destroy() {
-  RMutexLock hold(guard);
-  delete events;
-  events = nullptr;
-  nRes = 0;
-  pattern = 0;
+  Events* old;
+  {
+    RMutexLock hold(guard);
+    old = events;
+    events = nullptr;
+    nRes = 0;
+    pattern = 0;
+  }
+  Close(old);
   return true;
 }
 

@@ -4,7 +4,7 @@
 //
 // RThread      worker threads, created suspended behind a start gate, with a
 //              priority on the engine's 0..100+ scale.
-// RMutex       a lock re-entrant for its owner.
+// RMutex       a lock re-entrant for its owner, usable once constructed.
 // REventFlag   up to 32 manual-reset event bits that one thread sets and
 //              another waits on.
 // RJobThread   the background job runner; it starts no thread here and runs
@@ -85,15 +85,19 @@ class RThread {
 // ---------------------------------------------------------------------------
 class RMutex {
  public:
-  RMutex() = default;
+  // Creates the lock (see Init): a constructed mutex locks.
+  RMutex() { Init(); }
   ~RMutex() { Destroy(); }
   RMutex(const RMutex&) = delete;
   RMutex& operator=(const RMutex&) = delete;
 
-  // Creates the lock, not owned; a failure leaves no handle and is logged.
+  // Creates the lock, not owned, when it does not exist (the constructor
+  // does, so this only matters after Destroy); a failure leaves no handle
+  // and is logged.
   void Init();
   // Waits for the lock without a time-out; returns whether a lock exists
-  // (callers unlock only after true).
+  // (callers unlock only after true). Only a mutex whose creation failed or
+  // that was destroyed has none.
   bool Lock();
   void Unlock();
   void Destroy();
@@ -125,13 +129,14 @@ class REventFlag {
   enum { MAX_BITS = 32 };
 
   REventFlag();
-  // Closes the events and the guard.
+  // Closes the events (as Destroy) and the guard.
   ~REventFlag();
   REventFlag(const REventFlag&) = delete;
   REventFlag& operator=(const REventFlag&) = delete;
 
   // Makes nRes manual-reset event bits (at most 32); bit i starts signalled
   // when it is set in the initial pattern. The reserved words are ignored.
+  // Events made before are closed as by Destroy.
   bool Build(u8 nRes, u32 initialPattern, uintptr_t reserved1 = 0, uintptr_t reserved2 = 0);
   // Sets the bits of mode in the pattern and signals their events.
   void Set(u32 mode);
@@ -142,10 +147,16 @@ class REventFlag {
   // Waits without a time-out until the event of any bit of mode is
   // signalled, records the lowest such bit in the pattern and returns
   // whether any bit of mode is in the pattern. Nothing is cleared. A mode
-  // without an event bit returns at once.
+  // without an event bit returns at once. Events closed during the wait
+  // (Destroy, Build, the destructor) end it with false.
   bool Wait(u32 mode);
   // Closes the events, clears the pattern; the guard stays (see Guard).
+  // Threads waiting on the closed events wake, their Wait returns false, and
+  // Destroy returns only once every one of them has left the events.
   bool Destroy();
+
+  // The threads now inside Wait on the flag's events.
+  u32 WaiterCount();
 
   RMutex& Guard() { return guard; }
   u32 Pattern() const { return pattern; }
@@ -153,6 +164,9 @@ class REventFlag {
 
  private:
   struct Events;
+  // Wakes the waiters of events taken out of the flag, waits for them to
+  // leave and frees them.
+  static void Close(Events* closing);
   RMutex guard;
   u32 pattern = 0;
   Events* events = nullptr;

@@ -11,6 +11,7 @@
 
 #include "engine/core/Platform.h"
 #include "engine/core/RFile.h"
+#include "engine/core/RMultithreading.h"
 #include "tests/support/Recorders.h"
 #include "tests/core/FilesTemp.h"
 
@@ -114,6 +115,65 @@ TEST(DirStack, ChangePushPop) {
   // An over-long change is refused and keeps the current directory.
   RFile::ChangeDir(std::string(300, 'a').c_str(), false);
   EXPECT_STREQ(RFile::GetCurrentDir(), "/audio");
+  RFile::InitDirStack();
+}
+
+// Two threads push, change, resolve and pop as the loaders do: each
+// resolves every relative name in its own folder, never in the other's, and
+// a thread starts in the root whatever folder another thread is in.
+TEST(DirStack, EachThreadResolvesInItsOwnFolder) {
+  RFile::SetRootDir("/srv/data");
+  RFile::InitDirStack();
+  RFile::ChangeDir("/main", false);  // the test's own thread stays here throughout
+  struct Worker {
+    const char* folder;
+    const char* name;
+    std::string expected;
+    int wrong = 0;
+    int startLevel = -1;
+    std::string startDir;
+  } workers[2] = {{"/fonts", "a.fnt", "", 0, -1, ""}, {"/database", "DBDefs.bin", "", 0, -1, ""}};
+  // What each name resolves to in its folder, found on this thread alone.
+  for (Worker& w : workers) {
+    RFile::PushDir(true);
+    RFile::ChangeDir(w.folder, false);
+    w.expected = Resolve(w.name, false);
+    RFile::PopDir(true);
+  }
+  const std::string mainExpected = Resolve("x.bin", false);
+  ASSERT_NE(mainExpected.find("/main/x.bin"), std::string::npos) << mainExpected;
+  ASSERT_NE(workers[0].expected.find("/fonts/a.fnt"), std::string::npos) << workers[0].expected;
+  auto run = [](uintptr_t arg) -> u32 {
+    Worker* w = reinterpret_cast<Worker*>(arg);
+    w->startLevel = RFile::GetDirLevel();
+    w->startDir = RFile::GetCurrentDir();
+    for (int i = 0; i < 20000; ++i) {
+      RFile::PushDir(true);
+      RFile::ChangeDir(w->folder, false);
+      if (Resolve(w->name, false) != w->expected) ++w->wrong;
+      RFile::PopDir(true);
+    }
+    return 0;
+  };
+  RThread threads[2];
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(threads[i].Create(run, 40, 0, reinterpret_cast<uintptr_t>(&workers[i])));
+  }
+  for (RThread& t : threads) t.Resume();
+  int mainWrong = 0;
+  for (int i = 0; i < 20000; ++i) {
+    if (Resolve("x.bin", false) != mainExpected) ++mainWrong;
+  }
+  for (RThread& t : threads) ASSERT_TRUE(t.Join());
+  for (const Worker& w : workers) {
+    EXPECT_EQ(w.wrong, 0) << w.folder;
+    EXPECT_EQ(w.startLevel, 0) << w.folder;
+    EXPECT_EQ(w.startDir, "") << w.folder;
+  }
+  EXPECT_EQ(mainWrong, 0);
+  EXPECT_STREQ(RFile::GetCurrentDir(), "/main");
+  EXPECT_EQ(RFile::GetDirLevel(), 0);
+  RFile::SetRootDir("");
   RFile::InitDirStack();
 }
 

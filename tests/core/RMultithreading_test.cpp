@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/core/RMultithreading.h"
@@ -190,8 +191,9 @@ TEST(RThread, TerminateAbandonsAThreadThatDoesNotStop) {
 
 TEST(RMutex, RecursiveForItsOwnerAndExclusiveBetweenThreads) {
   RMutex m;
-  EXPECT_FALSE(m.Lock()) << "no lock before Init";
-  m.Init();
+  ASSERT_TRUE(m.Lock()) << "a constructed mutex locks without Init";
+  m.Unlock();
+  m.Init();  // nothing more to create
   ASSERT_TRUE(m.Lock());
   ASSERT_TRUE(m.Lock());
   m.Unlock();
@@ -293,6 +295,121 @@ TEST(REventFlag, ModeBeyondTheBitsIsReportedThenCarriedOut) {
   EXPECT_TRUE(full.Wait(0x80000000u));
   EXPECT_TRUE(rec.empty());
   EXPECT_FALSE(full.Build(33, 0));
+}
+
+namespace {
+// Waiters on one flag, each recording what its Wait answered.
+struct Waiters {
+  static constexpr int kCount = 3;
+  REventFlag* flag = nullptr;
+  std::atomic<int> answeredTrue{0};
+  std::atomic<int> returned{0};
+  RThread threads[kCount];
+
+  static u32 WaitOnFlag(uintptr_t arg) {
+    Waiters* w = reinterpret_cast<Waiters*>(arg);
+    if (w->flag->Wait(1)) w->answeredTrue++;
+    w->returned++;
+    return 0;
+  }
+  // Starts the waiters and returns once all of them are inside Wait.
+  bool Start(REventFlag* f) {
+    flag = f;
+    for (RThread& t : threads) {
+      if (!t.Create(&WaitOnFlag, 40, 0, reinterpret_cast<uintptr_t>(this))) return false;
+      t.Resume();
+    }
+    while (flag->WaiterCount() < static_cast<u32>(kCount)) sched_yield();
+    return true;
+  }
+  void JoinAll() {
+    for (RThread& t : threads) t.Join();
+  }
+};
+}  // namespace
+
+// Closing the events under waiting threads (Destroy, Build again, the
+// destructor) wakes them with false and returns only once they have left; a
+// Set racing the close may let a waiter through with true instead.
+TEST(REventFlag, ClosingUnderWaitersWakesThemAndWaitsForThemToLeave) {
+  enum Close { kDestroy, kBuild, kDelete };
+  for (int round = 0; round < 60; ++round) {
+    const Close how = static_cast<Close>(round % 3);
+    const bool racingSet = (round / 3) % 2 == 1;
+    std::unique_ptr<REventFlag> flag(new REventFlag);
+    ASSERT_TRUE(flag->Build(1, 0));
+    Waiters w;
+    ASSERT_TRUE(w.Start(flag.get())) << round;
+    RThread setter;
+    if (racingSet) {
+      ASSERT_TRUE(setter.Create([](uintptr_t arg) -> u32 {
+        reinterpret_cast<REventFlag*>(arg)->Set(1);
+        return 0;
+      }, 40, 0, reinterpret_cast<uintptr_t>(flag.get())));
+      setter.Resume();
+      setter.Join();  // the set is done before the flag may go away
+    }
+    switch (how) {
+      case kDestroy:
+        EXPECT_TRUE(flag->Destroy());
+        EXPECT_EQ(flag->WaiterCount(), 0u);
+        EXPECT_EQ(flag->Pattern(), 0u);
+        break;
+      case kBuild:
+        EXPECT_TRUE(flag->Build(2, 0));
+        EXPECT_EQ(flag->WaiterCount(), 0u) << "the new events have no waiters";
+        EXPECT_FALSE(flag->Check(3)) << "a waiter of the old events left the new pattern alone";
+        break;
+      case kDelete:
+        flag.reset();
+        break;
+    }
+    w.JoinAll();
+    EXPECT_EQ(w.returned.load(), Waiters::kCount) << round;
+    if (!racingSet) {
+      EXPECT_EQ(w.answeredTrue.load(), 0) << round;
+    }
+  }
+}
+
+TEST(REventFlag, WaitersAndClosesRaceWithoutHarm) {
+  // Threads wait, set and clear while the main thread rebuilds and destroys
+  // the flag under them: every wait ends, nothing is touched after it is freed.
+  static REventFlag f;
+  ASSERT_TRUE(f.Build(2, 0));
+  static std::atomic<bool> stop;
+  stop = false;
+  auto waiter = [](uintptr_t) -> u32 {
+    while (!stop.load()) f.Wait(3);
+    return 0;
+  };
+  auto setter = [](uintptr_t) -> u32 {
+    while (!stop.load()) {
+      f.Set(1);
+      f.Clear(1);
+      sched_yield();
+    }
+    return 0;
+  };
+  RThread threads[4];
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(threads[i].Create(i < 3 ? +waiter : +setter, 40, 0, 0));
+    threads[i].Resume();
+  }
+  for (int i = 0; i < 300; ++i) {
+    if (i % 2) {
+      f.Destroy();
+    } else {
+      f.Build(2, 0);
+    }
+    sched_yield();
+  }
+  stop = true;
+  // Wake whoever still waits: Destroy releases them and the flag stays
+  // destroyed, so their next Wait returns at once.
+  f.Destroy();
+  for (RThread& t : threads) EXPECT_TRUE(t.Join());
+  EXPECT_EQ(f.WaiterCount(), 0u);
 }
 
 TEST(RJobThread, JobsRunAtOnceOnTheCallersThread) {
