@@ -1,6 +1,7 @@
 # Everything the engine and game link against, gathered in one interface target.
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
+find_package(GIF 5 REQUIRED)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
 find_package(X11 REQUIRED)
 find_package(GLEW REQUIRED)
@@ -19,6 +20,7 @@ target_link_libraries(dvk_deps INTERFACE
   OpenGL::GL OpenGL::GLU OpenGL::GLX GLEW::GLEW X11::X11
   ${OPENAL_LIBRARY}
   ZLIB::ZLIB
+  GIF::GIF
   OpenMP::OpenMP_CXX
   Threads::Threads
   ${CMAKE_DL_LIBS})

@@ -16,7 +16,7 @@ PACKAGES=(
   libglew-dev libglu1-mesa-dev libgl-dev
   libopenal-dev libopenal1
   # compression and images
-  zlib1g-dev libjpeg-dev libpng-dev
+  zlib1g-dev libjpeg-dev libpng-dev libgif-dev
   # font maker and fixtures
   libfreetype-dev fonts-dejavu-core imagemagick libjpeg-turbo-progs
 )

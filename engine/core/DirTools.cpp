@@ -12,9 +12,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -174,7 +178,7 @@ bool DeleteBelow(const std::string& dir) {
   if (!d) return false;
   bool ok = true;
   while (dirent* e = ::readdir(d)) {
-    if (e->d_name[0] == '.') continue;
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     std::string path = Join(dir, e->d_name);
     if (IsDirectory(path, false)) {
       ok = DeleteBelow(path) && ok;
@@ -239,57 +243,202 @@ bool IsSafeEntryName(std::string& name) {
   return true;
 }
 
-bool UnzipStream(wxInputStream& input, const std::string& dir, const char* zipName) {
-  wxLogNull quiet;
-  wxZipInputStream zip(input, wxConvISO8859_1);
-  bool ok = zip.IsOk();
-  while (ok) {
-    wxZipEntry* entry = zip.GetNextEntry();
-    if (!entry) {
-      ok = zip.Eof() || zip.GetLastError() == wxSTREAM_EOF;
-      break;
+// An open file descriptor, closed with the object.
+struct Fd {
+  int fd = -1;
+  Fd() = default;
+  explicit Fd(int f) : fd(f) {}
+  Fd(Fd&& o) noexcept : fd(o.fd) { o.fd = -1; }
+  Fd& operator=(Fd&& o) noexcept {
+    std::swap(fd, o.fd);
+    return *this;
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  bool ok() const { return fd >= 0; }
+};
+
+// A folder below parent, opened without following a link; made first when create.
+Fd OpenDirAt(int parent, const char* name, bool create) {
+  if (create && ::mkdirat(parent, name, 0777) != 0 && errno != EEXIST) return Fd();
+  return Fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The folder extraction writes into; deleted with its contents with the object.
+struct StagingDir {
+  std::string path;
+  Fd fd;
+  explicit StagingDir(const std::string& target) {
+    std::string templ = Join(target, ".unzip-XXXXXX");
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back(0);
+    if (!::mkdtemp(buf.data())) return;
+    path = buf.data();
+    fd = Fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  }
+  ~StagingDir() {
+    if (path.empty()) return;
+    DeleteBelow(path);
+    ::rmdir(path.c_str());
+  }
+};
+
+// The parts of an entry name, "" and "." dropped.
+std::vector<std::string> SplitEntry(const std::string& name) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    std::string part = name.substr(start, end - start);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    start = end + 1;
+  }
+  return parts;
+}
+
+// Extracts entries into the staging folder; messages name the entry's place
+// in the target.
+struct Extractor {
+  int root;
+  const std::string& target;
+  const char* zipName;
+
+  bool Fail(const std::string& path, const char* what, int error) const {
+    LogError(LOG_ENGINE, "%s: cannot %s %s (%s)", zipName, what, path.c_str(), std::strerror(error));
+    return false;
+  }
+
+  // The folder of the first count parts, made level by level.
+  bool Folder(const std::vector<std::string>& parts, size_t count, Fd& out) const {
+    Fd dir(::dup(root));
+    std::string shown = target;
+    for (size_t i = 0; i < count; ++i) {
+      shown = Join(shown, parts[i].c_str());
+      Fd next = OpenDirAt(dir.fd, parts[i].c_str(), true);
+      if (!next.ok()) return Fail(shown, "create folder", errno);
+      dir = std::move(next);
     }
-    std::string name = ToBytes(entry->GetInternalName());
-    bool isDir = entry->IsDir();
-    delete entry;
-    if (!IsSafeEntryName(name)) {
-      LogError(LOG_ENGINE, "%s: unsafe entry name %s refused", zipName, name.c_str());
-      ok = false;
-      break;
+    out = std::move(dir);
+    return true;
+  }
+
+  bool Entry(wxZipInputStream& zip, const std::string& name, bool isDir) const {
+    const std::vector<std::string> parts = SplitEntry(name);
+    if (parts.empty()) return isDir;
+    Fd dir;
+    if (!Folder(parts, isDir ? parts.size() : parts.size() - 1, dir)) return false;
+    if (isDir) return true;
+    const std::string shown = Join(target, name.c_str());
+    Fd out(::openat(dir.fd, parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!out.ok()) return Fail(shown, "write", errno);
+    char buf[65536];
+    for (;;) {
+      zip.Read(buf, sizeof buf);
+      const size_t n = zip.LastRead();
+      for (size_t done = 0; done < n;) {
+        const ssize_t w = ::write(out.fd, buf + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return Fail(shown, "write", w < 0 ? errno : ENOSPC);
+        done += (size_t)w;
+      }
+      if (zip.Eof()) break;
+      if (!zip.IsOk() || n == 0) {
+        LogError(LOG_ENGINE, "%s: cannot read entry %s (damaged archive)", zipName, name.c_str());
+        return false;
+      }
     }
-    std::string path = Join(dir, name.c_str());
-    if (isDir) {
-      ok = MakeHostDir(path);
+    const int fd = out.fd;
+    out.fd = -1;
+    if (::close(fd) != 0) return Fail(shown, "write", errno);
+    return true;
+  }
+};
+
+// Moves the entries of folder from into folder to, or with apply false only
+// checks that they can go: a missing name takes the whole entry, a folder
+// merges into a folder, a file replaces a file. Anything else in the way, a
+// symbolic link above all, refuses the archive.
+bool MergeInto(int from, int to, const std::string& shown, const char* zipName, bool apply) {
+  DIR* d = ::fdopendir(::dup(from));
+  if (!d) {
+    LogError(LOG_ENGINE, "%s: cannot list %s (%s)", zipName, shown.c_str(), std::strerror(errno));
+    return false;
+  }
+  ::rewinddir(d);  // the copy shares its position with from, which an earlier pass has read
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(d))
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+  ::closedir(d);
+  for (const std::string& name : names) {
+    const std::string path = Join(shown, name.c_str());
+    struct stat staged, existing;
+    if (::fstatat(from, name.c_str(), &staged, AT_SYMLINK_NOFOLLOW) != 0) {
+      LogError(LOG_ENGINE, "%s: cannot extract %s (%s)", zipName, path.c_str(), std::strerror(errno));
+      return false;
+    }
+    const bool present = ::fstatat(to, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (present && S_ISDIR(staged.st_mode) && S_ISDIR(existing.st_mode)) {
+      Fd a = OpenDirAt(from, name.c_str(), false), b = OpenDirAt(to, name.c_str(), false);
+      if (!a.ok() || !b.ok()) {
+        LogError(LOG_ENGINE, "%s: cannot open folder %s (%s)", zipName, path.c_str(), std::strerror(errno));
+        return false;
+      }
+      if (!MergeInto(a.fd, b.fd, path, zipName, apply)) return false;
       continue;
     }
-    size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && !MakeHostDir(path.substr(0, slash))) {
-      ok = false;
-      break;
+    if (present && !(S_ISREG(staged.st_mode) && S_ISREG(existing.st_mode))) {
+      LogError(LOG_ENGINE, "%s: cannot extract %s (%s in the way)", zipName, path.c_str(),
+               S_ISLNK(existing.st_mode) ? "a symbolic link" : S_ISDIR(existing.st_mode) ? "a folder" : "a file");
+      return false;
     }
-    // Never write through a link that an earlier entry or the folder holds.
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-      ok = false;
-      break;
+    if (apply && ::renameat(from, name.c_str(), to, name.c_str()) != 0) {
+      LogError(LOG_ENGINE, "%s: cannot move %s into place (%s)", zipName, path.c_str(), std::strerror(errno));
+      return false;
     }
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) {
-      ok = false;
-      break;
-    }
-    char buf[65536];
-    while (ok) {
-      zip.Read(buf, sizeof buf);
-      size_t n = zip.LastRead();
-      if (n > 0) ok = std::fwrite(buf, 1, n, out) == n;
-      if (zip.Eof()) break;
-      if (!zip.IsOk() || n == 0) ok = false;
-    }
-    ok = std::fclose(out) == 0 && ok;
   }
-  if (!ok) LogError(LOG_ENGINE, "'%s", zipName);
-  return ok;
+  return true;
+}
+
+bool UnzipStream(wxInputStream& input, const std::string& dir, const char* zipName) {
+  wxLogNull quiet;
+  Fd target(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!target.ok()) {
+    LogError(LOG_ENGINE, "%s: cannot open folder %s (%s)", zipName, dir.c_str(), std::strerror(errno));
+    return false;
+  }
+  StagingDir staging(dir);
+  if (!staging.fd.ok()) {
+    LogError(LOG_ENGINE, "%s: cannot create a folder in %s (%s)", zipName, dir.c_str(), std::strerror(errno));
+    return false;
+  }
+  wxZipInputStream zip(input, wxConvISO8859_1);
+  if (!zip.IsOk()) {
+    LogError(LOG_ENGINE, "%s: not a zip archive", zipName);
+    return false;
+  }
+  const Extractor extract{staging.fd.fd, dir, zipName};
+  for (;;) {
+    std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry());
+    if (!entry) {
+      if (zip.Eof() || zip.GetLastError() == wxSTREAM_EOF) break;
+      LogError(LOG_ENGINE, "%s: not a zip archive or damaged", zipName);
+      return false;
+    }
+    std::string name = ToBytes(entry->GetInternalName());
+    const bool isDir = entry->IsDir();
+    if (!IsSafeEntryName(name) || (!isDir && SplitEntry(name).empty())) {
+      LogError(LOG_ENGINE, "%s: unsafe entry name %s refused", zipName, name.c_str());
+      return false;
+    }
+    if (!extract.Entry(zip, name, isDir)) return false;
+  }
+  // Everything checked before anything moves.
+  return MergeInto(staging.fd.fd, target.fd, dir, zipName, false) &&
+         MergeInto(staging.fd.fd, target.fd, dir, zipName, true);
 }
 
 }  // namespace
@@ -401,12 +550,13 @@ bool RFile::ZipDir(const char* zipFile, const char* dir) {
 bool RFile::Unzip(const char* zipFile, const char* dir) {
   std::string zipPath = HostOf(zipFile), target = HostOf(dir);
   if (!MakeHostDir(target)) {
-    LogError(LOG_ENGINE, "'%s", zipFile ? zipFile : "");
+    LogError(LOG_ENGINE, "%s: cannot create folder %s (%s)", zipFile ? zipFile : "", target.c_str(),
+             std::strerror(errno));
     return false;
   }
   FILE* f = std::fopen(zipPath.c_str(), "rb");
   if (!f) {
-    LogError(LOG_ENGINE, "'%s", zipFile ? zipFile : "");
+    LogError(LOG_ENGINE, "%s: cannot open (%s)", zipFile ? zipFile : "", std::strerror(errno));
     return false;
   }
   wxFFileInputStream file(f);
@@ -415,7 +565,12 @@ bool RFile::Unzip(const char* zipFile, const char* dir) {
 
 bool RFile::UnzipMemory(const void* data, u32 size, const char* dir, const char* name) {
   std::string target = HostOf(dir);
-  if (!data || !MakeHostDir(target)) return false;
+  if (!data) return false;
+  if (!MakeHostDir(target)) {
+    LogError(LOG_ENGINE, "%s: cannot create folder %s (%s)", name ? name : "memory", target.c_str(),
+             std::strerror(errno));
+    return false;
+  }
   wxMemoryInputStream input(data, size);
   return UnzipStream(input, target, name ? name : "memory");
 }

@@ -453,6 +453,14 @@ int RImage::DecodeConsoleTexture(const u8* d, u32 size, const char* label) {
   paletteBits = 16;
   mipLevels = 1;
   bpp = sourceBpp = ConsoleDepth(format);
+  // The frame table (12 bytes an entry after the header) must fit the file
+  // before any frame is made.
+  if (16 + (u64)frameCount * 12 > size) {
+    LogError(LOG_IMAGES, "%s: console texture of %u frames does not fit the file (%u bytes)", label,
+             (u32)frameCount, size);
+    Clear();
+    return 0;
+  }
   if (frameCount && !frames.Realloc(frameCount)) return fail("out of memory");
   u64 pos = 16;
   for (u32 i = 0; i < frameCount; ++i) {
@@ -462,6 +470,9 @@ int RImage::DecodeConsoleTexture(const u8* d, u32 size, const char* label) {
     const u32 pixelEnd = extraAt ? extraAt : dataEnd;
     if (dataAt > pixelEnd || pixelEnd > size || (extraAt && extraAt > dataEnd))
       return fail("console texture frame block outside the file");
+    // A frame's blocks follow its entry: the reading position only moves on,
+    // so no byte of the file is copied into two frames.
+    if (dataAt < pos + 12) return fail("console texture frame block before its entry");
     Frame* f = frames.AddNew();
     if (!f || !f->Set(d + dataAt, pixelEnd - dataAt, delay)) return fail("out of memory");
     f->value = value;

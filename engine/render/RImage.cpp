@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
-#include <wx/gifdecod.h>
-#include <wx/mstream.h>
+#include <gif_lib.h>
 
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
@@ -693,13 +693,13 @@ int RImage::LoadTGA(const char* file, bool expand) {
 }
 
 // ---------------------------------------------------------------------------
-// GIF, through the toolkit's decoder
+// GIF, through giflib
 
 namespace {
 
-// Walks the GIF block structure within the data. The toolkit's decoder trusts
-// the stream (a truncated file makes it read wild), so only data whose blocks
-// are all complete, up to the trailer, goes to it. Null when sound, else why not.
+// Walks the GIF block structure within the data: the file's sizes are bounded
+// and every block is complete, up to the trailer, before the decoder sees it.
+// Null when sound, else why not.
 const char* CheckGifBlocks(const u8* d, u32 size) {
   if (size < 13 || (std::memcmp(d, "GIF87a", 6) != 0 && std::memcmp(d, "GIF89a", 6) != 0)) return "not a GIF file";
   u64 pos = 13;
@@ -714,7 +714,7 @@ const char* CheckGifBlocks(const u8* d, u32 size) {
     }
   };
   u32 images = 0;
-  u64 area = 0;  // all frames' pixels, which the toolkit's decoder holds at once
+  u64 area = 0;  // all frames' pixels, which the decoder holds at once
   if ((u64)RImage::ReadU16(d + 6) * RImage::ReadU16(d + 8) > kMaxPixels) return "GIF too large";
   for (;;) {
     if (pos >= size) return "GIF data truncated";
@@ -749,32 +749,74 @@ const char* CheckGifBlocks(const u8* d, u32 size) {
   }
 }
 
+// giflib reads through this: the bytes left of the data, never past its end.
+struct GifSource {
+  const u8* data;
+  u32 size;
+  u32 pos;
+};
+
+int ReadGifSource(GifFileType* gif, GifByteType* out, int want) {
+  GifSource* src = (GifSource*)gif->UserData;
+  if (want <= 0) return 0;
+  const u32 left = src->size - src->pos;
+  const u32 n = (u32)want < left ? (u32)want : left;
+  std::memcpy(out, src->data + src->pos, n);
+  src->pos += n;
+  return (int)n;
+}
+
+struct GifCloser {
+  void operator()(GifFileType* gif) const {
+    int error = 0;
+    DGifCloseFile(gif, &error);
+  }
+};
+using GifHandle = std::unique_ptr<GifFileType, GifCloser>;
+
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+
+// The colours a frame is drawn with: its own, else the file's.
+const ColorMapObject* FrameColors(const GifFileType* gif, const SavedImage& frame) {
+  return frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
+}
+
+bool SameColors(const ColorMapObject* a, const ColorMapObject* b) {
+  if (a == b) return true;
+  if (!a || !b || a->ColorCount != b->ColorCount) return false;
+  return std::memcmp(a->Colors, b->Colors, sizeof(GifColorType) * (size_t)a->ColorCount) == 0;
+}
+
 }  // namespace
 
 int RImage::DecodeGIF(const u8* data, u32 size, const char* label, bool expand) {
   Clear();
-  if (const char* why = CheckGifBlocks(data, size)) {
-    LogError(LOG_IMAGES, "%s: %s", label, why);
-    return 0;
-  }
-  wxMemoryInputStream stream(data, size);
-  wxGIFDecoder* dec = new wxGIFDecoder;
   auto fail = [&](const char* why) {
     LogError(LOG_IMAGES, "%s: %s", label, why);
-    dec->DecRef();
     Clear();
     return 0;
   };
-  if (!dec->CanRead(stream)) return fail("not a GIF file");
-  if (dec->LoadGIF(stream) != wxGIF_OK) return fail("GIF data cannot be decoded");
-  const u32 n = dec->GetFrameCount();
-  const wxSize anim = dec->GetAnimationSize();
-  if (n == 0 || anim.x <= 0 || anim.y <= 0 || anim.x > 65535 || anim.y > 65535)
-    return fail("GIF without frames");
-  const u32 w = (u32)anim.x, h = (u32)anim.y;
-  if ((u64)w * h > kMaxPixels) return fail("GIF too large");
-  const u32 colours = dec->GetNcolours(0);
-  const u32 bits = colours > 16 ? 8 : 4;
+  if (const char* why = CheckGifBlocks(data, size)) return fail(why);
+  GifSource source{data, size, 0};
+  int error = 0;
+  GifHandle gif(DGifOpen(&source, ReadGifSource, &error));
+  if (!gif) return fail("not a GIF file");
+  if (DGifSlurp(gif.get()) != GIF_OK || gif->ImageCount <= 0 || !gif->SavedImages)
+    return fail("GIF data cannot be decoded");
+  const u32 n = (u32)gif->ImageCount;
+  // A first frame larger than the screen it claims widens the animation.
+  const GifImageDesc& first = gif->SavedImages[0].ImageDesc;
+  u32 w = gif->SWidth > 0 ? (u32)gif->SWidth : 0, h = gif->SHeight > 0 ? (u32)gif->SHeight : 0;
+  if (first.Width > 0 && (u32)first.Width > w) w = (u32)first.Width;
+  if (first.Height > 0 && (u32)first.Height > h) h = (u32)first.Height;
+  if (w == 0 || h == 0 || w > 65535 || h > 65535) return fail("GIF without frames");
+  if ((u64)w * h > kMaxPixels || (u64)w * h * n > kMaxPixels) return fail("GIF too large");
+  // A file without any colour table loads with an empty (all black) palette.
+  const ColorMapObject* colors = FrameColors(gif.get(), gif->SavedImages[0]);
+  const u32 colourCount = colors && colors->Colors && colors->ColorCount > 0 ? (u32)colors->ColorCount : 0;
+  const u32 bits = colourCount > 16 ? 8 : 4;
   const u32 row = RowBytes(w, bits);  // rows packed one by one, also at odd widths
   type = 1;
   width = canvasWidth = (u16)w;
@@ -782,44 +824,36 @@ int RImage::DecodeGIF(const u8* data, u32 size, const char* label, bool expand) 
   bpp = sourceBpp = (u8)bits;
   paletteBits = 32;
   if (!AllocPalette(1u << bits)) return fail("out of memory");
-  paletteCount = (u16)(colours < (1u << bits) ? colours : (1u << bits));
+  paletteCount = (u16)(colourCount < (1u << bits) ? colourCount : (1u << bits));
+  for (u32 c = 0; c < paletteCount; ++c) {
+    const GifColorType& e = colors->Colors[c];
+    palette[c] = (u32)e.Red | ((u32)e.Green << 8) | ((u32)e.Blue << 16) | 0xFF000000u;
+  }
   if (!frames.Realloc((s32)n)) return fail("out of memory");
-  u8* scratch = (u8*)std::calloc((size_t)w * h, 1);  // one index byte per pixel
+  std::unique_ptr<u8, FreeDeleter> scratch((u8*)std::calloc((size_t)w * h, 1));  // one index byte per pixel
   if (!scratch) return fail("out of memory");
   for (u32 i = 0; i < n; ++i) {
+    const SavedImage& frame = gif->SavedImages[i];
     // One palette serves every frame: a frame with colours of its own is refused.
-    const u8* framePal = dec->GetPalette(i);
-    const u8* firstPal = dec->GetPalette(0);
-    if (dec->GetNcolours(i) != colours ||
-        (framePal != firstPal && (!framePal || !firstPal || std::memcmp(framePal, firstPal, 3 * colours) != 0))) {
-      std::free(scratch);
+    if (!SameColors(FrameColors(gif.get(), frame), colors))
       return fail("Gif having frame with different palette are not supported.\n");
-    }
     Frame* f = AddFrame(row * h);
-    if (!f) {
-      std::free(scratch);
-      return fail("out of memory");
-    }
-    if (i == 0) {
-      const u8* pal = dec->GetPalette(0);
-      for (u32 c = 0; pal && c < paletteCount; ++c)
-        palette[c] = (u32)pal[3 * c] | ((u32)pal[3 * c + 1] << 8) | ((u32)pal[3 * c + 2] << 16) | 0xFF000000u;
-    }
+    if (!f) return fail("out of memory");
     // The frame's rectangle lands on the previous frame's pixels (on index 0
     // for the first), clipped to the animation.
-    const wxPoint at = dec->GetFramePosition(i);
-    const wxSize fs = dec->GetFrameSize(i);
-    const u8* src = dec->GetData(i);
-    if (src && fs.x > 0 && fs.y > 0) {
-      const s64 x0 = at.x < 0 ? -(s64)at.x : 0, y0 = at.y < 0 ? -(s64)at.y : 0;
-      const s64 x1 = (s64)fs.x < (s64)w - at.x ? (s64)fs.x : (s64)w - at.x;
-      const s64 y1 = (s64)fs.y < (s64)h - at.y ? (s64)fs.y : (s64)h - at.y;
-      for (s64 y = y0; y < y1; ++y)
-        for (s64 x = x0; x < x1; ++x)
-          scratch[(size_t)(at.y + y) * w + (size_t)(at.x + x)] = src[(size_t)y * (size_t)fs.x + (size_t)x];
+    const GifImageDesc& desc = frame.ImageDesc;
+    if (frame.RasterBits && desc.Width > 0 && desc.Height > 0) {
+      const s64 fw = desc.Width, fh = desc.Height, ax = desc.Left, ay = desc.Top;
+      const s64 x0 = ax < 0 ? -ax : 0, y0 = ay < 0 ? -ay : 0;
+      const s64 x1 = fw < (s64)w - ax ? fw : (s64)w - ax;
+      const s64 y1 = fh < (s64)h - ay ? fh : (s64)h - ay;
+      for (s64 y = y0; y < y1; ++y) {
+        const u8* src = frame.RasterBits + (size_t)y * (size_t)fw;  // rows in picture order, also when interlaced
+        for (s64 x = x0; x < x1; ++x) scratch.get()[(size_t)(ay + y) * w + (size_t)(ax + x)] = src[x];
+      }
     }
     for (u32 y = 0; y < h; ++y) {
-      const u8* s = scratch + (size_t)y * w;
+      const u8* s = scratch.get() + (size_t)y * w;
       u8* o = f->pixels + (size_t)y * row;
       if (bits == 8) {
         std::memcpy(o, s, w);
@@ -830,11 +864,13 @@ int RImage::DecodeGIF(const u8* data, u32 size, const char* label, bool expand) 
         }
       }
     }
-    const long delay = dec->GetDelay(i);
-    f->delay = (u16)(delay < 0 ? 0 : (delay > 65535 ? 65535 : delay));
+    // The delay is stored in hundredths of a second.
+    GraphicsControlBlock gcb;
+    if (DGifSavedExtensionToGCB(gif.get(), (int)i, &gcb) == GIF_OK && gcb.DelayTime > 0) {
+      const long delay = 10L * gcb.DelayTime;
+      f->delay = (u16)(delay > 65535 ? 65535 : delay);
+    }
   }
-  std::free(scratch);
-  dec->DecRef();
   mipLevels = 1;
   FlipVertical();
   if (expand) ExpandPalette(IMAGE_KEY_INDEX0);

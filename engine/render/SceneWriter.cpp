@@ -270,6 +270,9 @@ struct PrimBuild {
   bool raw = false;
 };
 
+// Integer ranges of the fields.
+constexpr double kU8 = 255.0, kU16 = 65535.0, kU32 = 4294967295.0, kS32 = 2147483647.0;
+
 bool Num(const std::string& s, double& v) {
   if (s.empty()) return false;
   char* end = nullptr;
@@ -365,18 +368,27 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
     if (k == "material" || k == "node" || k == "mesh" || k == "morph" || k == "prim" || k == "bone") flush();
     // Numbers after position i, count n.
     double v[12] = {0};
+    size_t word[12] = {0};  // where each number stands in the line
     auto nums = [&](size_t from, size_t n) {
       if (w.size() < from + n) return false;
-      for (size_t i = 0; i < n; ++i)
+      for (size_t i = 0; i < n; ++i) {
         if (!Num(w[from + i], v[i])) return false;
+        word[i] = from + i;
+      }
       return true;
     };
+    // Number i lies in [lo, hi] (never NaN; fractions are cut when it becomes
+    // an integer). Coordinates and weights stay free: NaN and infinities are
+    // data the reader must face.
+    auto within = [&](size_t i, double lo, double hi) { return v[i] >= lo && v[i] <= hi; };
+    auto range = [&](const std::string& what, size_t i) { return fail(what + " out of range: " + w[word[i]]); };
     auto uv = [&](size_t i) { return static_cast<u32>(static_cast<s64>(v[i])); };
     if (k == "version" || k == "content" || k == "trailer" || k == "meshcount" || k == "nodecount" ||
         k == "materialcount") {
       if (!nums(1, 1)) return fail("a number expected after " + k);
+      const double top = k == "version" || k == "content" ? kU8 : k == "trailer" ? kU32 : kU16;
+      if (!within(0, 0, top)) return range(k, 0);
       if (k == "version") {
-        if (v[0] < 0 || v[0] > 255) return fail("version out of range");
         out.version = uv(0);
       } else if (k == "content") {
         out.contentFlag = static_cast<u8>(uv(0));
@@ -403,6 +415,7 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
     } else if (material && (k == "specular" || k == "emission" || k == "ambient" || k == "diffuse" ||
                             k == "flags" || k == "alpha" || k == "shininess")) {
       if (!nums(1, 1)) return fail("a number expected after " + k);
+      if (!within(0, 0, k == "alpha" || k == "shininess" ? kU8 : kU32)) return range(k, 0);
       if (k == "specular") material->specular = uv(0);
       if (k == "emission") material->emission = uv(0);
       if (k == "ambient") material->ambient = uv(0);
@@ -412,6 +425,7 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
       if (k == "shininess") material->shininess = static_cast<u8>(uv(0));
     } else if (material && k == "fog") {
       if (!nums(1, 3)) return fail("fog COLOUR START END expected");
+      if (!within(0, 0, kU32)) return range("fog colour", 0);
       material->fogColor = uv(0);
       material->fogStart = static_cast<f32>(v[1]);
       material->fogEnd = static_cast<f32>(v[2]);
@@ -421,6 +435,7 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
       t.name = w[2];
       for (size_t i = 3; i < w.size(); i += 2) {
         if (!nums(i + 1, 1)) return fail("a number expected after " + w[i]);
+        if (!within(0, 0, w[i] == "animated" ? kU16 : kU32)) return range(w[i], 0);
         if (w[i] == "flags")
           t.flags = uv(0);
         else if (w[i] == "animated") {
@@ -445,6 +460,7 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
           continue;
         }
         if (!nums(i + 1, count)) return fail("numbers expected after " + o);
+        if (o == "parent" && !within(0, -1, kS32)) return range("parent", 0);
         if (o == "parent")
           n.parent = static_cast<s32>(v[0]);
         else if (o == "pos" || o == "rot" || o == "scale")
@@ -475,6 +491,9 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
         if (o == "pos") count = 3;
         if (o == "box") count = 6;
         if (!nums(i + 1, count)) return fail("numbers expected after " + o);
+        if (o == "node" && !within(0, 0, kU32)) return range(o, 0);
+        if ((o == "flags" || o == "buffer") && !within(0, 0, kU16)) return range(o, 0);
+        if (o == "bones" && !within(0, -32768, 32767)) return range(o, 0);
         if (o == "node")
           mesh->node = uv(0);
         else if (o == "flags")
@@ -500,9 +519,11 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
         for (int j = 0; j < 3; ++j) mesh->positions.push_back(static_cast<f32>(v[j]));
       } else if (k == "normal") {
         if (!nums(1, 1)) return fail("normal PACKED expected");
+        if (!within(0, 0, kU32)) return range(k, 0);
         mesh->normals.push_back(uv(0));
       } else {
         if (!nums(1, 1)) return fail("bone NODE expected");
+        if (!within(0, 0, kU16)) return range(k, 0);
         mesh->bones.emplace_back();
         bone = &mesh->bones.back();
         bone->node = static_cast<u16>(uv(0));
@@ -510,6 +531,11 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
     } else if (k == "sv") {
       if (!bone) return fail("sv outside a bone");
       if (!nums(1, 8)) return fail("sv X Y Z NX NY NZ WEIGHT SLOT expected");
+      // Versions before 10 keep the normal in bytes (unit length 127) and the weight as 0..255.
+      for (size_t j = 3; j < 6; ++j)
+        if (!within(j, -128, 127)) return range("skin normal", j);
+      if (!within(6, 0, 1)) return range("skin weight", 6);
+      if (!within(7, 0, kU16)) return range("skin slot", 7);
       SceneSkinVertexDesc s;
       for (int j = 0; j < 3; ++j) {
         s.position[j] = static_cast<f32>(v[j]);
@@ -521,6 +547,7 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
     } else if (k == "prim") {
       if (!mesh) return fail("prim outside a mesh");
       if (!nums(1, 1)) return fail("prim TYPE expected");
+      if (!within(0, 0, kU32)) return range(k, 0);
       mesh->primitives.emplace_back();
       prim = &mesh->primitives.back();
       bone = nullptr;
@@ -528,6 +555,8 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
       prim->stride = static_cast<u16>(StrideOf(GetDrawFormat(prim->type & 63)));
       for (size_t i = 2; i < w.size(); i += 2) {
         if (!nums(i + 1, 1)) return fail("a number expected after " + w[i]);
+        const double top = w[i] == "priority" ? kU8 : w[i] == "stride" ? kU16 : kU32;
+        if (w[i] != "speed" && !within(0, 0, top)) return range(w[i], 0);
         if (w[i] == "material")
           prim->material = uv(0);
         else if (w[i] == "priority")
@@ -549,11 +578,13 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
         b.raw = true;
         for (size_t i = 1; i < w.size(); ++i) {
           if (!nums(i, 1)) return fail("raw bytes expected");
+          if (!within(0, 0, kU8)) return range("raw byte", 0);
           b.vertices.push_back(static_cast<u8>(uv(0)));
         }
       } else if (k == "index") {
         for (size_t i = 1; i < w.size(); ++i) {
           if (!nums(i, 1)) return fail("index values expected");
+          if (!within(0, 0, kU16)) return range("index", 0);
           prim->indices.push_back(static_cast<u16>(uv(0)));
           PutS16(prim->indexBytes, static_cast<s32>(uv(0)));
         }
@@ -572,6 +603,7 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
             tex[0] = static_cast<f32>(v[0]);
             tex[1] = static_cast<f32>(v[1]);
           } else if (o == "c") {
+            if (!within(0, 0, kU32)) return range("colour", 0);
             colour = uv(0);
           } else {
             for (int j = 0; j < 3; ++j) normal[j] = static_cast<f32>(v[j]);

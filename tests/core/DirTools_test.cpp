@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -230,4 +233,94 @@ TEST_F(DirTools, UnzipRefusesNamesOutsideTheTarget) {
   zip = ZipWith({"ok.txt"});
   EXPECT_FALSE(RFile::UnzipMemory(zip.data(), u32(zip.size()), tmp.At("t/w").c_str(), "link.zip"));
   EXPECT_FALSE(tmp.Exists("outside.txt"));
+}
+
+// A folder link already in the target ("pre" pointing outside) is refused as
+// a step of an entry's path, not only as its last part; whatever the archive
+// held before the refused entry is gone too.
+TEST_F(DirTools, UnzipRefusesLinkedFoldersAndLeavesNothingOnRefusal) {
+  tmp.MakeDir("outside");
+  tmp.MakeDir("t");
+  ASSERT_EQ(symlink(tmp.At("outside").c_str(), tmp.At("t/pre").c_str()), 0);
+  for (const char* name : {"pre/x", "pre/deeper/x"}) {
+    std::vector<u8> zip = ZipWith({"first.txt", "sub/second.txt", name});
+    LogRecorder log;
+    EXPECT_FALSE(RFile::UnzipMemory(zip.data(), u32(zip.size()), tmp.At("t").c_str(), "link.zip")) << name;
+    EXPECT_TRUE(log.Contains("link.zip: cannot extract " + tmp.At("t/pre") + " (a symbolic link in the way)", 'E'))
+        << name;
+    EXPECT_FALSE(tmp.Exists("outside/x")) << name;
+    EXPECT_FALSE(tmp.Exists("outside/deeper")) << name;
+    EXPECT_FALSE(tmp.Exists("t/first.txt")) << name;
+    EXPECT_FALSE(tmp.Exists("t/sub")) << name;
+  }
+  // Refused by name after good entries: the good ones are not left behind,
+  // and no working folder stays in the target.
+  tmp.MakeDir("u");
+  tmp.WriteText("u/keep.txt", "old");
+  std::vector<u8> zip = ZipWith({"keep.txt", "new/a.txt", "../escape.txt"});
+  EXPECT_FALSE(RFile::UnzipMemory(zip.data(), u32(zip.size()), tmp.At("u").c_str(), "bad.zip"));
+  EXPECT_EQ(tmp.ReadText("u/keep.txt"), "old");
+  EXPECT_FALSE(tmp.Exists("u/new"));
+  std::vector<std::string> left;
+  if (DIR* d = opendir(tmp.At("u").c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") left.push_back(e->d_name);
+    closedir(d);
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"keep.txt"});
+  // An accepted archive merges into existing folders and replaces files.
+  tmp.MakeDir("u/new");
+  tmp.WriteText("u/new/b.txt", "b");
+  zip = ZipWith({"keep.txt", "new/a.txt"});
+  EXPECT_TRUE(RFile::UnzipMemory(zip.data(), u32(zip.size()), tmp.At("u").c_str(), "good.zip"));
+  EXPECT_EQ(tmp.ReadText("u/keep.txt"), "evil");
+  EXPECT_EQ(tmp.ReadText("u/new/a.txt"), "evil");
+  EXPECT_EQ(tmp.ReadText("u/new/b.txt"), "b");
+}
+
+// A write that fails part-way (the file size limit standing in for a full
+// disk) leaves no partial output, and the message names the path and the reason.
+TEST_F(DirTools, UnzipWriteErrorNamesThePathAndLeavesNothing) {
+  std::vector<u8> zip;
+  {
+    wxMemoryOutputStream mem;
+    {
+      wxZipOutputStream z(mem, -1, wxConvISO8859_1);
+      z.PutNextEntry("small.txt");
+      z.Write("s", 1);
+      z.PutNextEntry("big.bin");
+      const std::string big(200000, 'b');
+      z.Write(big.data(), big.size());
+      z.Close();
+    }
+    zip.resize(mem.GetSize());
+    mem.CopyTo(zip.data(), zip.size());
+  }
+  tmp.MakeDir("w");
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit lim = old;
+  lim.rlim_cur = 100000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+  LogRecorder log;
+  const bool ok = RFile::UnzipMemory(zip.data(), u32(zip.size()), tmp.At("w").c_str(), "big.zip");
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(log.Contains("big.zip: cannot write " + tmp.At("w/big.bin") + " (File too large)", 'E'));
+  EXPECT_FALSE(tmp.Exists("w/small.txt"));
+  EXPECT_FALSE(tmp.Exists("w/big.bin"));
+}
+
+TEST_F(DirTools, DeleteTreeRemovesHiddenNames) {
+  tmp.MakeDir("h");
+  tmp.MakeDir("h/.git");
+  tmp.MakeDir("h/sub");
+  tmp.WriteText("h/.hidden", "x");
+  tmp.WriteText("h/.git/config", "x");
+  tmp.WriteText("h/sub/..odd", "x");
+  tmp.WriteText("h/sub/a.txt", "x");
+  EXPECT_TRUE(RFile::DeleteTree("/h"));
+  EXPECT_FALSE(tmp.Exists("h"));
 }

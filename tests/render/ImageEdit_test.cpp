@@ -322,3 +322,46 @@ TEST(ConsoleTexture, BadFilesAreRefusedWithTheirName) {
   RImage img;
   EXPECT_EQ(img.LoadConsoleTexture("/nonexistent/x.ctx"), 0);
 }
+
+// A frame count the file cannot hold is refused from the header alone, before
+// any frame is made; frame entries that point back at bytes already read
+// (each frame copying the file again) are refused.
+TEST(ConsoleTexture, FrameCountAndBlocksAreCheckedAgainstTheFile) {
+  std::vector<u8> header(16, 0);
+  RImage::WriteU16(&header[0], 4);
+  RImage::WriteU16(&header[2], 2);
+  RImage::WriteU32(&header[4], 3);
+  RImage::WriteU16(&header[8], 65535);
+  // Two frames: entry 0 and its pixels, then entry 1 (at the palette) pointing back at the header.
+  std::vector<u8> back(16 + 12 + 4 + 12, 0);
+  std::memcpy(back.data(), header.data(), 16);
+  RImage::WriteU16(&back[8], 2);
+  RImage::WriteU32(&back[12], 32);  // palette (no colours) where entry 1 sits
+  RImage::WriteU32(&back[16 + 4], 28);
+  RImage::WriteU32(&back[32 + 4], 0);
+  std::vector<u8> one = header;  // one frame: its entry, an empty pixel block
+  RImage::WriteU16(&one[8], 1);
+  one.resize(28, 0);
+  RImage::WriteU32(&one[20], 28);
+  struct {
+    const std::vector<u8>& data;
+    const char* message;  // null: loads
+  } cases[] = {
+      {header, "c.ctx: console texture of 65535 frames does not fit the file (16 bytes)"},
+      {back, "c.ctx: console texture frame block before its entry"},
+      {one, nullptr},
+  };
+  for (const auto& c : cases) {
+    LogRecorder log;
+    RImage img;
+    const int ok = img.DecodeConsoleTexture(c.data.data(), (u32)c.data.size(), "c.ctx");
+    if (c.message) {
+      EXPECT_EQ(ok, 0) << c.message;
+      EXPECT_TRUE(log.Contains(c.message, 'E')) << c.message;
+      EXPECT_EQ(img.GetFrameCount(), 0);
+    } else {
+      EXPECT_EQ(ok, 1);
+      EXPECT_EQ(img.GetFrameCount(), 1);
+    }
+  }
+}

@@ -146,6 +146,52 @@ TEST_F(Images, GifFramesMatchImageMagick) {
   }
 }
 
+TEST_F(Images, InterlacedGifRowsLandInPictureOrder) {
+  RImage img;
+  ASSERT_EQ(img.LoadGIF("a_animil.gif", false), 1);
+  ASSERT_EQ(img.GetFrameCount(), 2);
+  EXPECT_EQ(img.width, 70);
+  EXPECT_EQ(img.height, 46);
+  EXPECT_EQ(img.frames[1].delay, 200);
+  ASSERT_EQ(img.ExpandPalette(IMAGE_KEY_NONE), 1);
+  for (s32 i = 0; i < 2; ++i) {
+    const std::vector<u8> ref = Reference("a_anim-" + std::to_string(i) + ".rgba");
+    const std::vector<u8> got = TopDown(img, i);
+    ASSERT_EQ(ref.size(), got.size());
+    EXPECT_EQ(ComparePixels(ref.data(), got.data(), ref.size() / 4).maxDiff, 0) << "frame " << i;
+  }
+}
+
+// A file found by fuzzing that passes the block check and crashed the
+// toolkit's decoder in its LZW stage: refused with its name, or loaded with
+// frames that hold what the sizes say. An exact-size copy, so the sanitizers
+// see any read past the data.
+TEST(ImageDecode, GifThatCrashedTheToolkitDecoderIsHandled) {
+  const std::vector<u8> data = ReadFileBytes(std::string(DVK_TEST_DATA_DIR) + "/render/gif-toolkit-decoder-crash.gif");
+  ASSERT_EQ(data.size(), 539u);
+  for (bool expand : {false, true}) {
+    std::unique_ptr<u8[]> copy(new u8[data.size()]);
+    std::memcpy(copy.get(), data.data(), data.size());
+    LogRecorder log;
+    RImage img;
+    if (img.DecodeGIF(copy.get(), (u32)data.size(), "crash.gif", expand)) {
+      ASSERT_GE(img.GetFrameCount(), 1);
+      const u32 bytes = img.GetFrameDataSize();
+      EXPECT_EQ(bytes, (u32)((img.width * img.bpp + 7) / 8) * img.height);
+      for (s32 f = 0; f < img.GetFrameCount(); ++f) {
+        const u8* p = img.GetFramePixels(f);
+        ASSERT_NE(p, nullptr);
+        u32 sum = 0;
+        for (u32 i = 0; i < bytes; ++i) sum += p[i];
+        (void)sum;
+      }
+    } else {
+      EXPECT_EQ(img.GetFrameCount(), 0);
+      EXPECT_TRUE(log.Contains("crash.gif: ", 'E'));
+    }
+  }
+}
+
 TEST_F(Images, JpegThroughTheEngineDecoderIsStoredBottomUp) {
   RImage img;
   ASSERT_EQ(img.LoadJPG("j_rose420.jpg"), 1);

@@ -366,3 +366,62 @@ TEST(ScenecObj, BadInputNamesFileAndLine) {
 
 }  // namespace
 
+
+// Numbers that fit no field of the scene are refused with their line, never
+// cut or wrapped into what the file would then hold.
+TEST(SceneText, OutOfRangeNumbersAreRefusedWithTheirLine) {
+  const std::string mesh = "material\nnode\nmesh node 0\n";
+  struct {
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {"meshcount 0xFcebFF00FFbbbFbF\n", "line 1: meshcount out of range: 0xFcebFF00FFbbbFbF"},
+      {"meshcount 65536\n", "line 1: meshcount out of range: 65536"},
+      {"nodecount -1\n", "line 1: nodecount out of range: -1"},
+      {"version 256\n", "line 1: version out of range: 256"},
+      {"version nan\n", "line 1: version out of range: nan"},
+      {"trailer 4294967296\n", "line 1: trailer out of range: 4294967296"},
+      {"material\n diffuse 1e30\n", "line 2: diffuse out of range: 1e30"},
+      {"material\n alpha 256\n", "line 2: alpha out of range: 256"},
+      {"material\n fog 0x1FFFFFFFF 1 2\n", "line 2: fog colour out of range: 0x1FFFFFFFF"},
+      {"material\n map 0 t_a animated 70000\n", "line 2: animated out of range: 70000"},
+      {"node parent 4294967295\n", "line 1: parent out of range: 4294967295"},
+      {"node parent -2\n", "line 1: parent out of range: -2"},
+      {"mesh node -1\n", "line 1: node out of range: -1"},
+      {"mesh bones 40000\n", "line 1: bones out of range: 40000"},
+      {"version 9\n" + mesh + " bone 0\n  sv 0 0 0 0 0 127 1 -1\n", "line 6: skin slot out of range: -1"},
+      {"version 9\n" + mesh + " bone 0\n  sv 0 0 0 0 0 200 1 0\n", "line 6: skin normal out of range: 200"},
+      {"version 9\n" + mesh + " bone 0\n  sv 0 0 0 0 0 127 -0.5 0\n", "line 6: skin weight out of range: -0.5"},
+      {mesh + " bone 70000\n", "line 4: bone out of range: 70000"},
+      {mesh + " prim 3 priority 300\n", "line 4: priority out of range: 300"},
+      {mesh + " prim 3\n  v 0 0 0 c 0x100000000\n", "line 5: colour out of range: 0x100000000"},
+      {mesh + " prim 3\n  raw 1 2 256\n", "line 5: raw byte out of range: 256"},
+      {mesh + " prim 3\n  index 0 -1\n", "line 5: index out of range: -1"},
+  };
+  for (const auto& c : cases) {
+    SceneDesc scene;
+    std::string error;
+    EXPECT_FALSE(ParseSceneText(c.text.c_str(), scene, error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+  // The edges of each range still read.
+  SceneDesc scene;
+  std::string error;
+  EXPECT_TRUE(ParseSceneText("version 9\nmeshcount 65535\ntrailer 0xFFFFFFFF\nmaterial\n diffuse 0xFFFFFFFF\n"
+                             "node parent -1\nnode parent 0\nmesh node 0 bones -1\n bone 65535\n"
+                             "  sv 0 0 0 -128 0 127 0 65535\n prim 3\n  index 65535 0\n",
+                             scene, error))
+      << error;
+  EXPECT_EQ(scene.meshCount, 65535);
+  EXPECT_EQ(scene.trailer, 0xFFFFFFFFu);
+  EXPECT_EQ(scene.nodes[0].parent, -1);
+  EXPECT_EQ(scene.meshes[0].bones[0].vertices[0].slot, 65535);
+
+  // scenec names the file and the line.
+  TempDir tmp;
+  tmp.WriteText("big.txt", "version 14\nmeshcount 0xFcebFF00FFbbbFbF\n");
+  std::string err;
+  EXPECT_EQ(RunScenec(tmp, "'" + tmp.At("big.txt") + "'", err), 1);
+  EXPECT_NE(err.find(tmp.At("big.txt") + ":line 2: meshcount out of range"), std::string::npos) << err;
+  EXPECT_FALSE(tmp.Exists("big.r"));
+}

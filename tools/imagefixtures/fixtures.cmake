@@ -77,6 +77,8 @@ dvk_image_fixture(g_rose9.tga ${IM} rose: -colors 200 -type palette -compress RL
 # GIF: two frames of 256 colours, and two frames of 16 colours at an odd width.
 dvk_image_fixture(a_anim.gif ${IM} -delay 20 rose: ( rose: -negate ) +map -loop 0 @OUT@)
 dvk_image_fixture(a_anim16.gif ${IM} -delay 30 ( rose: -crop 69x46+0+0 +repage ) ( rose: -crop 69x46+0+0 +repage -flop ) -colors 16 +map -loop 0 @OUT@)
+# The 256-colour animation stored interlaced: the same pixels as a_anim.gif.
+dvk_image_fixture(a_animil.gif ${IM} -delay 20 rose: ( rose: -negate ) +map -interlace GIF -loop 0 @OUT@)
 # Frames with colour tables of their own, which the loader refuses.
 dvk_image_fixture(a_animpal.gif ${IM} -delay 20 rose: ( rose: -negate ) -loop 0 @OUT@)
 
