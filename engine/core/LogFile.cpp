@@ -1,6 +1,15 @@
 #include "engine/core/LogFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "engine/core/RDate.h"
 #include "engine/core/RFile.h"
@@ -8,10 +17,14 @@
 
 namespace {
 RString g_logFileName("Game.log");
-}
+// Set by the first failure to write the log file, cleared by InitLogFile: the
+// failure is told on stderr once, not for every message.
+std::atomic<bool> g_failureReported{false};
+}  // namespace
 
 void InitLogFile(const char* path) {
   g_logFileName = path;
+  g_failureReported = false;
   RDate now;
   now.SetNow();
   LogToFile("\n\n=================================================\n");
@@ -20,16 +33,51 @@ void InitLogFile(const char* path) {
   LogToFile("=================================================\n\n");
 }
 
+namespace {
+
+void ReportFailure(const char* name, int err) {
+  if (g_failureReported.exchange(true)) return;
+  std::fprintf(stderr, "%s: cannot write the log file: %s; messages go on to the other outputs only\n", name,
+               std::strerror(err));
+}
+
+// Appends text whole or not at all: a failed or short write cuts the file
+// back to where it ended. 0, or the errno of the failure.
+int AppendWhole(const char* hostPath, const char* text, size_t n) {
+  int fd;
+  do {
+    fd = ::open(hostPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  struct stat st;
+  const off_t start = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+  int err = 0;
+  size_t done = 0;
+  while (done < n && !err) {
+    const ssize_t put = ::write(fd, text + done, n - done);
+    if (put > 0) done += (size_t)put;
+    else if (put == 0) err = ENOSPC;
+    else if (errno != EINTR) err = errno;
+  }
+  if (err && start >= 0) (void)!::ftruncate(fd, start);
+  if (::close(fd) != 0 && !err && errno != EINTR) err = errno;
+  return err;
+}
+
+}  // namespace
+
 void LogToFile(const char* format, ...) {
-  RFile file;
-  if (file.Open(g_logFileName.c_str(), RFILE_APPEND) != 0) return;
+  const char* name = g_logFileName.c_str();
+  std::string host;
+  if (!name[0] || !RFile::MapToHost(name, host)) return;
   RString text;
   va_list args;
   va_start(args, format);
   bool formatted = text.PrintfV(format, args);
   va_end(args);
-  if (formatted && text.Length() > 0) file.Write(text.c_str(), text.Length());
-  file.Close();
+  if (!formatted || text.Length() == 0) return;
+  const int err = AppendWhole(host.c_str(), text.c_str(), text.Length());
+  if (err) ReportFailure(name, err);
 }
 
 const char* GetLogFileName() { return g_logFileName.c_str(); }

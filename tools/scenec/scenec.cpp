@@ -8,7 +8,9 @@
 // --version overrides the description's version statement (OBJ input is
 // written at version 14 by default). Without -o the output is the input's
 // name with the extension ".r". A bad line is reported as
-// "file:line N: reason" and the exit code is 1.
+// "file:line N: reason" and the exit code is 1. The output is replaced whole
+// or not at all: a failed write keeps the previous file, says which file and
+// why on the standard error, and the exit code is 1.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -91,8 +93,8 @@ int main(int argc, char** argv) {
   }
   if (version >= 0) scene.version = static_cast<u32>(version);
   if (scene.version > 1) scene.signature = true;
-  if (!WriteSceneFile(scene, output.c_str())) {
-    std::fprintf(stderr, "scenec: cannot write '%s'\n", output.c_str());
+  if (!WriteSceneFile(scene, output.c_str(), &error)) {
+    std::fprintf(stderr, "scenec: %s\n", error.c_str());
     return 1;
   }
   return 0;
