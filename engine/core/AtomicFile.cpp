@@ -66,25 +66,64 @@ bool AtomicFile::Open(const char* hostPath) {
   m_finished = false;
   if (m_path.empty() || m_path.back() == '/') return Fail("no file name", 0);
   const std::string folder = FolderOf(m_path);
-  const size_t slash = m_path.find_last_of('/');
-  const std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
-  const std::string prefix = (folder == "/" ? std::string() : folder) + "/." + name + ".";
-  int fd = -1;
-  std::string temp;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = prefix + UniqueSuffix();
-    do {
-      fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0 && errno != EEXIST) break;
+  // An unnamed file first: a process killed while writing leaves nothing.
+  int fd;
+  do {
+    fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+    return Fail("cannot create a temporary file in its folder", errno);
+  if (fd >= 0) {
+    m_fd = fd;
+    m_unnamed = true;
+  } else if (!CreateNamed()) {
+    return false;
   }
-  if (fd < 0) return Fail("cannot create a temporary file in its folder", errno);
-  m_fd = fd;
-  m_temp = temp;
   // Replacing a file keeps its permissions.
   struct stat st;
   if (::stat(m_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(m_fd, st.st_mode & 07777);
   return true;
+}
+
+std::string AtomicFile::TemporaryPrefix() const {
+  const std::string folder = FolderOf(m_path);
+  const size_t slash = m_path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+  return (folder == "/" ? std::string() : folder) + "/." + name + ".";
+}
+
+bool AtomicFile::CreateNamed() {
+  const std::string prefix = TemporaryPrefix();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string temp = prefix + UniqueSuffix();
+    int fd;
+    do {
+      fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+      m_fd = fd;
+      m_temp = temp;
+      m_unnamed = false;
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  return Fail("cannot create a temporary file in its folder", errno);
+}
+
+bool AtomicFile::NameUnnamed() {
+  const std::string prefix = TemporaryPrefix();
+  const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string temp = prefix + UniqueSuffix();
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      m_temp = temp;
+      m_unnamed = false;
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  return Fail("cannot give the temporary file a name", errno);
 }
 
 bool AtomicFile::WriteAt(u64 offset, const void* data, size_t n) {
@@ -130,11 +169,8 @@ bool AtomicFile::Finish() {
   if (Failed()) return false;
   if (!IsOpen()) return Fail("not open", 0);
   if (m_finished) return true;
-  if (::fsync(m_fd) != 0) {
-    const int err = errno;
-    CloseFd();
-    return Fail("cannot flush to the disk", err);
-  }
+  if (::fsync(m_fd) != 0) return Fail("cannot flush to the disk", errno);
+  if (m_unnamed && !NameUnnamed()) return false;
   const int rc = ::close(m_fd);
   const int err = errno;
   m_fd = -1;
@@ -164,9 +200,10 @@ bool AtomicFile::Commit() {
 }
 
 void AtomicFile::Discard() {
-  CloseFd();
+  CloseFd();  // an unnamed file goes with its descriptor
   if (!m_temp.empty()) ::unlink(m_temp.c_str());
   m_temp.clear();
+  m_unnamed = false;
   m_finished = false;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // AtomicFile: a file of the host replaced whole or not at all.
 //
-// The bytes go to a temporary file of a unique name beside the target
-// (".<name>.XXXXXX" in the target's folder, created exclusively, so two
-// writers never share one and a left-over from a killed process is never
-// reused). Commit flushes it to the disk (fsync), renames it over the target
-// and flushes the folder, so after a crash the target holds either the old
-// bytes or all of the new ones. Any failure, or an object that goes away
+// The bytes go to a temporary file in the target's folder: an unnamed one
+// (O_TMPFILE) where the file system offers it, so a process killed while
+// writing leaves nothing behind; else one of a unique name beside the target
+// (".<name>.XXXXXX", created exclusively, so two writers never share one and
+// a left-over is never reused). Finish flushes it to the disk (fsync) and
+// gives an unnamed file that name; Commit renames it over the target and
+// flushes the folder, so after a crash the target holds either the old bytes
+// or all of the new ones. Any failure, or an object that goes away
 // uncommitted, removes the temporary file: the old file stays as it was.
 //
 // Errors: the first failure is kept as "<target>: <what failed>: <reason>"
@@ -49,7 +51,7 @@ class AtomicFile {
   // Removes the temporary file; the target is untouched. Nothing when closed.
   void Discard();
 
-  bool IsOpen() const { return !m_temp.empty(); }
+  bool IsOpen() const { return m_fd >= 0 || !m_temp.empty(); }
   bool Failed() const { return !m_error.empty(); }
   const std::string& GetError() const { return m_error; }
   const std::string& GetPath() const { return m_path; }
@@ -61,12 +63,16 @@ class AtomicFile {
  private:
   bool Fail(const char* what, int err);
   void CloseFd();
+  std::string TemporaryPrefix() const;  // "<folder>/.<name>."
+  bool CreateNamed();
+  bool NameUnnamed();
 
   bool m_log;
   int m_fd = -1;
   u64 m_pos = 0;
+  bool m_unnamed = false;  // an O_TMPFILE file, no name yet
   bool m_finished = false;
   std::string m_path;   // the target
-  std::string m_temp;   // the temporary file while it exists
+  std::string m_temp;   // the named temporary file while it exists
   std::string m_error;  // the first failure
 };

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,7 +69,6 @@ TEST(AtomicFile, ReplacesWholeKeepsPermissionsAndLeavesNothingBehind) {
   ASSERT_TRUE(f.Open(target.c_str()));
   ASSERT_TRUE(f.Write("0123456789", 10));
   EXPECT_EQ(tmp.ReadText("save.bin"), "old");  // nothing shows before the commit
-  EXPECT_EQ(FolderListing(tmp.path).rfind(".save.bin.", 0), 0u);  // the temporary file beside it
   ASSERT_TRUE(f.WriteAt(2, "ab", 2));
   ASSERT_TRUE(f.Seek(8));
   ASSERT_TRUE(f.Write("XYZ", 3));
@@ -99,17 +100,41 @@ TEST(AtomicFile, DiscardedOrAbandonedWritesKeepTheOldFile) {
     ASSERT_TRUE(second.Open(target.c_str()));
     ASSERT_TRUE(first.Write("first", 5));
     ASSERT_TRUE(second.Write("second", 6));
-    EXPECT_EQ(FolderListing(tmp.path).size(), 2 * std::string(".a.txt.123456 ").size() + 5);
+    ASSERT_TRUE(first.Finish());
+    ASSERT_TRUE(first.Finish());  // repeatable
+    ASSERT_TRUE(second.Finish());
+    // Finished files wait beside the target under names of their own.
+    const std::string listing = FolderListing(tmp.path);
+    EXPECT_EQ(listing.size(), 2 * std::string(".a.txt.123456 ").size() + 5) << listing;
+    EXPECT_EQ(listing.rfind(".a.txt.", 0), 0u) << listing;
+    EXPECT_FALSE(first.Write("x", 1));  // finished: no more bytes
     second.Discard();
     EXPECT_FALSE(second.IsOpen());
     EXPECT_FALSE(second.Failed());
-    ASSERT_TRUE(first.Finish());
-    ASSERT_TRUE(first.Finish());  // repeatable
-    EXPECT_FALSE(first.Write("x", 1));  // finished: no more bytes
     // first goes away uncommitted
   }
   EXPECT_EQ(tmp.ReadText("a.txt"), "old");
   EXPECT_EQ(FolderListing(tmp.path), "a.txt");
+}
+
+TEST(AtomicFile, AProcessKilledWhileWritingLeavesNothing) {
+  TempDir tmp;
+  const int probe = ::open(tmp.path.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (probe < 0) GTEST_SKIP() << "no unnamed files on this file system: " << std::strerror(errno);
+  ::close(probe);
+  tmp.WriteText("save.bin", "old");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    AtomicFile f;
+    const std::vector<u8> bytes = Noise(100000, 7);
+    if (f.Open(tmp.At("save.bin").c_str()) && f.Write(bytes.data(), bytes.size())) ::raise(SIGKILL);
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(FolderListing(tmp.path), "save.bin");
+  EXPECT_EQ(tmp.ReadText("save.bin"), "old");
 }
 
 TEST(AtomicFile, ErrorsNameTheFileAndTheReasonOnce) {

@@ -12,6 +12,7 @@
 // or not at all: a failed write keeps the previous file, says which file and
 // why on the standard error, and the exit code is 1.
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +30,13 @@ int Usage() {
   return 2;
 }
 
-bool ReadText(const char* path, std::string& text) { return ReadHostFile(path, text) == 0; }
+// Reads an input; false with the reason in why.
+bool ReadText(const char* path, std::string& text, std::string& why) {
+  const int rc = ReadHostFile(path, text);
+  if (rc == -1) why = std::strerror(errno);
+  else if (rc != 0) why = "read error or a file of 4 GiB or more";
+  return rc == 0;
+}
 
 bool IsObj(const std::string& path) {
   if (path.size() < 4) return false;
@@ -81,9 +88,9 @@ int main(int argc, char** argv) {
       return 1;
     }
   } else {
-    std::string text;
-    if (!ReadText(input.c_str(), text)) {
-      std::fprintf(stderr, "scenec: cannot read '%s'\n", input.c_str());
+    std::string text, why;
+    if (!ReadText(input.c_str(), text, why)) {
+      std::fprintf(stderr, "scenec: cannot read '%s': %s\n", input.c_str(), why.c_str());
       return 1;
     }
     if (!ParseSceneText(text.c_str(), scene, error)) {
