@@ -186,11 +186,18 @@ s32 AviWriter::WriteFrame(const u8* frame) {
 bool AviWriter::Close() {
   if (!m_file.IsOpen()) return false;
   const u64 moviEnd = m_pos;
-  bool ok = Put("idx1", 4) && PutU32((u32)(16 * m_index.size()));
+  // The index in one write.
+  std::vector<u8> index(8 + 16 * m_index.size());
+  Chunk(index.data(), "idx1", (u32)(16 * m_index.size()));
+  u8* p = index.data() + 8;
   for (const IndexEntry& e : m_index) {
-    ok = ok && Put(m_format == AVI_MJPEG ? "00dc" : "00db", 4) && PutU32(kKeyFrame) && PutU32(e.offset) &&
-         PutU32(e.size);
+    FourCC(p, m_format == AVI_MJPEG ? "00dc" : "00db");
+    U32At(p + 4, kKeyFrame);
+    U32At(p + 8, e.offset);
+    U32At(p + 12, e.size);
+    p += 16;
   }
+  bool ok = Put(index.data(), index.size());
   const u64 end = m_pos;
   ok = ok && m_file.Truncate(end);
   const u32 frames = (u32)m_index.size();
