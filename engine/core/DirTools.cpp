@@ -27,6 +27,7 @@
 #include <wx/zipstrm.h>
 
 #include "engine/core/Array.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/core/HostPath.h"
 #include "engine/core/Log.h"
 #include "engine/core/RFile.h"
@@ -155,22 +156,59 @@ void CollectPairs(const std::string& src, const std::string& dst, const char* ex
   ::closedir(d);
 }
 
+std::string Reason(const std::string& path, const char* what, int err) {
+  return path + ": " + what + ": " + std::strerror(err);
+}
+
+// Copies a host file whole or not at all; a failure is logged with the file
+// and the reason.
 bool CopyHostFile(const std::string& from, const std::string& to) {
-  FILE* in = std::fopen(from.c_str(), "rb");
-  if (!in) return false;
-  FILE* out = std::fopen(to.c_str(), "wb");
-  if (!out) {
-    std::fclose(in);
+  std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(from.c_str(), "rb"), std::fclose);
+  if (!in) {
+    LogError(LOG_FILES, "%s", Reason(from, "cannot open", errno).c_str());
     return false;
   }
+  AtomicFile out;
+  if (!out.Open(to.c_str())) return false;
   char buf[65536];
   size_t n;
-  bool ok = true;
-  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = std::fwrite(buf, 1, n, out) == n && ok;
-  ok = !std::ferror(in) && ok;
-  std::fclose(in);
-  return std::fclose(out) == 0 && ok;
+  while ((n = std::fread(buf, 1, sizeof buf, in.get())) > 0)
+    if (!out.Write(buf, n)) return false;
+  if (std::ferror(in.get())) {
+    LogError(LOG_FILES, "%s", Reason(from, "cannot read", errno ? errno : EIO).c_str());
+    return false;
+  }
+  return out.Commit();
 }
+
+// The toolkit's output stream over a whole-or-nothing file, seekable as a
+// plain file is (the zip writer goes back to complete each entry's header).
+class AtomicOutputStream : public wxOutputStream {
+ public:
+  explicit AtomicOutputStream(AtomicFile& file) : m_file(file) {}
+  bool IsSeekable() const override { return true; }
+  wxFileOffset GetLength() const override { return (wxFileOffset)m_size; }
+
+ protected:
+  size_t OnSysWrite(const void* buffer, size_t size) override {
+    if (!m_file.Write(buffer, size)) {
+      m_lasterror = wxSTREAM_WRITE_ERROR;
+      return 0;
+    }
+    if (m_file.Tell() > m_size) m_size = m_file.Tell();
+    return size;
+  }
+  wxFileOffset OnSysSeek(wxFileOffset pos, wxSeekMode mode) override {
+    wxFileOffset base = mode == wxFromCurrent ? (wxFileOffset)m_file.Tell() : mode == wxFromEnd ? (wxFileOffset)m_size : 0;
+    if (base + pos < 0 || !m_file.Seek((u64)(base + pos))) return wxInvalidOffset;
+    return base + pos;
+  }
+  wxFileOffset OnSysTell() const override { return (wxFileOffset)m_file.Tell(); }
+
+ private:
+  AtomicFile& m_file;
+  u64 m_size = 0;
+};
 
 // Deletes the entries below a host directory, never through a symbolic link.
 bool DeleteBelow(const std::string& dir) {
@@ -198,33 +236,39 @@ inline std::string ToBytes(const wxString& s) {
   return std::string(b.data() ? b.data() : "", b.length());
 }
 
-bool ZipTree(wxZipOutputStream& zip, const std::string& dir, const std::string& entryDir) {
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return false;
+// Adds the tree below dir to the zip; the first failure to list or read a
+// source is described in error.
+bool ZipTree(wxZipOutputStream& zip, const std::string& dir, const std::string& entryDir, std::string& error) {
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
+  if (!d) {
+    error = Reason(dir, "cannot list", errno);
+    return false;
+  }
   bool ok = true;
   while (ok) {
-    dirent* e = ::readdir(d);
+    dirent* e = ::readdir(d.get());
     if (!e) break;
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     std::string path = Join(dir, e->d_name);
     std::string entry = entryDir + "/" + e->d_name;
     if (IsDirectory(path, false)) {
-      ok = zip.PutNextDirEntry(FromBytes(entry)) && ZipTree(zip, path, entry);
+      ok = zip.PutNextDirEntry(FromBytes(entry)) && ZipTree(zip, path, entry, error);
       continue;
     }
-    FILE* in = std::fopen(path.c_str(), "rb");
+    std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!in) {
-      ok = false;
-      break;
+      error = Reason(path, "cannot open", errno);
+      return false;
     }
     ok = zip.PutNextEntry(FromBytes(entry));
     char buf[65536];
     size_t n;
-    while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = zip.Write(buf, n).IsOk();
-    ok = ok && !std::ferror(in);
-    std::fclose(in);
+    while (ok && (n = std::fread(buf, 1, sizeof buf, in.get())) > 0) ok = zip.Write(buf, n).IsOk();
+    if (ok && std::ferror(in.get())) {
+      error = Reason(path, "cannot read", errno ? errno : EIO);
+      return false;
+    }
   }
-  ::closedir(d);
   return ok;
 }
 
@@ -529,22 +573,31 @@ bool RFile::DeleteTree(const char* path) {
 
 bool RFile::ZipDir(const char* zipFile, const char* dir) {
   std::string zipPath = HostOf(zipFile), root = HostOf(dir);
-  FILE* f = std::fopen(zipPath.c_str(), "wb");
-  bool ok = f != nullptr;
-  if (ok) {
-    wxLogNull quiet;
-    wxFFileOutputStream file(f);
-    {
-      wxZipOutputStream zip(file, -1, wxConvISO8859_1);
-      RFileName top;
-      top.GetFileName(root.c_str());
-      ok = IsDirectory(root) && ZipTree(zip, root, top.IsEmpty() ? std::string(".") : std::string(top.c_str()));
-      ok = zip.Close() && ok;
-    }
-    ok = file.Close() && ok;
+  if (!IsDirectory(root)) {
+    LogError(LOG_ENGINE, "%s: not written: %s: no such folder", zipFile ? zipFile : "", root.c_str());
+    return false;
   }
-  if (!ok) LogError(LOG_ENGINE, "'%s", zipFile ? zipFile : "");
-  return ok;
+  AtomicFile file;
+  if (!file.Open(zipPath.c_str())) return false;  // logged with the reason
+  std::string error;
+  bool ok;
+  {
+    wxLogNull quiet;
+    AtomicOutputStream stream(file);
+    wxZipOutputStream zip(stream, -1, wxConvISO8859_1);
+    RFileName top;
+    top.GetFileName(root.c_str());
+    ok = ZipTree(zip, root, top.IsEmpty() ? std::string(".") : std::string(top.c_str()), error);
+    ok = zip.Close() && ok;
+  }
+  if (!ok) {
+    // A write failure was logged by the file; a source that cannot be read is told here.
+    if (!file.Failed())
+      LogError(LOG_ENGINE, "%s: not written: %s", zipFile ? zipFile : "",
+               error.empty() ? "the zip stream failed" : error.c_str());
+    return false;
+  }
+  return file.Commit();
 }
 
 bool RFile::Unzip(const char* zipFile, const char* dir) {

@@ -1,7 +1,14 @@
 #include "engine/core/LogFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <forward_list>
 #include <mutex>
 #include <string>
@@ -25,6 +32,10 @@ LogFileState& State() {
   return state;
 }
 
+// Set by the first failure to write the log file, cleared by InitLogFile: the
+// failure is told on stderr once, not for every message.
+std::atomic<bool> g_failureReported{false};
+
 void SetName(const char* path) {
   LogFileState& s = State();
   std::lock_guard<std::mutex> hold(s.namesLock);
@@ -42,6 +53,7 @@ void SetName(const char* path) {
 
 void InitLogFile(const char* path) {
   SetName(path);
+  g_failureReported = false;
   RDate now;
   now.SetNow();
   LogToFile("\n\n=================================================\n");
@@ -50,16 +62,51 @@ void InitLogFile(const char* path) {
   LogToFile("=================================================\n\n");
 }
 
+namespace {
+
+void ReportFailure(const char* name, int err) {
+  if (g_failureReported.exchange(true)) return;
+  std::fprintf(stderr, "%s: cannot write the log file: %s; messages go on to the other outputs only\n", name,
+               std::strerror(err));
+}
+
+// Appends text whole or not at all: a failed or short write cuts the file
+// back to where it ended. 0, or the errno of the failure.
+int AppendWhole(const char* hostPath, const char* text, size_t n) {
+  int fd;
+  do {
+    fd = ::open(hostPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  struct stat st;
+  const off_t start = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+  int err = 0;
+  size_t done = 0;
+  while (done < n && !err) {
+    const ssize_t put = ::write(fd, text + done, n - done);
+    if (put > 0) done += (size_t)put;
+    else if (put == 0) err = ENOSPC;
+    else if (errno != EINTR) err = errno;
+  }
+  if (err && start >= 0) (void)!::ftruncate(fd, start);
+  if (::close(fd) != 0 && !err && errno != EINTR) err = errno;
+  return err;
+}
+
+}  // namespace
+
 void LogToFile(const char* format, ...) {
-  RFile file;
-  if (file.Open(GetLogFileName(), RFILE_APPEND) != 0) return;
+  const char* name = GetLogFileName();
+  std::string host;
+  if (!name[0] || !RFile::MapToHost(name, host)) return;
   RString text;
   va_list args;
   va_start(args, format);
   bool formatted = text.PrintfV(format, args);
   va_end(args);
-  if (formatted && text.Length() > 0) file.Write(text.c_str(), text.Length());
-  file.Close();
+  if (!formatted || text.Length() == 0) return;
+  const int err = AppendWhole(host.c_str(), text.c_str(), text.Length());
+  if (err) ReportFailure(name, err);
 }
 
 const char* GetLogFileName() { return State().current.load(std::memory_order_acquire); }

@@ -9,8 +9,10 @@
 // Stores path as the log file's name and appends the banner.
 void InitLogFile(const char* path);
 // Appends the formatted text to the log file (opened and closed for each
-// call, created when missing); adds nothing of its own. A file that cannot be
-// opened gets nothing, silently.
+// call, created when missing); adds nothing of its own. A text is appended
+// whole or not at all. A file that cannot be opened or written (a full disk)
+// gets nothing; the first such failure after InitLogFile is told once on
+// stderr, naming the file and the reason, and the other log outputs carry on.
 void LogToFile(const char* format, ...);
 // The log file's name; the text stays valid for the life of the process.
 // Any thread may log while another calls InitLogFile: a message goes to the

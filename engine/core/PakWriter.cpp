@@ -1,4 +1,5 @@
 #include "engine/core/PakWriter.h"
+
 #include "engine/core/HostFile.h"
 
 #include <dirent.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Hash.h"
 #include "engine/core/PakDAT.h"
 
@@ -89,21 +91,11 @@ bool PakWriter::Build(std::vector<u8>& out) const {
 
 bool PakWriter::WriteFile(const char* hostPath) const {
   std::vector<u8> bytes;
-  if (!Build(bytes)) return false;
-  std::string temp = std::string(hostPath) + ".tmp";
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) {
-    m_error = std::string("cannot create ") + temp;
+  if (!Build(bytes)) {
+    m_error = std::string(hostPath ? hostPath : "") + ": " + m_error;
     return false;
   }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), hostPath) != 0) {
-    std::remove(temp.c_str());
-    m_error = std::string("cannot write ") + hostPath;
-    return false;
-  }
-  return true;
+  return AtomicFile::WriteFile(hostPath, bytes.data(), bytes.size(), &m_error);
 }
 
 namespace {

@@ -18,7 +18,8 @@ class PakWriter {
   bool Add(const char* key, const void* data, u32 size, Compression mode = COMPRESS_WHEN_SMALLER);
   // The archive's bytes: header, directory, then the entries in hash order.
   bool Build(std::vector<u8>& out) const;
-  // Build and write to a host path (through a temporary file and a rename).
+  // Build and write to a host path whole or not at all (AtomicFile); the
+  // error (GetError) then begins with the path and says why.
   bool WriteFile(const char* hostPath) const;
 
   struct Entry {

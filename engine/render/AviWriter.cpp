@@ -1,10 +1,10 @@
 #include "engine/render/AviWriter.h"
 
-#include <unistd.h>
-
 #include <cstring>
+#include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/RFile.h"
 #include "engine/render/ToolkitImage.h"
 
 namespace {
@@ -47,12 +47,17 @@ bool AviWriter::Open(const char* path, u32 width, u32 height, u32 fps, Format fo
     LogError(LOG_FILES, "%s: cannot record a movie of %ux%u at %u frames per second", path, width, height, fps);
     return false;
   }
-  m_file = std::fopen(path, "wb");
-  if (!m_file) {
-    LogError(LOG_FILES, "%s: cannot create the movie file", path);
+  std::string host;
+  if (!RFile::MapToHost(path, host)) {
+    LogError(LOG_FILES, "%s: the movie name does not resolve to a path", path);
     return false;
   }
-  m_path.assign(path, path + std::strlen(path) + 1);
+  if (!m_file.Open(host.c_str())) {
+    LogError(LOG_FILES, "%s; cannot create the movie file", m_file.GetError().c_str());
+    return false;
+  }
+  m_path.assign(host.c_str(), host.c_str() + host.size() + 1);
+  m_limitReached = false;
   m_width = width;
   m_height = height;
   m_format = format;
@@ -97,16 +102,15 @@ bool AviWriter::Open(const char* path, u32 width, u32 height, u32 fps, Format fo
   U32At(b + 20, rawSize);
   Chunk(h + 212, "LIST", 0, "movi");  // size completed by Close
   if (!Put(h, sizeof h)) {
-    LogError(LOG_FILES, "%s: cannot write the movie header", path);
-    std::fclose(m_file);
-    m_file = nullptr;
+    LogError(LOG_FILES, "%s; cannot write the movie header", m_file.GetError().c_str());
+    m_file.Discard();
     return false;
   }
   return true;
 }
 
 bool AviWriter::Put(const void* data, size_t n) {
-  if (n && std::fwrite(data, 1, n, m_file) != n) return false;
+  if (!m_file.Write(data, n)) return false;
   m_pos += n;
   return true;
 }
@@ -120,7 +124,7 @@ bool AviWriter::PutU32(u32 v) {
 bool AviWriter::PatchU32(u64 at, u32 v) {
   u8 b[4];
   U32At(b, v);
-  return fseeko(m_file, (off_t)at, SEEK_SET) == 0 && std::fwrite(b, 1, 4, m_file) == 4;
+  return m_file.WriteAt(at, b, 4);
 }
 
 bool AviWriter::EncodeFrame(const u8* frame) {
@@ -149,7 +153,7 @@ bool AviWriter::EncodeFrame(const u8* frame) {
 }
 
 s32 AviWriter::WriteFrame(const u8* frame) {
-  if (!m_file || !frame) return 0;
+  if (!m_file.IsOpen() || !frame) return 0;
   if (!EncodeFrame(frame)) return 0;
   const u32 size = (u32)m_chunk.size();
   const u64 padded = size + (size & 1);
@@ -159,6 +163,7 @@ s32 AviWriter::WriteFrame(const u8* frame) {
   if (projected > m_limit) {
     LogError(LOG_FILES, "%s: the movie reached its size limit of %llu bytes after %u frames; recording stopped",
              m_path.data(), (unsigned long long)m_limit, (unsigned)m_index.size());
+    m_limitReached = true;
     Close();
     return -1;
   }
@@ -167,11 +172,11 @@ s32 AviWriter::WriteFrame(const u8* frame) {
   bool ok = Put(m_format == AVI_MJPEG ? "00dc" : "00db", 4) && PutU32(size) && Put(m_chunk.data(), size) &&
             (!(size & 1) || Put(&pad, 1));
   if (!ok) {
-    // Back to the end of the last whole frame; the next frame overwrites the rest.
-    LogError(LOG_FILES, "%s: cannot write movie frame %u", m_path.data(), (unsigned)m_index.size());
-    m_pos = start;
-    fseeko(m_file, (off_t)start, SEEK_SET);
-    return 0;
+    // One message ends the movie; frames that cannot be written would fail alike.
+    LogError(LOG_FILES, "%s; movie frame %u not written, recording stopped and the movie not kept",
+             m_file.GetError().c_str(), (unsigned)m_index.size());
+    m_file.Discard();
+    return -1;
   }
   m_index.push_back({(u32)(start - kMoviType), size});
   if (size > m_largest) m_largest = size;
@@ -179,21 +184,30 @@ s32 AviWriter::WriteFrame(const u8* frame) {
 }
 
 bool AviWriter::Close() {
-  if (!m_file) return false;
+  if (!m_file.IsOpen()) return false;
   const u64 moviEnd = m_pos;
-  bool ok = Put("idx1", 4) && PutU32((u32)(16 * m_index.size()));
+  // The index in one write.
+  std::vector<u8> index(8 + 16 * m_index.size());
+  Chunk(index.data(), "idx1", (u32)(16 * m_index.size()));
+  u8* p = index.data() + 8;
   for (const IndexEntry& e : m_index) {
-    ok = ok && Put(m_format == AVI_MJPEG ? "00dc" : "00db", 4) && PutU32(kKeyFrame) && PutU32(e.offset) &&
-         PutU32(e.size);
+    FourCC(p, m_format == AVI_MJPEG ? "00dc" : "00db");
+    U32At(p + 4, kKeyFrame);
+    U32At(p + 8, e.offset);
+    U32At(p + 12, e.size);
+    p += 16;
   }
+  bool ok = Put(index.data(), index.size());
   const u64 end = m_pos;
-  ok = ok && std::fflush(m_file) == 0 && ftruncate(fileno(m_file), (off_t)end) == 0;
+  ok = ok && m_file.Truncate(end);
   const u32 frames = (u32)m_index.size();
   ok = ok && PatchU32(4, (u32)(end - 8)) && PatchU32(kAvihData + 16, frames) && PatchU32(kStrhData + 32, frames) &&
        PatchU32(kMoviSize, (u32)(moviEnd - kMoviType));
   if (m_largest) ok = ok && PatchU32(kAvihData + 28, m_largest) && PatchU32(kStrhData + 36, m_largest);
-  ok = std::fclose(m_file) == 0 && ok;
-  m_file = nullptr;
-  if (!ok) LogError(LOG_FILES, "%s: cannot complete the movie file", m_path.data());
+  ok = ok && m_file.Commit();
+  if (!ok) {
+    LogError(LOG_FILES, "%s; cannot complete the movie file, not kept", m_file.GetError().c_str());
+    m_file.Discard();
+  }
   return ok;
 }

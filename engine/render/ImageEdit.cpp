@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/core/Assert.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Log.h"
 #include "engine/core/RFile.h"
 #include "engine/render/ColorConvert.h"
@@ -36,6 +38,17 @@ struct Bytes {
 };
 
 bool WriteAll(RFileMEM& f, const Bytes& out) { return out.b.empty() || f.Write(out.b.data(), (u32)out.b.size()); }
+
+// Replaces the named file (a name of the file layer) with the bytes, whole or
+// not at all; a failure is logged with the file and the reason.
+bool WriteWhole(const char* file, const Bytes& out) {
+  std::string host;
+  if (!RFile::MapToHost(file, host)) {
+    LogError(LOG_FILES, "%s: the name does not resolve to a path", file ? file : "");
+    return false;
+  }
+  return AtomicFile::WriteFile(host.c_str(), out.b.data(), out.b.size());
+}
 
 // A true-colour pixel as it goes into a TGA file: B, G, R, A. Pictures that
 // carried no alpha mark transparency by magenta or alpha 0.
@@ -303,72 +316,85 @@ int RImage::SaveBMP(const char* file, s32 frame) const {
     }
     out.Zero(start + fileRow - out.b.size());
   }
-  RFileMEM f;
-  if (f.Open(file, RFILE_WRITE) != 0) return 0;
-  const bool ok = WriteAll(f, out);
-  return f.Close() && ok ? 1 : 0;
+  return WriteWhole(file, out) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------
 // TGA writers
 
-int RImage::Save(RFileMEM& file, u32 level) const {
-  if (bpp != 32) {
+namespace {
+
+// The header and pixels of a level of a 32-bit picture as a true-colour TGA.
+bool TrueColourTga(const RImage& img, u32 level, Bytes& out) {
+  if (img.bpp != 32) {
     LogError(LOG_IMAGES, "RImage::Save: only 24/32 bit supported!");
-    return 0;
+    return false;
   }
-  const u8* pixels = GetFramePixels(0);
-  if (!pixels || level >= mipLevels) {
-    LogError(LOG_IMAGES, "%s: no level %u to save", NameOf(*this), level);
-    return 0;
+  const u8* pixels = img.GetFramePixels(0);
+  if (!pixels || level >= img.mipLevels) {
+    LogError(LOG_IMAGES, "%s: no level %u to save", NameOf(img), level);
+    return false;
   }
   u32 lw, lh;
-  LevelSize(canvasWidth, canvasHeight, level, lw, lh);
-  Bytes out;
+  LevelSize(img.canvasWidth, img.canvasHeight, level, lw, lh);
   TgaHeader(out, 0, 2, 0, 0, (u16)lw, (u16)lh, 32);
-  const u8* src = pixels + GetMipOffset(0, level);
-  for (u32 i = 0; i < lw * lh; ++i) TgaTrueColour(out, src + (size_t)i * 4, sourceBpp == 32);
-  return WriteAll(file, out) ? 1 : 0;
+  const u8* src = pixels + img.GetMipOffset(0, level);
+  for (u32 i = 0; i < lw * lh; ++i) TgaTrueColour(out, src + (size_t)i * 4, img.sourceBpp == 32);
+  return true;
 }
 
-int RImage::SaveColorMapped(RFileMEM& file, u32 level) const {
-  const u8* pixels = GetFramePixels(0);
-  if (!palette || !pixels) return 0;
-  if (bpp != 8 || paletteCount == 0 || paletteCount > 256 || level >= mipLevels) {
-    LogError(LOG_IMAGES, "%s: only 8 bit colour-mapped levels can be saved", NameOf(*this));
-    return 0;
+// The header, palette and indices of a level of an 8-bit picture as a
+// colour-mapped TGA.
+bool ColourMappedTga(const RImage& img, u32 level, Bytes& out) {
+  const u8* pixels = img.GetFramePixels(0);
+  if (!img.palette || !pixels) return false;
+  if (img.bpp != 8 || img.paletteCount == 0 || img.paletteCount > 256 || level >= img.mipLevels) {
+    LogError(LOG_IMAGES, "%s: only 8 bit colour-mapped levels can be saved", NameOf(img));
+    return false;
   }
   u32 lw, lh;
-  LevelSize(canvasWidth, canvasHeight, level, lw, lh);
-  const u8 entry = paletteBits == 24 ? 24 : 32;
-  Bytes out;
-  TgaHeader(out, 1, 1, paletteCount, entry, (u16)lw, (u16)lh, 8);
-  for (u32 i = 0; i < paletteCount; ++i) {
-    const u32 c = palette[i];
+  LevelSize(img.canvasWidth, img.canvasHeight, level, lw, lh);
+  const u8 entry = img.paletteBits == 24 ? 24 : 32;
+  TgaHeader(out, 1, 1, img.paletteCount, entry, (u16)lw, (u16)lh, 8);
+  for (u32 i = 0; i < img.paletteCount; ++i) {
+    const u32 c = img.palette[i];
     out.U8((u8)(c >> 16));
     out.U8((u8)(c >> 8));
     out.U8((u8)c);
     if (entry == 32) out.U8((u8)(c >> 24));
   }
-  out.Put(pixels + GetMipOffset(0, level), (size_t)lw * lh);
-  return WriteAll(file, out) ? 1 : 0;
+  out.Put(pixels + img.GetMipOffset(0, level), (size_t)lw * lh);
+  return true;
+}
+
+}  // namespace
+
+int RImage::Save(RFileMEM& file, u32 level) const {
+  Bytes out;
+  return TrueColourTga(*this, level, out) && WriteAll(file, out) ? 1 : 0;
+}
+
+int RImage::SaveColorMapped(RFileMEM& file, u32 level) const {
+  Bytes out;
+  return ColourMappedTga(*this, level, out) && WriteAll(file, out) ? 1 : 0;
 }
 
 namespace {
 
-// Opens file for writing the image as TGA, writes the chosen level's body and
-// (when chain) the mip chain behind a developer-area tag, then the footer.
+// Writes the image as a TGA file, whole or not at all: the chosen level's
+// body and (when chain) the mip chain behind a developer-area tag, then the
+// footer.
 int WriteTga(const RImage& img, const char* file, u32 level, bool chain) {
   const bool mapped = img.type == 1 || img.type == 9;
   if (!mapped && img.type != 2 && img.type != 10) {
     LogError(LOG_FILES, "%s: invalid TGA format!\n", file ? file : "");
     return 0;
   }
-  RFileMEM f;
-  if (!file || f.Open(file, RFILE_WRITE) != 0) return 0;
-  int ok = mapped ? img.SaveColorMapped(f, level) : img.Save(f, level);
+  if (!file) return 0;
+  Bytes out;
+  if (!(mapped ? ColourMappedTga(img, level, out) : TrueColourTga(img, level, out))) return 0;
   u32 devOffset = 0;
-  if (ok && chain && img.mipLevels >= 2) {
+  if (chain && img.mipLevels >= 2) {
     // The chain: a u32 byte count, then levels 1.. one after another, each
     // taking at least 128 bytes; the tag points at level 1.
     Bytes levels;
@@ -384,28 +410,21 @@ int WriteTga(const RImage& img, const char* file, u32 level, bool chain) {
         for (u32 i = 0; i < lw * lh; ++i) TgaTrueColour(levels, src + (size_t)i * 4, img.sourceBpp == 32);
       if (levels.b.size() - start < 128) levels.Zero(start + 128 - levels.b.size());
     }
-    const u32 chainAt = f.Tell() + 4;
-    Bytes tail;
-    tail.U32((u32)levels.b.size());
-    tail.Put(levels.b.data(), levels.b.size());
+    const u32 chainAt = (u32)out.b.size() + 4;
+    out.U32((u32)levels.b.size());
+    out.Put(levels.b.data(), levels.b.size());
     devOffset = chainAt + (u32)levels.b.size();
-    tail.U16(1);
-    tail.U16(3566);
-    tail.U32(chainAt);
-    tail.U32((u32)levels.b.size());
-    ok = WriteAll(f, tail);
+    out.U16(1);
+    out.U16(3566);
+    out.U32(chainAt);
+    out.U32((u32)levels.b.size());
   }
-  if (ok) {
-    Bytes footer;
-    footer.U32(0);
-    footer.U32(devOffset);
-    footer.Put("TRUEVISION-XFILE", 16);
-    footer.U8('.');
-    footer.U8(0);
-    ok = WriteAll(f, footer);
-  }
-  const bool closed = f.Close();
-  return ok && closed ? 1 : 0;
+  out.U32(0);
+  out.U32(devOffset);
+  out.Put("TRUEVISION-XFILE", 16);
+  out.U8('.');
+  out.U8(0);
+  return WriteWhole(file, out) ? 1 : 0;
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ RMovieRecorder::~RMovieRecorder() { Close(); }
 bool RMovieRecorder::Open(u32 unused, const char* file, u32 fps, s32 width, s32 height, s32 screensPerFrame) {
   (void)unused;
   (void)fps;
-  if (m_open && !Stop()) return false;
+  if (m_open) Stop();
   if (width <= 0 || height <= 0 || screensPerFrame <= 0 || screensPerFrame > 4 || width > 8192 || height > 8192) {
     LogError(LOG_FILES, "movie: cannot record screens of %dx%d, %d per frame", width, height, screensPerFrame);
     return false;
@@ -70,9 +70,12 @@ bool RMovieRecorder::WriteFrame() {
   if (++m_screenIndex < m_screensPerFrame) return true;
   m_screenIndex = 0;
   const s32 written = m_avi.WriteFrame(m_frameBuffer);
-  if (written < 0) {  // size limit: the file is complete, the recording ends
+  if (written < 0) {  // the writer has closed: the recording ends
+    const bool limit = m_avi.LimitReached();
     Stop();
-    g_message("The movie file reached its size limit; recording stopped.", "Movie");
+    g_message(limit ? "The movie file reached its size limit; recording stopped."
+                    : "Could not write the movie file; recording stopped.",
+              "Movie");
     return false;
   }
   if (written > 0) ++m_frameCounter;
@@ -81,9 +84,12 @@ bool RMovieRecorder::WriteFrame() {
 
 bool RMovieRecorder::Stop() {
   if (!m_open) return false;
+  // Still open unless the writer ended the movie itself (size limit, failure).
+  const bool wasOpen = m_avi.IsOpen();
+  const bool completed = !wasOpen || m_avi.Close();
   Close();
   m_open = false;
-  return true;
+  return completed;
 }
 
 void RMovieRecorder::Close() {

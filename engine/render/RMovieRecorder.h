@@ -19,10 +19,13 @@ class RMovieRecorder {
   // "Could not open file!" titled "ERROR".
   virtual bool Open(u32 unused, const char* file, u32 fps, s32 width, s32 height, s32 screensPerFrame);
   // Stores the read buffer as the next screen of the frame and writes the
-  // frame when complete. False when not open or the write failed; when the
-  // file reaches its size limit the recording stops (closed) and this is false.
+  // frame when complete. False when not open or the frame was not written.
+  // When the file reaches its size limit, or a frame cannot be written (a
+  // full disk), the recording stops (closed) with one message and this is
+  // false; later calls are false and quiet.
   virtual bool WriteFrame();
-  // False when not open; else closes the file.
+  // Completes and closes the file. False when not open, or when the file
+  // could not be completed (logged; the movie is then not kept).
   virtual bool Stop();
   // Completes and releases the file and frees the buffers.
   virtual void Close();

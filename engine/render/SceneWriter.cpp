@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Log.h"
 
 namespace {
@@ -232,16 +233,14 @@ std::vector<u8> WriteScene(const SceneDesc& scene) {
   return o.bytes;
 }
 
-bool WriteSceneFile(const SceneDesc& scene, const char* path) {
+bool WriteSceneFile(const SceneDesc& scene, const char* path, std::string* error) {
   const std::vector<u8> bytes = WriteScene(scene);
-  if (bytes.empty()) return false;
-  FILE* f = std::fopen(path, "wb");
-  if (!f) {
-    LogError(LOG_FILES, "%s: cannot create the scene file\n", path);
+  if (bytes.empty()) {
+    if (error) *error = std::string(path ? path : "") + ": a scene of version " + std::to_string(scene.version) +
+                        " needs the signature";
     return false;
   }
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+  return AtomicFile::WriteFile(path, bytes.data(), bytes.size(), error);
 }
 
 std::vector<u8> SceneVertexBlock(const void* vertices, u16 count, u16 stride) {

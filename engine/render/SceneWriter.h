@@ -101,7 +101,10 @@ struct SceneDesc {
 // The bytes of the scene file; empty (with a log line) when the description
 // cannot be written in its version.
 std::vector<u8> WriteScene(const SceneDesc& scene);
-bool WriteSceneFile(const SceneDesc& scene, const char* path);
+// Writes the scene file to a host path whole or not at all (AtomicFile): on a
+// failure the previous file stays and error (when given) names the file and
+// the reason.
+bool WriteSceneFile(const SceneDesc& scene, const char* path, std::string* error = nullptr);
 
 // Vertex data of one block of float vertices of the given stride, ended by
 // the zero block.

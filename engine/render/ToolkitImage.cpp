@@ -3,9 +3,9 @@
 #include <wx/image.h>
 #include <wx/mstream.h>
 
-#include <cstdio>
 #include <cstring>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Log.h"
 
 namespace {
@@ -50,13 +50,5 @@ bool EncodeToolkitImage(const u8* rgb, u32 width, u32 height, ToolkitImageType t
 }
 
 bool WriteHostFile(const char* path, const void* data, size_t size) {
-  FILE* f = path ? std::fopen(path, "wb") : nullptr;
-  if (!f) {
-    LogError(LOG_FILES, "%s: cannot open for writing", path ? path : "");
-    return false;
-  }
-  const bool ok = (size == 0 || std::fwrite(data, 1, size, f) == size);
-  const bool closed = std::fclose(f) == 0;
-  if (!ok || !closed) LogError(LOG_FILES, "%s: write failed", path);
-  return ok && closed;
+  return AtomicFile::WriteFile(path, data, size);
 }

@@ -13,5 +13,6 @@ enum ToolkitImageType : u8 { TOOLKIT_JPEG = 0, TOOLKIT_PNG = 1 };
 bool EncodeToolkitImage(const u8* rgb, u32 width, u32 height, ToolkitImageType type, int quality,
                         std::vector<u8>& out);
 
-// Writes bytes to a host path; false (with a log line naming it) on failure.
+// Replaces a host file with the bytes, whole or not at all (AtomicFile);
+// false, with a log line naming the file and the reason, on failure.
 bool WriteHostFile(const char* path, const void* data, size_t size);

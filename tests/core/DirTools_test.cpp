@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <csignal>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -188,7 +190,8 @@ TEST_F(DirTools, ZipAndUnzipRoundTrip) {
 
   LogRecorder log;
   EXPECT_FALSE(RFile::ZipDir(tmp.At("no/such/z.zip").c_str(), tmp.At("pack").c_str()));
-  EXPECT_TRUE(log.Contains("'", 'E'));
+  EXPECT_TRUE(log.Contains(tmp.At("no/such/z.zip") + ": ", 'E'));  // the file and the reason
+  EXPECT_TRUE(log.Contains(std::strerror(ENOENT), 'E'));
   EXPECT_FALSE(RFile::Unzip(tmp.At("missing.zip").c_str(), tmp.At("o2").c_str()));
   tmp.WriteText("junk.zip", "this is not a zip file at all");
   EXPECT_FALSE(RFile::Unzip(tmp.At("junk.zip").c_str(), tmp.At("o3").c_str()));

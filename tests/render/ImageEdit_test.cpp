@@ -34,6 +34,7 @@ class ImageSave : public ::testing::Test {
     RFile::SetRootDir(tmp.path.c_str());
     RFile::InitDirStack();
   }
+  void TearDown() override { RFile::SetRootDir(""); }
 };
 
 }  // namespace

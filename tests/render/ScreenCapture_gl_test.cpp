@@ -135,11 +135,11 @@ TEST_F(Capture, ScreenshotsLoadBackInEveryFormat) {
 }
 
 TEST_F(Capture, RecordsAThirtyFrameMovie) {
-  const std::string path = tmp.At("movie.avi");
-  RMovieRecorder* r = BlueRoses::StartMovie(path.c_str(), 0, 1);
+  const std::string path = tmp.At("movie.avi");  // the name below the data root
+  RMovieRecorder* r = BlueRoses::StartMovie("movie.avi", 0, 1);
   ASSERT_NE(r, nullptr);
   EXPECT_TRUE(BlueRoses::IsMovieRecording(r));
-  EXPECT_EQ(std::string(BlueRoses::GetMovieName(1)), path);
+  EXPECT_EQ(std::string(BlueRoses::GetMovieName(1)), "movie.avi");
   EXPECT_EQ(std::string(BlueRoses::GetMovieName(0)), "");
   for (int i = 0; i < 30; ++i) {
     Draw((u8)(i * 8), 0, 0);
@@ -169,7 +169,7 @@ TEST_F(Capture, RecordsAThirtyFrameMovie) {
 TEST_F(Capture, MotionJpegMovieHoldsJpegFrames) {
   const std::string path = tmp.At("mjpeg.avi");
   BlueRoses::SetMovieFormat(AviWriter::AVI_MJPEG);
-  RMovieRecorder* r = BlueRoses::StartMovie(path.c_str(), 0, 1);
+  RMovieRecorder* r = BlueRoses::StartMovie(("host:" + path).c_str(), 0, 1);
   BlueRoses::SetMovieFormat(AviWriter::AVI_UNCOMPRESSED);
   ASSERT_NE(r, nullptr);
   for (int i = 0; i < 5; ++i) {

@@ -4,6 +4,9 @@
 // engine's 8-bit character table.
 //
 //   fontc [-s pixel size] [-w atlas width] [-p glyph spacing] [-o folder] font.ttf name
+//
+// Every failure is reported on the standard error with exit code 1; a failed
+// write names the file and the reason and leaves the previous pair as it was.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/TextEncoding.h"
 #include "engine/render/FontPrint.h"
 
@@ -44,14 +48,20 @@ void Put32(std::vector<u8>& out, u32 v) {
   Put16(out, v >> 16);
 }
 
-bool WriteFile(const std::string& path, const std::vector<u8>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    std::fprintf(stderr, "fontc: cannot write %s\n", path.c_str());
-    return false;
+// Writes the pair whole: both temporary files are written and flushed before
+// either replaces its target, so a failure leaves the previous files (or
+// none) and never a new one beside a half-written one.
+bool WritePair(const std::string& fntPath, const std::vector<u8>& fnt, const std::string& tgaPath,
+               const std::vector<u8>& tga) {
+  AtomicFile fntFile, tgaFile;
+  const bool ok = fntFile.Open(fntPath.c_str()) && fntFile.Write(fnt.data(), fnt.size()) && fntFile.Finish() &&
+                  tgaFile.Open(tgaPath.c_str()) && tgaFile.Write(tga.data(), tga.size()) && tgaFile.Finish() &&
+                  tgaFile.Commit() && fntFile.Commit();
+  if (!ok) {
+    const std::string& error = fntFile.Failed() ? fntFile.GetError() : tgaFile.GetError();
+    std::fprintf(stderr, "fontc: %s\n", error.c_str());
   }
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return (std::fclose(f) == 0) && ok;
+  return ok;
 }
 
 bool ParseInt(const char* text, int lo, int hi, int* out) {
@@ -186,6 +196,6 @@ int main(int argc, char** argv) {
     }
 
   const std::string base = folder + "/" + rest[1];
-  if (!WriteFile(base + ".fnt", fnt) || !WriteFile(base + ".tga", tga)) return 1;
+  if (!WritePair(base + ".fnt", fnt, base + ".tga", tga)) return 1;
   return 0;
 }

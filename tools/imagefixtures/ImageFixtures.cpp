@@ -4,7 +4,10 @@
 //   imagefixtures topdown-tga in.tga out.tga   uncompressed TGA, top-left origin
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "engine/core/AtomicFile.h"
 
 namespace {
 
@@ -16,13 +19,6 @@ bool ReadAll(const char* name, std::vector<unsigned char>& out) {
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
   std::fclose(f);
   return true;
-}
-
-bool WriteAll(const char* name, const std::vector<unsigned char>& data) {
-  FILE* f = std::fopen(name, "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  return std::fclose(f) == 0 && ok;
 }
 
 long Le32(const unsigned char* p) { return (long)(int)(p[0] | p[1] << 8 | p[2] << 16 | (unsigned)p[3] << 24); }
@@ -82,8 +78,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "imagefixtures: %s: unsupported input %s\n", argv[1], argv[2]);
     return rc;
   }
-  if (!WriteAll(argv[3], data)) {
-    std::fprintf(stderr, "imagefixtures: cannot write %s\n", argv[3]);
+  std::string error;
+  if (!AtomicFile::WriteFile(argv[3], data.data(), data.size(), &error)) {
+    std::fprintf(stderr, "imagefixtures: %s\n", error.c_str());
     return 1;
   }
   return 0;

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!writer.WriteFile(args[1])) {
-    std::fprintf(stderr, "pakc: %s: %s\n", args[1], writer.GetError().c_str());
+    std::fprintf(stderr, "pakc: %s\n", writer.GetError().c_str());
     return 1;
   }
   if (verbose) {

@@ -4,13 +4,16 @@
 //
 // Without -o the output is the first source's name with its extension
 // replaced by ".bin". Every bad source line is reported as "file:line: reason"
-// on the standard error; nothing is written then and the exit code is 1.
+// on the standard error; nothing is written then and the exit code is 1. The
+// output is replaced whole or not at all; a failed write is reported with the
+// file and the reason, the previous file kept, and the exit code is 1.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/RDbText.h"
 
 namespace {
@@ -75,17 +78,9 @@ int main(int argc, char** argv) {
                  static_cast<unsigned>(text.Errors().size()), output.c_str());
     return 1;
   }
-  std::string temp = output + ".tmp";
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) {
-    std::fprintf(stderr, "rdbc: cannot create %s\n", temp.c_str());
-    return 1;
-  }
-  bool ok = std::fwrite(image.data(), 1, image.size(), f) == image.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok || std::rename(temp.c_str(), output.c_str()) != 0) {
-    std::remove(temp.c_str());
-    std::fprintf(stderr, "rdbc: cannot write %s\n", output.c_str());
+  std::string error;
+  if (!AtomicFile::WriteFile(output.c_str(), image.data(), image.size(), &error)) {
+    std::fprintf(stderr, "rdbc: %s\n", error.c_str());
     return 1;
   }
   return 0;

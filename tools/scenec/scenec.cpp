@@ -8,8 +8,11 @@
 // --version overrides the description's version statement (OBJ input is
 // written at version 14 by default). Without -o the output is the input's
 // name with the extension ".r". A bad line is reported as
-// "file:line N: reason" and the exit code is 1.
+// "file:line N: reason" and the exit code is 1. The output is replaced whole
+// or not at all: a failed write keeps the previous file, says which file and
+// why on the standard error, and the exit code is 1.
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +30,13 @@ int Usage() {
   return 2;
 }
 
-bool ReadText(const char* path, std::string& text) { return ReadHostFile(path, text) == 0; }
+// Reads an input; false with the reason in why.
+bool ReadText(const char* path, std::string& text, std::string& why) {
+  const int rc = ReadHostFile(path, text);
+  if (rc == -1) why = std::strerror(errno);
+  else if (rc != 0) why = "read error or a file of 4 GiB or more";
+  return rc == 0;
+}
 
 bool IsObj(const std::string& path) {
   if (path.size() < 4) return false;
@@ -79,9 +88,9 @@ int main(int argc, char** argv) {
       return 1;
     }
   } else {
-    std::string text;
-    if (!ReadText(input.c_str(), text)) {
-      std::fprintf(stderr, "scenec: cannot read '%s'\n", input.c_str());
+    std::string text, why;
+    if (!ReadText(input.c_str(), text, why)) {
+      std::fprintf(stderr, "scenec: cannot read '%s': %s\n", input.c_str(), why.c_str());
       return 1;
     }
     if (!ParseSceneText(text.c_str(), scene, error)) {
@@ -91,8 +100,8 @@ int main(int argc, char** argv) {
   }
   if (version >= 0) scene.version = static_cast<u32>(version);
   if (scene.version > 1) scene.signature = true;
-  if (!WriteSceneFile(scene, output.c_str())) {
-    std::fprintf(stderr, "scenec: cannot write '%s'\n", output.c_str());
+  if (!WriteSceneFile(scene, output.c_str(), &error)) {
+    std::fprintf(stderr, "scenec: %s\n", error.c_str());
     return 1;
   }
   return 0;

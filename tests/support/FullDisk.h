@@ -1,0 +1,40 @@
+#pragma once
+// Running code against a full disk, in a forked child so that nothing of it
+// reaches the test process:
+//   FULL_DISK_FSIZE  the child's files cannot grow past the limit
+//                    (setrlimit(RLIMIT_FSIZE) with SIGXFSZ ignored, inherited by
+//                    the programs it starts): a write past it fails with
+//                    EFBIG. Works on every machine.
+//   FULL_DISK_TMPFS  the folder is a fresh tmpfs of the limit's size in a
+//                    private mount namespace of the child (gone with it): a
+//                    write fails with ENOSPC. Needs the right to mount (root);
+//                    Available() says whether the machine allows it.
+#include <functional>
+#include <string>
+
+#include "engine/core/Types.h"
+
+enum FullDiskKind { FULL_DISK_FSIZE, FULL_DISK_TMPFS };
+
+struct FullDiskRun {
+  bool available = false;  // false: the kind cannot be made here (skip)
+  std::string failure;     // empty when the check held
+};
+
+// The check gets the folder on the full disk (empty at the start) and a
+// scratch folder on a disk with room; it returns "" when everything held,
+// otherwise what went wrong.
+typedef std::function<std::string(const std::string& full, const std::string& scratch)> FullDiskCheck;
+// Makes inputs in the scratch folder before the disk is full (the file size
+// limit would stop them too).
+typedef std::function<void(const std::string& scratch)> FullDiskSetup;
+
+FullDiskRun RunOnFullDisk(FullDiskKind kind, u64 limitBytes, const FullDiskCheck& check,
+                          const FullDiskSetup& setup = nullptr);
+
+// The system's text for the error a write gets on the kind of full disk.
+std::string FullDiskReason(FullDiskKind kind);
+const char* FullDiskName(FullDiskKind kind);
+
+// The names in a folder ("." and ".." left out), sorted.
+std::string FolderListing(const std::string& dir);
