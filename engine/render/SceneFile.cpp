@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/core/RFile.h"
 #include "engine/core/RMatrix.h"
@@ -72,7 +73,7 @@ bool SceneReader::Fail(const char* format, ...) {
     char reason[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(reason, sizeof reason, format, args);
+    Vsnprintf(reason, sizeof reason, format, args);
     va_end(args);
     LogError(0xFFF, "%s: %s\n", m_fileName, reason);
   }
