@@ -260,8 +260,10 @@ bool RString::PrintfV(const char* format, va_list args) {
   }
   if (static_cast<u32>(size) > this->size && !Realloc(static_cast<u32>(size))) return false;
   WriteFormatted(buf, stack, size, format, args);
-  if (Length() >= Size()) {
-    R_ASSERT_MSG(Length()<Size(), "buffer string overrun: %d/%d", static_cast<int>(Length() + 1),
+  // The text is size - 1 characters long: no need to measure it again.
+  const u32 length = static_cast<u32>(size) - 1;
+  if (length >= Size()) {
+    R_ASSERT_MSG(Length()<Size(), "buffer string overrun: %d/%d", static_cast<int>(length + 1),
                  static_cast<int>(Size()));
   }
   return true;
