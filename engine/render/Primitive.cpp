@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/Assert.h"
 #include "engine/core/Geometry.h"
@@ -57,6 +60,25 @@ struct Corner {
     return static_cast<u32>(x == o.x) & static_cast<u32>(y == o.y) & static_cast<u32>(z == o.z);
   }
 };
+
+#if defined(__SSE2__)
+// Float corners in one SSE register (x, y, z, 0): one comparison of all
+// three components, with the float rules of ==. Exactly the 12 bytes of the
+// position are read.
+template <>
+struct Corner<f32> {
+  __m128 v;
+  static Corner At(const u8* at) {
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
+    f32 z;
+    std::memcpy(&z, at + 8, 4);
+    return Corner{_mm_movelh_ps(xy, _mm_set_ss(z))};
+  }
+  // The mask has all four bits set (15) only when every lane is equal:
+  // adding 1 carries into bit 4.
+  u32 Same(const Corner& o) const { return (static_cast<u32>(_mm_movemask_ps(_mm_cmpeq_ps(v, o.v))) + 1) >> 4; }
+};
+#endif
 
 template <class T>
 u32 CountNullTriangles(const Primitive& p) {
