@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "engine/core/FastString.h"
 #include "engine/core/Format.h"
+#include "engine/core/RString.h"
 
 // The engine formatter against the C library's snprintf on the same formats
 // and arguments. Each case is measured with both; compare the pairs.
@@ -29,12 +31,23 @@ void RunLibc(benchmark::State& state, const char* format, A... args) {
   }
 }
 
+// The string types' formatting (format once on the stack, then copy) on
+// the same formats, against the same snprintf into a buffer.
 template <class... A>
-void RunEngineMeasured(benchmark::State& state, const char* format, A... args) {
-  // What FastString and RString do: measure, then write.
+void RunFastString(benchmark::State& state, const char* format, A... args) {
+  FastString<256> text;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(Snprintf(nullptr, 0, format, args...));
-    benchmark::DoNotOptimize(Sprintf(g_out, format, args...));
+    benchmark::DoNotOptimize(text.Printf(format, args...));
+    benchmark::ClobberMemory();
+  }
+}
+
+template <class... A>
+void RunRString(benchmark::State& state, const char* format, A... args) {
+  RString text;
+  text.Printf(format, args...);  // the block grows once, before timing
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(text.Printf(format, args...));
     benchmark::ClobberMemory();
   }
 }
@@ -43,12 +56,12 @@ void RunEngineMeasured(benchmark::State& state, const char* format, A... args) {
 #define FORMAT_CASE(name, ...)                                                       \
   static void BM_Engine_##name(benchmark::State& s) { RunEngine(s, __VA_ARGS__); }    \
   static void BM_Snprintf_##name(benchmark::State& s) { RunLibc(s, __VA_ARGS__); }    \
-  static void BM_EngineMeasured_##name(benchmark::State& s) {                         \
-    RunEngineMeasured(s, __VA_ARGS__);                                                \
-  }                                                                                   \
+  static void BM_FastString_##name(benchmark::State& s) { RunFastString(s, __VA_ARGS__); } \
+  static void BM_RString_##name(benchmark::State& s) { RunRString(s, __VA_ARGS__); }  \
   BENCHMARK(BM_Engine_##name);                                                        \
   BENCHMARK(BM_Snprintf_##name);                                                      \
-  BENCHMARK(BM_EngineMeasured_##name)
+  BENCHMARK(BM_FastString_##name);                                                    \
+  BENCHMARK(BM_RString_##name)
 
 FORMAT_CASE(Integers, "%d %5d %04x %u", -42, 123456, 255u, 4000000000u);
 FORMAT_CASE(Texts, "%s/%s.jpg", "/levels_data/Room_Bathroom", "shot_0001");

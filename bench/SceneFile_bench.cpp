@@ -1,6 +1,10 @@
 // Loading a 5 MB scene file against reading the same bytes (the limit).
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,15 +88,29 @@ void BM_SceneLoadFromMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneLoadFromMemory)->Unit(benchmark::kMillisecond);
 
+// The limit: the same bytes read the plainest way, into memory that is not
+// touched beforehand (open, fstat, malloc, one read, close).
 void BM_ReadSameBytes(benchmark::State& state) {
   BenchScene& s = Scene();
   for (auto _ : state) {
-    RFileMEM file;
-    if (file.Open(s.path.c_str(), RFILE_READ) < 0) state.SkipWithError("open failed");
-    std::vector<u8> bytes(file.Length());
-    file.ReadExact(bytes.data(), file.Length());
-    file.Close();
-    benchmark::DoNotOptimize(bytes.data());
+    const int fd = open(s.path.c_str(), O_RDONLY);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+      state.SkipWithError("open failed");
+      break;
+    }
+    const size_t size = static_cast<size_t>(st.st_size);
+    void* bytes = std::malloc(size);
+    size_t done = 0;
+    while (bytes && done < size) {
+      const ssize_t got = read(fd, static_cast<u8*>(bytes) + done, size - done);
+      if (got <= 0) break;
+      done += static_cast<size_t>(got);
+    }
+    close(fd);
+    if (done != size) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(bytes);
+    std::free(bytes);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size));
 }

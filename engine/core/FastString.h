@@ -226,18 +226,22 @@ class FastString {
   operator const char*() const { return _buf; }
 
  private:
+  // Formats once into a buffer on the stack (the text must not change when
+  // the result does not fit, and the arguments may point into this string),
+  // then copies.
   bool FormatAt(int at, const char* format, va_list args) {
-    int size = Vsprintf_GetSize(format, args);
+    char text[N];
+    const int size = Vsnprintf(text, sizeof text, format, args);  // the length here
     if (size < 0) {
       R_ASSERT_MSG(size>=0, "error during Vsprintf_GetSize()");
       return false;
     }
-    int dim = at + size;
+    const int dim = at + size + 1;
     if (dim >= _n) {
       R_ASSERT_MSG(dim<_n, "buffer string overrun: [%d->%d]", N, dim);
       return false;
     }
-    Vsprintf(_buf + at, format, args);
+    std::memcpy(_buf + at, text, static_cast<size_t>(size) + 1);
     return true;
   }
 

@@ -94,13 +94,54 @@ struct KindRecorder {
 const double kScale[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
                            1000000000};
 
+// Digits of value in the base, written backward so that they end at end;
+// returns where they start. Each base divides by a constant (shifts for 16
+// and 8, a multiplication for 10), two decimal digits at a time.
+inline char* DigitsBackward(char* end, u32 value, int base) {
+  static const char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char* p = end;
+  if (base == 10) {
+    while (value >= 100) {
+      const u32 pair = (value % 100) * 2;
+      value /= 100;
+      p -= 2;
+      p[0] = kPairs[pair];
+      p[1] = kPairs[pair + 1];
+    }
+    if (value >= 10) {
+      p -= 2;
+      p[0] = kPairs[value * 2];
+      p[1] = kPairs[value * 2 + 1];
+    } else {
+      *--p = static_cast<char>('0' + value);
+    }
+  } else if (base == 16) {
+    do {
+      *--p = "0123456789ABCDEF"[value & 15];
+      value >>= 4;
+    } while (value);
+  } else {
+    do {
+      *--p = static_cast<char>('0' + (value & 7));
+      value >>= 3;
+    } while (value);
+  }
+  return p;
+}
+
+// Pad characters up to width digits, '-' for a negative number, the digits.
 template <class Sink>
 inline void EmitNumber(Sink& out, u32 value, int base, int width, char pad, bool negative) {
-  char digits[40];
-  int n = FormatUnsigned(digits, value, base, 0, ' ', negative);
-  int digitCount = negative ? n - 1 : n;
+  char digits[16];
+  char* end = digits + sizeof digits;
+  const char* first = DigitsBackward(end, value, base);
+  const int digitCount = static_cast<int>(end - first);
   if (width > digitCount) out.Fill(pad, width - digitCount);
-  out.Write(digits, static_cast<size_t>(n));
+  if (negative) out.Put('-');
+  out.Write(first, static_cast<size_t>(digitCount));
 }
 
 // Writes a rounded magnitude s as integer part (padded, with '-' when

@@ -21,8 +21,14 @@ bool MemBlockResource::Create(s32 count, s32 size, s32 alignment) {
     return false;
   }
   const s32 element = ElementSizeFor(size);
-  const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(element);
-  void* area = std::malloc(bytes + ELEMENT_ALIGN);
+  const u64 bytes = static_cast<u64>(count) * static_cast<u64>(element);
+  // Offsets and their link words (offset + 1) are 32 bits wide.
+  if (bytes >= 0xFFFFFFFFull) {
+    LogError(LOG_ENGINE, "MemBlockResource::Create: %d blocks of %d bytes pass 4 GB", count, element);
+    return false;
+  }
+  const size_t stackBytes = (static_cast<size_t>(count) + 1) * sizeof(u32);
+  void* area = std::malloc(static_cast<size_t>(bytes) + ELEMENT_ALIGN + stackBytes);
   if (!area) {
     LogError(LOG_ENGINE, "MemBlockResource::Create: out of memory for %d blocks of %d bytes", count, element);
     return false;
@@ -32,21 +38,30 @@ bool MemBlockResource::Create(s32 count, s32 size, s32 alignment) {
       (reinterpret_cast<uintptr_t>(area) + LINK_SIZE + ELEMENT_ALIGN - 1) & ~static_cast<uintptr_t>(ELEMENT_ALIGN - 1);
   area_ = area;
   block_ = reinterpret_cast<u8*>(firstPayload - LINK_SIZE);
+  stack_ = reinterpret_cast<u32*>(block_ + bytes);  // 4-byte aligned: block_ and elements are
   count_ = count;
   elementSize_ = element;
+  bytes_ = static_cast<uintptr_t>(bytes);
   u32 shift = 0;
-  u64 odd = static_cast<u64>(element);
+  u32 odd = static_cast<u32>(element);
   while ((odd & 1) == 0) {
     odd >>= 1;
     ++shift;
   }
-  u64 inverse = odd;  // right to 3 bits; each step doubles them
-  for (int i = 0; i < 5; ++i) inverse *= 2 - odd * inverse;
+  u32 inverse = odd;  // right to 3 bits; each step doubles them
+  for (int i = 0; i < 4; ++i) inverse *= 2 - odd * inverse;
   shift_ = shift;
-  lowMask_ = (u64(1) << shift) - 1;
+  limit_ = static_cast<size_t>(count);
   inverse_ = inverse;
-  for (s32 i = 0; i < count; ++i) SetLink(static_cast<u32>(i), i + 1 < count ? static_cast<u32>(i + 2) : NO_BLOCK);
-  freeHead_ = 1;
+  // The first block on top, so blocks are handed out in address order.
+  stack_[0] = 0;
+  for (s32 i = 0; i < count; ++i) {
+    const u32 offset = static_cast<u32>(count - 1 - i) * static_cast<u32>(element);
+    stack_[i + 1] = offset;
+    SetLinkAt(block_ + offset, NO_BLOCK);
+  }
+  freeTop_ = static_cast<size_t>(count);
+  topOffset_ = 0;
   return true;
 }
 
@@ -54,54 +69,72 @@ void MemBlockResource::Destroy() {
   std::free(area_);
   area_ = nullptr;
   block_ = nullptr;
+  stack_ = nullptr;
+  freeTop_ = 0;
+  topOffset_ = 0;
+  bytes_ = 0;
   count_ = 0;
   elementSize_ = 0;
-  freeHead_ = NO_BLOCK;
-  lowMask_ = inverse_ = 0;
+  inverse_ = 0;
   shift_ = 0;
+  limit_ = 0;
 }
 
 void* MemBlockResource::Alloc(s32 num) {
   R_ASSERT(num>0);
   if (num <= 0) return nullptr;
-  if (freeHead_ == NO_BLOCK) return nullptr;
-  // Walk to the num-th free block; fewer than num free takes nothing.
-  u32 last = freeHead_;
-  for (s32 i = 1; i < num; ++i) {
-    last = LinkOf(last - 1);
-    if (last == NO_BLOCK) return nullptr;
-  }
-  const u32 first = freeHead_;
-  freeHead_ = LinkOf(last - 1);
-  SetLink(last - 1, NO_BLOCK);
-  return BlockAt(first - 1) + LINK_SIZE;
+  // Fewer than num free takes nothing.
+  if (freeTop_ < static_cast<size_t>(num)) return nullptr;
+  const size_t first = freeTop_;
+  const size_t last = freeTop_ + 1 - static_cast<size_t>(num);
+  for (size_t at = first; at > last; --at) SetLinkAt(block_ + stack_[at], stack_[at - 1] + 1);
+  SetLinkAt(block_ + stack_[last], NO_BLOCK);
+  freeTop_ = last - 1;
+  topOffset_ = stack_[freeTop_];
+  return block_ + stack_[first] + LINK_SIZE;
 }
 
-u32 MemBlockResource::LastOfChain(u32 first) const {
-  // A chain never holds more blocks than the pool, which also stops a
-  // corrupted link from looping forever.
-  u32 last = first;
-  for (s32 steps = 0; steps < count_; ++steps) {
-    const u32 next = LinkOf(last - 1);
-    if (next == NO_BLOCK || next > static_cast<u32>(count_)) break;
-    last = next;
+void MemBlockResource::FreeChain(u32 offset) {
+  // Count the chain first: it never holds more blocks than the pool, which
+  // also stops a corrupted link from looping forever, and it must fit on the
+  // stack whole.
+  size_t length = 1;
+  for (u32 at = offset; length <= static_cast<size_t>(count_);) {
+    const u32 next = LinkAt(block_ + at);
+    if (next == NO_BLOCK || next > bytes_ || (next - 1) % static_cast<u32>(elementSize_) != 0) break;
+    at = next - 1;
+    ++length;
   }
-  return last;
+  if (length > static_cast<size_t>(count_) - freeTop_) {
+    R_ASSERT_MSG(length <= static_cast<size_t>(count_) - freeTop_,
+                 "MemBlockResource::Free: %u blocks given back with %u already free of %u",
+                 static_cast<u32>(length), static_cast<u32>(freeTop_), static_cast<u32>(count_));
+    return;
+  }
+  // The first block of the chain ends on top.
+  size_t slot = freeTop_ + length + 1;
+  u32 at = offset;
+  for (size_t k = 0; k < length; ++k) {
+    stack_[--slot] = at;
+    const u32 next = LinkAt(block_ + at);
+    SetLinkAt(block_ + at, NO_BLOCK);
+    at = next - 1;
+  }
+  freeTop_ += length;
+  topOffset_ = offset;
 }
 
 void MemBlockResource::ReportForeign(const void* payload) const {
-  R_ASSERT_MSG(payload == nullptr, "MemBlockResource::Free: %p is not a block of this pool", payload);
+  const u64 address = reinterpret_cast<uintptr_t>(payload);
+  R_ASSERT_MSG(payload == nullptr, "MemBlockResource::Free: %x%08x is not a block of this pool",
+               static_cast<u32>(address >> 32), static_cast<u32>(address));
 }
 
-s32 MemBlockResource::CountFree() const {
-  s32 n = 0;
-  for (u32 at = freeHead_; at != NO_BLOCK && n < count_; at = LinkOf(at - 1)) ++n;
-  return n;
-}
+s32 MemBlockResource::CountFree() const { return static_cast<s32>(freeTop_); }
 
 s32 MemBlockResource::CountBeforeFree() const {
-  if (!block_ || freeHead_ == NO_BLOCK) return count_;
-  return static_cast<s32>(freeHead_ - 1);
+  if (!block_ || freeTop_ == 0) return count_;
+  return static_cast<s32>(topOffset_ / static_cast<u32>(elementSize_));
 }
 
 u32 GetMemoryUsed() { return 0; }

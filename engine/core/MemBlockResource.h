@@ -2,14 +2,24 @@
 // Fixed-size block pools.
 //
 // One allocation is carved into equal blocks that are handed out and taken
-// back through an intrusive free list, so that objects created and destroyed
-// often cost no allocation each. Every block starts with a 4-byte link word
-// followed by the caller's payload; the element size is the payload plus the
-// link word rounded up to a multiple of 16 bytes.
+// back, so that objects created and destroyed often cost no allocation each.
+// Every block starts with a 4-byte link word followed by the caller's
+// payload; the element size is the payload plus the link word rounded up to
+// a multiple of 16 bytes.
 //
-// The link word holds the number of the next block plus one (0 ends a list),
-// so it stays 4 bytes wide with 64-bit pointers. The area is placed so that
-// every payload starts on a 16-byte boundary.
+// The free blocks are kept on a stack of their byte offsets (held in the same
+// allocation, after the blocks): the block on top is handed out first, and a
+// block given back goes on top. Taking a block is one load from the stack,
+// whose address does not depend on any earlier load.
+//
+// The link word chains blocks taken together (Alloc(num)): it holds the byte
+// offset of the next block of the chain plus one, and 0 ends a chain, so it
+// stays 4 bytes wide with 64-bit pointers. A block handed out on its own has
+// link 0. The blocks of one pool therefore span less than 4 GB.
+//
+// Free checks that the pointer is a payload of this pool. The check feeds
+// only branches that are always taken the same way for a good pointer, so it
+// stays off the path that hands blocks out and back.
 //
 // Pools belong to the thread that uses them (the GUI thread); they take no
 // lock.
@@ -40,11 +50,15 @@ class MemBlockResource {
   void Destroy();
   bool IsCreated() const { return block_ != nullptr; }
 
-  // Takes one block off the free list: its payload, or null when none is free.
+  // Takes the block on top of the free stack: its payload, or null when
+  // none is free.
   void* Alloc() {
-    if (freeHead_ == NO_BLOCK) return nullptr;
-    u8* b = BlockAt(freeHead_ - 1);
-    freeHead_ = LinkAt(b);
+    size_t top = freeTop_;
+    if (top == 0) return nullptr;
+    u8* b = block_ + topOffset_;
+    --top;
+    freeTop_ = top;
+    topOffset_ = stack_[top];  // the next one down (entry 0 is a spare)
     SetLinkAt(b, NO_BLOCK);
     return b + LINK_SIZE;
   }
@@ -52,69 +66,85 @@ class MemBlockResource {
   // last one ending the chain) and returns the first payload; null, taking
   // nothing, when fewer than num are free. num must be at least 1.
   void* Alloc(s32 num);
-  // Returns a block, or the whole chain that starts at it, to the free list.
-  // Null does nothing; a pointer that is not a payload of this pool is
-  // reported and ignored.
+  // Returns a block, or the whole chain that starts at it, to the free stack
+  // (the first block of the chain on top). Null does nothing; a pointer that
+  // is not a payload of this pool is reported and ignored, and so is a block
+  // given back while the stack already holds every block.
   void Free(void* payload) {
-    if (!payload) return;
-    const s32 index = IndexOf(payload);
-    if (index < 0) {
-      ReportForeign(payload);
+    const uintptr_t at = OffsetOf(payload);
+    if (!IsBlockOffset(at)) {
+      if (payload) ReportForeign(payload);  // null, far outside any pool, does nothing
       return;
     }
-    u8* b = BlockAt(static_cast<u32>(index));
-    const u32 last = LinkAt(b) == NO_BLOCK ? static_cast<u32>(index) + 1 : LastOfChain(static_cast<u32>(index) + 1);
-    SetLinkAt(BlockAt(last - 1), freeHead_);
-    freeHead_ = static_cast<u32>(index) + 1;
+    const u32 offset = static_cast<u32>(at);
+    // A chain, or a block given back with every block already free.
+    const size_t top = freeTop_ + 1;
+    if ((LinkAt(block_ + offset) != NO_BLOCK) | (top > limit_)) {
+      FreeChain(offset);
+      return;
+    }
+    stack_[top] = offset;
+    topOffset_ = offset;
+    freeTop_ = top;
   }
 
   s32 CountFree() const;
   u16 GetElementSize() const { return static_cast<u16>(elementSize_); }
-  // Number of element steps from the start of the area to the free head:
-  // count when there is no area or no free block, 0 when the first block
-  // heads the free list.
+  // Number of element steps from the start of the area to the block on top
+  // of the free stack: count when there is no area or no free block, 0 when
+  // the first block is next to be handed out.
   s32 CountBeforeFree() const;
   s32 Count() const { return count_; }
   // True when payload is the payload address of one of this pool's blocks.
-  bool Owns(const void* payload) const { return IndexOf(payload) >= 0; }
+  bool Owns(const void* payload) const { return IsBlockOffset(OffsetOf(payload)); }
 
  private:
-  static const u32 NO_BLOCK = 0;  // link value that ends a list
+  static const u32 NO_BLOCK = 0;            // link value that ends a chain
 
-  u8* BlockAt(u32 index) const { return block_ + static_cast<size_t>(index) * static_cast<size_t>(elementSize_); }
-  static u32 LinkAt(const u8* b) {
-    u32 link;
-    std::memcpy(&link, b, sizeof link);
-    return link;
-  }
-  static void SetLinkAt(u8* b, u32 link) { std::memcpy(b, &link, sizeof link); }
-  u32 LinkOf(u32 index) const { return LinkAt(BlockAt(index)); }
-  void SetLink(u32 index, u32 link) { SetLinkAt(BlockAt(index), link); }
+  // The link word is only ever read and written as a u32, so its stores
+  // cannot be taken for stores to the pool's own size_t and pointer fields.
+  static u32 LinkAt(const u8* b) { return *reinterpret_cast<const u32*>(b); }
+  static void SetLinkAt(u8* b, u32 link) { *reinterpret_cast<u32*>(b) = link; }
 
-  // Number of the block whose payload this is, or -1. The element size is
-  // 2^shift x an odd factor, so the division is a shift and a multiplication
-  // by the factor's inverse: an offset that is no exact multiple gives a
-  // quotient beyond the block count.
-  s32 IndexOf(const void* payload) const {
-    const uintptr_t p = reinterpret_cast<uintptr_t>(payload);
-    const uintptr_t first = reinterpret_cast<uintptr_t>(block_) + LINK_SIZE;
-    if (!block_ || p < first) return -1;
-    const u64 offset = static_cast<u64>(p - first);
-    if (offset & lowMask_) return -1;
-    const u64 index = (offset >> shift_) * inverse_;
-    return index < static_cast<u64>(count_) ? static_cast<s32>(index) : -1;
+  // Distance from the first payload: a block's byte offset when payload is
+  // one of this pool's payloads.
+  uintptr_t OffsetOf(const void* payload) const {
+    return reinterpret_cast<uintptr_t>(payload) - reinterpret_cast<uintptr_t>(block_) - LINK_SIZE;
   }
-  u32 LastOfChain(u32 first) const;
+  // True when offset is a block's offset. The element size is 2^shift x an
+  // odd factor, and the pool spans less than 2^32 bytes, so "offset /
+  // element is a whole number below count" is one rotation and one 32-bit
+  // multiplication by the factor's inverse: low bits an offset should not
+  // have are rotated to the top, and an offset that is no exact multiple of
+  // the odd factor gives a quotient beyond the count. Beyond the area also
+  // covers below the first block and no pool at all.
+  bool IsBlockOffset(uintptr_t offset) const {
+    const u32 o = static_cast<u32>(offset);
+    const u32 shift = static_cast<u32>(shift_);
+    const u32 rotated = (o >> shift) | (o << ((32 - shift) & 31));
+    return (offset < bytes_) & (rotated * static_cast<u32>(inverse_) < limit_);
+  }
+  void FreeChain(u32 offset);
   void ReportForeign(const void* payload) const;
 
-  u8* block_ = nullptr;       // first block, inside area_
-  void* area_ = nullptr;      // what malloc returned
+  u8* block_ = nullptr;     // first block, inside area_
+  // The free stack: offsets of the free blocks in stack_[1..freeTop_]
+  // (stack_[0] is a spare that keeps Alloc free of a test), the top one
+  // also in topOffset_, so that handing out a block does not wait for the
+  // stack entry written when it was given back.
+  u32* stack_ = nullptr;    // inside area_
+  size_t freeTop_ = 0;      // number of entries on the stack
+  size_t topOffset_ = 0;    // stack_[freeTop_] (not a u32: link stores cannot alias it)
+  uintptr_t bytes_ = 0;     // count_ x elementSize_
+  void* area_ = nullptr;    // what malloc returned
   s32 count_ = 0;
   s32 elementSize_ = 0;
-  u32 freeHead_ = NO_BLOCK;   // block number + 1 of the first free block
-  u64 lowMask_ = 0;           // 2^shift - 1
-  u64 inverse_ = 0;           // inverse of the odd factor modulo 2^64
-  u32 shift_ = 0;
+  // What Free reads, kept in 64-bit fields: the stores of link words and
+  // stack entries (u32) then cannot be taken for stores to them, so a loop
+  // of Free calls loads them once.
+  size_t limit_ = 0;        // count_
+  size_t inverse_ = 0;      // inverse of the odd factor modulo 2^32
+  size_t shift_ = 0;
 };
 
 // Memory hooks of the platform layer.

@@ -233,16 +233,37 @@ void RString::ToLower() {
   StrCopyLower(buf, buf);
 }
 
+namespace {
+// Most texts fit this: they are formatted once on the stack and copied.
+// Longer ones are written a second time once their size is known.
+enum { kFormatStackBytes = 256 };
+
+// The measured size, terminator included, or -1 for a bad format. When it
+// is at most kFormatStackBytes, stack holds the text.
+int FormatOnStack(char (&stack)[kFormatStackBytes], const char* format, va_list args) {
+  const int length = Vsnprintf(stack, sizeof stack, format, args);
+  return length < 0 ? -1 : length + 1;
+}
+
+void WriteFormatted(char* dst, const char (&stack)[kFormatStackBytes], int size, const char* format, va_list args) {
+  if (size <= kFormatStackBytes) std::memcpy(dst, stack, static_cast<size_t>(size));
+  else Vsprintf(dst, format, args);
+}
+}  // namespace
+
 bool RString::PrintfV(const char* format, va_list args) {
-  int size = Vsprintf_GetSize(format, args);  // the measured size, terminator included
+  char stack[kFormatStackBytes];
+  int size = FormatOnStack(stack, format, args);  // the measured size, terminator included
   if (size < 0) {
     R_ASSERT_MSG(size>=0, "error during Vsprintf_GetSize()");
     return false;
   }
   if (static_cast<u32>(size) > this->size && !Realloc(static_cast<u32>(size))) return false;
-  Vsprintf(buf, format, args);
-  if (Length() >= Size()) {
-    R_ASSERT_MSG(Length()<Size(), "buffer string overrun: %d/%d", static_cast<int>(Length() + 1),
+  WriteFormatted(buf, stack, size, format, args);
+  // The text is size - 1 characters long: no need to measure it again.
+  const u32 length = static_cast<u32>(size) - 1;
+  if (length >= Size()) {
+    R_ASSERT_MSG(Length()<Size(), "buffer string overrun: %d/%d", static_cast<int>(length + 1),
                  static_cast<int>(Size()));
   }
   return true;
@@ -259,14 +280,15 @@ bool RString::Printf(const char* format, ...) {
 bool RString::AppendPrintf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  int size = Vsprintf_GetSize(format, args);
+  char stack[kFormatStackBytes];
+  int size = FormatOnStack(stack, format, args);
   bool ok = false;
   if (size < 0) {
     R_ASSERT_MSG(size>=0, "error during Vsprintf_GetSize()");
   } else {
     u32 len = Length();
     if (Realloc(len + static_cast<u32>(size))) {
-      Vsprintf(buf + len, format, args);
+      WriteFormatted(buf + len, stack, size, format, args);
       ok = true;
     }
   }

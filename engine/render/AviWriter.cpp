@@ -161,8 +161,18 @@ s32 AviWriter::WriteFrame(const u8* frame) {
   // with one more entry, and the index's header.
   const u64 projected = m_pos + 8 + padded + 8 + 16ull * (m_index.size() + 1);
   if (projected > m_limit) {
-    LogError(LOG_FILES, "%s: the movie reached its size limit of %llu bytes after %u frames; recording stopped",
-             m_path.data(), (unsigned long long)m_limit, (unsigned)m_index.size());
+    // The engine formatter has no 64-bit conversion: the limit is written
+    // as decimal text first.
+    char limit[24];
+    char* digits = limit + sizeof limit;
+    *--digits = 0;
+    u64 rest = m_limit;
+    do {
+      *--digits = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    } while (rest);
+    LogError(LOG_FILES, "%s: the movie reached its size limit of %s bytes after %u frames; recording stopped",
+             m_path.data(), digits, (unsigned)m_index.size());
     m_limitReached = true;
     Close();
     return -1;

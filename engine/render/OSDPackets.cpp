@@ -357,8 +357,13 @@ void OTable::DrawTextPacket(OTPacket* raw) {
   if (count == 0) return;
   const u32 bytes = count * static_cast<u32>(sizeof(OSDVertex));
   if (!BlueRoses::CanCacheVertex(bytes)) {
-    LogError(LOG_ENGINE, "OTable::DrawTextPacket: no room in the vertex cache for %u bytes of text \"%.32s\"",
-             bytes, packet->text);
+    // The first 32 characters name the text (the formatter has no %s precision).
+    char head[33];
+    const size_t headLength = packet->text ? strnlen(packet->text, 32) : 0;
+    if (headLength) std::memcpy(head, packet->text, headLength);
+    head[headLength] = 0;
+    LogError(LOG_ENGINE, "OTable::DrawTextPacket: no room in the vertex cache for %u bytes of text \"%s\"",
+             bytes, head);
     return;
   }
 

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/Assert.h"
 #include "engine/core/Geometry.h"
@@ -36,15 +39,46 @@ s32 RoundClamped(f32 v, s32 lo, s32 hi) {
 enum : u32 { SKINNED_RECORD_SIZE = 28 };  // T, normal, 4 bone bytes, 4 weights, position
 
 // Triangles of the vertex blocks (lists or strips, not indexed) with two
-// corners at the same position (components of type T compared as values).
-// Loading runs this over every vertex of a scene: the position's place is
-// taken once, and in a strip each pair of neighbours is compared once.
+// corners at the same position (components of type T compared as values:
+// 0 and -0 are the same place, a NaN is no place). Loading runs this over
+// every vertex of a scene, so each block is one tight loop over the
+// positions: a strip carries its last two corners along in registers and
+// compares each new corner with both, counting without branches.
 template <class T>
-T LoadComponent(const u8* at) {
-  T v;
-  std::memcpy(&v, at, sizeof v);
-  return v;
-}
+struct Corner {
+  T x, y, z;
+  static Corner At(const u8* v) {
+    Corner c;
+    std::memcpy(&c.x, v, sizeof(T));
+    std::memcpy(&c.y, v + sizeof(T), sizeof(T));
+    std::memcpy(&c.z, v + 2 * sizeof(T), sizeof(T));
+    return c;
+  }
+  // 1 when at the same place, 0 otherwise (bits, so the caller can combine
+  // them without branches).
+  u32 Same(const Corner& o) const {
+    return static_cast<u32>(x == o.x) & static_cast<u32>(y == o.y) & static_cast<u32>(z == o.z);
+  }
+};
+
+#if defined(__SSE2__)
+// Float corners in one SSE register (x, y, z, 0): one comparison of all
+// three components, with the float rules of ==. Exactly the 12 bytes of the
+// position are read.
+template <>
+struct Corner<f32> {
+  __m128 v;
+  static Corner At(const u8* at) {
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
+    f32 z;
+    std::memcpy(&z, at + 8, 4);
+    return Corner{_mm_movelh_ps(xy, _mm_set_ss(z))};
+  }
+  // The mask has all four bits set (15) only when every lane is equal:
+  // adding 1 carries into bit 4.
+  u32 Same(const Corner& o) const { return (static_cast<u32>(_mm_movemask_ps(_mm_cmpeq_ps(v, o.v))) + 1) >> 4; }
+};
+#endif
 
 template <class T>
 u32 CountNullTriangles(const Primitive& p) {
@@ -54,26 +88,29 @@ u32 CountNullTriangles(const Primitive& p) {
   const bool strip = p.IsStrip();
   u32 nulls = 0;
   Primitive::WalkBlocks(p.vertices, p.vertexBytes, 0, stride, [&](const u8* b, u32 n) {
-    // Equal values, not equal bytes (0 and -0 are the same place).
-    auto same = [&](u32 i, u32 j) {
-      const u8* a = b + i * stride + off;
-      const u8* c = b + j * stride + off;
-      return LoadComponent<T>(a) == LoadComponent<T>(c) &&
-             LoadComponent<T>(a + sizeof(T)) == LoadComponent<T>(c + sizeof(T)) &&
-             LoadComponent<T>(a + 2 * sizeof(T)) == LoadComponent<T>(c + 2 * sizeof(T));
-    };
+    const u8* v = b + off;
+    u32 count = 0;
     if (strip) {
       if (n < 3) return true;
-      bool first = same(0, 1);  // corners k and k + 1
-      for (u32 k = 0; k + 2 < n; ++k) {
-        const bool second = same(k + 1, k + 2);
-        if (first || second || same(k, k + 2)) ++nulls;
-        first = second;
+      Corner<T> a = Corner<T>::At(v), c = Corner<T>::At(v + stride);
+      u32 ab = a.Same(c);  // corners k and k + 1
+      Corner<T> m = c;
+      for (u32 k = 2; k < n; ++k) {
+        const Corner<T> e = Corner<T>::At(v + k * stride);
+        const u32 me = m.Same(e);
+        count += ab | me | a.Same(e);
+        ab = me;
+        a = m;
+        m = e;
       }
     } else {
-      for (u32 k = 0; k + 3 <= n; k += 3)
-        if (same(k, k + 1) || same(k + 1, k + 2) || same(k, k + 2)) ++nulls;
+      for (u32 k = 0; k + 3 <= n; k += 3) {
+        const Corner<T> a = Corner<T>::At(v + k * stride), m = Corner<T>::At(v + (k + 1) * stride),
+                        e = Corner<T>::At(v + (k + 2) * stride);
+        count += a.Same(m) | m.Same(e) | a.Same(e);
+      }
     }
+    nulls += count;
     return true;
   });
   return nulls;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -52,27 +53,25 @@ RScene* RScene::LoadFromName(const Hash& key) {
   if (std::strncmp(text, "hlp_", 4) == 0) return nullptr;
   char fileName[300];
   std::snprintf(fileName, sizeof fileName, "%s.r", text);
-  RScene* scene = new (std::nothrow) RScene();
+  std::unique_ptr<RScene> scene(new (std::nothrow) RScene());
   if (!scene) return nullptr;
   if (scene->LoadFile(fileName) && scene->meshes) {
     RTimer::ClearBase();
-    return scene;
+    return scene.release();
   }
-  delete scene;
   LogError(0xFFF, "%s: Scene resource not found!\n", fileName);
   return nullptr;
 }
 
 RScene* RScene::Clone(u16 cloneFlags) const {
-  RScene* copy = new (std::nothrow) RScene();
+  // The copy is held by its handle until it is whole: an early return
+  // releases it and everything it holds by then.
+  std::unique_ptr<RScene> copy(new (std::nothrow) RScene());
   if (!copy) return nullptr;
   copy->flags = SCENE_CLONE;
   if (nodeCount) {
     copy->nodes = new (std::nothrow) RPivot[nodeCount];
-    if (!copy->nodes) {
-      delete copy;
-      return nullptr;
-    }
+    if (!copy->nodes) return nullptr;
     copy->nodeCount = nodeCount;
     std::memcpy(static_cast<void*>(copy->nodes), nodes, sizeof(RPivot) * nodeCount);
     for (u16 i = 0; i < nodeCount; ++i) {
@@ -87,19 +86,13 @@ RScene* RScene::Clone(u16 cloneFlags) const {
     copy->flags |= SCENE_SHARED_MATERIALS;
   } else if (materialCount) {
     copy->materials = new (std::nothrow) RMaterial[materialCount];
-    if (!copy->materials) {
-      delete copy;
-      return nullptr;
-    }
+    if (!copy->materials) return nullptr;
     copy->materialCount = materialCount;
     for (u16 i = 0; i < materialCount; ++i) copy->materials[i].Copy(materials[i]);
   }
   if (meshCount) {
     copy->meshes = new (std::nothrow) RMesh[meshCount];
-    if (!copy->meshes) {
-      delete copy;
-      return nullptr;
-    }
+    if (!copy->meshes) return nullptr;
     copy->meshCount = meshCount;
     // Each mesh is copied with its pointers moved by the distance between
     // the old and the new arrays; what did not point into the old arrays is
@@ -108,14 +101,11 @@ RScene* RScene::Clone(u16 cloneFlags) const {
     const ptrdiff_t materialOffset =
         (cloneFlags & SCENE_SHARED_MATERIALS) ? 0 : RelocationOffset(copy->materials, materials);
     for (u16 i = 0; i < meshCount; ++i) {
-      if (!copy->meshes[i].Clone(meshes[i], materialOffset, nodeOffset)) {
-        delete copy;
-        return nullptr;
-      }
+      if (!copy->meshes[i].Clone(meshes[i], materialOffset, nodeOffset)) return nullptr;
       for (RMesh* m = &copy->meshes[i]; m; m = m->next) copy->DropForeignPointers(*m);
     }
   }
-  return copy;
+  return copy.release();
 }
 
 void RScene::DropForeignPointers(RMesh& mesh) const {
@@ -134,18 +124,15 @@ void RScene::DropForeignPointers(RMesh& mesh) const {
 
 RScene* RScene::CreatePlaceholder(const Hash& key) {
   if (RScene* listed = FindScene(key)) return listed;
-  RScene* scene = new (std::nothrow) RScene();
+  std::unique_ptr<RScene> scene(new (std::nothrow) RScene());
   if (!scene) return nullptr;
   scene->meshes = new (std::nothrow) RMesh[1];
-  if (!scene->meshes) {
-    delete scene;
-    return nullptr;
-  }
+  if (!scene->meshes) return nullptr;
   scene->meshCount = 1;
   const f32 box[6] = {-256.0f, -256.0f, -256.0f, 512.0f, 512.0f, 512.0f};
   std::memcpy(scene->meshes[0].box, box, sizeof box);
   RTimer::ClearBase();
-  return scene;
+  return scene.release();
 }
 
 namespace {

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
+#include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/core/RFile.h"
 #include "engine/core/RMatrix.h"
@@ -22,6 +24,14 @@
 #include "engine/render/VertexDraw.h"
 
 namespace {
+
+// Blocks the scene graph keeps come from malloc (vertex, index, position,
+// normal and skin data) and are held by this handle until their owner takes
+// them, so that a failure on the way releases them without a word.
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+using MallocBlock = std::unique_ptr<u8, FreeDeleter>;
 
 constexpr u32 kSkinVertexBytes = 32;
 constexpr u32 kOldSkinVertexBytes = 20;
@@ -72,7 +82,7 @@ bool SceneReader::Fail(const char* format, ...) {
     char reason[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(reason, sizeof reason, format, args);
+    Vsnprintf(reason, sizeof reason, format, args);
     va_end(args);
     LogError(0xFFF, "%s: %s\n", m_fileName, reason);
   }
@@ -129,16 +139,13 @@ u8* SceneReader::ReadBlock(u32 count) {
     Fail("block of %u bytes passes the end of the file", count);
     return nullptr;
   }
-  u8* block = static_cast<u8*>(std::malloc(count));
+  MallocBlock block(static_cast<u8*>(std::malloc(count)));
   if (!block) {
     Fail("out of memory for %u bytes", count);
     return nullptr;
   }
-  if (!ReadBytes(block, count)) {
-    std::free(block);
-    return nullptr;
-  }
-  return block;
+  if (!ReadBytes(block.get(), count)) return nullptr;
+  return block.release();
 }
 
 bool SceneReader::Skip(u32 count) {
@@ -300,8 +307,9 @@ bool RebuildOldShadow(SceneReader& r, Primitive& p, const RMesh* mesh) {
   if (static_cast<u64>(n) * kOldShadowBytes > p.vertexBytes - 4)
     return r.Fail("old shadow primitive: %u triangles pass its data", n);
   const u64 size = 8 + static_cast<u64>(n) * SHADOW_RECORD_SIZE;
-  u8* out = static_cast<u8*>(std::malloc(size));
-  if (!out) return r.Fail("out of memory for shadow data");
+  MallocBlock rebuilt(static_cast<u8*>(std::malloc(size)));
+  if (!rebuilt) return r.Fail("out of memory for shadow data");
+  u8* out = rebuilt.get();
   std::memcpy(out, &n, 4);
   for (u32 i = 0; i < n; ++i) {
     const u8* in = p.vertices + 4 + i * kOldShadowBytes;
@@ -309,10 +317,8 @@ bool RebuildOldShadow(SceneReader& r, Primitive& p, const RMesh* mesh) {
     RVector corner[3];
     for (int c = 0; c < 3; ++c) {
       const u16 index = ReadLE16(in + c * 2);
-      if (index >= mesh->positionCount) {
-        std::free(out);
+      if (index >= mesh->positionCount)
         return r.Fail("old shadow triangle %u: position %u of %u", i, index, mesh->positionCount);
-      }
       corner[c] = mesh->positions[index];
       std::memcpy(rec + c * 12, &corner[c], 12);
     }
@@ -326,7 +332,7 @@ bool RebuildOldShadow(SceneReader& r, Primitive& p, const RMesh* mesh) {
   }
   std::memset(out + 4 + static_cast<u64>(n) * SHADOW_RECORD_SIZE, 0, 4);
   std::free(p.vertices);
-  p.vertices = out;
+  p.vertices = rebuilt.release();
   p.vertexBytes = static_cast<u32>(size);
   p.stride = SHADOW_RECORD_SIZE;
   return true;
@@ -606,9 +612,9 @@ bool SceneReader::ReadNodes() {
   if (!Ok()) return false;
   // A parent chain that comes back to itself would never end: walk each
   // chain once, marking nodes in progress (1) and settled (2).
-  u8* state = new (std::nothrow) u8[nodeCount];
-  if (!state) return Fail("out of memory for %u nodes", nodeCount);
-  std::memset(state, 0, nodeCount);
+  MallocBlock marks(static_cast<u8*>(std::calloc(nodeCount ? nodeCount : 1, 1)));
+  if (!marks) return Fail("out of memory for %u nodes", nodeCount);
+  u8* state = marks.get();
   bool loop = false;
   for (u32 i = 0; i < nodeCount && !loop; ++i) {
     u32 at = i;
@@ -624,7 +630,6 @@ bool SceneReader::ReadNodes() {
       if (!nodes[j].parent) break;
     }
   }
-  delete[] state;
   if (loop) {
     LogError(0xFFF, "%s: invalid parent pivot. Scene corrupted?\n", FileName());
     return Fail("the node parents form a loop");

@@ -109,6 +109,39 @@ TEST(MemBlockResource, BadArgumentsAreReportedAndChangeNothing) {
   EXPECT_EQ(pool.CountFree(), 1);
 }
 
+TEST(MemBlockResource, OnlyPayloadAddressesAreOwned) {
+  // 112-byte elements (16 x 7): the check must refuse offsets that are a
+  // multiple of 16 but not of 112, and anything outside the blocks.
+  MemBlockResource pool;
+  ASSERT_TRUE(pool.Create(8, 96));
+  u8* first = static_cast<u8*>(pool.Alloc());
+  ASSERT_NE(first, nullptr);
+  struct Case {
+    ptrdiff_t offset;
+    bool owned;
+  };
+  const Case cases[] = {{0, true},    {112, true},  {7 * 112, true}, {16, false}, {96, false}, {1, false},
+                        {-4, false},  {-112, false}, {8 * 112, false}, {-16, false}};
+  for (const Case& c : cases) EXPECT_EQ(pool.Owns(first + c.offset), c.owned) << c.offset;
+  MemBlockResource empty;
+  EXPECT_FALSE(empty.Owns(first));
+}
+
+TEST(MemBlockResource, GivingBackMoreThanThePoolHoldsIsReportedAndIgnored) {
+  AssertRecorder rec;
+  MemBlockResource pool;
+  ASSERT_TRUE(pool.Create(2, 12));
+  void* a = pool.Alloc();
+  pool.Free(a);
+  EXPECT_TRUE(rec.empty());
+  pool.Free(a);  // every block is already free
+  EXPECT_EQ(rec.count(), 1u);
+  EXPECT_EQ(pool.CountFree(), 2);
+  EXPECT_EQ(pool.Alloc(), a);
+  EXPECT_NE(pool.Alloc(), a);
+  EXPECT_EQ(pool.Alloc(), nullptr);
+}
+
 TEST(MemBlockResource, CreateFailuresAndEmptyPool) {
   LogRecorder log;
   MemBlockResource pool;

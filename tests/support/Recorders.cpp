@@ -1,5 +1,7 @@
 #include "tests/support/Recorders.h"
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 #include "engine/core/Format.h"
@@ -59,7 +61,10 @@ void LogRecorder::Error(const char* format, va_list args) { Add('E', format, arg
 void LogRecorder::Add(char severity, const char* format, va_list args) {
   if (!g_logRecorder) return;
   int size = Vsprintf_GetSize(format, args);
-  if (size < 0) {  // keep a bad format visible to the test
+  if (size < 0) {
+    // The engine's sinks drop a line they cannot format: a message that
+    // reaches this point would never be seen outside the test.
+    ADD_FAILURE() << "log message with a format the engine formatter refuses: \"" << format << "\"";
     g_logRecorder->records_.push_back({severity, std::string("<bad format> ") + format});
     return;
   }

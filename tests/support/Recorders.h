@@ -43,6 +43,9 @@ struct LogRecord {
   std::string text;
 };
 
+// A message whose format the engine formatter refuses fails the running
+// test (the engine's own sinks would drop it); it is still recorded, marked
+// "<bad format>".
 class LogRecorder {
  public:
   LogRecorder();   // installs sinks, mask all ones
