@@ -111,7 +111,9 @@ struct IVec2 {
 // Address of element i of a block of 4-byte elements, and of 12-byte
 // (RVector) elements.
 inline void* ElementAt4(void* base, u32 i) { return static_cast<u8*>(base) + (size_t)i * 4u; }
-inline const void* ElementAt4(const void* base, u32 i) { return static_cast<const u8*>(base) + (size_t)i * 4u; }
+inline const void* ElementAt4(const void* base, u32 i) {
+  return static_cast<const u8*>(base) + (size_t)i * 4u;
+}
 inline void* ElementAt12(void* base, u32 i) { return static_cast<u8*>(base) + (size_t)i * 12u; }
 inline const void* ElementAt12(const void* base, u32 i) {
   return static_cast<const u8*>(base) + (size_t)i * 12u;
