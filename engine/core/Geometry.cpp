@@ -142,6 +142,16 @@ void TransformPlane(f32 out[4], const f32 plane[4], const RMatrix* m) {
   out[3] = n.x * p.x + n.y * p.y + n.z * p.z;
 }
 
+void RPlane::Transform(const RMatrix& m) {
+  f32 in[4] = {n[0], n[1], n[2], d};
+  f32 out[4];
+  TransformPlane(out, in, &m);
+  n[0] = out[0];
+  n[1] = out[1];
+  n[2] = out[2];
+  d = out[3];
+}
+
 bool RayTriangleIntersect(const f32 p0[3], const f32 p1[3], const f32 p2[3], const f32 origin[3],
                           const f32 dir[3], f32* t, bool twoSided) {
   f32 e1[3], e2[3], pv[3], tv[3], qv[3];

@@ -25,6 +25,9 @@ struct RPlane {
   // The box (corner and size) is not wholly behind the plane taken into the
   // frame of the current GL modelview.
   bool BoxInFrontOfModelview(const f32 box[6]) const;
+  // This plane taken into the local frame of an orthonormal m
+  // (TransformPlane of this plane).
+  void Transform(const RMatrix& m);
 };
 
 struct RBox {

@@ -29,6 +29,7 @@ void IDGen::Destroy() {
 u32 IDGen::NewID() {
   if (freeCount == 0) {
     ++lastLow;
+    if (lastLow == NO_ID || lastLow == 0) lastLow = 1;
     return Make(lastLow);
   }
   --freeCount;
@@ -36,14 +37,17 @@ u32 IDGen::NewID() {
 }
 
 void IDGen::FreeID(u32 id) {
-  if (LowPart(id) == 0 || !freeIds || freeCount >= capacity) return;
+  if (IsNone(id) || !freeIds || freeCount >= capacity) return;
+  // An id given back twice would later go to two owners.
+  for (s16 i = 0; i <= top; ++i)
+    if (freeIds[i] == id) return;
   freeIds[++top] = id;
   ++freeCount;
 }
 
 u32 IDGen::UseID(u32 id) {
+  if (IsNone(id)) return 0;
   u32 low = LowPart(id);
-  if (low == 0) return 0;
   if (low > lastLow) lastLow = (u16)low;
   return Make(id);
 }

@@ -565,3 +565,40 @@ f32 EulerTransform::YawTo(const RVector& p) const {
   f32 c = std::cos(euler.y), s = std::sin(euler.y);
   return FastAtan2(dx * c - dz * s, dz * c + dx * s);
 }
+
+void Rotmatrix::MulBy(const Rotmatrix& other) {
+  // MulRotmatrix refuses its second operand as destination; a copy serves
+  // when this is multiplied by itself.
+  if (&other == this) {
+    const Rotmatrix copy = other;
+    MulRotmatrix(this, this, &copy);
+  } else {
+    MulRotmatrix(this, this, &other);
+  }
+}
+
+void RMatrix::MulBy(const RMatrix& other) {
+  if (&other == this) {
+    const RMatrix copy = other;
+    MulMatrix(this, this, &copy);
+  } else {
+    MulMatrix(this, this, &other);
+  }
+}
+
+namespace {
+f32 LocalAxis(const RMatrix* m, const f32 p[3], int row) {
+  const f32 d[3] = {p[0] - m->t[0], p[1] - m->t[1], p[2] - m->t[2]};
+  return RVector::Dot(d, &m->m[3 * row]);
+}
+}  // namespace
+
+f32 RMatrix::GetLocalX(const RMatrix* m, const f32 p[3]) { return LocalAxis(m, p, 0); }
+f32 RMatrix::GetLocalY(const RMatrix* m, const f32 p[3]) { return LocalAxis(m, p, 1); }
+f32 RMatrix::GetLocalZ(const RMatrix* m, const f32 p[3]) { return LocalAxis(m, p, 2); }
+
+void RTransform::Identity() {
+  position.Set(0.0f, 0.0f, 0.0f);
+  rotation.Identity();
+  scale.Set(1.0f, 1.0f, 1.0f);
+}

@@ -67,6 +67,9 @@ struct Rotmatrix {
   void GetEulerYXZ(RVector& e) const;
   // OpenGL 4x4 form, zero translation.
   void ToGL(f32* out) const;
+  // this = this * other (MulRotmatrix with this as destination and first
+  // operand); other may be this.
+  void MulBy(const Rotmatrix& other);
 };
 
 struct RMatrix : Rotmatrix {
@@ -88,6 +91,14 @@ struct RMatrix : Rotmatrix {
   f32 PitchTo(const RVector& p) const;
   // Angle of p about the local Y axis (FastAtan2 of d.row0, d.row2).
   f32 YawTo(const RVector& p) const;
+  // this = this then other (MulMatrix with this as destination and first
+  // operand); other may be this.
+  void MulBy(const RMatrix& other);
+  // (p - t) . row 0, 1 or 2: the x, y or z coordinate of a world point p in
+  // the frame of a camera matrix m.
+  static f32 GetLocalX(const RMatrix* m, const f32 p[3]);
+  static f32 GetLocalY(const RMatrix* m, const f32 p[3]);
+  static f32 GetLocalZ(const RMatrix* m, const f32 p[3]);
 };
 static_assert(sizeof(Rotmatrix) == 36, "Rotmatrix is 9 floats");
 static_assert(sizeof(RMatrix) == 48, "RMatrix is 12 floats");
@@ -115,6 +126,8 @@ struct RTransform {
   RQuat rotation;
   RVector scale;
 
+  // Position 0, rotation (0, 0, 0, 1), scale 1.
+  void Identity();
   void SetMatrix(const RMatrix& m);
   void SetMatrixNoScale(const RMatrix& m);
 };

@@ -39,6 +39,13 @@ void RQuat::SetConjugate(const RQuat& q) { Set(-q.x, -q.y, -q.z, q.w); }
 
 f32 RQuat::Dot(const RQuat& q) const { return x * q.x + y * q.y + z * q.z + w * q.w; }
 
+void RQuat::AddScaled(RQuat& q, const RQuat& r, f32 s) {
+  q.x += r.x * s;
+  q.y += r.y * s;
+  q.z += r.z * s;
+  q.w += r.w * s;
+}
+
 void RQuat::ScaleBy(f32 s) {
   x *= s;
   y *= s;

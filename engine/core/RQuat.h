@@ -20,6 +20,11 @@ static_assert(sizeof(RQuatPacked) == 6, "packed quaternion is 6 bytes");
 struct RQuat {
   f32 x, y, z, w;
 
+  // Plain data: a default quaternion holds whatever was last stored.
+  RQuat() = default;
+  // The rotation of a matrix (SetRotmatrix).
+  explicit RQuat(const Rotmatrix& m) { SetRotmatrix(m); }
+
   void Identity() { Set(0.0f, 0.0f, 0.0f, 1.0f); }
   void Set(f32 qx, f32 qy, f32 qz, f32 qw) {
     x = qx;
@@ -44,6 +49,8 @@ struct RQuat {
 
   // out = a * b; out may be a or b.
   static void Mul(RQuat& out, const RQuat& a, const RQuat& b);
+  // q += r * s over the four components.
+  static void AddScaled(RQuat& q, const RQuat& r, f32 s);
 
   void SetAxisAngle(f32 angle, const RVector& axis);
   void ToAxisAngle(f32& angle, RVector& axis) const;

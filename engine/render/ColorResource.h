@@ -40,7 +40,8 @@ class ColorResourceList {
 
 class ColorResource {
  public:
-  enum : u16 { NO_ID = 65535 };
+  // The id generator's own "no id": no entry ever gets it.
+  enum : u16 { NO_ID = IDGen::NO_ID };
   enum : u32 { DEFAULT_COLOR = 0xFFFFFFFFu };
 
   u32 colour = DEFAULT_COLOR;

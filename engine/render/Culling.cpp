@@ -227,4 +227,77 @@ const u8* ClipPrimitive(const Primitive* prim, bool osdTable) {
   return start;
 }
 
+namespace {
+ClipLayout FixedLayout(u32 stride, bool shortPosition, bool padded,
+                       void (*lerp)(u8* out, const u8* a, const u8* b, f32 t)) {
+  ClipLayout layout;
+  layout.stride = stride;
+  layout.shortPosition = shortPosition;
+  layout.positionOffset = stride - (shortPosition ? (padded ? 8u : 6u) : 12u);
+  layout.lerp = lerp;
+  return layout;
+}
+}  // namespace
+
+s32 ClipPolygonN(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n) {
+  static const ClipLayout kLayout = FixedLayout(16, false, true, LerpVertexN);
+  return ClipPolygon(kLayout, plane, out, outCapacity, in, n);
+}
+s32 ClipPolygonTN(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n) {
+  static const ClipLayout kLayout = FixedLayout(20, false, true, LerpVertexTN);
+  return ClipPolygon(kLayout, plane, out, outCapacity, in, n);
+}
+s32 ClipPolygonT(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n) {
+  static const ClipLayout kLayout = FixedLayout(16, false, true, LerpVertexT);
+  return ClipPolygon(kLayout, plane, out, outCapacity, in, n);
+}
+s32 ClipPolygonC(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n) {
+  static const ClipLayout kLayout = FixedLayout(16, false, true, LerpVertexC);
+  return ClipPolygon(kLayout, plane, out, outCapacity, in, n);
+}
+s32 ClipPolygonTC(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n) {
+  static const ClipLayout kLayout = FixedLayout(20, false, true, LerpVertexTC);
+  return ClipPolygon(kLayout, plane, out, outCapacity, in, n);
+}
+s32 ClipPolygonCN(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n) {
+  static const ClipLayout kLayout = FixedLayout(20, false, true, LerpVertexCN);
+  return ClipPolygon(kLayout, plane, out, outCapacity, in, n);
+}
+s32 ClipPolygonTCN(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n) {
+  static const ClipLayout kLayout = FixedLayout(24, false, true, LerpVertexTCN);
+  return ClipPolygon(kLayout, plane, out, outCapacity, in, n);
+}
+s32 ClipPolygonCNW(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n) {
+  static const ClipLayout kLayout = FixedLayout(24, false, true, LerpVertexCNX);
+  return ClipPolygon(kLayout, plane, out, outCapacity, in, n);
+}
+s32 ClipPolygon16N(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n) {
+  static const ClipLayout kLayout = FixedLayout(12, true, true, LerpVertex16N);
+  return ClipPolygon(kLayout, plane, out, outCapacity, in, n);
+}
+s32 ClipPolygon16TN(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n) {
+  static const ClipLayout kLayout = FixedLayout(16, true, true, LerpVertex16TN);
+  return ClipPolygon(kLayout, plane, out, outCapacity, in, n);
+}
+s32 ClipPolygon16T(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n) {
+  static const ClipLayout kLayout = FixedLayout(10, true, false, LerpVertex16T);
+  return ClipPolygon(kLayout, plane, out, outCapacity, in, n);
+}
+s32 ClipPolygon16C(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n) {
+  static const ClipLayout kLayout = FixedLayout(12, true, true, LerpVertex16C);
+  return ClipPolygon(kLayout, plane, out, outCapacity, in, n);
+}
+s32 ClipPolygon16TC(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n) {
+  static const ClipLayout kLayout = FixedLayout(16, true, true, LerpVertex16TC);
+  return ClipPolygon(kLayout, plane, out, outCapacity, in, n);
+}
+s32 ClipPolygon16CN(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n) {
+  static const ClipLayout kLayout = FixedLayout(16, true, true, LerpVertex16CN);
+  return ClipPolygon(kLayout, plane, out, outCapacity, in, n);
+}
+s32 ClipPolygon16TCN(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n) {
+  static const ClipLayout kLayout = FixedLayout(20, true, true, LerpVertex16TCN);
+  return ClipPolygon(kLayout, plane, out, outCapacity, in, n);
+}
+
 }  // namespace BlueRoses

@@ -49,6 +49,24 @@ bool GetClipLayout(const Primitive* primitive, ClipLayout* out);
 // vertices drops the polygon.
 s32 ClipPolygon(const ClipLayout& layout, const f32 plane[4], u8* out, u32 outCapacity, const u8* in,
                 u32 n);
+// One entry per vertex layout, each ClipPolygon with that layout's fixed
+// stride and position (T texcoord, C colour, N normal, W a 32-bit word after
+// the normal; 16: three s16 positions): results as ClipPolygon.
+s32 ClipPolygonN(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n);
+s32 ClipPolygonTN(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n);
+s32 ClipPolygonT(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n);
+s32 ClipPolygonC(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n);
+s32 ClipPolygonTC(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n);
+s32 ClipPolygonCN(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n);
+s32 ClipPolygonTCN(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n);
+s32 ClipPolygonCNW(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n);
+s32 ClipPolygon16N(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n);
+s32 ClipPolygon16TN(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n);
+s32 ClipPolygon16T(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n);
+s32 ClipPolygon16C(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n);
+s32 ClipPolygon16TC(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n);
+s32 ClipPolygon16CN(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n);
+s32 ClipPolygon16TCN(const f32 plane[4], u8* out, u32 outCapacity, const u8* in, u32 n);
 // In the guard-band check, the primitive's clipped polygons written into the
 // vertex cache; null when the primitive is not clipped. Triangles that would
 // not fit the cache are left out.

@@ -6,6 +6,9 @@
 
 #include "engine/core/RVector.h"
 #include "engine/render/BlueRoses.h"
+#include "engine/render/ImmediateDraw.h"
+#include "engine/render/Projection.h"
+#include "engine/render/RPivot.h"
 #include "engine/render/RenderState.h"
 #include "engine/render/ScreenMapping.h"
 
@@ -312,6 +315,41 @@ bool AddRectLines2D(const f32 rect[4], u32 colour, u32, u32 smooth) {
   return AddRect2D(r, colour, 0, smooth);
 }
 
+bool AddRect3D(const f32 rect[4], u32 colour, u32 filled, u32 smooth) {
+  BlueRosesState& s = GetState();
+  const f32 corner[4][3] = {{rect[0], rect[1], 0.0f}, {rect[2], rect[1], 0.0f}, {rect[2], rect[3], 0.0f},
+                            {rect[0], rect[3], 0.0f}};
+  const u32 rgb = colour & 0x00FFFFFFu;
+  if (filled) {
+    const u32 savedFlags = s.flags;
+    s.flags &= ~BR_WIREFRAME;
+    SetRenderState(0x93);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    Colour(rgb | 0x20000000u);
+    glBegin(GL_QUADS);
+    for (const f32* c : corner) glVertex3f(c[0], c[1], c[2]);
+    glEnd();
+    s.flags = savedFlags;
+  }
+  RMatrix model;
+  GetMatrix43(&model.m[0]);
+  RMatrix toWorld;
+  MulMatrix(&toWorld, &model, &s.camera.cameraMatrix);
+  f32 world[4][3];
+  for (int i = 0; i < 4; ++i) {
+    RVector p;
+    p.Set(corner[i][0], corner[i][1], corner[i][2]);
+    MulVectorMatrix(&p, &p, &toWorld);
+    world[i][0] = p.x;
+    world[i][1] = p.y;
+    world[i][2] = p.z;
+  }
+  const u32 lineColour = rgb | (filled ? 0x20000000u : 0xFF000000u);
+  bool result = true;
+  for (int i = 0; i < 4; ++i) result = AddLine(world[i], world[(i + 1) & 3], lineColour, 1, smooth);
+  return result;
+}
+
 bool AddMatrixAxes(const RMatrix& matrix, f32 length) {
   Rotmatrix axes;
   axes.SetOrthonormal(matrix);
@@ -368,6 +406,22 @@ void DrawRayNow(const f32 p[3], const f32 v[3], f32 scale, u32 colour) {
   DrawPointNow(p, colour, 3, MARKER_CROSS);
   f32 end[3];
   DrawSegmentNow(end, p, v, scale, colour);
+}
+
+void DrawPivotGizmo(const RPivot& node) {
+  const f32 length = PixelsToWorld(32.0f, node.world.t);
+  RMatrix placement;
+  placement.SetOrthonormal(node.world);
+  placement.ScaleAll(length);
+  placement.t[0] = node.world.t[0];
+  placement.t[1] = node.world.t[1];
+  placement.t[2] = node.world.t[2];
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  MultMatrix43(&placement);
+  DrawAxes(0, 0, 7);
+  glPopMatrix();
+  DrawPointNow(node.world.t, 0xFF00FFFFu, 3, MARKER_FILLED_SQUARE);
 }
 
 void DrawLines3D() {

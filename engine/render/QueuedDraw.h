@@ -8,6 +8,8 @@
 #include "engine/core/RMatrix.h"
 #include "engine/core/Types.h"
 
+struct RPivot;
+
 struct LineCache {
   f32 start[3];
   f32 end[3];
@@ -79,6 +81,12 @@ bool AddTriangleColors(const f32 corners[9], const u32 colours[4], u32 state);
 bool AddBox(const f32 box[6], u32 colour, u32 state);
 bool AddRect2D(const s16 rect[4], u32 colour, u32 filled, u32 smooth);
 bool AddRectLines2D(const f32 rect[4], u32 colour, u32 ignored, u32 smooth);
+// The rectangle (x0, y0)-(x1, y1) at z 0 of the current modelview: when
+// filled, drawn at once as a quad in the colour with alpha 0x20 (render state
+// 0x93, polygon fill, wireframe off meanwhile); then its four edges taken
+// into world space and queued as depth-tested lines, alpha 0x20 when filled,
+// else 0xFF. Needs a GL context.
+bool AddRect3D(const f32 rect[4], u32 colour, u32 filled, u32 smooth);
 // Three lines with end markers along the orthonormalised rows of the matrix.
 bool AddMatrixAxes(const RMatrix& matrix, f32 length);
 
@@ -86,6 +94,10 @@ bool AddMatrixAxes(const RMatrix& matrix, f32 length);
 void DrawPointNow(const f32 position[3], u32 colour, u32 size, u32 shape);
 void DrawVectorNow(const f32 p[3], const f32 v[3], f32 scale, u32 colour);
 void DrawRayNow(const f32 p[3], const f32 v[3], f32 scale, u32 colour);
+// The axes of a node (DrawAxes without handles) through its world placement,
+// rotation only, 32 pixels long at its depth, and a yellow marker (size 3,
+// shape 3) at its position. Needs a GL context with the camera loaded.
+void DrawPivotGizmo(const RPivot& node);
 
 // The GL line stipple pattern of an index; indices past the table are solid.
 u16 StipplePattern(u8 index);

@@ -22,11 +22,7 @@ bool IsOne(const RVector& v) { return v.x == 1.0f && v.y == 1.0f && v.z == 1.0f;
 
 f32 TransformZ(const RVector& p, const RMatrix& m) { return MulVectorMatrixComponent(&p, &m, 2); }
 
-void SetIdentity(RTransform& t) {
-  t.position.Set(0.0f, 0.0f, 0.0f);
-  t.rotation.Identity();
-  t.scale.Set(1.0f, 1.0f, 1.0f);
-}
+void SetIdentity(RTransform& t) { t.Identity(); }
 
 void RPivot::Reset() {
   SetIdentity(transform);

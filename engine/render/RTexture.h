@@ -39,6 +39,12 @@ class RTexture {
   RTexture(s32 width, s32 height, s32 bitsPerPixel);
   ~RTexture();
   RTexture& operator=(const RTexture&) = delete;
+  // The two constructors by name, for callers that hold textures by pointer:
+  // a new texture the caller deletes.
+  static RTexture* RTextureEmpty() { return new RTexture(); }
+  static RTexture* RTextureSized(s32 width, s32 height, s32 bitsPerPixel) {
+    return new RTexture(width, height, bitsPerPixel);
+  }
 
   // Obtains the named picture from the image list and readies it for GL.
   // True when a picture was obtained and has at least one frame.

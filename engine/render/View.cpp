@@ -26,8 +26,6 @@ f32 g_clipFar = 8000.0f;
 s32 g_arcballStart[2] = {0, 0};
 RMatrix g_arcballMatrix = {{{1, 0, 0, 0, 1, 0, 0, 0, 1}}, {0, 0, 0}};
 
-f32 Dot3(const f32* a, const f32* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 // Sum of the gain terms that apply for a frame time.
 f32 PidFactor(const f32 g[3], f32 dt, bool guardDt) {
   f32 k = 0.0f;
@@ -114,25 +112,16 @@ f32* ArcballMapPoint(f32 out[3], const s32 p[2]) {
 
 void ArcballQuat(RQuat* out, const f32 a[3], const f32 b[3]) {
   out->Set(a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0],
-           Dot3(a, b));
+           RVector::Dot(a, b));
 }
 
-f32 GetLocalX(const RMatrix* m, const f32 p[3]) {
-  const f32 d[3] = {p[0] - m->t[0], p[1] - m->t[1], p[2] - m->t[2]};
-  return Dot3(d, &m->m[0]);
-}
-f32 GetLocalY(const RMatrix* m, const f32 p[3]) {
-  const f32 d[3] = {p[0] - m->t[0], p[1] - m->t[1], p[2] - m->t[2]};
-  return Dot3(d, &m->m[3]);
-}
-f32 GetLocalZ(const RMatrix* m, const f32 p[3]) {
-  const f32 d[3] = {p[0] - m->t[0], p[1] - m->t[1], p[2] - m->t[2]};
-  return Dot3(d, &m->m[6]);
-}
+f32 GetLocalX(const RMatrix* m, const f32 p[3]) { return RMatrix::GetLocalX(m, p); }
+f32 GetLocalY(const RMatrix* m, const f32 p[3]) { return RMatrix::GetLocalY(m, p); }
+f32 GetLocalZ(const RMatrix* m, const f32 p[3]) { return RMatrix::GetLocalZ(m, p); }
 
 f32 Distance3(const f32 a[3], const f32 b[3]) {
   const f32 d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-  return std::sqrt(Dot3(d, d));
+  return std::sqrt(RVector::Dot(d, d));
 }
 
 View::View()
@@ -229,7 +218,8 @@ RVector View::EyeInCameraAxes() const {
   const f32 d[3] = {cameraMatrix.t[0] - lookAt.x, cameraMatrix.t[1] - lookAt.y,
                     cameraMatrix.t[2] - lookAt.z};
   RVector local;
-  local.Set(Dot3(d, &cameraMatrix.m[0]), Dot3(d, &cameraMatrix.m[3]), Dot3(d, &cameraMatrix.m[6]));
+  local.Set(RVector::Dot(d, &cameraMatrix.m[0]), RVector::Dot(d, &cameraMatrix.m[3]),
+            RVector::Dot(d, &cameraMatrix.m[6]));
   return local;
 }
 
@@ -316,7 +306,7 @@ void View::FollowNode(RPivot* node) {
   *Eye() = lookAt;
   const f32 d[3] = {targetPosition[0] - lookAt.x, targetPosition[1] - lookAt.y,
                     targetPosition[2] - lookAt.z};
-  data.dolly = Dot3(d, &cameraMatrix.m[6]);
+  data.dolly = RVector::Dot(d, &cameraMatrix.m[6]);
   UpdateMatrix();
 }
 

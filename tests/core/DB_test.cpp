@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/RString.h"
-#include "tests/core/FilesTemp.h"
+#include "tests/support/TempDir.h"
 #include "tests/core/RDbTestData.h"
 #include "tests/support/Recorders.h"
 
@@ -19,7 +19,7 @@ class DBTest : public ::testing::Test {
   DBTest() : root(RdbFixtureRoot()) {}
   void SetUp() override { ASSERT_TRUE(DB::Connect()); }
   void TearDown() override { DB::Disconnect(); }
-  DataRoot root;
+  DataRootScope root;
 };
 
 struct ReadLog {
@@ -220,7 +220,7 @@ class DBRootTest : public ::testing::Test {
 };
 
 TEST_F(DBRootTest, ConnectReportsAMissingOrOldDefinitionFile) {
-  DataRoot root(tmp.path);
+  DataRootScope root(tmp.path);
   {
     LogRecorder log;
     EXPECT_FALSE(DB::Connect());
@@ -276,7 +276,7 @@ TEST_F(DBRootTest, ExecutePacksCellsByTheirSize) {
         "[Cells]\nint N_Rows = 2\n"
         "[Cells_0]\nu8 A = 1\ns32 B = 0x04030201\nu16 C = 0x0605\nu8 D = 7\n"
         "[Cells_1]\nu8 A = 8\ns32 B = 9\nu16 C = 10\nu8 D = 11\n");
-  DataRoot root(tmp.path);
+  DataRootScope root(tmp.path);
   ASSERT_TRUE(DB::Connect());
   DB* cells = DB::Find(Hash("Cells"));
   ASSERT_NE(cells, nullptr);
@@ -311,7 +311,7 @@ TEST_F(DBRootTest, ExecuteMakesTextCellsAndRefusesMissingCells) {
         "[Names]\ns32 N_Fields = 1\nstring 00_Name = Text\n");
   Store("Names",
         "[Names]\nint N_Rows = 2\n[Names_0]\nstring Text = hello\n[Names_1]\nstring Other = x\n");
-  DataRoot root(tmp.path);
+  DataRootScope root(tmp.path);
   ASSERT_TRUE(DB::Connect());
   LogRecorder log;
   DBRows rows;

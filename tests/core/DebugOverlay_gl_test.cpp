@@ -1,6 +1,7 @@
 // The debug overlay under a display: the text packets it draws, the profiler
 // lines and bars it shows, and its place in the host view's frame.
 #include "tests/render/GlWindow.h"
+#include "tests/support/DataRootScope.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ class OverlayGlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(window.ok());
-    RFile::SetRootDir(DVK_FIXTURE_DIR "/root");
+    dataRoot.emplace(DataRootScope::Fixture("root"));
     DebugOverlay::SetTextDrawer(RecordPacket);
     g_drawn.clear();
     Input::SetPadCount(1);
@@ -55,11 +56,12 @@ class OverlayGlTest : public ::testing::Test {
   }
   void TearDown() override {
     DebugOverlay::SetTextDrawer(nullptr);
-    RFile::SetRootDir("");
+    dataRoot.reset();
     while (BlueRoses::IsRunning()) BlueRoses::Shutdown();
     EXPECT_EQ(g_FontList.Count(), 0);
   }
   GlWindow window{320, 240};
+  std::optional<DataRootScope> dataRoot;
 };
 
 TEST_F(OverlayGlTest, DrawHandsCentredTextPacketsInQueueOrder) {

@@ -14,13 +14,14 @@
 #include "engine/device/Input.h"
 #include "engine/render/FontPrint.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/DataRootScope.h"
 
 namespace {
 
 class DebugOverlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RFile::SetRootDir(DVK_FIXTURE_DIR "/root");
+    dataRoot.emplace(DataRootScope::Fixture("root"));
     overlay = DebugOverlay::Create(0);
     ASSERT_NE(overlay, nullptr);
     lineHeight = DebugOverlay::GetLineHeight();
@@ -31,7 +32,7 @@ class DebugOverlayTest : public ::testing::Test {
   void TearDown() override {
     DebugOverlay::SetInstance(overlay);
     DebugOverlay::Destroy();
-    RFile::SetRootDir("");
+    dataRoot.reset();
     Input::ResetAll();
   }
 
@@ -55,6 +56,7 @@ class DebugOverlayTest : public ::testing::Test {
 
   DebugOverlay* overlay = nullptr;
   s32 lineHeight = 0;
+  std::optional<DataRootScope> dataRoot;
 };
 
 TEST_F(DebugOverlayTest, CreateTakesTheSharedDebugFontAndDestroyGivesItBack) {
@@ -81,12 +83,13 @@ TEST_F(DebugOverlayTest, CreateTakesTheSharedDebugFontAndDestroyGivesItBack) {
 
 TEST(DebugOverlayFont, MissingFontLeavesNoOverlayAndSaysSo) {
   LogRecorder log;
-  RFile::SetRootDir(DVK_TEST_DATA_DIR);  // a data root without "/fonts/f_dbg.fnt"
-  EXPECT_EQ(DebugOverlay::Create(0), nullptr);
-  EXPECT_TRUE(log.Contains("Can't initialize debug font!", 'E'));
-  EXPECT_EQ(DebugOverlay::GetInstance(), nullptr);
-  EXPECT_EQ(g_FontList.Count(), 0);
-  RFile::SetRootDir("");
+  {
+    DataRootScope dataRoot(DVK_TEST_DATA_DIR);  // a data root without "/fonts/f_dbg.fnt"
+    EXPECT_EQ(DebugOverlay::Create(0), nullptr);
+    EXPECT_TRUE(log.Contains("Can't initialize debug font!", 'E'));
+    EXPECT_EQ(DebugOverlay::GetInstance(), nullptr);
+    EXPECT_EQ(g_FontList.Count(), 0);
+  }
 
   // Without an overlay every function is harmless.
   DebugOverlay::Print("a %d", 1);

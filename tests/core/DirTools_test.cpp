@@ -21,8 +21,9 @@
 #include "engine/core/RFile.h"
 #include "engine/core/RFileName.h"
 #include "host/ProgressStatusBar.h"
-#include "tests/core/FilesTemp.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/DataRootScope.h"
 
 namespace {
 
@@ -46,14 +47,12 @@ class DirTools : public ::testing::Test {
   void SetUp() override {
     g_seen.clear();
     g_pairs.clear();
-    RFile::SetRootDir(tmp.path.c_str());
-    RFile::InitDirStack();
   }
   void TearDown() override {
-    RFile::SetRootDir("");
     ProgressStatusBar::SetGlobal(nullptr);
   }
   TempDir tmp;
+  DataRootScope dataRoot{tmp.path};
 };
 
 }  // namespace

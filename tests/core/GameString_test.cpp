@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/core/FilesTemp.h"
+#include "tests/support/TempDir.h"
 #include "tests/core/RDbTestData.h"
 #include "tests/support/Recorders.h"
 
@@ -25,7 +25,7 @@ class GameStringTest : public ::testing::Test {
     GameString::Release();
     GameString::Init();
   }
-  DataRoot root;
+  DataRootScope root;
 };
 
 TEST_F(GameStringTest, LanguageListHoldsEachLanguagesKeys) {
@@ -174,7 +174,7 @@ TEST_F(GameStringTest, ReleaseEmptiesEverythingButTheCurrentIndex) {
 
 TEST(GameStringFiles, MissingListOrNoLanguagesGiveFalse) {
   TempDir tmp;
-  DataRoot root(tmp.path);
+  DataRootScope root(tmp.path);
   GameString::Init();
   EXPECT_FALSE(GameString::LoadLanguages("LangSets"));
   tmp.Write("Empty.bin", CompileRdb("[Languages]\ns32 Num = 0\n"));

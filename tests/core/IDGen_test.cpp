@@ -69,6 +69,46 @@ TEST(IDGen, FreeStackBoundsAndNoneIds) {
   EXPECT_EQ(none.NewID(), 1u);
 }
 
+TEST(IDGen, NoIdIsNeverHandedOutTakenBackOrRegistered) {
+  IDGen g(8);
+  g.NewHighID();
+  const u32 G1 = 1u << 22;
+  struct Case {
+    u32 id;
+    const char* what;
+  } refused[] = {{IDGen::NO_ID, "bare no id"}, {G1 | IDGen::NO_ID, "no id of this group"},
+                 {(7u << 22) | IDGen::NO_ID, "no id of another group"}, {0, "none"}, {G1, "none of this group"}};
+  for (const Case& c : refused) {
+    g.FreeID(c.id);
+    EXPECT_EQ(g.FreeCount(), 0) << c.what;
+    EXPECT_EQ(g.UseID(c.id), 0u) << c.what;
+    EXPECT_EQ(g.LastLowID(), 0) << c.what;  // the counter is not raised
+  }
+  EXPECT_EQ(g.NewID(), G1 | 1);
+
+  // The counter skips the no id (and 0) when it wraps.
+  EXPECT_EQ(g.UseID(0xFFFE), G1 | 0xFFFE);
+  EXPECT_EQ(g.NewID(), G1 | 1);
+  EXPECT_EQ(g.NewID(), G1 | 2);
+  for (u32 i = 0; i < 0x20000; ++i) ASSERT_FALSE(IDGen::IsNone(g.NewID())) << i;
+}
+
+TEST(IDGen, AnIdGivenBackTwiceIsReusedOnce) {
+  IDGen g(8);
+  const u32 a = g.NewID(), b = g.NewID();
+  g.FreeID(a);
+  g.FreeID(b);
+  g.FreeID(a);  // already waiting: dropped
+  EXPECT_EQ(g.FreeCount(), 2);
+  EXPECT_EQ(g.NewID(), b);
+  EXPECT_EQ(g.NewID(), a);
+  EXPECT_EQ(g.NewID(), 3u);  // a is not handed out a second time
+  // The same low id of another group is another id.
+  g.FreeID(a);
+  g.FreeID((1u << 22) | a);
+  EXPECT_EQ(g.FreeCount(), 2);
+}
+
 TEST(IDGen, InitKeepsCounterAndGroupDestroyClearsThem) {
   IDGen g(4);
   g.NewHighID();

@@ -8,7 +8,7 @@
 #include "engine/core/RDate.h"
 #include "engine/core/RFile.h"
 #include "host/HostLog.h"
-#include "tests/core/FilesTemp.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -10,8 +10,9 @@
 #include "engine/core/PakDAT.h"
 #include "engine/core/PakWriter.h"
 #include "engine/core/RFile.h"
-#include "tests/core/FilesTemp.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/DataRootScope.h"
 
 namespace {
 
@@ -49,21 +50,14 @@ std::vector<u8> Read(const char* name, s32* result = nullptr) {
 
 class Archives : public ::testing::Test {
  protected:
-  void SetUp() override {
-    RFile::SetRootDir(tmp.path.c_str());
-    RFile::InitDirStack();
-  }
-  void TearDown() override {
-    PakDAT::UnmountAll();
-    RFile::SetRootDir("");
-    RFile::InitDirStack();
-  }
+  void TearDown() override { PakDAT::UnmountAll(); }
   void WritePak(const char* file, const PakWriter& w) {
     std::vector<u8> bytes;
     ASSERT_TRUE(w.Build(bytes));
     tmp.Write(file, bytes);
   }
   TempDir tmp;
+  DataRootScope dataRoot{tmp.path};
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/core/RDb.h"
 #include "engine/core/RDbText.h"
 #include "engine/core/RFile.h"
+#include "tests/support/DataRootScope.h"
 
 // The data root compiled from tests/data/rdb/root.
 inline const char* RdbFixtureRoot() { return DVK_FIXTURE_DIR "/root"; }
@@ -28,18 +29,6 @@ inline std::vector<u8> CompileRdb(const std::string& source, bool withRevision =
 inline bool LoadRdb(RDb& db, const std::vector<u8>& image, const char* label = "test.bin") {
   return db.LoadFromMemory(image.data(), static_cast<u32>(image.size()), label);
 }
-
-// Points the file layer at a data root for the test's lifetime.
-struct DataRoot {
-  explicit DataRoot(const std::string& path) {
-    RFile::SetRootDir(path.c_str());
-    RFile::InitDirStack();
-  }
-  ~DataRoot() {
-    RFile::SetRootDir("");
-    RFile::InitDirStack();
-  }
-};
 
 inline void Put32At(std::vector<u8>& image, size_t at, u32 v) {
   for (int i = 0; i < 4; ++i) image[at + i] = static_cast<u8>(v >> (8 * i));

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/Hash.h"
-#include "tests/core/FilesTemp.h"
+#include "tests/support/TempDir.h"
 #include "tests/core/RDbTestData.h"
 #include "tests/support/Recorders.h"
 
@@ -136,7 +136,7 @@ TEST(RDbLoad, EmptyFileAndFileWithoutInfoHaveRevisionZero) {
 }
 
 TEST(RDbLoad, ReadsFilesBelowTheDataRootAndFailsQuietlyWhenMissing) {
-  DataRoot root(RdbFixtureRoot());
+  DataRootScope root(RdbFixtureRoot());
   LogRecorder log;
   RDb db;
   ASSERT_TRUE(db.Load("params+"));
@@ -334,7 +334,7 @@ TEST(RDbLoad, BadFileOnDiskIsNamedInTheError) {
   std::vector<u8> img = CompileRdb(kCamera);
   img.resize(img.size() - 3);
   tmp.Write("broken.bin", img);
-  DataRoot root(tmp.path);
+  DataRootScope root(tmp.path);
   LogRecorder log;
   RDb db;
   EXPECT_FALSE(db.Load("broken"));

@@ -4,7 +4,7 @@
 
 #include "engine/core/RFile.h"
 #include "engine/core/RFileName.h"
-#include "tests/core/FilesTemp.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/Recorders.h"
 
 namespace {

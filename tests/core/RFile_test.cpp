@@ -13,7 +13,8 @@
 #include "engine/core/RFile.h"
 #include "engine/core/RMultithreading.h"
 #include "tests/support/Recorders.h"
-#include "tests/core/FilesTemp.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/DataRootScope.h"
 
 namespace {
 
@@ -33,15 +34,8 @@ std::string Resolve(const char* name, bool noRoot) {
 
 class FileLayer : public ::testing::Test {
  protected:
-  void SetUp() override {
-    RFile::SetRootDir(tmp.path.c_str());
-    RFile::InitDirStack();
-  }
-  void TearDown() override {
-    RFile::SetRootDir("");
-    RFile::InitDirStack();
-  }
   TempDir tmp;
+  DataRootScope dataRoot{tmp.path};
 };
 
 std::vector<u8> Pattern(u32 n) {
@@ -67,14 +61,12 @@ TEST(FileNames, ResolutionTable) {
       {"/srv/data", "host:/shots", "a.jpg", false, "host:/shots/a.jpg"},
       {"/srv/data", "", "/save.bin", false, "/srv/data//save.bin"},
   };
+  DataRootScope dataRoot("");
   for (const Resolved& c : cases) {
-    RFile::SetRootDir(c.root);
-    RFile::InitDirStack();
+    dataRoot.Set(c.root);
     RFile::ChangeDir(c.current, false);
     EXPECT_EQ(Resolve(c.name, c.noRoot), c.expected) << c.root << " | " << c.current << " | " << c.name;
   }
-  RFile::SetRootDir("");
-  RFile::InitDirStack();
 }
 
 TEST(FileNames, NullNameIsReportedAndGivesNothing) {

@@ -6,7 +6,7 @@
 
 #include "engine/render/AviWriter.h"
 #include "engine/render/RMovieRecorder.h"
-#include "tests/core/FilesTemp.h"
+#include "tests/support/TempDir.h"
 #include "tests/render/AviReader.h"
 #include "tests/support/Recorders.h"
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "engine/core/RFile.h"
@@ -9,20 +10,14 @@
 #include "tests/core/FilesTemp.h"
 #include "tests/core/RDbTestData.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/DataRootScope.h"
 
 namespace {
 
 struct ColorListRoot {
-  ColorListRoot() {
-    RFile::SetRootDir(DVK_FIXTURE_DIR "/root");
-    RFile::InitDirStack();
-    ColorResource::FreeAll();
-  }
-  ~ColorListRoot() {
-    ColorResource::FreeAll();
-    RFile::SetRootDir("");
-    RFile::InitDirStack();
-  }
+  DataRootScope dataRoot{DataRootScope::Fixture("root")};
+  ColorListRoot() { ColorResource::FreeAll(); }
+  ~ColorListRoot() { ColorResource::FreeAll(); }
 };
 
 s32 EntryCount() { return ColorResource::GetList().Count(); }
@@ -135,6 +130,23 @@ TEST(ColorResource, AddReusesEntriesAndReleaseCountsDown) {
   // Released ids come back for the next entries.
   u16 again = ColorResource::AddByName("Sea");
   EXPECT_TRUE(again == a || again == c);
+}
+
+// An entry holding the no id, and a store that gives one id to two colours:
+// once the list is cleared, new colours still get ids of their own.
+TEST(ColorResource, NewColoursNeverGetTheNoIdOrAnotherColoursId) {
+  ColorListRoot root;
+  ColorResource::GetList().AppendNew()->id = ColorResource::NO_ID;
+  ColorResource::FreeAll();
+  ASSERT_TRUE(ColorResource::Load("/database/ColorList"));  // ids 7, 0, 12 and 7 again
+  ColorResource::FreeAll();
+  std::set<u16> ids;
+  for (u32 i = 0; i < 8; ++i) {
+    const u16 id = ColorResource::AddByColor(0x10203000u + i);
+    EXPECT_NE(id, ColorResource::NO_ID);
+    EXPECT_TRUE(ids.insert(id).second) << "id " << id << " handed out twice";
+    EXPECT_EQ(ColorResource::ColorOf(id), 0x10203000u + i);
+  }
 }
 
 TEST(ColorResource, RemoveKeepsTheLinksOfTheOthers) {

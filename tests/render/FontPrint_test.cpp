@@ -16,6 +16,7 @@
 #include "tests/render/DisplayTableScope.h"
 #include "tests/render/ScreenSizeScope.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/DataRootScope.h"
 
 namespace {
 
@@ -326,14 +327,13 @@ class FontOAMTest : public FontTest {
  protected:
   void SetUp() override {
     FontTest::SetUp();
-    RFile::SetRootDir(DVK_FIXTURE_DIR "/root");
-    RFile::InitDirStack();
+    dataRoot.emplace(DataRootScope::Fixture("root"));
   }
   void TearDown() override {
-    RFile::SetRootDir("");
-    RFile::InitDirStack();
+    dataRoot.reset();
     FontTest::TearDown();
   }
+  std::optional<DataRootScope> dataRoot;
   ScreenSizeScope screen{640, 480};
 };
 

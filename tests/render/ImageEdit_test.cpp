@@ -6,8 +6,9 @@
 
 #include "engine/core/RFile.h"
 #include "engine/render/RImage.h"
-#include "tests/core/FilesTemp.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/DataRootScope.h"
 
 namespace {
 
@@ -30,11 +31,7 @@ u32 Px(const RImage& img, u32 x, u32 row, s32 frame = 0) {
 class ImageSave : public ::testing::Test {
  protected:
   TempDir tmp;
-  void SetUp() override {
-    RFile::SetRootDir(tmp.path.c_str());
-    RFile::InitDirStack();
-  }
-  void TearDown() override { RFile::SetRootDir(""); }
+  DataRootScope dataRoot{tmp.path};
 };
 
 }  // namespace

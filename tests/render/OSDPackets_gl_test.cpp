@@ -4,6 +4,7 @@
 // quadrants where the rotation puts them, and the background elsewhere.
 // Overlapping sprites show the drawing order their priorities give.
 #include "tests/render/GlWindow.h"
+#include "tests/support/DataRootScope.h"
 
 #include <gtest/gtest.h>
 
@@ -31,14 +32,12 @@ class OSDGlTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(StartScreenFrame(window, kWidth, kHeight, kBackground));
     BlueRoses::ComputeProjection();  // the 2D depth: one unit covers one pixel there
-    RFile::SetRootDir(DVK_FIXTURE_DIR "/root");
-    RFile::InitDirStack();
+    dataRoot.emplace(DataRootScope::Fixture("root"));
     saved = GetTextState();
   }
   void TearDown() override {
     GetTextState() = saved;
-    RFile::SetRootDir("");
-    RFile::InitDirStack();
+    dataRoot.reset();
     StopRenderer();
   }
 
@@ -59,6 +58,7 @@ class OSDGlTest : public ::testing::Test {
   GlWindow window{kWidth, kHeight};
   std::vector<u8> pixels;
   TextState saved;
+  std::optional<DataRootScope> dataRoot;
 };
 
 TEST_F(OSDGlTest, TextBoxAndRotatedSpriteReadBack) {

@@ -24,6 +24,7 @@
 #include "tests/render/ParticleTestUtil.h"
 #include "tests/render/TextureFiles.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/DataRootScope.h"
 
 using particletest::LoadStore;
 using particletest::PoolTest;
@@ -350,7 +351,6 @@ bool Surface = 0
 class ParticleFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedRoot = RFile::GetRootDir();
     mkdir(files.Name("atom").c_str(), 0755);
     mkdir(files.Name("objects").c_str(), 0755);
     auto white = [](int, int) { return 0xFFFFFFFFu; };
@@ -361,22 +361,20 @@ class ParticleFilesTest : public ::testing::Test {
     std::ofstream copy(files.Name("objects/cube.r"), std::ios::binary);
     copy << cube.rdbuf();
     copy.close();
-    RFile::SetRootDir(files.Name("").c_str());
-    RFile::InitDirStack();
+    dataRoot.emplace(files.Name(""));
     savedLimit = BlueRoses::GetState().maxTextureSize;
     BlueRoses::GetState().maxTextureSize = 0;
   }
   void TearDown() override {
     BlueRoses::GetState().maxTextureSize = savedLimit;
-    RFile::SetRootDir(savedRoot.c_str());
-    RFile::InitDirStack();
+    dataRoot.reset();
     std::remove(files.Name("objects/cube.r").c_str());
     for (const char* f : {"atom/smoke.tga", "atom/S_spark.tga", "atom/s_dot.bmp"}) std::remove(files.Name(f).c_str());
     rmdir(files.Name("atom").c_str());
     rmdir(files.Name("objects").c_str());
   }
   TextureFiles files;
-  std::string savedRoot;
+  std::optional<DataRootScope> dataRoot;
   u16 savedLimit = 0;
 };
 

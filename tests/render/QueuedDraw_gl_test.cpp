@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "engine/render/BlueRoses.h"
+#include "engine/render/Projection.h"
 #include "engine/render/QueuedDraw.h"
+#include "engine/render/RPivot.h"
 #include "engine/render/RenderState.h"
 #include "engine/render/ScreenMapping.h"
 
@@ -75,6 +77,96 @@ TEST_F(QueuedDrawGlTest, BoxFacesAreQueuedInWorldSpaceWithFixedAlpha) {
   for (int a = 0; a < 3; ++a) {
     EXPECT_FLOAT_EQ(lo[a], box[a]);
     EXPECT_FLOAT_EQ(hi[a], box[a] + box[a + 3]);
+  }
+}
+
+TEST_F(QueuedDrawGlTest, Rect3DQueuesItsEdgesInWorldSpaceAndFillsAtOnce) {
+  BlueRosesState& s = BlueRoses::GetState();
+  s.camera.cameraMatrix.Identity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glScalef(1.0f, 1.0f, -1.0f);  // the engine's view space: z into the screen
+  glTranslatef(5.0f, 6.0f, 7.0f);
+  struct Case {
+    u32 filled, smooth;
+    u32 alpha;
+    u8 flags;
+  } cases[] = {{0, 0, 0xFF, LINE_DEPTH_TESTED}, {0, 1, 0xFF, LINE_DEPTH_TESTED | LINE_SMOOTH}, {1, 0, 0x20, LINE_DEPTH_TESTED}};
+  const f32 rect[4] = {-2, -3, 4, 5};
+  const f32 want[4][3] = {{3, 3, 7}, {9, 3, 7}, {9, 11, 7}, {3, 11, 7}};
+  for (const Case& c : cases) {
+    s.lines.Clear();
+    EXPECT_TRUE(BlueRoses::AddRect3D(rect, 0x12345678u, c.filled, c.smooth));
+    ASSERT_EQ(s.lines.Count(), 4);
+    for (s32 i = 0; i < 4; ++i) {
+      const LineCache& l = s.lines[i];
+      EXPECT_EQ(l.startColour, (c.alpha << 24) | 0x345678u) << c.filled;
+      EXPECT_EQ(l.endColour, l.startColour);
+      EXPECT_EQ(l.flags, c.flags);
+      for (int a = 0; a < 3; ++a) {
+        EXPECT_FLOAT_EQ(l.start[a], want[i][a]) << "edge " << i;
+        EXPECT_FLOAT_EQ(l.end[a], want[(i + 1) & 3][a]) << "edge " << i;
+      }
+    }
+  }
+  EXPECT_EQ(s.flags & BR_WIREFRAME, 0u);
+}
+
+TEST_F(QueuedDrawGlTest, FilledRect3DIsDrawnFaintlyInTheCurrentSpace) {
+  BlueRosesState& s = BlueRoses::GetState();
+  s.flags |= BR_WIREFRAME;
+  BlueRoses::Begin2D();
+  const f32 rect[4] = {-20, -10, 20, 10};
+  BlueRoses::AddRect3D(rect, 0xFFFFFFFFu, 1, 0);
+  BlueRoses::End2D();
+  EXPECT_NE(s.flags & BR_WIREFRAME, 0u);  // put back after the fill
+  s.flags &= ~BR_WIREFRAME;
+  const std::vector<unsigned char> inside = Centred(0, 0), outside = Centred(30, 0);
+  EXPECT_GT(inside[0], 16);  // white at alpha 0x20 over black
+  EXPECT_LT(inside[0], 64);
+  EXPECT_EQ(outside[0], 0);
+}
+
+// A node at the world origin seen from 500 and from 1000 units: its axes are
+// 32 pixels long at either depth, whatever the node's own scale, and a yellow
+// marker sits on its position.
+TEST_F(QueuedDrawGlTest, PivotGizmoAxesAre32PixelsAtTheNodesDepth) {
+  BlueRosesState& s = BlueRoses::GetState();
+  for (f32 distance : {500.0f, 1000.0f}) {
+    SCOPED_TRACE(distance);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    RMatrix eye;
+    eye.Identity();
+    eye.SetTranslation(0, 0, -distance);
+    s.camera.Init(&eye);
+    BlueRoses::SetupProjection(0.0f);
+    BlueRoses::LoadMatrix43(s.camera);
+    RPivot node;
+    node.Reset();
+    node.world.SetScale(5, 5, 5);  // the node's own scale does not size the gizmo
+    BlueRoses::DrawPivotGizmo(node);
+    const std::vector<unsigned char> marker = Centred(0, 0);
+    EXPECT_GT(marker[0], 200);
+    EXPECT_GT(marker[1], 200);
+    EXPECT_LT(marker[2], 60);
+    // Without handles each axis runs from -1 to +1 unit: 32 pixels either side.
+    for (int x : {-28, -12, 12, 28}) {
+      const std::vector<unsigned char> onX = Centred(x, 0);
+      EXPECT_GT(onX[0], 120) << x;
+      EXPECT_LT(onX[1], 60) << x;
+    }
+    for (int x : {-40, 40}) {
+      const std::vector<unsigned char> past = Centred(x, 0);
+      EXPECT_EQ(past[0] + past[1] + past[2], 0) << x;
+    }
+    for (int y : {-24, -12, 12, 24}) {
+      const std::vector<unsigned char> onY = Centred(0, y);
+      EXPECT_GT(onY[1], 120) << y;
+      EXPECT_LT(onY[0], 60) << y;
+    }
+    const std::vector<unsigned char> off = Centred(20, 20);
+    EXPECT_EQ(off[0] + off[1] + off[2], 0);
   }
 }
 

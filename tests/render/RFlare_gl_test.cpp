@@ -15,7 +15,7 @@
 #include "engine/render/RPivot.h"
 #include "engine/render/RenderState.h"
 #include "engine/render/ScreenMapping.h"
-#include "tests/render/FixtureRootScope.h"
+#include "tests/support/DataRootScope.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ class FlareGlTest : public RendererWindowTest {
     return GlWindow::ReadPixel(kWidth / 2 + x, kHeight / 2 + y);
   }
 
-  FixtureRootScope root{"scenes"};
+  DataRootScope root{DataRootScope::Fixture("scenes")};
   RPivot node;
 };
 

@@ -9,14 +9,14 @@
 #include "engine/render/RMesh.h"
 #include "engine/render/RPivot.h"
 #include "engine/render/RScene.h"
-#include "tests/render/FixtureRootScope.h"
+#include "tests/support/DataRootScope.h"
 #include "tests/support/Recorders.h"
 
 namespace {
 
 class FlareTest : public ::testing::Test {
  protected:
-  FixtureRootScope root{"scenes"};
+  DataRootScope root{DataRootScope::Fixture("scenes")};
 };
 
 TEST(ScaleColorRGB, ScalesColourBytesAndKeepsAlpha) {

@@ -9,8 +9,9 @@
 #include "engine/core/PakWriter.h"
 #include "engine/core/RFile.h"
 #include "engine/render/RImage.h"
-#include "tests/core/FilesTemp.h"
+#include "tests/support/TempDir.h"
 #include "tests/render/ImageTestUtil.h"
+#include "tests/support/DataRootScope.h"
 
 namespace {
 
@@ -26,16 +27,15 @@ class ImagesInArchive : public ::testing::Test {
     std::vector<u8> pak;
     ASSERT_TRUE(w.Build(pak));
     tmp.Write("Game.pak", pak);
-    RFile::SetRootDir(tmp.path.c_str());
-    RFile::InitDirStack();
+    dataRoot.emplace(tmp.path);
     ASSERT_NE(PakDAT::Mount("Game"), nullptr);
   }
   void TearDown() override {
     PakDAT::UnmountAll();
-    RFile::SetRootDir("");
-    RFile::InitDirStack();
+    dataRoot.reset();
   }
   TempDir tmp;
+  std::optional<DataRootScope> dataRoot;
 };
 
 }  // namespace

@@ -6,9 +6,10 @@
 
 #include "engine/core/RFile.h"
 #include "engine/render/RImage.h"
-#include "tests/core/FilesTemp.h"
+#include "tests/support/TempDir.h"
 #include "tests/render/ImageTestUtil.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/DataRootScope.h"
 
 namespace {
 
@@ -29,14 +30,7 @@ std::vector<u8> TopDown(RImage& img, s32 frame = 0) {
 // Images load from the fixtures folder, the data root for these tests.
 class Images : public ::testing::Test {
  protected:
-  void SetUp() override {
-    RFile::SetRootDir((std::string(DVK_FIXTURE_DIR) + "/images").c_str());
-    RFile::InitDirStack();
-  }
-  void TearDown() override {
-    RFile::SetRootDir("");
-    RFile::InitDirStack();
-  }
+  DataRootScope dataRoot{DataRootScope::Fixture("images")};
 };
 
 struct PictureCase {
@@ -214,8 +208,7 @@ TEST(ImageFiles, JpegPaletteComesFromTheBmpWithPrefixP) {
   const std::vector<u8> jpg = ReadFileBytes(ImageFixture("j_rose420.jpg"));
   tmp.Write("j_rose.jpg", jpg);
   tmp.Write("p_rose.bmp", ReadFileBytes(ImageFixture("b_rose4.bmp")));
-  RFile::SetRootDir(tmp.path.c_str());
-  RFile::InitDirStack();
+  DataRootScope dataRoot(tmp.path);
   RImage pal;
   ASSERT_EQ(pal.LoadBMP("p_rose.bmp", false, 2), 1);
   RImage img;
@@ -244,8 +237,6 @@ TEST(ImageFiles, JpegPaletteComesFromTheBmpWithPrefixP) {
     EXPECT_EQ(refused.Load("j_rose", true, 2), 0);
     EXPECT_TRUE(log.Contains("p_rose.bmp: Palettized jpg cannot have more than 255 colors!", 'E'));
   }
-  RFile::SetRootDir("");
-  RFile::InitDirStack();
 }
 
 TEST_F(Images, RefusedFilesSayWhyAndLeaveNoFrames) {
@@ -440,8 +431,7 @@ std::vector<u8> SmallTga(u8 r, u8 g, u8 b, u16 w = 2, u16 h = 2) {
 
 TEST(ImageFiles, NumberedFramesLoadInOrderAndOtherSizesAreRefused) {
   TempDir tmp;
-  RFile::SetRootDir(tmp.path.c_str());
-  RFile::InitDirStack();
+  DataRootScope dataRoot(tmp.path);
   tmp.Write("walk_01.tga", SmallTga(10, 0, 0));
   tmp.Write("walk_02.tga", SmallTga(20, 0, 0));
   tmp.Write("walk_03.tga", SmallTga(30, 0, 0));
@@ -475,21 +465,16 @@ TEST(ImageFiles, NumberedFramesLoadInOrderAndOtherSizesAreRefused) {
   std::unique_ptr<RImage> none(RImage::LoadFrames("door", IMAGE_FLAG_EXPAND));
   ASSERT_TRUE(none);
   EXPECT_EQ(none->GetFrameCount(), 0);
-  RFile::SetRootDir("");
-  RFile::InitDirStack();
 }
 
 TEST(ImageDecode, FPrefixFallsBackToBmpWithIndexZeroTransparent) {
   TempDir tmp;
-  RFile::SetRootDir(tmp.path.c_str());
-  RFile::InitDirStack();
+  DataRootScope dataRoot(tmp.path);
   tmp.Write("f_menu.bmp", ReadFileBytes(ImageFixture("b_rose8.bmp")));
   RImage img;
   EXPECT_EQ(img.Load("f_menu", true, 1), 1);
   EXPECT_EQ(img.sourceBpp, 8);
   EXPECT_EQ(img.bpp, 32);
-  RFile::SetRootDir("");
-  RFile::InitDirStack();
 }
 
 // An 8-bit image of indices 0..255 in one row, palette entry i = (i, i, i).

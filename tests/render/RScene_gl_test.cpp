@@ -30,6 +30,7 @@
 #include "host/QGLViewBase.h"
 #include "tests/render/MeshBuilder.h"
 #include "tests/render/TextureFiles.h"
+#include "tests/support/DataRootScope.h"
 
 using namespace meshtest;
 
@@ -63,13 +64,12 @@ class SceneFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(window.ok());
-    savedRoot = RFile::GetRootDir();
     // The scene and its texture in one data folder: a 4 x 4 texture, white
     // but for its lower-left texel, which is green.
     files.Write("cube.r", ReadFile(std::string(DVK_FIXTURE_DIR) + "/scenes/cube.r"));
     files.WriteBMP("t_cube", 4, 4, 8, {0x000000, 0xFFFFFF, 0x00FF00},
                    [](int x, int y) { return x == 0 && y == 0 ? 2 : 1; });
-    RFile::SetRootDir(files.Name("").c_str());
+    dataRoot.emplace(files.Name(""));
     view = new QGLViewBase(0);
     ASSERT_TRUE(window.MakeCurrent());
     view->SetClientSize(kSize, kSize);
@@ -85,7 +85,7 @@ class SceneFrameTest : public ::testing::Test {
   void TearDown() override {
     if (frame.scene) GetSceneList().Release(frame.scene);
     delete view;
-    RFile::SetRootDir(savedRoot.c_str());
+    dataRoot.reset();
   }
 
   // The frame's picture, bottom row first, RGBA.
@@ -122,7 +122,7 @@ class SceneFrameTest : public ::testing::Test {
 
   GlWindow window{kSize, kSize};
   TextureFiles files;
-  std::string savedRoot;
+  std::optional<DataRootScope> dataRoot;
   QGLViewBase* view = nullptr;
   View camera;
   Frame frame;

@@ -20,17 +20,13 @@
 #include "tests/render/MeshBuilder.h"
 #include "tests/render/TextureFiles.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/DataRootScope.h"
 
 namespace {
 
 class SceneListTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    savedRoot = RFile::GetRootDir();
-    RFile::SetRootDir((std::string(DVK_FIXTURE_DIR) + "/scenes").c_str());
-  }
-  void TearDown() override { RFile::SetRootDir(savedRoot.c_str()); }
-  std::string savedRoot;
+  DataRootScope dataRoot{DataRootScope::Fixture("scenes")};
 };
 
 TEST_F(SceneListTest, SharingCopiesAndReleases) {
@@ -368,8 +364,7 @@ TEST(RSceneMeshes, DumpMaterialsNamesTexturesAndTheirUsers) {
   TextureFiles files;
   files.WriteBMP("t_wall", 2, 2, 8, {0x000000, 0xFFFFFF}, [](int, int) { return 1; });
   files.WriteBMP("t_glass", 2, 2, 8, {0x000000, 0xFFFFFF}, [](int, int) { return 1; });
-  const std::string savedRoot = RFile::GetRootDir();
-  RFile::SetRootDir(files.Name("").c_str());
+  DataRootScope dataRoot(files.Name(""));
   {
     RScene scene;
     LoadText(scene, R"(
@@ -395,7 +390,6 @@ mesh node 0
     EXPECT_TRUE(log.Contains("* t_glass (2)", 'I'));
     EXPECT_TRUE(log.Contains("  t_glass (0)", 'I'));
   }
-  RFile::SetRootDir(savedRoot.c_str());
 }
 
 TEST(RSceneMeshes, MeshGroupCounts) {

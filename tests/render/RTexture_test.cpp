@@ -14,14 +14,14 @@
 #include "engine/render/RTexture.h"
 #include "tests/render/TextureFiles.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/DataRootScope.h"
 
 namespace {
 
 class RTextureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedRoot = RFile::GetRootDir();
-    RFile::SetRootDir(files.Name("").c_str());
+    dataRoot.emplace(files.Name(""));
     auto gradient = [](int x, int y) { return 0xFF000000u | uint32_t(x) | (uint32_t(y) << 8); };
     files.WriteTGA("photo", 100, 60, gradient);
     files.WriteTGA("square", 64, 64, gradient);
@@ -35,11 +35,11 @@ class RTextureTest : public ::testing::Test {
     BlueRoses::GetState().maxTextureSize = 0;
   }
   void TearDown() override {
-    RFile::SetRootDir(savedRoot.c_str());
+    dataRoot.reset();
     BlueRoses::GetState().maxTextureSize = savedLimit;
   }
   TextureFiles files;
-  std::string savedRoot;
+  std::optional<DataRootScope> dataRoot;
   u16 savedLimit = 0;
 };
 

@@ -17,9 +17,10 @@
 #include "engine/render/RMovieRecorder.h"
 #include "engine/render/RTexture.h"
 #include "engine/render/ScreenCapture.h"
-#include "tests/core/FilesTemp.h"
+#include "tests/support/TempDir.h"
 #include "tests/render/AviReader.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/DataRootScope.h"
 
 namespace {
 
@@ -35,8 +36,7 @@ class Capture : public ::testing::Test {
     s.screenWidth = kW;
     s.screenHeight = kH;
     glViewport(0, 0, kW, kH);
-    RFile::SetRootDir(tmp.path.c_str());
-    RFile::InitDirStack();
+    dataRoot.emplace(tmp.path);
   }
   void TearDown() override {
     BlueRosesState& s = BlueRoses::GetState();
@@ -62,6 +62,7 @@ class Capture : public ::testing::Test {
   }
   GlWindow window{kW, kH};
   TempDir tmp;
+  std::optional<DataRootScope> dataRoot;
   std::vector<s16> saved;
 };
 

@@ -1,8 +1,7 @@
 #pragma once
 // Small picture files written by the texture tests into a temporary folder:
 // uncompressed 32-bit TGA and palettised BMP, in the layouts the standard
-// encoders write.
-#include <unistd.h>
+// encoders write. The folder is the tests' one temporary folder (TempDir).
 
 #include <cstdint>
 #include <cstdio>
@@ -10,22 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempDir.h"
+
 class TextureFiles {
  public:
-  TextureFiles() {
-    char pattern[] = "/tmp/rtexXXXXXX";
-    const char* made = mkdtemp(pattern);
-    dir_ = made ? made : "/tmp";
-  }
-  ~TextureFiles() {
-    for (const std::string& file : files_) std::remove(file.c_str());
-    rmdir(dir_.c_str());
-  }
+  TextureFiles() = default;
   TextureFiles(const TextureFiles&) = delete;
   TextureFiles& operator=(const TextureFiles&) = delete;
 
   // The picture name (no extension) of a file in the folder.
-  std::string Name(const std::string& base) const { return dir_ + "/" + base; }
+  std::string Name(const std::string& base) const { return dir_.At(base); }
 
   // A bottom-up 32-bit TGA whose pixel (x, y from the bottom) is colour(x, y)
   // as R, G, B, A packed low byte first.
@@ -101,16 +94,10 @@ class TextureFiles {
 
   // Writes a file of the given bytes into the folder (removed with it).
   void Write(const std::string& file, const std::vector<uint8_t>& data) {
-    std::string path = dir_ + "/" + file;
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-      std::fwrite(data.data(), 1, data.size(), f);
-      std::fclose(f);
-      files_.push_back(path);
-    }
+    dir_.Write(file, data);
   }
 
  private:
 
-  std::string dir_;
-  std::vector<std::string> files_;
+  TempDir dir_;
 };

@@ -6,7 +6,8 @@
 
 #include "engine/core/PakDAT.h"
 #include "engine/core/RFile.h"
-#include "tests/core/FilesTemp.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/DataRootScope.h"
 
 namespace {
 
@@ -62,13 +63,13 @@ TEST(PakTools, PackListAndMount) {
   EXPECT_NE(list.out.find(std::to_string(text.size()) + " /Database"), std::string::npos) << list.out;
 
   // What the game sees: the entries under their names, whatever the case.
-  RFile::SetRootDir(tmp.path.c_str());
-  RFile::InitDirStack();
-  ASSERT_NE(PakDAT::Mount("Game"), nullptr);
-  EXPECT_EQ(Slurp("/database\\dbdefs.bin"), text);
-  EXPECT_EQ(Slurp("/params+.bin"), "xy");
-  PakDAT::UnmountAll();
-  RFile::SetRootDir("");
+  {
+    DataRootScope dataRoot(tmp.path);
+    ASSERT_NE(PakDAT::Mount("Game"), nullptr);
+    EXPECT_EQ(Slurp("/database\\dbdefs.bin"), text);
+    EXPECT_EQ(Slurp("/params+.bin"), "xy");
+    PakDAT::UnmountAll();
+  }
 
   // Plain packing.
   ASSERT_EQ(Tool("pakc -0 -v " + tmp.At("src") + " " + tmp.At("Plain.pak")).code, 0);
@@ -114,12 +115,10 @@ TEST(PakTools, EngineMessagesPrintOneLineEach) {
 }
 
 TEST(PakTools, BuildFixtureMounts) {
-  RFile::SetRootDir(DVK_FIXTURE_DIR "/pak");
-  RFile::InitDirStack();
+  DataRootScope dataRoot(DataRootScope::Fixture("pak"));
   ASSERT_NE(PakDAT::Mount("Game"), nullptr);
   EXPECT_TRUE(RFile::Exists("/levels/intro/LEVEL.txt"));
   EXPECT_EQ(Slurp("/Levels/Intro/level.txt"), "intro level\n");
   EXPECT_EQ(Slurp("/fonts/small.bin").size(), 64u);
   PakDAT::UnmountAll();
-  RFile::SetRootDir("");
 }

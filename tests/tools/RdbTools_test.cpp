@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 
 #include "engine/core/RDb.h"
-#include "tests/core/FilesTemp.h"
+#include "tests/support/TempDir.h"
 #include "tests/core/RDbTestData.h"
 
 namespace {
@@ -136,7 +136,7 @@ TEST(Rdbdump, BadFilesAreNamedAndFail) {
 TEST(RdbFixtures, TheBuildMadeTheDataRoot) {
   const char* stores[] = {"/database/DBDefs", "/database/Words", "/database/Gifts", "/LangSets",
                           "/languages/English", "/languages/French", "/params+"};
-  DataRoot root(RdbFixtureRoot());
+  DataRootScope root(RdbFixtureRoot());
   for (const char* s : stores) {
     RDb db;
     EXPECT_TRUE(db.Load(s)) << s;

@@ -19,7 +19,8 @@
 #include "engine/render/RScene.h"
 #include "engine/render/RTexture.h"
 #include "engine/render/SceneWriter.h"
-#include "tests/core/FilesTemp.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/DataRootScope.h"
 
 namespace {
 
@@ -98,13 +99,6 @@ int ObjToScene(const TempDir& tmp, const std::string& obj, const std::string& ou
   return RunScenec(tmp, options + " -o " + Quoted(tmp.At(out)) + " " + Quoted(tmp.At(obj)), err);
 }
 
-// The data root is the temporary folder while a test loads scenes whose
-// textures lie there.
-struct RootAt {
-  std::string old;
-  explicit RootAt(const std::string& dir) : old(RFile::GetRootDir()) { RFile::SetRootDir(dir.c_str()); }
-  ~RootAt() { RFile::SetRootDir(old.c_str()); }
-};
 
 // A 2 x 2 uncompressed 32-bit TGA.
 void WriteTga(const TempDir& tmp, const std::string& name) {
@@ -163,7 +157,7 @@ TEST(ScenecObj, TexturedCubeRoundTripsAtEveryVersion) {
   tmp.WriteText("cube.obj", kCubeObj);
   tmp.WriteText("cube.mtl", kCubeMtl);
   WriteTga(tmp, "cube.tga");
-  RootAt root(tmp.path);
+  DataRootScope root(tmp.path);
   for (u32 version = 0; version <= 14; ++version) {
     SCOPED_TRACE("version " + std::to_string(version));
     std::string err;

@@ -1,6 +1,7 @@
 #pragma once
-// A fresh folder below the system's temporary folder, removed with its
-// contents when the object goes away; small helpers to make and read files.
+// The test programs' one temporary folder: a fresh folder below the
+// system's temporary folder ($TMPDIR, else /tmp), removed with its contents
+// when the object goes away; small helpers to make and read files in it.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,8 @@ struct TempDir {
   ~TempDir() {
     if (!path.empty()) Remove(path);
   }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
   static void Remove(const std::string& p) {
     struct stat st;
     if (::lstat(p.c_str(), &st) != 0) return;

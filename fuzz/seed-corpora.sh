@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Fills the fuzz targets' seed corpora from what our tools make: the stores
+# rdbc compiles, the archives pakc packs, the scenes scenec writes, the fonts
+# fontc renders and the fixture pictures of the image tests, all found in a
+# build folder's fixtures (made by the normal build, which builds the tools).
+# The hand-made seeds of fuzz/corpus/<Name> are copied along.
+#   fuzz/seed-corpora.sh [fixtures folder] [output folder]
+# defaults: build/fixtures and build-fuzz/corpus; the output gets one folder
+# per fuzz target, <output>/<Name>.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+fixtures=${1:-$root/build/fixtures}
+out=${2:-$root/build-fuzz/corpus}
+tools=$(cd "$fixtures/.." 2>/dev/null && pwd)/tools
+max_bytes=$((1024 * 1024))
+
+if [ ! -d "$fixtures" ]; then
+  echo "seed-corpora: no fixtures in $fixtures (build the tools and the fixtures target first)" >&2
+  exit 1
+fi
+
+# seed <target> <file>...: copies each regular file of at most max_bytes,
+# named by its path below the fixtures so that equal base names stay apart.
+seed() {
+  local target=$1; shift
+  mkdir -p "$out/$target"
+  local f name
+  for f in "$@"; do
+    [ -f "$f" ] || continue
+    [ "$(stat -c %s "$f")" -le "$max_bytes" ] || continue
+    name=${f#"$fixtures"/}
+    name=${name#"$root"/}
+    cp "$f" "$out/$target/${name//\//_}"
+  done
+}
+
+# seed_find <target> <folder> <find name patterns...>
+seed_find() {
+  local target=$1 dir=$2; shift 2
+  [ -d "$dir" ] || return 0
+  local files=()
+  while IFS= read -r -d '' f; do files+=("$f"); done < <(find "$dir" -type f \( "$@" \) -print0 | sort -z)
+  [ ${#files[@]} -eq 0 ] || seed "$target" "${files[@]}"
+}
+
+rm -rf "$out"
+mkdir -p "$out"
+
+# Hand-made seeds first, so every target has its corpus folder.
+for d in "$root"/fuzz/corpus/*/; do
+  name=$(basename "$d")
+  mkdir -p "$out/$name"
+  cp -r "$d." "$out/$name/"
+done
+
+# rdbc: the compiled stores of the fixture data root; the particle reader
+# reads the same store format.
+seed_find RDb "$fixtures/root" -name '*.bin'
+seed_find ParticleRecords "$fixtures/root" -name '*.bin'
+# pakc: the fixture archive, and the same tree packed without compression.
+seed_find PakArchive "$fixtures/pak" -name '*.pak'
+if [ -x "$tools/pakc" ] && [ -d "$root/tests/data/pakroot" ]; then
+  mkdir -p "$out/PakArchive"
+  "$tools/pakc" -0 "$root/tests/data/pakroot" "$out/PakArchive/pakroot_plain.pak" >/dev/null
+fi
+# scenec: every scene and format version of the fixtures; its input as well.
+seed_find SceneFile "$fixtures/scenes" -name '*.r'
+seed_find ObjInput "$root/tests/data/scenes" -name '*.obj'
+# fontc: the fixture fonts.
+seed_find FontFile "$fixtures/root/fonts" -name '*.fnt'
+# Pictures: the image fixtures and the fonts' glyph pages.
+seed_find ImageBMP "$fixtures/images" -name '*.bmp'
+seed_find ImageTGA "$fixtures/images" -name '*.tga'
+seed_find ImageTGA "$fixtures/root/fonts" -name '*.tga'
+seed_find ImageGIF "$fixtures/images" -name '*.gif'
+seed_find JpegDecode "$fixtures/images" -name '*.jpg'
+
+for d in "$out"/*/; do
+  echo "$(basename "$d"): $(find "$d" -type f | wc -l) seeds"
+done
