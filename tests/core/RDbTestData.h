@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/RDb.h"
-#include "engine/core/RDbText.h"
+#include "tools/lib/RDbText.h"
 #include "engine/core/RFile.h"
 
 // The data root compiled from tests/data/rdb/root.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/RDbText.h"
+#include "tools/lib/RDbText.h"
 
 namespace {
 
