@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/core/PakDAT.h"
-#include "engine/core/PakWriter.h"
+#include "tools/lib/PakWriter.h"
 #include "engine/core/RFile.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "engine/core/DebugOverlay.h"
+#include "engine/render/DebugOverlay.h"
 #include "engine/core/RFile.h"
 #include "engine/core/RProfiler.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/core/RDb.h"
-#include "engine/core/RDbText.h"
+#include "tools/lib/RDbText.h"
 #include "engine/core/RFile.h"
 
 namespace {

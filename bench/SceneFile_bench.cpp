@@ -13,7 +13,7 @@
 
 #include "engine/core/RFile.h"
 #include "engine/render/RScene.h"
-#include "engine/render/SceneWriter.h"
+#include "tools/lib/SceneWriter.h"
 #include "engine/render/VertexDraw.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Geometry.h"
+#include "engine/render/ScreenPick.h"
 #include "engine/core/RRandom.h"
 #include "engine/render/BlueRoses.h"
 #include "engine/render/Projection.h"

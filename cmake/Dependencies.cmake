@@ -1,4 +1,7 @@
-# Everything the engine and game link against, gathered in one interface target.
+# What the engine and game link against, one interface target per concern so
+# that each layer takes only what it uses, and PRIVATE where it is an
+# implementation detail (the toolkit's and GL's flags then reach only the code
+# that includes them).
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(GIF 5 REQUIRED)
@@ -10,17 +13,19 @@ find_package(OpenMP REQUIRED COMPONENTS CXX)
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS gl media propgrid adv core base net xml)
 find_package(PkgConfig REQUIRED)
 
-add_library(dvk_deps INTERFACE)
-# Toolkit headers are system headers: their warnings are not ours.
-target_include_directories(dvk_deps SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS} ${OPENAL_INCLUDE_DIR})
-target_compile_definitions(dvk_deps INTERFACE ${wxWidgets_DEFINITIONS})
-target_compile_options(dvk_deps INTERFACE ${wxWidgets_CXX_FLAGS})
-target_link_libraries(dvk_deps INTERFACE
-  ${wxWidgets_LIBRARIES}
-  OpenGL::GL OpenGL::GLU OpenGL::GLX GLEW::GLEW X11::X11
-  ${OPENAL_LIBRARY}
-  ZLIB::ZLIB
-  GIF::GIF
-  OpenMP::OpenMP_CXX
-  Threads::Threads
-  ${CMAKE_DL_LIBS})
+# The toolkit (wxWidgets). Its headers are system headers: their warnings are
+# not ours.
+add_library(dvk_wx INTERFACE)
+target_include_directories(dvk_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+target_compile_definitions(dvk_wx INTERFACE ${wxWidgets_DEFINITIONS})
+target_compile_options(dvk_wx INTERFACE ${wxWidgets_CXX_FLAGS})
+target_link_libraries(dvk_wx INTERFACE ${wxWidgets_LIBRARIES})
+
+# OpenGL with its extension loader and the X11 window system.
+add_library(dvk_gl INTERFACE)
+target_link_libraries(dvk_gl INTERFACE OpenGL::GL OpenGL::GLU OpenGL::GLX GLEW::GLEW X11::X11)
+
+# Sound output.
+add_library(dvk_sound INTERFACE)
+target_include_directories(dvk_sound SYSTEM INTERFACE ${OPENAL_INCLUDE_DIR})
+target_link_libraries(dvk_sound INTERFACE ${OPENAL_LIBRARY})

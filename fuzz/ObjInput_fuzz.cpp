@@ -11,8 +11,8 @@
 
 #include "engine/render/RScene.h"
 #include "engine/render/SceneFile.h"
-#include "engine/render/SceneWriter.h"
 #include "fuzz/FuzzScratch.h"
+#include "tools/lib/SceneWriter.h"
 #include "tools/scenec/ObjInput.cpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/RDb.h"
-#include "engine/core/RDbText.h"
+#include "tools/lib/RDbText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

@@ -9,7 +9,7 @@
 
 #include "engine/core/GameString.h"
 #include "engine/core/RDb.h"
-#include "engine/core/RDbText.h"
+#include "tools/lib/RDbText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0xFFFFFFFFu) return 0;

@@ -8,7 +8,7 @@
 
 #include "engine/render/RScene.h"
 #include "engine/render/SceneFile.h"
-#include "engine/render/SceneWriter.h"
+#include "tools/lib/SceneWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

@@ -13,12 +13,16 @@
 #include "engine/render/ScreenMapping.h"
 #include "engine/render/View.h"
 #include "engine/scene/ProcessManager.h"
+#include "host/EngineHooks.h"
 
 namespace {
 QGLViewBase* g_currentView = nullptr;
 }
 
-QGLViewBase::QGLViewBase(s32 screen) : m_screen(screen) { BlueRoses::Init(0, 32768); }
+QGLViewBase::QGLViewBase(s32 screen) : m_screen(screen) {
+  InstallEngineHooks();
+  BlueRoses::Init(0, 32768);
+}
 
 void QGLViewBase::SetUp() {
   if (m_setUp) return;

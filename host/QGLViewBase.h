@@ -6,7 +6,7 @@
 // its debug overlay (made at set-up, none when the debug font is missing),
 // and runs one view frame, calling the renderer in the
 // fixed order below. The caller makes the view's GL context current first.
-#include "engine/core/DebugOverlay.h"
+#include "engine/render/DebugOverlay.h"
 #include "engine/core/Types.h"
 
 class View;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,15 +27,25 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include "engine/core/DirTools.h"
+
 #include "engine/core/Array.h"
 #include "engine/core/AtomicFile.h"
 #include "engine/core/HostPath.h"
 #include "engine/core/Log.h"
 #include "engine/core/RFile.h"
 #include "engine/core/RFileName.h"
-#include "host/ProgressStatusBar.h"
 
 namespace {
+
+// The host's abort question; read by the walks, which may run on several
+// threads.
+std::atomic<DirToolsAbortQuestion> g_abortQuestion{nullptr};
+
+u8 AbortRequested() {
+  const DirToolsAbortQuestion question = g_abortQuestion.load();
+  return question ? question() : 0;
+}
 
 struct TaskInfo {
   RFileName source;
@@ -109,7 +120,7 @@ void CollectFiles(const std::string& dir, const char* ext, bool recursive, PathL
   DIR* d = ::opendir(dir.c_str());
   if (!d) return;
   while (dirent* e = ::readdir(d)) {
-    if (ProgressStatusBar::IsAbortRequested()) break;
+    if (AbortRequested()) break;
     if (IsSkipped(e->d_name)) continue;
     std::string path = Join(dir, e->d_name);
     if (IsDirectory(path)) {
@@ -137,7 +148,7 @@ void CollectPairs(const std::string& src, const std::string& dst, const char* ex
   DIR* d = ::opendir(src.c_str());
   if (!d) return;
   while (dirent* e = ::readdir(d)) {
-    if (ProgressStatusBar::IsAbortRequested()) break;
+    if (AbortRequested()) break;
     if (IsSkipped(e->d_name)) continue;
     std::string from = Join(src, e->d_name), to = Join(dst, e->d_name);
     if (IsDirectory(from)) {
@@ -487,6 +498,9 @@ bool UnzipStream(wxInputStream& input, const std::string& dir, const char* zipNa
 
 }  // namespace
 
+void SetDirToolsAbortQuestion(DirToolsAbortQuestion question) { g_abortQuestion.store(question); }
+DirToolsAbortQuestion GetDirToolsAbortQuestion() { return g_abortQuestion.load(); }
+
 u32 RFile::CountFiles(const char* pattern, bool recursive) {
   return CountIn("", pattern ? pattern : "*", recursive);
 }
@@ -499,7 +513,7 @@ bool RFile::ScanDir(const char* dir, const char* pattern, ScanCallback callback,
   const s32 n = paths.Count();
 #pragma omp parallel for schedule(dynamic) reduction(|| : result)
   for (s32 i = 0; i < n; ++i) {
-    if (callback && !ProgressStatusBar::IsAbortRequested())
+    if (callback && !AbortRequested())
       result = callback(paths[i].c_str(), user) || result;
   }
   return result;
@@ -512,7 +526,7 @@ void RFile::MirrorDir(const char* source, const char* destination, const char* e
   const s32 n = tasks.Count();
 #pragma omp parallel for schedule(dynamic)
   for (s32 i = 0; i < n; ++i) {
-    if (callback && !ProgressStatusBar::IsAbortRequested())
+    if (callback && !AbortRequested())
       callback(tasks[i].source.c_str(), tasks[i].destination.c_str());
   }
 }

@@ -23,3 +23,8 @@ f32 FastAtan2(f32 y, f32 x) {
   if (y <= 0.0f) return R_HALF_PI * y / (x + y) - R_PI;
   return R_PI - R_HALF_PI * y / (y - x);
 }
+
+s32 RoundPixel(f32 value) {
+  if (value >= 0.0f) return static_cast<s32>(std::floor(value + 0.5f));
+  return -static_cast<s32>(std::floor(0.5f - value));
+}

@@ -54,3 +54,6 @@ inline f32 FastSqrt2(f32 x) { return BitsToFloat((FloatBits(x) >> 1) + 0x1FBB400
 
 constexpr f32 R_PI = 3.1415927f;
 constexpr f32 R_HALF_PI = 1.5707964f;
+
+// Nearest integer of a pixel value, halves away from zero.
+s32 RoundPixel(f32 value);

@@ -4,10 +4,6 @@
 
 #include "engine/core/Assert.h"
 #include "engine/core/FastMath.h"
-#include "engine/physics/PickRect.h"
-#include "engine/render/BlueRoses.h"
-#include "engine/render/ScreenMapping.h"
-#include "engine/render/ShadowVolume.h"
 
 namespace {
 
@@ -54,41 +50,6 @@ void ToBoxFrame(f32 q[3], const RMatrix* tm, const f32 p[3]) {
 
 bool InRange(f32 v, f32 lo, f32 size) { return lo <= v && v <= lo + size; }
 
-// Both ends of a segment in view space, clipped to the near plane; false when
-// nothing of it lies clearly beyond the near plane.
-bool SegmentToView(const f32 p0[3], const f32 p1[3], f32 v[6]) {
-  BlueRosesState& s = BlueRoses::GetState();
-  RVector a, b;
-  a.Set(p0[0], p0[1], p0[2]);
-  b.Set(p1[0], p1[1], p1[2]);
-  MulVectorMatrix(&a, &a, &s.camera.viewMatrix);
-  MulVectorMatrix(&b, &b, &s.camera.viewMatrix);
-  v[0] = a.x;
-  v[1] = a.y;
-  v[2] = a.z;
-  v[3] = b.x;
-  v[4] = b.y;
-  v[5] = b.z;
-  const f32 plane[4] = {0.0f, 0.0f, 1.0f, -s.nearPlane};
-  f32 clipped[12];
-  const s32 n = ClipPolygonToPlane(plane, clipped, v, 2);
-  if (n == 0) return false;
-  if (n > 0)
-    for (int i = 0; i < 6; ++i) v[i] = clipped[i];
-  return true;
-}
-
-// Pick test of a view-space segment: the distance's parameter and closest
-// screen point; false when it misses.
-bool PickViewSegment(const f32 v[6], const s32 screen[2], f32 tolerance, f32* t, s32 closest[2]) {
-  s32 a[2], b[2];
-  BlueRoses::ViewToScreen(a, v);
-  BlueRoses::ViewToScreen(b, v + 3);
-  const f32 dist = ScreenSegmentDistance(a, b, screen, closest, t);
-  if (dist == 0.0f || std::isnan(dist)) return false;
-  return std::fabs(dist) < tolerance;
-}
-
 }  // namespace
 
 void RPlane::Set(const f32 p0[3], const f32 p1[3], const f32 p2[3]) {
@@ -117,17 +78,6 @@ bool RPlane::BoxBehindInFrame(const f32 centre[3], const f32 half[3], const RMat
   RPlane local;
   TransformPlane(local.n, n, m);
   return local.BoxBehind(centre, half);
-}
-
-bool RPlane::BoxInFrontOfModelview(const f32 box[6]) const {
-  f32 gl[12];
-  BlueRoses::GetMatrix43(gl);
-  RMatrix m;
-  for (int i = 0; i < 9; ++i) m.m[i] = gl[i];
-  for (int i = 0; i < 3; ++i) m.t[i] = gl[9 + i];
-  const f32 half[3] = {box[3] * 0.5f, box[4] * 0.5f, box[5] * 0.5f};
-  const f32 centre[3] = {box[0] + half[0], box[1] + half[1], box[2] + half[2]};
-  return !BoxBehindInFrame(centre, half, &m);
 }
 
 void TransformPlane(f32 out[4], const f32 plane[4], const RMatrix* m) {
@@ -295,35 +245,6 @@ u32 RBox::RayHit(const f32 origin[3], const f32 dir[3], f32* nearest, const f32*
   return bits;
 }
 
-u32 RBox::Pick(const s32 screen[2], f32* nearest, const f32* scale, const RMatrix* tm, f32* normal,
-               bool flatTest) const {
-  u32 result = 0;
-  if (!(flatTest && size[1] <= 0.0f)) {
-    f32 v[3];
-    BlueRoses::ScreenToView(v, screen, BlueRoses::GetState().nearPlane);
-    f32 gl[12];
-    BlueRoses::GetMatrix43(gl);
-    RMatrix inverse;
-    for (int i = 0; i < 9; ++i) inverse.m[i] = gl[i];
-    for (int i = 0; i < 3; ++i) inverse.t[i] = gl[9 + i];
-    inverse.InvertOrtho();
-    RVector dir;
-    dir.Set(v[0], v[1], v[2]);
-    MulVectorRotmatrix(&dir, &dir, &inverse);
-    result = RayHit(inverse.t, &dir.x, nearest, scale, tm, normal);
-    if (result) return result;
-  }
-  if (size[1] == 0.0f && nearest) {
-    const f32 rect[4] = {pos[0], pos[2], pos[0] + size[0], pos[2] + size[2]};
-    const u32 edges = PickRectEdges(rect, tm, screen, nearest, 0);
-    u32 bits = edges & (1 | 4);
-    if (edges & 2) bits |= 16;
-    if (edges & 8) bits |= 32;
-    return bits;
-  }
-  return result;
-}
-
 bool RRay::HitPlane(const RPlane& plane, f32* t) const {
   const f32 nd = Dot(plane.n, dir);
   if (std::fabs(nd) <= kEpsilon) return false;
@@ -393,41 +314,6 @@ f32 ScreenSegmentDistance(const s32 a[2], const s32 b[2], const s32 q[2], s32* c
   }
   if (t) *t = FDIV(p, length);
   return dist == 0.0f ? kEpsilon : dist;
-}
-
-bool PickSegment(const f32 p0[3], const f32 p1[3], const s32 screen[2], f32* depth, f32 tolerance) {
-  f32 v[6], t = 0.0f;
-  s32 closest[2];
-  if (!SegmentToView(p0, p1, v)) return false;
-  if (!PickViewSegment(v, screen, tolerance, &t, closest)) return false;
-  if (depth) *depth = v[2] + (v[5] - v[2]) * t;
-  return true;
-}
-
-bool PickSegmentPoint(const f32 p0[3], const f32 p1[3], const s32 screen[2], f32* out,
-                      f32 tolerance) {
-  f32 v[6], t = 0.0f;
-  s32 closest[2];
-  if (!SegmentToView(p0, p1, v)) return false;
-  if (!PickViewSegment(v, screen, tolerance, &t, closest)) return false;
-  if (out) {
-    f32 picked[3];
-    BlueRoses::ScreenToView(picked, closest, v[2] + (v[5] - v[2]) * t);
-    RVector w;
-    w.Set(picked[0], picked[1], picked[2]);
-    MulVectorMatrix(&w, &w, &BlueRoses::GetState().camera.cameraMatrix);
-    out[0] = w.x;
-    out[1] = w.y;
-    out[2] = w.z;
-  }
-  return true;
-}
-
-bool PickPoint(const f32 p[3], const s32 screen[2], f32 radius) {
-  s32 s[2];
-  if (!BlueRoses::WorldToScreen(s, p)) return false;
-  const s32 dx = s[0] - screen[0], dy = s[1] - screen[1];
-  return dx * dx + dy * dy < static_cast<s32>(radius * radius);
 }
 
 f32 Length2D(const f32 v[2]) { return std::sqrt(v[0] * v[0] + v[1] * v[1]); }

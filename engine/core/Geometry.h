@@ -1,10 +1,12 @@
 #pragma once
 // Geometric primitives and tests: the box RBox (minimum corner and size),
 // the plane RPlane (n . p + d = 0, positive in front), the half-line RRay
-// with its hit tests, and picking with the mouse: a screen point tested
-// against a box (the line from the eye through that point) or against
-// projected 3D segments (distance in pixels). Screen points are the
-// renderer's centred pixel coordinates.
+// with its hit tests, and the pixel distance of a screen point from a screen
+// segment. Picking with the mouse reads the renderer's camera and belongs to
+// the renderer (engine/render/ScreenPick.h): RBox::Pick and
+// RPlane::BoxInFrontOfModelview are declared here with their types and
+// defined there, so only code of the renderer's layer or above calls them.
+// Screen points are the renderer's centred pixel coordinates.
 #include "engine/core/RMatrix.h"
 #include "engine/core/Types.h"
 
@@ -80,13 +82,6 @@ bool RayTriangleIntersect(const f32 p0[3], const f32 p1[3], const f32 p2[3], con
 // Signed pixel distance of q from the segment a-b, 0 when there is no answer
 // (segment shorter than 2 pixels, or q beyond its ends).
 f32 ScreenSegmentDistance(const s32 a[2], const s32 b[2], const s32 q[2], s32* closest, f32* t);
-// The segment p0-p1 seen through the renderer camera passes within
-// tolerance pixels of the screen point; depth receives the view depth there.
-bool PickSegment(const f32 p0[3], const f32 p1[3], const s32 screen[2], f32* depth, f32 tolerance);
-// The same; out receives the picked point on the segment in world space.
-bool PickSegmentPoint(const f32 p0[3], const f32 p1[3], const s32 screen[2], f32* out,
-                      f32 tolerance);
-bool PickPoint(const f32 p[3], const s32 screen[2], f32 radius);
 
 f32 Length2D(const f32 v[2]);
 void DirFromAngle(f32 out[3], f32 angle);

@@ -2,21 +2,15 @@
 
 #include <cstring>
 
-#include "engine/core/DebugOverlay.h"
 #include "engine/core/FastMath.h"
 #include "engine/core/Log.h"
 #include "engine/core/RTimer.h"
-#include "engine/render/ImmediateDraw.h"
-#include "engine/render/RenderState.h"
 
 namespace {
 // The millisecond clock counts 1000 per second; 6000 % of a 60 Hz frame pass
 // in one second.
 constexpr f32 kClockPerSecond = 1000.0f;
 constexpr f32 kFramePercentPerSecond = 6000.0f;
-
-constexpr u32 kCounterBarColour = 0x66FF00FF;
-constexpr u32 kTotalBarColour = 0x66FF0000;
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -68,30 +62,6 @@ void RProfCounter::ResetStats() {
 const char* RProfCounter::Text(const char* labelOverride) const {
   const char* text = labelOverride ? labelOverride : label ? label : name;
   return text && text[0] ? text : nullptr;
-}
-
-f32 RProfCounter::Draw(s32 x, s32 barOffset, s32 y, const char* labelOverride, u32 barColour) {
-  const char* text = enabled ? Text(labelOverride) : nullptr;
-  if (!text) return -1.0f;
-  if (unit) {
-    const f32 d = static_cast<f32>(divisor);
-    DebugOverlay::PrintAtPixel(x, y, "%3.2f [%3.2f -%3.2f] <%s> %s ",
-                               static_cast<double>(FDIV(static_cast<f32>(last), d)),
-                               static_cast<double>(FDIV(static_cast<f32>(ShownMinimum()), d)),
-                               static_cast<double>(FDIV(static_cast<f32>(maximum), d)), unit, text);
-    return 0.0f;
-  }
-  const f32 p = Percent(last);
-  if (p < 0.0f) return p;
-  DebugOverlay::PrintAtPixel(x, y, "%3.2f%% %s [%3.2f%% -%3.2f%%]", static_cast<double>(displayValue), text,
-                             static_cast<double>(Percent(ShownMinimum())),
-                             static_cast<double>(Percent(maximum)));
-  if (DebugOverlay::IsVisible()) {
-    BlueRoses::BindTexture(nullptr);
-    BlueRoses::SetRenderState(0x90);
-    BlueRoses::DrawBar2D(x + barOffset, y, static_cast<s32>(p), 8, barColour);
-  }
-  return p;
 }
 
 f32 RProfCounter::Log(const char* labelOverride) {
@@ -178,15 +148,6 @@ void RProfiler::EndFrame() {
 void RProfiler::ResetStats() {
   m_total.ResetStats();
   for (Node* node = m_list.First(); node; node = node->next) node->data.ResetStats();
-}
-
-s32 RProfiler::Draw(s32 x, s32 barOffset, s32 y, const char* totalLabel) {
-  for (Node* node = m_list.First(); node; node = node->next) {
-    if (node->data.Draw(x, barOffset, y, nullptr, kCounterBarColour) >= 0.0f)
-      y += DebugOverlay::GetLineHeight() + 1;
-  }
-  m_total.Draw(x, barOffset, y, totalLabel ? totalLabel : "Total", kTotalBarColour);
-  return y + DebugOverlay::GetLineHeight() + 1;
 }
 
 void RProfiler::LogAll() {

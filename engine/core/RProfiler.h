@@ -5,6 +5,10 @@
 // value with minimum, maximum and running average; the profiler draws one
 // text line and one bar per counter on the debug overlay.
 //
+// The counters are the core's; the two Draw functions are the renderer's
+// (engine/render/ProfilerDraw.cpp): only code of the renderer's layer or
+// above calls them.
+//
 // Percentages are shares of a 60 Hz frame (1/60 s = 100 %). A counter's sums
 // are milliseconds of the millisecond clock, and the percentage is taken with
 // that same clock's rate, so the figures do not depend on the machine.

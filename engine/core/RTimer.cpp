@@ -56,10 +56,6 @@ void RFpsMeter::Reset() {
   avgFps = 0.0f;
 }
 
-void RFpsMeter::DrawGraph() {
-  if (graphShown) graph.Draw(1, 0);
-}
-
 void RFpsMeter::Update() {
   elapsed += RTimer::frameTime;
   ++frames;

@@ -28,7 +28,8 @@ struct RFpsMeter {
   void Reset();
   // Called by RTimer::Update: measures once more than 0.5 s accumulated.
   void Update();
-  // The fps graph (Sampler::Draw (1, 0)) while graphShown is set.
+  // The fps graph (Sampler::Draw (1, 0)) while graphShown is set; drawn by
+  // the renderer (engine/render/SamplerDraw.cpp).
   void DrawGraph();
 };
 

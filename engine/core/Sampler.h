@@ -4,6 +4,10 @@
 // oldest sample overwrites it. A SamplerList holds graphs drawn together; the
 // global one (g_SamplerList) is drawn by every GL view's frame.
 //
+// The rings and the sampling are the core's; Init2 (sized by the window) and
+// the drawing functions are the renderer's (engine/render/SamplerDraw.cpp):
+// only code of the renderer's layer or above calls them.
+//
 // GUI thread only.
 #include "engine/core/DLIST.h"
 #include "engine/core/Types.h"

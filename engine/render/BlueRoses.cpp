@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "engine/core/Assert.h"
-#include "engine/core/DebugOverlay.h"
+#include "engine/render/DebugOverlay.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/RFile.h"
@@ -26,11 +26,12 @@
 #include "engine/render/RTexture.h"
 #include "engine/render/RenderState.h"
 #include "engine/render/ScreenMapping.h"
-#include "host/QGLViewBase.h"
 
 namespace {
 
 BlueRosesState g_state;
+// What the host asks to run when the renderer starts (see SetStartHook).
+BlueRoses::StartHook g_startHook = nullptr;
 
 const char* const kProfilerCounters[] = {"polygons", "texture data", "texture palette", "OAM data",
                                          "OAM palette"};
@@ -161,7 +162,7 @@ void BuildState(u32 reserved, u32 capacity) {
   }
 
   BlueRoses::ClearOccluders();
-  QGLViewBase::ClearCurrentView();
+  if (g_startHook) g_startHook();
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
   s.maxTextureSize = static_cast<u16>(maxSize > 65535 ? 65535 : maxSize < 0 ? 0 : maxSize);
@@ -218,6 +219,8 @@ namespace BlueRoses {
 BlueRosesState& GetState() { return g_state; }
 
 bool IsRunning() { return g_state.refCount > 0; }
+
+void SetStartHook(StartHook hook) { g_startHook = hook; }
 
 void Init(u32 reserved, u32 pointAndLineCapacity) {
   if (++g_state.refCount > 1) return;

@@ -137,6 +137,10 @@ bool IsRunning();
 
 // Reference count + 1; the first call builds the state.
 void Init(u32 reserved, u32 pointAndLineCapacity);
+// A function the first Init calls once the GL state is set up; the host
+// installs it at start-up (its views forget which of them was current).
+typedef void (*StartHook)();
+void SetStartHook(StartHook hook);
 // Reference count - 1; the call that stops the last user frees the state. A
 // call while the renderer is stopped changes nothing.
 void Shutdown();

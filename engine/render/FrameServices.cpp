@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Assert.h"
-#include "engine/core/DebugOverlay.h"
+#include "engine/render/DebugOverlay.h"
 #include "engine/core/Log.h"
 #include "engine/core/RMatrix.h"
 #include "engine/core/RTimer.h"
@@ -11,7 +11,6 @@
 #include "engine/render/OAM_Class.h"
 #include "engine/render/RTexture.h"
 #include "engine/render/VertexDraw.h"
-#include "engine/scene/ProcessManager.h"
 
 namespace {
 
@@ -34,11 +33,20 @@ u8 GlowByte(f32 v) {
 // Extra line spacing of every text packet.
 constexpr s8 kTextLineSpacing = -2;
 
-s32 CurrentScreen() { return Process_GetScreen(PROCESS_SELECT_CURRENT) == 1 ? 1 : 0; }
+// The scene runtime's screen slots, as installed at start-up.
+BlueRoses::ScreenHooks g_screenHooks = {nullptr, nullptr};
+
+s32 CurrentScreen() {
+  return g_screenHooks.currentScreen && g_screenHooks.currentScreen() == 1 ? 1 : 0;
+}
 
 }  // namespace
 
 namespace BlueRoses {
+
+void SetScreenHooks(const ScreenHooks* hooks) {
+  g_screenHooks = hooks ? *hooks : ScreenHooks{nullptr, nullptr};
+}
 
 void ShowLoadingIcon(s32 on, f32 delay) {
   BlueRosesState& state = GetState();
@@ -87,7 +95,7 @@ void FreeLoadingIcon() {
 }
 
 SpritePacket* AddOAM(RTexture* image, const RMatrix* transform, const u32* frame, s16 prio, s32 flags) {
-  OAM_Class* table = Process_GetOAM(PROCESS_SELECT_CURRENT);
+  OAM_Class* table = g_screenHooks.currentSpriteTable ? g_screenHooks.currentSpriteTable() : nullptr;
   if (!table) return nullptr;
   const s16 priority = static_cast<s16>(prio + (prio >> 3));
   return table->Add(image, transform, frame ? *frame : 0, priority, flags);

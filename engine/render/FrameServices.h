@@ -7,6 +7,7 @@
 #include "engine/core/Types.h"
 
 struct RMatrix;
+class OAM_Class;
 class RTexture;
 struct SpritePacket;
 class FontOAM;
@@ -15,6 +16,17 @@ struct TextPacket;
 enum : u32 { DRAW_STAT_TYPES = 37 };  // per-type counters: draw types 0 .. 36
 
 namespace BlueRoses {
+
+// The screen slots with their sprite tables belong to the scene runtime,
+// which installs these at start-up: the index of the screen whose process
+// runs now (0 or 1), and that screen's sprite table. Without them the
+// current screen is 0 and there is no sprite table (AddOAM adds nothing).
+struct ScreenHooks {
+  s32 (*currentScreen)();
+  OAM_Class* (*currentSpriteTable)();
+};
+// Installs a copy of the hooks; null removes them.
+void SetScreenHooks(const ScreenHooks* hooks);
 
 // Shows (on = 1) or hides (on = 0) the loading icon of the current screen,
 // only while the icon is enabled; every read open of a file calls it first.

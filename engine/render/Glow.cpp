@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "engine/core/Assert.h"
-#include "engine/core/DebugOverlay.h"
+#include "engine/render/DebugOverlay.h"
 #include "engine/core/Log.h"
 #include "engine/render/BlueRoses.h"
 #include "engine/render/FrameServices.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/core/Assert.h"
-#include "engine/core/DebugOverlay.h"
+#include "engine/render/DebugOverlay.h"
 #include "engine/core/FastMath.h"
 #include "engine/core/Geometry.h"
 #include "engine/render/BlueRoses.h"

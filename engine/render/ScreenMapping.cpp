@@ -50,11 +50,6 @@ void GLToMatrix43(const f32 gl[16], f32 out[12]) {
   }
 }
 
-s32 RoundPixel(f32 value) {
-  if (value >= 0.0f) return static_cast<s32>(std::floor(value + 0.5f));
-  return -static_cast<s32>(std::floor(0.5f - value));
-}
-
 namespace BlueRoses {
 
 void LoadMatrix43(const f32 m[12]) {

@@ -8,6 +8,7 @@
 // the screen scale between them, and maps single points between pixels,
 // view space and world space. Screen coordinates called centred are pixels
 // relative to the screen centre with y up.
+#include "engine/core/FastMath.h"
 #include "engine/core/RMatrix.h"
 #include "engine/core/Types.h"
 
@@ -27,8 +28,6 @@ struct RRect {
 // The 16 GL entries of a 4x3 engine matrix with the z column negated, and back.
 void Matrix43ToGL(const f32 m[12], f32 out[16]);
 void GLToMatrix43(const f32 gl[16], f32 out[12]);
-// Nearest integer of a pixel value, halves away from zero.
-s32 RoundPixel(f32 value);
 
 namespace BlueRoses {
 

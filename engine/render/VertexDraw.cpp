@@ -6,7 +6,7 @@
 #include <array>
 #include <utility>
 
-#include "engine/core/DebugOverlay.h"
+#include "engine/render/DebugOverlay.h"
 #include "engine/core/Platform.h"
 #include "engine/core/RMatrix.h"
 #include "engine/render/BlueRoses.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Assert.h"
-#include "engine/core/DebugOverlay.h"
+#include "engine/render/DebugOverlay.h"
 #include "engine/core/FastMath.h"
 #include "engine/core/RRandom.h"
 #include "engine/core/RTimer.h"
@@ -11,7 +11,6 @@
 #include "engine/render/BlueRoses.h"
 #include "engine/render/Projection.h"
 #include "engine/render/RPivot.h"
-#include "engine/scene/Actor.h"
 
 namespace {
 
@@ -203,8 +202,15 @@ void View::SetFromNode(const RPivot* node) {
   UpdateMatrix();
 }
 
+namespace {
+// The scene runtime's answer to "which node places this actor".
+View::PlacementHook g_placementHook = nullptr;
+}  // namespace
+
+void View::SetPlacementHook(PlacementHook hook) { g_placementHook = hook; }
+
 void View::SetFromObject(const Actor* object) {
-  const RPivot* node = object ? object->GetPivot() : nullptr;
+  const RPivot* node = object && g_placementHook ? g_placementHook(object) : nullptr;
   if (!node) return;
   cameraMatrix = node->world;
   lookAt = *Eye();

@@ -69,6 +69,11 @@ class View {
   // taken as it is (not orthonormalised). Nothing for a null actor or an
   // actor without a node.
   void SetFromObject(const Actor* object);
+  // Actors belong to the scene runtime, which installs at start-up the
+  // question SetFromObject asks: the node that places an actor (null when it
+  // has none). Without it SetFromObject does nothing.
+  typedef const RPivot* (*PlacementHook)(const Actor* object);
+  static void SetPlacementHook(PlacementHook hook);
   void UpdateMatrix();
   void SetTarget(const f32* position, const RQuat* rotation);
   void SetFov(f32 fov) { data.fov = fov; }

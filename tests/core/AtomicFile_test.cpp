@@ -19,9 +19,9 @@
 #include "engine/core/AtomicFile.h"
 #include "engine/core/Log.h"
 #include "engine/core/LogFile.h"
-#include "engine/core/PakWriter.h"
+#include "tools/lib/PakWriter.h"
 #include "engine/core/RFile.h"
-#include "tests/core/FilesTemp.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/Recorders.h"
 

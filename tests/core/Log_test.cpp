@@ -8,7 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/LogFile.h"
 #include "engine/core/RMultithreading.h"
-#include "tests/core/FilesTemp.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 std::atomic<int> g_first{0};

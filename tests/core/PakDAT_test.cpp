@@ -8,7 +8,7 @@
 
 #include "engine/core/Hash.h"
 #include "engine/core/PakDAT.h"
-#include "engine/core/PakWriter.h"
+#include "tools/lib/PakWriter.h"
 #include "engine/core/RFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Recorders.h"

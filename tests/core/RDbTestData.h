@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/RDb.h"
-#include "engine/core/RDbText.h"
+#include "tools/lib/RDbText.h"
 #include "engine/core/RFile.h"
 #include "tests/support/DataRootScope.h"
 

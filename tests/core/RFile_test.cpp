@@ -114,8 +114,7 @@ TEST(DirStack, ChangePushPop) {
 // resolves every relative name in its own folder, never in the other's, and
 // a thread starts in the root whatever folder another thread is in.
 TEST(DirStack, EachThreadResolvesInItsOwnFolder) {
-  RFile::SetRootDir("/srv/data");
-  RFile::InitDirStack();
+  DataRootScope dataRoot("/srv/data");
   RFile::ChangeDir("/main", false);  // the test's own thread stays here throughout
   struct Worker {
     const char* folder;
@@ -165,8 +164,6 @@ TEST(DirStack, EachThreadResolvesInItsOwnFolder) {
   EXPECT_EQ(mainWrong, 0);
   EXPECT_STREQ(RFile::GetCurrentDir(), "/main");
   EXPECT_EQ(RFile::GetDirLevel(), 0);
-  RFile::SetRootDir("");
-  RFile::InitDirStack();
 }
 
 TEST_F(FileLayer, WindowReadsRefillAtBoundaries) {

@@ -7,7 +7,7 @@
 
 #include "engine/core/RFile.h"
 #include "engine/render/RImage.h"
-#include "tests/core/FilesTemp.h"
+#include "tests/support/TempDir.h"
 #include "tests/core/RDbTestData.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/DataRootScope.h"

@@ -13,9 +13,10 @@
 #include "engine/render/AviWriter.h"
 #include "engine/render/RImage.h"
 #include "engine/render/RMovieRecorder.h"
-#include "engine/render/SceneWriter.h"
+#include "tools/lib/SceneWriter.h"
 #include "engine/render/ToolkitImage.h"
-#include "tests/core/FilesTemp.h"
+#include "tests/support/DataRootScope.h"
+#include "tests/support/TempDir.h"
 #include "tests/render/AviReader.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/Recorders.h"
@@ -113,8 +114,7 @@ TEST_P(FullDisk, PictureAndSceneWritersKeepThePreviousFile) {
     const FullDiskRun run = RunOnFullDisk(kind, kDiskBytes, [&](const std::string& full, const std::string&) {
       const std::string target = full + "/" + c.target;
       if (!WriteText(target, kOld)) return std::string("cannot write the previous file");
-      RFile::SetRootDir(full.c_str());
-      RFile::InitDirStack();
+      DataRootScope dataRoot(full);
       LogRecorder log;
       if (c.write(full)) return std::string("the write reported success");
       std::string out;
@@ -203,8 +203,7 @@ TEST(MovieFullDisk, AnIndexThatCannotBeWrittenMakesStopFalse) {
 TEST(MovieFullDisk, MoviesOpenThroughTheFileLayer) {
   TempDir tmp;
   tmp.MakeDir("movies");
-  RFile::SetRootDir(tmp.path.c_str());
-  RFile::InitDirStack();
+  DataRootScope dataRoot(tmp.path);
   std::vector<u8> frame(8 * 8 * 4, 0x40);
   {
     AviWriter below;  // a name below the data root
@@ -212,7 +211,7 @@ TEST(MovieFullDisk, MoviesOpenThroughTheFileLayer) {
     EXPECT_EQ(below.WriteFrame(frame.data()), 1);
     ASSERT_TRUE(below.Close());
   }
-  RFile::SetRootDir("");
+  dataRoot.Set("");
   {
     AviWriter host;  // the host form, as screenshots take it
     ASSERT_TRUE(host.Open(("host:" + tmp.At("movies/b.avi")).c_str(), 8, 8, 30, AviWriter::AVI_UNCOMPRESSED));

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/RDb.h"
-#include "engine/core/RDbText.h"
+#include "tools/lib/RDbText.h"
 #include "engine/core/RRandom.h"
 #include "engine/render/Particle.h"
 

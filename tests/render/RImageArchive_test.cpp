@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/PakDAT.h"
-#include "engine/core/PakWriter.h"
+#include "tools/lib/PakWriter.h"
 #include "engine/core/RFile.h"
 #include "engine/render/RImage.h"
 #include "tests/support/TempDir.h"

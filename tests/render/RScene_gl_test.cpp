@@ -23,7 +23,7 @@
 #include "engine/render/RPivot.h"
 #include "engine/render/RScene.h"
 #include "engine/render/RTexture.h"
-#include "engine/render/SceneWriter.h"
+#include "tools/lib/SceneWriter.h"
 #include "engine/render/RenderState.h"
 #include "engine/render/ScreenMapping.h"
 #include "engine/render/View.h"

@@ -12,7 +12,7 @@
 #include "engine/render/RMesh.h"
 #include "engine/render/RPivot.h"
 #include "engine/render/RScene.h"
-#include "engine/render/SceneWriter.h"
+#include "tools/lib/SceneWriter.h"
 #include "engine/render/BlueRoses.h"
 #include "engine/render/Projection.h"
 #include "engine/render/ScreenMapping.h"

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/core/FilesTemp.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -1,10 +1,13 @@
-// Entry point of the test programs that need a display: starts the toolkit
-// (one application object, no main loop) and runs the tests inside it.
+// Entry point of the test programs that need a display: installs the engine's
+// hooks as the host does at start-up, starts the toolkit (one application
+// object, no main loop) and runs the tests inside it.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
 
 #include <cstdio>
+
+#include "host/EngineHooks.h"
 
 namespace {
 class GlTestApp : public wxApp {
@@ -15,6 +18,7 @@ class GlTestApp : public wxApp {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  InstallEngineHooks();
   // Listing the tests needs no display.
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
 

@@ -18,7 +18,7 @@
 #include "engine/render/RPivot.h"
 #include "engine/render/RScene.h"
 #include "engine/render/RTexture.h"
-#include "engine/render/SceneWriter.h"
+#include "tools/lib/SceneWriter.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/DataRootScope.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/PakWriter.h"
+#include "tools/lib/PakWriter.h"
 #include "tools/PakToolArgs.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "engine/core/Hash.h"
 #include "engine/core/Log.h"
 #include "engine/core/PakDAT.h"
-#include "engine/core/PakWriter.h"
+#include "tools/lib/PakWriter.h"
 #include "engine/core/RFile.h"
 #include "tools/PakToolArgs.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/core/AtomicFile.h"
-#include "engine/core/RDbText.h"
+#include "tools/lib/RDbText.h"
 
 namespace {
 

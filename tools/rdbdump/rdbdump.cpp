@@ -13,7 +13,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/RDb.h"
-#include "engine/core/RDbText.h"
+#include "tools/lib/RDbText.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "engine/core/Types.h"
-#include "engine/render/SceneWriter.h"
+#include "tools/lib/SceneWriter.h"
 
 // Reads the OBJ file at path into out, laid out for the given format version.
 // False with "<file>:line N: reason" (or "<file>: reason") in error.

@@ -20,7 +20,7 @@
 
 #include "engine/core/HostFile.h"
 #include "engine/render/SceneFile.h"
-#include "engine/render/SceneWriter.h"
+#include "tools/lib/SceneWriter.h"
 #include "tools/scenec/ObjInput.h"
 
 namespace {

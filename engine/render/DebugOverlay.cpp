@@ -1,4 +1,4 @@
-#include "engine/core/DebugOverlay.h"
+#include "engine/render/DebugOverlay.h"
 
 #include <atomic>
 #include <cstdarg>

@@ -1,7 +1,7 @@
-#include "engine/physics/PickRect.h"
+#include "engine/render/PickRect.h"
 
-#include "engine/core/Geometry.h"
 #include "engine/render/BlueRoses.h"
+#include "engine/render/ScreenPick.h"
 
 u32 PickRectEdges(const f32 rect[4], const RMatrix* tm, const s32 screen[2], f32* nearest,
                   u32 planeXY) {

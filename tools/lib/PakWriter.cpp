@@ -1,4 +1,4 @@
-#include "engine/core/PakWriter.h"
+#include "tools/lib/PakWriter.h"
 
 #include "engine/core/HostFile.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/DebugOverlay.h"
+#include "engine/render/DebugOverlay.h"
 #include "engine/core/Platform.h"
 #include "engine/core/RFile.h"
 #include "engine/core/RProfiler.h"

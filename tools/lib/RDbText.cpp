@@ -1,4 +1,4 @@
-#include "engine/core/RDbText.h"
+#include "tools/lib/RDbText.h"
 #include "engine/core/HostFile.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The debug overlay's queue, log lines and pad toggle, with the debug font
 // "f_dbg" made by fontc into the fixture data root.
-#include "engine/core/DebugOverlay.h"
+#include "engine/render/DebugOverlay.h"
 
 #include <gtest/gtest.h>
 

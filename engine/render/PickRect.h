@@ -1,8 +1,7 @@
 #pragma once
-// Picking of flat rectangles for the engine core: the edges of a rectangle
-// placed by a matrix, tested against a screen point.
-//
-// This is the least the physics subsystem offers the core until it is built.
+// Picking of flat rectangles: the edges of a rectangle placed by a matrix,
+// tested against a screen point through the renderer camera. It serves the
+// screen picking of boxes (RBox::Pick, engine/render/ScreenPick.cpp).
 #include "engine/core/RMatrix.h"
 #include "engine/core/Types.h"
 

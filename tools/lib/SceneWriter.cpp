@@ -1,4 +1,4 @@
-#include "engine/render/SceneWriter.h"
+#include "tools/lib/SceneWriter.h"
 
 #include <cstdio>
 #include <cstring>

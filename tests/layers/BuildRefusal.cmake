@@ -1,0 +1,31 @@
+# Builds the layer probes of tests/layers/layers.cmake in BUILD_DIR and checks
+# that the build refuses exactly what points up a layer.
+function(build target out_result out_log)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${target}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE log ERROR_VARIABLE log)
+  set(${out_result} ${result} PARENT_SCOPE)
+  set(${out_log} "${log}" PARENT_SCOPE)
+endfunction()
+
+build(layer_probe_include_down result log)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "a renderer file including the core and the devices does not build:\n${log}")
+endif()
+
+build(layer_probe_include_up result log)
+if(result EQUAL 0)
+  message(FATAL_ERROR "a core file including the renderer was built")
+endif()
+# gcc: "engine/render/BlueRoses.h: No such file", clang: "'engine/render/BlueRoses.h' file not found"
+if(NOT log MATCHES "engine/render/BlueRoses\\.h'?:? (No such file|file not found)")
+  message(FATAL_ERROR "the core file including the renderer failed for another reason:\n${log}")
+endif()
+
+build(layer_probe_call_up_link_check result log)
+if(result EQUAL 0)
+  message(FATAL_ERROR "a core file calling the renderer was linked with the core layer alone")
+endif()
+if(NOT log MATCHES "undefined reference to [`']?BlueRoses::GetLogicalWidth")
+  message(FATAL_ERROR "the core file calling the renderer failed for another reason:\n${log}")
+endif()
+message(STATUS "the build refuses an upward include and an upward call")
