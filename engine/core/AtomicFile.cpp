@@ -44,7 +44,7 @@ std::string FolderOf(const std::string& path) {
 
 AtomicFile::~AtomicFile() { Discard(); }
 
-bool AtomicFile::Fail(const char* what, int err) {
+bool AtomicFile::Refuse(const char* what, int err) {
   if (m_error.empty()) {
     m_error = m_path + ": " + what;
     if (err) m_error += std::string(": ") + std::strerror(err);
@@ -64,7 +64,7 @@ bool AtomicFile::Open(const char* hostPath) {
   m_path = hostPath ? hostPath : "";
   m_pos = 0;
   m_finished = false;
-  if (m_path.empty() || m_path.back() == '/') return Fail("no file name", 0);
+  if (m_path.empty() || m_path.back() == '/') return Refuse("no file name", 0);
   const std::string folder = FolderOf(m_path);
   // An unnamed file first: a process killed while writing leaves nothing.
   int fd;
@@ -72,7 +72,7 @@ bool AtomicFile::Open(const char* hostPath) {
     fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-    return Fail("cannot create a temporary file in its folder", errno);
+    return Refuse("cannot create a temporary file in its folder", errno);
   if (fd >= 0) {
     m_fd = fd;
     m_unnamed = true;
@@ -108,7 +108,7 @@ bool AtomicFile::CreateNamed() {
     }
     if (errno != EEXIST) break;
   }
-  return Fail("cannot create a temporary file in its folder", errno);
+  return Refuse("cannot create a temporary file in its folder", errno);
 }
 
 bool AtomicFile::NameUnnamed() {
@@ -123,21 +123,21 @@ bool AtomicFile::NameUnnamed() {
     }
     if (errno != EEXIST) break;
   }
-  return Fail("cannot give the temporary file a name", errno);
+  return Refuse("cannot give the temporary file a name", errno);
 }
 
 bool AtomicFile::WriteAt(u64 offset, const void* data, size_t n) {
   if (Failed()) return false;
-  if (m_fd < 0) return Fail(IsOpen() ? "written after it was finished" : "not open", 0);
+  if (m_fd < 0) return Refuse(IsOpen() ? "written after it was finished" : "not open", 0);
   const u8* p = static_cast<const u8*>(data);
   size_t done = 0;
   while (done < n) {
     const ssize_t put = ::pwrite(m_fd, p + done, n - done, (off_t)(offset + done));
     if (put < 0) {
       if (errno == EINTR) continue;
-      return Fail("cannot write", errno);
+      return Refuse("cannot write", errno);
     }
-    if (put == 0) return Fail("cannot write", ENOSPC);
+    if (put == 0) return Refuse("cannot write", ENOSPC);
     done += (size_t)put;
   }
   return true;
@@ -157,24 +157,24 @@ bool AtomicFile::Seek(u64 offset) {
 
 bool AtomicFile::Truncate(u64 size) {
   if (Failed()) return false;
-  if (m_fd < 0) return Fail("not open", 0);
+  if (m_fd < 0) return Refuse("not open", 0);
   int rc;
   do {
     rc = ::ftruncate(m_fd, (off_t)size);
   } while (rc != 0 && errno == EINTR);
-  return rc == 0 || Fail("cannot set the size", errno);
+  return rc == 0 || Refuse("cannot set the size", errno);
 }
 
 bool AtomicFile::Finish() {
   if (Failed()) return false;
-  if (!IsOpen()) return Fail("not open", 0);
+  if (!IsOpen()) return Refuse("not open", 0);
   if (m_finished) return true;
-  if (::fsync(m_fd) != 0) return Fail("cannot flush to the disk", errno);
+  if (::fsync(m_fd) != 0) return Refuse("cannot flush to the disk", errno);
   if (m_unnamed && !NameUnnamed()) return false;
   const int rc = ::close(m_fd);
   const int err = errno;
   m_fd = -1;
-  if (rc != 0 && err != EINTR) return Fail("cannot close", err);
+  if (rc != 0 && err != EINTR) return Refuse("cannot close", err);
   m_finished = true;
   return true;
 }
@@ -185,18 +185,18 @@ bool AtomicFile::Commit() {
     return false;
   }
   if (::rename(m_temp.c_str(), m_path.c_str()) != 0) {
-    Fail("cannot replace", errno);
+    Refuse("cannot replace", errno);
     Discard();
     return false;
   }
   m_temp.clear();
   // The rename itself reaches the disk with the folder.
   const int dir = ::open(FolderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return Fail("cannot open its folder to flush it", errno);
+  if (dir < 0) return Refuse("cannot open its folder to flush it", errno);
   const bool synced = ::fsync(dir) == 0 || errno == EINVAL;
   const int err = errno;
   ::close(dir);
-  return synced || Fail("cannot flush its folder to the disk", err);
+  return synced || Refuse("cannot flush its folder to the disk", err);
 }
 
 void AtomicFile::Discard() {

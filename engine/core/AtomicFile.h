@@ -61,7 +61,7 @@ class AtomicFile {
   static bool WriteFile(const char* hostPath, const void* data, size_t n, std::string* error = nullptr);
 
  private:
-  bool Fail(const char* what, int err);
+  bool Refuse(const char* what, int err);
   void CloseFd();
   std::string TemporaryPrefix() const;  // "<folder>/.<name>."
   bool CreateNamed();

@@ -242,7 +242,7 @@ TEST_F(DBRootTest, ConnectReportsAMissingOrOldDefinitionFile) {
 // Counts read from the definition file are bounded by what it holds: a table
 // per key of "DBDefinitions", a field per key of the table's definition.
 TEST_F(DBRootTest, HugeTableAndFieldCountsAreBoundedByTheKeys) {
-  DataRoot root(tmp.path);
+  DataRootScope root(tmp.path);
   struct Case {
     const char* what;
     const char* source;

@@ -57,7 +57,7 @@ TEST(ColorResource, AHugeColourCountIsBoundedByTheStoresKeys) {
   for (int i = 0; i < 5; ++i)
     source += "[Color_" + std::to_string(i) + "]\nstring Name = C" + std::to_string(i) + "\n";
   tmp.Write("Colors.bin", CompileRdb(source, false));
-  DataRoot root(tmp.path);
+  DataRootScope root(tmp.path);
   ColorResource::FreeAll();
   LogRecorder log;
   ASSERT_TRUE(ColorResource::Load("Colors"));
