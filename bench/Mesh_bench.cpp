@@ -38,15 +38,14 @@ void FillStrip(Primitive& p, u32 n, bool slots) {
 struct Cache {
   u8* block;
   Cache() {
-    BlueRosesState& s = BlueRoses::GetState();
     block = static_cast<u8*>(std::malloc(VERTEX_CACHE_SIZE));
-    s.vertexCache = block;
-    s.vertexHalf = 0;
-    s.vertexCursor = block;
+    BlueRoses::SetVertexCache(block);
+    BlueRoses::SetVertexHalf(0);
+    BlueRoses::SetVertexCursor(block);
   }
   ~Cache() {
-    BlueRosesState& s = BlueRoses::GetState();
-    s.vertexCache = s.vertexCursor = nullptr;
+    BlueRoses::SetVertexCache(nullptr);
+    BlueRoses::SetVertexCursor(nullptr);
     std::free(block);
   }
 };
@@ -86,7 +85,7 @@ void BM_Skinning(benchmark::State& state) {
     }
   }
   for (auto _ : state) {
-    BlueRoses::GetState().vertexCursor = cache.block;
+    BlueRoses::SetVertexCursor(cache.block);
     benchmark::DoNotOptimize(mesh.UpdateSkinning());
   }
   state.SetItemsProcessed(state.iterations() * vertices);

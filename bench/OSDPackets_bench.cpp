@@ -18,10 +18,9 @@ namespace {
 constexpr int kSprites = 500;
 
 void BM_SpriteTable500Sprites(benchmark::State& state) {
-  BlueRosesState& s = BlueRoses::GetState();
-  s.screenWidth = 640;
-  s.screenHeight = 480;
-  s.tableOSD.Init(1024, 64);
+  BlueRoses::SetScreenWidth(640);
+  BlueRoses::SetScreenHeight(480);
+  BlueRoses::GetTableOSD().Init(1024, 64);
   RTexture texture(32, 32, 32);
   std::vector<RMatrix> placements(kSprites);
   for (int i = 0; i < kSprites; ++i) {
@@ -31,13 +30,13 @@ void BM_SpriteTable500Sprites(benchmark::State& state) {
   }
   OAM_Class oam;
   for (auto _ : state) {
-    s.tableOSD.Clear();
+    BlueRoses::GetTableOSD().Clear();
     oam.Clear();
     for (int i = 0; i < kSprites; ++i)
       benchmark::DoNotOptimize(oam.Add(&texture, &placements[i], 0, static_cast<s16>(i % 36), 1));
   }
-  state.counters["packets"] = s.tableOSD.GetPacketCount();
-  s.tableOSD.Free();
+  state.counters["packets"] = BlueRoses::GetTableOSD().GetPacketCount();
+  BlueRoses::GetTableOSD().Free();
 }
 BENCHMARK(BM_SpriteTable500Sprites);
 

@@ -56,17 +56,16 @@ struct Level {
     tree.nodes.Realloc(2 * kGrid * kGrid);
     tree.primitives.Realloc(kGrid * kGrid);
     BuildNode(tree, 0, kGrid, 0, kGrid);
-    BlueRosesState& s = BlueRoses::GetState();
-    s.camera.Init(nullptr);
+    BlueRoses::GetCamera().Init(nullptr);
     BlueRoses::ComputeProjection(0.75f);
     BlueRoses::SetFrustumPlanes(320, 240, CLIP_SCREEN);
     BlueRoses::SetFrustumPlanes(2047, 2047, CLIP_GUARDBAND);
-    s.table3D.Init(4096, 1024);
-    s.activeTable = &s.table3D;
+    BlueRoses::GetTable3D().Init(4096, 1024);
+    BlueRoses::SetActiveTable(&BlueRoses::GetTable3D());
   }
   ~Level() {
     BlueRoses::ClearOccluders();
-    BlueRoses::GetState().table3D.Free();
+    BlueRoses::GetTable3D().Free();
   }
 };
 
@@ -81,11 +80,11 @@ void BM_PartitionDraw4096Leaves(benchmark::State& state) {
   AddWalls(static_cast<int>(state.range(0)));
   BlueRoses::SetOcclusion(state.range(0) > 0);
   for (auto _ : state) {
-    BlueRoses::GetState().table3D.Clear();
+    BlueRoses::GetTable3D().Clear();
     RPartitionTree::Draw(&level.tree);
-    benchmark::DoNotOptimize(BlueRoses::GetState().table3D.GetPacketCount());
+    benchmark::DoNotOptimize(BlueRoses::GetTable3D().GetPacketCount());
   }
-  state.counters["packets"] = BlueRoses::GetState().table3D.GetPacketCount();
+  state.counters["packets"] = BlueRoses::GetTable3D().GetPacketCount();
   BlueRoses::SetOcclusion(true);
 }
 BENCHMARK(BM_PartitionDraw4096Leaves)->Arg(0)->Arg(16);

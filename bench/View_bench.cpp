@@ -56,14 +56,13 @@ void BM_PivotWorldUpdateMoved(benchmark::State& state) {
 BENCHMARK(BM_PivotWorldUpdateMoved);
 
 void SetUpCamera() {
-  BlueRosesState& s = BlueRoses::GetState();
-  s.screenWidth = 640;
-  s.screenHeight = 480;
-  s.fov = 0.7853982f;
+  BlueRoses::SetScreenWidth(640);
+  BlueRoses::SetScreenHeight(480);
+  BlueRoses::SetFov(0.7853982f);
   RMatrix camera;
   camera.Identity();
   camera.SetTranslation(0, 0, -2000);
-  s.camera.Init(&camera);
+  BlueRoses::GetCamera().Init(&camera);
   BlueRoses::SetNearFar(25.6f, 2.56e6f);
   BlueRoses::ComputeProjection(0.75f);
 }

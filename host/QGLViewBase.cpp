@@ -59,35 +59,30 @@ void QGLViewBase::SetRenderCallback(RenderCallback callback, void* argument) {
 }
 
 void QGLViewBase::ApplyViewSettings() {
-  BlueRosesState& state = BlueRoses::GetState();
-  state.viewportX = 0;
-  state.viewportY = 0;
-  state.screenWidth = m_width;
-  state.screenHeight = m_height;
-  state.aspect = m_width ? static_cast<f32>(m_height) / static_cast<f32>(m_width) : 0.75f;
+  BlueRoses::SetViewportOrigin(0, 0);
+  BlueRoses::SetScreenSize(m_width, m_height);
+  BlueRoses::SetAspect(m_width ? static_cast<f32>(m_height) / static_cast<f32>(m_width) : 0.75f);
   // The logical screen is the platform's console screen.
   BlueRoses::SetLogicalSize(static_cast<u16>(GetScreenWidth(GetPlatform())),
                             static_cast<u16>(GetScreenHeight(GetPlatform())));
   BlueRoses::SetWindowSize(m_width, m_height);
-  state.ortho3D = m_ortho3D;
+  BlueRoses::SetOrtho3D(m_ortho3D);
   // The views run without the guard-band check.
-  state.flags &= ~BR_GUARDBAND;
+  BlueRoses::SetFlagBits(BR_GUARDBAND, false);
 }
 
 void QGLViewBase::TakeCamera() {
   if (!m_camera) return;
-  BlueRosesState& state = BlueRoses::GetState();
-  state.camera = *m_camera;
-  state.nearPlane = m_camera->GetNear();
-  state.farPlane = m_camera->GetFar();
-  state.fov = m_camera->GetFov();
+  BlueRoses::GetCamera() = *m_camera;
+  BlueRoses::SetNearFar(m_camera->GetNear(), m_camera->GetFar());
+  BlueRoses::SetFov(m_camera->GetFov());
 }
 
 void QGLViewBase::Frame() {
   SetUp();
   Process_SetScreen(m_screen);
   OAM_Class* sprites = Process_GetOAM(PROCESS_SELECT_CURRENT);
-  BlueRosesState& state = BlueRoses::GetState();
+  View& camera = BlueRoses::GetCamera();
 
   // Frame set-up.
   g_currentView = this;
@@ -109,18 +104,18 @@ void QGLViewBase::Frame() {
   FontPrint::ResetAll();
   BlueRoses::ComputeProjection();
   BlueRoses::BeginFrame();
-  View saved = state.camera;
+  View saved = camera;
   TakeCamera();
 
   if (m_frameHook) m_frameHook(this, m_user);
   if (m_renderCallback) BlueRoses::AddRenderCallback(m_renderCallback, m_renderArgument);
 
   TakeCamera();
-  BlueRoses::SetNearFar(state.nearPlane, state.farPlane);
+  BlueRoses::SetNearFar(BlueRoses::GetNearPlane(), BlueRoses::GetFarPlane());
   BlueRoses::SetupProjection(0.0f, 16.0f);
-  BlueRoses::LoadMatrix43(state.camera);
+  BlueRoses::LoadMatrix43(camera);
   if (m_afterCameraHook) m_afterCameraHook(this, m_user);
-  if (m_camera) state.camera = saved;
+  if (m_camera) camera = saved;
 
   BlueRoses::DrawLoadingIcon();
   // The sampler bars are 2D lines: queued before the frame end, which draws

@@ -1,6 +1,11 @@
 #pragma once
 // BlueRoses: the OpenGL renderer that imitates the console's video hardware.
 //
+// This header is the index of the renderer: the concern headers below give
+// the functions over its state (camera and projection values, screen, vertex
+// cache, loading icon, frame statistics, glow buffers, flags, frame lists);
+// the state itself is the renderer core's own (BlueRosesState.h).
+//
 // It is one set of global state, not an object. Every GL view of the host
 // starts it with Init and stops it with Shutdown; the two calls are counted,
 // so the state is built by the first Init and freed by the last Shutdown.
@@ -15,6 +20,16 @@
 #include "engine/render/OTable.h"
 #include "engine/render/QueuedDraw.h"
 #include "engine/render/View.h"
+
+// The renderer's concerns, each behind its own functions.
+#include "engine/render/FrameLists.h"
+#include "engine/render/FrameStats.h"
+#include "engine/render/GlowBuffers.h"
+#include "engine/render/LoadingIcon.h"
+#include "engine/render/RenderCamera.h"
+#include "engine/render/RenderFlags.h"
+#include "engine/render/RenderScreen.h"
+#include "engine/render/VertexCache.h"
 
 class RFlare;
 class RPBuffer;
@@ -42,97 +57,11 @@ enum : u32 {
 
 enum BackgroundMode : u8 { BACKGROUND_NONE = 0, BACKGROUND_SCENE = 1, BACKGROUND_IMAGE = 2 };
 
-// A saved modelview matrix.
-struct SavedMatrix {
-  f32 m[16];
-};
-
-// One node of the render-callback list.
-struct RenderCallbackNode {
-  void (*function)(void*);
-  void* argument;
-  RenderCallbackNode* next;
-  RenderCallbackNode* prev;
-};
-
-struct BlueRosesState {
-  s32 refCount = 0;
-  u32 reserved = 0;
-  u32 flags = BR_FLAGS_AT_START;
-
-  s16 viewportX = 0, viewportY = 0;
-  u16 screenWidth = 640, screenHeight = 480;
-  s16 scissor[4] = {0, 0, 640, 480};
-  u16 windowWidth = 640, windowHeight = 480;
-  u16 logicalWidth = 640, logicalHeight = 480;
-
-  View camera;
-  f32 nearPlane = 25.6f, farPlane = 2560000.0f;
-  f32 fov = 0.785398f, fovDefault = 0.785398f;
-  f32 aspect = 0.75f;
-  f32 projectionScale3[3] = {1.0f, 1.0f, 1.0f};
-  u32 ortho3D = 0;
-  u8 glowStrength = 0, glowExtra = 0;
-
-  void* background = nullptr;  // RScene in mode 1, RTexture in mode 2
-  u8 backgroundMode = BACKGROUND_NONE;
-  u8 backgroundAlpha = 255;
-
-  u32 materialMode = 0;
-  u8 wireframeMode = 0;
-  u32 tint = 0;
-  u32 enabledLights = 0;
-  u32 swapInterval = 0;
-  bool swapControl = false;
-  u16 maxTextureSize = 0;
-
-  RTexture* loadingIcon = nullptr;
-  f32 loadingIconTimer[2] = {0.0f, 0.0f};
-
-  OTable table3D;
-  OTable tableOSD;
-  OTable* activeTable = &table3D;
-
-  u8* vertexCache = nullptr;
-  s8 vertexHalf = 0;
-  u8* vertexCursor = nullptr;
-
-  s32 bannerPosition = -200;  // in 1/4096 pixel
-
-  // Statistics of the frame.
-  u16 statDraws = 0;
-  u32 statPrimitives = 0, statPolygons = 0, statVertices = 0;
-
-  // Per-frame lists.
-  Array<PointCache> points;
-  Array<LineCache> lines;
-  Array<QuadCache> quads;
-  Array<LightData*> lights;
-  Array<RFlare*> flares;
-  Array<SavedMatrix> matrices;
-  ShadowList shadows;
-  RenderCallbackNode* callbackHead = nullptr;
-  RenderCallbackNode* callbackTail = nullptr;
-  s32 callbackCount = 0;
-
-  RPBuffer* offscreen = nullptr;
-  u32 glowTextures[2] = {0, 0};
-  RProfiler profiler;
-
-  f32 defaultAmbient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
-};
-
-enum : u32 {
-  VERTEX_CACHE_SIZE = 16u << 20,
-  VERTEX_CACHE_HALF = 8u << 20
-};
-
 // out = the colour word's bytes R, G, B, A (R the low byte) scaled to 0..1.
 f32* ColorToFloat4(f32 out[4], u32 colour);
 
 namespace BlueRoses {
 
-BlueRosesState& GetState();
 bool IsRunning();
 
 // Reference count + 1; the first call builds the state.

@@ -1,4 +1,6 @@
+#define DORVELKIN_RENDERER_CORE
 #include "engine/render/FontPrint.h"
+#include "engine/render/BlueRosesState.h"
 #include "engine/core/ByteOrder.h"
 
 #include <cstdarg>

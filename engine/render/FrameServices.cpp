@@ -1,4 +1,6 @@
+#define DORVELKIN_RENDERER_CORE
 #include "engine/render/FrameServices.h"
+#include "engine/render/BlueRosesState.h"
 
 #include <cmath>
 

@@ -1,4 +1,6 @@
+#define DORVELKIN_RENDERER_CORE
 #include "engine/render/Occluders.h"
+#include "engine/render/BlueRosesState.h"
 
 #include <cstring>
 

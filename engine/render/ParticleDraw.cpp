@@ -1,7 +1,9 @@
 // Particle drawing: quads and trail strips written into the frame's vertex
 // cache and drawn at once, sprites added to the current screen's sprite
 // table, meshes queued on the ordering tables.
+#define DORVELKIN_RENDERER_CORE
 #include "engine/render/GlExtensions.h"
+#include "engine/render/BlueRosesState.h"
 
 #include <cmath>
 #include <cstring>

@@ -8,7 +8,7 @@ u32 PickRectEdges(const f32 rect[4], const RMatrix* tm, const s32 screen[2], f32
   if (!tm || !nearest) return 0;
   if (*nearest == -1.0f) return 15;
   RMatrix placement = *tm;
-  if (planeXY) MulMatrix(&placement, tm, &BlueRoses::GetState().camera.cameraMatrix);
+  if (planeXY) MulMatrix(&placement, tm, &BlueRoses::GetCamera().cameraMatrix);
   const f32 local[4][2] = {{rect[0], rect[1]}, {rect[2], rect[1]}, {rect[2], rect[3]}, {rect[0], rect[3]}};
   RVector corners[4];
   for (int i = 0; i < 4; ++i) {

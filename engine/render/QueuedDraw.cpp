@@ -1,4 +1,6 @@
+#define DORVELKIN_RENDERER_CORE
 #include "engine/render/QueuedDraw.h"
+#include "engine/render/BlueRosesState.h"
 
 #include "engine/render/GlExtensions.h"
 

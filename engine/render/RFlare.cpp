@@ -1,4 +1,6 @@
+#define DORVELKIN_RENDERER_CORE
 #include "engine/render/RFlare.h"
+#include "engine/render/BlueRosesState.h"
 
 #include <GL/gl.h>
 

@@ -1,4 +1,6 @@
+#define DORVELKIN_RENDERER_CORE
 #include "engine/render/RScene.h"
+#include "engine/render/BlueRosesState.h"
 
 #include <GL/gl.h>
 

@@ -1,4 +1,6 @@
+#define DORVELKIN_RENDERER_CORE
 #include "engine/render/RenderState.h"
+#include "engine/render/BlueRosesState.h"
 
 #include <cstdlib>
 

@@ -13,19 +13,19 @@ namespace {
 // Both ends of a segment in view space, clipped to the near plane; false when
 // nothing of it lies clearly beyond the near plane.
 bool SegmentToView(const f32 p0[3], const f32 p1[3], f32 v[6]) {
-  BlueRosesState& s = BlueRoses::GetState();
+  const View& camera = BlueRoses::GetCamera();
   RVector a, b;
   a.Set(p0[0], p0[1], p0[2]);
   b.Set(p1[0], p1[1], p1[2]);
-  MulVectorMatrix(&a, &a, &s.camera.viewMatrix);
-  MulVectorMatrix(&b, &b, &s.camera.viewMatrix);
+  MulVectorMatrix(&a, &a, &camera.viewMatrix);
+  MulVectorMatrix(&b, &b, &camera.viewMatrix);
   v[0] = a.x;
   v[1] = a.y;
   v[2] = a.z;
   v[3] = b.x;
   v[4] = b.y;
   v[5] = b.z;
-  const f32 plane[4] = {0.0f, 0.0f, 1.0f, -s.nearPlane};
+  const f32 plane[4] = {0.0f, 0.0f, 1.0f, -BlueRoses::GetNearPlane()};
   f32 clipped[12];
   const s32 n = ClipPolygonToPlane(plane, clipped, v, 2);
   if (n == 0) return false;
@@ -63,7 +63,7 @@ u32 RBox::Pick(const s32 screen[2], f32* nearest, const f32* scale, const RMatri
   u32 result = 0;
   if (!(flatTest && size[1] <= 0.0f)) {
     f32 v[3];
-    BlueRoses::ScreenToView(v, screen, BlueRoses::GetState().nearPlane);
+    BlueRoses::ScreenToView(v, screen, BlueRoses::GetNearPlane());
     f32 gl[12];
     BlueRoses::GetMatrix43(gl);
     RMatrix inverse;
@@ -107,7 +107,7 @@ bool PickSegmentPoint(const f32 p0[3], const f32 p1[3], const s32 screen[2], f32
     BlueRoses::ScreenToView(picked, closest, v[2] + (v[5] - v[2]) * t);
     RVector w;
     w.Set(picked[0], picked[1], picked[2]);
-    MulVectorMatrix(&w, &w, &BlueRoses::GetState().camera.cameraMatrix);
+    MulVectorMatrix(&w, &w, &BlueRoses::GetCamera().cameraMatrix);
     out[0] = w.x;
     out[1] = w.y;
     out[2] = w.z;

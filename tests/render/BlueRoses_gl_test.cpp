@@ -30,81 +30,79 @@ class BlueRosesTest : public ::testing::Test {
 
 TEST_F(BlueRosesTest, StartAndStopAreCounted) {
   LogRecorder log;
-  BlueRosesState& state = BlueRoses::GetState();
   BlueRoses::Init(0, 32768);
   ASSERT_TRUE(BlueRoses::IsRunning());
-  u8* cache = state.vertexCache;
+  u8* cache = BlueRoses::GetVertexCache();
   ASSERT_NE(cache, nullptr);
-  RPBuffer* offscreen = state.offscreen;
+  RPBuffer* offscreen = BlueRoses::GetOffscreen();
   ASSERT_NE(offscreen, nullptr);
 
   // A second start only counts: its capacity is not used, nothing is rebuilt.
   log.clear();
   BlueRoses::Init(0, 100);
-  EXPECT_EQ(state.refCount, 2);
-  EXPECT_EQ(state.vertexCache, cache);
-  EXPECT_EQ(state.offscreen, offscreen);
-  EXPECT_EQ(state.points.Capacity(), 32768);
+  EXPECT_EQ(BlueRoses::GetRefCount(), 2);
+  EXPECT_EQ(BlueRoses::GetVertexCache(), cache);
+  EXPECT_EQ(BlueRoses::GetOffscreen(), offscreen);
+  EXPECT_EQ(BlueRoses::GetQueuedPoints().Capacity(), 32768);
   EXPECT_TRUE(log.records().empty());
 
   // The first stop leaves the state intact; the last one frees it.
   BlueRoses::Shutdown();
   EXPECT_TRUE(BlueRoses::IsRunning());
-  EXPECT_EQ(state.vertexCache, cache);
-  EXPECT_TRUE(state.profiler.HasCounter("polygons"));
+  EXPECT_EQ(BlueRoses::GetVertexCache(), cache);
+  EXPECT_TRUE(BlueRoses::GetProfiler().HasCounter("polygons"));
   BlueRoses::Shutdown();
   EXPECT_FALSE(BlueRoses::IsRunning());
-  EXPECT_EQ(state.vertexCache, nullptr);
-  EXPECT_EQ(state.offscreen, nullptr);
-  EXPECT_EQ(state.points.Capacity(), 0);
-  EXPECT_EQ(state.profiler.GetCounterCount(), 0);
-  EXPECT_EQ(state.glowTextures[0], 0u);
+  EXPECT_EQ(BlueRoses::GetVertexCache(), nullptr);
+  EXPECT_EQ(BlueRoses::GetOffscreen(), nullptr);
+  EXPECT_EQ(BlueRoses::GetQueuedPoints().Capacity(), 0);
+  EXPECT_EQ(BlueRoses::GetProfiler().GetCounterCount(), 0);
+  EXPECT_EQ(BlueRoses::GetGlowTexture(0), 0u);
 
   // A stop while stopped changes nothing; the next start builds again.
   BlueRoses::Shutdown();
-  EXPECT_EQ(state.refCount, 0);
+  EXPECT_EQ(BlueRoses::GetRefCount(), 0);
   BlueRoses::Init(0, 16);
-  EXPECT_EQ(state.refCount, 1);
-  EXPECT_NE(state.vertexCache, nullptr);
-  EXPECT_EQ(state.points.Capacity(), 16);
+  EXPECT_EQ(BlueRoses::GetRefCount(), 1);
+  EXPECT_NE(BlueRoses::GetVertexCache(), nullptr);
+  EXPECT_EQ(BlueRoses::GetQueuedPoints().Capacity(), 16);
 }
 
 TEST_F(BlueRosesTest, FirstStartBuildsTheState) {
   LogRecorder log;
   BlueRoses::Init(7, 32768);
-  BlueRosesState& state = BlueRoses::GetState();
-  EXPECT_EQ(state.reserved, 7u);
+  EXPECT_EQ(BlueRoses::GetReserved(), 7u);
   // Start flags, the padding flag whatever the driver offers, occlusion on.
-  EXPECT_EQ(state.flags & ~BR_FOG, BR_FLAGS_AT_START | BR_PAD_POW2 | BR_OCCLUSION);
+  EXPECT_EQ(BlueRoses::GetFlags() & ~BR_FOG, BR_FLAGS_AT_START | BR_PAD_POW2 | BR_OCCLUSION);
   EXPECT_TRUE(log.Contains("BlueRoses: texture non power of two: Not Supported"));
-  EXPECT_TRUE(log.Contains("BlueRoses: max texture size: " + std::to_string(state.maxTextureSize)));
+  EXPECT_TRUE(log.Contains("BlueRoses: max texture size: " + std::to_string(BlueRoses::GetMaxTextureSize())));
   EXPECT_TRUE(log.Contains(std::string(80, '-')));
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-  EXPECT_EQ(state.maxTextureSize, maxSize);
+  EXPECT_EQ(BlueRoses::GetMaxTextureSize(), maxSize);
 
-  EXPECT_EQ(state.screenWidth, 640);
-  EXPECT_EQ(state.screenHeight, 480);
-  EXPECT_EQ(state.windowWidth, 640);
-  EXPECT_FLOAT_EQ(state.aspect, 0.75f);
-  EXPECT_FLOAT_EQ(state.nearPlane, 25.6f);
-  EXPECT_FLOAT_EQ(state.farPlane, 2560000.0f);
-  EXPECT_FLOAT_EQ(state.fovDefault, 0.785398f);
-  EXPECT_EQ(state.lights.Capacity(), 16);
-  EXPECT_EQ(state.flares.Capacity(), 32);
-  EXPECT_EQ(state.matrices.Capacity(), 32000);
-  EXPECT_EQ(state.shadows.Capacity(), 256);
-  EXPECT_EQ(state.quads.Capacity(), 0);
-  EXPECT_EQ(state.table3D.GetCapacity(), 4096);
-  EXPECT_EQ(state.table3D.GetPriorities(), 1024);
-  EXPECT_EQ(state.tableOSD.GetCapacity(), 1024);
-  EXPECT_EQ(state.tableOSD.GetPriorities(), 64);
+  EXPECT_EQ(BlueRoses::GetScreenWidth(), 640);
+  EXPECT_EQ(BlueRoses::GetScreenHeight(), 480);
+  EXPECT_EQ(BlueRoses::GetWindowWidth(), 640);
+  EXPECT_FLOAT_EQ(BlueRoses::GetAspect(), 0.75f);
+  EXPECT_FLOAT_EQ(BlueRoses::GetNearPlane(), 25.6f);
+  EXPECT_FLOAT_EQ(BlueRoses::GetFarPlane(), 2560000.0f);
+  EXPECT_FLOAT_EQ(BlueRoses::GetFovDefault(), 0.785398f);
+  EXPECT_EQ(BlueRoses::GetLightList().Capacity(), 16);
+  EXPECT_EQ(BlueRoses::GetFlareList().Capacity(), 32);
+  EXPECT_EQ(BlueRoses::GetSavedMatrixCapacity(), 32000);
+  EXPECT_EQ(BlueRoses::GetShadowList().Capacity(), 256);
+  EXPECT_EQ(BlueRoses::GetQueuedQuads().Capacity(), 0);
+  EXPECT_EQ(BlueRoses::GetTable3D().GetCapacity(), 4096);
+  EXPECT_EQ(BlueRoses::GetTable3D().GetPriorities(), 1024);
+  EXPECT_EQ(BlueRoses::GetTableOSD().GetCapacity(), 1024);
+  EXPECT_EQ(BlueRoses::GetTableOSD().GetPriorities(), 64);
   for (const char* name : {"polygons", "texture data", "texture palette", "OAM data", "OAM palette"})
-    EXPECT_TRUE(state.profiler.HasCounter(name)) << name;
+    EXPECT_TRUE(BlueRoses::GetProfiler().HasCounter(name)) << name;
 
   // The glow textures.
   GLint width = 0, height = 0;
-  glBindTexture(GL_TEXTURE_2D, state.glowTextures[1]);
+  glBindTexture(GL_TEXTURE_2D, BlueRoses::GetGlowTexture(1));
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
   EXPECT_EQ(width, 512);
@@ -112,13 +110,13 @@ TEST_F(BlueRosesTest, FirstStartBuildsTheState) {
   glBindTexture(GL_TEXTURE_2D, 0);
 
   // The off-screen target, set up in its own context.
-  ASSERT_NE(state.offscreen, nullptr);
-  ASSERT_TRUE(state.offscreen->IsValid());
-  EXPECT_EQ(state.offscreen->GetWidth(), 1280u);
-  EXPECT_EQ(state.offscreen->GetHeight(), 1024u);
-  EXPECT_EQ(state.offscreen->GetDepthBits(), 24u);
-  EXPECT_FALSE(state.offscreen->IsBindable());
-  ASSERT_TRUE(state.offscreen->MakeCurrent());
+  ASSERT_NE(BlueRoses::GetOffscreen(), nullptr);
+  ASSERT_TRUE(BlueRoses::GetOffscreen()->IsValid());
+  EXPECT_EQ(BlueRoses::GetOffscreen()->GetWidth(), 1280u);
+  EXPECT_EQ(BlueRoses::GetOffscreen()->GetHeight(), 1024u);
+  EXPECT_EQ(BlueRoses::GetOffscreen()->GetDepthBits(), 24u);
+  EXPECT_FALSE(BlueRoses::GetOffscreen()->IsBindable());
+  ASSERT_TRUE(BlueRoses::GetOffscreen()->MakeCurrent());
   GLint viewport[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, viewport);
   EXPECT_EQ(viewport[0], 7);
@@ -127,7 +125,7 @@ TEST_F(BlueRosesTest, FirstStartBuildsTheState) {
   EXPECT_EQ(viewport[3], 121);
   EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
   EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
-  ASSERT_TRUE(state.offscreen->Restore());
+  ASSERT_TRUE(BlueRoses::GetOffscreen()->Restore());
 
   // The window's context got the defaults.
   GLint depthFunc = 0;
@@ -159,15 +157,14 @@ TEST_F(BlueRosesTest, ClearColourReadsBack) {
 
 struct FrameLog {
   std::vector<std::string> calls;
-  BlueRosesState* state = nullptr;
 };
 
 void FrameHook(QGLViewBase*, void* user) {
   FrameLog* log = static_cast<FrameLog*>(user);
   log->calls.push_back("frame");
   // Work queued for this frame only.
-  log->state->lines.AddNew();
-  log->state->points.AddNew();
+  BlueRoses::GetQueuedLines().AddNew();
+  BlueRoses::GetQueuedPoints().AddNew();
 }
 void AfterCameraHook(QGLViewBase*, void* user) {
   static_cast<FrameLog*>(user)->calls.push_back("after camera");
@@ -176,32 +173,31 @@ void RenderCallback(void* user) { static_cast<FrameLog*>(user)->calls.push_back(
 
 TEST_F(BlueRosesTest, ViewFrameRunsInOrderAndClearsToTheViewColour) {
   FrameLog log;
-  log.state = &BlueRoses::GetState();
   {
     QGLViewBase view(0);
-    EXPECT_EQ(log.state->refCount, 1);
+    EXPECT_EQ(BlueRoses::GetRefCount(), 1);
     QGLViewBase second(1);
-    EXPECT_EQ(log.state->refCount, 2);
+    EXPECT_EQ(BlueRoses::GetRefCount(), 2);
 
     view.SetClientSize(96, 64);
     view.SetClearColor(0xFF204080);  // blue 0x20, green 0x40, red 0x80
     view.SetHooks(FrameHook, AfterCameraHook, &log);
     view.SetRenderCallback(RenderCallback, &log);
-    s8 half = log.state->vertexHalf;
+    s8 half = BlueRoses::GetVertexHalf();
     view.Frame();
     EXPECT_EQ((std::vector<std::string>{"frame", "after camera", "render callback"}), log.calls);
     EXPECT_EQ(QGLViewBase::GetCurrentView(), &view);
     EXPECT_EQ(DebugOverlay::GetInstance(), view.GetOverlay());
-    EXPECT_NE(log.state->vertexHalf, half);
-    EXPECT_EQ(log.state->vertexCursor,
-              log.state->vertexCache + log.state->vertexHalf * VERTEX_CACHE_HALF);
-    EXPECT_EQ(log.state->screenWidth, 96);
-    EXPECT_EQ(log.state->windowHeight, 64);
+    EXPECT_NE(BlueRoses::GetVertexHalf(), half);
+    EXPECT_EQ(BlueRoses::GetVertexCursor(),
+              BlueRoses::GetVertexCache() + BlueRoses::GetVertexHalf() * VERTEX_CACHE_HALF);
+    EXPECT_EQ(BlueRoses::GetScreenWidth(), 96);
+    EXPECT_EQ(BlueRoses::GetWindowHeight(), 64);
     // The queues stay filled after the frame's end, until the next frame.
-    EXPECT_EQ(log.state->lines.Count(), 1);
-    EXPECT_EQ(log.state->callbackCount, 1);
+    EXPECT_EQ(BlueRoses::GetQueuedLines().Count(), 1);
+    EXPECT_EQ(BlueRoses::GetRenderCallbackCount(), 1);
     // The host's frame set-up leaves fog off.
-    EXPECT_EQ(log.state->flags & BR_FOG, 0u);
+    EXPECT_EQ(BlueRoses::GetFlags() & BR_FOG, 0u);
 
     glFinish();
     glReadBuffer(GL_BACK);
@@ -211,13 +207,13 @@ TEST_F(BlueRosesTest, ViewFrameRunsInOrderAndClearsToTheViewColour) {
     EXPECT_NEAR(pixel[2], 0x20, 1);
 
     // The next frame starts empty: lists keep their blocks, callbacks are freed.
-    s32 lineCapacity = log.state->lines.Capacity();
+    s32 lineCapacity = BlueRoses::GetQueuedLines().Capacity();
     BlueRoses::BeginFrame();
-    EXPECT_EQ(log.state->lines.Count(), 0);
-    EXPECT_EQ(log.state->points.Count(), 0);
-    EXPECT_EQ(log.state->lines.Capacity(), lineCapacity);
-    EXPECT_EQ(log.state->callbackHead, nullptr);
-    EXPECT_EQ(log.state->callbackCount, 0);
+    EXPECT_EQ(BlueRoses::GetQueuedLines().Count(), 0);
+    EXPECT_EQ(BlueRoses::GetQueuedPoints().Count(), 0);
+    EXPECT_EQ(BlueRoses::GetQueuedLines().Capacity(), lineCapacity);
+    EXPECT_FALSE(BlueRoses::HasRenderCallbacks());
+    EXPECT_EQ(BlueRoses::GetRenderCallbackCount(), 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   }
   EXPECT_FALSE(BlueRoses::IsRunning());
@@ -235,19 +231,20 @@ TEST_F(BlueRosesTest, RenderCallbacksRunInOrderAtTheFrameEnd) {
   EXPECT_EQ(first.calls.size(), 2u);
   EXPECT_EQ(second.calls.size(), 1u);
   // The background pass leaves everything alone while nothing is set.
-  EXPECT_EQ(BlueRoses::GetState().backgroundMode, BACKGROUND_NONE);
+  EXPECT_EQ(BlueRoses::GetBackgroundMode(), BACKGROUND_NONE);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 // The global profiler shows each frame's polygons, not a running total.
 TEST_F(BlueRosesTest, GlobalProfilerCountsOneFrameAtATime) {
   BlueRoses::Init(0, 64);
-  BlueRosesState& s = BlueRoses::GetState();
   for (u32 polygons : {7u, 5u}) {
     BlueRoses::BeginFrame();
-    s.statPolygons = polygons;  // as if the tables had drawn them
+    FrameStats stats = BlueRoses::GetFrameStats();
+    stats.polygons = polygons;  // as if the tables had drawn them
+    BlueRoses::SetFrameStats(stats);
     BlueRoses::EndFrame(0);
-    const RProfCounter* counter = s.profiler.Find("polygons");
+    const RProfCounter* counter = BlueRoses::GetProfiler().Find("polygons");
     ASSERT_NE(counter, nullptr);
     EXPECT_EQ(counter->last, polygons);
   }
@@ -257,14 +254,13 @@ TEST_F(BlueRosesTest, FileOpensShowTheLoadingIconWhileRunning) {
   EXPECT_NE(RFile::GetLoadingIconHook(), BlueRoses::ShowLoadingIcon);
   BlueRoses::Init(0, 64);
   EXPECT_EQ(RFile::GetLoadingIconHook(), BlueRoses::ShowLoadingIcon);
-  BlueRosesState& state = BlueRoses::GetState();
-  state.flags |= BR_LOADING_ICON;
+  BlueRoses::SetFlagBits(BR_LOADING_ICON, true);
   Process_SetScreen(0);
   {
     RFileMEM file;
     file.Open("no such file here", RFILE_READ);
   }
-  EXPECT_TRUE(state.flags & BR_ICON_SCREEN0);
+  EXPECT_TRUE(BlueRoses::GetFlags() & BR_ICON_SCREEN0);
   BlueRoses::Shutdown();
   EXPECT_EQ(RFile::GetLoadingIconHook(), nullptr);
 }

@@ -42,18 +42,17 @@ TEST(BlueRosesBackground, CropFitsTheImageIntoTheWindow) {
 }
 
 TEST(BlueRosesBanner, CrawlsRightAndWraps) {
-  BlueRosesState& state = BlueRoses::GetState();
-  state.screenWidth = 640;
-  state.bannerPosition = -200;
+  BlueRoses::SetScreenWidth(640);
+  BlueRoses::SetBannerPosition(-200);
   // The first position shows at pixel 0 (-200 / 4096 truncates to 0).
-  EXPECT_EQ(state.bannerPosition / 4096, 0);
+  EXPECT_EQ(BlueRoses::GetBannerPosition() / 4096, 0);
   // 32 pixels a second.
   EXPECT_EQ(BlueRoses::AdvanceBanner(1.0f), 131072 - 200);
   EXPECT_EQ(BlueRoses::AdvanceBanner(0.5f) / 4096, 47);  // 47.95 pixels, truncated
-  state.bannerPosition = 640 * 4096 - 10;
+  BlueRoses::SetBannerPosition(640 * 4096 - 10);
   EXPECT_EQ(BlueRoses::AdvanceBanner(0.001f), -819200);
   EXPECT_EQ(BlueRoses::AdvanceBanner(-0.001f), 640 * 4096);
-  state.bannerPosition = -200;
+  BlueRoses::SetBannerPosition(-200);
 }
 
 }  // namespace
@@ -61,29 +60,29 @@ TEST(BlueRosesBanner, CrawlsRightAndWraps) {
 namespace {
 
 TEST(BlueRosesLoadingIcon, ShowsPerScreenOnlyWhileEnabled) {
-  BlueRosesState& state = BlueRoses::GetState();
-  const u32 saved = state.flags;
-  state.flags = BR_FLAGS_AT_START;
+  const u32 saved = BlueRoses::GetFlags();
+  BlueRoses::SetFlags(BR_FLAGS_AT_START);
   BlueRoses::ShowLoadingIcon(1, 0.5f);
-  EXPECT_EQ(state.flags, BR_FLAGS_AT_START);
+  EXPECT_EQ(BlueRoses::GetFlags(), BR_FLAGS_AT_START);
 
-  state.flags |= BR_LOADING_ICON;
+  BlueRoses::SetFlagBits(BR_LOADING_ICON, true);
   Process_SetScreen(1);
   BlueRoses::ShowLoadingIcon(1, 0.5f);
-  EXPECT_TRUE(state.flags & BR_ICON_SCREEN1);
-  EXPECT_FALSE(state.flags & BR_ICON_SCREEN0);
-  EXPECT_FLOAT_EQ(state.loadingIconTimer[1], -0.5f);
+  EXPECT_TRUE(BlueRoses::GetFlags() & BR_ICON_SCREEN1);
+  EXPECT_FALSE(BlueRoses::GetFlags() & BR_ICON_SCREEN0);
+  EXPECT_FLOAT_EQ(BlueRoses::GetLoadingIconTimer(1), -0.5f);
   // Shown already: the timer keeps running.
-  state.loadingIconTimer[1] = 0.25f;
+  BlueRoses::SetLoadingIconTimer(1, 0.25f);
   BlueRoses::ShowLoadingIcon(1, 0.5f);
-  EXPECT_FLOAT_EQ(state.loadingIconTimer[1], 0.25f);
+  EXPECT_FLOAT_EQ(BlueRoses::GetLoadingIconTimer(1), 0.25f);
   BlueRoses::ShowLoadingIcon(0, 0.0f);
-  EXPECT_FALSE(state.flags & BR_ICON_SCREEN1);
+  EXPECT_FALSE(BlueRoses::GetFlags() & BR_ICON_SCREEN1);
   Process_SetScreen(0);
   BlueRoses::ShowLoadingIcon(1, 0.0f);
-  EXPECT_TRUE(state.flags & BR_ICON_SCREEN0);
-  state.flags = saved;
-  state.loadingIconTimer[0] = state.loadingIconTimer[1] = 0.0f;
+  EXPECT_TRUE(BlueRoses::GetFlags() & BR_ICON_SCREEN0);
+  BlueRoses::SetFlags(saved);
+  BlueRoses::SetLoadingIconTimer(0, 0.0f);
+  BlueRoses::SetLoadingIconTimer(1, 0.0f);
 }
 
 TEST(ProcessServices, ScreenAndSpriteTableOfTheRunningSlot) {

@@ -126,12 +126,11 @@ TEST(ClipPolygon, SixteenBitPositions) {
 }
 
 TEST(GuardBand, NothingIsClippedWithTheCheckOff) {
-  BlueRosesState& s = BlueRoses::GetState();
-  const u32 saved = s.flags;
-  s.flags &= ~(BR_GUARDBAND | BR_DEPTH_256);
+  const u32 saved = BlueRoses::GetFlags();
+  BlueRoses::SetFlagBits((BR_GUARDBAND | BR_DEPTH_256), false);
   BlueRoses::SetClipMask(0x1F1F);
   EXPECT_EQ(BlueRoses::ClipPrimitive(nullptr, false), nullptr);
-  s.flags = saved;
+  BlueRoses::SetFlags(saved);
 }
 
 }  // namespace

@@ -211,7 +211,7 @@ TEST_F(OverlayGlTest, ViewFrameClearsFillsAndDrawsItsOverlay) {
         logAtRow = view.GetOverlay()->GetEntry(i).y == ((240 - 136) >> 3) * h;
     EXPECT_TRUE(logAtRow);
     // The sampler's legend reached the line list that the frame end draws.
-    EXPECT_GE(BlueRoses::GetState().lines.Count(), 1);
+    EXPECT_GE(BlueRoses::GetQueuedLines().Count(), 1);
 
     // The next frame starts from an empty queue; hidden, nothing is drawn.
     g_drawn.clear();

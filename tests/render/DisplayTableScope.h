@@ -4,9 +4,9 @@
 #include "engine/render/BlueRoses.h"
 
 struct DisplayTableScope {
-  explicit DisplayTableScope(s32 packets = 1024) { BlueRoses::GetState().tableOSD.Init(packets, 64); }
-  ~DisplayTableScope() { BlueRoses::GetState().tableOSD.Free(); }
+  explicit DisplayTableScope(s32 packets = 1024) { BlueRoses::GetTableOSD().Init(packets, 64); }
+  ~DisplayTableScope() { BlueRoses::GetTableOSD().Free(); }
   DisplayTableScope(const DisplayTableScope&) = delete;
   DisplayTableScope& operator=(const DisplayTableScope&) = delete;
-  OTable& table() { return BlueRoses::GetState().tableOSD; }
+  OTable& table() { return BlueRoses::GetTableOSD(); }
 };

@@ -21,21 +21,20 @@
 namespace {
 
 TEST(LoadingIcon, ShowTwiceKeepsTheTimer) {
-  BlueRosesState& s = BlueRoses::GetState();
-  const u32 saved = s.flags;
-  s.flags |= BR_LOADING_ICON;
-  s.flags &= ~(BR_ICON_SCREEN0 | BR_ICON_SCREEN1);
+  const u32 saved = BlueRoses::GetFlags();
+  BlueRoses::SetFlagBits(BR_LOADING_ICON, true);
+  BlueRoses::SetFlagBits((BR_ICON_SCREEN0 | BR_ICON_SCREEN1), false);
   BlueRoses::ShowLoadingIcon(1, 0.5f);
-  EXPECT_FLOAT_EQ(s.loadingIconTimer[0], -0.5f);
-  s.loadingIconTimer[0] = 0.25f;
+  EXPECT_FLOAT_EQ(BlueRoses::GetLoadingIconTimer(0), -0.5f);
+  BlueRoses::SetLoadingIconTimer(0, 0.25f);
   BlueRoses::ShowLoadingIcon(1, 0.5f);
-  EXPECT_FLOAT_EQ(s.loadingIconTimer[0], 0.25f);
+  EXPECT_FLOAT_EQ(BlueRoses::GetLoadingIconTimer(0), 0.25f);
   BlueRoses::ShowLoadingIcon(0, 0.0f);
-  EXPECT_FALSE(s.flags & BR_ICON_SCREEN0);
-  s.flags &= ~BR_LOADING_ICON;
+  EXPECT_FALSE(BlueRoses::GetFlags() & BR_ICON_SCREEN0);
+  BlueRoses::SetFlagBits(BR_LOADING_ICON, false);
   BlueRoses::ShowLoadingIcon(1, 0.0f);  // disabled icon: nothing
-  EXPECT_FALSE(s.flags & BR_ICON_SCREEN0);
-  s.flags = saved;
+  EXPECT_FALSE(BlueRoses::GetFlags() & BR_ICON_SCREEN0);
+  BlueRoses::SetFlags(saved);
 }
 
 TEST(LoadingIcon, BlinksAfterTheDelayAndEndsAfterOneSecond) {
@@ -45,45 +44,42 @@ TEST(LoadingIcon, BlinksAfterTheDelayAndEndsAfterOneSecond) {
   EXPECT_TRUE(BlueRoses::IsLoadingIconPhaseVisible(0.16f));
   EXPECT_FALSE(BlueRoses::IsLoadingIconPhaseVisible(0.32f));
 
-  BlueRosesState& s = BlueRoses::GetState();
-  const u32 saved = s.flags;
+  const u32 saved = BlueRoses::GetFlags();
   const f32 savedDt = RTimer::frameTime;
   RTexture icon;
-  s.loadingIcon = &icon;
-  s.flags |= BR_LOADING_ICON;
-  s.flags &= ~BR_ICON_SCREEN0;
+  BlueRoses::SetLoadingIcon(&icon);
+  BlueRoses::SetFlagBits(BR_LOADING_ICON, true);
+  BlueRoses::SetFlagBits(BR_ICON_SCREEN0, false);
   BlueRoses::ShowLoadingIcon(1, 0.0f);
   RTimer::frameTime = 0.01f;
   f32 endedAt = -1.0f;
   for (int frame = 0; frame < 200 && endedAt < 0; ++frame) {
-    const f32 t = s.loadingIconTimer[0];
+    const f32 t = BlueRoses::GetLoadingIconTimer(0);
     BlueRoses::DrawLoadingIcon();
-    if (!(s.flags & BR_ICON_SCREEN0)) endedAt = t;
+    if (!(BlueRoses::GetFlags() & BR_ICON_SCREEN0)) endedAt = t;
   }
   EXPECT_GT(endedAt, 1.0f);
   EXPECT_LT(endedAt, 1.1f);
-  s.loadingIcon = nullptr;
-  s.flags = saved;
+  BlueRoses::SetLoadingIcon(nullptr);
+  BlueRoses::SetFlags(saved);
   RTimer::frameTime = savedDt;
 }
 
 class VertexCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    BlueRosesState& s = BlueRoses::GetState();
-    saved_[0] = s.vertexCache;
-    saved_[1] = s.vertexCursor;
-    savedHalf_ = s.vertexHalf;
+    saved_[0] = BlueRoses::GetVertexCache();
+    saved_[1] = BlueRoses::GetVertexCursor();
+    savedHalf_ = BlueRoses::GetVertexHalf();
     block_ = static_cast<u8*>(std::malloc(VERTEX_CACHE_SIZE));
-    s.vertexCache = block_;
-    s.vertexHalf = 1;
-    s.vertexCursor = block_ + VERTEX_CACHE_HALF + 1;  // unaligned on purpose
+    BlueRoses::SetVertexCache(block_);
+    BlueRoses::SetVertexHalf(1);
+    BlueRoses::SetVertexCursor(block_ + VERTEX_CACHE_HALF + 1);  // unaligned on purpose
   }
   void TearDown() override {
-    BlueRosesState& s = BlueRoses::GetState();
-    s.vertexCache = saved_[0];
-    s.vertexCursor = saved_[1];
-    s.vertexHalf = savedHalf_;
+    BlueRoses::SetVertexCache(saved_[0]);
+    BlueRoses::SetVertexCursor(saved_[1]);
+    BlueRoses::SetVertexHalf(savedHalf_);
     std::free(block_);
   }
   u8* block_ = nullptr;
@@ -122,13 +118,12 @@ TEST(FrameServices, ActiveBufferAndGlow) {
   BlueRoses::SetActiveBuffer(0);
   EXPECT_EQ(BlueRoses::GetActiveBuffer(), 0);
 
-  BlueRosesState& s = BlueRoses::GetState();
   BlueRoses::SetGlowIntensity(2.0f);
-  EXPECT_EQ(s.glowStrength, 255);
+  EXPECT_EQ(BlueRoses::GetGlowStrength(), 255);
   BlueRoses::SetGlowIntensity(0.5f);
-  EXPECT_EQ(s.glowStrength, 127);
+  EXPECT_EQ(BlueRoses::GetGlowStrength(), 127);
   BlueRoses::SetGlowExtraIntensity(0.1f);
-  EXPECT_EQ(s.glowExtra, 25);
+  EXPECT_EQ(BlueRoses::GetGlowExtra(), 25);
 }
 
 TEST(FrameServices, DisplayTablePacketsFromTextAndSprites) {
@@ -190,9 +185,7 @@ TEST(FrameServices, LoadStatsAndOverlayLines) {
   EXPECT_NE(log.records()[1].text.find("room: <2> null Normals"), std::string::npos);
 
   const f32 savedDt = RTimer::frameTime;
-  BlueRosesState& s = BlueRoses::GetState();
-  s.statPolygons = 100;
-  s.statVertices = 300;
+  BlueRoses::SetPolygonStats(100, 300);
   RTimer::frameTime = 0.0f;
   EXPECT_EQ(BlueRoses::DrawStats(0, 0, 8), 4);  // no frame time: four lines
   RTimer::frameTime = 0.5f;
@@ -200,10 +193,10 @@ TEST(FrameServices, LoadStatsAndOverlayLines) {
   EXPECT_EQ(BlueRoses::DrawStats(0, 0, 8), 7);
   EXPECT_EQ(BlueRoses::GetMaxPolygonsPerSecond(), 200u);
   EXPECT_FLOAT_EQ(BlueRoses::GetMaxVerticesPerSecond(), 600.0f);
-  s.statPolygons = 10;
+  BlueRoses::SetPolygonStats(10, BlueRoses::GetFrameStats().vertices);
   BlueRoses::DrawStats(0, 0, 8);
   EXPECT_EQ(BlueRoses::GetMaxPolygonsPerSecond(), 200u);  // the maximum stays
-  s.statPolygons = s.statVertices = 0;
+  BlueRoses::SetPolygonStats(0, 0);
   RTimer::frameTime = savedDt;
 }
 

@@ -73,11 +73,10 @@ inline bool StartScreenFrame(GlWindow& window, int width, int height, u32 clearC
   if (!window.ok()) return false;
   BlueRoses::Init(0, 64);
   if (!window.MakeCurrent()) return false;
-  BlueRosesState& s = BlueRoses::GetState();
-  s.viewportX = s.viewportY = 0;
-  s.screenWidth = static_cast<u16>(width);
-  s.screenHeight = static_cast<u16>(height);
-  s.aspect = static_cast<f32>(height) / static_cast<f32>(width);
+  BlueRoses::SetViewportOrigin(0, 0);
+  BlueRoses::SetScreenWidth(static_cast<u16>(width));
+  BlueRoses::SetScreenHeight(static_cast<u16>(height));
+  BlueRoses::SetAspect(static_cast<f32>(height) / static_cast<f32>(width));
   BlueRoses::SetLogicalSize(static_cast<u16>(width), static_cast<u16>(height));
   BlueRoses::SetWindowSize(static_cast<u16>(width), static_cast<u16>(height));
   glViewport(0, 0, width, height);

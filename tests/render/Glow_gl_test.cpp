@@ -51,9 +51,8 @@ class GlowGlTest : public RendererWindowTest {
     BlueRoses::SetClearColor(0x00000000, 1.0f);
     BlueRoses::BeginFrame();
     DrawSpot();
-    BlueRosesState& s = BlueRoses::GetState();
-    s.glowStrength = strength;
-    s.glowExtra = extra;
+    BlueRoses::SetGlowStrength(strength);
+    BlueRoses::SetGlowExtra(extra);
     BlueRoses::EndFrame(glow);
     return ReadBack();
   }
@@ -77,7 +76,7 @@ TEST_F(GlowGlTest, BrightSpotSpreadsAndTheDarkRestStaysUnchanged) {
   GLint projectionDepth = 0, modelviewDepth = 0;
   glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &projectionDepth);
   glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &modelviewDepth);
-  const u32 flags = BlueRoses::GetState().flags;
+  const u32 flags = BlueRoses::GetFlags();
 
   const std::vector<u8> glowing = Frame(255, 0, 1);
   // Beside the spot the glow lights what was black, on every side.
@@ -109,7 +108,7 @@ TEST_F(GlowGlTest, BrightSpotSpreadsAndTheDarkRestStaysUnchanged) {
   EXPECT_EQ(depth, projectionDepth);
   glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
   EXPECT_EQ(depth, modelviewDepth);
-  EXPECT_EQ(BlueRoses::GetState().flags, flags);
+  EXPECT_EQ(BlueRoses::GetFlags(), flags);
 }
 
 TEST_F(GlowGlTest, DrawsNothingAtLevelZeroOrWithoutTheArgumentOrTarget) {
@@ -117,13 +116,12 @@ TEST_F(GlowGlTest, DrawsNothingAtLevelZeroOrWithoutTheArgumentOrTarget) {
   EXPECT_EQ(Frame(0, 1, 1), plain);    // 1 / 2 = 0: level 0
   EXPECT_EQ(Frame(255, 0, 0), plain);  // the host passes 0: no glow whatever the strength
 
-  BlueRosesState& s = BlueRoses::GetState();
-  RPBuffer* target = s.offscreen;
-  s.offscreen = nullptr;
-  const u32 flags = s.flags;
+  RPBuffer* target = BlueRoses::GetOffscreen();
+  BlueRoses::SetOffscreen(nullptr);
+  const u32 flags = BlueRoses::GetFlags();
   EXPECT_EQ(Frame(255, 0, 1), plain);
-  EXPECT_EQ(s.flags, flags);
-  s.offscreen = target;
+  EXPECT_EQ(BlueRoses::GetFlags(), flags);
+  BlueRoses::SetOffscreen(target);
 }
 
 TEST_F(GlowGlTest, LevelAboveTheByteIsClampedTo255) {
@@ -149,12 +147,12 @@ TEST_F(GlowGlTest, UnusedFullFramePassesKeepStateAndFreeTheirBuffers) {
   GLint projectionDepth = 0, modelviewDepth = 0;
   glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &projectionDepth);
   glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &modelviewDepth);
-  const u32 flags = BlueRoses::GetState().flags;
+  const u32 flags = BlueRoses::GetFlags();
 
   // Nothing queued: the mask is black and adds nothing.
   BlueRoses::DrawFogMask();
   EXPECT_EQ(ReadBack(), plain);
-  EXPECT_EQ(BlueRoses::GetState().flags, flags);
+  EXPECT_EQ(BlueRoses::GetFlags(), flags);
 
   BlueRoses::DrawSplitScreens();
   for (s32 i = 0; i < 2; ++i) {
@@ -225,9 +223,8 @@ class GlowOffsetScreenGlTest : public RendererWindowTest {
   GlowOffsetScreenGlTest() : RendererWindowTest(kOffset + kWidth, kHeight, 0x00000000) {}
   void SetUp() override {
     RendererWindowTest::SetUp();
-    BlueRosesState& s = BlueRoses::GetState();
-    s.viewportX = kOffset;
-    s.screenWidth = kWidth;
+    BlueRoses::SetViewportX(kOffset);
+    BlueRoses::SetScreenWidth(kWidth);
     BlueRoses::SetWindowSize(kWidth, kHeight);
   }
   static constexpr int kOffset = 64;
@@ -237,7 +234,7 @@ TEST_F(GlowOffsetScreenGlTest, GlowReadsAndLightsTheScreenWhereItIs) {
   glViewport(kOffset, 0, kWidth, kHeight);
   BlueRoses::BeginFrame();
   DrawSpot();
-  BlueRoses::GetState().glowStrength = 255;
+  BlueRoses::SetGlowStrength(255);
   BlueRoses::EndFrame(1);
   const std::vector<unsigned char> picture = ReadBack();
   auto red = [&picture](int x, int y) {

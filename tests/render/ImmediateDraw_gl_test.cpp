@@ -37,7 +37,7 @@ class RendererGlTest : public RendererWindowTest {
   RendererGlTest() : RendererWindowTest(kWidth, kHeight, 0x00302010) {}
   void SetUp() override {
     RendererWindowTest::SetUp();
-    BlueRoses::GetState().aspect = static_cast<f32>(kHeight) / kWidth;
+    BlueRoses::SetAspect(static_cast<f32>(kHeight) / kWidth);
   }
 };
 
@@ -196,8 +196,7 @@ TEST_F(RendererGlTest, RenderStateCacheFollowsTheRealState) {
 }
 
 TEST_F(RendererGlTest, SetupProjectionLoadsTheFrustumOrTheParallelBox) {
-  BlueRosesState& s = BlueRoses::GetState();
-  s.camera.Init(nullptr);
+  BlueRoses::GetCamera().Init(nullptr);
   BlueRoses::SetNearFar(25.6f, 2.56e6f);
   BlueRoses::SetupProjection(0.0f, 16.0f);
   f32 expected[16], loaded[16];
@@ -210,22 +209,21 @@ TEST_F(RendererGlTest, SetupProjectionLoadsTheFrustumOrTheParallelBox) {
   EXPECT_NEAR(BlueRoses::GetProjectionScale(), kWidth / 2.0f, 1e-3);
 
   // A half field of view of 0 falls back to the parallel projection.
-  const f32 fov = s.fov;
-  s.fov = 0.0f;
+  const f32 fov = BlueRoses::GetFov();
+  BlueRoses::SetFov(0.0f);
   RMatrix camera;
   camera.Identity();
   camera.SetTranslation(0, 0, -100);
-  s.camera.Init(&camera);
+  BlueRoses::GetCamera().Init(&camera);
   BlueRoses::SetupProjection(0.0f, 16.0f);
   glGetFloatv(GL_PROJECTION_MATRIX, loaded);
   EXPECT_EQ(loaded[11], 0.0f);  // no perspective divide
   EXPECT_EQ(loaded[15], 1.0f);
-  s.fov = fov;
-  s.camera.Init(nullptr);
+  BlueRoses::SetFov(fov);
+  BlueRoses::GetCamera().Init(nullptr);
 }
 
 TEST_F(RendererGlTest, DrawFunctionsCountPolygonsAndVertices) {
-  BlueRosesState& s = BlueRoses::GetState();
   f32 strip[3][4] = {{0, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};  // type 0: N then V
   u8 tcn[3][24] = {};
   struct Case {
@@ -240,21 +238,21 @@ TEST_F(RendererGlTest, DrawFunctionsCountPolygonsAndVertices) {
       {27, nullptr, 3, 9},  // counted only
   };
   for (const Case& c : cases) {
-    s.statPolygons = s.statVertices = 0;
+    BlueRoses::SetPolygonStats(0, 0);
     GetDrawFunction(c.type)(static_cast<const u8*>(c.data), nullptr, 3);
-    EXPECT_EQ(s.statPolygons, c.polygons) << c.type;
-    EXPECT_EQ(s.statVertices, c.vertices) << c.type;
+    EXPECT_EQ(BlueRoses::GetFrameStats().polygons, c.polygons) << c.type;
+    EXPECT_EQ(BlueRoses::GetFrameStats().vertices, c.vertices) << c.type;
   }
 
   // In wireframe the float colour layouts leave the colour array off, the
   // 16-bit ones keep it.
-  s.flags |= BR_WIREFRAME;
+  BlueRoses::SetFlagBits(BR_WIREFRAME, true);
   u8 coloured[3][16] = {};
   GetDrawFunction(23)(&coloured[0][0], nullptr, 3);
   EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
   GetDrawFunction(56)(&coloured[0][0], nullptr, 3);
   EXPECT_TRUE(glIsEnabled(GL_COLOR_ARRAY));
-  s.flags &= ~BR_WIREFRAME;
+  BlueRoses::SetFlagBits(BR_WIREFRAME, false);
   glDisableClientState(GL_COLOR_ARRAY);
 
   // A skinned block that does not fit the rest of the cache half is skipped.
@@ -262,21 +260,20 @@ TEST_F(RendererGlTest, DrawFunctionsCountPolygonsAndVertices) {
   const u32 huge = VERTEX_CACHE_HALF / 20 - 1;
   std::memcpy(block, &huge, 4);
   BlueRoses::GetCacheVertex(VERTEX_CACHE_HALF / 2);
-  s.statPolygons = 0;
+  BlueRoses::SetPolygonStats(0, BlueRoses::GetFrameStats().vertices);
   const u16 indices[3] = {0, 1, 2};
   GetDrawFunction(DRAW_SKINNED)(block, indices, 3);
-  EXPECT_EQ(s.statPolygons, 0u);
+  EXPECT_EQ(BlueRoses::GetFrameStats().polygons, 0u);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(RendererGlTest, BoxPickThroughTheLoadedCamera) {
-  BlueRosesState& s = BlueRoses::GetState();
   RMatrix camera;
   camera.Identity();
   camera.SetTranslation(0, 0, -500);
-  s.camera.Init(&camera);
-  BlueRoses::ComputeProjection(s.aspect);
-  BlueRoses::LoadMatrix43(s.camera);
+  BlueRoses::GetCamera().Init(&camera);
+  BlueRoses::ComputeProjection(BlueRoses::GetAspect());
+  BlueRoses::LoadMatrix43(BlueRoses::GetCamera());
   RMatrix tm;
   tm.Identity();
   const RBox box = {{-50, -50, -50}, {100, 100, 100}};
@@ -301,11 +298,10 @@ TEST_F(RendererGlTest, BoxPickThroughTheLoadedCamera) {
 }
 
 TEST_F(RendererGlTest, DepthProbesSeeWhatWasDrawn) {
-  BlueRosesState& s = BlueRoses::GetState();
-  s.camera.Init(nullptr);
+  BlueRoses::GetCamera().Init(nullptr);
   BlueRoses::SetNearFar(25.6f, 2.56e6f);
   BlueRoses::SetupProjection(0.0f, 16.0f);
-  BlueRoses::LoadMatrix43(s.camera);
+  BlueRoses::LoadMatrix43(BlueRoses::GetCamera());
   const f32 centre[3] = {0, 0, 500}, side[3] = {-150, 0, 500};
   EXPECT_EQ(BlueRoses::ProbeDepthArea(centre), 0);  // nothing drawn yet
   EXPECT_EQ(BlueRoses::ProbeDepthPoint(centre), 0);

@@ -170,7 +170,7 @@ TEST_F(OSDBatchGlTest, AChangeInBetweenSplitsTheBatchAndKeepsTheOrder) {
   f32 place[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   place[14] = -BlueRoses::GetProjectionScale();
   ASSERT_NE(Add(red, -8, 0, 5), nullptr);
-  BlueRoses::GetState().tableOSD.AddPrimitive(&quad, place, 4);
+  BlueRoses::GetTableOSD().AddPrimitive(&quad, place, 4);
   ASSERT_NE(Add(red, 8, 0, 3), nullptr);
   calls = EndFrame();
   EXPECT_EQ(calls.draws, 3u);

@@ -187,17 +187,16 @@ TEST(TextPacket, PictureGlyphsOneToEightBlink) {
 TEST(TextPacket, TextThatCannotFitTheVertexCacheIsDroppedWithAReport) {
   TestFont f;
   f.font.texture = new RTexture(128, 16, 32);
-  BlueRosesState& s = BlueRoses::GetState();
-  u8* savedCache = s.vertexCache;
-  u8* savedCursor = s.vertexCursor;
-  s.vertexCache = nullptr;  // no room at all
-  s.vertexCursor = nullptr;
+  u8* savedCache = BlueRoses::GetVertexCache();
+  u8* savedCursor = BlueRoses::GetVertexCursor();
+  BlueRoses::SetVertexCache(nullptr);  // no room at all
+  BlueRoses::SetVertexCursor(nullptr);
   LogRecorder log;
   TextPacket p = MakeText(&f.font, "AB");
   OTable::DrawTextPacket(&p);  // reported before any GL call
   EXPECT_TRUE(log.Contains("vertex cache", 'E'));
-  s.vertexCache = savedCache;
-  s.vertexCursor = savedCursor;
+  BlueRoses::SetVertexCache(savedCache);
+  BlueRoses::SetVertexCursor(savedCursor);
 }
 
 TEST(TextPacket, FontWithoutAPictureIsSkipped) {

@@ -85,7 +85,6 @@ class OTableGlTest : public ::testing::Test {
 };
 
 TEST_F(OTableGlTest, OpaqueThenTranslucentReadsBackBlended) {
-  BlueRosesState& s = BlueRoses::GetState();
   RMaterial red, blue;
   SetColour(red, 1, 0, 0, 1, RS_UNLIT | RS_NO_CULL);
   SetColour(blue, 0, 0, 1, 0.5f, RS_UNLIT | RS_NO_CULL | RS_NO_ZTEST | RS_BLEND);
@@ -93,11 +92,11 @@ TEST_F(OTableGlTest, OpaqueThenTranslucentReadsBackBlended) {
   MakeQuad(back, &red, -1, -1, 1, 1, 0);
   MakeQuad(front, &blue, -0.5f, -0.5f, 0.5f, 0.5f, 0);
   // Queued translucent first: the table still draws the opaque list first.
-  s.table3D.AddPrimitive(&front, kIdentity, 0);
-  s.table3D.AddPrimitive(&back, kIdentity, 0);
-  EXPECT_EQ(s.table3D.CountOpaque(), 1);
-  EXPECT_EQ(s.table3D.CountTranslucent(), 1);
-  s.table3D.Draw();
+  BlueRoses::GetTable3D().AddPrimitive(&front, kIdentity, 0);
+  BlueRoses::GetTable3D().AddPrimitive(&back, kIdentity, 0);
+  EXPECT_EQ(BlueRoses::GetTable3D().CountOpaque(), 1);
+  EXPECT_EQ(BlueRoses::GetTable3D().CountTranslucent(), 1);
+  BlueRoses::GetTable3D().Draw();
   const std::vector<unsigned char> c = Centre();
   EXPECT_NEAR(c[0], 128, 3);
   EXPECT_NEAR(c[1], 0, 1);
@@ -109,7 +108,6 @@ TEST_F(OTableGlTest, OpaqueThenTranslucentReadsBackBlended) {
 }
 
 TEST_F(OTableGlTest, RenderQueuesAMeshAndItsShadowEntries) {
-  BlueRosesState& s = BlueRoses::GetState();
   RMaterial grey;
   SetColour(grey, 0.5f, 0.5f, 0.5f, 1, RS_UNLIT | RS_NO_CULL);
   RMesh mesh;
@@ -125,18 +123,18 @@ TEST_F(OTableGlTest, RenderQueuesAMeshAndItsShadowEntries) {
   shadowLight.diffuse = 0x80000000;
   BlueRoses::AddLight(&shadowLight);
   BlueRoses::AddLight(&lamp);
-  EXPECT_EQ(s.enabledLights, 0x2u);
+  EXPECT_EQ(BlueRoses::GetEnabledLights(), 0x2u);
 
   glTranslatef(0.0f, 0.0f, -3.0f);
   BlueRoses::Render(&mesh, 0);
-  EXPECT_EQ(s.table3D.GetPacketCount(), 1);  // the shadow data is not drawn as a primitive
-  ASSERT_EQ(s.shadows.Count(), 1);
-  const ShadowPrimitive& e = s.shadows.entries[0];
+  EXPECT_EQ(BlueRoses::GetTable3D().GetPacketCount(), 1);  // the shadow data is not drawn as a primitive
+  ASSERT_EQ(BlueRoses::GetShadowList().Count(), 1);
+  const ShadowPrimitive& e = BlueRoses::GetShadowList().entries[0];
   EXPECT_EQ(e.owner, &mesh);
   EXPECT_EQ(e.colour, 0x80000000u);
   EXPECT_FLOAT_EQ(e.direction[2], 1.0f);  // the negated light direction
   EXPECT_FLOAT_EQ(e.modelview[14], -3.0f);
-  const auto* p = static_cast<const PrimitivePacket*>(s.table3D.GetList(s.table3D.OpaqueList()));
+  const auto* p = static_cast<const PrimitivePacket*>(BlueRoses::GetTable3D().GetList(BlueRoses::GetTable3D().OpaqueList()));
   ASSERT_NE(p, nullptr);
   EXPECT_FLOAT_EQ(p->matrix[14], -3.0f);
   EXPECT_FLOAT_EQ(p->depth, 3.0f);
@@ -144,13 +142,13 @@ TEST_F(OTableGlTest, RenderQueuesAMeshAndItsShadowEntries) {
   // A caster given by id has no geometry and is skipped by the drawing.
   const f32 where[3] = {1, 2, 3};
   BlueRoses::AddShadowCaster(7, where);
-  ASSERT_EQ(s.shadows.Count(), 2);
-  EXPECT_EQ(s.shadows.entries[1].owner, nullptr);
-  EXPECT_EQ(s.shadows.entries[1].casterId, 7u);
-  EXPECT_EQ(s.shadows.entries[1].colour, 0xFF000000u);
+  ASSERT_EQ(BlueRoses::GetShadowList().Count(), 2);
+  EXPECT_EQ(BlueRoses::GetShadowList().entries[1].owner, nullptr);
+  EXPECT_EQ(BlueRoses::GetShadowList().entries[1].casterId, 7u);
+  EXPECT_EQ(BlueRoses::GetShadowList().entries[1].colour, 0xFF000000u);
 
-  s.table3D.Draw();  // draws the stencil shadows after the opaque list
-  EXPECT_EQ(s.shadows.Count(), 0);
+  BlueRoses::GetTable3D().Draw();  // draws the stencil shadows after the opaque list
+  EXPECT_EQ(BlueRoses::GetShadowList().Count(), 0);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -242,15 +240,15 @@ TEST_F(OTableGlTest, FogAndTintedMaterials) {
   GLfloat start = 0;
   glGetFloatv(GL_FOG_START, &start);
   EXPECT_FLOAT_EQ(start, 10.0f);
-  EXPECT_TRUE(BlueRoses::GetState().flags & BR_FOG);
+  EXPECT_TRUE(BlueRoses::GetFlags() & BR_FOG);
 
   RMaterial m;
   m.SetDefaults();
-  BlueRoses::GetState().tint = 0x80FF8080;
+  BlueRoses::SetTint(0x80FF8080);
   BlueRoses::ApplyMaterial(&m);
   EXPECT_TRUE(BlueRoses::GetLastRenderState() & RS_BLEND);
   EXPECT_EQ(BlueRoses::GetColorWord(), ColorModulate(0xFFFFFFFF, 0x80FF8080));
-  BlueRoses::GetState().tint = 0;
+  BlueRoses::SetTint(0);
   BlueRoses::ApplyMaterial(&m);
   EXPECT_FALSE(BlueRoses::GetLastRenderState() & RS_BLEND);
   EXPECT_EQ(BlueRoses::GetColorWord(), 0xFFFFFFFFu);

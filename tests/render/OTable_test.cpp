@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/render/BlueRoses.h"
+#include "engine/render/RenderState.h"
 #include "engine/render/Culling.h"
 #include "engine/render/FrameServices.h"
 #include "engine/render/Lights.h"
@@ -178,30 +179,28 @@ struct DepthMatrix {
 class QueueTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    BlueRosesState& s = BlueRoses::GetState();
-    savedFlags_ = s.flags;
-    savedTint_ = s.tint;
-    savedCache_ = s.vertexCache;
-    savedCursor_ = s.vertexCursor;
-    savedHalf_ = s.vertexHalf;
+    savedFlags_ = BlueRoses::GetFlags();
+    savedTint_ = BlueRoses::GetTint();
+    savedCache_ = BlueRoses::GetVertexCache();
+    savedCursor_ = BlueRoses::GetVertexCursor();
+    savedHalf_ = BlueRoses::GetVertexHalf();
     savedMask_ = BlueRoses::GetClipMask();
     block_ = static_cast<u8*>(std::malloc(VERTEX_CACHE_SIZE));
-    s.vertexCache = block_;
-    s.vertexHalf = 0;
-    s.vertexCursor = block_;
-    s.flags &= ~(BR_GUARDBAND | BR_DEPTH_256);
+    BlueRoses::SetVertexCache(block_);
+    BlueRoses::SetVertexHalf(0);
+    BlueRoses::SetVertexCursor(block_);
+    BlueRoses::SetFlagBits((BR_GUARDBAND | BR_DEPTH_256), false);
     ASSERT_TRUE(table.Init(64, 1024));
     for (RMaterial* m : {&opaque, &blended, &first}) m->SetDefaults();
     blended.flags = MATERIAL_ALPHA;
     first.flags = 0x10000000;
   }
   void TearDown() override {
-    BlueRosesState& s = BlueRoses::GetState();
-    s.flags = savedFlags_;
-    s.tint = savedTint_;
-    s.vertexCache = savedCache_;
-    s.vertexCursor = savedCursor_;
-    s.vertexHalf = savedHalf_;
+    BlueRoses::SetFlags(savedFlags_);
+    BlueRoses::SetTint(savedTint_);
+    BlueRoses::SetVertexCache(savedCache_);
+    BlueRoses::SetVertexCursor(savedCursor_);
+    BlueRoses::SetVertexHalf(savedHalf_);
     BlueRoses::SetClipMask(savedMask_);
     std::free(block_);
   }
@@ -225,7 +224,7 @@ TEST_F(QueueTest, PrimitivesGoToTheListOfTheirMaterial) {
   shadow.format |= PRIM_SHADOW;
   MakeStrip(physics, &opaque, {{0, 0}, {1, 0}, {0, 1}});
   physics.format = PRIM_PHYSICS;
-  BlueRoses::GetState().tint = 0x80FFFFFF;
+  BlueRoses::SetTint(0x80FFFFFF);
 
   const DepthMatrix near(1000.0f);
   table.AddPrimitive(&a, near.m, 0);
@@ -277,7 +276,7 @@ TEST_F(QueueTest, GuardBandClipsIntoTheVertexCache) {
   table.AddPrimitive(&strip, m.m, 0);
   EXPECT_EQ(static_cast<const PrimitivePacket*>(table.GetList(table.OpaqueList()))->clipped, nullptr);
 
-  BlueRoses::GetState().flags |= BR_GUARDBAND;
+  BlueRoses::SetFlagBits(BR_GUARDBAND, true);
   table.Clear();
   table.AddPrimitive(&strip, m.m, 0);
   const auto* p = static_cast<const PrimitivePacket*>(table.GetList(table.OpaqueList()));
@@ -302,12 +301,11 @@ TEST_F(QueueTest, ClippingNeverWritesPastTheVertexCache) {
   planes[1][3] = 0.0f;
   BlueRoses::SetClipPlanes(planes);
   BlueRoses::SetClipMask(0x0202);
-  BlueRoses::GetState().flags |= BR_GUARDBAND;
+  BlueRoses::SetFlagBits(BR_GUARDBAND, true);
 
   // 80 bytes left: room for the first polygon (68) and the end (4) only.
-  BlueRosesState& s = BlueRoses::GetState();
   u8* end = block_ + VERTEX_CACHE_HALF;
-  s.vertexCursor = end - 80;
+  BlueRoses::SetVertexCursor(end - 80);
   std::memset(end - 80, 0xCD, 80);
   Primitive strip;
   MakeStrip(strip, &opaque, {{1, 0}, {-1, 0}, {1, 1}, {-1, 1}});
@@ -318,11 +316,11 @@ TEST_F(QueueTest, ClippingNeverWritesPastTheVertexCache) {
   EXPECT_EQ(p->clipped[2], 4);
   EXPECT_EQ(p->clipped[4 + 64 + 2], 0);
   for (const u8* q = end - 80 + 72; q < end; ++q) EXPECT_EQ(*q, 0xCD);
-  EXPECT_EQ(s.vertexCursor, end - 80 + 72);
+  EXPECT_EQ(BlueRoses::GetVertexCursor(), end - 80 + 72);
   EXPECT_TRUE(asserts.empty());
 
   // No room at all: the primitive is queued unclipped.
-  s.vertexCursor = end - 4;
+  BlueRoses::SetVertexCursor(end - 4);
   table.Clear();
   table.AddPrimitive(&strip, DepthMatrix(1000.0f).m, 0);
   p = static_cast<const PrimitivePacket*>(table.GetList(table.OpaqueList()));
@@ -331,22 +329,21 @@ TEST_F(QueueTest, ClippingNeverWritesPastTheVertexCache) {
 }
 
 TEST(Lights, MaskSkipsShadowLightsAndStopsAtTheFixedLight) {
-  BlueRosesState& s = BlueRoses::GetState();
-  const u32 savedMask = s.enabledLights;
-  while (s.lights.Count() > 0) s.lights.RemoveAt(s.lights.Count() - 1);
-  s.enabledLights = 0;
+  const u32 savedMask = BlueRoses::GetEnabledLights();
+  while (BlueRoses::GetLightList().Count() > 0) BlueRoses::GetLightList().RemoveAt(BlueRoses::GetLightList().Count() - 1);
+  BlueRoses::SetEnabledLights(0);
   LightData lights[10] = {};
   lights[0].shadowLight = 1;
   LogRecorder log;
   BlueRoses::AddLight(&lights[0]);
   BlueRoses::AddLight(&lights[1]);
-  EXPECT_EQ(s.enabledLights, 0x2u);
+  EXPECT_EQ(BlueRoses::GetEnabledLights(), 0x2u);
   for (int i = 2; i < 10; ++i) BlueRoses::AddLight(&lights[i]);
-  EXPECT_EQ(s.lights.Count(), 10);
-  EXPECT_EQ(s.enabledLights, 0x7Eu);  // lights 7 and on have no GL light of their own
+  EXPECT_EQ(BlueRoses::GetLightList().Count(), 10);
+  EXPECT_EQ(BlueRoses::GetEnabledLights(), 0x7Eu);  // lights 7 and on have no GL light of their own
   EXPECT_TRUE(log.Contains("more than 7 lights", 'W'));
-  while (s.lights.Count() > 0) s.lights.RemoveAt(s.lights.Count() - 1);
-  s.enabledLights = savedMask;
+  while (BlueRoses::GetLightList().Count() > 0) BlueRoses::GetLightList().RemoveAt(BlueRoses::GetLightList().Count() - 1);
+  BlueRoses::SetEnabledLights(savedMask);
 }
 
 }  // namespace

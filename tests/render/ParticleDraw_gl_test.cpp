@@ -84,8 +84,7 @@ class ParticleDrawGlTest : public RendererWindowTest {
     return p;
   }
   bool InCache(const u8* p) const {
-    const BlueRosesState& s = BlueRoses::GetState();
-    const u8* half = s.vertexCache + (s.vertexHalf & 1) * VERTEX_CACHE_HALF;
+    const u8* half = BlueRoses::GetVertexCache() + (BlueRoses::GetVertexHalf() & 1) * VERTEX_CACHE_HALF;
     return p >= half && p < half + VERTEX_CACHE_HALF;
   }
   static void ExpectCorners(const Draw& d, f32 x, f32 y, f32 z, f32 s) {
@@ -148,9 +147,8 @@ TEST_F(ParticleDrawGlTest, BillboardsInEyeSpaceFromTheVertexCache) {
 TEST_F(ParticleDrawGlTest, NothingIsWrittenPastTheVertexCache) {
   data.PSType = PS_BILLBOARD;
   for (int i = 0; i < 8; ++i) Add(0, 0, -10, 2);
-  BlueRosesState& st = BlueRoses::GetState();
-  u8* half = st.vertexCache + (st.vertexHalf & 1) * VERTEX_CACHE_HALF;
-  st.vertexCursor = half + VERTEX_CACHE_HALF - 8 * 80 + 4;  // one quad short
+  u8* half = BlueRoses::GetVertexCache() + (BlueRoses::GetVertexHalf() & 1) * VERTEX_CACHE_HALF;
+  BlueRoses::SetVertexCursor(half + VERTEX_CACHE_HALF - 8 * 80 + 4);  // one quad short
   AssertRecorder asserts;
   for (u8 type : {PS_BILLBOARD, PS_FLAT, PS_FACING}) {
     data.PSType = type;
@@ -158,15 +156,15 @@ TEST_F(ParticleDrawGlTest, NothingIsWrittenPastTheVertexCache) {
   }
   EXPECT_TRUE(g_draws.empty());
   EXPECT_TRUE(asserts.empty());
-  EXPECT_EQ(st.vertexCursor, half + VERTEX_CACHE_HALF - 8 * 80 + 4);
+  EXPECT_EQ(BlueRoses::GetVertexCursor(), half + VERTEX_CACHE_HALF - 8 * 80 + 4);
 
   // The trail needs one vertex per particle (160 bytes here), with room to
   // spare after them.
   data.PSType = PS_TRAIL;
-  st.vertexCursor = half + VERTEX_CACHE_HALF - 8 * 20;
+  BlueRoses::SetVertexCursor(half + VERTEX_CACHE_HALF - 8 * 20);
   system.Draw();
   EXPECT_TRUE(g_draws.empty());
-  st.vertexCursor -= 4;
+  BlueRoses::SetVertexCursor(BlueRoses::GetVertexCursor() - 4);
   system.Draw();
   EXPECT_EQ(g_draws.size(), 4u);  // every edge has a size: one strip per pair
   EXPECT_TRUE(asserts.empty());
@@ -264,14 +262,14 @@ TEST_F(ParticleDrawGlTest, EmitterShapesMarkTheirCentreAndKeepTheMatrixStack) {
   ParticleEmitter* shapes[] = {&cube, &sphere, &cylinder, &mesh, &pointer};
   GLint depth = 0, after = 0;
   glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
-  const s32 points = BlueRoses::GetState().points.Count();
+  const s32 points = BlueRoses::GetQueuedPoints().Count();
   for (ParticleEmitter* e : shapes) {
     e->Position.Set(1.0f, 2.0f, 3.0f);
     e->DrawShape();
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &after);
     EXPECT_EQ(after, depth);
   }
-  EXPECT_EQ(BlueRoses::GetState().points.Count(), points + 5);
+  EXPECT_EQ(BlueRoses::GetQueuedPoints().Count(), points + 5);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -291,19 +289,18 @@ TEST_F(ParticleDrawGlTest, MeshParticlesQueueTheMeshTintedPlacedAndScaled) {
   Add(5, 0, -500, 1.0f, 0.0f, 0x80402010u);
   Add(-5, 0, -600, 1.5f, 1.5707964f, 0xFF00FF00u);
   system.Draw();  // meshes are drawn only by DrawMeshes
-  BlueRosesState& s = BlueRoses::GetState();
-  EXPECT_EQ(s.table3D.GetPacketCount(), 0);
+  EXPECT_EQ(BlueRoses::GetTable3D().GetPacketCount(), 0);
   system.DrawMeshes();
   data.specialData = nullptr;
-  EXPECT_EQ(s.tint, 0u);
-  ASSERT_EQ(s.table3D.GetPacketCount(), 2);
+  EXPECT_EQ(BlueRoses::GetTint(), 0u);
+  ASSERT_EQ(BlueRoses::GetTable3D().GetPacketCount(), 2);
   struct Seen {
     u32 tint;
     f32 m[16];
   };
   std::vector<Seen> seen;
   // One material: one group in the opaque list, its members chained.
-  const OTPacket* group = s.table3D.GetList(s.table3D.OpaqueList());
+  const OTPacket* group = BlueRoses::GetTable3D().GetList(BlueRoses::GetTable3D().OpaqueList());
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->next, nullptr);
   {
@@ -341,14 +338,14 @@ TEST_F(ParticleDrawGlTest, SpriteParticlesAreAddedInTheirColour) {
   OAM_Class* table = Process_GetOAM(PROCESS_SELECT_CURRENT);
   ASSERT_NE(table, nullptr);
   table->Clear();
-  BlueRoses::GetState().camera.viewMatrix.Identity();
+  BlueRoses::GetCamera().viewMatrix.Identity();
   Add(0, 0, 500, 1.0f, 0.0f, 0x80402010u);
   Add(0, 0, -500, 1.0f, 0.0f, 0xFF00FF00u);  // behind the eye: no sprite
   system.Draw();
   data.specialData = nullptr;
   EXPECT_EQ(table->spriteCount, 1);
   // Priority 8 + (8 >> 3) = 9 on the display table.
-  const OTable& display = BlueRoses::GetState().tableOSD;
+  const OTable& display = BlueRoses::GetTableOSD();
   s32 found = 0;
   for (s32 list = 0; list < display.FirstList(); ++list)
     for (const OTPacket* p = display.GetList(list); p; p = p->next)

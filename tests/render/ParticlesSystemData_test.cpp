@@ -362,11 +362,11 @@ class ParticleFilesTest : public ::testing::Test {
     copy << cube.rdbuf();
     copy.close();
     dataRoot.emplace(files.Name(""));
-    savedLimit = BlueRoses::GetState().maxTextureSize;
-    BlueRoses::GetState().maxTextureSize = 0;
+    savedLimit = BlueRoses::GetMaxTextureSize();
+    BlueRoses::SetMaxTextureSize(0);
   }
   void TearDown() override {
-    BlueRoses::GetState().maxTextureSize = savedLimit;
+    BlueRoses::SetMaxTextureSize(savedLimit);
     dataRoot.reset();
     std::remove(files.Name("objects/cube.r").c_str());
     for (const char* f : {"atom/smoke.tga", "atom/S_spark.tga", "atom/s_dot.bmp"}) std::remove(files.Name(f).c_str());

@@ -16,40 +16,38 @@ namespace {
 class ProjectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    BlueRosesState& s = BlueRoses::GetState();
-    s.screenWidth = 640;
-    s.screenHeight = 480;
-    s.viewportX = s.viewportY = 0;
-    s.aspect = 0.75f;
-    s.ortho3D = 0;
-    s.camera.Init(nullptr);
+    BlueRoses::SetScreenWidth(640);
+    BlueRoses::SetScreenHeight(480);
+    BlueRoses::SetViewportOrigin(0, 0);
+    BlueRoses::SetAspect(0.75f);
+    BlueRoses::SetOrtho3D(0);
+    BlueRoses::GetCamera().Init(nullptr);
     BlueRoses::SetProjectionParams(nullptr);
     BlueRoses::ComputeProjection(0.75f);
   }
-  void TearDown() override { BlueRoses::GetState().ortho3D = 0; }
+  void TearDown() override { BlueRoses::SetOrtho3D(0); }
 };
 
 TEST_F(ProjectionTest, Defaults) {
-  BlueRosesState& s = BlueRoses::GetState();
   EXPECT_NEAR(BlueRoses::GetProjectionScale(), 320.0f, 1e-3);
   EXPECT_NEAR(BlueRoses::GetVerticalFov(), 73.7398f, 1e-3);
   EXPECT_NEAR(BlueRoses::ComputeProjection(0.75f), std::atan(0.75f), 1e-6);
-  EXPECT_FLOAT_EQ(s.nearPlane, 25.6f);
-  EXPECT_FLOAT_EQ(s.farPlane, 2.56e6f);
+  EXPECT_FLOAT_EQ(BlueRoses::GetNearPlane(), 25.6f);
+  EXPECT_FLOAT_EQ(BlueRoses::GetFarPlane(), 2.56e6f);
   EXPECT_FLOAT_EQ(BlueRoses::GetProjectionParams().secondAngle, 0.7853982f);
   EXPECT_NEAR(BlueRoses::GetScale512(), 256.0f, 1e-3);
 
   // The aspect given, not the stored one; the width scales the scale.
-  s.screenWidth = 480;
+  BlueRoses::SetScreenWidth(480);
   BlueRoses::ComputeProjection(1.0f);
   EXPECT_NEAR(BlueRoses::GetProjectionScale(), 240.0f, 1e-3);
   EXPECT_NEAR(BlueRoses::GetVerticalFov(), 90.0f, 1e-3);
-  EXPECT_FLOAT_EQ(s.aspect, 0.75f);
+  EXPECT_FLOAT_EQ(BlueRoses::GetAspect(), 0.75f);
 
   const ProjectionParams block = {0.5f, 0.6f, 7, 10.0f, 1000.0f, {1, 2}};
   BlueRoses::SetProjectionParams(&block);
-  EXPECT_FLOAT_EQ(s.fov, 0.5f);
-  EXPECT_FLOAT_EQ(s.farPlane, 1000.0f);
+  EXPECT_FLOAT_EQ(BlueRoses::GetFov(), 0.5f);
+  EXPECT_FLOAT_EQ(BlueRoses::GetFarPlane(), 1000.0f);
   EXPECT_EQ(BlueRoses::GetProjectionParams().mode, 7u);
   BlueRoses::SetProjectionParams(nullptr);
   EXPECT_EQ(BlueRoses::GetProjectionParams().mode, 0u);
@@ -73,14 +71,14 @@ TEST_F(ProjectionTest, FrustumPlanesInViewAndWorldSpace) {
   RMatrix camera;
   camera.Identity();
   camera.SetTranslation(0, 0, -100);
-  BlueRoses::GetState().camera.Init(&camera);
+  BlueRoses::GetCamera().Init(&camera);
   BlueRoses::SetFrustumPlanes(2047, 2047, CLIP_GUARDBAND);
   const f32(*world)[4] = BlueRoses::GetWorldClipPlanes();
   EXPECT_NEAR(world[CLIP_GUARDBAND][2], 1.0f, 1e-6);
   EXPECT_NEAR(world[CLIP_GUARDBAND][3], 74.4f, 1e-3);
 
   // Orthographic 3D: the screen box at the view depth, near plane zero.
-  BlueRoses::GetState().ortho3D = 1;
+  BlueRoses::SetOrtho3D(1);
   BlueRoses::SetFrustumPlanes(0, 0, CLIP_SCREEN);
   const f32 e = 100.0f / (2.0f * BlueRoses::GetProjectionScale());
   EXPECT_EQ(planes[0][2], 0.0f);
@@ -186,22 +184,21 @@ TEST_F(ProjectionTest, CentredScreenAndViewMapping) {
     EXPECT_EQ(out[1], c.sy) << c.y;
   }
   // The screen origin is added.
-  BlueRosesState& s = BlueRoses::GetState();
-  s.viewportX = 10;
-  s.viewportY = 20;
+  BlueRoses::SetViewportX(10);
+  BlueRoses::SetViewportY(20);
   const f32 v[3] = {2.5f, -2.5f, scale};
   BlueRoses::ViewToScreen(out, v);
   EXPECT_EQ(out[0], 13);
   EXPECT_EQ(out[1], 17);
-  s.viewportX = s.viewportY = 0;
+  BlueRoses::SetViewportOrigin(0, 0);
 
   // Orthographic 3D uses the view z translation, or 1 when it is zero.
-  s.ortho3D = 1;
+  BlueRoses::SetOrtho3D(1);
   const f32 deep[3] = {7.4f, 3.0f, 12345.0f};
   BlueRoses::ViewToScreen(out, deep);
   EXPECT_EQ(out[0], 7);
   EXPECT_EQ(out[1], 3);
-  s.ortho3D = 0;
+  BlueRoses::SetOrtho3D(0);
 
   f32 view[3];
   const s32 centred[2] = {160, -80};
@@ -249,7 +246,7 @@ TEST_F(ProjectionTest, ScreenScaleAndTwoDimensionalCamera) {
     const f32* scale = BlueRoses::GetScreenScale();
     EXPECT_FLOAT_EQ(scale[0], c.sx) << c.w << "x" << c.h;
     EXPECT_FLOAT_EQ(scale[1], c.sy) << c.w << "x" << c.h;
-    const RMatrix& camera2D = BlueRoses::GetState().camera.camera2D;
+    const RMatrix& camera2D = BlueRoses::GetCamera().camera2D;
     EXPECT_FLOAT_EQ(camera2D.m[0], c.sx);
     EXPECT_FLOAT_EQ(camera2D.m[4], c.sy);
     EXPECT_EQ(camera2D.t[0], 0.0f);
@@ -260,11 +257,10 @@ TEST_F(ProjectionTest, ScreenScaleAndTwoDimensionalCamera) {
 }
 
 TEST_F(ProjectionTest, ViewportPointWordsAndBoxes) {
-  BlueRosesState& s = BlueRoses::GetState();
   BlueRoses::SetViewport(10, 20, 329, 259);
-  EXPECT_EQ(s.viewportX, 10);
-  EXPECT_EQ(s.screenWidth, 320);
-  EXPECT_EQ(s.screenHeight, 240);
+  EXPECT_EQ(BlueRoses::GetViewportX(), 10);
+  EXPECT_EQ(BlueRoses::GetScreenWidth(), 320);
+  EXPECT_EQ(BlueRoses::GetScreenHeight(), 240);
   BlueRoses::SetViewport(0, 0, 639, 479);
 
   u32 word = 0;

@@ -50,21 +50,20 @@ TEST_F(QueuedDrawGlTest, FilledMarkerAndRectangleAreDrawnOverTheScene) {
   std::vector<unsigned char> empty = Centred(0, 25);
   EXPECT_EQ(empty[0] + empty[1] + empty[2], 0);
   // The drawn marker kept its new alpha in the queue.
-  EXPECT_EQ(BlueRoses::GetState().points[0].colour >> 24, 0xA0u);
+  EXPECT_EQ(BlueRoses::GetQueuedPoints()[0].colour >> 24, 0xA0u);
 }
 
 TEST_F(QueuedDrawGlTest, BoxFacesAreQueuedInWorldSpaceWithFixedAlpha) {
-  BlueRosesState& s = BlueRoses::GetState();
-  s.camera.cameraMatrix.Identity();
+  BlueRoses::GetCamera().cameraMatrix.Identity();
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glScalef(1.0f, 1.0f, -1.0f);  // the engine's view space: z into the screen
   const f32 box[6] = {1, 2, 3, 10, 20, 30};
   EXPECT_TRUE(BlueRoses::AddBox(box, 0x12345678u, 0x90));
-  ASSERT_EQ(s.quads.Count(), 6);
+  ASSERT_EQ(BlueRoses::GetQueuedQuads().Count(), 6);
   f32 lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
   for (s32 i = 0; i < 6; ++i) {
-    const QuadCache& q = s.quads[i];
+    const QuadCache& q = BlueRoses::GetQueuedQuads()[i];
     for (int k = 0; k < 4; ++k) {
       EXPECT_EQ(q.colours[k], 0xB2345678u);
       for (int a = 0; a < 3; ++a) {
@@ -81,8 +80,7 @@ TEST_F(QueuedDrawGlTest, BoxFacesAreQueuedInWorldSpaceWithFixedAlpha) {
 }
 
 TEST_F(QueuedDrawGlTest, Rect3DQueuesItsEdgesInWorldSpaceAndFillsAtOnce) {
-  BlueRosesState& s = BlueRoses::GetState();
-  s.camera.cameraMatrix.Identity();
+  BlueRoses::GetCamera().cameraMatrix.Identity();
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glScalef(1.0f, 1.0f, -1.0f);  // the engine's view space: z into the screen
@@ -95,11 +93,11 @@ TEST_F(QueuedDrawGlTest, Rect3DQueuesItsEdgesInWorldSpaceAndFillsAtOnce) {
   const f32 rect[4] = {-2, -3, 4, 5};
   const f32 want[4][3] = {{3, 3, 7}, {9, 3, 7}, {9, 11, 7}, {3, 11, 7}};
   for (const Case& c : cases) {
-    s.lines.Clear();
+    BlueRoses::GetQueuedLines().Clear();
     EXPECT_TRUE(BlueRoses::AddRect3D(rect, 0x12345678u, c.filled, c.smooth));
-    ASSERT_EQ(s.lines.Count(), 4);
+    ASSERT_EQ(BlueRoses::GetQueuedLines().Count(), 4);
     for (s32 i = 0; i < 4; ++i) {
-      const LineCache& l = s.lines[i];
+      const LineCache& l = BlueRoses::GetQueuedLines()[i];
       EXPECT_EQ(l.startColour, (c.alpha << 24) | 0x345678u) << c.filled;
       EXPECT_EQ(l.endColour, l.startColour);
       EXPECT_EQ(l.flags, c.flags);
@@ -109,18 +107,17 @@ TEST_F(QueuedDrawGlTest, Rect3DQueuesItsEdgesInWorldSpaceAndFillsAtOnce) {
       }
     }
   }
-  EXPECT_EQ(s.flags & BR_WIREFRAME, 0u);
+  EXPECT_EQ(BlueRoses::GetFlags() & BR_WIREFRAME, 0u);
 }
 
 TEST_F(QueuedDrawGlTest, FilledRect3DIsDrawnFaintlyInTheCurrentSpace) {
-  BlueRosesState& s = BlueRoses::GetState();
-  s.flags |= BR_WIREFRAME;
+  BlueRoses::SetFlagBits(BR_WIREFRAME, true);
   BlueRoses::Begin2D();
   const f32 rect[4] = {-20, -10, 20, 10};
   BlueRoses::AddRect3D(rect, 0xFFFFFFFFu, 1, 0);
   BlueRoses::End2D();
-  EXPECT_NE(s.flags & BR_WIREFRAME, 0u);  // put back after the fill
-  s.flags &= ~BR_WIREFRAME;
+  EXPECT_NE(BlueRoses::GetFlags() & BR_WIREFRAME, 0u);  // put back after the fill
+  BlueRoses::SetFlagBits(BR_WIREFRAME, false);
   const std::vector<unsigned char> inside = Centred(0, 0), outside = Centred(30, 0);
   EXPECT_GT(inside[0], 16);  // white at alpha 0x20 over black
   EXPECT_LT(inside[0], 64);
@@ -131,7 +128,6 @@ TEST_F(QueuedDrawGlTest, FilledRect3DIsDrawnFaintlyInTheCurrentSpace) {
 // 32 pixels long at either depth, whatever the node's own scale, and a yellow
 // marker sits on its position.
 TEST_F(QueuedDrawGlTest, PivotGizmoAxesAre32PixelsAtTheNodesDepth) {
-  BlueRosesState& s = BlueRoses::GetState();
   for (f32 distance : {500.0f, 1000.0f}) {
     SCOPED_TRACE(distance);
     glClearColor(0, 0, 0, 0);
@@ -139,9 +135,9 @@ TEST_F(QueuedDrawGlTest, PivotGizmoAxesAre32PixelsAtTheNodesDepth) {
     RMatrix eye;
     eye.Identity();
     eye.SetTranslation(0, 0, -distance);
-    s.camera.Init(&eye);
+    BlueRoses::GetCamera().Init(&eye);
     BlueRoses::SetupProjection(0.0f);
-    BlueRoses::LoadMatrix43(s.camera);
+    BlueRoses::LoadMatrix43(BlueRoses::GetCamera());
     RPivot node;
     node.Reset();
     node.world.SetScale(5, 5, 5);  // the node's own scale does not size the gizmo

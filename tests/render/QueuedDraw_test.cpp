@@ -10,18 +10,15 @@ namespace {
 class QueuedDrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    BlueRosesState& s = BlueRoses::GetState();
-    s.lines.Reset();
-    s.quads.Reset();
-    s.points.Reset();
+    BlueRoses::GetQueuedLines().Reset();
+    BlueRoses::GetQueuedQuads().Reset();
+    BlueRoses::GetQueuedPoints().Reset();
   }
   void TearDown() override {
-    BlueRosesState& s = BlueRoses::GetState();
-    s.lines.Reset();
-    s.quads.Reset();
-    s.points.Reset();
+    BlueRoses::GetQueuedLines().Reset();
+    BlueRoses::GetQueuedQuads().Reset();
+    BlueRoses::GetQueuedPoints().Reset();
   }
-  BlueRosesState& S() { return BlueRoses::GetState(); }
   ScreenSizeScope screen{640, 480};
 };
 
@@ -32,7 +29,7 @@ TEST_F(QueuedDrawTest, LinesCarryTheirFlagsColoursAndStipple) {
   EXPECT_TRUE(BlueRoses::AddLine2D(-3, 4, 5, -6, 0x33, 1));
   EXPECT_TRUE(BlueRoses::AddLineColors(a, b, 0x44, 0x55, 7));
   EXPECT_TRUE(BlueRoses::AddLineSmooth(a, b, 0x66));
-  ASSERT_EQ(S().lines.Count(), 5);
+  ASSERT_EQ(BlueRoses::GetQueuedLines().Count(), 5);
   struct Want {
     u8 flags;
     u32 c0, c1;
@@ -40,23 +37,23 @@ TEST_F(QueuedDrawTest, LinesCarryTheirFlagsColoursAndStipple) {
   } want[] = {{0x10, 0x11, 0x11, 0}, {0x40, 0x22, 0x22, 0}, {0x60, 0x33, 0x33, 0}, {0x40, 0x44, 0x55, 7},
               {0x40, 0x66, 0x66, 0}};
   for (int i = 0; i < 5; ++i) {
-    const LineCache& l = S().lines[i];
+    const LineCache& l = BlueRoses::GetQueuedLines()[i];
     EXPECT_EQ(l.flags, want[i].flags) << i;
     EXPECT_EQ(l.startColour, want[i].c0) << i;
     EXPECT_EQ(l.endColour, want[i].c1) << i;
     EXPECT_EQ(l.stipple, want[i].stipple) << i;
   }
-  const LineCache& l2 = S().lines[2];
+  const LineCache& l2 = BlueRoses::GetQueuedLines()[2];
   EXPECT_FLOAT_EQ(l2.start[0], -3.0f);
   EXPECT_FLOAT_EQ(l2.end[1], -6.0f);
   EXPECT_FLOAT_EQ(l2.end[2], 0.0f);
 }
 
 TEST_F(QueuedDrawTest, ListsGrowPastTheirCapacity) {
-  S().points.Realloc(2);
+  BlueRoses::GetQueuedPoints().Realloc(2);
   for (int i = 0; i < 100; ++i) EXPECT_TRUE(BlueRoses::AddPoint2D(i, i, 0, 1, 0));
-  EXPECT_EQ(S().points.Count(), 100);
-  EXPECT_EQ(S().points[99].flags, 0x20);
+  EXPECT_EQ(BlueRoses::GetQueuedPoints().Count(), 100);
+  EXPECT_EQ(BlueRoses::GetQueuedPoints()[99].flags, 0x20);
 }
 
 TEST_F(QueuedDrawTest, StipplePatternsAndOutOfRangeIndex) {
@@ -73,29 +70,29 @@ TEST_F(QueuedDrawTest, QuadsTrianglesAndRectangles) {
   BlueRoses::AddTriangleColors(c, colours, 0x91);
   const s16 rect[4] = {-10, -5, 10, 5};
   BlueRoses::AddRect2D(rect, 0xCC, 1, 0);
-  ASSERT_EQ(S().quads.Count(), 3);
-  EXPECT_EQ(S().quads[0].colours[3], 0xABu);
-  EXPECT_FLOAT_EQ(S().quads[0].corners[2][1], 1.0f);
-  const QuadCache& t = S().quads[1];
+  ASSERT_EQ(BlueRoses::GetQueuedQuads().Count(), 3);
+  EXPECT_EQ(BlueRoses::GetQueuedQuads()[0].colours[3], 0xABu);
+  EXPECT_FLOAT_EQ(BlueRoses::GetQueuedQuads()[0].corners[2][1], 1.0f);
+  const QuadCache& t = BlueRoses::GetQueuedQuads()[1];
   EXPECT_EQ(t.colours[0], 1u);
   EXPECT_EQ(t.colours[1], 2u);
   EXPECT_EQ(t.colours[2], 4u);
   EXPECT_EQ(t.colours[3], 4u);
   EXPECT_FLOAT_EQ(t.corners[3][0], t.corners[2][0]);
   EXPECT_FLOAT_EQ(t.corners[3][1], t.corners[2][1]);
-  EXPECT_EQ(S().quads[2].renderState, 0x8081u);
-  EXPECT_FLOAT_EQ(S().quads[2].corners[1][0], 10.0f);
-  EXPECT_FLOAT_EQ(S().quads[2].corners[1][1], -5.0f);
+  EXPECT_EQ(BlueRoses::GetQueuedQuads()[2].renderState, 0x8081u);
+  EXPECT_FLOAT_EQ(BlueRoses::GetQueuedQuads()[2].corners[1][0], 10.0f);
+  EXPECT_FLOAT_EQ(BlueRoses::GetQueuedQuads()[2].corners[1][1], -5.0f);
 
   BlueRoses::AddRect2D(rect, 0xCC, 0, 1);
-  ASSERT_EQ(S().lines.Count(), 4);
+  ASSERT_EQ(BlueRoses::GetQueuedLines().Count(), 4);
   const s32 ends[4][4] = {{-10, -5, -10, 5}, {-10, 5, 10, 5}, {10, 5, 10, -5}, {10, -5, -10, -5}};
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(S().lines[i].flags, 0x60);
-    EXPECT_FLOAT_EQ(S().lines[i].start[0], ends[i][0]);
-    EXPECT_FLOAT_EQ(S().lines[i].start[1], ends[i][1]);
-    EXPECT_FLOAT_EQ(S().lines[i].end[0], ends[i][2]);
-    EXPECT_FLOAT_EQ(S().lines[i].end[1], ends[i][3]);
+    EXPECT_EQ(BlueRoses::GetQueuedLines()[i].flags, 0x60);
+    EXPECT_FLOAT_EQ(BlueRoses::GetQueuedLines()[i].start[0], ends[i][0]);
+    EXPECT_FLOAT_EQ(BlueRoses::GetQueuedLines()[i].start[1], ends[i][1]);
+    EXPECT_FLOAT_EQ(BlueRoses::GetQueuedLines()[i].end[0], ends[i][2]);
+    EXPECT_FLOAT_EQ(BlueRoses::GetQueuedLines()[i].end[1], ends[i][3]);
   }
 }
 
@@ -157,22 +154,21 @@ TEST_F(QueuedDrawTest, PointsOnAndOffScreen) {
 }
 
 TEST_F(QueuedDrawTest, PointBehindTheCameraIsNotDrawnNorRecoloured) {
-  BlueRosesState& s = S();
-  RMatrix saved = s.camera.viewMatrix;
-  const u32 savedOrtho = s.ortho3D;
-  s.ortho3D = 0;
-  s.camera.viewMatrix.Identity();
+  RMatrix saved = BlueRoses::GetCamera().viewMatrix;
+  const u32 savedOrtho = BlueRoses::GetOrtho3D();
+  BlueRoses::SetOrtho3D(0);
+  BlueRoses::GetCamera().viewMatrix.Identity();
   const f32 behind[3] = {0, 0, -100};
   BlueRoses::AddPoint(behind, 0x00FFFFFF, 2, 0);
   s32 xy[2];
-  EXPECT_FALSE(BlueRoses::PreparePoint(s.points[0], xy));
-  EXPECT_EQ(s.points[0].colour, 0x00FFFFFFu);
+  EXPECT_FALSE(BlueRoses::PreparePoint(BlueRoses::GetQueuedPoints()[0], xy));
+  EXPECT_EQ(BlueRoses::GetQueuedPoints()[0].colour, 0x00FFFFFFu);
   const f32 ahead[3] = {0, 0, 1000};
   BlueRoses::AddPoint(ahead, 0x00FFFFFF, 2, 0);
-  EXPECT_TRUE(BlueRoses::PreparePoint(s.points[1], xy));
-  EXPECT_EQ(s.points[1].colour, 0xA0FFFFFFu);
-  s.camera.viewMatrix = saved;
-  s.ortho3D = savedOrtho;
+  EXPECT_TRUE(BlueRoses::PreparePoint(BlueRoses::GetQueuedPoints()[1], xy));
+  EXPECT_EQ(BlueRoses::GetQueuedPoints()[1].colour, 0xA0FFFFFFu);
+  BlueRoses::GetCamera().viewMatrix = saved;
+  BlueRoses::SetOrtho3D(savedOrtho);
 }
 
 }  // namespace

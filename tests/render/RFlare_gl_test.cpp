@@ -28,17 +28,16 @@ class FlareGlTest : public RendererWindowTest {
   void SetUp() override {
     RendererWindowTest::SetUp();
     if (HasFatalFailure()) return;
-    BlueRoses::GetState().aspect = static_cast<f32>(kHeight) / kWidth;
+    BlueRoses::SetAspect(static_cast<f32>(kHeight) / kWidth);
     StartCamera(nullptr);
     node.Reset();
   }
   // Camera matrix m (null: at the origin looking along +z), projection and
   // modelview set up as a view frame does.
   static void StartCamera(const RMatrix* m) {
-    BlueRosesState& s = BlueRoses::GetState();
-    s.camera.Init(m);
+    BlueRoses::GetCamera().Init(m);
     BlueRoses::SetupProjection(0.0f, 16.0f);
-    BlueRoses::LoadMatrix43(s.camera);
+    BlueRoses::LoadMatrix43(BlueRoses::GetCamera());
   }
   void PlaceLight(f32 x, f32 y, f32 z) {
     node.SetPosition(x, y, z);

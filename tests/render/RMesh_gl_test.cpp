@@ -37,7 +37,6 @@ class MeshGlTest : public ::testing::Test {
 };
 
 TEST_F(MeshGlTest, DrawQueuesPrimitivesAndClearsDirtyBits) {
-  BlueRosesState& s = BlueRoses::GetState();
   RPivot nodes[2];
   for (RPivot& n : nodes) {
     n.Reset();
@@ -68,9 +67,9 @@ TEST_F(MeshGlTest, DrawQueuesPrimitivesAndClearsDirtyBits) {
   mesh.skin->bones[0].vertices[0].position[1] = 2.0f;
   mesh.skin->bones[0].vertices[0].weight = 1.0f;
 
-  const s32 before = s.table3D.GetPacketCount();
+  const s32 before = BlueRoses::GetTable3D().GetPacketCount();
   mesh.Draw(1);
-  EXPECT_EQ(s.table3D.GetPacketCount(), before + 2);
+  EXPECT_EQ(BlueRoses::GetTable3D().GetPacketCount(), before + 2);
   EXPECT_EQ(mesh.flags & (MESH_SKIN_DIRTY | MESH_MORPH_DIRTY), MESH_MORPH_DIRTY);  // no chain to morph
   f32 p[3];
   PositionOf(mesh.primitives[1], 2, p);
@@ -79,7 +78,7 @@ TEST_F(MeshGlTest, DrawQueuesPrimitivesAndClearsDirtyBits) {
 
   nodes[1].flags |= PIVOT_HIDDEN;
   mesh.Draw(1);
-  EXPECT_EQ(s.table3D.GetPacketCount(), before + 2);
+  EXPECT_EQ(BlueRoses::GetTable3D().GetPacketCount(), before + 2);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -105,8 +104,7 @@ TEST_F(MeshGlTest, SkinnedTypeLeavesOutBonesPastThePivots) {
   std::memcpy(record + 16, position, 12);
 
   BlueRoses::SetSkinPivots(pivots, 2);
-  BlueRosesState& s = BlueRoses::GetState();
-  u8* half = s.vertexCache + static_cast<u32>(s.vertexHalf & 1) * VERTEX_CACHE_HALF;
+  u8* half = BlueRoses::GetVertexCache() + static_cast<u32>(BlueRoses::GetVertexHalf() & 1) * VERTEX_CACHE_HALF;
   const u32 used = (BlueRoses::GetCacheVertexUsed() + 3) & ~3u;
   const u16 indices[3] = {0, 0, 0};
   GetDrawFunction(DRAW_SKINNED)(data, indices, 3);

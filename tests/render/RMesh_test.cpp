@@ -26,24 +26,22 @@ namespace {
 class MeshTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    BlueRosesState& s = BlueRoses::GetState();
-    savedCache_ = s.vertexCache;
-    savedCursor_ = s.vertexCursor;
-    savedHalf_ = s.vertexHalf;
+    savedCache_ = BlueRoses::GetVertexCache();
+    savedCursor_ = BlueRoses::GetVertexCursor();
+    savedHalf_ = BlueRoses::GetVertexHalf();
     block_ = static_cast<u8*>(std::malloc(VERTEX_CACHE_SIZE));
-    s.vertexCache = block_;
-    s.vertexHalf = 0;
-    s.vertexCursor = block_;
+    BlueRoses::SetVertexCache(block_);
+    BlueRoses::SetVertexHalf(0);
+    BlueRoses::SetVertexCursor(block_);
     for (RPivot& n : nodes_) {
       n.Reset();
       n.world.Identity();
     }
   }
   void TearDown() override {
-    BlueRosesState& s = BlueRoses::GetState();
-    s.vertexCache = savedCache_;
-    s.vertexCursor = savedCursor_;
-    s.vertexHalf = savedHalf_;
+    BlueRoses::SetVertexCache(savedCache_);
+    BlueRoses::SetVertexCursor(savedCursor_);
+    BlueRoses::SetVertexHalf(savedHalf_);
     std::free(block_);
   }
 
@@ -164,7 +162,7 @@ TEST_F(MeshTest, SkinningWithoutCacheRoomIsLoggedAndSkipped) {
   RMesh mesh;
   mesh.skin = MakeSkin(nodes_, 1, 2, {{0, {SV(1, 0, 0, 1.0f, 0)}}});
   OnePrimitive(mesh, 0x10, {V(9, 9, 9)}, {0});
-  BlueRoses::GetState().vertexCursor = block_ + VERTEX_CACHE_HALF - 40;  // 40 bytes left, 48 needed
+  BlueRoses::SetVertexCursor(block_ + VERTEX_CACHE_HALF - 40);  // 40 bytes left, 48 needed
   LogRecorder log;
   EXPECT_FALSE(mesh.UpdateSkinning());
   EXPECT_TRUE(log.Contains("No Cache vertex for temporary skinning\n", 'E'));

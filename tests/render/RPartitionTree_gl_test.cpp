@@ -29,12 +29,11 @@ class OctreeGlTest : public RendererWindowTest {
   void SetUp() override {
     RendererWindowTest::SetUp();
     if (HasFatalFailure()) return;
-    BlueRosesState& s = BlueRoses::GetState();
-    s.camera.Init(nullptr);
+    BlueRoses::GetCamera().Init(nullptr);
     BlueRoses::ComputeProjection(0.75f);
     BlueRoses::SetFrustumPlanes(320, 240, CLIP_SCREEN);
     BlueRoses::SetFrustumPlanes(2047, 2047, CLIP_GUARDBAND);
-    BlueRoses::LoadMatrix43(s.camera);
+    BlueRoses::LoadMatrix43(BlueRoses::GetCamera());
   }
 };
 
@@ -61,21 +60,20 @@ TEST_F(OctreeGlTest, OctantsDrawTheirTreesAtTheirPositions) {
   BlueRoses::GetMatrix43(after);
   for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(after[i], before[i]);
 
-  BlueRosesState& s = BlueRoses::GetState();
-  ASSERT_EQ(s.matrices.Count(), 2);
-  EXPECT_EQ(s.table3D.GetPacketCount(), 2);
+  ASSERT_EQ(BlueRoses::GetSavedMatrixCount(), 2);
+  EXPECT_EQ(BlueRoses::GetTable3D().GetPacketCount(), 2);
   // The camera sits at the origin: GL's translation column is the octant's
   // position with z negated.
   const f32* drawn[2] = {positions[0], positions[2]};
   for (int k = 0; k < 2; ++k) {
-    EXPECT_FLOAT_EQ(s.matrices[k].m[12], drawn[k][0]);
-    EXPECT_FLOAT_EQ(s.matrices[k].m[13], drawn[k][1]);
-    EXPECT_FLOAT_EQ(s.matrices[k].m[14], -drawn[k][2]);
+    EXPECT_FLOAT_EQ(BlueRoses::GetSavedMatrix(k)[12], drawn[k][0]);
+    EXPECT_FLOAT_EQ(BlueRoses::GetSavedMatrix(k)[13], drawn[k][1]);
+    EXPECT_FLOAT_EQ(BlueRoses::GetSavedMatrix(k)[14], -drawn[k][2]);
   }
   s32 withSavedMatrix = 0;
-  for (OTPacket* p = s.table3D.GetList(s.table3D.OpaqueList()); p; p = p->next)
+  for (OTPacket* p = BlueRoses::GetTable3D().GetList(BlueRoses::GetTable3D().OpaqueList()); p; p = p->next)
     for (PrimitivePacket* q = static_cast<PrimitivePacket*>(p); q; q = q->groupLink)
-      if (q->matrix == s.matrices[0].m || q->matrix == s.matrices[1].m) ++withSavedMatrix;
+      if (q->matrix == BlueRoses::GetSavedMatrix(0) || q->matrix == BlueRoses::GetSavedMatrix(1)) ++withSavedMatrix;
   EXPECT_EQ(withSavedMatrix, 2);
 }
 
@@ -90,7 +88,7 @@ TEST_F(OctreeGlTest, HiddenOctreeLeafDrawsNoOctant) {
   root->count = 1;
   octree.octants.Add(Octant{{0, 0, 0}, OneLeafTree(rootBox, 0)});
   RPartitionTree::Draw(&octree);
-  EXPECT_EQ(BlueRoses::GetState().table3D.GetPacketCount(), 0);
+  EXPECT_EQ(BlueRoses::GetTable3D().GetPacketCount(), 0);
   BlueRoses::ClearOccluders();
 }
 

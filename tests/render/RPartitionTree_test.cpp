@@ -20,25 +20,23 @@ namespace {
 class PartitionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    BlueRosesState& s = BlueRoses::GetState();
-    savedFlags = s.flags;
-    s.flags = BR_FLAGS_AT_START | BR_OCCLUSION;
-    s.camera.Init(nullptr);
+    savedFlags = BlueRoses::GetFlags();
+    BlueRoses::SetFlags(BR_FLAGS_AT_START | BR_OCCLUSION);
+    BlueRoses::GetCamera().Init(nullptr);
     BlueRoses::ComputeProjection(0.75f);
     BlueRoses::SetFrustumPlanes(320, 240, CLIP_SCREEN);
     BlueRoses::SetFrustumPlanes(2047, 2047, CLIP_GUARDBAND);
-    ownTable = s.table3D.GetCapacity() == 0;
-    if (ownTable) s.table3D.Init(4096, 1024);
-    s.table3D.Clear();
-    s.activeTable = &s.table3D;
+    ownTable = BlueRoses::GetTable3D().GetCapacity() == 0;
+    if (ownTable) BlueRoses::GetTable3D().Init(4096, 1024);
+    BlueRoses::GetTable3D().Clear();
+    BlueRoses::SetActiveTable(&BlueRoses::GetTable3D());
     leaves.clear();
   }
   void TearDown() override {
-    BlueRosesState& s = BlueRoses::GetState();
     BlueRoses::ClearOccluders();
-    s.table3D.Clear();
-    if (ownTable) s.table3D.Free();
-    s.flags = savedFlags;
+    BlueRoses::GetTable3D().Clear();
+    if (ownTable) BlueRoses::GetTable3D().Free();
+    BlueRoses::SetFlags(savedFlags);
   }
 
   static void RecordLeaf(RPartitionTree*, s32 node) {
@@ -63,7 +61,7 @@ class PartitionTest : public ::testing::Test {
       tree.primitives.AddNew();
     }
   }
-  static s32 Packets() { return BlueRoses::GetState().table3D.GetPacketCount(); }
+  static s32 Packets() { return BlueRoses::GetTable3D().GetPacketCount(); }
 
   u32 savedFlags = 0;
   bool ownTable = false;
@@ -147,7 +145,7 @@ TEST_F(PartitionTest, OccludersHideLeavesBehindThem) {
     BlueRoses::ClearOccluders();
     BlueRoses::AddOccluder(SquareOccluder());
     BlueRoses::SetOcclusion(c.occlusion);
-    BlueRoses::GetState().table3D.Clear();
+    BlueRoses::GetTable3D().Clear();
     RPartitionTree tree;
     Build(tree, {{{c.leaf[0], c.leaf[1], c.leaf[2], c.leaf[3], c.leaf[4], c.leaf[5]}, N, N}});
     RPartitionTree::Draw(&tree);
@@ -197,12 +195,12 @@ TEST_F(PartitionTest, OccluderListKeepsOrderAndClears) {
   EXPECT_EQ(a->next, b);
   EXPECT_EQ(b->prev, a);
   EXPECT_EQ(list.count, 2);
-  BlueRoses::GetState().camera.debugControls = 1;
+  BlueRoses::GetCamera().debugControls = 1;
   BlueRoses::ClearOccluders();
   EXPECT_EQ(list.head, nullptr);
   EXPECT_EQ(list.tail, nullptr);
   EXPECT_EQ(list.count, 0);
-  EXPECT_EQ(BlueRoses::GetState().camera.debugControls, 0);
+  EXPECT_EQ(BlueRoses::GetCamera().debugControls, 0);
 }
 
 TEST_F(PartitionTest, CheckRefusesWhatDrawingCannotWalk) {

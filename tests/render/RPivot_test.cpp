@@ -140,12 +140,11 @@ TEST(RPivot, SetParentKeepsTheWorldPlacement) {
 }
 
 TEST(RPivot, ScreenSpaceNodes) {
-  BlueRosesState& s = BlueRoses::GetState();
-  s.screenWidth = 640;
-  s.screenHeight = 480;
-  s.viewportX = s.viewportY = 0;
-  s.fov = 0.7853982f;
-  s.camera.Init(nullptr);
+  BlueRoses::SetScreenWidth(640);
+  BlueRoses::SetScreenHeight(480);
+  BlueRoses::SetViewportOrigin(0, 0);
+  BlueRoses::SetFov(0.7853982f);
+  BlueRoses::GetCamera().Init(nullptr);
   BlueRoses::SetLogicalSize(640, 480);
   BlueRoses::ComputeProjection(0.75f);
 

@@ -54,7 +54,7 @@ struct Frame {
 // brings the nodes up to date and queues the scene.
 void GameStep(QGLViewBase*, void* user) {
   Frame& frame = *static_cast<Frame*>(user);
-  if (frame.applyCamera) BlueRoses::LoadMatrix43(BlueRoses::GetState().camera);
+  if (frame.applyCamera) BlueRoses::LoadMatrix43(BlueRoses::GetCamera());
   frame.scene->UpdateNodes();
   frame.scene->Draw(0);
   if (frame.overlay) BlueRoses::Render(frame.overlay, 0);
@@ -93,7 +93,7 @@ class SceneFrameTest : public ::testing::Test {
   // The first opaque packet was queued translated to (x, y, z) from the
   // identity modelview, which is current again afterwards.
   static void ExpectFirstOpaqueAt(f32 x, f32 y, f32 z) {
-    const OTable& table = BlueRoses::GetState().table3D;
+    const OTable& table = BlueRoses::GetTable3D();
     const auto* packet = static_cast<const PrimitivePacket*>(table.GetList(table.OpaqueList()));
     ASSERT_NE(packet, nullptr);
     ASSERT_NE(packet->matrix, nullptr);
@@ -207,7 +207,7 @@ TEST_F(SceneFrameTest, MeshGroupQueuesItsMeshesAtTheirPlacement) {
   BlueRoses::BeginFrame();
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
-  OTable& table = BlueRoses::GetState().table3D;
+  OTable& table = BlueRoses::GetTable3D();
   const s32 before = table.GetPacketCount();
   group.Draw(0);
   ASSERT_EQ(table.GetPacketCount(), before + frame.scene->meshes[0].primitiveCount);
@@ -244,23 +244,22 @@ TEST_F(SceneFrameTest, FrameRightAfterStartDrawsTheCubeUnfogged) {
   frame.scene = GetScene(Hash("cube"));
   ASSERT_NE(frame.scene, nullptr);
   ASSERT_TRUE(frame.scene->materials[0].flags & RS_FOG);
-  BlueRosesState& s = BlueRoses::GetState();
-  EXPECT_FALSE(s.flags & BR_FOG);
+  EXPECT_FALSE(BlueRoses::GetFlags() & BR_FOG);
   EXPECT_FALSE(glIsEnabled(GL_FOG));
 
   glViewport(0, 0, kSize, kSize);
   glDisable(GL_SCISSOR_TEST);
-  s.screenWidth = kSize;
-  s.screenHeight = kSize;
-  s.aspect = 1.0f;
+  BlueRoses::SetScreenWidth(kSize);
+  BlueRoses::SetScreenHeight(kSize);
+  BlueRoses::SetAspect(1.0f);
   BlueRoses::SetWindowSize(kSize, kSize);
   BlueRoses::SetClearColor(0xFF000000, 1.0f);
   BlueRoses::ComputeProjection();
   BlueRoses::BeginFrame();
-  s.camera = camera;
+  BlueRoses::GetCamera() = camera;
   BlueRoses::SetNearFar(camera.GetNear(), camera.GetFar());
   BlueRoses::SetupProjection(0.0f, 16.0f);
-  BlueRoses::LoadMatrix43(s.camera);
+  BlueRoses::LoadMatrix43(BlueRoses::GetCamera());
   frame.scene->UpdateNodes();
   frame.scene->Draw(0);
   BlueRoses::EndFrame(0);

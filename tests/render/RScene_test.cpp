@@ -286,18 +286,17 @@ TEST(RSceneRay, PickScreenThroughTheRendererCamera) {
   RScene scene;
   LoadText(scene, kPanels.c_str());
   scene.UpdateNodes();
-  BlueRosesState& s = BlueRoses::GetState();
-  const View savedCamera = s.camera;
-  s.screenWidth = 640;
-  s.screenHeight = 480;
-  s.fov = 0.7853982f;
+  const View savedCamera = BlueRoses::GetCamera();
+  BlueRoses::SetScreenWidth(640);
+  BlueRoses::SetScreenHeight(480);
+  BlueRoses::SetFov(0.7853982f);
   BlueRoses::ComputeProjection(0.75f);
   // The eye 100 units before the panels, looking along +z; then the same
   // eye turned round to look along -z from the other side.
   RMatrix placement;
   placement.Identity();
   placement.SetTranslation(0, 0, -100);
-  s.camera.Init(&placement);
+  BlueRoses::GetCamera().Init(&placement);
   struct Case {
     s32 pixel[2];
     bool hit;
@@ -316,12 +315,12 @@ TEST(RSceneRay, PickScreenThroughTheRendererCamera) {
   placement.m[0] = -1.0f;  // half a turn about y
   placement.m[8] = -1.0f;
   placement.SetTranslation(0, 0, 100);
-  s.camera.Init(&placement);
+  BlueRoses::GetCamera().Init(&placement);
   f32 distance = 5000;
   const s32 centre[2] = {0, 0};
   EXPECT_TRUE(scene.PickScreen(centre, &distance, nullptr));
   EXPECT_NEAR(distance, 80.0f, 1e-3);
-  s.camera = savedCamera;
+  BlueRoses::GetCamera() = savedCamera;
 }
 
 TEST(RSceneMeshes, ReplaceMeshExchangesContentsAndKeepsThePlacement) {

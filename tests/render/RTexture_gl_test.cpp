@@ -168,7 +168,7 @@ TEST_F(RTextureUploadTest, MipChainsUploadEveryLevelWhenMipmapped) {
   // Through the renderer without the mipmap flag: level 0 only, nearest.
   glDeleteTextures(1, &frame.glTexture);
   frame.glTexture = 0;
-  BlueRoses::GetState().flags &= ~BR_MIPMAP;
+  BlueRoses::SetFlagBits(BR_MIPMAP, false);
   id = BlueRoses::UploadTexture(&single);
   ASSERT_NE(id, 0u);
   glBindTexture(GL_TEXTURE_2D, id);
@@ -190,9 +190,8 @@ TEST_F(RTextureUploadTest, BindingLoadsScaleAndScroll) {
   RTexture copy(texture);
   copy.SetScroll(new TextureScroll{{0, 0}, 2, -3});
 
-  BlueRosesState& state = BlueRoses::GetState();
-  state.flags |= BR_TEXTURING;
-  state.flags &= ~BR_WIREFRAME;
+  BlueRoses::SetFlagBits(BR_TEXTURING, true);
+  BlueRoses::SetFlagBits(BR_WIREFRAME, false);
   RTimer::gameTime = 1.5f;
   ASSERT_EQ(BlueRoses::BindTexture(&copy), 1);
   EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
@@ -213,11 +212,11 @@ TEST_F(RTextureUploadTest, BindingLoadsScaleAndScroll) {
   // Untextured drawing: null, wireframe or texturing off.
   EXPECT_EQ(BlueRoses::BindTexture(nullptr), 0);
   EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
-  state.flags |= BR_WIREFRAME;
+  BlueRoses::SetFlagBits(BR_WIREFRAME, true);
   EXPECT_EQ(BlueRoses::BindTexture(&texture), 0);
-  state.flags &= ~(BR_WIREFRAME | BR_TEXTURING);
+  BlueRoses::SetFlagBits((BR_WIREFRAME | BR_TEXTURING), false);
   EXPECT_EQ(BlueRoses::BindTexture(&texture), 0);
-  state.flags |= BR_TEXTURING;
+  BlueRoses::SetFlagBits(BR_TEXTURING, true);
   RTimer::gameTime = 0.0f;
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

@@ -31,12 +31,12 @@ class RTextureTest : public ::testing::Test {
     files.WriteBMP("p_mask", 100, 60, 1, {0x000000, 0xFFFFFF}, [](int x, int) { return x & 1; });
     for (const char* name : {"b_keyed", "b_opaque", "p_indices"})
       files.WriteBMP(name, 4, 2, 8, {0x0000FF, 0x00FF00, 0xFF0000}, [](int x, int) { return x % 3; });
-    savedLimit = BlueRoses::GetState().maxTextureSize;
-    BlueRoses::GetState().maxTextureSize = 0;
+    savedLimit = BlueRoses::GetMaxTextureSize();
+    BlueRoses::SetMaxTextureSize(0);
   }
   void TearDown() override {
     dataRoot.reset();
-    BlueRoses::GetState().maxTextureSize = savedLimit;
+    BlueRoses::SetMaxTextureSize(savedLimit);
   }
   TextureFiles files;
   std::optional<DataRootScope> dataRoot;
@@ -123,7 +123,7 @@ TEST_F(RTextureTest, PalettisedPicturesLoadWithTheTextureColourKey) {
 }
 
 TEST_F(RTextureTest, LargePicturesShrinkToTheGLLimit) {
-  BlueRoses::GetState().maxTextureSize = 64;
+  BlueRoses::SetMaxTextureSize(64);
   RTexture texture;
   texture.SetFlags(TEXTURE_PIXEL_UNITS);
   ASSERT_TRUE(texture.Load("photo"));
@@ -243,24 +243,23 @@ TEST_F(RTextureTest, HitMaskReadsTheMaskBits) {
 }
 
 TEST_F(RTextureTest, LoadingIconOnlyWhileEnabled) {
-  BlueRosesState& state = BlueRoses::GetState();
-  const u32 savedFlags = state.flags;
-  state.flags &= ~BR_LOADING_ICON;
+  const u32 savedFlags = BlueRoses::GetFlags();
+  BlueRoses::SetFlagBits(BR_LOADING_ICON, false);
   EXPECT_TRUE(BlueRoses::InitLoadingIcon("square"));
-  EXPECT_EQ(state.loadingIcon, nullptr);
+  EXPECT_EQ(BlueRoses::GetLoadingIcon(), nullptr);
 
-  state.flags |= BR_LOADING_ICON;
+  BlueRoses::SetFlagBits(BR_LOADING_ICON, true);
   ASSERT_TRUE(BlueRoses::InitLoadingIcon("square"));
-  ASSERT_NE(state.loadingIcon, nullptr);
-  EXPECT_TRUE(state.loadingIcon->GetFlags() & TEXTURE_PIXEL_UNITS);
-  RTexture* first = state.loadingIcon;
+  ASSERT_NE(BlueRoses::GetLoadingIcon(), nullptr);
+  EXPECT_TRUE(BlueRoses::GetLoadingIcon()->GetFlags() & TEXTURE_PIXEL_UNITS);
+  RTexture* first = BlueRoses::GetLoadingIcon();
 
   {
     AssertRecorder asserts;
     LogRecorder log;
     // A name that cannot be loaded leaves the icon as it was.
     EXPECT_FALSE(BlueRoses::InitLoadingIcon("nothing"));
-    EXPECT_EQ(state.loadingIcon, first);
+    EXPECT_EQ(BlueRoses::GetLoadingIcon(), first);
     ASSERT_FALSE(asserts.empty());
     EXPECT_EQ(asserts.last().cond, "loadingIcon==(0)");
     EXPECT_EQ(asserts.last().msg, "Loading icon must be null at this point!");
@@ -270,12 +269,12 @@ TEST_F(RTextureTest, LoadingIconOnlyWhileEnabled) {
     SetPlatform(PLATFORM_DS);
     EXPECT_FALSE(BlueRoses::InitLoadingIcon("photo"));
     EXPECT_TRUE(log.Contains("photo: 100x60x32bit is not valid for OAM"));
-    EXPECT_EQ(state.loadingIcon, first);
+    EXPECT_EQ(BlueRoses::GetLoadingIcon(), first);
     SetPlatformMode(mode);
   }
-  delete state.loadingIcon;
-  state.loadingIcon = nullptr;
-  state.flags = savedFlags;
+  delete BlueRoses::GetLoadingIcon();
+  BlueRoses::SetLoadingIcon(nullptr);
+  BlueRoses::SetFlags(savedFlags);
 }
 
 TEST(RTextureSized, OwnsAPictureOutsideTheList) {

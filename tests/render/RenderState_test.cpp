@@ -51,14 +51,14 @@ class RenderStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = SetRenderStateGL(&kRecorder);
-    savedFlags_ = BlueRoses::GetState().flags;
-    BlueRoses::GetState().flags = BR_FLAGS_AT_START;
+    savedFlags_ = BlueRoses::GetFlags();
+    BlueRoses::SetFlags(BR_FLAGS_AT_START);
     BlueRoses::ResetGLState();
     g_calls.clear();
   }
   void TearDown() override {
     SetRenderStateGL(previous_);
-    BlueRoses::GetState().flags = savedFlags_;
+    BlueRoses::SetFlags(savedFlags_);
     g_calls.clear();
   }
   const RenderStateGL* previous_ = nullptr;
@@ -115,35 +115,33 @@ TEST_F(RenderStateTest, FogNeedsTheRendererFlag) {
   BlueRoses::SetRenderState(0x90 | RS_FOG);
   EXPECT_EQ(BlueRoses::GetLastRenderState(), 0x90u);
   EXPECT_FALSE(Has("enable " + Num(GL_FOG)));
-  BlueRoses::GetState().flags |= BR_FOG;
+  BlueRoses::SetFlagBits(BR_FOG, true);
   BlueRoses::SetRenderState(0x90 | RS_FOG);
   EXPECT_TRUE(Has("enable " + Num(GL_FOG)));
   EXPECT_EQ(BlueRoses::GetLastRenderState(), 0x90u | RS_FOG);
 }
 
 TEST_F(RenderStateTest, WireframeDrawsEveryWordTranslucent) {
-  BlueRosesState& s = BlueRoses::GetState();
-  s.flags |= BR_WIREFRAME;
-  s.tint = 0x12345678;
+  BlueRoses::SetFlagBits(BR_WIREFRAME, true);
+  BlueRoses::SetTint(0x12345678);
   BlueRoses::SetRenderState(0x80 | RS_ADDITIVE | RS_ADDITIVE_B);
   EXPECT_EQ(BlueRoses::GetLastRenderState(), 0x80u | RS_NO_ZWRITE | RS_BLEND | RS_WIREFRAME);
   EXPECT_EQ(*BlueRoses::GetWireColor(), 0x60000000u);  // flag 0x100: dark wire
   EXPECT_TRUE(Has("colour " + Num(0x60000000u)));
-  EXPECT_EQ(s.tint, 0u);
-  s.flags &= ~BR_DARK_WIRE;
+  EXPECT_EQ(BlueRoses::GetTint(), 0u);
+  BlueRoses::SetFlagBits(BR_DARK_WIRE, false);
   BlueRoses::SetRenderState(0x90);
   EXPECT_EQ(*BlueRoses::GetWireColor(), 0x60FFFFFFu);
 }
 
 TEST_F(RenderStateTest, Light7SphereMapAndSpecularGroups) {
-  BlueRosesState& s = BlueRoses::GetState();
-  s.enabledLights = 0x5;
+  BlueRoses::SetEnabledLights(0x5);
   BlueRoses::SetRenderState(0x90);
   EXPECT_TRUE(Has("disable " + Num(GL_LIGHT7)));
   EXPECT_TRUE(Has("enable " + Num(GL_LIGHT0)));
   EXPECT_TRUE(Has("enable " + Num(GL_LIGHT2)));
   EXPECT_FALSE(Has("enable " + Num(GL_LIGHT1)));
-  s.enabledLights = 0;
+  BlueRoses::SetEnabledLights(0);
 
   g_calls.clear();
   BlueRoses::SetRenderState(0x90 | RS_SPHEREMAP);
@@ -172,12 +170,11 @@ TEST_F(RenderStateTest, InvalidateReappliesEverything) {
 }
 
 TEST_F(RenderStateTest, ResetKeepsWireframeFlagAndMaterialModes) {
-  BlueRosesState& s = BlueRoses::GetState();
-  s.flags |= BR_WIREFRAME;
+  BlueRoses::SetFlagBits(BR_WIREFRAME, true);
   BlueRoses::ResetGLState();
   EXPECT_EQ(BlueRoses::GetLastRenderState(), RS_DEFAULT);  // applied without wireframe
-  EXPECT_TRUE(s.flags & BR_WIREFRAME);
-  s.flags &= ~BR_WIREFRAME;
+  EXPECT_TRUE(BlueRoses::GetFlags() & BR_WIREFRAME);
+  BlueRoses::SetFlagBits(BR_WIREFRAME, false);
 
   g_calls.clear();
   BlueRoses::SetMaterialMode(1);
@@ -186,14 +183,14 @@ TEST_F(RenderStateTest, ResetKeepsWireframeFlagAndMaterialModes) {
   g_calls.clear();
   BlueRoses::SetMaterialMode(7);
   EXPECT_TRUE(g_calls.empty());
-  EXPECT_EQ(s.materialMode, 7u);
+  EXPECT_EQ(BlueRoses::GetMaterialMode(), 7u);
   BlueRoses::SetMaterialMode(0);
   EXPECT_TRUE(Has("colour " + Num(0xFFFFFFFFu)));
 
   BlueRoses::SaveFlags();
-  s.flags = 0;
+  BlueRoses::SetFlags(0);
   BlueRoses::RestoreFlags();
-  EXPECT_EQ(s.flags, static_cast<u32>(BR_FLAGS_AT_START));
+  EXPECT_EQ(BlueRoses::GetFlags(), static_cast<u32>(BR_FLAGS_AT_START));
 }
 
 TEST(ColourWords, ConversionsModulateAndRaise) {

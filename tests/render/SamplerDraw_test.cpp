@@ -20,26 +20,23 @@ struct Line {
 class SamplerDrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    BlueRosesState& s = BlueRoses::GetState();
-    savedLogical[0] = s.logicalWidth;
-    savedLogical[1] = s.logicalHeight;
-    savedWindow[0] = s.windowWidth;
-    savedWindow[1] = s.windowHeight;
+    savedLogical[0] = BlueRoses::GetLogicalWidth();
+    savedLogical[1] = BlueRoses::GetLogicalHeight();
+    savedWindow[0] = BlueRoses::GetWindowWidth();
+    savedWindow[1] = BlueRoses::GetWindowHeight();
     BlueRoses::SetLogicalSize(640, 480);
     BlueRoses::SetWindowSize(9, 100);
-    s.lines.Clear();
+    BlueRoses::GetQueuedLines().Clear();
   }
   void TearDown() override {
-    BlueRosesState& s = BlueRoses::GetState();
-    s.lines.Clear();
+    BlueRoses::GetQueuedLines().Clear();
     BlueRoses::SetLogicalSize(savedLogical[0], savedLogical[1]);
     BlueRoses::SetWindowSize(savedWindow[0], savedWindow[1]);
   }
   static std::vector<Line> Lines() {
     std::vector<Line> out;
-    BlueRosesState& s = BlueRoses::GetState();
-    for (s32 i = 0; i < s.lines.Count(); ++i) {
-      const LineCache& l = s.lines[i];
+    for (s32 i = 0; i < BlueRoses::GetQueuedLines().Count(); ++i) {
+      const LineCache& l = BlueRoses::GetQueuedLines()[i];
       EXPECT_EQ(l.flags & LINE_2D, LINE_2D);
       out.push_back({static_cast<s32>(l.start[0]), static_cast<s32>(l.start[1]), static_cast<s32>(l.end[0]),
                      static_cast<s32>(l.end[1]), l.startColour});

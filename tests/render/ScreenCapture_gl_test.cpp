@@ -30,20 +30,18 @@ class Capture : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(window.ok());
-    BlueRosesState& s = BlueRoses::GetState();
-    saved = {s.viewportX, s.viewportY, (s16)s.screenWidth, (s16)s.screenHeight};
-    s.viewportX = s.viewportY = 0;
-    s.screenWidth = kW;
-    s.screenHeight = kH;
+    saved = {BlueRoses::GetViewportX(), BlueRoses::GetViewportY(), (s16)BlueRoses::GetScreenWidth(), (s16)BlueRoses::GetScreenHeight()};
+    BlueRoses::SetViewportOrigin(0, 0);
+    BlueRoses::SetScreenWidth(kW);
+    BlueRoses::SetScreenHeight(kH);
     glViewport(0, 0, kW, kH);
     dataRoot.emplace(tmp.path);
   }
   void TearDown() override {
-    BlueRosesState& s = BlueRoses::GetState();
-    s.viewportX = saved[0];
-    s.viewportY = saved[1];
-    s.screenWidth = (u16)saved[2];
-    s.screenHeight = (u16)saved[3];
+    BlueRoses::SetViewportX(saved[0]);
+    BlueRoses::SetViewportY(saved[1]);
+    BlueRoses::SetScreenWidth((u16)saved[2]);
+    BlueRoses::SetScreenHeight((u16)saved[3]);
   }
   // Fills the back buffer with a colour and a red bottom-left pixel and a
   // green top-left pixel.

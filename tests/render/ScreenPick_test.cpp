@@ -22,13 +22,12 @@ RMatrix Identity() {
 class PickTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    BlueRosesState& s = BlueRoses::GetState();
-    s.camera.Init(nullptr);
-    s.screenWidth = 640;
-    s.screenHeight = 480;
-    s.viewportX = s.viewportY = 0;
-    s.fov = 0.7853982f;
-    s.ortho3D = 0;
+    BlueRoses::GetCamera().Init(nullptr);
+    BlueRoses::SetScreenWidth(640);
+    BlueRoses::SetScreenHeight(480);
+    BlueRoses::SetViewportOrigin(0, 0);
+    BlueRoses::SetFov(0.7853982f);
+    BlueRoses::SetOrtho3D(0);
     BlueRoses::SetNearFar(25.6f, 2.56e6f);
     BlueRoses::ComputeProjection(0.75f);
   }

@@ -4,16 +4,14 @@
 
 struct ScreenSizeScope {
   ScreenSizeScope(u16 width, u16 height) {
-    BlueRosesState& s = BlueRoses::GetState();
-    savedW = s.screenWidth;
-    savedH = s.screenHeight;
-    s.screenWidth = width;
-    s.screenHeight = height;
+    savedW = BlueRoses::GetScreenWidth();
+    savedH = BlueRoses::GetScreenHeight();
+    BlueRoses::SetScreenWidth(width);
+    BlueRoses::SetScreenHeight(height);
   }
   ~ScreenSizeScope() {
-    BlueRosesState& s = BlueRoses::GetState();
-    s.screenWidth = savedW;
-    s.screenHeight = savedH;
+    BlueRoses::SetScreenWidth(savedW);
+    BlueRoses::SetScreenHeight(savedH);
   }
   ScreenSizeScope(const ScreenSizeScope&) = delete;
   ScreenSizeScope& operator=(const ScreenSizeScope&) = delete;

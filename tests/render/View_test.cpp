@@ -21,10 +21,9 @@ class ViewTest : public ::testing::Test {
   void SetUp() override {
     savedFrameTime_ = RTimer::frameTime;
     RTimer::frameTime = 1.0f / 60.0f;
-    BlueRosesState& s = BlueRoses::GetState();
-    s.screenWidth = 640;
-    s.screenHeight = 480;
-    s.fov = 0.7853982f;
+    BlueRoses::SetScreenWidth(640);
+    BlueRoses::SetScreenHeight(480);
+    BlueRoses::SetFov(0.7853982f);
     BlueRoses::ComputeProjection(0.75f);
     view_.Init(nullptr);
   }

@@ -1,0 +1,35 @@
+#pragma once
+// What a frame queues: the two ordering tables, the point, line and quad
+// lists, lights, flares, saved matrices, shadows and render callbacks.
+// BeginFrame empties them; EndFrame draws them.
+#include "engine/core/Array.h"
+#include "engine/core/Types.h"
+
+class OTable;
+class RFlare;
+struct LightData;
+struct LineCache;
+struct PointCache;
+struct QuadCache;
+struct ShadowList;
+
+namespace BlueRoses {
+
+OTable& GetTable3D();
+OTable& GetTableOSD();
+OTable* GetActiveTable();
+void SetActiveTable(OTable* table);
+Array<PointCache>& GetQueuedPoints();
+Array<LineCache>& GetQueuedLines();
+Array<QuadCache>& GetQueuedQuads();
+Array<LightData*>& GetLightList();
+Array<RFlare*>& GetFlareList();
+s32 GetSavedMatrixCount();
+s32 GetSavedMatrixCapacity();
+// The saved matrix at index (16 floats, column-major).
+const f32* GetSavedMatrix(s32 index);
+ShadowList& GetShadowList();
+s32 GetRenderCallbackCount();
+bool HasRenderCallbacks();
+
+}  // namespace BlueRoses

@@ -1,0 +1,19 @@
+#pragma once
+// The glow pass's inputs and scratch: the two intensity bytes, the two GL
+// textures it blurs through and the offscreen buffer.
+#include "engine/core/Types.h"
+
+class RPBuffer;
+
+namespace BlueRoses {
+
+u8 GetGlowStrength();
+u8 GetGlowExtra();
+void SetGlowBytes(u8 strength, u8 extra);
+void SetGlowStrength(u8 strength);
+void SetGlowExtra(u8 extra);
+u32 GetGlowTexture(s32 index);
+RPBuffer* GetOffscreen();
+void SetOffscreen(RPBuffer* buffer);
+
+}  // namespace BlueRoses
