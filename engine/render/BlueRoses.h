@@ -4,7 +4,7 @@
 // This header is the index of the renderer: the concern headers below give
 // the functions over its state (camera and projection values, screen, vertex
 // cache, loading icon, frame statistics, glow buffers, flags, frame lists);
-// the state itself is the renderer core's own (BlueRosesState.h).
+// the state struct itself is the renderer core's own, in its private header.
 //
 // It is one set of global state, not an object. Every GL view of the host
 // starts it with Init and stops it with Shutdown; the two calls are counted,

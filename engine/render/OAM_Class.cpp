@@ -1,6 +1,4 @@
-#define DORVELKIN_RENDERER_CORE
 #include "engine/render/OAM_Class.h"
-#include "engine/render/BlueRosesState.h"
 
 #include <cmath>
 
@@ -48,9 +46,8 @@ SpritePacket* OAM_Class::Add(RTexture* texture, const RMatrix* matrix, u32 offse
   if (screenMode) {
     x -= ox;
     y -= oy;
-    const BlueRosesState& s = BlueRoses::GetState();
-    const f32 sx = static_cast<f32>(static_cast<s32>(static_cast<f32>(s.screenWidth) * 0.5f + hw));
-    const f32 sy = static_cast<f32>(static_cast<s32>(static_cast<f32>(s.screenHeight) * 0.5f + hh));
+    const f32 sx = static_cast<f32>(static_cast<s32>(static_cast<f32>(BlueRoses::GetScreenWidth()) * 0.5f + hw));
+    const f32 sy = static_cast<f32>(static_cast<s32>(static_cast<f32>(BlueRoses::GetScreenHeight()) * 0.5f + hh));
     if (x > sx || x < -sx || y > sy || y < -sy) return nullptr;
   } else {
     x -= ox * kWorldUnits;

@@ -1,6 +1,4 @@
-#define DORVELKIN_RENDERER_CORE
 #include "engine/render/OSDPackets.h"
-#include "engine/render/BlueRosesState.h"
 
 #include <GL/gl.h>
 
@@ -110,19 +108,18 @@ void PlaceModelview(bool screen) {
 void DrawBatch() {
   BatchState& b = g_batch;
   if (b.vertices.empty()) return;
-  BlueRosesState& s = BlueRoses::GetState();
-  const u32 savedFlags = s.flags;
+  const u32 savedFlags = BlueRoses::GetFlags();
   if (b.kind == BatchKind::Text) {
     // Text is drawn textured and filled whatever the renderer's switches.
-    s.flags |= BR_TEXTURING;
+    BlueRoses::SetFlagBits(BR_TEXTURING, true);
     BlueRoses::SetWireframe(false);
   }
   PlaceModelview(b.screen);
-  if (!b.bound || b.boundTexture != b.texture || b.boundFlags != s.flags) {
+  if (!b.bound || b.boundTexture != b.texture || b.boundFlags != BlueRoses::GetFlags()) {
     BlueRoses::BindTexture(b.texture);
     b.bound = true;
     b.boundTexture = b.texture;
-    b.boundFlags = s.flags;
+    b.boundFlags = BlueRoses::GetFlags();
   }
   BlueRoses::SetRenderState(b.word);
   glDisableClientState(GL_NORMAL_ARRAY);
@@ -145,7 +142,7 @@ void DrawBatch() {
   glColor4ub(static_cast<GLubyte>(c), static_cast<GLubyte>(c >> 8), static_cast<GLubyte>(c >> 16),
              static_cast<GLubyte>(c >> 24));
   b.vertices.clear();
-  s.flags = savedFlags;
+  BlueRoses::SetFlags(savedFlags);
 }
 
 // Ends the run: the pending batch drawn, the table's modelview back.

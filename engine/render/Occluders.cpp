@@ -1,6 +1,4 @@
-#define DORVELKIN_RENDERER_CORE
 #include "engine/render/Occluders.h"
-#include "engine/render/BlueRosesState.h"
 
 #include <cstring>
 
@@ -66,7 +64,7 @@ void ClearOccluders() {
   list.head = list.tail = nullptr;
   list.count = 0;
   ClearDrawStats();
-  GetState().camera.debugControls = 0;
+  BlueRoses::GetCamera().debugControls = 0;
 }
 
 void PrepareOccluders(const f32 camera[3]) {
@@ -77,7 +75,7 @@ void PrepareOccluders(const f32 camera[3]) {
 }
 
 bool IsOccluded(const f32 box[6]) {
-  if (!(GetState().flags & BR_OCCLUSION)) return false;
+  if (!(BlueRoses::GetFlags() & BR_OCCLUSION)) return false;
   for (const Occluder* o = g_occluders.head; o; o = o->next)
     if (o->Hides(box)) return true;
   return false;

@@ -1,9 +1,7 @@
 // Particle drawing: quads and trail strips written into the frame's vertex
 // cache and drawn at once, sprites added to the current screen's sprite
 // table, meshes queued on the ordering tables.
-#define DORVELKIN_RENDERER_CORE
 #include "engine/render/GlExtensions.h"
-#include "engine/render/BlueRosesState.h"
 
 #include <cmath>
 #include <cstring>
@@ -171,7 +169,7 @@ void ParticlesSystem::DrawFacing() {
   const bool facing = data->emitter && data->emitter->type == EMITTER_MESH;
   f32 angle = 0.0f;
   if (matrix) {
-    const f32* forward = BlueRoses::GetState().camera.cameraMatrix.m + 6;
+    const f32* forward = BlueRoses::GetCamera().cameraMatrix.m + 6;
     const f32* axis = matrix->m + 6;
     f32 dot = axis[0] * forward[0] + axis[1] * forward[1] + axis[2] * forward[2];
     if (dot > 1.0f) dot = 1.0f;
@@ -235,24 +233,26 @@ void ParticlesSystem::DrawTrail() {
 void ParticlesSystem::DrawSprites() {
   RTexture* texture = data ? data->GetTexture() : nullptr;
   if (particles.count <= 0 || !texture) return;
-  const BlueRosesState& s = BlueRoses::GetState();
-  const s32 hw = static_cast<s32>(s.screenWidth * 0.5f);
-  const s32 hh = static_cast<s32>(s.screenHeight * 0.5f);
+  const s32 hw = static_cast<s32>(BlueRoses::GetScreenWidth() * 0.5f);
+  const s32 hh = static_cast<s32>(BlueRoses::GetScreenHeight() * 0.5f);
   const s32 iw = texture->GetWidth();
   const s32 ih = texture->GetHeight();
   if (iw <= 0 || ih <= 0) return;
   const s32 hiw = static_cast<s32>(iw * 0.5f);
   const s32 hih = static_cast<s32>(ih * 0.5f);
   const f32 projection = BlueRoses::GetProjectionScale();
+  const RMatrix& view = BlueRoses::GetCamera().viewMatrix;
+  const f32 nearPlane = BlueRoses::GetNearPlane();
+  const s32 viewportX = BlueRoses::GetViewportX(), viewportY = BlueRoses::GetViewportY();
   for (const Particle* p = particles.first; p; p = p->next) {
     RVector e;
-    MulVectorMatrix(&e, &p->position, &s.camera.viewMatrix);
-    if (!(e.z >= s.nearPlane) || !(e.z > 0.0f)) continue;  // before the near plane (or not a number)
+    MulVectorMatrix(&e, &p->position, &view);
+    if (!(e.z >= nearPlane) || !(e.z > 0.0f)) continue;  // before the near plane (or not a number)
     const f32 k = projection / e.z;
     const f32 fx = k * e.x, fy = k * e.y;
     if (!(std::fabs(fx) < kFarOffScreen) || !(std::fabs(fy) < kFarOffScreen)) continue;
-    const s32 x = s.viewportX + RoundPixel(fx);
-    const s32 y = s.viewportY + RoundPixel(fy);
+    const s32 x = viewportX + RoundPixel(fx);
+    const s32 y = viewportY + RoundPixel(fy);
     if (x - hiw > hw || x + hiw < -hw || y - hih > hh || y + hih < -hh) continue;
     RMatrix transform;
     std::memset(&transform, 0, sizeof transform);

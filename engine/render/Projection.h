@@ -10,7 +10,8 @@
 // (screen frustum and guard band) in view and in world space.
 //
 // The half field of view, near, far, aspect and the orthographic-3D flag live
-// in the renderer state; the rest of the projection state lives here.
+// in the renderer state (RenderCamera.h); the rest of the projection state
+// lives here.
 #include "engine/core/Types.h"
 
 // The block SetProjectionParams copies, in this order.

@@ -1,7 +1,7 @@
 #pragma once
 // Lines, quads and point markers queued during a frame and drawn at its end
 // over the scene, whatever the order of the calls. The renderer holds the
-// three per-frame lists (BlueRosesState::lines, quads, points); EndFrame
+// three per-frame lists (GetQueuedLines, GetQueuedQuads, GetQueuedPoints in FrameLists.h); EndFrame
 // draws them. Queueing grows the lists and never fails.
 //
 // 2D elements are in pixels relative to the screen centre, y up, at depth 0.

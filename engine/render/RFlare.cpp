@@ -1,6 +1,4 @@
-#define DORVELKIN_RENDERER_CORE
 #include "engine/render/RFlare.h"
-#include "engine/render/BlueRosesState.h"
 
 #include <GL/gl.h>
 
@@ -117,11 +115,10 @@ void RFlare::Update(f32 frameTime) {
     return;
   }
 
-  BlueRosesState& s = BlueRoses::GetState();
   if (!directional) {
     lightNode->GetWorldPosition(position);
   } else {
-    const f32* eye = s.camera.GetPosition();
+    const f32* eye = BlueRoses::GetCamera().GetPosition();
     const f32* axis = &lightNode->world.m[6];
     for (int i = 0; i < 3; ++i) position[i] = eye[i] + axis[i] * kDirectionalDistance;
   }
@@ -143,7 +140,7 @@ void RFlare::Update(f32 frameTime) {
 
   RVector v;
   v.Set(position[0], position[1], position[2]);
-  MulVectorMatrix(&v, &v, &s.camera.viewMatrix);
+  MulVectorMatrix(&v, &v, &BlueRoses::GetCamera().viewMatrix);
   const f32 length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   const f32 dx = length > 0.0f ? -v.x / length : 0.0f;
   const f32 dy = length > 0.0f ? -v.y / length : 0.0f;

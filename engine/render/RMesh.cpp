@@ -1,6 +1,4 @@
-#define DORVELKIN_RENDERER_CORE
 #include "engine/render/RMesh.h"
-#include "engine/render/BlueRosesState.h"
 
 #include "engine/render/GlExtensions.h"
 
@@ -714,7 +712,7 @@ bool RMesh::RayIntersect(const f32 origin[3], const f32 direction[3], f32* dista
 bool RMesh::PickScreen(const s32 pixel[2], f32* distance, const f32* scale, const RPivot* parent,
                        f32* normal) const {
   if (IsHidden()) return false;
-  const View& camera = BlueRoses::GetState().camera;
+  const View& camera = BlueRoses::GetCamera();
   f32 view[3];
   BlueRoses::ScreenToView(view, pixel, camera.GetFar());
   RVector v, dir;

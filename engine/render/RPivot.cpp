@@ -1,6 +1,4 @@
-#define DORVELKIN_RENDERER_CORE
 #include "engine/render/RPivot.h"
-#include "engine/render/BlueRosesState.h"
 
 #include <cmath>
 
@@ -128,7 +126,7 @@ bool RPivot::UpdateWorld() {
   if (flags & PIVOT_SCREEN) {
     world.t[2] = transform.position.z + BlueRoses::GetProjectionScale();
     if (!parent || !(parent->flags & PIVOT_SCREEN))
-      MulMatrix(&world, &world, &BlueRoses::GetState().camera.camera2D);
+      MulMatrix(&world, &world, &BlueRoses::GetCamera().camera2D);
   }
   return true;
 }
@@ -168,7 +166,7 @@ void RPivot::GetWorldPosition(f32 out[3]) const {
   }
   RVector p;
   p.Set(world.t[0], world.t[1], world.t[2]);
-  MulVectorMatrix(&p, &p, &BlueRoses::GetState().camera.cameraMatrix);
+  MulVectorMatrix(&p, &p, &BlueRoses::GetCamera().cameraMatrix);
   out[0] = p.x;
   out[1] = p.y;
   out[2] = p.z;

@@ -1,6 +1,4 @@
-#define DORVELKIN_RENDERER_CORE
 #include "engine/render/RScene.h"
-#include "engine/render/BlueRosesState.h"
 
 #include <GL/gl.h>
 
@@ -408,7 +406,7 @@ bool RScene::RayIntersect(const f32 origin[3], const f32 direction[3], f32* dist
 }
 
 bool RScene::PickScreen(const s32 pixel[2], f32* distance, f32* normal) const {
-  const View& camera = BlueRoses::GetState().camera;
+  const View& camera = BlueRoses::GetCamera();
   f32 view[3];
   BlueRoses::ScreenToView(view, pixel, camera.GetNear());
   RVector v, dir;

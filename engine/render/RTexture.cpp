@@ -1,6 +1,4 @@
-#define DORVELKIN_RENDERER_CORE
 #include "engine/render/RTexture.h"
-#include "engine/render/BlueRosesState.h"
 
 #include "engine/render/GlExtensions.h"
 
@@ -156,7 +154,7 @@ bool RTexture::Load(const char* name) {
   m_uScale = u;
   m_vScale = v;
 
-  u32 limit = BlueRoses::GetState().maxTextureSize;
+  u32 limit = BlueRoses::GetMaxTextureSize();
   if (limit > 0 && (w > limit || h > limit)) {
     // The whole canvas is resampled to the limit, so buffer and canvas agree.
     FitCanvas(w < limit ? w : limit, h < limit ? h : limit);

@@ -1,6 +1,4 @@
-#define DORVELKIN_RENDERER_CORE
 #include "engine/render/ScreenCapture.h"
-#include "engine/render/BlueRosesState.h"
 
 #include "engine/render/GlExtensions.h"
 
@@ -23,11 +21,10 @@ AviWriter::Format g_movieFormat = AviWriter::AVI_UNCOMPRESSED;
 
 // The screen rectangle read back: origin and size.
 void ScreenRect(s32& x, s32& y, u32& w, u32& h) {
-  const BlueRosesState& s = BlueRoses::GetState();
-  x = s.viewportX;
-  y = s.viewportY;
-  w = s.screenWidth;
-  h = s.screenHeight;
+  x = BlueRoses::GetViewportX();
+  y = BlueRoses::GetViewportY();
+  w = BlueRoses::GetScreenWidth();
+  h = BlueRoses::GetScreenHeight();
 }
 
 // Lower-case extension after the last '.' of the file part.

@@ -1,6 +1,4 @@
-#define DORVELKIN_RENDERER_CORE
 #include "engine/render/ShadowVolume.h"
-#include "engine/render/BlueRosesState.h"
 
 #include <GL/gl.h>
 
@@ -146,7 +144,7 @@ void DrawShadowStrips(const ShadowList* list, const ShadowPrimitive* s) {
 }
 
 void DrawShadows() {
-  ShadowList& list = GetState().shadows;
+  ShadowList& list = BlueRoses::GetShadowList();
   if (list.Count() == 0) return;
   BindTexture(nullptr);
   SetRenderState(RS_UNLIT | RS_BLEND | RS_NO_ZWRITE);

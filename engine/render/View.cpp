@@ -1,6 +1,4 @@
-#define DORVELKIN_RENDERER_CORE
 #include "engine/render/View.h"
-#include "engine/render/BlueRosesState.h"
 
 #include <cmath>
 
@@ -309,7 +307,7 @@ void View::FollowNode(RPivot* node) {
   NormalizeNonZero(rotation);
   PidStepVec(&lookAt.x, &lookAt.x, node->world.t, data.pidDolly);
   BlueRoses::SetSecondAngle(
-      PidStep(BlueRoses::GetState().camera.data.fov, BlueRoses::GetSecondAngle(), data.pidDolly));
+      PidStep(BlueRoses::GetCamera().data.fov, BlueRoses::GetSecondAngle(), data.pidDolly));
   rotation.ToRotmatrix(cameraMatrix);
   *Eye() = lookAt;
   const f32 d[3] = {targetPosition[0] - lookAt.x, targetPosition[1] - lookAt.y,
@@ -434,7 +432,6 @@ void View::DebugControls() {
   if (pad->Pressed() == 0x8000) debugControls = debugControls ? 0 : 1;
   if (!debugControls) return;
 
-  BlueRosesState& state = BlueRoses::GetState();
   const f32 step = RTimer::frameTime * 8.0f;
   const u32 held = pad->buttons;
   if (held & 0x200) {
@@ -451,14 +448,14 @@ void View::DebugControls() {
   } else {
     if (held & Input::BUTTON_UP) g_clipFar += step * 300.0f;
     if (held & Input::BUTTON_DOWN) g_clipFar -= step * 300.0f;
-    if (g_clipFar < state.nearPlane + 1.0f) g_clipFar = state.nearPlane + 1.0f;
+    if (g_clipFar < BlueRoses::GetNearPlane() + 1.0f) g_clipFar = BlueRoses::GetNearPlane() + 1.0f;
     if (g_clipFar > 32767.0f) g_clipFar = 32767.0f;
     if (DebugOverlay* overlay = DebugOverlay::GetInstance())
       overlay->PrintAt(0, 3, "clip far: %d", static_cast<int>(g_clipFar));
     if (held & (Input::BUTTON_UP | Input::BUTTON_DOWN))
-      BlueRoses::SetNearFar(state.nearPlane, g_clipFar);
-    if (held & Input::BUTTON_LEFT) state.fov -= step * 0.0872665f;
-    if (held & Input::BUTTON_RIGHT) state.fov += step * 0.0872665f;
+      BlueRoses::SetNearFar(BlueRoses::GetNearPlane(), g_clipFar);
+    if (held & Input::BUTTON_LEFT) BlueRoses::SetFov(BlueRoses::GetFov() - step * 0.0872665f);
+    if (held & Input::BUTTON_RIGHT) BlueRoses::SetFov(BlueRoses::GetFov() + step * 0.0872665f);
   }
   if (DebugOverlay* overlay = DebugOverlay::GetInstance())
     overlay->PrintAt(0, 2, "rot.y: %3f rot.x: %3f", static_cast<double>(data.rotY * kDegrees),

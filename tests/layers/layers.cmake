@@ -31,3 +31,7 @@ add_test(NAME Layers.GameExportsOnlyItsEntryPoints
   COMMAND ${CMAKE_COMMAND} -DGAME=$<TARGET_FILE:Game> -DMAP=${CMAKE_SOURCE_DIR}/cmake/Game.map
           -P ${CMAKE_CURRENT_LIST_DIR}/GameExports.cmake)
 set_tests_properties(Layers.GameExportsOnlyItsEntryPoints PROPERTIES LABELS "layers")
+
+add_test(NAME Layers.RendererStateStaysInTheCore
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/RendererState.cmake)
+set_tests_properties(Layers.RendererStateStaysInTheCore PROPERTIES LABELS "layers")
