@@ -429,7 +429,8 @@ s32 FontOAM::Print(s32 x, s32 y, const char* text, s32 max) {
   s32 len = 0;
   while (len < max && text[len]) ++len;
   if (static_cast<u32>(used) + static_cast<u32>(len) >= FONT_TEXT_BUFFER) return 0;
-  const f32 halfW = static_cast<f32>(BlueRoses::GetScreenWidth()) * 0.5f, halfH = static_cast<f32>(BlueRoses::GetScreenHeight()) * 0.5f;
+  const f32 halfW = static_cast<f32>(BlueRoses::GetScreenWidth()) * 0.5f;
+  const f32 halfH = static_cast<f32>(BlueRoses::GetScreenHeight()) * 0.5f;
   if (static_cast<f32>(x) > halfW || static_cast<f32>(y) < -halfH ||
       static_cast<f32>(y) > halfH + static_cast<f32>(GetLineHeight()))
     return 0;

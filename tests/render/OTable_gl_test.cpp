@@ -134,7 +134,8 @@ TEST_F(OTableGlTest, RenderQueuesAMeshAndItsShadowEntries) {
   EXPECT_EQ(e.colour, 0x80000000u);
   EXPECT_FLOAT_EQ(e.direction[2], 1.0f);  // the negated light direction
   EXPECT_FLOAT_EQ(e.modelview[14], -3.0f);
-  const auto* p = static_cast<const PrimitivePacket*>(BlueRoses::GetTable3D().GetList(BlueRoses::GetTable3D().OpaqueList()));
+  OTable& table = BlueRoses::GetTable3D();
+  const auto* p = static_cast<const PrimitivePacket*>(table.GetList(table.OpaqueList()));
   ASSERT_NE(p, nullptr);
   EXPECT_FLOAT_EQ(p->matrix[14], -3.0f);
   EXPECT_FLOAT_EQ(p->depth, 3.0f);

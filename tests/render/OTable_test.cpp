@@ -330,7 +330,8 @@ TEST_F(QueueTest, ClippingNeverWritesPastTheVertexCache) {
 
 TEST(Lights, MaskSkipsShadowLightsAndStopsAtTheFixedLight) {
   const u32 savedMask = BlueRoses::GetEnabledLights();
-  while (BlueRoses::GetLightList().Count() > 0) BlueRoses::GetLightList().RemoveAt(BlueRoses::GetLightList().Count() - 1);
+  Array<LightData*>& list = BlueRoses::GetLightList();
+  while (list.Count() > 0) list.RemoveAt(list.Count() - 1);
   BlueRoses::SetEnabledLights(0);
   LightData lights[10] = {};
   lights[0].shadowLight = 1;
@@ -342,7 +343,7 @@ TEST(Lights, MaskSkipsShadowLightsAndStopsAtTheFixedLight) {
   EXPECT_EQ(BlueRoses::GetLightList().Count(), 10);
   EXPECT_EQ(BlueRoses::GetEnabledLights(), 0x7Eu);  // lights 7 and on have no GL light of their own
   EXPECT_TRUE(log.Contains("more than 7 lights", 'W'));
-  while (BlueRoses::GetLightList().Count() > 0) BlueRoses::GetLightList().RemoveAt(BlueRoses::GetLightList().Count() - 1);
+  while (list.Count() > 0) list.RemoveAt(list.Count() - 1);
   BlueRoses::SetEnabledLights(savedMask);
 }
 

@@ -30,7 +30,8 @@ class Capture : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(window.ok());
-    saved = {BlueRoses::GetViewportX(), BlueRoses::GetViewportY(), (s16)BlueRoses::GetScreenWidth(), (s16)BlueRoses::GetScreenHeight()};
+    saved = {BlueRoses::GetViewportX(), BlueRoses::GetViewportY(), (s16)BlueRoses::GetScreenWidth(),
+             (s16)BlueRoses::GetScreenHeight()};
     BlueRoses::SetViewportOrigin(0, 0);
     BlueRoses::SetScreenWidth(kW);
     BlueRoses::SetScreenHeight(kH);
