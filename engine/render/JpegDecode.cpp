@@ -40,24 +40,27 @@ const AanScales& Aan() {
 
 constexpr int kFastBits = 9;
 
-struct HuffTable {
-  bool defined;
-  u16 fast[1 << kFastBits];  // (length << 8) | symbol; 0: longer code or none
-  // AC tables: run, size and value decoded at once when code and value bits
-  // fit in the look-ahead: (value << 16) | (run << 8) | bits; 0: not there.
-  s32 fastAc[1 << kFastBits];
-  s32 maxcode[17];           // last code of each length, -1 when none
-  s32 valoffset[17];         // symbol index of a code = valoffset[length] + code
-  u16 total;
-  u8 symbols[256];
-};
+}  // namespace
 
-struct Component {
-  u8 id, h, v, tq, td, ta;
-  s16 pred;
-};
+// The per-call state of the decoder.
+struct JpegDecoder {
+  struct HuffTable {
+    bool defined;
+    u16 fast[1 << kFastBits];  // (length << 8) | symbol; 0: longer code or none
+    // AC tables: run, size and value decoded at once when code and value bits
+    // fit in the look-ahead: (value << 16) | (run << 8) | bits; 0: not there.
+    s32 fastAc[1 << kFastBits];
+    s32 maxcode[17];           // last code of each length, -1 when none
+    s32 valoffset[17];         // symbol index of a code = valoffset[length] + code
+    u16 total;
+    u8 symbols[256];
+  };
 
-struct Decoder {
+  struct Component {
+    u8 id, h, v, tq, td, ta;
+    s16 pred;
+  };
+
   const u8* p;
   const u8* end;
   u64 buf;           // unread bits, left-aligned
@@ -78,6 +81,18 @@ struct Decoder {
   u16 paletteCount;
   u8* cache;  // 32768 nearest-colour answers (255 = not searched yet)
 };
+
+void JpegDecoderDeleter::operator()(JpegDecoder* d) const {
+  if (!d) return;
+  std::free(d->cache);
+  std::free(d);
+}
+
+namespace {
+
+using Decoder = JpegDecoder;
+using HuffTable = JpegDecoder::HuffTable;
+using Component = JpegDecoder::Component;
 
 inline u16 BE16(const u8* q) { return (u16)((q[0] << 8) | q[1]); }
 
@@ -311,7 +326,7 @@ u32 PaletteIndex(Decoder& d, s32 y, const ChromaOffsets& o) {
 // Writes one MCU of w x h pixels (already clipped to the picture). H x V luma
 // blocks in raster order; each chroma sample covers H x V pixels.
 template <int H, int V, bool kPalette>
-void WriteMcu(Decoder& d, const s8 (*yb)[64], const s8* cb, const s8* cr, u32* out, u32 stride,
+void WriteMcu(Decoder* d, const s8 (*yb)[64], const s8* cb, const s8* cr, u32* out, u32 stride,
               u32 w, u32 h) {
   for (u32 py = 0; py < h; ++py) {
     u32* row = out + (size_t)py * stride;
@@ -323,7 +338,7 @@ void WriteMcu(Decoder& d, const s8 (*yb)[64], const s8* cb, const s8* cr, u32* o
       const s32 y = yrow[px >> 3][yoff + (px & 7)] + 128;
       const ChromaOffsets o = Chroma(crow[px / H], rrow[px / H]);
       if (kPalette)
-        row[px] = d.palette[PaletteIndex(d, y, o)];
+        row[px] = d->palette[PaletteIndex(*d, y, o)];
       else
         row[px] = PixelRGB(y, o);
     }
@@ -433,7 +448,7 @@ bool DecodeColourScan(Decoder& d, u32* pixels) {
         WriteMcuFast<H>(yb, cb, cr, out, d.width);
       else
 #endif
-        WriteMcu<H, V, kPalette>(d, yb, cb, cr, out, d.width, w, h);
+        WriteMcu<H, V, kPalette>(&d, yb, cb, cr, out, d.width, w, h);
     }
   }
   return true;
@@ -876,17 +891,103 @@ void JpegIDCT(const s16* coef, s8* output, const u16* table) {
   IdctBlock(coef, output, table, rows, cols);
 }
 
-u32 JpegYCbCrToRGB(s32 y, s32 cb, s32 cr) {
-  const s32 c = (y + 128) * 4096;
-  const s32 r = Clamp((c + 5743 * cr) >> 12, 0, 255);
-  const s32 g = Clamp((c - 1416 * cb - 2927 * cr) >> 12, 0, 255);
-  const s32 b = Clamp((c + 7254 * cb) >> 12, 0, 255);
-  return 0xFF000000u + ((u32)b << 16) + ((u32)g << 8) + (u32)r;
-}
+u32 JpegYCbCrToRGB(s32 y, s32 cb, s32 cr) { return PixelRGB(y + 128, Chroma(cb, cr)); }
 
 u32 JpegNearestPaletteIndex(s32 r, s32 g, s32 b, const u32* palette, u32 count) {
   const u32 colour = (u32)(r & 255) | ((u32)(g & 255) << 8) | ((u32)(b & 255) << 16);
   return (u32)NearestColor(colour, palette, (s32)count);
+}
+
+namespace {
+
+// A zeroed decoder whose entropy reader starts at data[0].
+JpegDecoderPtr NewDecoder(const u8* data, u32 size, const u32* palette, u16 paletteCount) {
+  JpegDecoderPtr d((JpegDecoder*)std::calloc(1, sizeof(JpegDecoder)));
+  if (!d) return d;
+  d->p = data;
+  d->end = data + size;
+  d->palette = palette;
+  d->paletteCount = paletteCount;
+  return d;
+}
+
+bool AllocateCache(Decoder& d) {
+  d.cache = (u8*)std::malloc(32768);
+  if (!d.cache) return false;
+  std::memset(d.cache, 0xFF, 32768);
+  return true;
+}
+
+}  // namespace
+
+JpegDecoderPtr JpegNewDecoder(const u8* data, u32 size, const u32* palette, u16 paletteCount) {
+  if (!data) size = 0;
+  if (palette && (paletteCount < 1 || paletteCount > 255)) return nullptr;
+  if (!palette) paletteCount = 0;
+  JpegDecoderPtr d = NewDecoder(data, size, palette, paletteCount);
+  if (d && palette && !AllocateCache(*d)) d.reset();
+  return d;
+}
+
+JpegFrameInfo JpegGetFrame(const JpegDecoder& d) {
+  JpegFrameInfo f;
+  f.width = d.width;
+  f.height = d.height;
+  f.components = d.ncomp;
+  f.lumaH = d.comp[0].h;
+  f.lumaV = d.comp[0].v;
+  f.restartInterval = d.restartInterval;
+  return f;
+}
+
+const u16* JpegGetQuantTable(const JpegDecoder& d, u32 id) {
+  return id < 4 && d.quantDefined[id] ? d.quant[id] : nullptr;
+}
+
+const char* JpegReadFrameHeader(JpegDecoder& d, const u8* body, u32 size) {
+  return ReadFrameHeader(d, body, size);
+}
+
+const char* JpegReadScanHeader(JpegDecoder& d, const u8* body, u32 size) {
+  return ReadScanHeader(d, body, size);
+}
+
+const char* JpegReadHuffmanTables(JpegDecoder& d, const u8* body, u32 size) {
+  return ReadHuffmanTables(d, body, size);
+}
+
+const char* JpegReadQuantTables(JpegDecoder& d, const u8* body, u32 size) {
+  return ReadQuantTables(d, body, size);
+}
+
+u32 JpegGetBit(JpegDecoder& d) { return GetBits(d, 1); }
+
+s32 JpegDecodeHuffman(JpegDecoder& d, bool ac, u32 id) {
+  if (id > 3) return -1;
+  return DecodeHuffman(d, ac ? d.ac[id] : d.dc[id]);
+}
+
+s32 JpegReceiveExtend(JpegDecoder& d, u32 n) { return ReceiveExtend(d, n); }
+
+bool JpegDecodeBlock(JpegDecoder& d, u32 component, s8* block) {
+  if (!d.haveFrame || component >= d.ncomp) return false;
+  DecodeBlock(d, d.comp[component], block);
+  return true;
+}
+
+u32 JpegPaletteIndex(JpegDecoder& d, s32 y, s32 cb, s32 cr) {
+  if (!d.cache) return 0;
+  return PaletteIndex(d, y + 128, Chroma(cb, cr));
+}
+
+void JpegWriteBlockRGB(const s8* luma, const s8* cb, const s8* cr, u32* out, u32 stride) {
+  WriteMcu<2, 2, false>(nullptr, (const s8(*)[64])luma, cb, cr, out, stride, 8, 8);
+}
+
+void JpegWriteBlockPalette(JpegDecoder& d, const s8* luma, const s8* cb, const s8* cr, u32* out,
+                           u32 stride) {
+  if (!d.cache) return;
+  WriteMcu<2, 2, true>(&d, (const s8(*)[64])luma, cb, cr, out, stride, 8, 8);
 }
 
 int JpegDecode(const u8* data, u32 size, u32** pixels, u16* width, u16* height,
@@ -902,12 +1003,9 @@ int JpegDecode(const u8* data, u32 size, u32** pixels, u16* width, u16* height,
   if (palette && (paletteCount < 1 || paletteCount > 255)) return fail("palette of other than 1 to 255 colours");
   if (!palette) paletteCount = 0;
 
-  Decoder* dp = (Decoder*)std::calloc(1, sizeof(Decoder));
+  JpegDecoderPtr dp = NewDecoder(data, size, palette, paletteCount);
   if (!dp) return fail("out of memory");
   Decoder& d = *dp;
-  d.end = data + size;
-  d.palette = palette;
-  d.paletteCount = paletteCount;
 
   const u8* p = data + 2;
   bool scanReady = false;
@@ -966,11 +1064,7 @@ int JpegDecode(const u8* data, u32 size, u32** pixels, u16* width, u16* height,
       *pixels = (u32*)std::malloc(bytes);
       if (!*pixels) why = "out of memory";
     }
-    if (!why && palette) {
-      d.cache = (u8*)std::malloc(32768);
-      if (d.cache) std::memset(d.cache, 0xFF, 32768);
-      else why = "out of memory";
-    }
+    if (!why && palette && !AllocateCache(d)) why = "out of memory";
     if (!why) {
       d.p = p;
       if (DecodeScan(d, *pixels)) {
@@ -985,9 +1079,7 @@ int JpegDecode(const u8* data, u32 size, u32** pixels, u16* width, u16* height,
       std::free(*pixels);
       *pixels = nullptr;
     }
-    std::free(d.cache);
   }
-  std::free(dp);
   if (!result) return fail(why);
   return 1;
 }
