@@ -49,6 +49,8 @@ struct JpegDecoder {
     u16 fast[1 << kFastBits];  // (length << 8) | symbol; 0: longer code or none
     // AC tables: run, size and value decoded at once when code and value bits
     // fit in the look-ahead: (value << 16) | (run << 8) | bits; 0: not there.
+    // Sixteen zeros are a run of 15 before a 0, the end of the block a run
+    // of 63 (past the block's end from any position).
     s32 fastAc[1 << kFastBits];
     s32 maxcode[17];           // last code of each length, -1 when none
     s32 valoffset[17];         // symbol index of a code = valoffset[length] + code
@@ -220,16 +222,40 @@ void Restart(Decoder& d) {
 
 void IdctBlock(const s16* coef, s8* output, const u16* table, u32 rows, u32 cols);
 
+// Bit r of the low byte: the coefficient at zigzag index k lies in row r; bit
+// c of the high byte: in column c.
+struct RowColBits {
+  u16 v[64];
+  constexpr RowColBits() : v() {
+    constexpr u8 zz[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                           12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                           35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                           58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+    for (int k = 0; k < 64; ++k) v[k] = (u16)((1u << (zz[k] >> 3)) | (1u << (8 + (zz[k] & 7))));
+  }
+};
+constexpr RowColBits kRowCol;
+
+inline void ClearCoefficients(s16* coef) {
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+#pragma GCC unroll 8
+  for (int i = 0; i < 64; i += 8) _mm_store_si128((__m128i*)(coef + i), zero);
+#else
+  std::memset(coef, 0, 64 * sizeof(s16));
+#endif
+}
+
 void DecodeBlock(Decoder& d, Component& c, s8* out) {
   alignas(16) s16 coef[64];
-  std::memset(coef, 0, sizeof coef);
+  ClearCoefficients(coef);
   const u16* q = d.quant[c.tq];
 
   const s32 s = DecodeHuffman(d, d.dc[c.td]);
   if (s >= 0) c.pred = (s16)(c.pred + ReceiveExtend(d, (u32)s));
   coef[0] = c.pred;
-  u32 last = 0;
-  u32 rows = 1, cols = 1;  // which coefficient rows and columns hold values
+  // Which coefficient rows (low byte) and columns (high byte) hold values.
+  u32 rowCol = kRowCol.v[0];
   if (s >= 0) {
     const HuffTable& act = d.ac[c.ta];
     // The bit buffer lives in registers through the loop; the decoder's copy
@@ -249,13 +275,11 @@ void DecodeBlock(Decoder& d, Component& c, s8* out) {
         const u32 bits = (u32)e & 255;
         buf <<= bits;
         nbits -= (s32)bits;
-        k += ((u32)e >> 8) & 15;
+        k += ((u32)e >> 8) & 63;
         if (k >= 64) break;
-        const u32 p = kZigzag[k];
-        coef[p] = (s16)(e >> 16);
-        rows |= 1u << (p >> 3);
-        cols |= 1u << (p & 7);
-        last = k;
+        const s16 value = (s16)(e >> 16);
+        coef[kZigzag[k]] = value;
+        if (value) rowCol |= kRowCol.v[k];
         ++k;
         continue;
       }
@@ -270,11 +294,8 @@ void DecodeBlock(Decoder& d, Component& c, s8* out) {
       if (n) {
         k += r;
         if (k >= 64) break;
-        const u32 p = kZigzag[k];
-        coef[p] = (s16)value;
-        rows |= 1u << (p >> 3);
-        cols |= 1u << (p & 7);
-        last = k;
+        coef[kZigzag[k]] = (s16)value;
+        rowCol |= kRowCol.v[k];
         ++k;
       } else if (r == 15) {
         k += 16;
@@ -285,7 +306,7 @@ void DecodeBlock(Decoder& d, Component& c, s8* out) {
     d.buf = buf;
     d.nbits = nbits;
   }
-  if (last == 0) {
+  if (rowCol == kRowCol.v[0]) {
     // Only the DC term: the whole inverse transform gives one value.
     s32 v = coef[0] * (s32)q[0];
     v = Clamp(v, -32768, 32767);
@@ -293,7 +314,7 @@ void DecodeBlock(Decoder& d, Component& c, s8* out) {
     std::memset(out, (u8)o, 64);
     return;
   }
-  IdctBlock(coef, out, q, rows, cols);
+  IdctBlock(coef, out, q, rowCol & 255, rowCol >> 8);
 }
 
 // ---------------------------------------------------------------------------
@@ -555,7 +576,11 @@ const char* ReadHuffmanTables(Decoder& d, const u8* s, u32 n) {
         const u16 e = t.fast[look];
         if (!e) continue;
         const u32 len = e >> 8, rs = e & 255, run = rs >> 4, size = rs & 15;
-        if (size == 0 || len + size > (u32)kFastBits) continue;
+        if (size == 0) {
+          t.fastAc[look] = (s32)(((run == 15 ? 15u : 63u) << 8) | len);
+          continue;
+        }
+        if (len + size > (u32)kFastBits) continue;
         const u32 bits = (look >> (kFastBits - len - size)) & ((1u << size) - 1);
         t.fastAc[look] = (s32)((u32)Extend(bits, size) << 16) | (s32)(run << 8) | (s32)(len + size);
       }
@@ -791,15 +816,24 @@ inline void Butterfly16(const __m128i* d, __m128i* o) {
   o[7] = _mm_sub_epi16(_mm_add_epi16(tmp10, tmp13), t7);
 }
 
-// Whether v[first..7] all lie within +-limit.
-inline bool WithinLimit(const __m128i* v, int first, s16 limit) {
-  __m128i mx = v[first], mn = v[first];
-  for (int i = first + 1; i < 8; ++i) {
-    mx = _mm_max_epi16(mx, v[i]);
-    mn = _mm_min_epi16(mn, v[i]);
+// The lane-wise largest and smallest of v[1..7].
+struct Range16 {
+  __m128i hi, lo;
+};
+inline Range16 RangeOf1To7(const __m128i* v) {
+  Range16 r = {v[1], v[1]};
+#pragma GCC unroll 8
+  for (int i = 2; i < 8; ++i) {
+    r.hi = _mm_max_epi16(r.hi, v[i]);
+    r.lo = _mm_min_epi16(r.lo, v[i]);
   }
-  const __m128i bad = _mm_or_si128(_mm_cmpgt_epi16(mx, _mm_set1_epi16(limit)),
-                                   _mm_cmplt_epi16(mn, _mm_set1_epi16((s16)-limit)));
+  return r;
+}
+
+// Whether every lane of the range lies within +-limit.
+inline bool WithinLimit(const Range16& r, s16 limit) {
+  const __m128i bad = _mm_or_si128(_mm_cmpgt_epi16(r.hi, _mm_set1_epi16(limit)),
+                                   _mm_cmplt_epi16(r.lo, _mm_set1_epi16((s16)-limit)));
   return _mm_movemask_epi8(bad) == 0;
 }
 
@@ -810,6 +844,7 @@ constexpr s16 kRowDcLimit = 21000;
 
 bool IdctSse2(const s16* coef, s8* output, const u16* table) {
   __m128i d16[8];
+#pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) {
     const __m128i c = _mm_loadu_si128((const __m128i*)(coef + r * 8));
     const __m128i q = _mm_loadu_si128((const __m128i*)(table + r * 8));
@@ -817,16 +852,18 @@ bool IdctSse2(const s16* coef, s8* output, const u16* table) {
     // The dequantised value clamped to 16 bits, as the scalar pass does.
     d16[r] = _mm_packs_epi32(_mm_unpacklo_epi16(pl, ph), _mm_unpackhi_epi16(pl, ph));
   }
-  if (!WithinLimit(d16, 1, kSimdLimit)) return false;
+  if (!WithinLimit(RangeOf1To7(d16), kSimdLimit)) return false;
   __m128i ws[8];
   Butterfly16(d16, ws);  // 16-bit results, as the workspace stores them
   Transpose8x8(ws);      // ws[k] = column k, lanes = rows
+  const Range16 acRange = RangeOf1To7(ws);
   __m128i res[8];
-  if (WithinLimit(ws, 1, kRowAcLimit) && WithinLimit(ws, 0, kRowDcLimit)) {
+  if (WithinLimit(acRange, kRowAcLimit) && WithinLimit(Range16{ws[0], ws[0]}, kRowDcLimit)) {
     __m128i o[8];
     Butterfly16(ws, o);
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) res[k] = _mm_srai_epi16(o[k], 5);
-  } else if (WithinLimit(ws, 1, kSimdLimit)) {
+  } else if (WithinLimit(acRange, kSimdLimit)) {
     __m128i lo32[8], hi32[8], olo[8], ohi[8];
     for (int k = 0; k < 8; ++k) {
       lo32[k] = SignExtendLo(ws[k]);
@@ -844,6 +881,7 @@ bool IdctSse2(const s16* coef, s8* output, const u16* table) {
     return true;
   }
   Transpose8x8(res);  // res[r] = row r
+#pragma GCC unroll 4
   for (int r = 0; r < 8; r += 2)
     _mm_storeu_si128((__m128i*)(output + r * 8), _mm_packs_epi16(res[r], res[r + 1]));
   return true;
