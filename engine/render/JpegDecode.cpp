@@ -47,11 +47,12 @@ struct JpegDecoder {
   struct HuffTable {
     bool defined;
     u16 fast[1 << kFastBits];  // (length << 8) | symbol; 0: longer code or none
-    // AC tables: run, size and value decoded at once when code and value bits
-    // fit in the look-ahead: (value << 16) | (run << 8) | bits; 0: not there.
-    // Sixteen zeros are a run of 15 before a 0, the end of the block a run
-    // of 63 (past the block's end from any position).
-    s32 fastAc[1 << kFastBits];
+    // Code and value bits decoded at once when both fit in the look-ahead;
+    // 0: not there. AC tables: (value << 16) | (run << 8) | bits, where
+    // sixteen zeros are a run of 15 before a 0 and the end of the block a run
+    // of 63 (past the block's end from any position). DC tables:
+    // (difference << 16) | bits.
+    s32 fastCoef[1 << kFastBits];
     s32 maxcode[17];           // last code of each length, -1 when none
     s32 valoffset[17];         // symbol index of a code = valoffset[length] + code
     u16 total;
@@ -251,8 +252,19 @@ void DecodeBlock(Decoder& d, Component& c, s8* out) {
   ClearCoefficients(coef);
   const u16* q = d.quant[c.tq];
 
-  const s32 s = DecodeHuffman(d, d.dc[c.td]);
-  if (s >= 0) c.pred = (s16)(c.pred + ReceiveExtend(d, (u32)s));
+  // The DC difference: from the look-ahead when it holds code and value.
+  if (d.nbits < 16) Fill(d);
+  const HuffTable& dct = d.dc[c.td];
+  const s32 dcE = dct.fastCoef[d.buf >> (64 - kFastBits)];
+  s32 s = 0;
+  if (dcE) {
+    d.buf <<= dcE & 255;
+    d.nbits -= dcE & 255;
+    c.pred = (s16)(c.pred + (dcE >> 16));
+  } else {
+    s = DecodeHuffman(d, dct);
+    if (s >= 0) c.pred = (s16)(c.pred + ReceiveExtend(d, (u32)s));
+  }
   coef[0] = c.pred;
   // Which coefficient rows (low byte) and columns (high byte) hold values.
   u32 rowCol = kRowCol.v[0];
@@ -270,7 +282,7 @@ void DecodeBlock(Decoder& d, Component& c, s8* out) {
         buf = d.buf;
         nbits = d.nbits;
       }
-      const s32 e = act.fastAc[buf >> (64 - kFastBits)];
+      const s32 e = act.fastCoef[buf >> (64 - kFastBits)];
       if (e) {
         const u32 bits = (u32)e & 255;
         buf <<= bits;
@@ -394,12 +406,25 @@ void WriteMcuFast(const s8 (*yb)[64], const s8* cb, const s8* cr, u32* out, u32 
 // conversion above.
 template <int H, int V>
 void WriteMcuSse2(const s8 (*yb)[64], const s8* cb, const s8* cr, u32* out, u32 stride) {
+  // The chroma offsets of Chroma(), eight at a time: each is a sum of
+  // products of (Cb, Cr) pairs shifted right by 12, exact in 32-bit lanes.
   alignas(16) s16 ro[64], go[64], bo[64];
-  for (int i = 0; i < 64; ++i) {
-    const ChromaOffsets o = Chroma(cb[i], cr[i]);
-    ro[i] = (s16)o.r;
-    go[i] = (s16)o.g;
-    bo[i] = (s16)o.b;
+  const __m128i kR = _mm_set_epi16(5743, 0, 5743, 0, 5743, 0, 5743, 0);
+  const __m128i kG = _mm_set_epi16(-2927, -1416, -2927, -1416, -2927, -1416, -2927, -1416);
+  const __m128i kB = _mm_set_epi16(0, 7254, 0, 7254, 0, 7254, 0, 7254);
+#pragma GCC unroll 8
+  for (int i = 0; i < 64; i += 8) {
+    const __m128i b8 = _mm_loadl_epi64((const __m128i*)(cb + i));
+    const __m128i r8 = _mm_loadl_epi64((const __m128i*)(cr + i));
+    const __m128i b16 = _mm_srai_epi16(_mm_unpacklo_epi8(b8, b8), 8);
+    const __m128i r16 = _mm_srai_epi16(_mm_unpacklo_epi8(r8, r8), 8);
+    const __m128i lo = _mm_unpacklo_epi16(b16, r16), hi = _mm_unpackhi_epi16(b16, r16);
+    _mm_store_si128((__m128i*)(ro + i), _mm_packs_epi32(_mm_srai_epi32(_mm_madd_epi16(lo, kR), 12),
+                                                         _mm_srai_epi32(_mm_madd_epi16(hi, kR), 12)));
+    _mm_store_si128((__m128i*)(go + i), _mm_packs_epi32(_mm_srai_epi32(_mm_madd_epi16(lo, kG), 12),
+                                                         _mm_srai_epi32(_mm_madd_epi16(hi, kG), 12)));
+    _mm_store_si128((__m128i*)(bo + i), _mm_packs_epi32(_mm_srai_epi32(_mm_madd_epi16(lo, kB), 12),
+                                                         _mm_srai_epi32(_mm_madd_epi16(hi, kB), 12)));
   }
   const __m128i k128 = _mm_set1_epi16(128);
   const __m128i alpha = _mm_set1_epi8((char)0xFF);
@@ -571,19 +596,18 @@ const char* ReadHuffmanTables(Decoder& d, const u8* s, u32 n) {
       t.maxcode[l] = cnt ? (s32)code - 1 : -1;
       code <<= 1;
     }
-    if (tc) {
-      for (u32 look = 0; look < (1u << kFastBits); ++look) {
-        const u16 e = t.fast[look];
-        if (!e) continue;
-        const u32 len = e >> 8, rs = e & 255, run = rs >> 4, size = rs & 15;
-        if (size == 0) {
-          t.fastAc[look] = (s32)(((run == 15 ? 15u : 63u) << 8) | len);
-          continue;
-        }
-        if (len + size > (u32)kFastBits) continue;
-        const u32 bits = (look >> (kFastBits - len - size)) & ((1u << size) - 1);
-        t.fastAc[look] = (s32)((u32)Extend(bits, size) << 16) | (s32)(run << 8) | (s32)(len + size);
+    for (u32 look = 0; look < (1u << kFastBits); ++look) {
+      const u16 e = t.fast[look];
+      if (!e) continue;
+      const u32 len = e >> 8, symbol = e & 255;
+      const u32 run = tc ? symbol >> 4 : 0, size = tc ? symbol & 15 : symbol;
+      if (size == 0) {
+        t.fastCoef[look] = (s32)(((tc && run != 15 ? 63u : run) << 8) | len);
+        continue;
       }
+      if (len + size > (u32)kFastBits) continue;
+      const u32 bits = (look >> (kFastBits - len - size)) & ((1u << size) - 1);
+      t.fastCoef[look] = (s32)((u32)Extend(bits, size) << 16) | (s32)(run << 8) | (s32)(len + size);
     }
     t.defined = true;
     pos += 17 + total;
