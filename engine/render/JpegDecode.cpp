@@ -291,7 +291,7 @@ void DecodeBlock(Decoder& d, Component& c, s8* out) {
         if (k >= 64) break;
         const s16 value = (s16)(e >> 16);
         coef[kZigzag[k]] = value;
-        if (value) rowCol |= kRowCol.v[k];
+        rowCol |= kRowCol.v[k] & (0u - (u32)(value != 0));  // no mark for sixteen zeros
         ++k;
         continue;
       }
