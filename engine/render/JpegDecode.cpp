@@ -16,7 +16,7 @@
 namespace {
 
 // zigzag index -> natural (row-major) position
-const u8 kZigzag[64] = {
+constexpr u8 kZigzag[64] = {
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
     12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
     35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
@@ -228,11 +228,8 @@ void IdctBlock(const s16* coef, s8* output, const u16* table, u32 rows, u32 cols
 struct RowColBits {
   u16 v[64];
   constexpr RowColBits() : v() {
-    constexpr u8 zz[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-                           12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-                           35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                           58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
-    for (int k = 0; k < 64; ++k) v[k] = (u16)((1u << (zz[k] >> 3)) | (1u << (8 + (zz[k] & 7))));
+    for (int k = 0; k < 64; ++k)
+      v[k] = (u16)((1u << (kZigzag[k] >> 3)) | (1u << (8 + (kZigzag[k] & 7))));
   }
 };
 constexpr RowColBits kRowCol;
