@@ -16,7 +16,7 @@
 namespace {
 
 // zigzag index -> natural (row-major) position
-const u8 kZigzag[64] = {
+constexpr u8 kZigzag[64] = {
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
     12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
     35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
@@ -40,24 +40,30 @@ const AanScales& Aan() {
 
 constexpr int kFastBits = 9;
 
-struct HuffTable {
-  bool defined;
-  u16 fast[1 << kFastBits];  // (length << 8) | symbol; 0: longer code or none
-  // AC tables: run, size and value decoded at once when code and value bits
-  // fit in the look-ahead: (value << 16) | (run << 8) | bits; 0: not there.
-  s32 fastAc[1 << kFastBits];
-  s32 maxcode[17];           // last code of each length, -1 when none
-  s32 valoffset[17];         // symbol index of a code = valoffset[length] + code
-  u16 total;
-  u8 symbols[256];
-};
+}  // namespace
 
-struct Component {
-  u8 id, h, v, tq, td, ta;
-  s16 pred;
-};
+// The per-call state of the decoder.
+struct JpegDecoder {
+  struct HuffTable {
+    bool defined;
+    u16 fast[1 << kFastBits];  // (length << 8) | symbol; 0: longer code or none
+    // Code and value bits decoded at once when both fit in the look-ahead;
+    // 0: not there. AC tables: (value << 16) | (run << 8) | bits, where
+    // sixteen zeros are a run of 15 before a 0 and the end of the block a run
+    // of 63 (past the block's end from any position). DC tables:
+    // (difference << 16) | bits.
+    s32 fastCoef[1 << kFastBits];
+    s32 maxcode[17];           // last code of each length, -1 when none
+    s32 valoffset[17];         // symbol index of a code = valoffset[length] + code
+    u16 total;
+    u8 symbols[256];
+  };
 
-struct Decoder {
+  struct Component {
+    u8 id, h, v, tq, td, ta;
+    s16 pred;
+  };
+
   const u8* p;
   const u8* end;
   u64 buf;           // unread bits, left-aligned
@@ -78,6 +84,18 @@ struct Decoder {
   u16 paletteCount;
   u8* cache;  // 32768 nearest-colour answers (255 = not searched yet)
 };
+
+void JpegDecoderDeleter::operator()(JpegDecoder* d) const {
+  if (!d) return;
+  std::free(d->cache);
+  std::free(d);
+}
+
+namespace {
+
+using Decoder = JpegDecoder;
+using HuffTable = JpegDecoder::HuffTable;
+using Component = JpegDecoder::Component;
 
 inline u16 BE16(const u8* q) { return (u16)((q[0] << 8) | q[1]); }
 
@@ -205,16 +223,48 @@ void Restart(Decoder& d) {
 
 void IdctBlock(const s16* coef, s8* output, const u16* table, u32 rows, u32 cols);
 
+// Bit r of the low byte: the coefficient at zigzag index k lies in row r; bit
+// c of the high byte: in column c.
+struct RowColBits {
+  u16 v[64];
+  constexpr RowColBits() : v() {
+    for (int k = 0; k < 64; ++k)
+      v[k] = (u16)((1u << (kZigzag[k] >> 3)) | (1u << (8 + (kZigzag[k] & 7))));
+  }
+};
+constexpr RowColBits kRowCol;
+
+inline void ClearCoefficients(s16* coef) {
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+#pragma GCC unroll 8
+  for (int i = 0; i < 64; i += 8) _mm_store_si128((__m128i*)(coef + i), zero);
+#else
+  std::memset(coef, 0, 64 * sizeof(s16));
+#endif
+}
+
 void DecodeBlock(Decoder& d, Component& c, s8* out) {
   alignas(16) s16 coef[64];
-  std::memset(coef, 0, sizeof coef);
+  ClearCoefficients(coef);
   const u16* q = d.quant[c.tq];
 
-  const s32 s = DecodeHuffman(d, d.dc[c.td]);
-  if (s >= 0) c.pred = (s16)(c.pred + ReceiveExtend(d, (u32)s));
+  // The DC difference: from the look-ahead when it holds code and value.
+  if (d.nbits < 16) Fill(d);
+  const HuffTable& dct = d.dc[c.td];
+  const s32 dcE = dct.fastCoef[d.buf >> (64 - kFastBits)];
+  s32 s = 0;
+  if (dcE) {
+    d.buf <<= dcE & 255;
+    d.nbits -= dcE & 255;
+    c.pred = (s16)(c.pred + (dcE >> 16));
+  } else {
+    s = DecodeHuffman(d, dct);
+    if (s >= 0) c.pred = (s16)(c.pred + ReceiveExtend(d, (u32)s));
+  }
   coef[0] = c.pred;
-  u32 last = 0;
-  u32 rows = 1, cols = 1;  // which coefficient rows and columns hold values
+  // Which coefficient rows (low byte) and columns (high byte) hold values.
+  u32 rowCol = kRowCol.v[0];
   if (s >= 0) {
     const HuffTable& act = d.ac[c.ta];
     // The bit buffer lives in registers through the loop; the decoder's copy
@@ -229,18 +279,16 @@ void DecodeBlock(Decoder& d, Component& c, s8* out) {
         buf = d.buf;
         nbits = d.nbits;
       }
-      const s32 e = act.fastAc[buf >> (64 - kFastBits)];
+      const s32 e = act.fastCoef[buf >> (64 - kFastBits)];
       if (e) {
         const u32 bits = (u32)e & 255;
         buf <<= bits;
         nbits -= (s32)bits;
-        k += ((u32)e >> 8) & 15;
+        k += ((u32)e >> 8) & 63;
         if (k >= 64) break;
-        const u32 p = kZigzag[k];
-        coef[p] = (s16)(e >> 16);
-        rows |= 1u << (p >> 3);
-        cols |= 1u << (p & 7);
-        last = k;
+        const s16 value = (s16)(e >> 16);
+        coef[kZigzag[k]] = value;
+        rowCol |= kRowCol.v[k] & (0u - (u32)(value != 0));  // no mark for sixteen zeros
         ++k;
         continue;
       }
@@ -255,11 +303,8 @@ void DecodeBlock(Decoder& d, Component& c, s8* out) {
       if (n) {
         k += r;
         if (k >= 64) break;
-        const u32 p = kZigzag[k];
-        coef[p] = (s16)value;
-        rows |= 1u << (p >> 3);
-        cols |= 1u << (p & 7);
-        last = k;
+        coef[kZigzag[k]] = (s16)value;
+        rowCol |= kRowCol.v[k];
         ++k;
       } else if (r == 15) {
         k += 16;
@@ -270,7 +315,7 @@ void DecodeBlock(Decoder& d, Component& c, s8* out) {
     d.buf = buf;
     d.nbits = nbits;
   }
-  if (last == 0) {
+  if (rowCol == kRowCol.v[0]) {
     // Only the DC term: the whole inverse transform gives one value.
     s32 v = coef[0] * (s32)q[0];
     v = Clamp(v, -32768, 32767);
@@ -278,7 +323,7 @@ void DecodeBlock(Decoder& d, Component& c, s8* out) {
     std::memset(out, (u8)o, 64);
     return;
   }
-  IdctBlock(coef, out, q, rows, cols);
+  IdctBlock(coef, out, q, rowCol & 255, rowCol >> 8);
 }
 
 // ---------------------------------------------------------------------------
@@ -311,7 +356,7 @@ u32 PaletteIndex(Decoder& d, s32 y, const ChromaOffsets& o) {
 // Writes one MCU of w x h pixels (already clipped to the picture). H x V luma
 // blocks in raster order; each chroma sample covers H x V pixels.
 template <int H, int V, bool kPalette>
-void WriteMcu(Decoder& d, const s8 (*yb)[64], const s8* cb, const s8* cr, u32* out, u32 stride,
+void WriteMcu(Decoder* d, const s8 (*yb)[64], const s8* cb, const s8* cr, u32* out, u32 stride,
               u32 w, u32 h) {
   for (u32 py = 0; py < h; ++py) {
     u32* row = out + (size_t)py * stride;
@@ -323,7 +368,7 @@ void WriteMcu(Decoder& d, const s8 (*yb)[64], const s8* cb, const s8* cr, u32* o
       const s32 y = yrow[px >> 3][yoff + (px & 7)] + 128;
       const ChromaOffsets o = Chroma(crow[px / H], rrow[px / H]);
       if (kPalette)
-        row[px] = d.palette[PaletteIndex(d, y, o)];
+        row[px] = d->palette[PaletteIndex(*d, y, o)];
       else
         row[px] = PixelRGB(y, o);
     }
@@ -358,12 +403,25 @@ void WriteMcuFast(const s8 (*yb)[64], const s8* cb, const s8* cr, u32* out, u32 
 // conversion above.
 template <int H, int V>
 void WriteMcuSse2(const s8 (*yb)[64], const s8* cb, const s8* cr, u32* out, u32 stride) {
+  // The chroma offsets of Chroma(), eight at a time: each is a sum of
+  // products of (Cb, Cr) pairs shifted right by 12, exact in 32-bit lanes.
   alignas(16) s16 ro[64], go[64], bo[64];
-  for (int i = 0; i < 64; ++i) {
-    const ChromaOffsets o = Chroma(cb[i], cr[i]);
-    ro[i] = (s16)o.r;
-    go[i] = (s16)o.g;
-    bo[i] = (s16)o.b;
+  const __m128i kR = _mm_set_epi16(5743, 0, 5743, 0, 5743, 0, 5743, 0);
+  const __m128i kG = _mm_set_epi16(-2927, -1416, -2927, -1416, -2927, -1416, -2927, -1416);
+  const __m128i kB = _mm_set_epi16(0, 7254, 0, 7254, 0, 7254, 0, 7254);
+#pragma GCC unroll 8
+  for (int i = 0; i < 64; i += 8) {
+    const __m128i b8 = _mm_loadl_epi64((const __m128i*)(cb + i));
+    const __m128i r8 = _mm_loadl_epi64((const __m128i*)(cr + i));
+    const __m128i b16 = _mm_srai_epi16(_mm_unpacklo_epi8(b8, b8), 8);
+    const __m128i r16 = _mm_srai_epi16(_mm_unpacklo_epi8(r8, r8), 8);
+    const __m128i lo = _mm_unpacklo_epi16(b16, r16), hi = _mm_unpackhi_epi16(b16, r16);
+    _mm_store_si128((__m128i*)(ro + i), _mm_packs_epi32(_mm_srai_epi32(_mm_madd_epi16(lo, kR), 12),
+                                                         _mm_srai_epi32(_mm_madd_epi16(hi, kR), 12)));
+    _mm_store_si128((__m128i*)(go + i), _mm_packs_epi32(_mm_srai_epi32(_mm_madd_epi16(lo, kG), 12),
+                                                         _mm_srai_epi32(_mm_madd_epi16(hi, kG), 12)));
+    _mm_store_si128((__m128i*)(bo + i), _mm_packs_epi32(_mm_srai_epi32(_mm_madd_epi16(lo, kB), 12),
+                                                         _mm_srai_epi32(_mm_madd_epi16(hi, kB), 12)));
   }
   const __m128i k128 = _mm_set1_epi16(128);
   const __m128i alpha = _mm_set1_epi8((char)0xFF);
@@ -433,7 +491,7 @@ bool DecodeColourScan(Decoder& d, u32* pixels) {
         WriteMcuFast<H>(yb, cb, cr, out, d.width);
       else
 #endif
-        WriteMcu<H, V, kPalette>(d, yb, cb, cr, out, d.width, w, h);
+        WriteMcu<H, V, kPalette>(&d, yb, cb, cr, out, d.width, w, h);
     }
   }
   return true;
@@ -535,15 +593,18 @@ const char* ReadHuffmanTables(Decoder& d, const u8* s, u32 n) {
       t.maxcode[l] = cnt ? (s32)code - 1 : -1;
       code <<= 1;
     }
-    if (tc) {
-      for (u32 look = 0; look < (1u << kFastBits); ++look) {
-        const u16 e = t.fast[look];
-        if (!e) continue;
-        const u32 len = e >> 8, rs = e & 255, run = rs >> 4, size = rs & 15;
-        if (size == 0 || len + size > (u32)kFastBits) continue;
-        const u32 bits = (look >> (kFastBits - len - size)) & ((1u << size) - 1);
-        t.fastAc[look] = (s32)((u32)Extend(bits, size) << 16) | (s32)(run << 8) | (s32)(len + size);
+    for (u32 look = 0; look < (1u << kFastBits); ++look) {
+      const u16 e = t.fast[look];
+      if (!e) continue;
+      const u32 len = e >> 8, symbol = e & 255;
+      const u32 run = tc ? symbol >> 4 : 0, size = tc ? symbol & 15 : symbol;
+      if (size == 0) {
+        t.fastCoef[look] = (s32)(((tc && run != 15 ? 63u : run) << 8) | len);
+        continue;
       }
+      if (len + size > (u32)kFastBits) continue;
+      const u32 bits = (look >> (kFastBits - len - size)) & ((1u << size) - 1);
+      t.fastCoef[look] = (s32)((u32)Extend(bits, size) << 16) | (s32)(run << 8) | (s32)(len + size);
     }
     t.defined = true;
     pos += 17 + total;
@@ -776,15 +837,24 @@ inline void Butterfly16(const __m128i* d, __m128i* o) {
   o[7] = _mm_sub_epi16(_mm_add_epi16(tmp10, tmp13), t7);
 }
 
-// Whether v[first..7] all lie within +-limit.
-inline bool WithinLimit(const __m128i* v, int first, s16 limit) {
-  __m128i mx = v[first], mn = v[first];
-  for (int i = first + 1; i < 8; ++i) {
-    mx = _mm_max_epi16(mx, v[i]);
-    mn = _mm_min_epi16(mn, v[i]);
+// The lane-wise largest and smallest of v[1..7].
+struct Range16 {
+  __m128i hi, lo;
+};
+inline Range16 RangeOf1To7(const __m128i* v) {
+  Range16 r = {v[1], v[1]};
+#pragma GCC unroll 8
+  for (int i = 2; i < 8; ++i) {
+    r.hi = _mm_max_epi16(r.hi, v[i]);
+    r.lo = _mm_min_epi16(r.lo, v[i]);
   }
-  const __m128i bad = _mm_or_si128(_mm_cmpgt_epi16(mx, _mm_set1_epi16(limit)),
-                                   _mm_cmplt_epi16(mn, _mm_set1_epi16((s16)-limit)));
+  return r;
+}
+
+// Whether every lane of the range lies within +-limit.
+inline bool WithinLimit(const Range16& r, s16 limit) {
+  const __m128i bad = _mm_or_si128(_mm_cmpgt_epi16(r.hi, _mm_set1_epi16(limit)),
+                                   _mm_cmplt_epi16(r.lo, _mm_set1_epi16((s16)-limit)));
   return _mm_movemask_epi8(bad) == 0;
 }
 
@@ -795,6 +865,7 @@ constexpr s16 kRowDcLimit = 21000;
 
 bool IdctSse2(const s16* coef, s8* output, const u16* table) {
   __m128i d16[8];
+#pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) {
     const __m128i c = _mm_loadu_si128((const __m128i*)(coef + r * 8));
     const __m128i q = _mm_loadu_si128((const __m128i*)(table + r * 8));
@@ -802,16 +873,18 @@ bool IdctSse2(const s16* coef, s8* output, const u16* table) {
     // The dequantised value clamped to 16 bits, as the scalar pass does.
     d16[r] = _mm_packs_epi32(_mm_unpacklo_epi16(pl, ph), _mm_unpackhi_epi16(pl, ph));
   }
-  if (!WithinLimit(d16, 1, kSimdLimit)) return false;
+  if (!WithinLimit(RangeOf1To7(d16), kSimdLimit)) return false;
   __m128i ws[8];
   Butterfly16(d16, ws);  // 16-bit results, as the workspace stores them
   Transpose8x8(ws);      // ws[k] = column k, lanes = rows
+  const Range16 acRange = RangeOf1To7(ws);
   __m128i res[8];
-  if (WithinLimit(ws, 1, kRowAcLimit) && WithinLimit(ws, 0, kRowDcLimit)) {
+  if (WithinLimit(acRange, kRowAcLimit) && WithinLimit(Range16{ws[0], ws[0]}, kRowDcLimit)) {
     __m128i o[8];
     Butterfly16(ws, o);
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) res[k] = _mm_srai_epi16(o[k], 5);
-  } else if (WithinLimit(ws, 1, kSimdLimit)) {
+  } else if (WithinLimit(acRange, kSimdLimit)) {
     __m128i lo32[8], hi32[8], olo[8], ohi[8];
     for (int k = 0; k < 8; ++k) {
       lo32[k] = SignExtendLo(ws[k]);
@@ -829,6 +902,7 @@ bool IdctSse2(const s16* coef, s8* output, const u16* table) {
     return true;
   }
   Transpose8x8(res);  // res[r] = row r
+#pragma GCC unroll 4
   for (int r = 0; r < 8; r += 2)
     _mm_storeu_si128((__m128i*)(output + r * 8), _mm_packs_epi16(res[r], res[r + 1]));
   return true;
@@ -876,17 +950,103 @@ void JpegIDCT(const s16* coef, s8* output, const u16* table) {
   IdctBlock(coef, output, table, rows, cols);
 }
 
-u32 JpegYCbCrToRGB(s32 y, s32 cb, s32 cr) {
-  const s32 c = (y + 128) * 4096;
-  const s32 r = Clamp((c + 5743 * cr) >> 12, 0, 255);
-  const s32 g = Clamp((c - 1416 * cb - 2927 * cr) >> 12, 0, 255);
-  const s32 b = Clamp((c + 7254 * cb) >> 12, 0, 255);
-  return 0xFF000000u + ((u32)b << 16) + ((u32)g << 8) + (u32)r;
-}
+u32 JpegYCbCrToRGB(s32 y, s32 cb, s32 cr) { return PixelRGB(y + 128, Chroma(cb, cr)); }
 
 u32 JpegNearestPaletteIndex(s32 r, s32 g, s32 b, const u32* palette, u32 count) {
   const u32 colour = (u32)(r & 255) | ((u32)(g & 255) << 8) | ((u32)(b & 255) << 16);
   return (u32)NearestColor(colour, palette, (s32)count);
+}
+
+namespace {
+
+// A zeroed decoder whose entropy reader starts at data[0].
+JpegDecoderPtr NewDecoder(const u8* data, u32 size, const u32* palette, u16 paletteCount) {
+  JpegDecoderPtr d((JpegDecoder*)std::calloc(1, sizeof(JpegDecoder)));
+  if (!d) return d;
+  d->p = data;
+  d->end = data + size;
+  d->palette = palette;
+  d->paletteCount = paletteCount;
+  return d;
+}
+
+bool AllocateCache(Decoder& d) {
+  d.cache = (u8*)std::malloc(32768);
+  if (!d.cache) return false;
+  std::memset(d.cache, 0xFF, 32768);
+  return true;
+}
+
+}  // namespace
+
+JpegDecoderPtr JpegNewDecoder(const u8* data, u32 size, const u32* palette, u16 paletteCount) {
+  if (!data) size = 0;
+  if (palette && (paletteCount < 1 || paletteCount > 255)) return nullptr;
+  if (!palette) paletteCount = 0;
+  JpegDecoderPtr d = NewDecoder(data, size, palette, paletteCount);
+  if (d && palette && !AllocateCache(*d)) d.reset();
+  return d;
+}
+
+JpegFrameInfo JpegGetFrame(const JpegDecoder& d) {
+  JpegFrameInfo f;
+  f.width = d.width;
+  f.height = d.height;
+  f.components = d.ncomp;
+  f.lumaH = d.comp[0].h;
+  f.lumaV = d.comp[0].v;
+  f.restartInterval = d.restartInterval;
+  return f;
+}
+
+const u16* JpegGetQuantTable(const JpegDecoder& d, u32 id) {
+  return id < 4 && d.quantDefined[id] ? d.quant[id] : nullptr;
+}
+
+const char* JpegReadFrameHeader(JpegDecoder& d, const u8* body, u32 size) {
+  return ReadFrameHeader(d, body, size);
+}
+
+const char* JpegReadScanHeader(JpegDecoder& d, const u8* body, u32 size) {
+  return ReadScanHeader(d, body, size);
+}
+
+const char* JpegReadHuffmanTables(JpegDecoder& d, const u8* body, u32 size) {
+  return ReadHuffmanTables(d, body, size);
+}
+
+const char* JpegReadQuantTables(JpegDecoder& d, const u8* body, u32 size) {
+  return ReadQuantTables(d, body, size);
+}
+
+u32 JpegGetBit(JpegDecoder& d) { return GetBits(d, 1); }
+
+s32 JpegDecodeHuffman(JpegDecoder& d, bool ac, u32 id) {
+  if (id > 3) return -1;
+  return DecodeHuffman(d, ac ? d.ac[id] : d.dc[id]);
+}
+
+s32 JpegReceiveExtend(JpegDecoder& d, u32 n) { return ReceiveExtend(d, n); }
+
+bool JpegDecodeBlock(JpegDecoder& d, u32 component, s8* block) {
+  if (!d.haveFrame || component >= d.ncomp) return false;
+  DecodeBlock(d, d.comp[component], block);
+  return true;
+}
+
+u32 JpegPaletteIndex(JpegDecoder& d, s32 y, s32 cb, s32 cr) {
+  if (!d.cache) return 0;
+  return PaletteIndex(d, y + 128, Chroma(cb, cr));
+}
+
+void JpegWriteBlockRGB(const s8* luma, const s8* cb, const s8* cr, u32* out, u32 stride) {
+  WriteMcu<2, 2, false>(nullptr, (const s8(*)[64])luma, cb, cr, out, stride, 8, 8);
+}
+
+void JpegWriteBlockPalette(JpegDecoder& d, const s8* luma, const s8* cb, const s8* cr, u32* out,
+                           u32 stride) {
+  if (!d.cache) return;
+  WriteMcu<2, 2, true>(&d, (const s8(*)[64])luma, cb, cr, out, stride, 8, 8);
 }
 
 int JpegDecode(const u8* data, u32 size, u32** pixels, u16* width, u16* height,
@@ -902,12 +1062,9 @@ int JpegDecode(const u8* data, u32 size, u32** pixels, u16* width, u16* height,
   if (palette && (paletteCount < 1 || paletteCount > 255)) return fail("palette of other than 1 to 255 colours");
   if (!palette) paletteCount = 0;
 
-  Decoder* dp = (Decoder*)std::calloc(1, sizeof(Decoder));
+  JpegDecoderPtr dp = NewDecoder(data, size, palette, paletteCount);
   if (!dp) return fail("out of memory");
   Decoder& d = *dp;
-  d.end = data + size;
-  d.palette = palette;
-  d.paletteCount = paletteCount;
 
   const u8* p = data + 2;
   bool scanReady = false;
@@ -966,11 +1123,7 @@ int JpegDecode(const u8* data, u32 size, u32** pixels, u16* width, u16* height,
       *pixels = (u32*)std::malloc(bytes);
       if (!*pixels) why = "out of memory";
     }
-    if (!why && palette) {
-      d.cache = (u8*)std::malloc(32768);
-      if (d.cache) std::memset(d.cache, 0xFF, 32768);
-      else why = "out of memory";
-    }
+    if (!why && palette && !AllocateCache(d)) why = "out of memory";
     if (!why) {
       d.p = p;
       if (DecodeScan(d, *pixels)) {
@@ -985,9 +1138,7 @@ int JpegDecode(const u8* data, u32 size, u32** pixels, u16* width, u16* height,
       std::free(*pixels);
       *pixels = nullptr;
     }
-    std::free(d.cache);
   }
-  std::free(dp);
   if (!result) return fail(why);
   return 1;
 }

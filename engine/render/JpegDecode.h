@@ -14,6 +14,8 @@
 
 #include "engine/core/Types.h"
 
+#include <memory>
+
 // Frames larger than this in either direction are refused.
 constexpr u16 kJpegMaxSide = 8192;
 
@@ -30,6 +32,81 @@ constexpr u16 kJpegMaxSide = 8192;
 int JpegDecode(const u8* data, u32 size, u32** pixels, u16* width, u16* height,
                const u32* palette = nullptr, u16 paletteCount = 0,
                const char** reason = nullptr);
+
+// The decoder's state for one call: the tables read from the segments, the
+// entropy bit reader with its DC predictors, and the optional palette with its
+// cache of nearest-colour answers. JpegDecode makes one per call and drives it
+// through the steps below, which tests and tools may also drive one at a time.
+struct JpegDecoder;
+struct JpegDecoderDeleter {
+  void operator()(JpegDecoder* d) const;
+};
+using JpegDecoderPtr = std::unique_ptr<JpegDecoder, JpegDecoderDeleter>;
+
+// A decoder with no tables yet whose entropy reader starts at data[0] and never
+// reads at or past data[size) (zeros are fed in past the end). The palette is
+// kept by address and must outlive the decoder. Null when the palette count is
+// not 1..255 or memory runs out.
+JpegDecoderPtr JpegNewDecoder(const u8* data, u32 size, const u32* palette = nullptr,
+                              u16 paletteCount = 0);
+
+// What the frame header and the restart interval set.
+struct JpegFrameInfo {
+  u16 width = 0, height = 0;
+  u8 components = 0;
+  u8 lumaH = 0, lumaV = 0;  // the luma sampling factors
+  u16 restartInterval = 0;
+};
+JpegFrameInfo JpegGetFrame(const JpegDecoder& d);
+
+// Quantisation table id (0..3) as JpegScaleQuant stores it, natural order;
+// null when no such table was read.
+const u16* JpegGetQuantTable(const JpegDecoder& d, u32 id);
+
+// Segment readers. Each takes the segment's body (the bytes after its length
+// field) and returns null when it was read, else a short static text saying
+// why it was refused; reading stays within body[0..size).
+//  - frame header (SOF0/SOF1): 8-bit samples, 1 or 3 components with ids 1 to
+//    3, luma sampled 1 or 2 each way and chroma 1x1, up to kJpegMaxSide.
+//  - scan header (SOS): every component of the frame, with Huffman tables and
+//    quantisation tables already read, and a sequential selection (0, 63, 0).
+//  - Huffman tables (DHT): any number of DC or AC tables, ids 0 to 3, with
+//    canonical codes assigned in order of length.
+//  - quantisation tables (DQT): 8-bit tables with ids 0 to 3, each stored
+//    scaled for JpegIDCT; reading stops quietly at a 16-bit table.
+const char* JpegReadFrameHeader(JpegDecoder& d, const u8* body, u32 size);
+const char* JpegReadScanHeader(JpegDecoder& d, const u8* body, u32 size);
+const char* JpegReadHuffmanTables(JpegDecoder& d, const u8* body, u32 size);
+const char* JpegReadQuantTables(JpegDecoder& d, const u8* body, u32 size);
+
+// Entropy-coded bits, MSB first; a stuffed 0xFF 0x00 is one 0xFF byte, and at
+// a marker or the end of the data the reader feeds zeros.
+u32 JpegGetBit(JpegDecoder& d);
+// The symbol of the next code in DC (ac false) or AC Huffman table id, or -1
+// when the next 16 bits match no code (or the id is not 0..3).
+s32 JpegDecodeHuffman(JpegDecoder& d, bool ac, u32 id);
+// n (0..16) bits as a signed value: v when its top bit is set, else
+// v - 2^n + 1; 0 for n = 0.
+s32 JpegReceiveExtend(JpegDecoder& d, u32 n);
+// Decodes the next 8 x 8 block of frame component 0..2 (luma, Cb, Cr) with its
+// scan tables and DC predictor and writes its samples - 128 to block[64].
+// False (nothing read) without a frame header or for a component the frame
+// does not have.
+bool JpegDecodeBlock(JpegDecoder& d, u32 component, s8* block);
+
+// Index of the decoder's palette word for Y, Cb, Cr (-128..127): each channel
+// of the conversion of JpegYCbCrToRGB, before clamping, reduced to 5 bits with
+// rounding, looked up in the cache and searched with JpegNearestPaletteIndex
+// on a miss. 0 for a decoder without a palette.
+u32 JpegPaletteIndex(JpegDecoder& d, s32 y, s32 cb, s32 cr);
+
+// Writes one 8 x 8 luma block (samples - 128, row stride 8) to out (row stride
+// stride pixels) with a 4 x 4 quarter of the Cb and Cr blocks (row stride 8,
+// each sample covering 2 x 2 pixels): JpegYCbCrToRGB pixels, or the decoder's
+// palette words at JpegPaletteIndex (nothing written without a palette).
+void JpegWriteBlockRGB(const s8* luma, const s8* cb, const s8* cr, u32* out, u32 stride);
+void JpegWriteBlockPalette(JpegDecoder& d, const s8* luma, const s8* cb, const s8* cr, u32* out,
+                           u32 stride);
 
 // Building blocks, exposed for tests.
 
