@@ -142,8 +142,7 @@ class RResourceList {
 
  private:
   s32 IndexOfHash(u32 hash) const {
-    const u32* h = hashes.Data();
-    return FindHashIndex(hashes.Count(), hash, [h](s32 i) { return h[i]; });
+    return FindHashIndexDense(hashes.Data(), hashes.Count(), hash);
   }
 
   // In order, after those of an equal hash (they keep their order of
@@ -154,8 +153,7 @@ class RResourceList {
       items.Realloc(4);
       hashes.Realloc(4);
     }
-    const u32* h = hashes.Data();
-    const s32 at = UpperBoundHash(hashes.Count(), key, [h](s32 i) { return h[i]; });
+    const s32 at = UpperBoundHashDense(hashes.Data(), hashes.Count(), key);
     T** slot = items.InsertAt(at);
     u32* hashSlot = slot ? hashes.InsertAt(at) : nullptr;
     if (!hashSlot) {
