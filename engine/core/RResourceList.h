@@ -19,6 +19,10 @@
 // that must not be copied report "Clone not allowed for <type>" and return
 // null from Clone.
 //
+// Lookups take the lock as well: an insertion may move both arrays and a
+// release shifts them, so a reader without it could bisect a freed or
+// half-moved array. Uncontended, the lock is about a seventh of a lookup.
+//
 // Either RResourceList<T> or RResourceList<T*> names the list of T.
 // Loaders run under the list's lock: a loader may use other lists but must
 // not wait for another thread that needs this one.
