@@ -90,6 +90,39 @@ void BM_ReadFileRaw(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadFileRaw)->Unit(benchmark::kMicrosecond);
 
+// The least a checking load can add to the read: every key entry read back
+// once (its hash, offset and size summed) and the last byte of every text
+// (35) touched. What RDb::Load takes beyond this is its own cost.
+void BM_ReadFileAndTouchKeys(benchmark::State& state) {
+  const std::string& path = Store().path;
+  for (auto _ : state) {
+    int fd = open(path.c_str(), O_RDONLY);
+    off_t size = lseek(fd, 0, SEEK_END);
+    lseek(fd, 0, SEEK_SET);
+    u8* block = static_cast<u8*>(std::malloc(static_cast<size_t>(size)));
+    ssize_t got = read(fd, block, static_cast<size_t>(size));
+    close(fd);
+    u32 sum = 0;
+    if (got == size) {
+      u32 records;
+      std::memcpy(&records, block, 4);
+      for (u32 r = 0; r < records; ++r) {
+        u32 head[4];
+        std::memcpy(head, block + 4 + 16 * r, 16);
+        for (u32 k = 0; k < head[3]; ++k) {
+          u32 e[3];
+          std::memcpy(e, block + head[1] + 12 * k, 12);
+          sum += e[0] + e[1] + e[2];
+          if ((e[2] >> 16 & 0xFF) == 35) sum += block[e[1] + (e[2] & 0xFFFF) - 1];
+        }
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+    std::free(block);
+  }
+}
+BENCHMARK(BM_ReadFileAndTouchKeys)->Unit(benchmark::kMicrosecond);
+
 void BM_RDbLoad(benchmark::State& state) {
   Store();
   for (auto _ : state) {

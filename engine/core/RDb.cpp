@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "engine/core/Assert.h"
 #include "engine/core/Hash.h"
@@ -47,17 +50,150 @@ RDb::KeyRef EntryRef(const u8* entry, u8* image) {
   return k;
 }
 
-// Why a run of n (>= 1) key entries cannot be used, or null. The common case
-// runs branch-free over all of them, four entries (48 bytes) per step on
-// SSE2: the values inside the file, the hashes rising strictly, and which
-// entries are of the checked codes 34..37; only those values are then looked
-// at one by one.
-const char* CheckKeys(const u8* k, u32 n, const u8* image, u32 size) {
+// Why the value of a checked entry (codes 34..37) cannot be used, or null.
+// A value outside the file is left to the range check. The usual text, ended
+// by its last byte, is taken without a call.
+inline const char* CheckEntryValue(const u8* c, const u8* image, u32 size) {
+  const u32 offset = ReadLE32(c + 4), bytes = ReadLE16(c + 8);
+  if (offset > size || bytes > size - offset) return nullptr;
+  if (c[10] == 35 && bytes && image[offset + bytes - 1] == 0) return nullptr;
+  return RDb::CheckValue(c[10], image + offset, bytes);
+}
+
+// What a scan of whole blocks of keys found: the first index it left, the
+// hash of the entry before it, and whether a value lay outside the file or a
+// hash did not rise. why is set when a checked value was refused (no value
+// outside the file seen up to then).
+struct KeyScan {
+  u32 next = 0;
+  u32 previous = 0;
+  bool badRange = false;
+  bool unordered = false;
+  const char* why = nullptr;
+};
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define RDB_SCAN_AVX2 1
+// The entries of a block (bit i: entry first + i) that the fast test did not
+// pass, one by one: the first refusal, or null.
+__attribute__((noinline)) const char* CheckEntries(const u8* k, u32 first, u32 mask, const u8* image, u32 size) {
+  while (mask) {
+    const u32 at = first + static_cast<u32>(__builtin_ctz(mask));
+    mask &= mask - 1;
+    if (const char* why = CheckEntryValue(k + at * kKeyBytes, image, size)) return why;
+  }
+  return nullptr;
+}
+
+// Eight entries (96 bytes) per step: each 128-bit half holds four entries and
+// takes the same shuffles as the SSE2 scan below; only the comparison with
+// the hash before each entry crosses the halves.
+__attribute__((target("avx2"))) void ScanKeysAvx2(const u8* k, u32 n, const u8* image, u32 size,
+                                                  KeyScan& scan) {
+  const __m256i bias = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+  const __m256i sizeV = _mm256_set1_epi32(static_cast<int>(size));
+  const __m256i limit = _mm256_xor_si256(sizeV, bias);
+  const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+  const __m256i low8 = _mm256_set1_epi32(0xFF);
+  const __m256i code34 = _mm256_set1_epi32(34);
+  const __m256i four = _mm256_set1_epi32(4);
+  const __m256i minusOne = _mm256_set1_epi32(-1);
+  const __m256i turn = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i three = _mm256_set1_epi32(3);
+  __m256i order = _mm256_setr_epi32(0, -1, -1, -1, -1, -1, -1, -1);  // the first entry has no predecessor
+  __m256i turned = _mm256_setzero_si256();  // lane 0: the hash before the block
+  __m256i range = _mm256_setzero_si256(), wrong = _mm256_setzero_si256();
   u32 j = 0;
-  u32 badRange = 0, unordered = 0;
-  u32 previous = ReadLE32(k);
+  for (; j + 8 <= n; j += 8) {
+    const u8* e = k + j * kKeyBytes;
+#define RDB_LOAD2(at)                                                                                         \
+  _mm256_castsi256_ps(_mm256_inserti128_si256(                                                                \
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e + (at)))),                    \
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + 48 + (at))), 1))
+    const __m256 v0 = RDB_LOAD2(0);
+    const __m256 v1 = RDB_LOAD2(16);
+    const __m256 v2 = RDB_LOAD2(32);
+#undef RDB_LOAD2
+    const __m256 hh = _mm256_shuffle_ps(v1, v2, _MM_SHUFFLE(1, 1, 2, 2));
+    const __m256i h = _mm256_castps_si256(_mm256_shuffle_ps(v0, hh, _MM_SHUFFLE(2, 0, 3, 0)));
+    const __m256 oa = _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(0, 0, 1, 1));
+    const __m256 ob = _mm256_shuffle_ps(v1, v2, _MM_SHUFFLE(2, 2, 3, 3));
+    const __m256i o = _mm256_castps_si256(_mm256_shuffle_ps(oa, ob, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m256 sa = _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(1, 1, 2, 2));
+    const __m256 sb = _mm256_shuffle_ps(v2, v2, _MM_SHUFFLE(3, 3, 0, 0));
+    const __m256i st = _mm256_castps_si256(_mm256_shuffle_ps(sa, sb, _MM_SHUFFLE(2, 0, 2, 0)));
+    // offset <= size and value size <= size - offset (unsigned, by bias)
+    const __m256i room = _mm256_xor_si256(_mm256_sub_epi32(sizeV, o), bias);
+    const __m256i bytes = _mm256_xor_si256(_mm256_and_si256(st, low16), bias);
+    range = _mm256_or_si256(range, _mm256_cmpgt_epi32(_mm256_xor_si256(o, bias), limit));
+    range = _mm256_or_si256(range, _mm256_cmpgt_epi32(bytes, room));
+    // each hash above the one before it
+    const __m256i t = _mm256_permutevar8x32_epi32(h, turn);
+    const __m256i before = _mm256_blend_epi32(t, turned, 0x01);
+    turned = t;
+    const __m256i rises = _mm256_cmpgt_epi32(_mm256_xor_si256(h, bias), _mm256_xor_si256(before, bias));
+    wrong = _mm256_or_si256(wrong, _mm256_andnot_si256(rises, order));
+    order = minusOne;
+    // Codes 34..37. A text (35) of one byte or more inside the file whose
+    // last byte ends it passes here: that byte is gathered (as the top of
+    // the four bytes before the value's end). The rest are looked at one by
+    // one.
+    const __m256i code = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(st, 16), low8), code34);
+    const __m256i checked = _mm256_and_si256(_mm256_cmpgt_epi32(code, minusOne), _mm256_cmpgt_epi32(four, code));
+    const __m256i inside = _mm256_andnot_si256(
+        _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_xor_si256(o, bias), limit), _mm256_cmpgt_epi32(bytes, room)),
+        minusOne);
+    const __m256i end = _mm256_add_epi32(o, _mm256_and_si256(st, low16));
+    const __m256i text = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi32(code, one), inside),
+        _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(st, low16), zero), _mm256_cmpgt_epi32(end, three)));
+    const __m256i tail = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(image), _mm256_sub_epi32(end, four),
+                                                       text, 1);
+    const __m256i ended = _mm256_and_si256(text, _mm256_cmpeq_epi32(_mm256_srli_epi32(tail, 24), zero));
+    int mask = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(ended, checked)));
+    if (__builtin_expect(mask != 0, 0)) {
+      if (const char* why = CheckEntries(k, j, static_cast<u32>(mask), image, size)) {
+        if (_mm256_movemask_epi8(range) == 0) {
+          scan.why = why;
+          return;
+        }
+      }
+    }
+  }
+  scan.next = j;
+  scan.badRange = _mm256_movemask_epi8(range) != 0;
+  scan.unordered = _mm256_movemask_epi8(wrong) != 0;
+  if (j) scan.previous = ReadLE32(k + (j - 1) * kKeyBytes);
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") != 0;
+  return has;
+}
+#endif
+
+// Why a run of n (>= 1) key entries cannot be used, or null. The common case
+// runs branch-free over all of them, eight entries per step where the
+// processor has AVX2 and four (48 bytes) on SSE2: the values inside the file,
+// the hashes rising strictly, and which entries are of the checked codes
+// 34..37; only those values are then looked at one by one.
+const char* CheckKeys(const u8* k, u32 n, const u8* image, u32 size) {
+  KeyScan scan;
+  scan.previous = ReadLE32(k);
+#if defined(RDB_SCAN_AVX2)
+  // The gather takes signed 32-bit offsets: images under 2 GB.
+  if (n >= 8 && size < 0x80000000u && HasAvx2()) {
+    ScanKeysAvx2(k, n, image, size, scan);
+    if (scan.why) return scan.why;
+  }
+#endif
+  u32 j = scan.next;
+  u32 badRange = scan.badRange, unordered = scan.unordered;
+  u32 previous = scan.previous;
 #if defined(__SSE2__)
-  if (n >= 4) {
+  if (n - j >= 4) {
     const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
     const __m128i limit = _mm_xor_si128(_mm_set1_epi32(static_cast<int>(size)), bias);
     const __m128i sizeV = _mm_set1_epi32(static_cast<int>(size));
@@ -65,8 +201,10 @@ const char* CheckKeys(const u8* k, u32 n, const u8* image, u32 size) {
     const __m128i code34 = _mm_set1_epi32(34);
     const __m128i four = _mm_set1_epi32(4);
     const __m128i minusOne = _mm_set1_epi32(-1);
-    __m128i order = _mm_setr_epi32(0, -1, -1, -1);  // the first entry has no predecessor
-    __m128i last = _mm_setzero_si128();              // lane 0: the hash before the block
+    // The first entry has no predecessor; a later start compares with the
+    // entry before it.
+    __m128i order = j == 0 ? _mm_setr_epi32(0, -1, -1, -1) : minusOne;
+    __m128i last = _mm_cvtsi32_si128(static_cast<int>(previous));  // lane 0: the hash before the block
     __m128i range = _mm_setzero_si128(), wrong = _mm_setzero_si128();
     for (; j + 4 <= n; j += 4) {
       const u8* e = k + j * kKeyBytes;
@@ -99,16 +237,13 @@ const char* CheckKeys(const u8* k, u32 n, const u8* image, u32 size) {
       while (mask) {
         const u32 at = j + static_cast<u32>(__builtin_ctz(static_cast<unsigned>(mask)));
         mask &= mask - 1;
-        const u8* c = k + at * kKeyBytes;
-        const u32 offset = ReadLE32(c + 4), bytesAt = ReadLE16(c + 8);
-        if (offset > size || bytesAt > size - offset) break;  // reported as outside the file
-        if (const char* why = RDb::CheckValue(c[10], image + offset, bytesAt)) {
-          if (_mm_movemask_epi8(range) == 0) return why;
+        if (const char* why = CheckEntryValue(k + at * kKeyBytes, image, size)) {
+          if (!badRange && _mm_movemask_epi8(range) == 0) return why;
         }
       }
     }
-    badRange = static_cast<u32>(_mm_movemask_epi8(range));
-    unordered = static_cast<u32>(_mm_movemask_epi8(wrong));
+    badRange |= static_cast<u32>(_mm_movemask_epi8(range)) != 0;
+    unordered |= static_cast<u32>(_mm_movemask_epi8(wrong)) != 0;
     previous = ReadLE32(k + (j - 1) * kKeyBytes);
   }
 #endif

@@ -19,6 +19,10 @@
 // that must not be copied report "Clone not allowed for <type>" and return
 // null from Clone.
 //
+// Lookups take the lock as well: an insertion may move both arrays and a
+// release shifts them, so a reader without it could bisect a freed or
+// half-moved array. Uncontended, the lock is about a seventh of a lookup.
+//
 // Either RResourceList<T> or RResourceList<T*> names the list of T.
 // Loaders run under the list's lock: a loader may use other lists but must
 // not wait for another thread that needs this one.
@@ -142,8 +146,7 @@ class RResourceList {
 
  private:
   s32 IndexOfHash(u32 hash) const {
-    const u32* h = hashes.Data();
-    return FindHashIndex(hashes.Count(), hash, [h](s32 i) { return h[i]; });
+    return FindHashIndexDense(hashes.Data(), hashes.Count(), hash);
   }
 
   // In order, after those of an equal hash (they keep their order of
@@ -154,8 +157,7 @@ class RResourceList {
       items.Realloc(4);
       hashes.Realloc(4);
     }
-    const u32* h = hashes.Data();
-    const s32 at = UpperBoundHash(hashes.Count(), key, [h](s32 i) { return h[i]; });
+    const s32 at = UpperBoundHashDense(hashes.Data(), hashes.Count(), key);
     T** slot = items.InsertAt(at);
     u32* hashSlot = slot ? hashes.InsertAt(at) : nullptr;
     if (!hashSlot) {

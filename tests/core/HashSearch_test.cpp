@@ -35,6 +35,9 @@ TEST(HashSearch, BoundsAgreeWithTheStandardOnesForEverySizeAndHash) {
       ASSERT_EQ(LowerBoundHash(n, x, at), lower) << n << " " << x;
       ASSERT_EQ(UpperBoundHash(n, x, at), upper) << n << " " << x;
       ASSERT_EQ(FindHashIndex(n, x, at), lower < upper ? lower : -1) << n << " " << x;
+      ASSERT_EQ(LowerBoundHashDense(h.data(), n, x), lower) << n << " " << x;
+      ASSERT_EQ(UpperBoundHashDense(h.data(), n, x), upper) << n << " " << x;
+      ASSERT_EQ(FindHashIndexDense(h.data(), n, x), lower < upper ? lower : -1) << n << " " << x;
     }
   }
 }

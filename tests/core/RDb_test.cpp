@@ -241,6 +241,95 @@ TEST(RDbLoad, BadFilesFailWithAnErrorNamingTheFile) {
   EXPECT_EQ((db.Get<u8, 7>("k", "R", 0)), 5);
 }
 
+// One record of 29 keys, hashes rising across the unsigned middle: every
+// third a text, the rest s32. The keys are checked eight, then four at a
+// time, then one by one, so 29 puts a key in every position of each kind of
+// block.
+struct ManyKeys {
+  static const u32 kCount = 29;
+  std::vector<u8> img;
+  u32 Entry(u32 i) const { return 20 + 12 * i; }
+  ManyKeys() {
+    auto put32 = [this](u32 v) {
+      for (int i = 0; i < 4; ++i) img.push_back(static_cast<u8>(v >> (8 * i)));
+    };
+    put32(1);
+    put32(Hash::Compute("R"));
+    put32(20);
+    put32(0);
+    put32(kCount);
+    const u32 values = 20 + 12 * kCount;
+    for (u32 i = 0; i < kCount; ++i) {
+      put32(0x10000000u + i * 0x07000000u);
+      put32(values + 4 * i);
+      img.push_back(4);
+      img.push_back(0);
+      img.push_back(i % 3 == 0 ? 35 : 13);
+      img.push_back(0);
+    }
+    for (u32 i = 0; i < kCount; ++i) {
+      const u8 text[4] = {'v', static_cast<u8>('a' + i % 26), 'x', 0};
+      for (u8 b : text) img.push_back(i % 3 == 0 ? b : static_cast<u8>(i));
+    }
+  }
+};
+
+TEST(RDbLoad, AFaultAtAnyKeyOfALongRecordIsRefusedWithItsReason) {
+  {
+    ManyKeys sound;
+    RDb db;
+    ASSERT_TRUE(LoadRdb(db, sound.img));
+    const RDb::Record* r = db.FindRecord("R");
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->KeyCount(), static_cast<s32>(ManyKeys::kCount));
+    for (u32 i = 0; i < ManyKeys::kCount; ++i) {
+      const RDb::KeyRef k = r->FindKeyByHash(0x10000000u + i * 0x07000000u);
+      ASSERT_TRUE(k) << i;
+      if (i % 3 == 0) {
+        EXPECT_EQ(k.value[1], 'a' + i % 26) << i;
+      }
+    }
+  }
+  struct Fault {
+    const char* reason;
+    u32 from;  // first key index the fault applies to
+    void (*apply)(ManyKeys& m, u32 at);
+  };
+  const Fault faults[] = {
+      {"text without terminator", 0,
+       [](ManyKeys& m, u32 at) {
+         m.img[m.Entry(at) + 10] = 35;
+         m.img[Get32At(m.img, m.Entry(at) + 4) + 3] = '!';
+       }},
+      {"text without terminator", 0, [](ManyKeys& m, u32 at) {
+         m.img[m.Entry(at) + 10] = 35;
+         m.img[m.Entry(at) + 8] = 0;  // empty
+       }},
+      {"name image too short or without terminator", 0, [](ManyKeys& m, u32 at) { m.img[m.Entry(at) + 10] = 37; }},
+      {"value outside the file", 0, [](ManyKeys& m, u32 at) { Put32At(m.img, m.Entry(at) + 4, 0xFFFFFFF0u); }},
+      {"value outside the file", 0,
+       [](ManyKeys& m, u32 at) {
+         Put32At(m.img, m.Entry(at) + 4, static_cast<u32>(m.img.size()) - 2);
+         m.img[m.Entry(at) + 10] = 35;
+       }},
+      {"keys out of hash order", 1,
+       [](ManyKeys& m, u32 at) { Put32At(m.img, m.Entry(at), Get32At(m.img, m.Entry(at - 1)) - 1); }},
+      {"key hash repeated", 1,
+       [](ManyKeys& m, u32 at) { Put32At(m.img, m.Entry(at), Get32At(m.img, m.Entry(at - 1))); }},
+  };
+  for (const Fault& f : faults) {
+    for (u32 at = f.from; at < ManyKeys::kCount; ++at) {
+      ManyKeys m;
+      f.apply(m, at);
+      LogRecorder log;
+      RDb db;
+      EXPECT_FALSE(db.LoadFromMemory(m.img.data(), static_cast<u32>(m.img.size()), "many.bin"))
+          << f.reason << " at " << at;
+      EXPECT_TRUE(log.Contains(std::string("many.bin: bad file (") + f.reason, 'E')) << f.reason << " at " << at;
+    }
+  }
+}
+
 // Lookups bisect records and keys by hash: a store whose records or keys are
 // out of order, or repeat a hash, would hide some of them, so it is refused.
 TEST(RDbLoad, RecordsAndKeysOutOfHashOrderOrRepeatedAreRefused) {
