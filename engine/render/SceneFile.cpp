@@ -73,6 +73,10 @@ SceneReader::SceneReader(RFileMEM& file, const char* fileName)
     : m_file(file), m_fileName(fileName ? fileName : "(scene)"), m_data(file.GetData()), m_size(file.Length()),
       m_pos(file.Tell()), m_windowStart(0), m_windowEnd(0), m_failed(false) {
   if (m_pos > m_size) m_pos = m_size;
+  if (!m_data) {
+    m_window.reset(new (std::nothrow) u8[kWindowBytes]);
+    if (!m_window) Fail("out of memory for the read window");
+  }
 }
 
 u16 SceneReader::GetVersion() const { return m_file.GetVersion(); }
@@ -105,7 +109,7 @@ const u8* SceneReader::Take(u32 n) {
   }
   if (at < m_windowStart || at > m_windowEnd || m_windowEnd - at < n) {
     const u32 want = Remaining() < kWindowBytes ? Remaining() : kWindowBytes;
-    const s32 got = m_file.ReadAt(at, m_window, want);
+    const s32 got = m_file.ReadAt(at, m_window.get(), want);
     if (got < static_cast<s32>(n)) {
       m_windowStart = m_windowEnd = 0;
       return Fail("read error at offset %u", at), nullptr;
@@ -114,7 +118,7 @@ const u8* SceneReader::Take(u32 n) {
     m_windowEnd = at + static_cast<u32>(got);
   }
   m_pos += n;
-  return m_window + (at - m_windowStart);
+  return m_window.get() + (at - m_windowStart);
 }
 
 u8 SceneReader::Read8() {
@@ -157,7 +161,7 @@ bool SceneReader::ReadBytes(void* out, u32 count) {
   // window, a long one straight from the file.
   if (m_pos >= m_windowStart && m_pos < m_windowEnd) {
     const u32 held = m_windowEnd - m_pos < count ? m_windowEnd - m_pos : count;
-    std::memcpy(dst, m_window + (m_pos - m_windowStart), held);
+    std::memcpy(dst, m_window.get() + (m_pos - m_windowStart), held);
     m_pos += held;
     dst += held;
     count -= held;
@@ -173,7 +177,7 @@ bool SceneReader::ReadBytes(void* out, u32 count) {
   if (count == 0) return true;
   const u32 left = Remaining() - count;
   const u32 after = left < kWindowBytes ? left : kWindowBytes;
-  const s32 got = m_file.ReadAt(m_pos, dst, count, m_window, after);
+  const s32 got = m_file.ReadAt(m_pos, dst, count, m_window.get(), after);
   if (got < 0 || static_cast<u32>(got) < count) {
     m_windowStart = m_windowEnd = 0;
     return Fail("read error at offset %u", m_pos);

@@ -15,6 +15,8 @@
 // place. A disk file is read through a small window that starts at the read
 // position; a large block goes from the file straight into the memory it is
 // read into, with the bytes that follow it into the window in the same call.
+#include <memory>
+
 #include "engine/core/Types.h"
 
 class RFileMEM;
@@ -79,7 +81,7 @@ class SceneReader {
   // The next n (at most kWindowBytes) bytes, the position moved past them;
   // null (failed) when fewer remain or the file cannot be read.
   const u8* Take(u32 n);
-  static constexpr u32 kWindowBytes = 65536;
+  static constexpr u32 kWindowBytes = 0x20000;
   RFileMEM& m_file;
   const char* m_fileName;
   const u8* m_data;  // the file's bytes when held in memory, else null
@@ -88,5 +90,5 @@ class SceneReader {
   u32 m_windowStart;  // file offsets of the window's bytes
   u32 m_windowEnd;
   bool m_failed;
-  u8 m_window[kWindowBytes];
+  std::unique_ptr<u8[]> m_window;  // kWindowBytes, for a disk file only
 };
