@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -374,6 +375,34 @@ s32 RFile::TryRead(void* buf, u32 n) {
 
 bool RFile::Read(void* buf, u32 n) { return TryRead(buf, n) == s32(n); }
 
+s32 RFile::ReadAt(u32 offset, void* buf, u32 n, void* after, u32 afterSize) {
+  if (m_fd < 0 || (!buf && n) || (!after && afterSize)) return -1;
+  u64 total = 0;
+  const u64 want = u64(n) + afterSize;
+  while (total < want) {
+    struct iovec parts[2];
+    int count = 0;
+    if (total < n) {
+      parts[count].iov_base = static_cast<u8*>(buf) + total;
+      parts[count++].iov_len = size_t(n - total);
+    }
+    if (afterSize) {
+      const u64 skip = total > n ? total - n : 0;
+      parts[count].iov_base = static_cast<u8*>(after) + skip;
+      parts[count++].iov_len = size_t(afterSize - skip);
+    }
+    ssize_t got = ::preadv(m_fd, parts, count, off_t(offset + total));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      m_error = errno;
+      return total ? s32(total) : -1;
+    }
+    if (got == 0) break;
+    total += u64(got);
+  }
+  return s32(total);
+}
+
 u32 RFile::Write(const void* buf, u32 n) {
   if (!buf) {
     R_ASSERT_MSG(buf, "buffer null?");
@@ -654,6 +683,20 @@ u32 RFileMEM::Read32() {
 }
 
 bool RFileMEM::ReadExact(void* buf, u32 n) { return TryRead(buf, n) == s32(n); }
+
+s32 RFileMEM::ReadAt(u32 offset, void* buf, u32 n, void* after, u32 afterSize) {
+  if ((!buf && n) || (!after && afterSize) || (m_flags & RFILE_WRITE)) return -1;
+  const u32 size = Length();
+  if (offset >= size) return 0;
+  if (n > size - offset) n = size - offset, afterSize = 0;
+  if (afterSize > size - offset - n) afterSize = size - offset - n;
+  if (IsMemory()) {
+    if (n) std::memcpy(buf, m_data + offset, n);
+    if (afterSize) std::memcpy(after, m_data + offset + n, afterSize);
+    return s32(n + afterSize);
+  }
+  return m_file.ReadAt(offset, buf, n, after, afterSize);
+}
 
 bool RFileMEM::Seek(s32 offset, s32 mode) {
   if (!m_data) return m_file.Seek(offset, mode);

@@ -51,6 +51,10 @@ class RFile {
 
   s32 TryRead(void* buf, u32 n);  // bytes read, -1 on an error
   bool Read(void* buf, u32 n);    // true when exactly n bytes came
+  // n bytes at offset into buf, then up to afterSize following bytes into
+  // after, in one system call; the file position does not move. Bytes read
+  // (buf first), -1 on an error.
+  s32 ReadAt(u32 offset, void* buf, u32 n, void* after = nullptr, u32 afterSize = 0);
   u32 Write(const void* buf, u32 n);
   u32 Write8(u8 v);
   u32 Write16(u16 v);
@@ -147,6 +151,10 @@ class RFileMEM {
   u16 Read16();
   u32 Read32();
   bool ReadExact(void* buf, u32 n);
+  // As RFile::ReadAt: bytes at offset straight into the caller's memory (for
+  // a disk file, past the read window), the position left as it is. Bytes
+  // read, -1 on an error; bytes past the end are not read.
+  s32 ReadAt(u32 offset, void* buf, u32 n, void* after = nullptr, u32 afterSize = 0);
   bool Seek(s32 offset, s32 mode = SEEKSTART);
   u32 Tell() const;
   u32 Length() const;

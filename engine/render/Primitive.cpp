@@ -286,7 +286,14 @@ u32 Primitive::GetVertexCount() const {
   return ForEachVertex([](const u8*) {});
 }
 
-void Primitive::Prepare(u8 prio, s32 /*version*/) {
+void Primitive::CountNullStats() const {
+  if (!(format & (PRIM_LINES | PRIM_PHYSICS | PRIM_SHADOW | PRIM_INDEXED)) && PositionOffset() >= 0) {
+    const u32 nulls = IsShort() ? CountNullTriangles<s16>(*this) : CountNullTriangles<f32>(*this);
+    if (nulls) BlueRoses::AddLoadStats(nulls, 0);
+  }
+}
+
+void Primitive::Prepare(u8 prio, s32 /*version*/, bool countNulls) {
   priority = prio;
   if (!(format & (PRIM_LINES | PRIM_PHYSICS | PRIM_SHADOW | PRIM_INDEXED)) && PositionOffset() >= 0) {
     if (IsShort() && IsStrip() && (format & PRIM_TEXCOORD) && material) {
@@ -304,9 +311,8 @@ void Primitive::Prepare(u8 prio, s32 /*version*/) {
         });
       }
     }
-    const u32 nulls = IsShort() ? CountNullTriangles<s16>(*this) : CountNullTriangles<f32>(*this);
-    if (nulls) BlueRoses::AddLoadStats(nulls, 0);
   }
+  if (countNulls) CountNullStats();
   BlueRoses::CountDraw(type);
 }
 

@@ -69,8 +69,12 @@ class Primitive {
   bool Load(SceneReader& reader, RMesh* mesh);
   // After loading: stores the priority, counts null triangles (load
   // statistics) and the draw type, turns 16-bit texture coordinates from
-  // 1/16 texel into 1/1024 of the material's texture.
-  void Prepare(u8 priority, s32 version);
+  // 1/16 texel into 1/1024 of the material's texture. countNulls false
+  // leaves the null triangles to an earlier CountNullStats (the scene reader
+  // counts them while the vertex data is still in the cache).
+  void Prepare(u8 priority, s32 version, bool countNulls = true);
+  // Adds the null triangles of the drawn vertex data to the load statistics.
+  void CountNullStats() const;
   // Deep copy of source; the material moves by materialOffset elements.
   // False (with this one left empty) when memory runs out.
   bool Clone(const Primitive& source, ptrdiff_t materialOffset);

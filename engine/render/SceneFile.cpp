@@ -70,12 +70,19 @@ bool ShadowPlane(const RVector& p0, const RVector& p1, const RVector& p2, f32 ou
 // Reader primitives
 
 SceneReader::SceneReader(RFileMEM& file, const char* fileName)
-    : m_file(file), m_fileName(fileName ? fileName : "(scene)"), m_failed(false) {}
+    : m_file(file), m_fileName(fileName ? fileName : "(scene)"), m_data(file.GetData()), m_size(file.Length()),
+      m_pos(file.Tell()), m_windowStart(0), m_windowEnd(0), m_failed(false) {
+  if (m_pos > m_size) m_pos = m_size;
+  if (!m_data) {
+    m_window.reset(new (std::nothrow) u8[kWindowBytes]);
+    if (!m_window) Fail("out of memory for the read window");
+  }
+}
 
 u16 SceneReader::GetVersion() const { return m_file.GetVersion(); }
 void SceneReader::SetVersion(u16 version) { m_file.SetVersion(version); }
 
-bool SceneReader::Ok() const { return !m_failed && !m_file.HasError(); }
+bool SceneReader::Ok() const { return !m_failed; }
 
 bool SceneReader::Fail(const char* format, ...) {
   if (!m_failed) {
@@ -90,27 +97,43 @@ bool SceneReader::Fail(const char* format, ...) {
   return false;
 }
 
-u32 SceneReader::Remaining() const {
-  const u32 at = m_file.Tell(), len = m_file.Length();
-  return at < len ? len - at : 0;
+u32 SceneReader::Remaining() const { return m_size - m_pos; }
+
+const u8* SceneReader::Take(u32 n) {
+  if (m_failed) return nullptr;
+  if (Remaining() < n) return Fail("short read at offset %u", m_pos), nullptr;
+  const u32 at = m_pos;
+  if (m_data) {
+    m_pos += n;
+    return m_data + at;
+  }
+  if (at < m_windowStart || at > m_windowEnd || m_windowEnd - at < n) {
+    const u32 want = Remaining() < kWindowBytes ? Remaining() : kWindowBytes;
+    const s32 got = m_file.ReadAt(at, m_window.get(), want);
+    if (got < static_cast<s32>(n)) {
+      m_windowStart = m_windowEnd = 0;
+      return Fail("read error at offset %u", at), nullptr;
+    }
+    m_windowStart = at;
+    m_windowEnd = at + static_cast<u32>(got);
+  }
+  m_pos += n;
+  return m_window.get() + (at - m_windowStart);
 }
 
 u8 SceneReader::Read8() {
-  if (m_failed) return 0;
-  if (Remaining() < 1) return Fail("short read at offset %u", m_file.Tell()), 0;
-  return m_file.Read8();
+  const u8* p = Take(1);
+  return p ? p[0] : 0;
 }
 
 u16 SceneReader::Read16() {
-  if (m_failed) return 0;
-  if (Remaining() < 2) return Fail("short read at offset %u", m_file.Tell()), 0;
-  return m_file.Read16();
+  const u8* p = Take(2);
+  return p ? ReadLE16(p) : 0;
 }
 
 u32 SceneReader::Read32() {
-  if (m_failed) return 0;
-  if (Remaining() < 4) return Fail("short read at offset %u", m_file.Tell()), 0;
-  return m_file.Read32();
+  const u8* p = Take(4);
+  return p ? ReadLE32(p) : 0;
 }
 
 f32 SceneReader::ReadF32() {
@@ -127,9 +150,41 @@ void SceneReader::ReadFloats(f32* out, u32 count) {
 bool SceneReader::ReadBytes(void* out, u32 count) {
   if (m_failed) return false;
   if (count == 0) return true;
-  if (Remaining() < count) return Fail("short read of %u bytes at offset %u", count, m_file.Tell());
-  if (!m_file.ReadExact(out, count) || m_file.HasError())
-    return Fail("read error at offset %u", m_file.Tell());
+  if (Remaining() < count) return Fail("short read of %u bytes at offset %u", count, m_pos);
+  u8* dst = static_cast<u8*>(out);
+  if (m_data) {
+    std::memcpy(dst, m_data + m_pos, count);
+    m_pos += count;
+    return true;
+  }
+  // What the window already holds, then the rest: a short rest through the
+  // window, a long one straight from the file.
+  if (m_pos >= m_windowStart && m_pos < m_windowEnd) {
+    const u32 held = m_windowEnd - m_pos < count ? m_windowEnd - m_pos : count;
+    std::memcpy(dst, m_window.get() + (m_pos - m_windowStart), held);
+    m_pos += held;
+    dst += held;
+    count -= held;
+  }
+  while (count > 0 && count <= kWindowBytes / 2) {
+    const u32 part = count < kWindowBytes ? count : kWindowBytes;
+    const u8* p = Take(part);
+    if (!p) return false;
+    std::memcpy(dst, p, part);
+    dst += part;
+    count -= part;
+  }
+  if (count == 0) return true;
+  const u32 left = Remaining() - count;
+  const u32 after = left < kWindowBytes ? left : kWindowBytes;
+  const s32 got = m_file.ReadAt(m_pos, dst, count, m_window.get(), after);
+  if (got < 0 || static_cast<u32>(got) < count) {
+    m_windowStart = m_windowEnd = 0;
+    return Fail("read error at offset %u", m_pos);
+  }
+  m_pos += count;
+  m_windowStart = m_pos;
+  m_windowEnd = m_pos + (static_cast<u32>(got) - count);
   return true;
 }
 
@@ -150,8 +205,16 @@ u8* SceneReader::ReadBlock(u32 count) {
 
 bool SceneReader::Skip(u32 count) {
   if (m_failed) return false;
-  if (Remaining() < count) return Fail("short read of %u bytes at offset %u", count, m_file.Tell());
-  return m_file.Seek(static_cast<s32>(count), SEEKCUR) || Fail("seek error");
+  if (Remaining() < count) return Fail("short read of %u bytes at offset %u", count, m_pos);
+  m_pos += count;
+  return true;
+}
+
+bool SceneReader::SeekTo(u32 offset) {
+  if (m_failed) return false;
+  if (offset > m_size) return Fail("seek to offset %u past the end", offset);
+  m_pos = offset;
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -643,13 +706,13 @@ bool SceneReader::ReadNodes() {
 namespace {
 
 bool ReadScene(RScene& scene, SceneReader& r, u32* trailer) {
-  RFileMEM& file = r.File();
   u32 version = 0;
   char signature[4] = {0, 0, 0, 0};
-  if (r.Remaining() >= 4 && file.TryRead(signature, 4) == 4 && std::memcmp(signature, "Vtsk", 4) == 0) {
+  const u32 begin = r.Tell();
+  if (r.Remaining() >= 4 && r.ReadBytes(signature, 4) && std::memcmp(signature, "Vtsk", 4) == 0) {
     version = r.Read32();
   } else {
-    file.Seek(0, SEEKSTART);
+    r.SeekTo(begin);
   }
   if (!r.Ok()) return false;
   const u8 content = version >= 12 ? r.Read8() : 0;
@@ -708,6 +771,8 @@ bool ReadScene(RScene& scene, SceneReader& r, u32* trailer) {
       RMesh& head = scene.meshes[i];
       bool more = false;
       if (!r.ReadMesh(head, head, more)) return r.Fail("mesh %u", i);
+      // Counted now, while the vertex blocks just read are in the cache.
+      for (u16 p = 0; p < head.primitiveCount; ++p) head.primitives[p].CountNullStats();
       RMesh* tail = &head;
       u32 chainLength = 0;
       while (more) {
@@ -748,7 +813,7 @@ bool ReadScene(RScene& scene, SceneReader& r, u32* trailer) {
       if (RPivot* node = mesh.GetNode()) node->flags |= PIVOT_PHYSICS;
     }
     for (u16 p = 0; p < mesh.primitiveCount; ++p)
-      mesh.primitives[p].Prepare(static_cast<u8>(mesh.GetPriority()), static_cast<s32>(version));
+      mesh.primitives[p].Prepare(static_cast<u8>(mesh.GetPriority()), static_cast<s32>(version), false);
   }
   if (trailer && r.Remaining() >= 4) *trailer = r.Read32();
   return r.Ok();
@@ -774,9 +839,9 @@ bool RScene::LoadFile(const char* fileName, u32* trailer) {
   if (!fileName) return false;
   BlueRoses::ResetLoadStats();
   RFileMEM file;
-  // One read of the whole file: every record is then read from memory, and
-  // large vertex blocks are copied once.
-  if (file.Open(fileName, RFILE_READ | RFILE_WHOLE) < 0) return false;
+  // Read through the reader's own window: large vertex blocks go from the
+  // file straight into their final memory (an archive entry is read in place).
+  if (file.Open(fileName, RFILE_READ) < 0) return false;
   SceneReader reader(file, fileName);
   const bool ok = ReadScene(*this, reader, trailer);
   file.Close();

@@ -10,6 +10,13 @@
 // every index against the array it names, every vertex and index block chain
 // against its data. The first fault is logged once with the file name and
 // fails the load; a short read is such a fault.
+//
+// A file held in memory (an archive entry, an attached block) is read in
+// place. A disk file is read through a small window that starts at the read
+// position; a large block goes from the file straight into the memory it is
+// read into, with the bytes that follow it into the window in the same call.
+#include <memory>
+
 #include "engine/core/Types.h"
 
 class RFileMEM;
@@ -26,7 +33,6 @@ class SceneReader {
  public:
   SceneReader(RFileMEM& file, const char* fileName);
 
-  RFileMEM& File() { return m_file; }
   const char* FileName() const { return m_fileName; }
   // Record-format version, kept in the file object.
   u16 GetVersion() const;
@@ -44,6 +50,9 @@ class SceneReader {
   // A new block of count bytes read from the file (null for 0 or failure).
   u8* ReadBlock(u32 count);
   bool Skip(u32 count);
+  // Moves to offset from the start of the file (false, failed, past its end).
+  bool SeekTo(u32 offset);
+  u32 Tell() const { return m_pos; }
   u32 Remaining() const;
   // False after the first fault.
   bool Ok() const;
@@ -69,7 +78,17 @@ class SceneReader {
 
  private:
   bool ReadSkin(RMesh& mesh, s16 boneCount);
+  // The next n (at most kWindowBytes) bytes, the position moved past them;
+  // null (failed) when fewer remain or the file cannot be read.
+  const u8* Take(u32 n);
+  static constexpr u32 kWindowBytes = 0x20000;
   RFileMEM& m_file;
   const char* m_fileName;
+  const u8* m_data;  // the file's bytes when held in memory, else null
+  u32 m_size;
+  u32 m_pos;
+  u32 m_windowStart;  // file offsets of the window's bytes
+  u32 m_windowEnd;
   bool m_failed;
+  std::unique_ptr<u8[]> m_window;  // kWindowBytes, for a disk file only
 };

@@ -17,6 +17,7 @@
 #include "engine/render/RTexture.h"
 #include "tools/lib/SceneWriter.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -302,6 +303,56 @@ TEST(SceneFile, HostileFilesFailWithTheFileName) {
     if (std::getenv("SCENE_TEST_VERBOSE"))
       for (const LogRecord& r : log.records()) std::printf("%s: %s", c.what, r.text.c_str());
     scene.Free();
+  }
+}
+
+TEST(SceneFile, DiskFileReadsLikeTheSameBytesInMemory) {
+  // Vertex blocks of many sizes, so that blocks start and end inside and
+  // outside the reader's window and the largest go straight from the file:
+  // the disk load must give exactly what a load of the bytes in memory gives.
+  SceneDesc d;
+  d.materials.resize(2);
+  const u16 counts[] = {3, 170, 171, 700, 1365, 1366, 2800, 5000, 4, 2731, 9};
+  d.nodes.resize(sizeof counts / sizeof counts[0]);
+  for (u32 m = 0; m < sizeof counts / sizeof counts[0]; ++m) {
+    SceneMeshDesc mesh;
+    mesh.node = m;
+    ScenePrimitiveDesc p;
+    p.type = 6;
+    p.stride = 24;
+    p.vertexCount = counts[m];
+    p.material = m % 2;
+    std::vector<u8> verts(static_cast<size_t>(counts[m]) * 24);
+    for (size_t i = 0; i < verts.size(); ++i) verts[i] = static_cast<u8>(i * 7 + m);
+    p.vertexBytes = SceneVertexBlock(verts.data(), counts[m], 24);
+    mesh.primitives.push_back(p);
+    d.meshes.push_back(mesh);
+  }
+  const std::vector<u8> bytes = WriteScene(d);
+  TempDir tmp;
+  tmp.Write("big.r", bytes);
+  const std::string path = "host:" + tmp.At("big.r");
+  RScene fromDisk, fromMemory;
+  ASSERT_TRUE(fromDisk.LoadFile(path.c_str()));
+  ASSERT_TRUE(LoadBytes(fromMemory, bytes));
+  ASSERT_EQ(fromDisk.meshCount, fromMemory.meshCount);
+  for (u16 m = 0; m < fromDisk.meshCount; ++m) {
+    SCOPED_TRACE(m);
+    const Primitive& a = fromDisk.meshes[m].primitives[0];
+    const Primitive& b = fromMemory.meshes[m].primitives[0];
+    ASSERT_EQ(a.vertexBytes, b.vertexBytes);
+    EXPECT_EQ(std::memcmp(a.vertices, b.vertices, a.vertexBytes), 0);
+    EXPECT_EQ(a.material - fromDisk.materials, b.material - fromMemory.materials);
+  }
+  // Cut on the disk: refused with the file's name, wherever the cut falls.
+  for (size_t cut : {bytes.size() - 1, bytes.size() - 30000, size_t(5000), size_t(40)}) {
+    SCOPED_TRACE(cut);
+    tmp.Write("cut.r", std::vector<u8>(bytes.begin(), bytes.begin() + static_cast<long>(cut)));
+    LogRecorder log;
+    RScene scene;
+    const std::string cutPath = "host:" + tmp.At("cut.r");
+    EXPECT_FALSE(scene.LoadFile(cutPath.c_str()));
+    EXPECT_TRUE(log.Contains(cutPath, 'E'));
   }
 }
 
