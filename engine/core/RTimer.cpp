@@ -26,7 +26,15 @@ void SystemSleep(u32 ms) {
 }
 
 const RTimerClock kSystemClock = {SystemMillis, MonotonicNanos, SystemSleep};
-RTimerClock g_clock = kSystemClock;
+// The clock the timer reads; a test may put its own in place.
+struct TimerState {
+  RTimerClock clock = kSystemClock;
+};
+
+TimerState& Timer() {
+  static TimerState s;
+  return s;
+}
 
 // Elapsed seconds from base to now; a clock that stepped back gives 0.
 f32 SecondsSince(u64 base, u64 now) {
@@ -111,9 +119,9 @@ void RTimer::ToHourMinSec(f32 seconds, u32& hours, u32& minutes, u32& secs) {
   secs = rest % 60;
 }
 
-u64 RTimer::ReadMillis() { return g_clock.millis(); }
-u64 RTimer::ReadTicks() { return g_clock.ticks(); }
-void RTimer::Sleep(u32 ms) { g_clock.sleepMs(ms); }
+u64 RTimer::ReadMillis() { return Timer().clock.millis(); }
+u64 RTimer::ReadTicks() { return Timer().clock.ticks(); }
+void RTimer::Sleep(u32 ms) { Timer().clock.sleepMs(ms); }
 
 u32 RTimer::TicksPer100ms() {
   if (ticksPer100ms == 0) {
@@ -125,11 +133,11 @@ u32 RTimer::TicksPer100ms() {
 }
 
 void RTimer::SetClock(const RTimerClock* clock) {
-  g_clock = kSystemClock;
+  Timer().clock = kSystemClock;
   if (!clock) return;
-  if (clock->millis) g_clock.millis = clock->millis;
-  if (clock->ticks) g_clock.ticks = clock->ticks;
-  if (clock->sleepMs) g_clock.sleepMs = clock->sleepMs;
+  if (clock->millis) Timer().clock.millis = clock->millis;
+  if (clock->ticks) Timer().clock.ticks = clock->ticks;
+  if (clock->sleepMs) Timer().clock.sleepMs = clock->sleepMs;
 }
 
 const RTimerClock& RTimer::SystemClock() { return kSystemClock; }
