@@ -13,12 +13,8 @@
 namespace {
 
 // The tables connected, in the order they were read.
-struct DBState {
-  DBList tables = {nullptr, nullptr, 0};
-};
-
-DBState& Tables() {
-  static DBState s;
+DBList& Tables() {
+  static DBList s = {nullptr, nullptr, 0};
   return s;
 }
 
@@ -159,9 +155,9 @@ DB::DB() : begin(nullptr), row(nullptr), next(nullptr), prev(nullptr) {}
 
 DB::~DB() {}
 
-DBList& DB::GetList() { return Tables().tables; }
+DBList& DB::GetList() { return Tables(); }
 
-s32 DB::GetTableCount() { return Tables().tables.count; }
+s32 DB::GetTableCount() { return Tables().count; }
 
 bool DB::IsNamed(const DB* table, const Hash& n) { return table && table->name.hash == n.hash; }
 
@@ -241,7 +237,7 @@ bool DB::Connect() {
       RDb::Record* definition = defs.FindRecord(tableName);
       if (!definition) continue;
       DB* table = new DB;
-      Tables().tables.Append(table);
+      Tables().Append(table);
       table->ReadFields(definition, tableName);
     }
     result = true;
@@ -251,10 +247,10 @@ bool DB::Connect() {
   return result;
 }
 
-void DB::Disconnect() { Tables().tables.Clear(); }
+void DB::Disconnect() { Tables().Clear(); }
 
 DB* DB::Find(const Hash& n) {
-  for (DB* t = Tables().tables.first; t; t = t->next)
+  for (DB* t = Tables().first; t; t = t->next)
     if (t->name.hash == n.hash) return t;
   return nullptr;
 }
@@ -289,7 +285,7 @@ bool DB::Unload(const Hash& n) {
 }
 
 void DB::UnloadAll() {
-  for (DB* t = Tables().tables.first; t; t = t->next)
+  for (DB* t = Tables().first; t; t = t->next)
     if (IsLoaded(t)) t->data.Clear();
 }
 

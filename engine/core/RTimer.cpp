@@ -27,12 +27,8 @@ void SystemSleep(u32 ms) {
 
 const RTimerClock kSystemClock = {SystemMillis, MonotonicNanos, SystemSleep};
 // The clock the timer reads; a test may put its own in place.
-struct TimerState {
-  RTimerClock clock = kSystemClock;
-};
-
-TimerState& Timer() {
-  static TimerState s;
+RTimerClock& Timer() {
+  static RTimerClock s = kSystemClock;
   return s;
 }
 
@@ -119,9 +115,9 @@ void RTimer::ToHourMinSec(f32 seconds, u32& hours, u32& minutes, u32& secs) {
   secs = rest % 60;
 }
 
-u64 RTimer::ReadMillis() { return Timer().clock.millis(); }
-u64 RTimer::ReadTicks() { return Timer().clock.ticks(); }
-void RTimer::Sleep(u32 ms) { Timer().clock.sleepMs(ms); }
+u64 RTimer::ReadMillis() { return Timer().millis(); }
+u64 RTimer::ReadTicks() { return Timer().ticks(); }
+void RTimer::Sleep(u32 ms) { Timer().sleepMs(ms); }
 
 u32 RTimer::TicksPer100ms() {
   if (ticksPer100ms == 0) {
@@ -133,11 +129,11 @@ u32 RTimer::TicksPer100ms() {
 }
 
 void RTimer::SetClock(const RTimerClock* clock) {
-  Timer().clock = kSystemClock;
+  Timer() = kSystemClock;
   if (!clock) return;
-  if (clock->millis) Timer().clock.millis = clock->millis;
-  if (clock->ticks) Timer().clock.ticks = clock->ticks;
-  if (clock->sleepMs) Timer().clock.sleepMs = clock->sleepMs;
+  if (clock->millis) Timer().millis = clock->millis;
+  if (clock->ticks) Timer().ticks = clock->ticks;
+  if (clock->sleepMs) Timer().sleepMs = clock->sleepMs;
 }
 
 const RTimerClock& RTimer::SystemClock() { return kSystemClock; }
