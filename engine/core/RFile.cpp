@@ -26,7 +26,7 @@ namespace {
 constexpr u32 kPathCap = 260;
 constexpr u32 kStackDepth = 8;
 
-// What the file module keeps for every thread: the data root, the count of
+// What the file module keeps, shared by all threads: the data root, the count of
 // files open, the directory lock (ChangeDir(path, true) holds it until
 // PopDirAndUnlock, serialising the loaders that use that pair) and the hook
 // that shows the loading icon.
