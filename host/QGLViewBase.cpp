@@ -16,7 +16,15 @@
 #include "host/EngineHooks.h"
 
 namespace {
-QGLViewBase* g_currentView = nullptr;
+// The view whose GL context is current, if any.
+struct QGLViewState {
+  QGLViewBase* currentView = nullptr;
+};
+
+QGLViewState& Views() {
+  static QGLViewState s;
+  return s;
+}
 }
 
 QGLViewBase::QGLViewBase(s32 screen) : m_screen(screen) {
@@ -31,7 +39,7 @@ void QGLViewBase::SetUp() {
 }
 
 QGLViewBase::~QGLViewBase() {
-  if (g_currentView == this) g_currentView = nullptr;
+  if (Views().currentView == this) Views().currentView = nullptr;
   if (m_overlay) {
     DebugOverlay::SetInstance(m_overlay);
     DebugOverlay::Destroy();
@@ -39,8 +47,8 @@ QGLViewBase::~QGLViewBase() {
   BlueRoses::Shutdown();
 }
 
-QGLViewBase* QGLViewBase::GetCurrentView() { return g_currentView; }
-void QGLViewBase::ClearCurrentView() { g_currentView = nullptr; }
+QGLViewBase* QGLViewBase::GetCurrentView() { return Views().currentView; }
+void QGLViewBase::ClearCurrentView() { Views().currentView = nullptr; }
 
 void QGLViewBase::SetClientSize(u16 width, u16 height) {
   m_width = width;
@@ -85,7 +93,7 @@ void QGLViewBase::Frame() {
   View& camera = BlueRoses::GetCamera();
 
   // Frame set-up.
-  g_currentView = this;
+  Views().currentView = this;
   DebugOverlay::SetInstance(m_overlay);
   DebugOverlay::SetVisible(m_debugVisible);
   DebugOverlay::Clear();

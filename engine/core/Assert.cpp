@@ -8,20 +8,28 @@
 #include "engine/core/Format.h"
 
 namespace {
-AssertHandler g_assertHandler = nullptr;
+// The handler a failed assertion reports to, if any.
+struct AssertState {
+  AssertHandler assertHandler = nullptr;
+};
+
+AssertState& Asserts() {
+  static AssertState s;
+  return s;
+}
 }
 
 AssertHandler SetAssertHandler(AssertHandler handler) {
-  AssertHandler old = g_assertHandler;
-  g_assertHandler = handler;
+  AssertHandler old = Asserts().assertHandler;
+  Asserts().assertHandler = handler;
   return old;
 }
 
-AssertHandler GetAssertHandler() { return g_assertHandler; }
+AssertHandler GetAssertHandler() { return Asserts().assertHandler; }
 
 int ReportAssert(const char* file, int line, const char* func, const char* cond,
                  const char* msgFormat, ...) {
-  AssertHandler handler = g_assertHandler;
+  AssertHandler handler = Asserts().assertHandler;
   if (!handler) return 0;
   char message[1024];
   const char* msg = nullptr;
@@ -61,7 +69,7 @@ void BreakIntoDebugger() {
 void MemCopyChecked(void* dst, const void* src, size_t n, const char* file, int line,
                     const char* func, const char* cond) {
   if (!dst || !src) {
-    if (g_assertHandler) ReportAssert(file, line, func, cond, nullptr);
+    if (Asserts().assertHandler) ReportAssert(file, line, func, cond, nullptr);
     return;
   }
   if (n) std::memcpy(dst, src, n);
@@ -70,7 +78,7 @@ void MemCopyChecked(void* dst, const void* src, size_t n, const char* file, int 
 void MemZeroChecked(void* dst, size_t n, const char* file, int line, const char* func,
                     const char* cond) {
   if (!dst) {
-    if (g_assertHandler) ReportAssert(file, line, func, cond, nullptr);
+    if (Asserts().assertHandler) ReportAssert(file, line, func, cond, nullptr);
     return;
   }
   if (n) std::memset(dst, 0, n);

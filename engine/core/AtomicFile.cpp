@@ -14,7 +14,15 @@
 
 namespace {
 
-std::atomic<u32> g_sequence{0};
+// A counter that makes each temporary name differ from the last.
+struct AtomicFileState {
+  std::atomic<u32> sequence{0};
+};
+
+AtomicFileState& AtomicFiles() {
+  static AtomicFileState s;
+  return s;
+}
 
 // Six letters and digits that differ between calls, threads and processes.
 std::string UniqueSuffix() {
@@ -22,7 +30,7 @@ std::string UniqueSuffix() {
   timespec now;
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   u64 v = (u64)now.tv_nsec ^ ((u64)now.tv_sec << 30) ^ ((u64)::getpid() << 20) ^
-          ((u64)g_sequence.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+          ((u64)AtomicFiles().sequence.fetch_add(1) * 0x9E3779B97F4A7C15ull);
   v ^= v >> 29;
   v *= 0xBF58476D1CE4E5B9ull;
   v ^= v >> 32;

@@ -12,7 +12,11 @@
 
 namespace {
 
-DBList g_tables = {nullptr, nullptr, 0};
+// The tables connected, in the order they were read.
+DBList& Tables() {
+  static DBList s = {nullptr, nullptr, 0};
+  return s;
+}
 
 const char kEmptyText[] = "";
 // Separate zeroed values for a missing link and a missing name image.
@@ -151,9 +155,9 @@ DB::DB() : begin(nullptr), row(nullptr), next(nullptr), prev(nullptr) {}
 
 DB::~DB() {}
 
-DBList& DB::GetList() { return g_tables; }
+DBList& DB::GetList() { return Tables(); }
 
-s32 DB::GetTableCount() { return g_tables.count; }
+s32 DB::GetTableCount() { return Tables().count; }
 
 bool DB::IsNamed(const DB* table, const Hash& n) { return table && table->name.hash == n.hash; }
 
@@ -233,7 +237,7 @@ bool DB::Connect() {
       RDb::Record* definition = defs.FindRecord(tableName);
       if (!definition) continue;
       DB* table = new DB;
-      g_tables.Append(table);
+      Tables().Append(table);
       table->ReadFields(definition, tableName);
     }
     result = true;
@@ -243,10 +247,10 @@ bool DB::Connect() {
   return result;
 }
 
-void DB::Disconnect() { g_tables.Clear(); }
+void DB::Disconnect() { Tables().Clear(); }
 
 DB* DB::Find(const Hash& n) {
-  for (DB* t = g_tables.first; t; t = t->next)
+  for (DB* t = Tables().first; t; t = t->next)
     if (t->name.hash == n.hash) return t;
   return nullptr;
 }
@@ -281,7 +285,7 @@ bool DB::Unload(const Hash& n) {
 }
 
 void DB::UnloadAll() {
-  for (DB* t = g_tables.first; t; t = t->next)
+  for (DB* t = Tables().first; t; t = t->next)
     if (IsLoaded(t)) t->data.Clear();
 }
 

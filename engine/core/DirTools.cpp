@@ -40,10 +40,17 @@ namespace {
 
 // The host's abort question; read by the walks, which may run on several
 // threads.
-std::atomic<DirToolsAbortQuestion> g_abortQuestion{nullptr};
+struct DirToolsState {
+  std::atomic<DirToolsAbortQuestion> abortQuestion{nullptr};
+};
+
+DirToolsState& DirTools() {
+  static DirToolsState s;
+  return s;
+}
 
 u8 AbortRequested() {
-  const DirToolsAbortQuestion question = g_abortQuestion.load();
+  const DirToolsAbortQuestion question = DirTools().abortQuestion.load();
   return question ? question() : 0;
 }
 
@@ -498,8 +505,8 @@ bool UnzipStream(wxInputStream& input, const std::string& dir, const char* zipNa
 
 }  // namespace
 
-void SetDirToolsAbortQuestion(DirToolsAbortQuestion question) { g_abortQuestion.store(question); }
-DirToolsAbortQuestion GetDirToolsAbortQuestion() { return g_abortQuestion.load(); }
+void SetDirToolsAbortQuestion(DirToolsAbortQuestion question) { DirTools().abortQuestion.store(question); }
+DirToolsAbortQuestion GetDirToolsAbortQuestion() { return DirTools().abortQuestion.load(); }
 
 u32 RFile::CountFiles(const char* pattern, bool recursive) {
   return CountIn("", pattern ? pattern : "*", recursive);

@@ -12,10 +12,18 @@ RDb::Record* GameString::texts = nullptr;
 
 namespace {
 
-Array<LanguageParam, 4> g_languages;
-FastString<16> g_prefix;
-s8 g_current = -1;
-Array<RDb, 4> g_stores;
+// The languages known, the current one, the file prefix and the stores read for them.
+struct GameStringState {
+  Array<LanguageParam, 4> languages;
+  FastString<16> prefix;
+  s8 current = -1;
+  Array<RDb, 4> stores;
+};
+
+GameStringState& Strings() {
+  static GameStringState s;
+  return s;
+}
 
 // An s8 index can name no more languages.
 const s32 kMaxLanguages = 127;
@@ -24,21 +32,21 @@ const s32 kDefaultOSLang = 2;
 
 s32 Resolve(s8 index) {
   if (index >= 0) return index;
-  return g_current >= 0 ? g_current : 0;
+  return Strings().current >= 0 ? Strings().current : 0;
 }
 
 }  // namespace
 
 void GameString::Init() {
   texts = nullptr;
-  g_current = -1;
+  Strings().current = -1;
 }
 
 bool GameString::LoadLanguages(const char* name) {
   RFile::PushDir(true);
   RFile::ChangeDir("/", false);
-  g_languages.Reset();
-  g_prefix = "";
+  Strings().languages.Reset();
+  Strings().prefix = "";
   RDb db;
   bool result = false;
   if (db.Load(name)) {
@@ -49,10 +57,10 @@ bool GameString::LoadLanguages(const char* name) {
       n = kMaxLanguages;
     }
     if (n > 0) {
-      g_languages.Realloc(n);
+      Strings().languages.Realloc(n);
       for (s32 i = 0; i < n; ++i) {
         FastString<64> key("Lang_%d", i);
-        LanguageParam* lang = g_languages.AddNew();
+        LanguageParam* lang = Strings().languages.AddNew();
         if (!lang) break;
         lang->Name = db.GetString("Name", key, nullptr);
         lang->File = db.GetString("File", key, nullptr);
@@ -70,25 +78,25 @@ bool GameString::LoadLanguages(const char* name) {
 }
 
 void GameString::SetLanguageByPrefix(const char* prefix) {
-  g_current = 0;
+  Strings().current = 0;
   if (!prefix) return;
-  for (s32 i = 0; i < g_languages.Count(); ++i) {
-    if (StrCmpNoCase(g_languages.At(i)->Prefix, prefix) == 0) {
-      g_current = static_cast<s8>(i);
+  for (s32 i = 0; i < Strings().languages.Count(); ++i) {
+    if (StrCmpNoCase(Strings().languages.At(i)->Prefix, prefix) == 0) {
+      Strings().current = static_cast<s8>(i);
       return;
     }
   }
 }
 
 void GameString::InitTexts() {
-  s32 n = g_languages.Count();
+  s32 n = Strings().languages.Count();
   if (n <= 0) return;
   texts = nullptr;
-  g_stores.Reset();
-  g_stores.Realloc(n);
-  g_stores.AddN(n);
-  if (g_current >= 0)
-    SelectLanguage(g_current, false, true);
+  Strings().stores.Reset();
+  Strings().stores.Realloc(n);
+  Strings().stores.AddN(n);
+  if (Strings().current >= 0)
+    SelectLanguage(Strings().current, false, true);
   else
     SelectLanguage(0, true, true);
 }
@@ -99,22 +107,22 @@ void GameString::InitTexts() {
 // no records, and its record "Texts" becomes the texts. Without makeCurrent
 // the current language stays: another language's texts can be selected.
 void GameString::SelectLanguage(s32 index, bool makeCurrent, bool unloadAll) {
-  const s32 cnt = g_stores.Count();
+  const s32 cnt = Strings().stores.Count();
   R_ASSERT_MSG(index >= 0 && index < cnt, "GameString::SelectLanguage: no language %d", index);
   if (index < 0 || index >= cnt) return;
   if (makeCurrent) {
-    if (g_current >= 0 && g_current == index) return;
-    g_current = static_cast<s8>(index);
+    if (Strings().current >= 0 && Strings().current == index) return;
+    Strings().current = static_cast<s8>(index);
   }
   if (unloadAll) {
     texts = nullptr;
-    for (RDb& store : g_stores) store.Unload();
+    for (RDb& store : Strings().stores) store.Unload();
   }
-  RDb* store = g_stores.At(index);
+  RDb* store = Strings().stores.At(index);
   if (store->GetRecordCount() == 0) {
     RFile::PushDir(true);
     RFile::ChangeDir("/languages", false);
-    if (store->Load(g_languages.At(index)->File)) {
+    if (store->Load(Strings().languages.At(index)->File)) {
       RDb::Record* loaded = store->FindRecord("Texts");
       if (loaded) {
         for (s32 i = 0; i < loaded->KeyCount(); ++i) {
@@ -128,7 +136,7 @@ void GameString::SelectLanguage(s32 index, bool makeCurrent, bool unloadAll) {
   texts = store->FindRecord("Texts");
 }
 
-const LanguageParam& GameString::GetLanguage(s8 index) { return g_languages[Resolve(index)]; }
+const LanguageParam& GameString::GetLanguage(s8 index) { return Strings().languages[Resolve(index)]; }
 
 const char* GameString::GetLanguageFile(s8 index) { return GetLanguage(index).File; }
 
@@ -137,15 +145,15 @@ const char* GameString::GetLanguageFolder(s8 index) { return GetLanguage(index).
 u8 GameString::GetASRLang(s8 index) { return GetLanguage(index).ASRLang; }
 
 const char* GameString::GetLanguagePrefix(s8 index, char suffix) {
-  g_prefix = GetLanguage(index).Prefix;
-  if (suffix) g_prefix += suffix;
-  return g_prefix;
+  Strings().prefix = GetLanguage(index).Prefix;
+  if (suffix) Strings().prefix += suffix;
+  return Strings().prefix;
 }
 
 s32 GameString::GetOSLang(s8 index) {
-  s32 i = index >= 0 ? index : (g_current >= 0 ? g_current : kDefaultOSLang);
-  if (index < 0 && !g_languages.At(i)) return kDefaultOSLang;
-  s32 v = g_languages[i].OSLang;
+  s32 i = index >= 0 ? index : (Strings().current >= 0 ? Strings().current : kDefaultOSLang);
+  if (index < 0 && !Strings().languages.At(i)) return kDefaultOSLang;
+  s32 v = Strings().languages[i].OSLang;
   return v < 0 ? kDefaultOSLang : v;
 }
 
@@ -155,7 +163,7 @@ s32 GameString::GetOSLang(s8 index) {
 const char* GameString::FormatDate(s32 a, s32 b, s32 year, s8 flags) {
   static FastString<16> date;
   s32 first = a, second = b;
-  if (flags >= 0 && g_current == 0) {
+  if (flags >= 0 && Strings().current == 0) {
     first = b;
     second = a;
   }
@@ -180,15 +188,15 @@ void GameString::LoadStaticMessages(const char**& out, const char* const* ids) {
 }
 
 void GameString::SetLanguageList(const Array<LanguageParam, 4>& list, const char* prefix) {
-  g_languages = list;
-  g_prefix = prefix;
+  Strings().languages = list;
+  Strings().prefix = prefix;
 }
 
 void GameString::Release() {
   texts = nullptr;
-  g_stores.Reset();
-  g_languages.Reset();
-  g_prefix = "";
+  Strings().stores.Reset();
+  Strings().languages.Reset();
+  Strings().prefix = "";
 }
 
 const char* GameString::GetText(const char* id) {
@@ -196,11 +204,11 @@ const char* GameString::GetText(const char* id) {
   return reinterpret_cast<const char*>(texts->GetValue(id, 35));
 }
 
-s8 GameString::GetCurrentLanguage() { return g_current; }
+s8 GameString::GetCurrentLanguage() { return Strings().current; }
 
-s32 GameString::GetLanguageCount() { return g_languages.Count(); }
+s32 GameString::GetLanguageCount() { return Strings().languages.Count(); }
 
-RDb* GameString::GetStore(s32 index) { return g_stores.At(index); }
+RDb* GameString::GetStore(s32 index) { return Strings().stores.At(index); }
 
 // Each output byte takes one source byte, or two for an escape. Output stops
 // at limit - 1 bytes so that the terminator stays inside the value.

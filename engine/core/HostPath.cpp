@@ -15,8 +15,16 @@ struct Listing {
   std::vector<std::string> names;
 };
 
-std::mutex g_cacheLock;
-std::unordered_map<std::string, Listing> g_listings;
+// The folder listings cached by path, and the lock that guards them.
+struct HostPathState {
+  std::mutex cacheLock;
+  std::unordered_map<std::string, Listing> listings;
+};
+
+HostPathState& HostPaths() {
+  static HostPathState s;
+  return s;
+}
 
 bool PathExists(const std::string& path) {
   struct stat st;
@@ -57,10 +65,10 @@ void ReadListing(const std::string& dir, Listing& out) {
 // Finds the entry of dir whose name equals name ignoring 'A'..'Z' case. A
 // cached listing is read again when the folder changed since.
 bool FindNoCase(const std::string& dir, const std::string& name, std::string& found) {
-  std::lock_guard<std::mutex> guard(g_cacheLock);
-  auto it = g_listings.find(dir);
-  if (it == g_listings.end()) {
-    it = g_listings.emplace(dir, Listing()).first;
+  std::lock_guard<std::mutex> guard(HostPaths().cacheLock);
+  auto it = HostPaths().listings.find(dir);
+  if (it == HostPaths().listings.end()) {
+    it = HostPaths().listings.emplace(dir, Listing()).first;
     ReadListing(dir, it->second);
   } else if (!SameTime(it->second.modified, ModifiedTime(dir))) {
     ReadListing(dir, it->second);
@@ -124,6 +132,6 @@ void HostPath::Map(const char* resolved, const char* dataRoot, std::string& out)
 }
 
 void HostPath::FlushCache() {
-  std::lock_guard<std::mutex> guard(g_cacheLock);
-  g_listings.clear();
+  std::lock_guard<std::mutex> guard(HostPaths().cacheLock);
+  HostPaths().listings.clear();
 }

@@ -6,9 +6,17 @@
 #include "engine/core/Assert.h"
 
 namespace {
-u32 g_mode = 0;
-u32 g_systemBits = 0;
-s32 g_systemState = -1;
+// What the platform module keeps: the mode word, the system bits and the system state.
+struct PlatformState {
+  u32 mode = 0;
+  u32 systemBits = 0;
+  s32 systemState = -1;
+};
+
+PlatformState& Platform() {
+  static PlatformState s;
+  return s;
+}
 
 struct PlatformInfo {
   const char* name;
@@ -23,9 +31,9 @@ const PlatformInfo kPlatforms[PLATFORM_COUNT] = {
 
 void SetModeBit(u32 bit, bool flag) {
   if (flag)
-    g_mode |= bit;
+    Platform().mode |= bit;
   else
-    g_mode &= ~bit;
+    Platform().mode &= ~bit;
 }
 
 // A dual mode on a platform other than "ds" splits its one display in two.
@@ -35,12 +43,12 @@ s32 HalveForDual(s32 size, u32 index) {
 }
 }  // namespace
 
-u32 GetPlatformMode() { return g_mode; }
-void SetPlatformMode(u32 mode) { g_mode = mode; }
+u32 GetPlatformMode() { return Platform().mode; }
+void SetPlatformMode(u32 mode) { Platform().mode = mode; }
 
-u32 GetPlatform() { return g_mode & PLATFORM_INDEX_MASK; }
+u32 GetPlatform() { return Platform().mode & PLATFORM_INDEX_MASK; }
 
-void SetPlatform(u32 index) { g_mode = (g_mode & ~PLATFORM_INDEX_MASK) | (index & PLATFORM_INDEX_MASK); }
+void SetPlatform(u32 index) { Platform().mode = (Platform().mode & ~PLATFORM_INDEX_MASK) | (index & PLATFORM_INDEX_MASK); }
 
 const char* GetPlatformName(u32 index) {
   return index < PLATFORM_COUNT ? kPlatforms[index].name : "";
@@ -53,16 +61,16 @@ u32 FindPlatform(const char* name) {
   return PLATFORM_NOT_FOUND;
 }
 
-bool IsKeepLittleEndian() { return (g_mode & PLATFORM_KEEP_LITTLE) != 0; }
+bool IsKeepLittleEndian() { return (Platform().mode & PLATFORM_KEEP_LITTLE) != 0; }
 void SetKeepLittleEndian(bool flag) { SetModeBit(PLATFORM_KEEP_LITTLE, flag); }
-bool IsWideScreen() { return (g_mode & PLATFORM_WIDE) != 0; }
+bool IsWideScreen() { return (Platform().mode & PLATFORM_WIDE) != 0; }
 void SetWideScreen(bool flag) { SetModeBit(PLATFORM_WIDE, flag); }
-bool IsDualScreen() { return (g_mode & PLATFORM_DUAL) != 0 || GetPlatform() == PLATFORM_DS; }
+bool IsDualScreen() { return (Platform().mode & PLATFORM_DUAL) != 0 || GetPlatform() == PLATFORM_DS; }
 void SetDualScreen(bool flag) { SetModeBit(PLATFORM_DUAL, flag); }
 
 bool IsScreenRotated() {
   u32 p = GetPlatform();
-  return (g_mode & PLATFORM_ROTATED) != 0 && p != PLATFORM_WII && p != PLATFORM_PS3;
+  return (Platform().mode & PLATFORM_ROTATED) != 0 && p != PLATFORM_WII && p != PLATFORM_PS3;
 }
 
 void SetScreenRotated(bool flag) { SetModeBit(PLATFORM_ROTATED, flag); }
@@ -81,21 +89,21 @@ s32 GetScreenHeight(u32 index) {
   return HalveForDual(kPlatforms[index].width, index);
 }
 
-u32 GetSystemBit(u32 n) { return g_systemBits & (1u << (n & 31)); }
+u32 GetSystemBit(u32 n) { return Platform().systemBits & (1u << (n & 31)); }
 
 void SetSystemBit(u32 n, bool flag) {
   if (flag)
-    g_systemBits |= 1u << (n & 31);
+    Platform().systemBits |= 1u << (n & 31);
   else
-    g_systemBits &= ~(1u << (n & 31));
+    Platform().systemBits &= ~(1u << (n & 31));
 }
 
-void SetSystemState(s32 code) { g_systemState = code; }
-void ResetSystemState() { g_systemState = -1; }
+void SetSystemState(s32 code) { Platform().systemState = code; }
+void ResetSystemState() { Platform().systemState = -1; }
 
 s32 GetSystemState() {
-  if ((g_systemState == 1 || g_systemState == 2) && !GetSystemBit(2)) return -1;
-  return g_systemState;
+  if ((Platform().systemState == 1 || Platform().systemState == 2) && !GetSystemBit(2)) return -1;
+  return Platform().systemState;
 }
 
 s32 GetSystemLanguage() { return 0; }

@@ -27,7 +27,22 @@ namespace {
 constexpr u32 kPathCap = 260;
 constexpr u32 kStackDepth = 8;
 
-char g_root[kPathCap];
+// What the file module keeps, shared by all threads: the data root, the count of
+// files open, the directory lock (ChangeDir(path, true) holds it until
+// PopDirAndUnlock, serialising the loaders that use that pair) and the hook
+// that shows the loading icon.
+struct FileState {
+  char root[kPathCap];
+  std::atomic<u32> openCount{0};
+  RMutex dirLock;
+  LoadingIconHook loadingIcon = nullptr;
+};
+
+FileState& Files() {
+  static FileState s;
+  return s;
+}
+
 // The directory stack is each thread's own: a loader on one thread pushes,
 // changes and pops its folder without moving the names another thread
 // resolves. A thread starts at level 0 with no current folder (the root).
@@ -35,12 +50,11 @@ struct DirStack {
   char dirs[kStackDepth][kPathCap];
   u8 level;
 };
-thread_local DirStack t_dirs;
-std::atomic<u32> g_openCount{0};
-// The directory lock: ChangeDir(path, true) holds it until PopDirAndUnlock,
-// serialising the loaders that use that pair.
-RMutex g_dirLock;
-LoadingIconHook g_loadingIcon = nullptr;
+
+DirStack& Dirs() {
+  thread_local DirStack s;
+  return s;
+}
 
 // Appends text to a bounded path; refuses (false, out unchanged) what does not fit.
 bool Append(char* out, const char* text) {
@@ -71,7 +85,7 @@ bool IsAbsolute(const char* name) { return IsDrive(name) || HostPath::IsHostForm
 bool MapName(const char* name, std::string& out) {
   char resolved[kPathCap];
   if (!RFile::Resolve(resolved, name, false)) return false;
-  HostPath::Map(resolved, g_root, out);
+  HostPath::Map(resolved, Files().root, out);
   return true;
 }
 
@@ -119,9 +133,9 @@ bool RFile::Resolve(char* out, const char* name, bool noRoot) {
     return false;
   }
   if (IsAbsolute(name)) return Assign(out, name);
-  if (!noRoot && !Assign(out, g_root)) return false;
+  if (!noRoot && !Assign(out, Files().root)) return false;
   if (name[0] != '/' && name[0] != '\\') {
-    const char* current = t_dirs.dirs[t_dirs.level];
+    const char* current = Dirs().dirs[Dirs().level];
     if (IsAbsolute(current)) {
       if (!Assign(out, current)) return false;
     } else if (!Append(out, current)) {
@@ -138,40 +152,40 @@ void RFile::SetRootDir(const char* path) {
     R_ASSERT_MSG(std::strlen(path) < kPathCap, "FastString overflow: %s", path);
     return;
   }
-  std::strcpy(g_root, path);
+  std::strcpy(Files().root, path);
   HostPath::FlushCache();
 }
 
-const char* RFile::GetRootDir() { return g_root; }
+const char* RFile::GetRootDir() { return Files().root; }
 
 void RFile::InitDirStack() {
-  RMutexLock guard(g_dirLock);
-  t_dirs.level = 0;
-  t_dirs.dirs[0][0] = 0;
+  RMutexLock guard(Files().dirLock);
+  Dirs().level = 0;
+  Dirs().dirs[0][0] = 0;
 }
 
-const char* RFile::GetCurrentDir() { return t_dirs.dirs[t_dirs.level]; }
-u8 RFile::GetDirLevel() { return t_dirs.level; }
+const char* RFile::GetCurrentDir() { return Dirs().dirs[Dirs().level]; }
+u8 RFile::GetDirLevel() { return Dirs().level; }
 
 void RFile::PushDir(bool lock) {
-  bool locked = lock && g_dirLock.Lock();
-  R_ASSERT_MSG((t_dirs.level < kStackDepth - 1), "PushDir(): stack full!");
-  if (t_dirs.level < kStackDepth - 1) {
-    std::strcpy(t_dirs.dirs[t_dirs.level + 1], t_dirs.dirs[t_dirs.level]);
-    ++t_dirs.level;
+  bool locked = lock && Files().dirLock.Lock();
+  R_ASSERT_MSG((Dirs().level < kStackDepth - 1), "PushDir(): stack full!");
+  if (Dirs().level < kStackDepth - 1) {
+    std::strcpy(Dirs().dirs[Dirs().level + 1], Dirs().dirs[Dirs().level]);
+    ++Dirs().level;
   }
-  if (locked) g_dirLock.Unlock();
+  if (locked) Files().dirLock.Unlock();
 }
 
 void RFile::PopDir(bool lock) {
-  bool locked = lock && g_dirLock.Lock();
-  R_ASSERT_MSG(t_dirs.level > 0, "PopDir(): stack empty!");
-  if (t_dirs.level > 0) --t_dirs.level;
-  if (locked) g_dirLock.Unlock();
+  bool locked = lock && Files().dirLock.Lock();
+  R_ASSERT_MSG(Dirs().level > 0, "PopDir(): stack empty!");
+  if (Dirs().level > 0) --Dirs().level;
+  if (locked) Files().dirLock.Unlock();
 }
 
 bool RFile::ChangeDir(const char* path, bool push) {
-  bool locked = g_dirLock.Lock();
+  bool locked = Files().dirLock.Lock();
   if (push) PushDir(false);
   if (!path) {
     R_ASSERT_MSG(path, "null path?");
@@ -181,27 +195,27 @@ bool RFile::ChangeDir(const char* path, bool push) {
     if (path[0] == '/' || path[0] == '\\' || IsAbsolute(path)) {
       fits = Assign(next, path);
     } else {
-      std::strcpy(next, t_dirs.dirs[t_dirs.level]);
+      std::strcpy(next, Dirs().dirs[Dirs().level]);
       AddSlash(next);
       fits = Append(next, path);
     }
-    if (fits) std::strcpy(t_dirs.dirs[t_dirs.level], next);
+    if (fits) std::strcpy(Dirs().dirs[Dirs().level], next);
   }
-  if (!push && locked) g_dirLock.Unlock();
+  if (!push && locked) Files().dirLock.Unlock();
   return true;
 }
 
 void RFile::PopDirAndUnlock() {
   PopDir(false);
-  g_dirLock.Unlock();
+  Files().dirLock.Unlock();
 }
 
-u32 RFile::GetOpenCount() { return g_openCount; }
-void RFile::ResetOpenCount() { g_openCount = 0; }
+u32 RFile::GetOpenCount() { return Files().openCount; }
+void RFile::ResetOpenCount() { Files().openCount = 0; }
 void RFile::Shutdown() {}
 
-void RFile::SetLoadingIconHook(LoadingIconHook hook) { g_loadingIcon = hook; }
-LoadingIconHook RFile::GetLoadingIconHook() { return g_loadingIcon; }
+void RFile::SetLoadingIconHook(LoadingIconHook hook) { Files().loadingIcon = hook; }
+LoadingIconHook RFile::GetLoadingIconHook() { return Files().loadingIcon; }
 
 // ---------------------------------------------------------------------------
 // Paths and existence
@@ -349,7 +363,7 @@ s32 RFile::OpenHost(const char* hostPath, u32 mode) {
   }
   m_fd = fd;
   m_error = 0;
-  ++g_openCount;
+  ++Files().openCount;
   return 0;
 }
 
@@ -535,7 +549,7 @@ RFileMEM::~RFileMEM() {
 }
 
 s32 RFileMEM::Open(const char* name, u32 mode) {
-  if (g_loadingIcon) g_loadingIcon(1, 0.0f);
+  if (Files().loadingIcon) Files().loadingIcon(1, 0.0f);
   if (m_data || m_file.IsOpened()) Close();
   m_data = nullptr;
   m_flags = u16(mode);

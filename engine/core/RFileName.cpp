@@ -8,7 +8,15 @@
 
 namespace {
 
-char g_separator = '_';
+// The character that splits a name from its number.
+struct FileNameState {
+  char separator = '_';
+};
+
+FileNameState& FileNames() {
+  static FileNameState s;
+  return s;
+}
 
 inline bool IsSlash(char c) { return c == '/' || c == '\\'; }
 
@@ -38,8 +46,8 @@ void Part(RFileName::Path& out, const char* source, int pos, int count) {
 
 }  // namespace
 
-void RFileName::SetSeparator(char c) { g_separator = c ? c : '_'; }
-char RFileName::GetSeparator() { return g_separator; }
+void RFileName::SetSeparator(char c) { FileNames().separator = c ? c : '_'; }
+char RFileName::GetSeparator() { return FileNames().separator; }
 
 void RFileName::GetPath(const char* source) {
   Path tmp;
@@ -110,7 +118,7 @@ void RFileName::SplitPathExt(const char* source, Path& path, Path& fileName, Pat
 
 void RFileName::GetPrefix(Path& out, bool keepSeparator) const {
   const char* file = c_str() + LastSlashOf(c_str()) + 1;
-  int at = StrFindChar(file, g_separator);
+  int at = StrFindChar(file, FileNames().separator);
   if (at < 0)
     out = "";
   else
@@ -119,7 +127,7 @@ void RFileName::GetPrefix(Path& out, bool keepSeparator) const {
 
 void RFileName::GetSuffix(Path& out, bool keepSeparator) const {
   const char* file = c_str() + LastSlashOf(c_str()) + 1;
-  int at = StrFindLastChar(file, g_separator);
+  int at = StrFindLastChar(file, FileNames().separator);
   if (at < 0)
     out = "";
   else
@@ -154,20 +162,20 @@ void RFileName::SetPath(const char* dir) {
 }
 
 void RFileName::SetPrefix(const char* prefix, bool noSeparator) {
-  int at = StrFindChar(c_str(), g_separator);
+  int at = StrFindChar(c_str(), FileNames().separator);
   Path next = prefix ? prefix : "";
-  if (!noSeparator) next += g_separator;
+  if (!noSeparator) next += FileNames().separator;
   next += c_str() + (at >= 0 ? at + 1 : 0);
   *this = next.c_str();
 }
 
 void RFileName::RemoveSuffix() {
-  int at = StrFindLastChar(c_str(), g_separator);
+  int at = StrFindLastChar(c_str(), FileNames().separator);
   if (at >= 0) Truncate(at);
 }
 
 void RFileName::RemovePrefix() {
-  int at = StrFindChar(c_str(), g_separator);
+  int at = StrFindChar(c_str(), FileNames().separator);
   if (at >= 0) RemoveLeft(at + 1);
 }
 
@@ -228,7 +236,7 @@ RFileName::Path& RFileName::SetNumber(Path& out, const char* name, int maxLength
   text.GetSuffix(suffix, false);
   if (!suffix.IsEmpty() && IsAllDigits(suffix)) text.RemoveSuffix();
   if (maxLength >= 3 && text.Length() > maxLength - 3) text.Truncate(maxLength - 3);
-  text.Appendf("%c%02d", g_separator, number);
+  text.Appendf("%c%02d", FileNames().separator, number);
   out = text.c_str();
   return out;
 }

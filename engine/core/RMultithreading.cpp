@@ -36,7 +36,15 @@ struct RThreadControl {
 };
 
 namespace {
-std::atomic<u32> g_stopTimeoutMs{2000};
+// How long a stop waits for a thread before giving up on it.
+struct ThreadingState {
+  std::atomic<u32> stopTimeoutMs{2000};
+};
+
+ThreadingState& Threading() {
+  static ThreadingState s;
+  return s;
+}
 thread_local RThreadControl* t_currentThread = nullptr;
 
 void ReleaseControl(RThreadControl* c) {
@@ -115,8 +123,8 @@ int RThread::NiceOffset(RThreadPriority priorityClass) {
   }
 }
 
-void RThread::SetStopTimeout(u32 milliseconds) { g_stopTimeoutMs = milliseconds; }
-u32 RThread::GetStopTimeout() { return g_stopTimeoutMs; }
+void RThread::SetStopTimeout(u32 milliseconds) { Threading().stopTimeoutMs = milliseconds; }
+u32 RThread::GetStopTimeout() { return Threading().stopTimeoutMs; }
 
 RThread::~RThread() {
   if (handle) Terminate(0);
@@ -194,11 +202,11 @@ bool RThread::Terminate(u32 ignored) {
     std::unique_lock<std::mutex> hold(c->m);
     c->stop = true;
     c->cv.notify_all();
-    ended = c->cv.wait_for(hold, std::chrono::milliseconds(g_stopTimeoutMs.load()), [c] { return c->finished; });
+    ended = c->cv.wait_for(hold, std::chrono::milliseconds(Threading().stopTimeoutMs.load()), [c] { return c->finished; });
   }
   if (ended) return Join(nullptr);
   LogWarning(LOG_ENGINE, "RThread::Terminate: the thread did not stop within %u ms and is abandoned",
-             static_cast<unsigned>(g_stopTimeoutMs.load()));
+             static_cast<unsigned>(Threading().stopTimeoutMs.load()));
   pthread_detach(c->thread);
   ReleaseControl(c);
   handle = nullptr;

@@ -26,7 +26,11 @@ void SystemSleep(u32 ms) {
 }
 
 const RTimerClock kSystemClock = {SystemMillis, MonotonicNanos, SystemSleep};
-RTimerClock g_clock = kSystemClock;
+// The clock the timer reads; a test may put its own in place.
+RTimerClock& Timer() {
+  static RTimerClock s = kSystemClock;
+  return s;
+}
 
 // Elapsed seconds from base to now; a clock that stepped back gives 0.
 f32 SecondsSince(u64 base, u64 now) {
@@ -111,9 +115,9 @@ void RTimer::ToHourMinSec(f32 seconds, u32& hours, u32& minutes, u32& secs) {
   secs = rest % 60;
 }
 
-u64 RTimer::ReadMillis() { return g_clock.millis(); }
-u64 RTimer::ReadTicks() { return g_clock.ticks(); }
-void RTimer::Sleep(u32 ms) { g_clock.sleepMs(ms); }
+u64 RTimer::ReadMillis() { return Timer().millis(); }
+u64 RTimer::ReadTicks() { return Timer().ticks(); }
+void RTimer::Sleep(u32 ms) { Timer().sleepMs(ms); }
 
 u32 RTimer::TicksPer100ms() {
   if (ticksPer100ms == 0) {
@@ -125,11 +129,11 @@ u32 RTimer::TicksPer100ms() {
 }
 
 void RTimer::SetClock(const RTimerClock* clock) {
-  g_clock = kSystemClock;
+  Timer() = kSystemClock;
   if (!clock) return;
-  if (clock->millis) g_clock.millis = clock->millis;
-  if (clock->ticks) g_clock.ticks = clock->ticks;
-  if (clock->sleepMs) g_clock.sleepMs = clock->sleepMs;
+  if (clock->millis) Timer().millis = clock->millis;
+  if (clock->ticks) Timer().ticks = clock->ticks;
+  if (clock->sleepMs) Timer().sleepMs = clock->sleepMs;
 }
 
 const RTimerClock& RTimer::SystemClock() { return kSystemClock; }

@@ -6,7 +6,15 @@
 #include "engine/core/Format.h"
 
 namespace {
-char g_conversion[256];
+// The buffer the number-to-text conversions hand back.
+struct StringUtilState {
+  char conversion[256];
+};
+
+StringUtilState& Conversion() {
+  static StringUtilState s;
+  return s;
+}
 const char kDigits[] = "0123456789ABCDEF";
 
 inline int ValidBase(int base) { return base >= 2 && base <= 16 ? base : 10; }
@@ -142,24 +150,24 @@ int FormatUnsigned(char* dst, u32 value, int base, int width, char pad, bool neg
 }
 
 const char* UIntToHex(u32 value) {
-  g_conversion[FormatUnsigned(g_conversion, value, 16, 0, ' ', false)] = 0;
-  return g_conversion;
+  Conversion().conversion[FormatUnsigned(Conversion().conversion, value, 16, 0, ' ', false)] = 0;
+  return Conversion().conversion;
 }
 
 const char* UIntToDec(u32 value) {
-  g_conversion[FormatUnsigned(g_conversion, value, 10, 0, ' ', false)] = 0;
-  return g_conversion;
+  Conversion().conversion[FormatUnsigned(Conversion().conversion, value, 10, 0, ' ', false)] = 0;
+  return Conversion().conversion;
 }
 
 const char* IntToDec(s32 value) {
   u32 magnitude = value < 0 ? 0u - static_cast<u32>(value) : static_cast<u32>(value);
-  g_conversion[FormatUnsigned(g_conversion, magnitude, 10, 0, ' ', value < 0)] = 0;
-  return g_conversion;
+  Conversion().conversion[FormatUnsigned(Conversion().conversion, magnitude, 10, 0, ' ', value < 0)] = 0;
+  return Conversion().conversion;
 }
 
 const char* FloatToText(f32 value) {
-  Snprintf(g_conversion, sizeof g_conversion, "%.4f", static_cast<double>(value));
-  return g_conversion;
+  Snprintf(Conversion().conversion, sizeof Conversion().conversion, "%.4f", static_cast<double>(value));
+  return Conversion().conversion;
 }
 
 f32 TextToFloat(const char* text) {

@@ -1,13 +1,21 @@
 #include "engine/device/Input.h"
 
 namespace {
-Input g_pads[Input::kMaxPads] = {};
-s32 g_padCount = 1;
+// The pads and how many are in use.
+struct InputState {
+  Input pads[Input::kMaxPads] = {};
+  s32 padCount = 1;
+};
+
+InputState& Pads() {
+  static InputState s;
+  return s;
+}
 }  // namespace
 
 Input* Input::Get(s32 pad) {
-  if (pad < 0 || pad >= g_padCount) return nullptr;
-  return &g_pads[pad];
+  if (pad < 0 || pad >= Pads().padCount) return nullptr;
+  return &Pads().pads[pad];
 }
 
 void Input::ClearButtons(Input* input, u32 mask) {
@@ -19,11 +27,11 @@ void Input::ClearButtons(Input* input, u32 mask) {
 void Input::PrintControllerInfo() {}
 
 void Input::SetPadCount(s32 count) {
-  g_padCount = count < 0 ? 0 : count > kMaxPads ? static_cast<s32>(kMaxPads) : count;
+  Pads().padCount = count < 0 ? 0 : count > kMaxPads ? static_cast<s32>(kMaxPads) : count;
 }
 
-s32 Input::GetPadCount() { return g_padCount; }
+s32 Input::GetPadCount() { return Pads().padCount; }
 
 void Input::ResetAll() {
-  for (Input& pad : g_pads) pad = Input();
+  for (Input& pad : Pads().pads) pad = Input();
 }

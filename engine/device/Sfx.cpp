@@ -1,13 +1,21 @@
 #include "engine/device/Sfx.h"
 
 namespace {
-const Sfx::Service* g_service = nullptr;
+// The sound service installed, if any.
+struct SfxState {
+  const Sfx::Service* service = nullptr;
+};
+
+SfxState& Sounds() {
+  static SfxState s;
+  return s;
+}
 }  // namespace
 
 bool Sfx::IsPlaying(const Sfx* sound) {
-  return g_service && g_service->isPlaying ? g_service->isPlaying(sound) : false;
+  return Sounds().service && Sounds().service->isPlaying ? Sounds().service->isPlaying(sound) : false;
 }
 
-s32 Sfx::Play(Sfx* sound) { return g_service && g_service->play ? g_service->play(sound) : 0; }
+s32 Sfx::Play(Sfx* sound) { return Sounds().service && Sounds().service->play ? Sounds().service->play(sound) : 0; }
 
-void Sfx::SetService(const Service* service) { g_service = service; }
+void Sfx::SetService(const Service* service) { Sounds().service = service; }

@@ -8,8 +8,15 @@
 namespace {
 // The generator is defined before the list so that it outlives it: the list's
 // destructor gives every id back at unload.
-IDGen gColorIds(255);
-ColorResourceList gColors;
+struct ColorResourceState {
+  IDGen colorIds{255};
+  ColorResourceList colors;
+};
+
+ColorResourceState& Colors() {
+  static ColorResourceState s;
+  return s;
+}
 }  // namespace
 
 ColorResourceList::~ColorResourceList() { Clear(); }
@@ -45,13 +52,13 @@ void ColorResourceList::Clear() {
   count = 0;
 }
 
-ColorResource::ColorResource() : id(static_cast<u16>(gColorIds.NewID())) {}
+ColorResource::ColorResource() : id(static_cast<u16>(Colors().colorIds.NewID())) {}
 
-ColorResource::~ColorResource() { gColorIds.FreeID(id); }
+ColorResource::~ColorResource() { Colors().colorIds.FreeID(id); }
 
-ColorResourceList& ColorResource::GetList() { return gColors; }
+ColorResourceList& ColorResource::GetList() { return Colors().colors; }
 
-IDGen& ColorResource::GetIDGen() { return gColorIds; }
+IDGen& ColorResource::GetIDGen() { return Colors().colorIds; }
 
 bool ColorResource::Load(const char* name) {
   FreeAll();
@@ -71,11 +78,11 @@ bool ColorResource::Load(const char* name) {
   }
   for (s32 i = 0; i < n; ++i) {
     FastString<32> record("Color_%d", i);
-    ColorResource* entry = gColors.AppendNew();
+    ColorResource* entry = Colors().colors.AppendNew();
     entry->refCount = 1;
     // The file gives the id: the one taken when the entry was made goes back.
-    gColorIds.FreeID(entry->id);
-    entry->id = static_cast<u16>(gColorIds.UseID(db.Get<u16, 8>("Id", record.c_str(), 0)) & 0xFFFF);
+    Colors().colorIds.FreeID(entry->id);
+    entry->id = static_cast<u16>(Colors().colorIds.UseID(db.Get<u16, 8>("Id", record.c_str(), 0)) & 0xFFFF);
     entry->colour = db.Get<u32, 10>("Color", record.c_str(), DEFAULT_COLOR);
     entry->name = db.GetString("Name", record.c_str(), "");
   }
@@ -83,11 +90,11 @@ bool ColorResource::Load(const char* name) {
   return true;
 }
 
-void ColorResource::FreeAll() { gColors.Clear(); }
+void ColorResource::FreeAll() { Colors().colors.Clear(); }
 
 ColorResource* ColorResource::FindById(u16 id) {
   if (id == NO_ID) return nullptr;
-  for (ColorResource* e = gColors.First(); e; e = e->next)
+  for (ColorResource* e = Colors().colors.First(); e; e = e->next)
     if (e->id == id) return e;
   return nullptr;
 }
@@ -95,7 +102,7 @@ ColorResource* ColorResource::FindById(u16 id) {
 ColorResource* ColorResource::FindByName(const char* name) {
   if (!name) return nullptr;
   u32 h = Hash::Compute(name);
-  for (ColorResource* e = gColors.First(); e; e = e->next)
+  for (ColorResource* e = Colors().colors.First(); e; e = e->next)
     if (e->name.GetHash() == h) return e;
   return nullptr;
 }
@@ -112,16 +119,16 @@ u32 ColorResource::ColorOf(u16 id) {
 u16 ColorResource::AddByName(const char* name) {
   if (!name) return NO_ID;
   if (ColorResource* e = FindByName(name)) return e->id;
-  ColorResource* e = gColors.AppendNew();
+  ColorResource* e = Colors().colors.AppendNew();
   e->refCount = 1;
   e->name = name;
   return e->id;
 }
 
 u16 ColorResource::AddByColor(u32 colour) {
-  for (ColorResource* e = gColors.First(); e; e = e->next)
+  for (ColorResource* e = Colors().colors.First(); e; e = e->next)
     if (e->colour == colour) return e->id;
-  ColorResource* e = gColors.AppendNew();
+  ColorResource* e = Colors().colors.AppendNew();
   e->refCount = 1;
   e->colour = colour;
   e->name = FastString<32>("Col_%04d", e->id).c_str();
@@ -135,7 +142,7 @@ int ColorResource::Release(ColorResource* entry) {
     return 1;
   }
   entry->refCount = 0;
-  gColors.Remove(entry);
+  Colors().colors.Remove(entry);
   delete entry;
   return 0;
 }

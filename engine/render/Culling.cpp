@@ -14,8 +14,16 @@
 
 namespace {
 
-u16 g_clipMask = 0;
-f32 g_clipPlanes[CLIP_PLANE_COUNT][4] = {};
+// The clip planes in use and the mask of those enabled.
+struct CullingState {
+  u16 clipMask = 0;
+  f32 clipPlanes[CLIP_PLANE_COUNT][4] = {};
+};
+
+CullingState& Clipping() {
+  static CullingState s;
+  return s;
+}
 
 constexpr u32 kScratchBytes = 256;
 constexpr u32 kHeaderBytes = 4;
@@ -50,7 +58,7 @@ bool CullBoxPlanes(const f32 (*planes)[4], const f32 box[6], u16 planeMask) {
       if (clip) mask = static_cast<u16>(mask | (1u << i));
     }
   }
-  g_clipMask = mask;
+  Clipping().clipMask = mask;
   return true;
 }
 
@@ -97,17 +105,17 @@ void ForEachQueuedTriangle(const Primitive* prim, F fn) {
 
 namespace BlueRoses {
 
-u16 GetClipMask() { return g_clipMask; }
-void SetClipMask(u16 mask) { g_clipMask = mask; }
+u16 GetClipMask() { return Clipping().clipMask; }
+void SetClipMask(u16 mask) { Clipping().clipMask = mask; }
 
 bool CullBox(const f32 box[6]) { return CullBoxPlanes(GetWorldClipPlanes(), box, 0x3F); }
 bool CullBoxMasked(const f32 box[6], u16 planeMask) { return CullBoxPlanes(GetWorldClipPlanes(), box, planeMask); }
 
 void CopyClipPlanes() { SetClipPlanes(GetWorldClipPlanes()); }
 
-void SetClipPlanes(const f32 planes[CLIP_PLANE_COUNT][4]) { std::memcpy(g_clipPlanes, planes, sizeof(g_clipPlanes)); }
+void SetClipPlanes(const f32 planes[CLIP_PLANE_COUNT][4]) { std::memcpy(Clipping().clipPlanes, planes, sizeof(Clipping().clipPlanes)); }
 
-const f32 (*GetClipPlaneCopy())[4] { return g_clipPlanes; }
+const f32 (*GetClipPlaneCopy())[4] { return Clipping().clipPlanes; }
 
 bool GetClipLayout(const Primitive* primitive, ClipLayout* out) {
   if (!primitive || !out || primitive->stride == 0) return false;
@@ -170,7 +178,7 @@ s32 ClipPolygon(const ClipLayout& layout, const f32 plane[4], u8* out, u32 outCa
 
 const u8* ClipPrimitive(const Primitive* prim, bool osdTable) {
   BlueRosesState& s = GetState();
-  u32 planeBits = g_clipMask & 0x1F;
+  u32 planeBits = Clipping().clipMask & 0x1F;
   bool forcedNear = false;
   if ((s.flags & BR_DEPTH_256) && !osdTable) {
     planeBits |= 1;
@@ -200,10 +208,10 @@ const u8* ClipPrimitive(const Primitive* prim, bool osdTable) {
     s32 next = 0;
     for (u32 i = 0; i < 5; ++i) {
       if (!(planeBits & (1u << i))) continue;
-      const s32 r = ClipPolygon(layout, g_clipPlanes[i], scratch[next], capacity, poly, count);
+      const s32 r = ClipPolygon(layout, Clipping().clipPlanes[i], scratch[next], capacity, poly, count);
       if (r == CLIP_DROPPED) return;
       if (!forcedNear && i != 0 &&
-          ClipPolygon(layout, g_clipPlanes[6 + i], nullptr, 0, poly, count) == CLIP_DROPPED)
+          ClipPolygon(layout, Clipping().clipPlanes[6 + i], nullptr, 0, poly, count) == CLIP_DROPPED)
         return;
       if (r > 0) {
         poly = scratch[next];

@@ -17,8 +17,6 @@
 
 namespace {
 
-std::atomic<DebugOverlay*> g_current{nullptr};
-DebugOverlay::TextDrawer g_drawer = nullptr;
 // The renderer's text-packet drawing.
 const DebugOverlay::TextDrawer kRendererDrawer = &OTable::DrawTextPacket;
 
@@ -28,12 +26,22 @@ const Hash& DebugFontName() {
   return name;
 }
 
-// The log lines' lock, made when the library loads.
+// The log lines' lock, made with the overlay's state.
 struct LogLock {
   RMutex mutex;
   LogLock() { mutex.Init(); }
 };
-LogLock g_logLock;
+// The overlay instance, its text drawer and the lock of its log lines.
+struct OverlayState {
+  std::atomic<DebugOverlay*> current{nullptr};
+  DebugOverlay::TextDrawer drawer = nullptr;
+  LogLock logLock;
+};
+
+OverlayState& Overlay() {
+  static OverlayState s;
+  return s;
+}
 
 }  // namespace
 
@@ -52,7 +60,7 @@ void DebugOverlay::Release() {
 
 DebugOverlay* DebugOverlay::Create(u32) {
   DebugOverlay* overlay = new DebugOverlay();
-  g_current = overlay;
+  Overlay().current = overlay;
   overlay->m_font = g_FontList.Get(DebugFontName(), 0);
   if (overlay->m_font) {
     // The overlay's font is drawn as loaded: no loader flag.
@@ -63,7 +71,7 @@ DebugOverlay* DebugOverlay::Create(u32) {
   if (!overlay->m_font || !overlay->m_text || !overlay->m_entries) {
     LogError(LOG_ENGINE, "Can't initialize debug font!");
     delete overlay;
-    g_current = nullptr;
+    Overlay().current = nullptr;
     return nullptr;
   }
   overlay->m_cursor = 0;
@@ -77,26 +85,26 @@ void DebugOverlay::Destroy() {
   DebugOverlay* overlay;
   {
     // Another thread may be adding a log line to this overlay.
-    RMutexLock lock(g_logLock.mutex);
-    overlay = g_current.exchange(nullptr);
+    RMutexLock lock(Overlay().logLock.mutex);
+    overlay = Overlay().current.exchange(nullptr);
     if (overlay) overlay->m_log.Clear();
   }
   delete overlay;
 }
 
-void DebugOverlay::SetInstance(DebugOverlay* overlay) { g_current = overlay; }
-DebugOverlay* DebugOverlay::GetInstance() { return g_current; }
+void DebugOverlay::SetInstance(DebugOverlay* overlay) { Overlay().current = overlay; }
+DebugOverlay* DebugOverlay::GetInstance() { return Overlay().current; }
 
 void DebugOverlay::SetVisible(u8 visible) {
-  if (DebugOverlay* o = g_current) o->m_visible = o->m_logVisible = visible;
+  if (DebugOverlay* o = Overlay().current) o->m_visible = o->m_logVisible = visible;
 }
 
 void DebugOverlay::SetLine(u8 line) {
-  if (DebugOverlay* o = g_current) o->m_line = line;
+  if (DebugOverlay* o = Overlay().current) o->m_line = line;
 }
 
 void DebugOverlay::Clear() {
-  if (DebugOverlay* o = g_current) {
+  if (DebugOverlay* o = Overlay().current) {
     o->m_cursor = 0;
     o->m_count = 0;
     o->m_line = 0;
@@ -104,17 +112,17 @@ void DebugOverlay::Clear() {
 }
 
 s32 DebugOverlay::GetLineHeight() {
-  DebugOverlay* o = g_current;
+  DebugOverlay* o = Overlay().current;
   return o && o->m_font ? o->m_font->GetLineHeight() : 0;
 }
 
 u8 DebugOverlay::IsVisible() {
-  DebugOverlay* o = g_current;
+  DebugOverlay* o = Overlay().current;
   return o ? o->m_visible : 0;
 }
 
 void DebugOverlay::NotifyFont() {
-  DebugOverlay* o = g_current;
+  DebugOverlay* o = Overlay().current;
   if (o && o->m_font) o->m_font->Idle();
 }
 
@@ -137,7 +145,7 @@ void DebugOverlay::Queue(s64 x, s64 y, const char* text) {
 }
 
 DebugOverlay* DebugOverlay::Printing() {
-  DebugOverlay* o = g_current;
+  DebugOverlay* o = Overlay().current;
   return o && o->m_visible ? o : nullptr;
 }
 
@@ -177,8 +185,8 @@ void DebugOverlay::PrintAtPixel(s32 x, s32 y, const char* format, ...) {
 
 void DebugOverlay::AddLogLine(const char* format, ...) {
   if (!format) return;
-  RMutexLock lock(g_logLock.mutex);
-  DebugOverlay* o = g_current;
+  RMutexLock lock(Overlay().logLock.mutex);
+  DebugOverlay* o = Overlay().current;
   if (!o) return;
   if (o->m_log.Count() >= static_cast<s32>(MAX_LOG_LINES)) o->m_log.Remove(o->m_log.First());
   NODE<RString>* node = o->m_log.AddNew();
@@ -190,29 +198,29 @@ void DebugOverlay::AddLogLine(const char* format, ...) {
 }
 
 s32 DebugOverlay::CopyLog(RString* out, s32 max) {
-  RMutexLock lock(g_logLock.mutex);
+  RMutexLock lock(Overlay().logLock.mutex);
   s32 n = 0;
   for (NODE<RString>* node = m_log.First(); node && n < max; node = node->next) out[n++] = node->data;
   return n;
 }
 
 void DebugOverlay::DrawLog(u32 firstRow) {
-  DebugOverlay* o = g_current;
+  DebugOverlay* o = Overlay().current;
   if (!o) return;
   if (Input* pad = Input::Get(0)) {
     if (pad->Pressed() == LOG_TOGGLE_BUTTON) o->m_logVisible = !o->m_logVisible;
   }
-  RMutexLock lock(g_logLock.mutex);
+  RMutexLock lock(Overlay().logLock.mutex);
   if (!o->m_logVisible) return;
   s32 row = static_cast<s32>(firstRow);
   for (NODE<RString>* node = o->m_log.First(); node; node = node->next)
     PrintAt(0, row++, "%s", node->data.c_str());
 }
 
-void DebugOverlay::SetTextDrawer(TextDrawer drawer) { g_drawer = drawer; }
+void DebugOverlay::SetTextDrawer(TextDrawer drawer) { Overlay().drawer = drawer; }
 
 void DebugOverlay::Draw() {
-  DebugOverlay* o = g_current;
+  DebugOverlay* o = Overlay().current;
   if (!o || !o->m_font || !o->m_visible) return;
   FontPrint::SetPrintParam(0.0f);
   TextState& state = GetTextState();
@@ -226,7 +234,7 @@ void DebugOverlay::Draw() {
   const s32 heightOffset = -static_cast<s32>(static_cast<f32>(BlueRoses::GetLogicalHeight()) * 0.5f);
   BlueRoses::ClearDepth();
 
-  const TextDrawer drawer = g_drawer ? g_drawer : kRendererDrawer;
+  const TextDrawer drawer = Overlay().drawer ? Overlay().drawer : kRendererDrawer;
   // Every font of the font list is a FontOAM (fonts are loaded only by it).
   FontOAM* font = static_cast<FontOAM*>(o->m_font);
   // The packets are drawn as the on-screen table draws its own.

@@ -17,7 +17,10 @@ RResourceList<FontPrint> g_FontList(1024);
 
 namespace {
 
-TextState g_textState;
+TextState& Text() {
+  static TextState s;
+  return s;
+}
 
 // The glyph of every character code.
 struct GlyphTable {
@@ -44,7 +47,7 @@ const GlyphTable g_glyphTable;
 
 }  // namespace
 
-TextState& GetTextState() { return g_textState; }
+TextState& GetTextState() { return Text(); }
 
 // ---------------------------------------------------------------------------
 // Font data
@@ -156,7 +159,7 @@ s32 FontPrint::GetWordWidth(const char* text) const {
 // Printing with the text state
 
 void FontPrint::PrintShadow(s32 x, s32 y, const char* text, s32 max) {
-  TextState& st = g_textState;
+  TextState& st = Text();
   if (!st.shadowFlags) return;
   const s32 o = st.shadowOffset;
   const s32 sx = x + ((st.shadowFlags & 1) ? o : 0) - ((st.shadowFlags & 2) ? o : 0);
@@ -175,7 +178,7 @@ s32 FontPrint::PrintCentered(s32 x, s32 y, const char* text) {
 
 s32 FontPrint::PrintAligned(s32 x, s32 y, const char* text) {
   s32 at;
-  switch (g_textState.align & ~ALIGN_MIDDLE) {
+  switch (Text().align & ~ALIGN_MIDDLE) {
     case ALIGN_LEFT:
       at = x;
       break;
@@ -232,7 +235,7 @@ void FontPrint::PrintAlignedUnderlined(s32 x, s32 y, const char* text) {
 // Text boxes
 
 void FontPrint::Layout(TextLayout& out, const char* text, s32 max) const {
-  const TextState& st = g_textState;
+  const TextState& st = Text();
   const s32 x0 = st.box[0], y0 = st.box[1], x1 = st.box[2], y1 = st.box[3];
   const s32 step = LineStep();
   s32 lines = (y1 + st.lineSpacing - y0) / (step != 0 ? -step : -1);
@@ -287,7 +290,7 @@ void FontPrint::Layout(TextLayout& out, const char* text, s32 max) const {
 }
 
 void FontPrint::LineStart(const TextLine& line, f32* x, f32* gap) const {
-  const TextState& st = g_textState;
+  const TextState& st = Text();
   const s32 x0 = st.box[0], x1 = st.box[2];
   const s32 space = data ? data->spaceWidth : 0;
   const s32 spaced = (line.wordCount - 1) * space + line.width;
@@ -304,10 +307,10 @@ void FontPrint::LineStart(const TextLine& line, f32* x, f32* gap) const {
   }
 }
 
-s32 FontPrint::LineStep() const { return GetLineHeight() + g_textState.lineSpacing; }
+s32 FontPrint::LineStep() const { return GetLineHeight() + Text().lineSpacing; }
 
 s32 FontPrint::BoxTop(const TextLayout& layout) const {
-  const TextState& st = g_textState;
+  const TextState& st = Text();
   s32 y = st.box[1];
   if (st.align & ALIGN_MIDDLE) y += (st.box[3] - st.box[1] + layout.held * LineStep()) >> 1;
   return y;
@@ -443,7 +446,7 @@ s32 FontOAM::Print(s32 x, s32 y, const char* text, s32 max) {
 }
 
 bool FontOAM::AddTextPacket(FontOAM* font, s32 x, s32 y, const char* text) {
-  const TextState& st = g_textState;
+  const TextState& st = Text();
   return BlueRoses::AddText(static_cast<u16>(x), static_cast<u16>(y), st.matrix, text, st.colour, font,
                             st.priority) != nullptr;
 }

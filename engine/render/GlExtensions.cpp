@@ -7,7 +7,15 @@
 #include "engine/core/Log.h"
 
 namespace {
-bool g_started = false;
+// Whether the extensions were looked up.
+struct GlExtensionsState {
+  bool started = false;
+};
+
+GlExtensionsState& Extensions() {
+  static GlExtensionsState s;
+  return s;
+}
 
 Display* CurrentDisplay() { return glXGetCurrentContext() ? glXGetCurrentDisplay() : nullptr; }
 
@@ -23,7 +31,7 @@ int CurrentScreen(Display* display) {
 namespace GlExtensions {
 
 bool Start() {
-  if (g_started) return true;
+  if (Extensions().started) return true;
   if (!glXGetCurrentContext()) {
     LogError(LOG_ENGINE, "GlExtensions: no current GL context\n");
     return false;
@@ -38,11 +46,11 @@ bool Start() {
   // Loading may leave a harmless GL error behind (extension string queries).
   while (glGetError() != GL_NO_ERROR) {
   }
-  g_started = true;
+  Extensions().started = true;
   return true;
 }
 
-bool IsStarted() { return g_started; }
+bool IsStarted() { return Extensions().started; }
 
 bool FindExtension(const char* list, const char* name) {
   if (!list || !name || !*name || std::strchr(name, ' ')) return false;
@@ -69,7 +77,7 @@ bool HasGLX(const char* name) {
 }
 
 bool HasSwapControl() {
-  if (!g_started) return false;
+  if (!Extensions().started) return false;
   return (GLXEW_EXT_swap_control && glXSwapIntervalEXT) ||
          (GLXEW_MESA_swap_control && glXSwapIntervalMESA) ||
          (GLXEW_SGI_swap_control && glXSwapIntervalSGI);
@@ -77,7 +85,7 @@ bool HasSwapControl() {
 
 bool SetSwapInterval(u32 interval) {
   Display* display = CurrentDisplay();
-  if (!g_started || !display) return false;
+  if (!Extensions().started || !display) return false;
   GLXDrawable drawable = glXGetCurrentDrawable();
   if (GLXEW_EXT_swap_control && glXSwapIntervalEXT && drawable) {
     glXSwapIntervalEXT(display, drawable, static_cast<int>(interval));

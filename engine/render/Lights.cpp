@@ -20,7 +20,15 @@
 
 namespace {
 
-u32 g_colorWord = 0xFFFFFFFFu;
+// The colour word last given to the lights.
+struct LightsState {
+  u32 colorWord = 0xFFFFFFFFu;
+};
+
+LightsState& Lights() {
+  static LightsState s;
+  return s;
+}
 
 const f32 kNoSpecular[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 
@@ -95,12 +103,12 @@ bool ShadowList::AddCaster(u32 id, const f32 position[3]) {
 
 namespace BlueRoses {
 
-u32 GetColorWord() { return g_colorWord; }
-void SetColorWord(u32 colour) { g_colorWord = colour; }
+u32 GetColorWord() { return Lights().colorWord; }
+void SetColorWord(u32 colour) { Lights().colorWord = colour; }
 
 void ApplyColorWord() {
   u8 c[4];
-  std::memcpy(c, &g_colorWord, sizeof(c));
+  std::memcpy(c, &Lights().colorWord, sizeof(c));
   glColor4ubv(c);
 }
 
@@ -183,7 +191,7 @@ void ApplyMaterial(RMaterial* material) {
   if (!material) return;
   BlueRosesState& s = GetState();
   if (s.flags & BR_WIREFRAME) {
-    g_colorWord = Float4ToColor(material->diffuse);
+    Lights().colorWord = Float4ToColor(material->diffuse);
     SetRenderState(0x40000080);
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, material->diffuse);
     glDisable(GL_CULL_FACE);
@@ -201,12 +209,12 @@ void ApplyMaterial(RMaterial* material) {
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, material->emission);
     if (s.tint == 0) {
       glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, material->ambient);
-      g_colorWord = Float4ToColor(material->diffuse);
+      Lights().colorWord = Float4ToColor(material->diffuse);
     } else {
       f32 ambient[4];
       ColorToFloat4(ambient, ColorModulate(Float4ToColor(material->ambient), s.tint));
       glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
-      g_colorWord = ColorModulate(Float4ToColor(material->diffuse), s.tint);
+      Lights().colorWord = ColorModulate(Float4ToColor(material->diffuse), s.tint);
       if ((s.tint >> 24) != 0xFF) state |= RS_BLEND;
     }
     SetRenderState(state);

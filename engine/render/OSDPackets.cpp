@@ -70,7 +70,10 @@ struct BatchState {
   RTexture* boundTexture = nullptr;
   u32 boundFlags = 0;
 };
-BatchState g_batch;
+BatchState& Batch() {
+  static BatchState s;
+  return s;
+}
 
 // Quads a batch draws with one call: their corners take u16 indices.
 constexpr std::size_t kBatchQuads = 65536 / 4;
@@ -90,7 +93,7 @@ const u16* QuadIndices() {
 // The modelview a batch draws under: the default matrix pushed once for a
 // run's screen-space batches, the table's own for world-space ones.
 void PlaceModelview(bool screen) {
-  BatchState& b = g_batch;
+  BatchState& b = Batch();
   if (screen == b.defaultPushed) return;
   glMatrixMode(GL_MODELVIEW);
   if (screen) {
@@ -106,7 +109,7 @@ void PlaceModelview(bool screen) {
 // colour is left at the last packet's, as drawing the packets one by one
 // leaves it.
 void DrawBatch() {
-  BatchState& b = g_batch;
+  BatchState& b = Batch();
   if (b.vertices.empty()) return;
   const u32 savedFlags = BlueRoses::GetFlags();
   if (b.kind == BatchKind::Text) {
@@ -149,13 +152,13 @@ void DrawBatch() {
 void EndRun() {
   DrawBatch();
   PlaceModelview(false);
-  g_batch.bound = false;
+  Batch().bound = false;
 }
 
 // Makes the pending batch the one for this key, drawing the one before when
 // the key differs.
 void BeginBatch(BatchKind kind, RTexture* texture, u32 word, bool screen) {
-  BatchState& b = g_batch;
+  BatchState& b = Batch();
   if (!b.vertices.empty() && (b.kind != kind || b.texture != texture || b.word != word || b.screen != screen))
     DrawBatch();
   b.kind = kind;
@@ -175,8 +178,8 @@ void Append(const OSDVertex& in, const RMatrix& place, u32 colour) {
   out.x = in.x * m[0] + in.y * m[3] + in.z * m[6] + place.t[0];
   out.y = in.x * m[1] + in.y * m[4] + in.z * m[7] + place.t[1];
   out.z = in.x * m[2] + in.y * m[5] + in.z * m[8] + place.t[2];
-  g_batch.vertices.push_back(out);
-  g_batch.lastColour = colour;
+  Batch().vertices.push_back(out);
+  Batch().lastColour = colour;
 }
 
 template <class T>
@@ -294,7 +297,7 @@ void OTable::DrawSpritePacket(OTPacket* raw) {
   BeginBatch(BatchKind::Sprite, packet->texture, g.highlight ? kHighlightState : kSpriteState, g.screenSpace);
   const u32 colour = g.highlight ? 0xFF007F00u : packet->color;
   for (const OSDVertex& corner : g.corners) Append(corner, g.placement, colour);
-  if (!g_batch.open) EndRun();
+  if (!Batch().open) EndRun();
 }
 
 u32 BuildTextVertices(const TextPacket* packet, u32 atlasBits, bool blinkOn, OSDVertex* out) {
@@ -382,12 +385,12 @@ void OTable::DrawTextPacket(OTPacket* raw) {
     for (int k : kCorners) Append(vertices[i + k], placement, packet->color);
   }
   BlueRoses::GetCacheVertex(bytes);
-  if (!g_batch.open) EndRun();
+  if (!Batch().open) EndRun();
 }
 
 bool BeginOSDBatches() {
-  const bool was = g_batch.open;
-  g_batch.open = true;
+  const bool was = Batch().open;
+  Batch().open = true;
   return was;
 }
 
@@ -395,5 +398,5 @@ void EndOSDRun() { EndRun(); }
 
 void EndOSDBatches(bool was) {
   EndRun();
-  g_batch.open = was;
+  Batch().open = was;
 }

@@ -10,7 +10,11 @@
 #include "engine/render/QueuedDraw.h"
 
 namespace {
-OccluderList g_occluders = {nullptr, nullptr, 0};
+// The occluders added, in order.
+OccluderList& Occluders() {
+  static OccluderList s = {nullptr, nullptr, 0};
+  return s;
+}
 }  // namespace
 
 void Occluder::BuildPlanes(const f32 camera[3]) {
@@ -46,16 +50,16 @@ static_assert(sizeof(RPlane) == 4 * sizeof(f32), "a plane is four floats");
 
 namespace BlueRoses {
 
-OccluderList& GetOccluders() { return g_occluders; }
+OccluderList& GetOccluders() { return Occluders(); }
 
 void AddOccluder(Occluder* occluder) {
   if (!occluder) return;
-  LinkNodeAtTail(g_occluders.head, g_occluders.tail, occluder);
-  ++g_occluders.count;
+  LinkNodeAtTail(Occluders().head, Occluders().tail, occluder);
+  ++Occluders().count;
 }
 
 void ClearOccluders() {
-  OccluderList& list = g_occluders;
+  OccluderList& list = Occluders();
   for (Occluder* o = list.head; o;) {
     Occluder* next = o->next;
     delete o;
@@ -68,7 +72,7 @@ void ClearOccluders() {
 }
 
 void PrepareOccluders(const f32 camera[3]) {
-  for (Occluder* o = g_occluders.head; o; o = o->next) {
+  for (Occluder* o = Occluders().head; o; o = o->next) {
     o->planeCount = 0;
     if (CullBoxMasked(o->box, 0xFFFF)) o->BuildPlanes(camera);
   }
@@ -76,7 +80,7 @@ void PrepareOccluders(const f32 camera[3]) {
 
 bool IsOccluded(const f32 box[6]) {
   if (!(BlueRoses::GetFlags() & BR_OCCLUSION)) return false;
-  for (const Occluder* o = g_occluders.head; o; o = o->next)
+  for (const Occluder* o = Occluders().head; o; o = o->next)
     if (o->Hides(box)) return true;
   return false;
 }

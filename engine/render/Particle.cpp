@@ -7,8 +7,16 @@
 f32 ParticleScale = 1.0f;
 
 namespace {
-MemBlockResource g_pool;
-s32 g_holders = 0;
+// The particles' block pool and how many holders keep it.
+struct ParticlePoolState {
+  MemBlockResource pool;
+  s32 holders = 0;
+};
+
+ParticlePoolState& Pool() {
+  static ParticlePoolState s;
+  return s;
+}
 
 // A component as a byte: truncated, and kept to 0..255 (not-a-number gives 0).
 u8 ColourByte(f32 v) {
@@ -53,26 +61,26 @@ void ParticleColor::Clamp(f32 lo, f32 hi) {
   }
 }
 
-MemBlockResource& GetParticlePool() { return g_pool; }
+MemBlockResource& GetParticlePool() { return Pool().pool; }
 
 bool ParticlePoolAcquire() {
-  if (g_holders == 0 && !g_pool.Create(PARTICLE_POOL_BLOCKS, static_cast<s32>(sizeof(Particle)))) {
+  if (Pool().holders == 0 && !Pool().pool.Create(PARTICLE_POOL_BLOCKS, static_cast<s32>(sizeof(Particle)))) {
     LogError(LOG_ENGINE, "Particles: the pool of %d particles cannot be made\n", PARTICLE_POOL_BLOCKS);
     return false;
   }
-  ++g_holders;
+  ++Pool().holders;
   return true;
 }
 
 void ParticlePoolRelease() {
-  R_ASSERT_MSG(g_holders > 0, "particle pool released without a holder");
-  if (g_holders <= 0) return;
-  if (--g_holders == 0) g_pool.Destroy();
+  R_ASSERT_MSG(Pool().holders > 0, "particle pool released without a holder");
+  if (Pool().holders <= 0) return;
+  if (--Pool().holders == 0) Pool().pool.Destroy();
 }
 
-s32 GetParticlePoolHolders() { return g_holders; }
+s32 GetParticlePoolHolders() { return Pool().holders; }
 
-Particle* AllocParticle() { return static_cast<Particle*>(g_pool.Alloc()); }
+Particle* AllocParticle() { return static_cast<Particle*>(Pool().pool.Alloc()); }
 
 Particle* ParticleList::Add() {
   Particle* p = AllocParticle();
@@ -91,14 +99,14 @@ Particle* ParticleList::Remove(Particle* p) {
   if (!p) return nullptr;
   Particle* following = UnlinkNode(first, last, p);
   --count;
-  g_pool.Free(p);
+  Pool().pool.Free(p);
   return following;
 }
 
 void ParticleList::Clear() {
   for (Particle* p = first; p;) {
     Particle* following = p->next;
-    g_pool.Free(p);
+    Pool().pool.Free(p);
     p = following;
   }
   first = last = nullptr;

@@ -26,9 +26,17 @@ const f32 kFacingCone = 1.0471976f;  // pi / 3
 // whatever the picture's size, and would not fit the pixel arithmetic.
 const f32 kFarOffScreen = 1.0e8f;
 
-DrawFunction g_stripDraw = nullptr;
+// The strip draw a test put in place of the renderer's, if any.
+struct ParticleDrawState {
+  DrawFunction stripDraw = nullptr;
+};
 
-DrawFunction StripDraw() { return g_stripDraw ? g_stripDraw : GetDrawFunction(kStripTC); }
+ParticleDrawState& StripDrawing() {
+  static ParticleDrawState s;
+  return s;
+}
+
+DrawFunction StripDraw() { return StripDrawing().stripDraw ? StripDrawing().stripDraw : GetDrawFunction(kStripTC); }
 
 void WriteVertex(u8* v, s16 u, s16 t, u32 colour, f32 x, f32 y, f32 z) {
   const s16 uv[2] = {u, t};
@@ -51,7 +59,7 @@ s32 TruncateAdvance(f32 v) {
 
 DrawFunction SetParticleStripDraw(DrawFunction draw) {
   DrawFunction before = StripDraw();
-  g_stripDraw = draw;
+  StripDrawing().stripDraw = draw;
   return before;
 }
 

@@ -16,11 +16,18 @@ void DefaultMessage(const char* text, const char* title) {
     wxMessageBox(wxString::FromAscii(text), wxString::FromAscii(title), wxOK | wxICON_EXCLAMATION);
 }
 
-MovieMessageHandler g_message = DefaultMessage;
+struct MovieRecorderState {
+  MovieMessageHandler message = DefaultMessage;
+};
+
+MovieRecorderState& Recorder() {
+  static MovieRecorderState s;
+  return s;
+}
 
 }  // namespace
 
-void SetMovieMessageHandler(MovieMessageHandler handler) { g_message = handler ? handler : DefaultMessage; }
+void SetMovieMessageHandler(MovieMessageHandler handler) { Recorder().message = handler ? handler : DefaultMessage; }
 
 RMovieRecorder::~RMovieRecorder() { Close(); }
 
@@ -35,7 +42,7 @@ bool RMovieRecorder::Open(u32 unused, const char* file, u32 fps, s32 width, s32 
   m_screensPerFrame = screensPerFrame;
   m_screenIndex = 0;
   if (!m_avi.Open(file, (u32)width, (u32)(height * screensPerFrame), 30, m_format, m_sizeLimit)) {
-    g_message("Could not open file!", "ERROR");
+    Recorder().message("Could not open file!", "ERROR");
     Close();
     return false;
   }
@@ -73,7 +80,7 @@ bool RMovieRecorder::WriteFrame() {
   if (written < 0) {  // the writer has closed: the recording ends
     const bool limit = m_avi.LimitReached();
     Stop();
-    g_message(limit ? "The movie file reached its size limit; recording stopped."
+    Recorder().message(limit ? "The movie file reached its size limit; recording stopped."
                     : "Could not write the movie file; recording stopped.",
               "Movie");
     return false;

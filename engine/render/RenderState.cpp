@@ -11,19 +11,10 @@
 #include "engine/render/RTexture.h"
 
 namespace {
-u32 g_lastWord = ~0x4090u;
-}
-
-namespace {
 
 const f32 kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 const f32 kBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 const f32 kAmbient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
-
-// False after InvalidateRenderState: the next word is applied in full.
-bool g_cacheValid = true;
-u32 g_wireColour = 0;
-u32 g_savedFlags = 0;
 
 void GlEnable(u32 cap) { glEnable(cap); }
 void GlDisable(u32 cap) { glDisable(cap); }
@@ -55,66 +46,80 @@ const RenderStateGL kSystemGL = {
     GlColour,     GlTexGeni,      GlMatrixMode,   GlLoadIdentity, GlCullFace,  GlFrontFace,
     GlDepthFunc,  GlColorMaterial};
 
-const RenderStateGL* g_gl = &kSystemGL;
+// The render-state cache: the last word applied (not valid after
+// InvalidateRenderState: the next word is applied in full), the wire colour,
+// the flags SaveFlags kept and the GL calls in use.
+struct RenderStateCache {
+  u32 lastWord = ~0x4090u;
+  bool cacheValid = true;
+  u32 wireColour = 0;
+  u32 savedFlags = 0;
+  const RenderStateGL* gl = &kSystemGL;
+};
+
+RenderStateCache& Cache() {
+  static RenderStateCache s;
+  return s;
+}
 
 void Switch(u32 cap, bool on) {
   if (on)
-    g_gl->enable(cap);
+    Cache().gl->enable(cap);
   else
-    g_gl->disable(cap);
+    Cache().gl->disable(cap);
 }
 
 void ApplyLight7Only(bool on) {
   BlueRosesState& s = BlueRoses::GetState();
   if (on) {
-    g_gl->lightModelfv(GL_LIGHT_MODEL_AMBIENT, kBlack);
-    for (s32 i = 0; i < s.lights.Count() && i < 8; ++i) g_gl->disable(GL_LIGHT0 + i);
-    g_gl->enable(GL_LIGHT7);
+    Cache().gl->lightModelfv(GL_LIGHT_MODEL_AMBIENT, kBlack);
+    for (s32 i = 0; i < s.lights.Count() && i < 8; ++i) Cache().gl->disable(GL_LIGHT0 + i);
+    Cache().gl->enable(GL_LIGHT7);
     return;
   }
-  g_gl->lightModelfv(GL_LIGHT_MODEL_AMBIENT, s.defaultAmbient);
+  Cache().gl->lightModelfv(GL_LIGHT_MODEL_AMBIENT, s.defaultAmbient);
   if (s.enabledLights) {
-    g_gl->disable(GL_LIGHT7);
+    Cache().gl->disable(GL_LIGHT7);
     for (u32 i = 0; i < 8; ++i)
-      if (s.enabledLights & (1u << i)) g_gl->enable(GL_LIGHT0 + i);
+      if (s.enabledLights & (1u << i)) Cache().gl->enable(GL_LIGHT0 + i);
   }
 }
 
 void ApplySphereMap(bool on) {
   if (!on) {
-    g_gl->disable(GL_TEXTURE_GEN_S);
-    g_gl->disable(GL_TEXTURE_GEN_T);
+    Cache().gl->disable(GL_TEXTURE_GEN_S);
+    Cache().gl->disable(GL_TEXTURE_GEN_T);
     return;
   }
-  g_gl->enable(GL_TEXTURE_GEN_S);
-  g_gl->enable(GL_TEXTURE_GEN_T);
-  g_gl->texGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-  g_gl->texGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-  g_gl->matrixMode(GL_TEXTURE);
-  g_gl->loadIdentity();
-  g_gl->matrixMode(GL_MODELVIEW);
+  Cache().gl->enable(GL_TEXTURE_GEN_S);
+  Cache().gl->enable(GL_TEXTURE_GEN_T);
+  Cache().gl->texGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+  Cache().gl->texGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+  Cache().gl->matrixMode(GL_TEXTURE);
+  Cache().gl->loadIdentity();
+  Cache().gl->matrixMode(GL_MODELVIEW);
 }
 
 void ApplySpecular(bool on) {
   if (!on) {
-    g_gl->materialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kWhite);
-    g_gl->enable(GL_COLOR_MATERIAL);
-    g_gl->lightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+    Cache().gl->materialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kWhite);
+    Cache().gl->enable(GL_COLOR_MATERIAL);
+    Cache().gl->lightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
     return;
   }
-  g_gl->disable(GL_COLOR_MATERIAL);
-  g_gl->lightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SINGLE_COLOR);
-  g_gl->materialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kBlack);
-  g_gl->materialfv(GL_FRONT_AND_BACK, GL_EMISSION, kBlack);
-  g_gl->materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, kWhite);
-  g_gl->colour(0xFF000000u);
+  Cache().gl->disable(GL_COLOR_MATERIAL);
+  Cache().gl->lightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SINGLE_COLOR);
+  Cache().gl->materialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kBlack);
+  Cache().gl->materialfv(GL_FRONT_AND_BACK, GL_EMISSION, kBlack);
+  Cache().gl->materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, kWhite);
+  Cache().gl->colour(0xFF000000u);
 }
 
 }  // namespace
 
 const RenderStateGL* SetRenderStateGL(const RenderStateGL* gl) {
-  const RenderStateGL* previous = g_gl;
-  g_gl = gl ? gl : &kSystemGL;
+  const RenderStateGL* previous = Cache().gl;
+  Cache().gl = gl ? gl : &kSystemGL;
   return previous;
 }
 
@@ -133,28 +138,28 @@ u32 EffectiveRenderState(u32 word) {
 void SetRenderState(u32 word) {
   BlueRosesState& s = GetState();
   if (s.flags & BR_WIREFRAME) {
-    g_wireColour = (s.flags & BR_DARK_WIRE) ? 0x60000000u : 0x60FFFFFFu;
-    g_gl->colour(g_wireColour);
+    Cache().wireColour = (s.flags & BR_DARK_WIRE) ? 0x60000000u : 0x60FFFFFFu;
+    Cache().gl->colour(Cache().wireColour);
     s.tint = 0;
   }
   word = EffectiveRenderState(word);
-  const u32 diff = g_cacheValid ? word ^ g_lastWord : 0xFFFFFFFFu;
+  const u32 diff = Cache().cacheValid ? word ^ Cache().lastWord : 0xFFFFFFFFu;
   if (!diff) return;
 
   if (diff & (RS_STENCIL_1 | RS_STENCIL_2))
-    g_gl->stencilFunc(GL_ALWAYS, (word & RS_STENCIL_2) ? 2 : (word & RS_STENCIL_1) ? 1 : 0, 0xFF);
+    Cache().gl->stencilFunc(GL_ALWAYS, (word & RS_STENCIL_2) ? 2 : (word & RS_STENCIL_1) ? 1 : 0, 0xFF);
   if (diff & RS_NO_CULL) Switch(GL_CULL_FACE, !(word & RS_NO_CULL));
-  if (diff & RS_NO_ZWRITE) g_gl->depthMask(!(word & RS_NO_ZWRITE));
+  if (diff & RS_NO_ZWRITE) Cache().gl->depthMask(!(word & RS_NO_ZWRITE));
   if (diff & RS_NO_ZTEST) Switch(GL_DEPTH_TEST, !(word & RS_NO_ZTEST));
   const u32 blending = RS_ADDITIVE | RS_BLEND | RS_ADDITIVE_B;
   if (diff & blending) {
     if (word & blending) {
-      g_gl->blendFunc((word & RS_BLEND) ? GL_SRC_ALPHA : GL_ONE,
+      Cache().gl->blendFunc((word & RS_BLEND) ? GL_SRC_ALPHA : GL_ONE,
                       (word & RS_BLEND) ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
-      g_gl->alphaFunc(GL_GREATER, 0.011764706f);
+      Cache().gl->alphaFunc(GL_GREATER, 0.011764706f);
     } else {
-      g_gl->blendFunc(GL_ONE, GL_ZERO);
-      g_gl->alphaFunc(GL_GREATER, 0.2509804f);
+      Cache().gl->blendFunc(GL_ONE, GL_ZERO);
+      Cache().gl->alphaFunc(GL_GREATER, 0.2509804f);
     }
   }
   if (diff & RS_FOG) Switch(GL_FOG, (word & RS_FOG) != 0);
@@ -163,36 +168,36 @@ void SetRenderState(u32 word) {
   if (diff & RS_SPHEREMAP) ApplySphereMap((word & RS_SPHEREMAP) != 0);
   if (diff & RS_SPECULAR) ApplySpecular((word & RS_SPECULAR) != 0);
   if (diff & RS_WIREFRAME)
-    g_gl->polygonMode(GL_FRONT_AND_BACK, (word & RS_WIREFRAME) ? GL_LINE : GL_FILL);
-  g_lastWord = word;
-  g_cacheValid = true;
+    Cache().gl->polygonMode(GL_FRONT_AND_BACK, (word & RS_WIREFRAME) ? GL_LINE : GL_FILL);
+  Cache().lastWord = word;
+  Cache().cacheValid = true;
 }
 
 void ResetGLState() {
-  g_gl->cullFace(GL_BACK);
-  g_gl->frontFace(GL_CW);
-  g_gl->enable(GL_DEPTH_TEST);
-  g_gl->depthFunc(GL_LEQUAL);
-  g_gl->enable(GL_COLOR_MATERIAL);
-  g_gl->colorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
-  g_gl->enable(GL_STENCIL_TEST);
-  g_gl->stencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-  g_gl->enable(GL_BLEND);
-  g_gl->enable(GL_ALPHA_TEST);
-  for (u32 i = 0; i < 8; ++i) g_gl->disable(GL_LIGHT0 + i);
-  g_gl->disable(GL_TEXTURE_2D);
+  Cache().gl->cullFace(GL_BACK);
+  Cache().gl->frontFace(GL_CW);
+  Cache().gl->enable(GL_DEPTH_TEST);
+  Cache().gl->depthFunc(GL_LEQUAL);
+  Cache().gl->enable(GL_COLOR_MATERIAL);
+  Cache().gl->colorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+  Cache().gl->enable(GL_STENCIL_TEST);
+  Cache().gl->stencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+  Cache().gl->enable(GL_BLEND);
+  Cache().gl->enable(GL_ALPHA_TEST);
+  for (u32 i = 0; i < 8; ++i) Cache().gl->disable(GL_LIGHT0 + i);
+  Cache().gl->disable(GL_TEXTURE_2D);
   BlueRosesState& s = GetState();
   const u32 flags = s.flags;
   s.flags &= ~BR_WIREFRAME;
-  g_lastWord = ~RS_DEFAULT;
-  g_cacheValid = true;
+  Cache().lastWord = ~RS_DEFAULT;
+  Cache().cacheValid = true;
   SetRenderState(RS_DEFAULT);
   s.flags = flags;
 }
 
-void InvalidateRenderState() { g_cacheValid = false; }
+void InvalidateRenderState() { Cache().cacheValid = false; }
 
-u32 GetLastRenderState() { return g_lastWord; }
+u32 GetLastRenderState() { return Cache().lastWord; }
 
 void EnableFog(bool on) {
   BlueRosesState& state = GetState();
@@ -214,8 +219,8 @@ void SetWireframe(bool on) {
   glPolygonMode(GL_FRONT_AND_BACK, on ? GL_LINE : GL_FILL);
 }
 
-void SaveFlags() { g_savedFlags = GetState().flags; }
-void RestoreFlags() { GetState().flags = g_savedFlags; }
+void SaveFlags() { Cache().savedFlags = GetState().flags; }
+void RestoreFlags() { GetState().flags = Cache().savedFlags; }
 
 void SetFogEnd(f32 distance) { glFogf(GL_FOG_END, distance); }
 
@@ -226,24 +231,24 @@ void SetOcclusion(bool on) {
     GetState().flags &= ~BR_OCCLUSION;
 }
 
-void SetWireColor(u32 colour) { g_wireColour = colour; }
-u32* GetWireColor() { return &g_wireColour; }
+void SetWireColor(u32 colour) { Cache().wireColour = colour; }
+u32* GetWireColor() { return &Cache().wireColour; }
 void SetTint(u32 colour) { GetState().tint = colour; }
 
 void SetMaterialMode(u32 mode) {
   BlueRosesState& s = GetState();
   s.materialMode = mode;
   if (mode == 0) {
-    g_gl->lightModelfv(GL_LIGHT_MODEL_AMBIENT, s.defaultAmbient);
-    g_gl->materialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kWhite);
-    g_gl->colour(0xFFFFFFFFu);
-    g_gl->enable(GL_COLOR_MATERIAL);
+    Cache().gl->lightModelfv(GL_LIGHT_MODEL_AMBIENT, s.defaultAmbient);
+    Cache().gl->materialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kWhite);
+    Cache().gl->colour(0xFFFFFFFFu);
+    Cache().gl->enable(GL_COLOR_MATERIAL);
   } else if (mode == 1) {
-    g_gl->materialfv(GL_FRONT_AND_BACK, GL_EMISSION, kBlack);
-    g_gl->materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, kBlack);
-    g_gl->materialf(GL_FRONT_AND_BACK, GL_SHININESS, 0.0f);
-    g_gl->lightModelfv(GL_LIGHT_MODEL_AMBIENT, kWhite);
-    g_gl->disable(GL_COLOR_MATERIAL);
+    Cache().gl->materialfv(GL_FRONT_AND_BACK, GL_EMISSION, kBlack);
+    Cache().gl->materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, kBlack);
+    Cache().gl->materialf(GL_FRONT_AND_BACK, GL_SHININESS, 0.0f);
+    Cache().gl->lightModelfv(GL_LIGHT_MODEL_AMBIENT, kWhite);
+    Cache().gl->disable(GL_COLOR_MATERIAL);
   }
 }
 

@@ -16,8 +16,16 @@
 
 namespace {
 
-char g_movieName[260] = "";
-AviWriter::Format g_movieFormat = AviWriter::AVI_UNCOMPRESSED;
+// The name and format of the movie being captured.
+struct CaptureState {
+  char movieName[260] = "";
+  AviWriter::Format movieFormat = AviWriter::AVI_UNCOMPRESSED;
+};
+
+CaptureState& Capture() {
+  static CaptureState s;
+  return s;
+}
 
 // The screen rectangle read back: origin and size.
 void ScreenRect(s32& x, s32& y, u32& w, u32& h) {
@@ -133,21 +141,21 @@ bool SaveScreenshot(const char* file) {
   return ok;
 }
 
-void SetMovieFormat(AviWriter::Format format) { g_movieFormat = format; }
+void SetMovieFormat(AviWriter::Format format) { Capture().movieFormat = format; }
 
 RMovieRecorder* StartMovie(const char* file, u32 unused, u32 screensPerFrame) {
   RMovieRecorder* r = new RMovieRecorder;
-  r->SetFormat(g_movieFormat);
+  r->SetFormat(Capture().movieFormat);
   s32 x, y;
   u32 w, h;
   ScreenRect(x, y, w, h);
   if (!file || !r->Open(unused, file, 30, (s32)w, (s32)h, (s32)screensPerFrame)) {
-    g_movieName[0] = 0;
+    Capture().movieName[0] = 0;
     delete r;
     return nullptr;
   }
-  std::strncpy(g_movieName, file, sizeof g_movieName - 1);
-  g_movieName[sizeof g_movieName - 1] = 0;
+  std::strncpy(Capture().movieName, file, sizeof Capture().movieName - 1);
+  Capture().movieName[sizeof Capture().movieName - 1] = 0;
   return r;
 }
 
@@ -171,12 +179,12 @@ void StopMovie(RMovieRecorder* r) {
   if (!r) return;
   r->Stop();
   delete r;
-  g_movieName[0] = 0;
+  Capture().movieName[0] = 0;
 }
 
 bool IsMovieRecording(RMovieRecorder* r) { return r && r->IsOpen(); }
 
-const char* GetMovieName(u32 any) { return any ? g_movieName : ""; }
+const char* GetMovieName(u32 any) { return any ? Capture().movieName : ""; }
 
 void BlitTexture(RTexture* dst, RTexture* src, const s32 pos[2], u32 unused, const s16 clip[4]) {
   (void)unused;

@@ -13,11 +13,19 @@
 
 namespace {
 
-f32 g_viewCache[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-f32 g_screenScale[2] = {1.0f, 1.0f};
+// The view matrix cached for mapping points to the screen, and the screen scale.
+struct ScreenMappingState {
+  f32 viewCache[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  f32 screenScale[2] = {1.0f, 1.0f};
+};
+
+ScreenMappingState& Mapping() {
+  static ScreenMappingState s;
+  return s;
+}
 
 void TransformByCache(f32 out[3], const f32 p[3], bool translate) {
-  const f32* m = g_viewCache;
+  const f32* m = Mapping().viewCache;
   f32 r[3];
   for (int i = 0; i < 3; ++i) {
     r[i] = p[0] * m[i] + p[1] * m[3 + i] + p[2] * m[6 + i];
@@ -110,8 +118,8 @@ f32* GetViewMatrix() {
   f32 gl[16];
   glGetFloatv(GL_MODELVIEW_MATRIX, gl);
   for (int row = 0; row < 4; ++row)
-    for (int c = 0; c < 3; ++c) g_viewCache[row * 3 + c] = gl[row * 4 + c];
-  return g_viewCache;
+    for (int c = 0; c < 3; ++c) Mapping().viewCache[row * 3 + c] = gl[row * 4 + c];
+  return Mapping().viewCache;
 }
 
 void ViewTransformPoint(f32 out[3], const f32 p[3]) {
@@ -199,9 +207,9 @@ const f32* GetScreenScale() {
     f32 smaller = x < y ? x : y;
     x = y = smaller;
   }
-  g_screenScale[0] = x;
-  g_screenScale[1] = y;
-  return g_screenScale;
+  Mapping().screenScale[0] = x;
+  Mapping().screenScale[1] = y;
+  return Mapping().screenScale;
 }
 
 void SetWindowSize(u16 width, u16 height) {
@@ -287,8 +295,8 @@ void TransformBox(f32 min[3], f32 max[3], const f32 box[6], const RMatrix* m) {
   RMatrix cache;
   if (!m) {
     GetViewMatrix();
-    for (int i = 0; i < 9; ++i) cache.m[i] = g_viewCache[i];
-    for (int i = 0; i < 3; ++i) cache.t[i] = g_viewCache[9 + i];
+    for (int i = 0; i < 9; ++i) cache.m[i] = Mapping().viewCache[i];
+    for (int i = 0; i < 3; ++i) cache.t[i] = Mapping().viewCache[9 + i];
     m = &cache;
   }
   for (int corner = 0; corner < 8; ++corner) {

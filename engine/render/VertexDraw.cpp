@@ -108,8 +108,16 @@ const char* const kNames[DRAW_NAME_COUNT] = {
     "blueroses.DrawStrip16T_DS", "blueroses.DrawStrip16C_DS", "blueroses.DrawStrip16TC_DS",
     "blueroses.DrawStrip16CN_DS", "blueroses.DrawStrip16TCN_DS"};
 
-RPivot* g_skinPivots = nullptr;
-u32 g_skinPivotCount = 0;  // bone bytes at or past it name no pivot
+// The pivots a skinned draw bends its vertices by.
+struct VertexDrawState {
+  RPivot* skinPivots = nullptr;
+  u32 skinPivotCount = 0;  // bone bytes at or past it name no pivot
+};
+
+VertexDrawState& Skinning() {
+  static VertexDrawState s;
+  return s;
+}
 
 void AddCounts(const Layout& layout, u32 count) {
   BlueRosesState& s = BlueRoses::GetState();
@@ -271,13 +279,13 @@ DrawFunction GetDrawFunction(u32 type) {
 }
 
 namespace BlueRoses {
-RPivot* GetSkinPivots() { return g_skinPivots; }
-u32 GetSkinPivotCount() { return g_skinPivots ? g_skinPivotCount : 0; }
+RPivot* GetSkinPivots() { return Skinning().skinPivots; }
+u32 GetSkinPivotCount() { return Skinning().skinPivots ? Skinning().skinPivotCount : 0; }
 void SetSkinPivots(RPivot* pivots, u32 count) {
-  g_skinPivots = pivots;
-  g_skinPivotCount = pivots ? count : 0;
+  Skinning().skinPivots = pivots;
+  Skinning().skinPivotCount = pivots ? count : 0;
 }
-void SetSkinPivots(RPivot* pivots) { g_skinPivots = pivots; }
+void SetSkinPivots(RPivot* pivots) { Skinning().skinPivots = pivots; }
 }  // namespace BlueRoses
 
 s8 LerpNormal(s8 a, s8 b, f32 t) {

@@ -20,10 +20,18 @@ const f32 kShakeNear = 2.56f;
 const f32 kShakeTilt = 0.034906585f;  // 2 degrees
 const f32 kDegrees = 57.2957763671875f;
 
-// Module storage of the tool controls.
-f32 g_clipFar = 8000.0f;
-s32 g_arcballStart[2] = {0, 0};
-RMatrix g_arcballMatrix = {{{1, 0, 0, 0, 1, 0, 0, 0, 1}}, {0, 0, 0}};
+// What the view module keeps for every view: the far clip the debug
+// controls move, and the scene runtime's answer to "which node places this
+// actor".
+struct ViewModuleState {
+  f32 clipFar = 8000.0f;
+  View::PlacementHook placementHook = nullptr;
+};
+
+ViewModuleState& Views() {
+  static ViewModuleState s;
+  return s;
+}
 
 // Sum of the gain terms that apply for a frame time.
 f32 PidFactor(const f32 g[3], f32 dt, bool guardDt) {
@@ -87,9 +95,9 @@ void PidStepQuat(RQuat* out, const RQuat* current, const RQuat* target, const f3
   *out = NormalizeNonZero(q) ? q : from;
 }
 
-f32* ArcballMapPoint(f32 out[3], const s32 p[2]) {
-  f32 x = static_cast<f32>(p[0] - g_arcballStart[0]) / 128.0f;
-  f32 y = -static_cast<f32>(p[1] - g_arcballStart[1]) / 128.0f;
+f32* ArcballMapPoint(f32 out[3], const s32 p[2], const s32 start[2]) {
+  f32 x = static_cast<f32>(p[0] - start[0]) / 128.0f;
+  f32 y = -static_cast<f32>(p[1] - start[1]) / 128.0f;
   f32 d = x * x + y * y;
   if (d > 1.0f) {
     out[0] = 0.0f;
@@ -137,6 +145,9 @@ View::View()
   rotation.Identity();
   lookAt.Set(0.0f, 0.0f, 0.0f);
   shakeCentre.Set(0.0f, 0.0f, 0.0f);
+  arcballStart[0] = 0;
+  arcballStart[1] = 0;
+  arcballMatrix.Identity();
 }
 
 void View::ResetParams(ViewParams* p) {
@@ -202,15 +213,10 @@ void View::SetFromNode(const RPivot* node) {
   UpdateMatrix();
 }
 
-namespace {
-// The scene runtime's answer to "which node places this actor".
-View::PlacementHook g_placementHook = nullptr;
-}  // namespace
-
-void View::SetPlacementHook(PlacementHook hook) { g_placementHook = hook; }
+void View::SetPlacementHook(PlacementHook hook) { Views().placementHook = hook; }
 
 void View::SetFromObject(const Actor* object) {
-  const RPivot* node = object && g_placementHook ? g_placementHook(object) : nullptr;
+  const RPivot* node = object && Views().placementHook ? Views().placementHook(object) : nullptr;
   if (!node) return;
   cameraMatrix = node->world;
   lookAt = *Eye();
@@ -446,14 +452,14 @@ void View::DebugControls() {
     if (held & Input::BUTTON_UP) data.offsetY += step * 256.0f;
     if (held & Input::BUTTON_DOWN) data.offsetY -= step * 256.0f;
   } else {
-    if (held & Input::BUTTON_UP) g_clipFar += step * 300.0f;
-    if (held & Input::BUTTON_DOWN) g_clipFar -= step * 300.0f;
-    if (g_clipFar < BlueRoses::GetNearPlane() + 1.0f) g_clipFar = BlueRoses::GetNearPlane() + 1.0f;
-    if (g_clipFar > 32767.0f) g_clipFar = 32767.0f;
+    if (held & Input::BUTTON_UP) Views().clipFar += step * 300.0f;
+    if (held & Input::BUTTON_DOWN) Views().clipFar -= step * 300.0f;
+    if (Views().clipFar < BlueRoses::GetNearPlane() + 1.0f) Views().clipFar = BlueRoses::GetNearPlane() + 1.0f;
+    if (Views().clipFar > 32767.0f) Views().clipFar = 32767.0f;
     if (DebugOverlay* overlay = DebugOverlay::GetInstance())
-      overlay->PrintAt(0, 3, "clip far: %d", static_cast<int>(g_clipFar));
+      overlay->PrintAt(0, 3, "clip far: %d", static_cast<int>(Views().clipFar));
     if (held & (Input::BUTTON_UP | Input::BUTTON_DOWN))
-      BlueRoses::SetNearFar(BlueRoses::GetNearPlane(), g_clipFar);
+      BlueRoses::SetNearFar(BlueRoses::GetNearPlane(), Views().clipFar);
     if (held & Input::BUTTON_LEFT) BlueRoses::SetFov(BlueRoses::GetFov() - step * 0.0872665f);
     if (held & Input::BUTTON_RIGHT) BlueRoses::SetFov(BlueRoses::GetFov() + step * 0.0872665f);
   }
@@ -491,9 +497,13 @@ void View::PadControls() {
 }
 
 void View::ArcballBegin(const s32 p[2]) {
-  g_arcballStart[0] = p[0];
-  g_arcballStart[1] = p[1];
-  g_arcballMatrix = viewMatrix;
+  arcballStart[0] = p[0];
+  arcballStart[1] = p[1];
+  arcballMatrix = viewMatrix;
+}
+
+f32* View::ArcballMapPoint(f32 out[3], const s32 p[2]) const {
+  return ::ArcballMapPoint(out, p, arcballStart);
 }
 
 void View::ArcballDrag(const s32 p[2]) {
@@ -503,7 +513,7 @@ void View::ArcballDrag(const s32 p[2]) {
   ArcballQuat(&q, forward, ArcballMapPoint(to, p));
   Rotmatrix turn;
   q.ToRotmatrix(turn);
-  viewMatrix = g_arcballMatrix;
-  MulRotmatrix(&viewMatrix, &g_arcballMatrix, &turn);
+  viewMatrix = arcballMatrix;
+  MulRotmatrix(&viewMatrix, &arcballMatrix, &turn);
   cameraMatrix.SetInverseOrtho(viewMatrix);
 }

@@ -44,8 +44,9 @@ void PidStepVec(f32 out[3], const f32 current[3], const f32 target[3], const f32
 void PidStepQuat(RQuat* out, const RQuat* current, const RQuat* target, const f32 gains[3]);
 
 // Arcball helpers of the tool views: the pointer mapped onto the unit sphere
-// around the point stored by View::ArcballBegin, and the rotation a -> b.
-f32* ArcballMapPoint(f32 out[3], const s32 p[2]);
+// around the start point (View::ArcballBegin stores a view's), and the
+// rotation a -> b.
+f32* ArcballMapPoint(f32 out[3], const s32 p[2], const s32 start[2]);
 void ArcballQuat(RQuat* out, const f32 a[3], const f32 b[3]);
 
 // (p - translation) . row of m: a world point's coordinate in the frame of a
@@ -108,6 +109,8 @@ class View {
   void PadControls();
   void ArcballBegin(const s32 p[2]);
   void ArcballDrag(const s32 p[2]);
+  // The pointer mapped onto the unit sphere around this view's arcball start.
+  f32* ArcballMapPoint(f32 out[3], const s32 p[2]) const;
 
   // The eye (camera matrix translation).
   const f32* GetPosition() const { return cameraMatrix.t; }
@@ -142,4 +145,8 @@ class View {
   // set, then places the eye there from the look-at point; view updated.
   void PlaceEye(RVector local, s32 smooth);
   RVector* Eye() { return reinterpret_cast<RVector*>(cameraMatrix.t); }
+
+  // The arcball drag: the pointer and the view matrix at ArcballBegin.
+  s32 arcballStart[2];
+  RMatrix arcballMatrix;
 };

@@ -3,7 +3,6 @@
 #include "engine/render/OAM_Class.h"
 
 namespace {
-s32 g_currentScreen = 0;
 
 // The screen slots' sprite tables, each knowing its screen index.
 struct ScreenTables {
@@ -12,21 +11,30 @@ struct ScreenTables {
     for (s32 i = 0; i < PROCESS_SCREEN_COUNT; ++i) oam[i].Init(static_cast<u8>(i));
   }
 };
-ScreenTables g_screens;
+// The screen the processes draw on, and the sprite tables of both screen slots.
+struct ProcessManagerState {
+  s32 currentScreen = 0;
+  ScreenTables screens;
+};
+
+ProcessManagerState& Screens() {
+  static ProcessManagerState s;
+  return s;
+}
 }  // namespace
 
 s32 Process_GetScreen(s32 selector) {
   if (selector == 0 || selector == 1) return selector;
-  return g_currentScreen;
+  return Screens().currentScreen;
 }
 
 void Process_SetScreen(s32 screen) {
-  if (screen == 0 || screen == 1) g_currentScreen = screen;
+  if (screen == 0 || screen == 1) Screens().currentScreen = screen;
 }
 
 OAM_Class* Process_GetOAM(s32 selector) {
-  if (selector == PROCESS_SELECT_CURRENT) return &g_screens.oam[g_currentScreen];
-  if (selector == 0 || selector == 1) return &g_screens.oam[selector];
+  if (selector == PROCESS_SELECT_CURRENT) return &Screens().screens.oam[Screens().currentScreen];
+  if (selector == 0 || selector == 1) return &Screens().screens.oam[selector];
   return nullptr;
 }
 

@@ -281,10 +281,10 @@ TEST_F(ViewTest, ArcballAndLocalAxes) {
   const s32 start[2] = {100, 100};
   view_.ArcballBegin(start);
   f32 p[3];
-  ArcballMapPoint(p, start);
+  view_.ArcballMapPoint(p, start);
   EXPECT_FLOAT_EQ(p[2], 1.0f);
   const s32 far[2] = {400, 100};
-  ArcballMapPoint(p, far);
+  view_.ArcballMapPoint(p, far);
   EXPECT_FLOAT_EQ(p[2], 1.0f);  // outside the ball
   view_.ArcballDrag(start);
   EXPECT_TRUE(view_.viewMatrix.IsIdentity());
@@ -298,6 +298,28 @@ TEST_F(ViewTest, ArcballAndLocalAxes) {
   EXPECT_FLOAT_EQ(GetLocalZ(&m, q), 5);
   const f32 origin[3] = {0, 0, 0}, corner[3] = {3, 4, 0};
   EXPECT_FLOAT_EQ(Distance3(origin, corner), 5.0f);
+}
+
+// Each view keeps its own arcball: a drag starts from the matrix and the
+// pointer its own ArcballBegin stored, whatever another view began since.
+TEST_F(ViewTest, ArcballStateBelongsToEachView) {
+  View other;
+  other.viewMatrix.RotateY(0.5f);
+  const s32 start[2] = {100, 100}, elsewhere[2] = {10, 30};
+  view_.ArcballBegin(start);
+  other.ArcballBegin(elsewhere);
+
+  f32 p[3];
+  view_.ArcballMapPoint(p, start);
+  EXPECT_FLOAT_EQ(p[0], 0.0f);
+  EXPECT_FLOAT_EQ(p[1], 0.0f);
+  EXPECT_FLOAT_EQ(p[2], 1.0f);
+  view_.ArcballDrag(start);
+  EXPECT_TRUE(view_.viewMatrix.IsIdentity());
+
+  const RMatrix turned = other.viewMatrix;
+  other.ArcballDrag(elsewhere);
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(other.viewMatrix.m[i], turned.m[i], 1e-5f) << i;
 }
 
 // An actor's node places the camera as it is: rotation rows taken without
