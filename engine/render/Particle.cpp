@@ -57,7 +57,7 @@ MemBlockResource& GetParticlePool() { return g_pool; }
 
 bool ParticlePoolAcquire() {
   if (g_holders == 0 && !g_pool.Create(PARTICLE_POOL_BLOCKS, static_cast<s32>(sizeof(Particle)))) {
-    LogError(LOG_ENGINE, "Particles: the pool of %d particles cannot be made\n", PARTICLE_POOL_BLOCKS);
+    LogError(LOG_ENGINE, "Particles: the pool of %d particles cannot be made", PARTICLE_POOL_BLOCKS);
     return false;
   }
   ++g_holders;
@@ -65,8 +65,7 @@ bool ParticlePoolAcquire() {
 }
 
 void ParticlePoolRelease() {
-  R_ASSERT_MSG(g_holders > 0, "particle pool released without a holder");
-  if (g_holders <= 0) return;
+  R_GUARD_MSG(g_holders > 0, "particle pool released without a holder");
   if (--g_holders == 0) g_pool.Destroy();
 }
 
