@@ -363,6 +363,62 @@ TEST(ScenecObj, BadInputNamesFileAndLine) {
 
 // Numbers that fit no field of the scene are refused with their line, never
 // cut or wrapped into what the file would then hold.
+// A skinned primitive needs a skin slot for each vertex, inside the mesh's
+// skin buffer: the reader refuses the scene otherwise, so the text is
+// refused first, with the primitive's line.
+TEST(SceneText, SkinSlotsMissingOrOutsideTheBufferAreRefusedWithTheirLine) {
+  std::FILE* f = std::fopen(DVK_SOURCE_DIR "/tests/data/scenes/skinned.txt", "rb");
+  ASSERT_NE(f, nullptr);
+  std::string skinned;
+  char chunk[512];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) skinned.append(chunk, n);
+  std::fclose(f);
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = skinned;
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  std::string version12 = replaced("    index 0 1 2\n", "");
+  version12.replace(version12.find("version 14"), 10, "version 12");
+  struct {
+    std::string text;
+    const char* error;  // null: accepted
+  } cases[] = {
+      {skinned, nullptr},
+      {replaced("    index 0 1 2\n", ""), "line 14: primitive 0: skin slots missing: 3 vertices, 0 slots"},
+      {replaced("    index 0 1 2\n", "    index 0 1\n"), "line 14: primitive 0: skin slots missing: 3 vertices, 2 slots"},
+      {replaced("index 0 1 2", "index 0 1 9"), "line 14: primitive 0: skin slot 9 outside the buffer of 3"},
+      {replaced("index 0 1 2", "index 0 3 2"), "line 14: primitive 0: skin slot 3 outside the buffer of 3"},
+      {replaced("buffer 3", "buffer 2"), "line 14: primitive 0: skin slot 2 outside the buffer of 2"},
+      // More slots than vertices read.
+      {replaced("index 0 1 2", "index 0 1 2 2"), nullptr},
+      // Without bones the mesh has no skin and no slots are read.
+      {"version 14\nmaterial\nnode\nmesh node 0\n prim 5 material 0\n  v 0 0 0\n  v 1 0 0\n  v 0 1 0\n", nullptr},
+      // Before version 10 the buffer is as large as the largest slot needs.
+      {replaced("version 14", "version 9"), nullptr},
+      // Before version 14 a missing slot is written as slot 0.
+      {version12, nullptr},
+  };
+  TempDir tmp;
+  DataRootScope root(tmp.path);
+  for (const auto& c : cases) {
+    SceneDesc scene;
+    std::string error;
+    const bool parsed = ParseSceneText(c.text.c_str(), scene, error);
+    EXPECT_EQ(parsed, c.error == nullptr) << c.text << error;
+    if (c.error) {
+      EXPECT_EQ(error, c.error) << c.text;
+    }
+    if (!parsed) continue;
+    // What the text accepts, the reader reads.
+    tmp.Write("s.r", WriteScene(scene));
+    RScene read;
+    EXPECT_TRUE(read.LoadFile("s.r")) << c.text;
+  }
+}
+
 TEST(SceneText, OutOfRangeNumbersAreRefusedWithTheirLine) {
   const std::string mesh = "material\nnode\nmesh node 0\n";
   struct {

@@ -196,7 +196,7 @@ std::vector<u8> WriteScene(const SceneDesc& scene) {
     o.Bytes("Vtsk", 4);
     o.U32(version);
   } else if (version > 1) {
-    LogError(LOG_FILES, "scene writer: version %u needs the signature\n", version);
+    LogError(LOG_FILES, "scene writer: version %u needs the signature", version);
     return {};
   }
   if (version >= 12 && scene.signature) o.U8(scene.contentFlag);
@@ -255,8 +255,10 @@ std::vector<u8> SceneVertexBlock(const void* vertices, u16 count, u16 stride) {
 // ---------------------------------------------------------------------------
 // Description text
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 
 #include "engine/render/Primitive.h"
@@ -328,6 +330,69 @@ void SceneAppendVertex(std::vector<u8>& out, u32 format, const f32 position[3], 
   for (int j = 0; j < 3; ++j) PutF32(out, position[j]);
 }
 
+namespace {
+
+// The skin slots the reader will see for a primitive of a skinned mesh: the
+// index data of version 14 on, the padded per-vertex list before.
+std::vector<u16> SkinSlotsOf(const ScenePrimitiveDesc& p, u32 version) {
+  std::vector<u16> slots;
+  if (version >= 14) {
+    for (size_t k = 0; k + 2 <= p.indexBytes.size(); k += 2)
+      slots.push_back(static_cast<u16>(p.indexBytes[k] | (p.indexBytes[k + 1] << 8)));
+  } else {
+    for (u16 i = 0; i < p.vertexCount; ++i) slots.push_back(i < p.indices.size() ? p.indices[i] : 0);
+  }
+  return slots;
+}
+
+// The reader's check of a skinned mesh: every vertex of a plain primitive
+// has a skin slot, and every slot lies inside the skin buffer. Returns the
+// first primitive that fails (-1 for none) and the reason.
+int FindBadSkinSlots(const SceneMeshDesc& m, u32 version, std::string& why) {
+  const s16 bones = m.boneCountOverride ? m.boneCountOverride : static_cast<s16>(m.bones.size());
+  if (bones <= 0) return -1;
+  u32 bufferSize = m.bufferSize;
+  if (version <= 9) {
+    s32 largest = -1;
+    for (const ScenePrimitiveDesc& p : m.primitives)
+      for (u16 v : SkinSlotsOf(p, version)) largest = v > largest ? v : largest;
+    bufferSize = static_cast<u16>(largest + 1);
+  }
+  for (size_t i = 0; i < m.primitives.size(); ++i) {
+    const ScenePrimitiveDesc& p = m.primitives[i];
+    const u32 drawType = p.type & ~0x40u;
+    if (drawType >= DRAW_TYPE_COUNT) continue;
+    const u32 format = GetDrawFormat(drawType);
+    if ((format & (PRIM_SHADOW | PRIM_PHYSICS | PRIM_LINES | PRIM_INDEXED)) || drawType == DRAW_SKINNED) continue;
+    if (p.stride == 0) continue;
+    u32 n = 0;
+    if (version <= 4) {
+      n = p.vertexCount;
+    } else {
+      Primitive::WalkBlocks(p.vertexBytes.data(), static_cast<u32>(p.vertexBytes.size()), 0, p.stride,
+                            [&](const u8*, u32 count) {
+                              n += count;
+                              return true;
+                            });
+    }
+    if (n == 0) continue;
+    const std::vector<u16> slots = SkinSlotsOf(p, version);
+    if (slots.size() < n) {
+      why = "skin slots missing: " + std::to_string(n) + " vertices, " + std::to_string(slots.size()) + " slots";
+      return static_cast<int>(i);
+    }
+    for (u32 k = 0; k < n; ++k) {
+      if (slots[k] >= bufferSize) {
+        why = "skin slot " + std::to_string(slots[k]) + " outside the buffer of " + std::to_string(bufferSize);
+        return static_cast<int>(i);
+      }
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
 bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
   out = SceneDesc();
   std::istringstream in(text ? text : "");
@@ -355,6 +420,8 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
     error = "line " + std::to_string(lineNo) + ": " + why;
     return false;
   };
+  // The line of each primitive: {mesh, chain element (-1 for the head), primitive}.
+  std::map<std::array<int, 3>, int> primLines;
   while (std::getline(in, line)) {
     ++lineNo;
     const size_t hash = line.find('#');
@@ -549,6 +616,9 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
       if (!within(0, 0, kU32)) return range(k, 0);
       mesh->primitives.emplace_back();
       prim = &mesh->primitives.back();
+      primLines[{static_cast<int>(out.meshes.size()) - 1,
+                 mesh == chainHead ? -1 : static_cast<int>(chainHead->chain.size()) - 1,
+                 static_cast<int>(mesh->primitives.size()) - 1}] = lineNo;
       bone = nullptr;
       prim->type = uv(0);
       prim->stride = static_cast<u16>(StrideOf(GetDrawFormat(prim->type & 63)));
@@ -617,5 +687,17 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
     }
   }
   flush();
+  // Slots are checked once the whole scene is known (the version, the
+  // buffer and the bones may follow the primitives).
+  for (size_t mi = 0; mi < out.meshes.size(); ++mi) {
+    for (int ci = -1; ci < static_cast<int>(out.meshes[mi].chain.size()); ++ci) {
+      const SceneMeshDesc& m = ci < 0 ? out.meshes[mi] : out.meshes[mi].chain[static_cast<size_t>(ci)];
+      std::string why;
+      const int bad = FindBadSkinSlots(m, out.version, why);
+      if (bad < 0) continue;
+      lineNo = primLines[{static_cast<int>(mi), ci, bad}];
+      return fail("primitive " + std::to_string(bad) + ": " + why);
+    }
+  }
   return true;
 }
