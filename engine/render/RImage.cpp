@@ -459,7 +459,7 @@ int RImage::DecodeBMP(const u8* d, u32 size, const char* label, bool expand, u32
   if (bits < 9) {
     const u32 maxColours = 1u << bits;
     if (used == 0 || used > maxColours) {
-      if (used > maxColours) LogWarning(LOG_ENGINE, ">%s: %d colors! more than bpp\n", label, (int)used);
+      if (used > maxColours) LogWarning(LOG_ENGINE, ">%s: %d colors! more than bpp", label, (int)used);
       used = maxColours;
     }
     const u64 palOffset = 14 + (u64)infoSize;
