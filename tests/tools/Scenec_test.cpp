@@ -419,6 +419,49 @@ TEST(SceneText, SkinSlotsMissingOrOutsideTheBufferAreRefusedWithTheirLine) {
   }
 }
 
+// A primitive's material must be one of the scene's materials (when it has
+// any), in the drawn mesh and in each morph element, or the reader refuses
+// the scene ("material 1 of 1"): the text is refused first.
+TEST(SceneText, PrimitiveMaterialsOutsideTheSceneAreRefusedWithTheirLine) {
+  const std::string tri = "  prim 3 material %\n    v 0 0 0\n    v 1 0 0\n    v 0 1 0\n";
+  auto prim = [&](int material) {
+    std::string text = tri;
+    text.replace(text.find('%'), 1, std::to_string(material));
+    return text;
+  };
+  const std::string head = "version 14\nmaterial\nnode\nmesh node 0\n";
+  struct {
+    std::string text;
+    const char* error;  // null: accepted
+  } cases[] = {
+      {head + prim(0) + "morph\n" + prim(0), nullptr},
+      {head + prim(1), "line 5: material 1 of 1"},
+      // Found by fuzzing: the last element of a morph chain.
+      {head + prim(0) + "morph\n" + prim(0) + "morph weight 0.25\n" + prim(1), "line 15: material 1 of 1"},
+      // The materials may follow the meshes.
+      {"version 14\nnode\nmesh node 0\n" + prim(1) + "material\nmaterial\n", nullptr},
+      // A scene without materials keeps the index (partition records).
+      {"version 14\nnode\nmesh node 0\n" + prim(7), nullptr},
+      // Before version 11 no morph element is written.
+      {"version 10\nmaterial\nnode\nmesh node 0\n" + prim(0) + "morph\n" + prim(3), nullptr},
+  };
+  TempDir tmp;
+  DataRootScope root(tmp.path);
+  for (const auto& c : cases) {
+    SceneDesc scene;
+    std::string error;
+    const bool parsed = ParseSceneText(c.text.c_str(), scene, error);
+    EXPECT_EQ(parsed, c.error == nullptr) << c.text << error;
+    if (c.error) {
+      EXPECT_EQ(error, c.error) << c.text;
+    }
+    if (!parsed) continue;
+    tmp.Write("s.r", WriteScene(scene));
+    RScene read;
+    EXPECT_TRUE(read.LoadFile("s.r")) << c.text;
+  }
+}
+
 TEST(SceneText, OutOfRangeNumbersAreRefusedWithTheirLine) {
   const std::string mesh = "material\nnode\nmesh node 0\n";
   struct {

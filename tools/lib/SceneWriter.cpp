@@ -687,13 +687,23 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
     }
   }
   flush();
-  // Slots are checked once the whole scene is known (the version, the
-  // buffer and the bones may follow the primitives).
+  // Materials and slots are checked once the whole scene is known (the
+  // version, the materials, the buffer and the bones may follow the
+  // primitives), on the records the writer writes.
+  const u32 version = out.negativeMeshCount ? 1 : out.version;
+  const size_t materials =
+      out.materialCount >= 0 ? static_cast<size_t>(out.materialCount) : out.materials.size();
   for (size_t mi = 0; mi < out.meshes.size(); ++mi) {
-    for (int ci = -1; ci < static_cast<int>(out.meshes[mi].chain.size()); ++ci) {
+    const int chain = version >= 11 ? static_cast<int>(out.meshes[mi].chain.size()) : 0;
+    for (int ci = -1; ci < chain; ++ci) {
       const SceneMeshDesc& m = ci < 0 ? out.meshes[mi] : out.meshes[mi].chain[static_cast<size_t>(ci)];
+      for (size_t pi = 0; materials && pi < m.primitives.size(); ++pi) {
+        if (m.primitives[pi].material < materials) continue;
+        lineNo = primLines[{static_cast<int>(mi), ci, static_cast<int>(pi)}];
+        return fail("material " + std::to_string(m.primitives[pi].material) + " of " + std::to_string(materials));
+      }
       std::string why;
-      const int bad = FindBadSkinSlots(m, out.version, why);
+      const int bad = FindBadSkinSlots(m, version, why);
       if (bad < 0) continue;
       lineNo = primLines[{static_cast<int>(mi), ci, bad}];
       return fail("primitive " + std::to_string(bad) + ": " + why);
