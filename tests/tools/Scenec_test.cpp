@@ -420,9 +420,10 @@ TEST(SceneText, SkinSlotsMissingOrOutsideTheBufferAreRefusedWithTheirLine) {
 }
 
 // A primitive's material must be one of the scene's materials (when it has
-// any), in the drawn mesh and in each morph element, or the reader refuses
-// the scene ("material 1 of 1"): the text is refused first.
-TEST(SceneText, PrimitiveMaterialsOutsideTheSceneAreRefusedWithTheirLine) {
+// any), in the drawn mesh and in each morph element ("material 1 of 1"), and
+// a morph element must have the drawn mesh's layout, or the reader refuses
+// the scene: the text is refused first, with the line.
+TEST(SceneText, MaterialsAndMorphLayoutsTheReaderRefusesAreRefusedWithTheirLine) {
   const std::string tri = "  prim 3 material %\n    v 0 0 0\n    v 1 0 0\n    v 0 1 0\n";
   auto prim = [&](int material) {
     std::string text = tri;
@@ -444,6 +445,13 @@ TEST(SceneText, PrimitiveMaterialsOutsideTheSceneAreRefusedWithTheirLine) {
       {"version 14\nnode\nmesh node 0\n" + prim(7), nullptr},
       // Before version 11 no morph element is written.
       {"version 10\nmaterial\nnode\nmesh node 0\n" + prim(0) + "morph\n" + prim(3), nullptr},
+      // Found by fuzzing: a morph element of another draw type.
+      {head + prim(0) + "morph\n" + prim(0) + "morph weight 0.25\n" + prim(0) + "morph\n" +
+           prim(0).replace(0, 8, "  prim 2"),
+       "line 19: morph element 3 differs from the drawn mesh"},
+      {head + prim(0) + "morph\n" + prim(0) + "    v 1 1 0\n", "line 9: morph element 1 differs from the drawn mesh"},
+      {head + prim(0) + "morph\n", "line 9: morph element 1 differs from the drawn mesh"},
+      {head + prim(0) + "morph\n" + prim(0) + " bone 0\n", "line 9: morph element 1 differs from the drawn mesh"},
   };
   TempDir tmp;
   DataRootScope root(tmp.path);

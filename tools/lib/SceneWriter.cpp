@@ -345,6 +345,33 @@ std::vector<u16> SkinSlotsOf(const ScenePrimitiveDesc& p, u32 version) {
   return slots;
 }
 
+// The layout the reader compares between a morph element and the drawn mesh:
+// primitives (vertex bytes and format), skin presence and bone sizes.
+bool SameMorphLayout(const SceneMeshDesc& a, const SceneMeshDesc& b) {
+  if (a.primitives.size() != b.primitives.size()) return false;
+  auto bones = [](const SceneMeshDesc& m) {
+    return static_cast<s32>(m.boneCountOverride ? m.boneCountOverride : static_cast<s16>(m.bones.size()));
+  };
+  auto format = [](u32 type) {
+    const u32 drawType = type & ~0x40u;
+    if (drawType >= DRAW_TYPE_COUNT) return type;
+    return GetDrawFormat(drawType) | ((type & 0x40) ? static_cast<u32>(PRIM_TYPE_HIGH) : 0u);
+  };
+  for (size_t i = 0; i < a.primitives.size(); ++i)
+    if (a.primitives[i].vertexBytes.size() != b.primitives[i].vertexBytes.size() ||
+        format(a.primitives[i].type) != format(b.primitives[i].type))
+      return false;
+  if ((bones(a) > 0) != (bones(b) > 0)) return false;
+  if (bones(a) <= 0) return true;
+  if (bones(a) != bones(b)) return false;
+  for (s32 i = 0; i < bones(a); ++i) {
+    const size_t na = i < static_cast<s32>(a.bones.size()) ? a.bones[i].vertices.size() : 0;
+    const size_t nb = i < static_cast<s32>(b.bones.size()) ? b.bones[i].vertices.size() : 0;
+    if (na != nb) return false;
+  }
+  return true;
+}
+
 // The reader's check of a skinned mesh: every vertex of a plain primitive
 // has a skin slot, and every slot lies inside the skin buffer. Returns the
 // first primitive that fails (-1 for none) and the reason.
@@ -422,6 +449,7 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
   };
   // The line of each primitive: {mesh, chain element (-1 for the head), primitive}.
   std::map<std::array<int, 3>, int> primLines;
+  std::map<std::array<int, 2>, int> morphLines;  // {mesh, chain element}
   while (std::getline(in, line)) {
     ++lineNo;
     const size_t hash = line.find('#');
@@ -548,6 +576,7 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
         if (!chainHead) return fail("morph without a mesh");
         chainHead->chain.emplace_back();
         mesh = &chainHead->chain.back();
+        morphLines[{static_cast<int>(out.meshes.size()) - 1, static_cast<int>(chainHead->chain.size()) - 1}] = lineNo;
       }
       bone = nullptr;
       prim = nullptr;
@@ -701,6 +730,10 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
         if (m.primitives[pi].material < materials) continue;
         lineNo = primLines[{static_cast<int>(mi), ci, static_cast<int>(pi)}];
         return fail("material " + std::to_string(m.primitives[pi].material) + " of " + std::to_string(materials));
+      }
+      if (ci >= 0 && !SameMorphLayout(m, out.meshes[mi])) {
+        lineNo = morphLines[{static_cast<int>(mi), ci}];
+        return fail("morph element " + std::to_string(ci + 1) + " differs from the drawn mesh");
       }
       std::string why;
       const int bad = FindBadSkinSlots(m, version, why);
