@@ -836,7 +836,7 @@ int RImage::DecodeGIF(const u8* data, u32 size, const char* label, bool expand) 
     const SavedImage& frame = gif->SavedImages[i];
     // One palette serves every frame: a frame with colours of its own is refused.
     if (!SameColors(FrameColors(gif.get(), frame), colors))
-      return fail("Gif having frame with different palette are not supported.\n");
+      return fail("Gif having frame with different palette are not supported.");
     Frame* f = AddFrame(row * h);
     if (!f) return fail("out of memory");
     // The frame's rectangle lands on the previous frame's pixels (on index 0
