@@ -451,6 +451,8 @@ TEST(SceneText, MaterialsAndMorphLayoutsTheReaderRefusesAreRefusedWithTheirLine)
        "line 19: morph element 3 differs from the drawn mesh"},
       {head + prim(0) + "morph\n" + prim(0) + "    v 1 1 0\n", "line 9: morph element 1 differs from the drawn mesh"},
       {head + prim(0) + "morph\n", "line 9: morph element 1 differs from the drawn mesh"},
+      // Found by fuzzing: a mesh placed by a node the scene lacks.
+      {"version 14\nmaterial\nnode\nnode\nmesh node 2\n" + prim(0), "line 5: mesh placed by node 2 of 2"},
       {head + prim(0) + "morph\n" + prim(0) + " bone 0\n", "line 9: morph element 1 differs from the drawn mesh"},
   };
   TempDir tmp;

@@ -450,6 +450,7 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
   // The line of each primitive: {mesh, chain element (-1 for the head), primitive}.
   std::map<std::array<int, 3>, int> primLines;
   std::map<std::array<int, 2>, int> morphLines;  // {mesh, chain element}
+  std::vector<int> meshLines;
   while (std::getline(in, line)) {
     ++lineNo;
     const size_t hash = line.find('#');
@@ -572,6 +573,7 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
         out.meshes.emplace_back();
         // Pointers into out.meshes move when it grows: take them again.
         chainHead = mesh = &out.meshes.back();
+        meshLines.push_back(lineNo);
       } else {
         if (!chainHead) return fail("morph without a mesh");
         chainHead->chain.emplace_back();
@@ -722,7 +724,12 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
   const u32 version = out.negativeMeshCount ? 1 : out.version;
   const size_t materials =
       out.materialCount >= 0 ? static_cast<size_t>(out.materialCount) : out.materials.size();
+  const size_t nodes = out.nodeCount >= 0 ? static_cast<size_t>(out.nodeCount) : out.nodes.size();
   for (size_t mi = 0; mi < out.meshes.size(); ++mi) {
+    if (nodes && out.meshes[mi].node >= nodes) {
+      lineNo = meshLines[mi];
+      return fail("mesh placed by node " + std::to_string(out.meshes[mi].node) + " of " + std::to_string(nodes));
+    }
     const int chain = version >= 11 ? static_cast<int>(out.meshes[mi].chain.size()) : 0;
     for (int ci = -1; ci < chain; ++ci) {
       const SceneMeshDesc& m = ci < 0 ? out.meshes[mi] : out.meshes[mi].chain[static_cast<size_t>(ci)];
