@@ -32,7 +32,7 @@ void Row(DBRecord* row, void*) {
       const u8* p = static_cast<const u8*>(row->Get(name, code));
       if (p) g_sink = g_sink + p[0];
     }
-    RDb::Key* cell = DB::GetCell(*row, field);
+    const RDb::KeyRef cell = DB::GetCell(*row, field);
     if (cell && cell->type == 34) g_sink = g_sink + (DB::GetLinkedKey(cell, name) != nullptr);
   }
 }

@@ -142,8 +142,7 @@ class Array {
 
   T& operator[](s32 idx) {
     const s32 cnt = count;
-    R_ASSERT_MSG(idx>=0 && idx<cnt, "Array::[] index out of bounds!");
-    if (idx < 0 || idx >= cnt) return OutOfBounds();
+    R_GUARD_V_MSG(idx>=0 && idx<cnt, OutOfBounds(), "Array::[] index out of bounds!");
     return data[idx];
   }
   const T& operator[](s32 idx) const { return const_cast<Array*>(this)->operator[](idx); }
@@ -155,8 +154,8 @@ class Array {
     if (!element || count == 0) return nullptr;
     const ptrdiff_t offs = element - data;
     const s32 cnt = count;
-    R_ASSERT(offs>=0 && offs<cnt);
-    if (offs < 0 || offs >= cnt || !Writable()) return nullptr;
+    R_GUARD_V(offs>=0 && offs<cnt, nullptr);
+    if (!Writable()) return nullptr;
     element->~T();
     const s32 after = cnt - static_cast<s32>(offs) - 1;
     if (after > 0)
@@ -209,8 +208,8 @@ class Array {
   // Moves the elements from index up by one and returns the freed slot (raw).
   T* Open(s32 index) {
     const s32 cnt = count;
-    R_ASSERT_MSG(index >= 0 && index <= cnt, "Array: insert position %d outside [0, %d]", index, cnt);
-    if (index < 0 || index > cnt || !Writable()) return nullptr;
+    R_GUARD_V_MSG(index >= 0 && index <= cnt, nullptr, "Array: insert position %d outside [0, %d]", index, cnt);
+    if (!Writable()) return nullptr;
     if (count == capacity && !Grow(N)) return nullptr;
     if (index < count)
       std::memmove(static_cast<void*>(data + index + 1), static_cast<const void*>(data + index),

@@ -9,8 +9,7 @@ void* ArrayData::Remove(void* element) {
   const ptrdiff_t bytes = static_cast<u8*>(element) - data;
   const ptrdiff_t offs = bytes < 0 ? -1 : bytes / atom;
   const s32 cnt = count;
-  R_ASSERT(offs>=0 && offs<cnt);
-  if (offs < 0 || offs >= cnt) return nullptr;
+  R_GUARD_V(offs>=0 && offs<cnt, nullptr);
   --count;
   if (offs == count) return nullptr;
   u8* at = data + offs * atom;

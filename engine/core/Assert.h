@@ -41,6 +41,44 @@ void BreakIntoDebugger();
       ReportAssert(__FILE__, __LINE__, __func__, #cond, __VA_ARGS__);           \
   } while (0)
 
+// Guards: "report and return". Unlike R_ASSERT the condition is evaluated
+// always, exactly once. When it fails, the failure goes to the handler (when
+// one is installed, with the condition's text and the optional message) and
+// the enclosing function returns: R_GUARD / R_GUARD_MSG from a void function,
+// R_GUARD_V / R_GUARD_V_MSG with the given value. The handler's answer does
+// not change the return.
+#define R_GUARD(cond)                                                           \
+  do {                                                                          \
+    if (!(cond)) {                                                              \
+      ReportAssert(__FILE__, __LINE__, __func__, #cond, nullptr);               \
+      return;                                                                   \
+    }                                                                           \
+  } while (0)
+
+#define R_GUARD_MSG(cond, ...)                                                  \
+  do {                                                                          \
+    if (!(cond)) {                                                              \
+      ReportAssert(__FILE__, __LINE__, __func__, #cond, __VA_ARGS__);           \
+      return;                                                                   \
+    }                                                                           \
+  } while (0)
+
+#define R_GUARD_V(cond, value)                                                  \
+  do {                                                                          \
+    if (!(cond)) {                                                              \
+      ReportAssert(__FILE__, __LINE__, __func__, #cond, nullptr);               \
+      return value;                                                             \
+    }                                                                           \
+  } while (0)
+
+#define R_GUARD_V_MSG(cond, value, ...)                                         \
+  do {                                                                          \
+    if (!(cond)) {                                                              \
+      ReportAssert(__FILE__, __LINE__, __func__, #cond, __VA_ARGS__);           \
+      return value;                                                             \
+    }                                                                           \
+  } while (0)
+
 // Guarded copy and fill: the pointers are checked (condition text spells both
 // expressions and ends in "MEMCOPY" / "MEMZERO"); the copy or fill then goes on
 // whatever the handler answered, but never through a null pointer.

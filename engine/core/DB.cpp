@@ -173,11 +173,11 @@ void DB::ReadFields(RDb::Record* definition, const char* tableName) {
   // Each field is keys of the definition: no more fields than it has keys.
   const s32 room = definition ? definition->KeyCount() : 0;
   if (count > room) {
-    LogError(LOG_LEVELS, "DB::Connect: %s: N_Fields %d exceeds its %d keys\n", tableName, count, room);
+    LogError(LOG_LEVELS, "DB::Connect: %s: N_Fields %d exceeds its %d keys", tableName, count, room);
     count = room;
   }
   if (count > kMaxFields) {
-    LogError(LOG_LEVELS, "DB::Connect: %s: %d fields, %d read\n", tableName, count, kMaxFields);
+    LogError(LOG_LEVELS, "DB::Connect: %s: %d fields, %d read", tableName, count, kMaxFields);
     count = kMaxFields;
   }
   if (count > 0) fields.Realloc(count);
@@ -219,16 +219,16 @@ bool DB::Connect() {
   RDb defs;
   bool result = false;
   if (!defs.Load("DBDefs")) {
-    LogError(LOG_LEVELS, "DB::Connect Error on Loading DBDefs.ini\n");
+    LogError(LOG_LEVELS, "DB::Connect Error on Loading DBDefs.ini");
   } else if (defs.GetRevision() == 0) {
-    LogError(LOG_LEVELS, "DB::Connect: DBDefs.ini: Old file format detected. Please Resave.\n");
+    LogError(LOG_LEVELS, "DB::Connect: DBDefs.ini: Old file format detected. Please Resave.");
   } else {
     s32 n = defs.Get<s32, 13>("N_DB", "DBDefinitions", 0);
     // Each table is a key "DB_<n>" of the record: no more than it has keys.
     const RDb::Record* list = defs.FindRecord("DBDefinitions");
     const s32 room = list ? list->KeyCount() : 0;
     if (n > room) {
-      LogError(LOG_LEVELS, "DB::Connect: DBDefs.bin: N_DB %d exceeds its %d keys\n", n, room);
+      LogError(LOG_LEVELS, "DB::Connect: DBDefs.bin: N_DB %d exceeds its %d keys", n, room);
       n = room;
     }
     for (s32 i = 0; i < n; ++i) {

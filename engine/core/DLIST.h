@@ -36,8 +36,7 @@ class DLIST {
   }
 
   N* operator[](s32 i) const {
-    R_ASSERT(i>=0 && i<nElem && "DLIST::[]: trying to acces out of list bounds");
-    if (i < 0 || i >= nElem) return nullptr;
+    R_GUARD_V(i>=0 && i<nElem && "DLIST::[]: trying to acces out of list bounds", nullptr);
     N* node = first;
     while (i-- > 0 && node) node = node->next;
     return node;

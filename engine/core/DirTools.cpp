@@ -240,7 +240,7 @@ bool DeleteBelow(const std::string& dir) {
       ok = DeleteBelow(path) && ok;
       if (::rmdir(path.c_str()) != 0) ok = false;
     } else if (::unlink(path.c_str()) != 0) {
-      LogError(LOG_FILES, "%s: cannot delete file!\n", path.c_str());
+      LogError(LOG_FILES, "%s: cannot delete file!", path.c_str());
       ok = false;
     }
   }

@@ -52,7 +52,7 @@ bool GameString::LoadLanguages(const char* name) {
   if (db.Load(name)) {
     s32 n = db.Get<s32, 13>("Num", "Languages", 0);
     if (n > kMaxLanguages) {
-      LogError(LOG_ENGINE, "GameString::LoadLanguages: %s: %d languages, %d read\n", name, n,
+      LogError(LOG_ENGINE, "GameString::LoadLanguages: %s: %d languages, %d read", name, n,
                kMaxLanguages);
       n = kMaxLanguages;
     }
@@ -108,8 +108,7 @@ void GameString::InitTexts() {
 // the current language stays: another language's texts can be selected.
 void GameString::SelectLanguage(s32 index, bool makeCurrent, bool unloadAll) {
   const s32 cnt = Strings().stores.Count();
-  R_ASSERT_MSG(index >= 0 && index < cnt, "GameString::SelectLanguage: no language %d", index);
-  if (index < 0 || index >= cnt) return;
+  R_GUARD_MSG(index >= 0 && index < cnt, "GameString::SelectLanguage: no language %d", index);
   if (makeCurrent) {
     if (Strings().current >= 0 && Strings().current == index) return;
     Strings().current = static_cast<s8>(index);
@@ -178,8 +177,8 @@ const char* GameString::FormatDate(s32 a, s32 b, s32 year, s8 flags) {
 
 void GameString::LoadStaticMessages(const char**& out, const char* const* ids) {
   const char** staticMsgPtr = out;
-  R_ASSERT((staticMsgPtr==(0)) && "GameString::LoadStaticMessages() staticMsgPtr is not NULL!!!");
-  if (staticMsgPtr || !ids) return;
+  R_GUARD((staticMsgPtr==(0)) && "GameString::LoadStaticMessages() staticMsgPtr is not NULL!!!");
+  if (!ids) return;
   size_t n = 0;
   while (ids[n] && ids[n][0]) ++n;
   out = static_cast<const char**>(std::calloc(n ? n : 1, sizeof(const char*)));

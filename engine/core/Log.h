@@ -5,6 +5,8 @@
 // and every bit of its categories is set in the mask (categories 0 pass any
 // mask). Sinks receive the format text and the caller's argument list
 // unformatted; they format, decorate and store the text themselves.
+// A message is one line without its line end: each sink ends the line.
+// Callers name the categories with the constants below, never a number.
 //
 // Every function here may be called on any thread at any time. A message
 // that began before a sink was replaced may still reach the old sink, so a

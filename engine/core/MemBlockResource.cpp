@@ -81,8 +81,7 @@ void MemBlockResource::Destroy() {
 }
 
 void* MemBlockResource::Alloc(s32 num) {
-  R_ASSERT(num>0);
-  if (num <= 0) return nullptr;
+  R_GUARD_V(num>0, nullptr);
   // Fewer than num free takes nothing.
   if (freeTop_ < static_cast<size_t>(num)) return nullptr;
   const size_t first = freeTop_;

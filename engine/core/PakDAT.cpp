@@ -223,13 +223,13 @@ u8* PakDAT::Read(const IFile* entry, u32& size, const char* n, bool* owned) {
   size = 0;
   if (owned) *owned = false;
   if (!entry) {
-    LogError(LOG_FILES, "------------------------------------- %s: PakDAT: file not found\n",
+    LogError(LOG_FILES, "------------------------------------- %s: PakDAT: file not found",
              fileName.c_str());
     return nullptr;
   }
   const u32 stored = entry->StoredSize();
   if (u64(entry->offset) + stored > file.Length()) {
-    LogError(LOG_FILES, "%s: PakDAT: %s lies outside the archive\n", fileName.c_str(), n);
+    LogError(LOG_FILES, "%s: PakDAT: %s lies outside the archive", fileName.c_str(), n);
     return nullptr;
   }
   const u64 start = RTimer::ReadTicks();
@@ -253,7 +253,7 @@ u8* PakDAT::Read(const IFile* entry, u32& size, const char* n, bool* owned) {
   file.Seek(s32(entry->offset), SEEKSTART);
   if (u32(file.TryRead(buffer, stored)) != stored) {
     std::free(buffer);
-    LogError(LOG_FILES, "%s: PakDAT: short read of %s\n", fileName.c_str(), n);
+    LogError(LOG_FILES, "%s: PakDAT: short read of %s", fileName.c_str(), n);
     return nullptr;
   }
   const bool stats = IsLogMaskSet(LOG_PAK_STATS);
@@ -261,7 +261,7 @@ u8* PakDAT::Read(const IFile* entry, u32& size, const char* n, bool* owned) {
     LogInfo(LOG_PAK_STATS, "%s: reading %d bytes at %d kb/s", n, s32(stored),
             s32(Rate(stored, RTimer::ReadTicks() - start)));
   if (!entry->IsCompressed()) {
-    if (stats) LogInfo(LOG_PAK_STATS, "\n");
+    if (stats) LogInfo(LOG_PAK_STATS, "");
     if (!HandOut(buffer)) return nullptr;
     if (owned) *owned = true;
     size = stored;
@@ -283,12 +283,12 @@ bool PakDAT::InflateEntry(const u8* stored, u32 storedSize, u8*& out, u32& outSi
   out = nullptr;
   outSize = 0;
   if (storedSize < 4 + 2) {
-    LogError(LOG_FILES, "%s: PakDAT: %s is too short to be compressed\n", fileName.c_str(), n);
+    LogError(LOG_FILES, "%s: PakDAT: %s is too short to be compressed", fileName.c_str(), n);
     return false;
   }
   const u32 size = ReadLE32(stored + storedSize - 4);
   if (size > PAK_MAX_INFLATED || u64(size) > u64(storedSize) * PAK_MAX_RATIO) {
-    LogError(LOG_FILES, "%s: PakDAT: %s claims %u inflated bytes from %u\n", fileName.c_str(), n,
+    LogError(LOG_FILES, "%s: PakDAT: %s claims %u inflated bytes from %u", fileName.c_str(), n,
              size, storedSize);
     return false;
   }
@@ -308,11 +308,11 @@ bool PakDAT::InflateEntry(const u8* stored, u32 storedSize, u8*& out, u32& outSi
   }
   if (!ok) {
     std::free(buffer);
-    LogError(LOG_FILES, "%s: PakDAT: %s does not inflate to %u bytes\n", fileName.c_str(), n, size);
+    LogError(LOG_FILES, "%s: PakDAT: %s does not inflate to %u bytes", fileName.c_str(), n, size);
     return false;
   }
   if (IsLogMaskSet(LOG_PAK_STATS))
-    LogInfo(LOG_PAK_STATS, " | decompressing %d bytes at %d kb/s\n", s32(storedSize),
+    LogInfo(LOG_PAK_STATS, " | decompressing %d bytes at %d kb/s", s32(storedSize),
             s32(Rate(size, RTimer::ReadTicks() - startTicks)));
   out = buffer;
   outSize = size;

@@ -388,7 +388,7 @@ bool RDb::Load(const char* fileName) {
   char path[260];
   int len = std::snprintf(path, sizeof path, "%s.bin", fileName);
   if (len < 0 || len >= static_cast<int>(sizeof path)) {
-    LogError(LOG_FILES, "RDb::Load: %s.bin: name too long\n", fileName);
+    LogError(LOG_FILES, "RDb::Load: %s.bin: name too long", fileName);
     return false;
   }
   // The whole file in one read. A disk file's image is the file layer's own
@@ -405,7 +405,7 @@ bool RDb::Load(const char* fileName) {
   } else {
     block->copy.reset(static_cast<u8*>(std::malloc(size ? size : 1)));
     if (!block->copy || !data) {
-      LogError(LOG_FILES, "RDb::Load: %s: cannot read %u bytes\n", path, size);
+      LogError(LOG_FILES, "RDb::Load: %s: cannot read %u bytes", path, size);
       return false;
     }
     std::memcpy(block->copy.get(), data, size);
@@ -420,7 +420,7 @@ bool RDb::LoadFromMemory(const void* data, u32 size, const char* label) {
   std::unique_ptr<Block> block(new Block);
   block->copy.reset(static_cast<u8*>(std::malloc(size ? size : 1)));
   if (!block->copy) {
-    LogError(LOG_FILES, "RDb::Load: %s: out of memory for %u bytes\n", label ? label : "", size);
+    LogError(LOG_FILES, "RDb::Load: %s: out of memory for %u bytes", label ? label : "", size);
     return false;
   }
   if (size) std::memcpy(block->copy.get(), data, size);
@@ -488,9 +488,9 @@ bool RDb::Attach(std::unique_ptr<Block> block, u32 size, const char* label) {
   }
   if (why) {
     if (count && bad < count)
-      LogError(LOG_FILES, "RDb::Load: %s: bad file (%s, record %u of %u)\n", label, why, bad, count);
+      LogError(LOG_FILES, "RDb::Load: %s: bad file (%s, record %u of %u)", label, why, bad, count);
     else
-      LogError(LOG_FILES, "RDb::Load: %s: bad file (%s)\n", label, why);
+      LogError(LOG_FILES, "RDb::Load: %s: bad file (%s)", label, why);
     return false;
   }
   block->previous = std::move(blocks);

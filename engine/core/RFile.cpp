@@ -283,7 +283,7 @@ bool RFile::Delete(const char* name) {
   if (name && MapName(name, host) && ::unlink(host.c_str()) == 0) return true;
   char resolved[kPathCap];
   if (!name || !Resolve(resolved, name, false)) std::strcpy(resolved, name ? name : "");
-  LogError(LOG_FILES, "%s: cannot delete file!\n", resolved);
+  LogError(LOG_FILES, "%s: cannot delete file!", resolved);
   return false;
 }
 
@@ -873,7 +873,7 @@ bool RFileMEM::Close() {
   }
   if (!ok) {
     m_error = true;
-    LogError(LOG_FILES, "RFileMEM::Close: write or close error (%s)\n", std::strerror(m_file.GetLastError()));
+    LogError(LOG_FILES, "RFileMEM::Close: write or close error (%s)", std::strerror(m_file.GetLastError()));
   }
   return ok;
 }

@@ -18,12 +18,10 @@ class RList {
   // Allocates room for n entries (at most 65535). Returns false, with the
   // list left empty, when n is too large or memory fails.
   bool Init(u32 _n) {
-    R_ASSERT(_n<=(65535));
-    if (_n > 65535) return false;
+    R_GUARD_V(_n<=(65535), false);
     Destroy();
     data = new (std::nothrow) P[_n + 1];
-    R_ASSERT(data!=(0) && "Memory Full");
-    if (!data) return false;
+    R_GUARD_V(data!=(0) && "Memory Full", false);
     capacity = static_cast<u16>(_n);
     cursor = data;
     last = data + _n;

@@ -313,15 +313,14 @@ bool REventFlag::Build(u8 bits, u32 initialPattern, uintptr_t reserved1, uintptr
   bool built = false;
   {
     RMutexLock hold(guard);
-    R_ASSERT_MSG(bits <= MAX_BITS, "REventFlag::Build: %u bits asked, at most 32", static_cast<unsigned>(bits));
-    if (bits > MAX_BITS) return false;
+    R_GUARD_V_MSG(bits <= MAX_BITS, false, "REventFlag::Build: %u bits asked, at most 32", static_cast<unsigned>(bits));
     old = events;
     events = nullptr;
     nRes = 0;
     pattern = initialPattern;
     Events* made = new (std::nothrow) Events;
     if (!made) {
-      LogInfo(LOG_ENGINE, "ERROR: REventFlag::Build 0x%x (in sceKernelCreateEventFlag)\n", static_cast<unsigned>(ENOMEM));
+      LogInfo(LOG_ENGINE, "ERROR: REventFlag::Build 0x%x (in sceKernelCreateEventFlag)", static_cast<unsigned>(ENOMEM));
     } else {
       made->signalled = EventBits(initialPattern, bits);
       events = made;
@@ -450,8 +449,7 @@ void RJobThread::Init(RJobProc jobProc, u32 priority, u32 stackSize, uintptr_t r
 
 u32 RJobThread::AddJob(uintptr_t job, uintptr_t reserved) {
   (void)reserved;
-  R_ASSERT_MSG(proc != nullptr, "RJobThread::AddJob without a job procedure");
-  if (!proc) return 0;
+  R_GUARD_V_MSG(proc != nullptr, 0, "RJobThread::AddJob without a job procedure");
   return proc(job);
 }
 

@@ -70,13 +70,13 @@ f32 RProfCounter::Log(const char* labelOverride) {
   if (unit) {
     const f32 d = static_cast<f32>(divisor);
     const f32 value = FDIV(static_cast<f32>(last), d);
-    LogInfo(LOG_ENGINE, "%s %3.2f [%3.2f -%3.2f] <%s>\n", text, static_cast<double>(value),
+    LogInfo(LOG_ENGINE, "%s %3.2f [%3.2f -%3.2f] <%s>", text, static_cast<double>(value),
             static_cast<double>(FDIV(static_cast<f32>(ShownMinimum()), d)),
             static_cast<double>(FDIV(static_cast<f32>(maximum), d)), unit);
     return value;
   }
   const f32 p = Percent(last);
-  LogInfo(LOG_ENGINE, "%s %3.2f%% [%3.2f%% -%3.2f%%]\n", text, static_cast<double>(p),
+  LogInfo(LOG_ENGINE, "%s %3.2f%% [%3.2f%% -%3.2f%%]", text, static_cast<double>(p),
           static_cast<double>(Percent(ShownMinimum())), static_cast<double>(Percent(maximum)));
   return p;
 }

@@ -82,7 +82,7 @@ int ASCIIToUnicode(char16_t* dst, const char* src, int max) {
   if (len > max) {
     LogWarning(LOG_ENGINE,
                "ASCIIToUnicode() source string length is greater than destination string "
-               "length!!!\n");
+               "length!!!");
     len = max < 0 ? 0 : max;
   }
   int n = 0;
@@ -99,7 +99,7 @@ int UnicodeToUTF8(char* dst, const char16_t* src, int max) {
   if (UnicodeLength(src) > max)
     LogWarning(LOG_ENGINE,
                "UnicodeToUTF8() source string length is greater than destination string "
-               "length!!!\n");
+               "length!!!");
   int n = 0;
   for (; *src; ++src) {
     unsigned u = *src;
@@ -160,7 +160,7 @@ void UTF8ToASCII(char* text) {
     }
     if (!expected) continue;
     if (i + expected >= length) {
-      LogError(LOG_ENGINE, "UTF8ToASCII() skipChar out of buffer!!!\n");
+      LogError(LOG_ENGINE, "UTF8ToASCII() skipChar out of buffer!!!");
       continue;
     }
     int found = 0;

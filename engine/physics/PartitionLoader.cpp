@@ -3,6 +3,6 @@
 #include "engine/core/Log.h"
 
 RPartitionTree* PartitionLoader(const char* fileName) {
-  LogError(LOG_LEVELS, "%s: partition files cannot be loaded yet\n", fileName ? fileName : "(null)");
+  LogError(LOG_LEVELS, "%s: partition files cannot be loaded yet", fileName ? fileName : "(null)");
   return nullptr;
 }

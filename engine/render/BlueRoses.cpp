@@ -169,10 +169,10 @@ void BuildState(u32 reserved, u32 capacity) {
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
   s.maxTextureSize = static_cast<u16>(maxSize > 65535 ? 65535 : maxSize < 0 ? 0 : maxSize);
 
-  LogInfo(LOG_ENGINE, "BlueRoses: max texture size: %d\n", static_cast<int>(s.maxTextureSize));
-  LogInfo(LOG_ENGINE, "BlueRoses: texture non power of two: %s\n",
+  LogInfo(LOG_ENGINE, "BlueRoses: max texture size: %d", static_cast<int>(s.maxTextureSize));
+  LogInfo(LOG_ENGINE, "BlueRoses: texture non power of two: %s",
           (s.flags & BR_PAD_POW2) ? "Not Supported" : "Supported");
-  LogInfo(LOG_ENGINE, "%s\n",
+  LogInfo(LOG_ENGINE, "%s",
           "--------------------------------------------------------------------------------");
 
   s.loadingIconTimer[0] = 0.0f;

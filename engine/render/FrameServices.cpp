@@ -210,7 +210,7 @@ u16 GetDrawCount(s32 type) {
 
 void PrintStats() {
   for (u32 type = 0; type < DRAW_STAT_TYPES; ++type)
-    LogInfo(LOG_ENGINE, "%25s: %d\n", GetDrawName(type), static_cast<int>(g_stats.perType[type]));
+    LogInfo(LOG_ENGINE, "%25s: %d", GetDrawName(type), static_cast<int>(g_stats.perType[type]));
 }
 
 void ResetLoadStats() {

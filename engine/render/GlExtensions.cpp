@@ -33,13 +33,13 @@ namespace GlExtensions {
 bool Start() {
   if (Extensions().started) return true;
   if (!glXGetCurrentContext()) {
-    LogError(LOG_ENGINE, "GlExtensions: no current GL context\n");
+    LogError(LOG_ENGINE, "GlExtensions: no current GL context");
     return false;
   }
   glewExperimental = GL_TRUE;
   GLenum result = glewInit();
   if (result != GLEW_OK) {
-    LogError(LOG_ENGINE, "GlExtensions: cannot load the GL entry points: %s\n",
+    LogError(LOG_ENGINE, "GlExtensions: cannot load the GL entry points: %s",
              reinterpret_cast<const char*>(glewGetErrorString(result)));
     return false;
   }

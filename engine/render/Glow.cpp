@@ -43,7 +43,7 @@ u32* ReadBackBlock(size_t pixels) {
   if (pixels <= g_readBackPixels) return g_readBack;
   u32* block = static_cast<u32*>(std::realloc(g_readBack, pixels * sizeof(u32)));
   if (!block) {
-    LogError(LOG_ENGINE, "BlueRoses: no memory to read back %u pixels\n", static_cast<unsigned>(pixels));
+    LogError(LOG_ENGINE, "BlueRoses: no memory to read back %u pixels", static_cast<unsigned>(pixels));
     return nullptr;
   }
   g_readBack = block;
@@ -112,19 +112,19 @@ void ReadPixels(s32 x, s32 y, s32 width, s32 height, u32* out) {
 u32* BlurPixels(RTexture* texture, const char* role) {
   RImage* image = texture ? texture->GetImage() : nullptr;
   if (!image) {
-    LogError(LOG_IMAGES, "BlueRoses::ApplyBlur: no %s picture\n", role);
+    LogError(LOG_IMAGES, "BlueRoses::ApplyBlur: no %s picture", role);
     return nullptr;
   }
   const s32 frame = texture->GetCurrentFrame();
   u8* pixels = image->GetFramePixels(frame);
   if (!pixels || frame < 0 || frame >= image->GetFrameCount()) {
-    LogError(LOG_IMAGES, "BlueRoses::ApplyBlur: %s %s has no frame %d\n", role,
+    LogError(LOG_IMAGES, "BlueRoses::ApplyBlur: %s %s has no frame %d", role,
              image->name.GetName(), frame);
     return nullptr;
   }
   if (image->GetBpp() != 32 || image->GetCanvasWidth() != image->GetWidth() ||
       image->GetCanvasHeight() != image->GetHeight()) {
-    LogError(LOG_IMAGES, "BlueRoses::ApplyBlur: %s %s is %dx%d (canvas %dx%d) at %d bits, not a plain 32-bit picture\n",
+    LogError(LOG_IMAGES, "BlueRoses::ApplyBlur: %s %s is %dx%d (canvas %dx%d) at %d bits, not a plain 32-bit picture",
              role, image->name.GetName(), image->GetWidth(), image->GetHeight(),
              image->GetCanvasWidth(), image->GetCanvasHeight(), image->GetBpp());
     return nullptr;
@@ -175,7 +175,7 @@ void DrawGlow() {
   const s32 width = s.screenWidth, height = s.screenHeight;
   if (width <= 0 || height <= 0 || !s.offscreen || !s.glowTextures[0]) return;
   if (!glWindowPos2i) {
-    LogError(LOG_ENGINE, "BlueRoses::DrawGlow: the GL offers no window raster position\n");
+    LogError(LOG_ENGINE, "BlueRoses::DrawGlow: the GL offers no window raster position");
     return;
   }
   u32* block = ReadBackBlock(static_cast<size_t>(width) * height);
@@ -274,14 +274,14 @@ bool ApplyBlur(RTexture* destination, RTexture* source, u32 radius) {
   const s32 h_dst = destination->GetImage()->GetHeight();
   if (static_cast<u32>(w_dst) * static_cast<u32>(h_dst) > BLUR_MAX_PIXELS) {
     R_ASSERT_MSG(w_dst*h_dst<=256*256, "BlueRoses::ApplyBlur");
-    LogError(LOG_IMAGES, "BlueRoses::ApplyBlur: %s is %dx%d, more than 256x256 pixels\n",
+    LogError(LOG_IMAGES, "BlueRoses::ApplyBlur: %s is %dx%d, more than 256x256 pixels",
              destination->GetImage()->name.GetName(), w_dst, h_dst);
     return false;
   }
   const u32* src = BlurPixels(source, "source");
   if (!src) return false;
   if (source->GetImage()->GetWidth() != w_dst || source->GetImage()->GetHeight() != h_dst) {
-    LogError(LOG_IMAGES, "BlueRoses::ApplyBlur: source %s is %dx%d, destination %dx%d\n",
+    LogError(LOG_IMAGES, "BlueRoses::ApplyBlur: source %s is %dx%d, destination %dx%d",
              source->GetImage()->name.GetName(), source->GetImage()->GetWidth(),
              source->GetImage()->GetHeight(), w_dst, h_dst);
     return false;
@@ -380,7 +380,7 @@ void DrawSplitScreens() {
     BufferTexture& buffer = g_buffers[i];
     if (!buffer.IsValid() && !buffer.Create(BUFFER_TEXTURE_SIZE, BUFFER_TEXTURE_SIZE, 0)) {
       buffer.Release();
-      LogError(LOG_ENGINE, "BlueRoses: no memory for a split-screen buffer\n");
+      LogError(LOG_ENGINE, "BlueRoses: no memory for a split-screen buffer");
       return;
     }
     if (cw <= 0 || ch <= 0) continue;

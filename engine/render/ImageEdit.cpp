@@ -387,7 +387,7 @@ namespace {
 int WriteTga(const RImage& img, const char* file, u32 level, bool chain) {
   const bool mapped = img.type == 1 || img.type == 9;
   if (!mapped && img.type != 2 && img.type != 10) {
-    LogError(LOG_FILES, "%s: invalid TGA format!\n", file ? file : "");
+    LogError(LOG_FILES, "%s: invalid TGA format!", file ? file : "");
     return 0;
   }
   if (!file) return 0;

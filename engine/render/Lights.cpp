@@ -119,7 +119,7 @@ void AddLight(LightData* light) {
   if (index >= LIGHT_FIXED) {
     // Light 7 is the fixed light and there is no GL light beyond it.
     if (index == LIGHT_FIXED)
-      LogWarning(LOG_ENGINE, "BlueRoses::AddLight: more than %d lights, the rest are not lit\n",
+      LogWarning(LOG_ENGINE, "BlueRoses::AddLight: more than %d lights, the rest are not lit",
                  static_cast<int>(LIGHT_FIXED));
   } else if (!light->shadowLight) {
     s.enabledLights |= 1u << index;

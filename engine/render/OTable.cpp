@@ -48,7 +48,7 @@ void DrawGroupPackets(const PrimitivePacket* first) {
 bool OTable::Init(s32 packets, s32 priorities) {
   Free();
   if (packets < 1 || priorities < 1) {
-    LogError(LOG_ENGINE, "OTable::Init: bad sizes %d packets, %d priorities\n", packets, priorities);
+    LogError(LOG_ENGINE, "OTable::Init: bad sizes %d packets, %d priorities", packets, priorities);
     return false;
   }
   m_lastPriority = static_cast<s32>(static_cast<u16>(priorities - 1));
@@ -329,8 +329,7 @@ void Render(RMesh* mesh, s32 bias) {
   // frame, so a full list drops the mesh like a full packet pool.
   if (s.matrices.Count() >= s.matrices.Capacity()) return;
   SavedMatrix* tm = s.matrices.AddNew();
-  R_ASSERT_MSG(tm != nullptr, "tm");
-  if (!tm) return;
+  R_GUARD_MSG(tm != nullptr, "tm");
   glGetFloatv(GL_MODELVIEW_MATRIX, tm->m);
   for (u16 i = 0; i < mesh->primitiveCount; ++i) s.activeTable->AddPrimitive(&mesh->primitives[i], tm->m, bias);
 }

@@ -65,7 +65,7 @@ MemBlockResource& GetParticlePool() { return Pool().pool; }
 
 bool ParticlePoolAcquire() {
   if (Pool().holders == 0 && !Pool().pool.Create(PARTICLE_POOL_BLOCKS, static_cast<s32>(sizeof(Particle)))) {
-    LogError(LOG_ENGINE, "Particles: the pool of %d particles cannot be made\n", PARTICLE_POOL_BLOCKS);
+    LogError(LOG_ENGINE, "Particles: the pool of %d particles cannot be made", PARTICLE_POOL_BLOCKS);
     return false;
   }
   ++Pool().holders;
@@ -73,8 +73,7 @@ bool ParticlePoolAcquire() {
 }
 
 void ParticlePoolRelease() {
-  R_ASSERT_MSG(Pool().holders > 0, "particle pool released without a holder");
-  if (Pool().holders <= 0) return;
+  R_GUARD_MSG(Pool().holders > 0, "particle pool released without a holder");
   if (--Pool().holders == 0) Pool().pool.Destroy();
 }
 

@@ -69,8 +69,8 @@ void ParticlesSystem::InitParticle(Particle* p) {
 }
 
 void ParticlesSystem::GenerateParticle(Particle* p) {
-  R_ASSERT_MSG(p, "particle");
-  if (!p || !data) return;
+  R_GUARD_MSG(p, "particle");
+  if (!data) return;
   // A data block without an emitter starts its particles at the origin.
   if (data->emitter) {
     data->emitter->GeneratePosition(p);
@@ -240,7 +240,7 @@ bool ParticlesSystem::ReplaceSpecialName(const char* name, bool mesh) {
   // Special data is released by its kind, which the type decides: a mesh on
   // a texture type (or a texture on the mesh type) could not be released.
   if ((data->PSType == PS_MESH) != mesh) {
-    LogError(LOG_ENGINE, "%s: wrong kind of data for particle type %d\n", name, data->PSType);
+    LogError(LOG_ENGINE, "%s: wrong kind of data for particle type %d", name, data->PSType);
     return false;
   }
   return true;

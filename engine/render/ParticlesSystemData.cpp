@@ -43,7 +43,7 @@ class DirScope {
 // (as text) is used.
 bool HasKeyOrWarn(RDb* db, const char* key, const char* record, const char* used) {
   if (db->GetKey(key, record)) return true;
-  LogWarning(LOG_ENGINE, "%s: no \"%s\", %s used\n", record, key, used);
+  LogWarning(LOG_ENGINE, "%s: no \"%s\", %s used", record, key, used);
   return false;
 }
 
@@ -239,7 +239,7 @@ void ParticlesSystemData::ReleaseData() {
   } else if (PSType <= PS_TYPE_LAST) {
     delete static_cast<RTexture*>(specialData);
   } else {
-    LogError(LOG_ENGINE, "ParticleSystemData type unknown; can't destroy data\n");
+    LogError(LOG_ENGINE, "ParticleSystemData type unknown; can't destroy data");
   }
   specialData = nullptr;
 }

@@ -182,7 +182,7 @@ u32 GetFormatStride(u32 format) {
       default: break;
     }
   }
-  LogError(LOG_ENGINE, "Unknown primitive 0x%x\n", format);
+  LogError(LOG_ENGINE, "Unknown primitive 0x%x", format);
   return 0;
 }
 

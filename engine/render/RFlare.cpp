@@ -78,7 +78,7 @@ bool RFlare::Load(const char* name) {
   Free();
   scene = GetScene(Hash(name ? name : ""), 0);
   if (!scene) {
-    LogError(LOG_ENGINE, "%s: flare scene not found\n", name ? name : "");
+    LogError(LOG_ENGINE, "%s: flare scene not found", name ? name : "");
     return false;
   }
   scene->ClearMaterialFlag(MATERIAL_FOG);
@@ -87,7 +87,7 @@ bool RFlare::Load(const char* name) {
   if (scene->meshCount == 0 || !scene->meshes) return false;
   elements = static_cast<RFlareElement*>(std::calloc(scene->meshCount, sizeof(RFlareElement)));
   if (!elements) {
-    LogError(LOG_ENGINE, "%s: no memory for the flare\n", name);
+    LogError(LOG_ENGINE, "%s: no memory for the flare", name);
     return false;
   }
   elementCount = scene->meshCount;

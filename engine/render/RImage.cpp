@@ -459,7 +459,7 @@ int RImage::DecodeBMP(const u8* d, u32 size, const char* label, bool expand, u32
   if (bits < 9) {
     const u32 maxColours = 1u << bits;
     if (used == 0 || used > maxColours) {
-      if (used > maxColours) LogWarning(LOG_ENGINE, ">%s: %d colors! more than bpp\n", label, (int)used);
+      if (used > maxColours) LogWarning(LOG_ENGINE, ">%s: %d colors! more than bpp", label, (int)used);
       used = maxColours;
     }
     const u64 palOffset = 14 + (u64)infoSize;
@@ -836,7 +836,7 @@ int RImage::DecodeGIF(const u8* data, u32 size, const char* label, bool expand) 
     const SavedImage& frame = gif->SavedImages[i];
     // One palette serves every frame: a frame with colours of its own is refused.
     if (!SameColors(FrameColors(gif.get(), frame), colors))
-      return fail("Gif having frame with different palette are not supported.\n");
+      return fail("Gif having frame with different palette are not supported.");
     Frame* f = AddFrame(row * h);
     if (!f) return fail("out of memory");
     // The frame's rectangle lands on the previous frame's pixels (on index 0

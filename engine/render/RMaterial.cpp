@@ -54,7 +54,7 @@ void RMaterial::Copy(const RMaterial& source) {
 
 bool RMaterial::SetTexture(const Hash& name, u32 slot) {
   if (slot >= MATERIAL_MAP_COUNT) {
-    LogError(LOG_ENGINE, "RMaterial::SetTexture: slot %u out of range\n", slot);
+    LogError(LOG_ENGINE, "RMaterial::SetTexture: slot %u out of range", slot);
     return false;
   }
   RTexture*& map = maps[slot];

@@ -211,13 +211,13 @@ bool RMesh::Clone(const RMesh& source, ptrdiff_t materialOffset, ptrdiff_t nodeO
   RMesh* dst = this;
   for (const RMesh* src = &source; src; src = src->next) {
     if (!CloneElement(*dst, *src, materialOffset, nodeOffset)) {
-      LogError(LOG_ENGINE, "RMesh::Clone: out of memory\n");
+      LogError(LOG_ENGINE, "RMesh::Clone: out of memory");
       return false;
     }
     if (src->next) {
       dst->next = new (std::nothrow) RMesh;
       if (!dst->next) {
-        LogError(LOG_ENGINE, "RMesh::Clone: out of memory\n");
+        LogError(LOG_ENGINE, "RMesh::Clone: out of memory");
         return false;
       }
       dst = dst->next;
@@ -277,12 +277,12 @@ bool RMesh::UpdateSkinning() {
   if (slots == 0) return true;
   const u32 bytes = slots * SKIN_SLOT_BYTES;
   if (!BlueRoses::CanCacheVertex(bytes)) {
-    LogError(LOG_ENGINE, "No Cache vertex for temporary skinning\n");
+    LogError(LOG_ENGINE, "No Cache vertex for temporary skinning");
     return false;
   }
   f32* buffer = static_cast<f32*>(BlueRoses::GetCacheVertex(bytes));
   if (!buffer) {
-    LogError(LOG_ENGINE, "No Cache vertex for temporary skinning\n");
+    LogError(LOG_ENGINE, "No Cache vertex for temporary skinning");
     return false;
   }
   MEMZERO(buffer, bytes);
@@ -377,7 +377,7 @@ bool RMesh::UpdateSkinning() {
       }
     });
   });
-  if (!consistent) LogError(LOG_ENGINE, "RMesh::UpdateSkinning: skin data out of range, skipped\n");
+  if (!consistent) LogError(LOG_ENGINE, "RMesh::UpdateSkinning: skin data out of range, skipped");
   return consistent;
 }
 

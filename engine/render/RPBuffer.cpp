@@ -8,7 +8,7 @@
 
 namespace {
 
-void Report(const char* text) { LogInfo(LOG_ENGINE, "%s\n", text); }
+void Report(const char* text) { LogInfo(LOG_ENGINE, "%s", text); }
 
 u32 ChannelBits(u32 flags) {
   if (flags & PBUFFER_CHANNEL_16) return 16;

@@ -59,7 +59,7 @@ RScene* RScene::LoadFromName(const Hash& key) {
     RTimer::ClearBase();
     return scene.release();
   }
-  LogError(0xFFF, "%s: Scene resource not found!\n", fileName);
+  LogError(LOG_ENGINE, "%s: Scene resource not found!", fileName);
   return nullptr;
 }
 
@@ -377,7 +377,7 @@ void RScene::Transform(const RMatrix& m) {
   // gives back the same placement.
   RMatrix* world = new (std::nothrow) RMatrix[nodeCount];
   if (!world) {
-    LogError(LOG_ENGINE, "RScene::Transform: out of memory\n");
+    LogError(LOG_ENGINE, "RScene::Transform: out of memory");
     return;
   }
   for (u16 i = 0; i < nodeCount; ++i) MulMatrix(&world[i], &nodes[i].world, &m);
@@ -420,7 +420,7 @@ bool RScene::PickScreen(const s32 pixel[2], f32* distance, f32* normal) const {
 
 bool RScene::ReplaceMesh(s32 index, RMesh* mesh) {
   if (!mesh || !meshes || index < 0 || index >= meshCount) {
-    LogError(LOG_ENGINE, "RScene::ReplaceMesh: no mesh %d in a scene of %d\n", static_cast<int>(index),
+    LogError(LOG_ENGINE, "RScene::ReplaceMesh: no mesh %d in a scene of %d", static_cast<int>(index),
              static_cast<int>(meshCount));
     return false;
   }
@@ -485,12 +485,12 @@ s32 MeshGroup::GetCount(s32 group) const {
   const s32 start = starts[group];
   if (start < 0) return 0;
   if (static_cast<u32>(start) >= listWords) {
-    LogError(LOG_ENGINE, "MeshGroup: group %d starts past its lists\n", static_cast<int>(group));
+    LogError(LOG_ENGINE, "MeshGroup: group %d starts past its lists", static_cast<int>(group));
     return 0;
   }
   const u32 count = lists[start];
   if (count > listWords - static_cast<u32>(start) - 1) {
-    LogError(LOG_ENGINE, "MeshGroup: group %d lists %u meshes past its lists\n", static_cast<int>(group), count);
+    LogError(LOG_ENGINE, "MeshGroup: group %d lists %u meshes past its lists", static_cast<int>(group), count);
     return 0;
   }
   return static_cast<s32>(count);

@@ -77,7 +77,7 @@ RTexture::RTexture(s32 width, s32 height, s32 bitsPerPixel)
       m_image(nullptr), m_ownsImage(true) {
   if (width <= 0 || height <= 0 || width > 65535 || height > 65535 ||
       !(bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8 || bitsPerPixel == 32)) {
-    LogError(LOG_IMAGES, "RTexture: cannot make a %dx%dx%dbit texture\n", width, height,
+    LogError(LOG_IMAGES, "RTexture: cannot make a %dx%dx%dbit texture", width, height,
              bitsPerPixel);
     m_ownsImage = false;
     return;
@@ -91,7 +91,7 @@ RTexture::RTexture(s32 width, s32 height, s32 bitsPerPixel)
     m_image->AttachPixels(pixels, static_cast<u16>(width), static_cast<u16>(height),
                           static_cast<u8>(bitsPerPixel));
   } else {
-    LogError(LOG_IMAGES, "RTexture: out of memory for a %dx%d texture\n", width, height);
+    LogError(LOG_IMAGES, "RTexture: out of memory for a %dx%d texture", width, height);
   }
 }
 
@@ -174,7 +174,7 @@ void RTexture::FitCanvas(u32 canvasWidth, u32 canvasHeight) {
     if (!frame.pixels) continue;
     u8* resized = static_cast<u8*>(std::calloc(newSize ? newSize : 1, 1));
     if (!resized) {
-      LogError(LOG_IMAGES, "RTexture: out of memory resizing a texture\n");
+      LogError(LOG_IMAGES, "RTexture: out of memory resizing a texture");
       return;
     }
     for (u32 y = 0; y < canvasHeight; ++y) {
@@ -204,11 +204,11 @@ void RTexture::FitCanvas(u32 canvasWidth, u32 canvasHeight) {
 
 bool RTexture::SetPalette(const u32* entries, s32 count) {
   if (!m_image || !m_image->palette || m_image->paletteCount == 0) {
-    LogError(LOG_IMAGES, "Destination textures has no palette. Cannot set palette.\n");
+    LogError(LOG_IMAGES, "Destination textures has no palette. Cannot set palette.");
     return false;
   }
   if (count < 0 || m_image->paletteCount < count) {
-    LogError(LOG_IMAGES, "Destination palette is too small. Cannot set palette.\n");
+    LogError(LOG_IMAGES, "Destination palette is too small. Cannot set palette.");
     return false;
   }
   MEMCOPY(m_image->palette, entries, static_cast<size_t>(count) * 4);
@@ -220,7 +220,7 @@ bool RTexture::Copy(const RTexture& source) {
   u8* src = from ? from->GetFramePixels(source.m_currentFrame) : nullptr;
   u8* dst = m_image ? m_image->GetFramePixels(m_currentFrame) : nullptr;
   if (!from || !m_image || !src || !dst || from->GetFrameDataSize() != m_image->GetFrameDataSize()) {
-    LogError(LOG_IMAGES, "Cannot copy frame. Sizes are different\n");
+    LogError(LOG_IMAGES, "Cannot copy frame. Sizes are different");
     return false;
   }
   MEMCOPY(dst, src, m_image->GetFrameDataSize());

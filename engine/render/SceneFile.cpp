@@ -91,7 +91,7 @@ bool SceneReader::Fail(const char* format, ...) {
     va_start(args, format);
     Vsnprintf(reason, sizeof reason, format, args);
     va_end(args);
-    LogError(0xFFF, "%s: %s\n", m_fileName, reason);
+    LogError(LOG_ENGINE, "%s: %s", m_fileName, reason);
   }
   m_failed = true;
   return false;
@@ -387,7 +387,7 @@ bool RebuildOldShadow(SceneReader& r, Primitive& p, const RMesh* mesh) {
     }
     f32 plane[4];
     if (n >= 2 && !ShadowPlane(corner[0], corner[1], corner[2], plane))
-      LogError(0xFFF, "Error: invalid shadow poly!!! use New Exporter\n");
+      LogError(LOG_ENGINE, "Error: invalid shadow poly!!! use New Exporter");
     if (n < 2) plane[0] = plane[1] = plane[2] = plane[3] = 0.0f;
     std::memcpy(rec + 36, plane, 16);
     const u16 kept[4] = {ReadLE16(in + 6), ReadLE16(in + 8), ReadLE16(in + 10), ReadLE16(in + 18)};
@@ -472,7 +472,7 @@ bool Primitive::Load(SceneReader& r, RMesh* mesh) {
   if (format & PRIM_SHADOW) {
     if (version <= 6) {
       if (mesh && mesh->primitiveCount != 1)
-        LogError(0xFFF, "%s: more than one shadow primitive in a mesh\n", r.FileName());
+        LogError(LOG_ENGINE, "%s: more than one shadow primitive in a mesh", r.FileName());
       if (!RebuildOldShadow(r, *this, mesh)) return false;
     } else if (!CheckShadowData(*this)) {
       return r.Fail("shadow data cut short");
@@ -563,7 +563,7 @@ bool SceneReader::ReadMesh(RMesh& mesh, RMesh& head, bool& more) {
   const s16 boneCount = static_cast<s16>(Read16());
   if (!Ok()) return false;
   if (boneCount < 0) {
-    LogError(0xFFF, "  bones not valid. Re-export data\n");
+    LogError(LOG_ENGINE, "  bones not valid. Re-export data");
     return Fail("negative bone count %d", boneCount);
   }
   if (boneCount > 0 && !ReadSkin(mesh, boneCount)) return false;
@@ -667,7 +667,7 @@ bool SceneReader::ReadNodes() {
     if (!Ok()) return false;
     if (version <= 7 && parent < 0) parent = -1;
     if (parent < -1 || parent >= static_cast<s32>(nodeCount)) {
-      LogError(0xFFF, "%s: invalid parent pivot. Scene corrupted?\n", FileName());
+      LogError(LOG_ENGINE, "%s: invalid parent pivot. Scene corrupted?", FileName());
       return Fail("node %u has parent %d of %u", i, parent, nodeCount);
     }
     node.parent = parent >= 0 ? &nodes[parent] : nullptr;
@@ -694,7 +694,7 @@ bool SceneReader::ReadNodes() {
     }
   }
   if (loop) {
-    LogError(0xFFF, "%s: invalid parent pivot. Scene corrupted?\n", FileName());
+    LogError(LOG_ENGINE, "%s: invalid parent pivot. Scene corrupted?", FileName());
     return Fail("the node parents form a loop");
   }
   return true;
@@ -824,7 +824,7 @@ bool ReadScene(RScene& scene, SceneReader& r, u32* trailer) {
 bool RScene::LoadMemory(const void* data, u32 size, const char* fileName, u32* trailer) {
   RFileMEM file;
   if (!data || file.OpenMemory(data, size) < 0) {
-    LogError(0xFFF, "%s: cannot read the scene\n", fileName ? fileName : "(scene)");
+    LogError(LOG_ENGINE, "%s: cannot read the scene", fileName ? fileName : "(scene)");
     return false;
   }
   BlueRoses::ResetLoadStats();

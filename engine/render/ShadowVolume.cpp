@@ -96,7 +96,7 @@ bool BuildShadowVolume(ShadowList* list, const ShadowPrimitive* s) {
   u32 bytes = 4;
   ForEachCasterStrip(mesh, [&](const u8*, u32 n, u32) { bytes += 4 + n * kPositionBytes; });
   if (!CanCacheVertex(bytes)) {
-    LogWarning(LOG_ENGINE, "BlueRoses::BuildShadowVolume: no room for %u bytes in the vertex cache\n",
+    LogWarning(LOG_ENGINE, "BlueRoses::BuildShadowVolume: no room for %u bytes in the vertex cache",
                static_cast<unsigned>(bytes));
     return false;
   }

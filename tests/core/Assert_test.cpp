@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
@@ -45,6 +46,82 @@ TEST(Assert, BreakAnswerWithoutDebuggerContinues) {
   EXPECT_TRUE(reached);
   EXPECT_EQ(rec.count(), 1u);
   EXPECT_FALSE(IsDebuggerAttached());
+}
+
+namespace {
+int g_guardEvaluations = 0;
+bool Counted(bool value) {
+  ++g_guardEvaluations;
+  return value;
+}
+// Each records how far it got: 1 when the guard let it through.
+void GuardVoid(bool pass, int* reached) {
+  R_GUARD(Counted(pass));
+  *reached = 1;
+}
+void GuardVoidMsg(bool pass, int* reached) {
+  R_GUARD_MSG(Counted(pass), "guard %d", 7);
+  *reached = 1;
+}
+int GuardValue(bool pass, int* reached) {
+  R_GUARD_V(Counted(pass), -1);
+  *reached = 1;
+  return 5;
+}
+int GuardValueMsg(bool pass, int* reached) {
+  R_GUARD_V_MSG(Counted(pass), -1, "guard %d", 7);
+  *reached = 1;
+  return 5;
+}
+}  // namespace
+
+TEST(Assert, GuardsEvaluateOnceReportWithTheHandlerAndReturnEitherWay) {
+  struct Case {
+    int macro;  // 0 R_GUARD, 1 R_GUARD_MSG, 2 R_GUARD_V, 3 R_GUARD_V_MSG
+    bool pass;
+    bool handler;
+    int answer;
+  };
+  const Case cases[] = {
+      {0, true, true, 0},  {0, false, true, 0},  {0, false, false, 0}, {0, false, true, ASSERT_ANSWER_BREAK},
+      {1, true, true, 0},  {1, false, true, 0},  {1, false, false, 0}, {1, true, false, 0},
+      {2, true, true, 0},  {2, false, true, 0},  {2, false, false, 0}, {2, true, false, 0},
+      {3, true, true, 0},  {3, false, true, 0},  {3, false, false, 0}, {3, false, true, ASSERT_ANSWER_BREAK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "macro " << c.macro << " pass " << c.pass << " handler "
+                                    << c.handler << " answer " << c.answer);
+    ASSERT_EQ(GetAssertHandler(), nullptr);
+    std::unique_ptr<AssertRecorder> rec;
+    if (c.handler) rec.reset(new AssertRecorder(c.answer));
+    g_guardEvaluations = 0;
+    int reached = 0;
+    int result = 0;
+    switch (c.macro) {
+      case 0: GuardVoid(c.pass, &reached); break;
+      case 1: GuardVoidMsg(c.pass, &reached); break;
+      case 2: result = GuardValue(c.pass, &reached); break;
+      default: result = GuardValueMsg(c.pass, &reached); break;
+    }
+    EXPECT_EQ(g_guardEvaluations, 1);
+    EXPECT_EQ(reached, c.pass ? 1 : 0);
+    if (c.macro >= 2) {
+      EXPECT_EQ(result, c.pass ? 5 : -1);
+    }
+    if (!rec) continue;
+    if (c.pass) {
+      EXPECT_TRUE(rec->empty());
+      continue;
+    }
+    ASSERT_EQ(rec->count(), 1u);
+    EXPECT_EQ(rec->last().cond, "Counted(pass)");
+    EXPECT_NE(rec->last().file.find("Assert_test.cpp"), std::string::npos);
+    const bool withMsg = c.macro == 1 || c.macro == 3;
+    EXPECT_EQ(rec->last().hasMsg, withMsg);
+    if (withMsg) {
+      EXPECT_EQ(rec->last().msg, "guard 7");
+    }
+  }
 }
 
 TEST(Assert, MemCopyAndZeroCheckPointersAndNeverTouchNull) {

@@ -28,6 +28,8 @@ struct FormatCall {
   std::string where;   // file:line
   std::string format;  // the literal, escapes decoded
   int argumentCount;   // arguments after the format
+  std::string callee;  // the function or macro called
+  std::string first;   // its first argument (raw text)
 };
 
 // Functions and macros taking a format, with the position of the format
@@ -38,7 +40,7 @@ struct Formatter {
 };
 const Formatter kFormatters[] = {
     {"LogInfo", 1}, {"LogWarning", 1}, {"LogError", 1}, {"R_ASSERT_MSG", 1},
-    {"ReportAssert", 4}, {"LogToFile", 0}, {"Fail", 0},
+    {"R_GUARD_MSG", 1}, {"R_GUARD_V_MSG", 2}, {"ReportAssert", 4}, {"LogToFile", 0}, {"Fail", 0},
 };
 
 bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
@@ -149,6 +151,8 @@ std::vector<FormatCall> FindFormatCalls(const std::string& path) {
       const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + at, '\n'));
       call.where = path + ":" + std::to_string(line);
       call.argumentCount = static_cast<int>(args.size() - f.formatIndex - 1);
+      call.callee = name;
+      call.first = args[0];
       calls.push_back(call);
     }
   }
@@ -176,6 +180,33 @@ TEST(FormatStrings, EveryLiteralFormatInTheSourcesIsReadByTheEngineFormatter) {
     }
   }
   // The scan itself must have found the calls it exists for.
+  EXPECT_GT(checked, 100u);
+}
+
+// The log contract: every message names its categories with the named
+// constants of Log.h (a number hides what a mask lets through), and no
+// message ends in a newline (the sinks end each line themselves).
+TEST(FormatStrings, LogMessagesUseNamedCategoriesAndLeaveTheNewlineToTheSink) {
+  std::vector<std::string> files;
+  for (const char* dir : {"/engine", "/host", "/tools"}) ListSources(std::string(DVK_SOURCE_DIR) + dir, files);
+  ASSERT_FALSE(files.empty()) << "no sources under " << DVK_SOURCE_DIR;
+  size_t checked = 0;
+  for (const std::string& file : files) {
+    for (const FormatCall& call : FindFormatCalls(file)) {
+      if (call.callee != "LogInfo" && call.callee != "LogWarning" && call.callee != "LogError") continue;
+      ++checked;
+      bool numeric = false;
+      for (size_t i = 0; i < call.first.size(); ++i) {
+        const char c = call.first[i];
+        if (std::isdigit(static_cast<unsigned char>(c)) && (i == 0 || !IsIdentChar(call.first[i - 1])))
+          numeric = true;
+      }
+      EXPECT_FALSE(numeric) << call.where << ": category \"" << call.first
+                            << "\" is a number, not one of the named categories";
+      EXPECT_TRUE(call.format.empty() || call.format.back() != '\n')
+          << call.where << ": \"" << call.format << "\" ends in a newline; the sink adds it";
+    }
+  }
   EXPECT_GT(checked, 100u);
 }
 

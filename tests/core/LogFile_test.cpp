@@ -55,13 +55,13 @@ TEST_F(LogFileTest, HostSinksPrefixExpandTabsAndFormatOnce) {
   EXPECT_EQ(GetLogMask(), 0xFFFFFFFFu);
   LogInfo(LOG_ENGINE, "Process %s: %d files opened", "menu", 12);
   LogWarning(LOG_SOUND, "a\tb");
-  LogError(LOG_FILES, "%s: cannot delete file!\n", "C:/100%done/x.bin");
+  LogError(LOG_FILES, "%s: cannot delete file!", "C:/100%done/x.bin");
   LogToFile("%s", "raw %d text");
   std::string got = tmp.ReadText("Game.log").substr(banner);
   EXPECT_EQ(got,
             "[I]: Process menu: 12 files opened\n"
             "[W]: a  b\n"
-            "[E]: C:/100%done/x.bin: cannot delete file!\n\n"
+            "[E]: C:/100%done/x.bin: cannot delete file!\n"
             "raw %d text");
 }
 

@@ -59,7 +59,7 @@ TEST(TextEncoding, UnicodeAndEightBitStrings) {
   EXPECT_EQ(std::u16string(back), u"abc");
   EXPECT_EQ(back[4], 0xFFFF);
   EXPECT_TRUE(log.Contains(
-      "ASCIIToUnicode() source string length is greater than destination string length!!!\n",
+      "ASCIIToUnicode() source string length is greater than destination string length!!!",
       'W'));
 }
 
@@ -96,8 +96,8 @@ TEST(TextEncoding, Utf8ToEightBitInPlace) {
       {"\xC3\xA9" "A", "\xE9" "A", nullptr, 0},
       {"x\xE2\x82\xAC" "y", "x_y", nullptr, 0},            // euro sign: not in the repertoire
       {"\xF0\x9F\x98\x80!", "_!", nullptr, 0},             // four-byte sequence
-      {"ab\xC3", "ab\xC0", "UTF8ToASCII() skipChar out of buffer!!!\n", 'E'},
-      {"\xE2\x82", "__", "UTF8ToASCII() skipChar out of buffer!!!\n", 'E'},
+      {"ab\xC3", "ab\xC0", "UTF8ToASCII() skipChar out of buffer!!!", 'E'},
+      {"\xE2\x82", "__", "UTF8ToASCII() skipChar out of buffer!!!", 'E'},
       {"\xE2\x82" "AB", "_AB",
        "UTF8ToASCII() Encoding error at char n. 2: part of string could be corrupt.", 'W'},
       {"a{b}~", "a_b__", nullptr, 0},

@@ -34,7 +34,7 @@ TEST(FormatStride, KnownWordsAndUnknownWordLogged) {
 
   LogRecorder log;
   EXPECT_EQ(GetFormatStride(0x32), 0u);
-  EXPECT_TRUE(log.Contains("Unknown primitive 0x32\n", 'E'));
+  EXPECT_TRUE(log.Contains("Unknown primitive 0x32", 'E'));
   EXPECT_EQ(GetFormatStride(0x2100), 0u);  // 16-bit words exist only as strips
 }
 

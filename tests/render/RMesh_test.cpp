@@ -165,7 +165,7 @@ TEST_F(MeshTest, SkinningWithoutCacheRoomIsLoggedAndSkipped) {
   BlueRoses::SetVertexCursor(block_ + VERTEX_CACHE_HALF - 40);  // 40 bytes left, 48 needed
   LogRecorder log;
   EXPECT_FALSE(mesh.UpdateSkinning());
-  EXPECT_TRUE(log.Contains("No Cache vertex for temporary skinning\n", 'E'));
+  EXPECT_TRUE(log.Contains("No Cache vertex for temporary skinning", 'E'));
   ExpectPosition(mesh.primitives[0], 0, 9, 9, 9);
   EXPECT_EQ(BlueRoses::GetCacheVertexUsed(), VERTEX_CACHE_HALF - 40);
 }

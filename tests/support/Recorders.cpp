@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine/core/Format.h"
@@ -70,5 +71,10 @@ void LogRecorder::Add(char severity, const char* format, va_list args) {
   }
   std::vector<char> buffer(static_cast<size_t>(size));
   Vsprintf(buffer.data(), format, args);
+  // Each record is one line: the sink ends it, so a message ending in a
+  // newline of its own would come out followed by an empty line.
+  const size_t length = std::strlen(buffer.data());
+  if (length > 0 && buffer[length - 1] == '\n')
+    ADD_FAILURE() << "log message ending in a newline (the sink adds it): \"" << format << "\"";
   g_logRecorder->records_.push_back({severity, buffer.data()});
 }

@@ -46,6 +46,8 @@ struct LogRecord {
 // A message whose format the engine formatter refuses fails the running
 // test (the engine's own sinks would drop it); it is still recorded, marked
 // "<bad format>".
+// A record is one line: the sinks add the line end, so a message that ends
+// in a newline of its own fails the running test too (it is recorded as is).
 class LogRecorder {
  public:
   LogRecorder();   // installs sinks, mask all ones

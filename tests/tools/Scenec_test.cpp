@@ -363,6 +363,115 @@ TEST(ScenecObj, BadInputNamesFileAndLine) {
 
 // Numbers that fit no field of the scene are refused with their line, never
 // cut or wrapped into what the file would then hold.
+// A skinned primitive needs a skin slot for each vertex, inside the mesh's
+// skin buffer: the reader refuses the scene otherwise, so the text is
+// refused first, with the primitive's line.
+TEST(SceneText, SkinSlotsMissingOrOutsideTheBufferAreRefusedWithTheirLine) {
+  std::FILE* f = std::fopen(DVK_SOURCE_DIR "/tests/data/scenes/skinned.txt", "rb");
+  ASSERT_NE(f, nullptr);
+  std::string skinned;
+  char chunk[512];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) skinned.append(chunk, n);
+  std::fclose(f);
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = skinned;
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  std::string version12 = replaced("    index 0 1 2\n", "");
+  version12.replace(version12.find("version 14"), 10, "version 12");
+  struct {
+    std::string text;
+    const char* error;  // null: accepted
+  } cases[] = {
+      {skinned, nullptr},
+      {replaced("    index 0 1 2\n", ""), "line 14: primitive 0: skin slots missing: 3 vertices, 0 slots"},
+      {replaced("    index 0 1 2\n", "    index 0 1\n"), "line 14: primitive 0: skin slots missing: 3 vertices, 2 slots"},
+      {replaced("index 0 1 2", "index 0 1 9"), "line 14: primitive 0: skin slot 9 outside the buffer of 3"},
+      {replaced("index 0 1 2", "index 0 3 2"), "line 14: primitive 0: skin slot 3 outside the buffer of 3"},
+      {replaced("buffer 3", "buffer 2"), "line 14: primitive 0: skin slot 2 outside the buffer of 2"},
+      // More slots than vertices read.
+      {replaced("index 0 1 2", "index 0 1 2 2"), nullptr},
+      // Without bones the mesh has no skin and no slots are read.
+      {"version 14\nmaterial\nnode\nmesh node 0\n prim 5 material 0\n  v 0 0 0\n  v 1 0 0\n  v 0 1 0\n", nullptr},
+      // Before version 10 the buffer is as large as the largest slot needs.
+      {replaced("version 14", "version 9"), nullptr},
+      // Before version 14 a missing slot is written as slot 0.
+      {version12, nullptr},
+  };
+  TempDir tmp;
+  DataRootScope root(tmp.path);
+  for (const auto& c : cases) {
+    SceneDesc scene;
+    std::string error;
+    const bool parsed = ParseSceneText(c.text.c_str(), scene, error);
+    EXPECT_EQ(parsed, c.error == nullptr) << c.text << error;
+    if (c.error) {
+      EXPECT_EQ(error, c.error) << c.text;
+    }
+    if (!parsed) continue;
+    // What the text accepts, the reader reads.
+    tmp.Write("s.r", WriteScene(scene));
+    RScene read;
+    EXPECT_TRUE(read.LoadFile("s.r")) << c.text;
+  }
+}
+
+// A primitive's material must be one of the scene's materials (when it has
+// any), in the drawn mesh and in each morph element ("material 1 of 1"), and
+// a morph element must have the drawn mesh's layout, or the reader refuses
+// the scene: the text is refused first, with the line.
+TEST(SceneText, MaterialsAndMorphLayoutsTheReaderRefusesAreRefusedWithTheirLine) {
+  const std::string tri = "  prim 3 material %\n    v 0 0 0\n    v 1 0 0\n    v 0 1 0\n";
+  auto prim = [&](int material) {
+    std::string text = tri;
+    text.replace(text.find('%'), 1, std::to_string(material));
+    return text;
+  };
+  const std::string head = "version 14\nmaterial\nnode\nmesh node 0\n";
+  struct {
+    std::string text;
+    const char* error;  // null: accepted
+  } cases[] = {
+      {head + prim(0) + "morph\n" + prim(0), nullptr},
+      {head + prim(1), "line 5: material 1 of 1"},
+      // Found by fuzzing: the last element of a morph chain.
+      {head + prim(0) + "morph\n" + prim(0) + "morph weight 0.25\n" + prim(1), "line 15: material 1 of 1"},
+      // The materials may follow the meshes.
+      {"version 14\nnode\nmesh node 0\n" + prim(1) + "material\nmaterial\n", nullptr},
+      // A scene without materials keeps the index (partition records).
+      {"version 14\nnode\nmesh node 0\n" + prim(7), nullptr},
+      // Before version 11 no morph element is written.
+      {"version 10\nmaterial\nnode\nmesh node 0\n" + prim(0) + "morph\n" + prim(3), nullptr},
+      // Found by fuzzing: a morph element of another draw type.
+      {head + prim(0) + "morph\n" + prim(0) + "morph weight 0.25\n" + prim(0) + "morph\n" +
+           prim(0).replace(0, 8, "  prim 2"),
+       "line 19: morph element 3 differs from the drawn mesh"},
+      {head + prim(0) + "morph\n" + prim(0) + "    v 1 1 0\n", "line 9: morph element 1 differs from the drawn mesh"},
+      {head + prim(0) + "morph\n", "line 9: morph element 1 differs from the drawn mesh"},
+      // Found by fuzzing: a mesh placed by a node the scene lacks.
+      {"version 14\nmaterial\nnode\nnode\nmesh node 2\n" + prim(0), "line 5: mesh placed by node 2 of 2"},
+      {head + prim(0) + "morph\n" + prim(0) + " bone 0\n", "line 9: morph element 1 differs from the drawn mesh"},
+  };
+  TempDir tmp;
+  DataRootScope root(tmp.path);
+  for (const auto& c : cases) {
+    SceneDesc scene;
+    std::string error;
+    const bool parsed = ParseSceneText(c.text.c_str(), scene, error);
+    EXPECT_EQ(parsed, c.error == nullptr) << c.text << error;
+    if (c.error) {
+      EXPECT_EQ(error, c.error) << c.text;
+    }
+    if (!parsed) continue;
+    tmp.Write("s.r", WriteScene(scene));
+    RScene read;
+    EXPECT_TRUE(read.LoadFile("s.r")) << c.text;
+  }
+}
+
 TEST(SceneText, OutOfRangeNumbersAreRefusedWithTheirLine) {
   const std::string mesh = "material\nnode\nmesh node 0\n";
   struct {

@@ -196,7 +196,7 @@ std::vector<u8> WriteScene(const SceneDesc& scene) {
     o.Bytes("Vtsk", 4);
     o.U32(version);
   } else if (version > 1) {
-    LogError(LOG_FILES, "scene writer: version %u needs the signature\n", version);
+    LogError(LOG_FILES, "scene writer: version %u needs the signature", version);
     return {};
   }
   if (version >= 12 && scene.signature) o.U8(scene.contentFlag);
@@ -255,8 +255,10 @@ std::vector<u8> SceneVertexBlock(const void* vertices, u16 count, u16 stride) {
 // ---------------------------------------------------------------------------
 // Description text
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 
 #include "engine/render/Primitive.h"
@@ -328,6 +330,96 @@ void SceneAppendVertex(std::vector<u8>& out, u32 format, const f32 position[3], 
   for (int j = 0; j < 3; ++j) PutF32(out, position[j]);
 }
 
+namespace {
+
+// The skin slots the reader will see for a primitive of a skinned mesh: the
+// index data of version 14 on, the padded per-vertex list before.
+std::vector<u16> SkinSlotsOf(const ScenePrimitiveDesc& p, u32 version) {
+  std::vector<u16> slots;
+  if (version >= 14) {
+    for (size_t k = 0; k + 2 <= p.indexBytes.size(); k += 2)
+      slots.push_back(static_cast<u16>(p.indexBytes[k] | (p.indexBytes[k + 1] << 8)));
+  } else {
+    for (u16 i = 0; i < p.vertexCount; ++i) slots.push_back(i < p.indices.size() ? p.indices[i] : 0);
+  }
+  return slots;
+}
+
+// The layout the reader compares between a morph element and the drawn mesh:
+// primitives (vertex bytes and format), skin presence and bone sizes.
+bool SameMorphLayout(const SceneMeshDesc& a, const SceneMeshDesc& b) {
+  if (a.primitives.size() != b.primitives.size()) return false;
+  auto bones = [](const SceneMeshDesc& m) {
+    return static_cast<s32>(m.boneCountOverride ? m.boneCountOverride : static_cast<s16>(m.bones.size()));
+  };
+  auto format = [](u32 type) {
+    const u32 drawType = type & ~0x40u;
+    if (drawType >= DRAW_TYPE_COUNT) return type;
+    return GetDrawFormat(drawType) | ((type & 0x40) ? static_cast<u32>(PRIM_TYPE_HIGH) : 0u);
+  };
+  for (size_t i = 0; i < a.primitives.size(); ++i)
+    if (a.primitives[i].vertexBytes.size() != b.primitives[i].vertexBytes.size() ||
+        format(a.primitives[i].type) != format(b.primitives[i].type))
+      return false;
+  if ((bones(a) > 0) != (bones(b) > 0)) return false;
+  if (bones(a) <= 0) return true;
+  if (bones(a) != bones(b)) return false;
+  for (s32 i = 0; i < bones(a); ++i) {
+    const size_t na = i < static_cast<s32>(a.bones.size()) ? a.bones[i].vertices.size() : 0;
+    const size_t nb = i < static_cast<s32>(b.bones.size()) ? b.bones[i].vertices.size() : 0;
+    if (na != nb) return false;
+  }
+  return true;
+}
+
+// The reader's check of a skinned mesh: every vertex of a plain primitive
+// has a skin slot, and every slot lies inside the skin buffer. Returns the
+// first primitive that fails (-1 for none) and the reason.
+int FindBadSkinSlots(const SceneMeshDesc& m, u32 version, std::string& why) {
+  const s16 bones = m.boneCountOverride ? m.boneCountOverride : static_cast<s16>(m.bones.size());
+  if (bones <= 0) return -1;
+  u32 bufferSize = m.bufferSize;
+  if (version <= 9) {
+    s32 largest = -1;
+    for (const ScenePrimitiveDesc& p : m.primitives)
+      for (u16 v : SkinSlotsOf(p, version)) largest = v > largest ? v : largest;
+    bufferSize = static_cast<u16>(largest + 1);
+  }
+  for (size_t i = 0; i < m.primitives.size(); ++i) {
+    const ScenePrimitiveDesc& p = m.primitives[i];
+    const u32 drawType = p.type & ~0x40u;
+    if (drawType >= DRAW_TYPE_COUNT) continue;
+    const u32 format = GetDrawFormat(drawType);
+    if ((format & (PRIM_SHADOW | PRIM_PHYSICS | PRIM_LINES | PRIM_INDEXED)) || drawType == DRAW_SKINNED) continue;
+    if (p.stride == 0) continue;
+    u32 n = 0;
+    if (version <= 4) {
+      n = p.vertexCount;
+    } else {
+      Primitive::WalkBlocks(p.vertexBytes.data(), static_cast<u32>(p.vertexBytes.size()), 0, p.stride,
+                            [&](const u8*, u32 count) {
+                              n += count;
+                              return true;
+                            });
+    }
+    if (n == 0) continue;
+    const std::vector<u16> slots = SkinSlotsOf(p, version);
+    if (slots.size() < n) {
+      why = "skin slots missing: " + std::to_string(n) + " vertices, " + std::to_string(slots.size()) + " slots";
+      return static_cast<int>(i);
+    }
+    for (u32 k = 0; k < n; ++k) {
+      if (slots[k] >= bufferSize) {
+        why = "skin slot " + std::to_string(slots[k]) + " outside the buffer of " + std::to_string(bufferSize);
+        return static_cast<int>(i);
+      }
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
 bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
   out = SceneDesc();
   std::istringstream in(text ? text : "");
@@ -355,6 +447,10 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
     error = "line " + std::to_string(lineNo) + ": " + why;
     return false;
   };
+  // The line of each primitive: {mesh, chain element (-1 for the head), primitive}.
+  std::map<std::array<int, 3>, int> primLines;
+  std::map<std::array<int, 2>, int> morphLines;  // {mesh, chain element}
+  std::vector<int> meshLines;
   while (std::getline(in, line)) {
     ++lineNo;
     const size_t hash = line.find('#');
@@ -477,10 +573,12 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
         out.meshes.emplace_back();
         // Pointers into out.meshes move when it grows: take them again.
         chainHead = mesh = &out.meshes.back();
+        meshLines.push_back(lineNo);
       } else {
         if (!chainHead) return fail("morph without a mesh");
         chainHead->chain.emplace_back();
         mesh = &chainHead->chain.back();
+        morphLines[{static_cast<int>(out.meshes.size()) - 1, static_cast<int>(chainHead->chain.size()) - 1}] = lineNo;
       }
       bone = nullptr;
       prim = nullptr;
@@ -549,6 +647,9 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
       if (!within(0, 0, kU32)) return range(k, 0);
       mesh->primitives.emplace_back();
       prim = &mesh->primitives.back();
+      primLines[{static_cast<int>(out.meshes.size()) - 1,
+                 mesh == chainHead ? -1 : static_cast<int>(chainHead->chain.size()) - 1,
+                 static_cast<int>(mesh->primitives.size()) - 1}] = lineNo;
       bone = nullptr;
       prim->type = uv(0);
       prim->stride = static_cast<u16>(StrideOf(GetDrawFormat(prim->type & 63)));
@@ -617,5 +718,36 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
     }
   }
   flush();
+  // Materials and slots are checked once the whole scene is known (the
+  // version, the materials, the buffer and the bones may follow the
+  // primitives), on the records the writer writes.
+  const u32 version = out.negativeMeshCount ? 1 : out.version;
+  const size_t materials =
+      out.materialCount >= 0 ? static_cast<size_t>(out.materialCount) : out.materials.size();
+  const size_t nodes = out.nodeCount >= 0 ? static_cast<size_t>(out.nodeCount) : out.nodes.size();
+  for (size_t mi = 0; mi < out.meshes.size(); ++mi) {
+    if (nodes && out.meshes[mi].node >= nodes) {
+      lineNo = meshLines[mi];
+      return fail("mesh placed by node " + std::to_string(out.meshes[mi].node) + " of " + std::to_string(nodes));
+    }
+    const int chain = version >= 11 ? static_cast<int>(out.meshes[mi].chain.size()) : 0;
+    for (int ci = -1; ci < chain; ++ci) {
+      const SceneMeshDesc& m = ci < 0 ? out.meshes[mi] : out.meshes[mi].chain[static_cast<size_t>(ci)];
+      for (size_t pi = 0; materials && pi < m.primitives.size(); ++pi) {
+        if (m.primitives[pi].material < materials) continue;
+        lineNo = primLines[{static_cast<int>(mi), ci, static_cast<int>(pi)}];
+        return fail("material " + std::to_string(m.primitives[pi].material) + " of " + std::to_string(materials));
+      }
+      if (ci >= 0 && !SameMorphLayout(m, out.meshes[mi])) {
+        lineNo = morphLines[{static_cast<int>(mi), ci}];
+        return fail("morph element " + std::to_string(ci + 1) + " differs from the drawn mesh");
+      }
+      std::string why;
+      const int bad = FindBadSkinSlots(m, version, why);
+      if (bad < 0) continue;
+      lineNo = primLines[{static_cast<int>(mi), ci, bad}];
+      return fail("primitive " + std::to_string(bad) + ": " + why);
+    }
+  }
   return true;
 }

@@ -26,15 +26,10 @@ int Usage() {
   return 2;
 }
 
-// One line per engine message: the newline is added only when the message
-// does not already end with one.
+// One line per engine message: the messages carry no newline of their own.
 void PrintError(const char* format, va_list args) {
-  char line[1024];
-  const int n = std::vsnprintf(line, sizeof line, format, args);
-  if (n < 0) return;
-  const size_t len = std::strlen(line);
-  std::fputs(line, stderr);
-  if (len == 0 || line[len - 1] != '\n') std::fputc('\n', stderr);
+  std::vfprintf(stderr, format, args);
+  std::fputc('\n', stderr);
 }
 }  // namespace
 

@@ -22,8 +22,10 @@ int Usage() {
   return 2;
 }
 
+// One line per engine message: the messages carry no newline of their own.
 void PrintError(const char* format, va_list args) {
   std::vfprintf(stderr, format, args);
+  std::fputc('\n', stderr);
 }
 
 }  // namespace
