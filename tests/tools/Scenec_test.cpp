@@ -454,6 +454,12 @@ TEST(SceneText, MaterialsAndMorphLayoutsTheReaderRefusesAreRefusedWithTheirLine)
       // Found by fuzzing: a mesh placed by a node the scene lacks.
       {"version 14\nmaterial\nnode\nnode\nmesh node 2\n" + prim(0), "line 5: mesh placed by node 2 of 2"},
       {head + prim(0) + "morph\n" + prim(0) + " bone 0\n", "line 9: morph element 1 differs from the drawn mesh"},
+      // Found by fuzzing: node parents the reader refuses (itself, a loop, past the nodes).
+      {"version 14\nmaterial\nnode parent 0\nmesh node 0\n" + prim(0), "line 3: node parents form a loop"},
+      {"version 14\nmaterial\nnode parent 1\nnode parent 0\nmesh node 0\n" + prim(0),
+       "line 3: node parents form a loop"},
+      {"version 14\nmaterial\nnode\nnode parent 2\nmesh node 0\n" + prim(0), "line 4: node parent 2 of 2 nodes"},
+      {"version 14\nmaterial\nnode parent 1\nnode\nmesh node 0\n" + prim(0), nullptr},
   };
   TempDir tmp;
   DataRootScope root(tmp.path);

@@ -255,6 +255,7 @@ std::vector<u8> SceneVertexBlock(const void* vertices, u16 count, u16 stride) {
 // ---------------------------------------------------------------------------
 // Description text
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -451,6 +452,7 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
   std::map<std::array<int, 3>, int> primLines;
   std::map<std::array<int, 2>, int> morphLines;  // {mesh, chain element}
   std::vector<int> meshLines;
+  std::vector<int> nodeLines;
   while (std::getline(in, line)) {
     ++lineNo;
     const size_t hash = line.find('#');
@@ -544,6 +546,7 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
     } else if (k == "node") {
       material = nullptr;
       out.nodes.emplace_back();
+      nodeLines.push_back(lineNo);
       SceneNodeDesc& n = out.nodes.back();
       for (size_t i = 1; i < w.size();) {
         const std::string& o = w[i];
@@ -725,6 +728,25 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
   const size_t materials =
       out.materialCount >= 0 ? static_cast<size_t>(out.materialCount) : out.materials.size();
   const size_t nodes = out.nodeCount >= 0 ? static_cast<size_t>(out.nodeCount) : out.nodes.size();
+  // The reader refuses a parent outside the nodes and parents that loop.
+  const size_t placed = std::min(nodes, out.nodes.size());
+  for (size_t ni = 0; ni < placed; ++ni) {
+    const s32 parent = out.nodes[ni].parent;
+    if (parent < -1 || (parent >= 0 && static_cast<size_t>(parent) >= nodes)) {
+      lineNo = nodeLines[ni];
+      return fail("node parent " + std::to_string(parent) + " of " + std::to_string(nodes) + " nodes");
+    }
+    size_t at = ni;
+    for (size_t steps = 0; steps <= placed; ++steps) {
+      const s32 up = out.nodes[at].parent;
+      if (up < 0 || static_cast<size_t>(up) >= placed) break;
+      at = static_cast<size_t>(up);
+      if (at == ni || steps == placed) {
+        lineNo = nodeLines[ni];
+        return fail("node parents form a loop");
+      }
+    }
+  }
   for (size_t mi = 0; mi < out.meshes.size(); ++mi) {
     if (nodes && out.meshes[mi].node >= nodes) {
       lineNo = meshLines[mi];
