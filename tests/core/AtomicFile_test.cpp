@@ -39,24 +39,6 @@ std::vector<u8> Noise(size_t n, u32 seed) {
 
 std::string Text(const std::vector<u8>& b) { return std::string(b.begin(), b.end()); }
 
-std::string ReadAll(const std::string& path) {
-  std::string out;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    std::fclose(f);
-  }
-  return out;
-}
-
-bool WriteText(const std::string& path, const std::string& text) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 TEST(AtomicFile, ReplacesWholeKeepsPermissionsAndLeavesNothingBehind) {

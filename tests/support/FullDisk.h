@@ -38,3 +38,8 @@ const char* FullDiskName(FullDiskKind kind);
 
 // The names in a folder ("." and ".." left out), sorted.
 std::string FolderListing(const std::string& dir);
+
+// A whole file's bytes ("" when it cannot be read).
+std::string ReadAll(const std::string& path);
+// Writes a file plainly (the state a test starts from); false on any error.
+bool WriteText(const std::string& path, const std::string& text);

@@ -361,6 +361,28 @@ TEST(ScenecObj, BadInputNamesFileAndLine) {
 }  // namespace
 
 
+namespace {
+
+// A description is refused with the error given, or (error null) accepted;
+// what the text accepts, the reader reads.
+void ExpectRefusedOrRead(const std::string& text, const char* expected) {
+  TempDir tmp;
+  DataRootScope root(tmp.path);
+  SceneDesc scene;
+  std::string error;
+  const bool parsed = ParseSceneText(text.c_str(), scene, error);
+  EXPECT_EQ(parsed, expected == nullptr) << text << error;
+  if (expected) {
+    EXPECT_EQ(error, expected) << text;
+  }
+  if (!parsed) return;
+  tmp.Write("s.r", WriteScene(scene));
+  RScene read;
+  EXPECT_TRUE(read.LoadFile("s.r")) << text;
+}
+
+}  // namespace
+
 // Numbers that fit no field of the scene are refused with their line, never
 // cut or wrapped into what the file would then hold.
 // A skinned primitive needs a skin slot for each vertex, inside the mesh's
@@ -401,22 +423,7 @@ TEST(SceneText, SkinSlotsMissingOrOutsideTheBufferAreRefusedWithTheirLine) {
       // Before version 14 a missing slot is written as slot 0.
       {version12, nullptr},
   };
-  TempDir tmp;
-  DataRootScope root(tmp.path);
-  for (const auto& c : cases) {
-    SceneDesc scene;
-    std::string error;
-    const bool parsed = ParseSceneText(c.text.c_str(), scene, error);
-    EXPECT_EQ(parsed, c.error == nullptr) << c.text << error;
-    if (c.error) {
-      EXPECT_EQ(error, c.error) << c.text;
-    }
-    if (!parsed) continue;
-    // What the text accepts, the reader reads.
-    tmp.Write("s.r", WriteScene(scene));
-    RScene read;
-    EXPECT_TRUE(read.LoadFile("s.r")) << c.text;
-  }
+  for (const auto& c : cases) ExpectRefusedOrRead(c.text, c.error);
 }
 
 // A primitive's material must be one of the scene's materials (when it has
@@ -460,22 +467,10 @@ TEST(SceneText, MaterialsAndMorphLayoutsTheReaderRefusesAreRefusedWithTheirLine)
        "line 3: node parents form a loop"},
       {"version 14\nmaterial\nnode\nnode parent 2\nmesh node 0\n" + prim(0), "line 4: node parent 2 of 2 nodes"},
       {"version 14\nmaterial\nnode parent 1\nnode\nmesh node 0\n" + prim(0), nullptr},
+      // Found by fuzzing: bones need the scene's nodes.
+      {"version 14\nmaterial\nmesh node 0\n bone 0\n" + prim(0), "line 3: skinned mesh in a scene without nodes"},
   };
-  TempDir tmp;
-  DataRootScope root(tmp.path);
-  for (const auto& c : cases) {
-    SceneDesc scene;
-    std::string error;
-    const bool parsed = ParseSceneText(c.text.c_str(), scene, error);
-    EXPECT_EQ(parsed, c.error == nullptr) << c.text << error;
-    if (c.error) {
-      EXPECT_EQ(error, c.error) << c.text;
-    }
-    if (!parsed) continue;
-    tmp.Write("s.r", WriteScene(scene));
-    RScene read;
-    EXPECT_TRUE(read.LoadFile("s.r")) << c.text;
-  }
+  for (const auto& c : cases) ExpectRefusedOrRead(c.text, c.error);
 }
 
 TEST(SceneText, OutOfRangeNumbersAreRefusedWithTheirLine) {

@@ -755,6 +755,11 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
     const int chain = version >= 11 ? static_cast<int>(out.meshes[mi].chain.size()) : 0;
     for (int ci = -1; ci < chain; ++ci) {
       const SceneMeshDesc& m = ci < 0 ? out.meshes[mi] : out.meshes[mi].chain[static_cast<size_t>(ci)];
+      const s16 boneCount = m.boneCountOverride ? m.boneCountOverride : static_cast<s16>(m.bones.size());
+      if (boneCount > 0 && nodes == 0) {
+        lineNo = ci < 0 ? meshLines[mi] : morphLines[{static_cast<int>(mi), ci}];
+        return fail("skinned mesh in a scene without nodes");
+      }
       for (size_t pi = 0; materials && pi < m.primitives.size(); ++pi) {
         if (m.primitives[pi].material < materials) continue;
         lineNo = primLines[{static_cast<int>(mi), ci, static_cast<int>(pi)}];
