@@ -414,6 +414,10 @@ TEST(SceneText, SkinSlotsMissingOrOutsideTheBufferAreRefusedWithTheirLine) {
       {replaced("index 0 1 2", "index 0 1 9"), "line 14: primitive 0: skin slot 9 outside the buffer of 3"},
       {replaced("index 0 1 2", "index 0 3 2"), "line 14: primitive 0: skin slot 3 outside the buffer of 3"},
       {replaced("buffer 3", "buffer 2"), "line 14: primitive 0: skin slot 2 outside the buffer of 2"},
+      // Found by fuzzing: a bone's own vertex names a slot past the buffer.
+      {replaced("sv 0 -4 0 0 0 127 1 2", "sv 0 -4 0 0 0 127 1 3"), "line 7: bone 1: skin slot 3 outside the buffer of 3"},
+      {replaced("version 14", "version 7").replace(skinned.find("    index 0 1 2\n"), 16, ""),
+       "line 7: bone 0: skin slot 1 outside the buffer of 1"},
       // More slots than vertices read.
       {replaced("index 0 1 2", "index 0 1 2 2"), nullptr},
       // Without bones the mesh has no skin and no slots are read.

@@ -374,8 +374,9 @@ bool SameMorphLayout(const SceneMeshDesc& a, const SceneMeshDesc& b) {
 }
 
 // The reader's check of a skinned mesh: every vertex of a plain primitive
-// has a skin slot, and every slot lies inside the skin buffer. Returns the
-// first primitive that fails (-1 for none) and the reason.
+// has a skin slot, and every slot (a primitive's or a bone vertex's) lies
+// inside the skin buffer. Returns the first primitive that fails (-1 for
+// none, -2 for a bone vertex) and the reason.
 int FindBadSkinSlots(const SceneMeshDesc& m, u32 version, std::string& why) {
   const s16 bones = m.boneCountOverride ? m.boneCountOverride : static_cast<s16>(m.bones.size());
   if (bones <= 0) return -1;
@@ -416,6 +417,14 @@ int FindBadSkinSlots(const SceneMeshDesc& m, u32 version, std::string& why) {
       }
     }
   }
+  // The bones' own vertices name slots of the same buffer.
+  for (size_t b = 0; b < m.bones.size(); ++b)
+    for (const SceneSkinVertexDesc& v : m.bones[b].vertices)
+      if (v.slot >= bufferSize) {
+        why = "bone " + std::to_string(b) + ": skin slot " + std::to_string(v.slot) + " outside the buffer of " +
+              std::to_string(bufferSize);
+        return -2;
+      }
   return -1;
 }
 
@@ -771,7 +780,11 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
       }
       std::string why;
       const int bad = FindBadSkinSlots(m, version, why);
-      if (bad < 0) continue;
+      if (bad == -1) continue;
+      if (bad == -2) {
+        lineNo = ci < 0 ? meshLines[mi] : morphLines[{static_cast<int>(mi), ci}];
+        return fail(why);
+      }
       lineNo = primLines[{static_cast<int>(mi), ci, bad}];
       return fail("primitive " + std::to_string(bad) + ": " + why);
     }
