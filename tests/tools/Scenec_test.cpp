@@ -418,6 +418,7 @@ TEST(SceneText, SkinSlotsMissingOrOutsideTheBufferAreRefusedWithTheirLine) {
       {replaced("sv 0 -4 0 0 0 127 1 2", "sv 0 -4 0 0 0 127 1 3"), "line 7: bone 1: skin slot 3 outside the buffer of 3"},
       {replaced("version 14", "version 7").replace(skinned.find("    index 0 1 2\n"), 16, ""),
        "line 7: bone 0: skin slot 1 outside the buffer of 1"},
+      {replaced("  bone 1\n", "  bone 2\n"), "line 7: bone 1 names node 2 of 2"},
       // More slots than vertices read.
       {replaced("index 0 1 2", "index 0 1 2 2"), nullptr},
       // Without bones the mesh has no skin and no slots are read.

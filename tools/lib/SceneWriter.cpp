@@ -769,6 +769,12 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
         lineNo = ci < 0 ? meshLines[mi] : morphLines[{static_cast<int>(mi), ci}];
         return fail("skinned mesh in a scene without nodes");
       }
+      for (size_t b = 0; boneCount > 0 && b < m.bones.size(); ++b) {
+        if (m.bones[b].node < nodes) continue;
+        lineNo = ci < 0 ? meshLines[mi] : morphLines[{static_cast<int>(mi), ci}];
+        return fail("bone " + std::to_string(b) + " names node " + std::to_string(m.bones[b].node) + " of " +
+                    std::to_string(nodes));
+      }
       for (size_t pi = 0; materials && pi < m.primitives.size(); ++pi) {
         if (m.primitives[pi].material < materials) continue;
         lineNo = primLines[{static_cast<int>(mi), ci, static_cast<int>(pi)}];
