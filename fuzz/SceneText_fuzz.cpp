@@ -1,6 +1,10 @@
 // The description reader of scenec: every text it accepts gives a scene that
-// the writer either refuses with a message or writes as a file the scene
-// reader loads, as the tool does it.
+// the writer either refuses with a message or writes as a file, as the tool
+// does it, and the scene reader loads that file or refuses it cleanly. The
+// description can forge files on purpose (counts, draw types, raw vertex and
+// shadow data) to make the reader's own bad-input fixtures, so a refusal is
+// no finding here; the tests hold the stricter rule for the well-formed
+// scenes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,7 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<u8> bytes = WriteScene(scene);
   if (bytes.empty()) return 0;  // refused by the writer, with a log line
   RScene loaded;
-  if (!loaded.LoadMemory(bytes.data(), static_cast<u32>(bytes.size()), "fuzz.r")) __builtin_trap();
-  loaded.UpdateNodes();
+  if (loaded.LoadMemory(bytes.data(), static_cast<u32>(bytes.size()), "fuzz.r")) loaded.UpdateNodes();
   return 0;
 }

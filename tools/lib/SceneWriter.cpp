@@ -87,10 +87,19 @@ void WriteMaterial(Out& o, const SceneMaterialDesc& m, u32 version) {
   for (const SceneTexRef& t : m.maps) WriteTexRef(o, t);
 }
 
+// A whole number for the old fixed-point fields, held to the s32 range (NaN
+// gives 0) so that no text can make the conversion undefined.
+u32 FixedWord(f32 v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0f) return 0x7FFFFFFFu;
+  if (v <= -2147483648.0f) return 0x80000000u;
+  return static_cast<u32>(static_cast<s32>(v));
+}
+
 void WriteNode(Out& o, const SceneNodeDesc& n, u32 version) {
   if (version <= 6) {
-    for (int i = 0; i < 9; ++i) o.U32(static_cast<u32>(static_cast<s32>(n.matrix[i] * 4096.0f)));
-    for (int i = 0; i < 3; ++i) o.U32(static_cast<u32>(static_cast<s32>(n.matrix[9 + i])));
+    for (int i = 0; i < 9; ++i) o.U32(FixedWord(n.matrix[i] * 4096.0f));
+    for (int i = 0; i < 3; ++i) o.U32(FixedWord(n.matrix[9 + i]));
     o.U32(static_cast<u32>(n.parent));
     return;
   }
@@ -178,7 +187,7 @@ void WriteMesh(Out& o, const SceneMeshDesc& m, const SceneDesc& scene, bool last
   } else if (version >= 7) {
     o.Floats(m.position, 3);
   } else {
-    for (int i = 0; i < 3; ++i) o.U32(static_cast<u32>(static_cast<s32>(m.position[i])));
+    for (int i = 0; i < 3; ++i) o.U32(FixedWord(m.position[i]));
   }
   o.Floats(m.box, 6);
   if (version >= 11) {
