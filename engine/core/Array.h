@@ -156,12 +156,15 @@ class Array {
     const s32 cnt = count;
     R_GUARD_V(offs>=0 && offs<cnt, nullptr);
     if (!Writable()) return nullptr;
-    element->~T();
+    // Addressed through the array's own pointer: the element is known to lie
+    // inside it now.
+    T* const at = data + offs;
+    at->~T();
     const s32 after = cnt - static_cast<s32>(offs) - 1;
     if (after > 0)
-      std::memmove(static_cast<void*>(element), static_cast<const void*>(element + 1), static_cast<size_t>(after) * sizeof(T));
+      std::memmove(static_cast<void*>(at), static_cast<const void*>(at + 1), static_cast<size_t>(after) * sizeof(T));
     --count;
-    return after > 0 ? element : nullptr;
+    return after > 0 ? at : nullptr;
   }
   T* RemoveAt(s32 index) {
     if (index < 0 || index >= count) return nullptr;
