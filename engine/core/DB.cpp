@@ -291,7 +291,17 @@ void DB::UnloadAll() {
 
 s32 DB::GetNumRows(DB* table) {
   if (!IsLoaded(table)) return 0;
-  return table->data.Get<s32, 9>("N_Rows", table->name.name.c_str(), 0);
+  const s32 declared = table->data.Get<s32, 9>("N_Rows", table->name.name.c_str(), 0);
+  // A row is a record of its own, so a table cannot hold more rows than its
+  // file holds records; a larger count is a damaged file and would only send
+  // readers through millions of empty lookups.
+  const s32 records = table->data.GetRecordCount();
+  if (declared > records) {
+    LogError(LOG_LEVELS, "DB: table <%s> declares %d rows but its file holds %d records", table->name.name.c_str(),
+             declared, records);
+    return records;
+  }
+  return declared;
 }
 
 void DB::GetRecord(DB* table, DBRecord& out, s32 index) {

@@ -324,3 +324,33 @@ TEST_F(DBRootTest, ExecuteMakesTextCellsAndRefusesMissingCells) {
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged table file may declare far more rows than it holds; readers stop at
+// what the file can hold instead of looking up two billion missing rows.
+TEST_F(DBRootTest, RowCountsBeyondTheFileAreCutToItsRecords) {
+  Store("DBDefs",
+        "[DBDefinitions]\ns32 N_DB = 1\nstring DB_00 = Big\n"
+        "[Big]\ns32 N_Fields = 1\nstring 00_Name = Word\n");
+  Store("Big", "[Big]\nint N_Rows = 2147483647\n[Big_0]\nstring Word = one\n[Big_1]\nstring Word = two\n");
+  DataRootScope root(tmp.path);
+  ASSERT_TRUE(DB::Connect());
+  LogRecorder log;
+  ReadLog read;
+  ASSERT_TRUE(DB::SetReader(Hash("Big"), OnBegin, OnRow));
+  ASSERT_TRUE(DB::Read(Hash("Big"), &read));
+  EXPECT_EQ(read.beginRows, 4);  // the table record, two rows and the revision record
+  EXPECT_EQ(read.words, (std::vector<std::string>{"one", "two"}));
+  EXPECT_TRUE(log.Contains("DB: table <Big> declares 2147483647 rows but its file holds 4 records", 'E'));
+
+  // The copy takes a block for the records there are (not 2^31 rows) and
+  // refuses at the first missing row.
+  DBRows rows;
+  EXPECT_FALSE(DB::Execute(Hash("Big"), rows, 64));
+  EXPECT_EQ(rows.capacity, 4);
+  EXPECT_TRUE(log.Contains("DB::Execute: <Big_2,Word> cell missing", 'E'));
+  std::free(rows.data);
+}
+
+}  // namespace
