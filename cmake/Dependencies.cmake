@@ -29,3 +29,21 @@ target_link_libraries(dvk_gl INTERFACE OpenGL::GL OpenGL::GLU OpenGL::GLX GLEW::
 add_library(dvk_sound INTERFACE)
 target_include_directories(dvk_sound SYSTEM INTERFACE ${OPENAL_INCLUDE_DIR})
 target_link_libraries(dvk_sound INTERFACE ${OPENAL_LIBRARY})
+
+# Keyboard and pointer snapshots (Xlib) and scripted key presses (XTest).
+pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
+add_library(dvk_xinput INTERFACE)
+target_link_libraries(dvk_xinput INTERFACE X11::X11 PkgConfig::XTST)
+
+# Speech recognition (pocketsphinx on sphinxbase). Their headers are system
+# headers: their warnings are not ours.
+pkg_check_modules(SPHINX REQUIRED IMPORTED_TARGET pocketsphinx sphinxbase)
+add_library(dvk_speech INTERFACE)
+target_include_directories(dvk_speech SYSTEM INTERFACE ${SPHINX_INCLUDE_DIRS})
+target_link_libraries(dvk_speech INTERFACE PkgConfig::SPHINX)
+
+# Camera capture and face detection (OpenCV 4, only the modules we call).
+find_package(OpenCV 4 REQUIRED COMPONENTS core imgproc imgcodecs videoio objdetect)
+add_library(dvk_vision INTERFACE)
+target_include_directories(dvk_vision SYSTEM INTERFACE ${OpenCV_INCLUDE_DIRS})
+target_link_libraries(dvk_vision INTERFACE ${OpenCV_LIBS})

@@ -19,6 +19,12 @@ PACKAGES=(
   zlib1g-dev libjpeg-dev libpng-dev libgif-dev
   # font maker and fixtures
   libfreetype-dev fonts-dejavu-core imagemagick libjpeg-turbo-progs
+  # keyboard snapshots and scripted key presses
+  libx11-dev libxtst-dev
+  # speech recognition, its model, and the voices of its test recordings
+  libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us espeak-ng sox
+  # camera capture and face detection, and the test picture
+  libopencv-dev opencv-data python3-skimage
 )
 
 missing=()
