@@ -40,6 +40,7 @@
 #include "engine/scene/ProcessManager.h"
 #include "host/QGLViewBase.h"
 #include "tests/support/GlCallCounter.h"
+#include "tests/support/QuadPrimitive.h"
 
 namespace {
 
@@ -101,24 +102,10 @@ class Window {
   bool ok_ = false;
 };
 
-// A quad of float vertices with normals (draw type 0) in the xy plane.
-void MakeQuad(Primitive& p, RMaterial* material, f32 half) {
-  const f32 corners[4][2] = {{-half, -half}, {half, -half}, {-half, half}, {half, half}};
-  p.format = 0x10000012;
-  p.type = 0;
-  p.stride = 16;
-  p.vertexBytes = 4 + 4 * 16 + 4;
-  p.vertices = static_cast<u8*>(std::calloc(p.vertexBytes, 1));
-  p.vertices[0] = 4;
-  for (int i = 0; i < 4; ++i) {
-    u8* v = p.vertices + 4 + i * 16;
-    const s8 normal[3] = {0, 0, -127};
-    std::memcpy(v, normal, 3);
-    const f32 pos[3] = {corners[i][0], corners[i][1], 0.0f};
-    std::memcpy(v + 4, pos, sizeof(pos));
-  }
-  p.vertexCount = 4;
-  p.material = material;
+// A quad in the xy plane facing the camera.
+void MakeFacingQuad(Primitive& p, RMaterial* material, f32 half) {
+  const s8 normal[3] = {0, 0, -127};
+  MakeQuad(p, material, -half, -half, half, half, 0.0f, normal);
 }
 
 // What a frame queues: the meshes placed in front of the camera, the
@@ -145,7 +132,7 @@ struct Scene {
       meshes[i].reset(new RMesh);
       meshes[i]->primitiveCount = 1;
       meshes[i]->primitives = new Primitive[1];
-      MakeQuad(meshes[i]->primitives[0], &materials[i % 4], 60.0f);
+      MakeFacingQuad(meshes[i]->primitives[0], &materials[i % 4], 60.0f);
       meshPlace[i][0] = static_cast<f32>((i % 8) - 4) * 150.0f + 75.0f;
       meshPlace[i][1] = static_cast<f32>((i / 8) - 2) * 130.0f + 65.0f;
       meshPlace[i][2] = 1500.0f + static_cast<f32>(i) * 10.0f;

@@ -21,6 +21,7 @@
 #include "engine/render/RTexture.h"
 #include "engine/render/RenderState.h"
 #include "tests/support/GlCallCounter.h"
+#include "tests/support/QuadPrimitive.h"
 
 namespace {
 
@@ -117,26 +118,6 @@ TEST_F(OSDBatchGlTest, SpritesSharingATextureAreOneDraw) {
       }
     EXPECT_TRUE(At(75, -55)[0] == 0x10 && At(75, -55)[2] == 0x30);
   }
-}
-
-// A quad of float vertices at the 2D depth covering x0..x1, y0..y1 pixels.
-void MakeQuad(Primitive& p, RMaterial* material, f32 x0, f32 y0, f32 x1, f32 y1) {
-  const f32 corners[4][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
-  p.format = 0x10000012;
-  p.type = 0;
-  p.stride = 16;
-  p.vertexBytes = 4 + 4 * 16 + 4;
-  p.vertices = static_cast<u8*>(std::calloc(p.vertexBytes, 1));
-  p.vertices[0] = 4;
-  for (int i = 0; i < 4; ++i) {
-    const f32 pos[3] = {corners[i][0], corners[i][1], 0.0f};
-    std::memcpy(p.vertices + 4 + i * 16 + 4, pos, sizeof(pos));
-  }
-  p.vertexCount = 4;
-  p.material = material;
-  p.centre[0] = (x0 + x1) / 2;
-  p.centre[1] = (y0 + y1) / 2;
-  p.centre[2] = 0.0f;
 }
 
 TEST_F(OSDBatchGlTest, AChangeInBetweenSplitsTheBatchAndKeepsTheOrder) {
