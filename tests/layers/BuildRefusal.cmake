@@ -12,20 +12,20 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "a renderer file including the core and the devices does not build:\n${log}")
 endif()
 
-build(layer_probe_include_up result log)
-if(result EQUAL 0)
-  message(FATAL_ERROR "a core file including the renderer was built")
-endif()
-# gcc: "engine/render/BlueRoses.h: No such file", clang: "'engine/render/BlueRoses.h' file not found"
-if(NOT log MATCHES "engine/render/BlueRoses\\.h'?:? (No such file|file not found)")
-  message(FATAL_ERROR "the core file including the renderer failed for another reason:\n${log}")
-endif()
+# The probe must fail to build, and for the reason matching `why`.
+function(expect_refused target what why)
+  build(${target} result log)
+  if(result EQUAL 0)
+    message(FATAL_ERROR "${what} was built")
+  endif()
+  if(NOT log MATCHES "${why}")
+    message(FATAL_ERROR "${what} failed for another reason:\n${log}")
+  endif()
+endfunction()
 
-build(layer_probe_call_up_link_check result log)
-if(result EQUAL 0)
-  message(FATAL_ERROR "a core file calling the renderer was linked with the core layer alone")
-endif()
-if(NOT log MATCHES "undefined reference to [`']?BlueRoses::GetLogicalWidth")
-  message(FATAL_ERROR "the core file calling the renderer failed for another reason:\n${log}")
-endif()
+# gcc: "engine/render/BlueRoses.h: No such file", clang: "'engine/render/BlueRoses.h' file not found"
+expect_refused(layer_probe_include_up "a core file including the renderer"
+               "engine/render/BlueRoses\\.h'?:? (No such file|file not found)")
+expect_refused(layer_probe_call_up_link_check "a core file calling the renderer, linked with the core layer alone,"
+               "undefined reference to [`']?BlueRoses::GetLogicalWidth")
 message(STATUS "the build refuses an upward include and an upward call")
