@@ -1,6 +1,4 @@
-#define DORVELKIN_RENDERER_CORE
 #include "engine/render/Culling.h"
-#include "engine/render/BlueRosesState.h"
 
 #include <cmath>
 #include <cstring>
@@ -177,13 +175,12 @@ s32 ClipPolygon(const ClipLayout& layout, const f32 plane[4], u8* out, u32 outCa
 }
 
 const u8* ClipPrimitive(const Primitive* prim, bool osdTable) {
-  BlueRosesState& s = GetState();
   u32 planeBits = Clipping().clipMask & 0x1F;
   bool forcedNear = false;
-  if ((s.flags & BR_DEPTH_256) && !osdTable) {
+  if ((GetFlags() & BR_DEPTH_256) && !osdTable) {
     planeBits |= 1;
     forcedNear = true;
-  } else if (planeBits == 0 || !(s.flags & BR_GUARDBAND)) {
+  } else if (planeBits == 0 || !(GetFlags() & BR_GUARDBAND)) {
     return nullptr;
   }
   ClipLayout layout;

@@ -32,4 +32,16 @@ ShadowList& GetShadowList();
 s32 GetRenderCallbackCount();
 bool HasRenderCallbacks();
 
+// The room for one more saved matrix of this frame (16 floats), or null when
+// the frame has saved as many as it holds.
+f32* SaveMatrix();
+
+// The renderer's start sizes the lists (points and lines hold `capacity`
+// each) and its stop frees them. BeginFrame empties them (the lights only
+// when asked: their GL lights are the caller's) and the callbacks.
+void StartFrameLists(u32 capacity);
+void FreeFrameLists();
+void EmptyFrameLists(bool lights);
+void FreeRenderCallbacks();
+
 }  // namespace BlueRoses

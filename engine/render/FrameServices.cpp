@@ -1,6 +1,4 @@
-#define DORVELKIN_RENDERER_CORE
 #include "engine/render/FrameServices.h"
-#include "engine/render/BlueRosesState.h"
 
 #include <cmath>
 
@@ -16,15 +14,25 @@
 
 namespace {
 
-struct FrameStatistics {
+// What the frame services keep between calls: the draw statistics, what the
+// frame has drawn so far, the scene runtime's screen slots (as installed at
+// start-up) and the loading icon with its timer per screen.
+struct FrameServicesState {
   u16 perType[DRAW_STAT_TYPES] = {};
   u32 maxPolygonsPerSecond = 0;
   f32 maxVerticesPerSecond = 0.0f;
   u32 degenerateTriangles = 0;
   u32 nullNormals = 0;
+  FrameStats frame = {0, 0, 0, 0};
+  BlueRoses::ScreenHooks screenHooks = {nullptr, nullptr};
+  RTexture* loadingIcon = nullptr;
+  f32 loadingIconTimer[2] = {0.0f, 0.0f};
 };
 
-FrameStatistics g_stats;
+FrameServicesState& Services() {
+  static FrameServicesState state;
+  return state;
+}
 
 u8 GlowByte(f32 v) {
   f32 scaled = v * 255.0f;
@@ -35,11 +43,9 @@ u8 GlowByte(f32 v) {
 // Extra line spacing of every text packet.
 constexpr s8 kTextLineSpacing = -2;
 
-// The scene runtime's screen slots, as installed at start-up.
-BlueRoses::ScreenHooks g_screenHooks = {nullptr, nullptr};
-
 s32 CurrentScreen() {
-  return g_screenHooks.currentScreen && g_screenHooks.currentScreen() == 1 ? 1 : 0;
+  const BlueRoses::ScreenHooks& hooks = Services().screenHooks;
+  return hooks.currentScreen && hooks.currentScreen() == 1 ? 1 : 0;
 }
 
 }  // namespace
@@ -47,106 +53,66 @@ s32 CurrentScreen() {
 namespace BlueRoses {
 
 void SetScreenHooks(const ScreenHooks* hooks) {
-  g_screenHooks = hooks ? *hooks : ScreenHooks{nullptr, nullptr};
+  Services().screenHooks = hooks ? *hooks : ScreenHooks{nullptr, nullptr};
 }
 
+RTexture* GetLoadingIcon() { return Services().loadingIcon; }
+void SetLoadingIcon(RTexture* icon) { Services().loadingIcon = icon; }
+f32 GetLoadingIconTimer(s32 screen) { return Services().loadingIconTimer[screen & 1]; }
+void SetLoadingIconTimer(s32 screen, f32 seconds) { Services().loadingIconTimer[screen & 1] = seconds; }
+
 void ShowLoadingIcon(s32 on, f32 delay) {
-  BlueRosesState& state = GetState();
-  if (!(state.flags & BR_LOADING_ICON)) return;
+  if (!(GetFlags() & BR_LOADING_ICON)) return;
   s32 screen = CurrentScreen();
   u32 bit = screen == 1 ? BR_ICON_SCREEN1 : BR_ICON_SCREEN0;
-  bool shown = (state.flags & bit) != 0;
+  bool shown = (GetFlags() & bit) != 0;
   if ((on != 0) == shown) return;
-  if (on) {
-    state.flags |= bit;
-    state.loadingIconTimer[screen] = -delay;
-  } else {
-    state.flags &= ~bit;
-  }
+  SetFlagBits(bit, on != 0);
+  if (on) Services().loadingIconTimer[screen] = -delay;
 }
 
 bool IsLoadingIconPhaseVisible(f32 t) { return t >= 0.0f && std::sin(20.0f * t) < 0.0f; }
 
 void DrawLoadingIcon() {
-  BlueRosesState& s = GetState();
+  FrameServicesState& s = Services();
   const s32 screen = CurrentScreen();
   const u32 bit = screen == 1 ? BR_ICON_SCREEN1 : BR_ICON_SCREEN0;
-  if (!s.loadingIcon || !(s.flags & bit)) return;
+  if (!s.loadingIcon || !(GetFlags() & bit)) return;
   f32& t = s.loadingIconTimer[screen];
   if (t >= 0.0f) {
     if (IsLoadingIconPhaseVisible(t)) {
       RMatrix transform;
       transform.Identity();
-      transform.t[0] = static_cast<f32>(s.screenWidth) * 0.5f -
-                       static_cast<f32>(s.loadingIcon->GetWidth()) * 0.5f - 2.0f;
-      transform.t[1] = static_cast<f32>(s.screenHeight) * 0.5f -
-                       static_cast<f32>(s.loadingIcon->GetHeight()) * 0.5f - 2.0f;
+      transform.t[0] =
+          static_cast<f32>(GetScreenWidth()) * 0.5f - static_cast<f32>(s.loadingIcon->GetWidth()) * 0.5f - 2.0f;
+      transform.t[1] =
+          static_cast<f32>(GetScreenHeight()) * 0.5f - static_cast<f32>(s.loadingIcon->GetHeight()) * 0.5f - 2.0f;
       const u32 frame = 0;
       AddOAM(s.loadingIcon, &transform, &frame, 1, 1);
     } else if (t > 1.0f) {
-      s.flags &= ~bit;
+      SetFlagBits(bit, false);
     }
   }
   t += RTimer::frameTime;
 }
 
 void FreeLoadingIcon() {
-  BlueRosesState& s = GetState();
+  FrameServicesState& s = Services();
   delete s.loadingIcon;
   s.loadingIcon = nullptr;
 }
 
 SpritePacket* AddOAM(RTexture* image, const RMatrix* transform, const u32* frame, s16 prio, s32 flags) {
-  OAM_Class* table = g_screenHooks.currentSpriteTable ? g_screenHooks.currentSpriteTable() : nullptr;
+  const ScreenHooks& hooks = Services().screenHooks;
+  OAM_Class* table = hooks.currentSpriteTable ? hooks.currentSpriteTable() : nullptr;
   if (!table) return nullptr;
   const s16 priority = static_cast<s16>(prio + (prio >> 3));
   return table->Add(image, transform, frame ? *frame : 0, priority, flags);
 }
 
-namespace {
-// Start of the current half of the vertex cache, null while stopped.
-u8* CacheHalfStart() {
-  BlueRosesState& s = GetState();
-  if (!s.vertexCache || !s.vertexCursor) return nullptr;
-  return s.vertexCache + static_cast<u32>(s.vertexHalf & 1) * VERTEX_CACHE_HALF;
-}
-
-u8* AlignedCursor() {
-  uintptr_t p = reinterpret_cast<uintptr_t>(GetState().vertexCursor);
-  return reinterpret_cast<u8*>((p + 3) & ~static_cast<uintptr_t>(3));
-}
-
-bool Fits(u32 size) {
-  u8* start = CacheHalfStart();
-  if (!start) return false;
-  const u64 used = static_cast<u64>(AlignedCursor() - start);
-  return used + size < VERTEX_CACHE_HALF;
-}
-}  // namespace
-
-void* GetCacheVertex(u32 size) {
-  if (!Fits(size)) {
-    if (GetAssertHandler())
-      ReportAssert(__FILE__, __LINE__, "BlueRoses::GetCacheVertex",
-                   "ptr+size-(buffer_fan+iframe*((u32)((8.0)*1024*1024)))<((u32)((8.0)*1024*1024))",
-                   nullptr);
-    return nullptr;
-  }
-  u8* p = AlignedCursor();
-  GetState().vertexCursor = p + size;
-  return p;
-}
-
-bool CanCacheVertex(u32 size) { return Fits(size); }
-
-u32 GetCacheVertexUsed() {
-  u8* start = CacheHalfStart();
-  return start ? static_cast<u32>(GetState().vertexCursor - start) : 0;
-}
-
 TextPacket* AddText(u16 x, u16 y, const RMatrix* matrix, const char* text, u32 colour, FontOAM* font,
                     s32 bias) {
-  TextPacket* packet = GetState().tableOSD.AddTextPacket(font, bias);
+  TextPacket* packet = GetTableOSD().AddTextPacket(font, bias);
   if (!packet) return nullptr;
   packet->text = text;
   packet->x = static_cast<s16>(x);
@@ -158,107 +124,109 @@ TextPacket* AddText(u16 x, u16 y, const RMatrix* matrix, const char* text, u32 c
   return packet;
 }
 
-SpritePacket* AddSpritePacket(const f32* matrices, s32 bias) {
-  return GetState().tableOSD.AddSpritePacket(matrices, bias);
-}
+SpritePacket* AddSpritePacket(const f32* matrices, s32 bias) { return GetTableOSD().AddSpritePacket(matrices, bias); }
 
 s8 GetTextLineSpacing() { return kTextLineSpacing; }
 
 void SetActiveBuffer(u32 id) {
-  BlueRosesState& s = GetState();
   if (id > BBUFFER_OSD) {
     if (GetAssertHandler())
       ReportAssert(__FILE__, __LINE__, "BlueRoses::SetActiveBuffer", "id<=BBUFFER_OSD", nullptr);
     return;
   }
-  s.activeTable = id == BBUFFER_OSD ? &s.tableOSD : &s.table3D;
+  SetActiveTable(id == BBUFFER_OSD ? &GetTableOSD() : &GetTable3D());
 }
 
-s32 GetActiveBuffer() {
-  BlueRosesState& s = GetState();
-  return s.activeTable == &s.tableOSD ? BBUFFER_OSD : BBUFFER_3D;
-}
-
-void CallRenderCallbacks() {
-  for (RenderCallbackNode* node = GetState().callbackHead; node; node = node->next)
-    node->function(node->argument);
-}
+s32 GetActiveBuffer() { return GetActiveTable() == &GetTableOSD() ? BBUFFER_OSD : BBUFFER_3D; }
 
 bool IsVisible(const void*) { return true; }
 
-void SetGlowIntensity(f32 intensity) { GetState().glowStrength = GlowByte(intensity); }
-void SetGlowExtraIntensity(f32 intensity) { GetState().glowExtra = GlowByte(intensity); }
+void SetGlowIntensity(f32 intensity) { SetGlowStrength(GlowByte(intensity)); }
+void SetGlowExtraIntensity(f32 intensity) { SetGlowExtra(GlowByte(intensity)); }
 
 void ResetStats() {
-  for (u16& count : g_stats.perType) count = 0;
+  for (u16& count : Services().perType) count = 0;
 }
 
 void ClearDrawStats() {
   ResetStats();
-  g_stats.maxPolygonsPerSecond = 0;
-  g_stats.maxVerticesPerSecond = 0.0f;
+  Services().maxPolygonsPerSecond = 0;
+  Services().maxVerticesPerSecond = 0.0f;
 }
 
 s32 CountDraw(s32 type) {
-  if (type >= 0 && type < static_cast<s32>(DRAW_STAT_TYPES)) ++g_stats.perType[type];
+  if (type >= 0 && type < static_cast<s32>(DRAW_STAT_TYPES)) ++Services().perType[type];
   return type;
 }
 
 u16 GetDrawCount(s32 type) {
-  return type >= 0 && type < static_cast<s32>(DRAW_STAT_TYPES) ? g_stats.perType[type] : 0;
+  return type >= 0 && type < static_cast<s32>(DRAW_STAT_TYPES) ? Services().perType[type] : 0;
 }
 
 void PrintStats() {
   for (u32 type = 0; type < DRAW_STAT_TYPES; ++type)
-    LogInfo(LOG_ENGINE, "%25s: %d", GetDrawName(type), static_cast<int>(g_stats.perType[type]));
+    LogInfo(LOG_ENGINE, "%25s: %d", GetDrawName(type), static_cast<int>(Services().perType[type]));
 }
 
 void ResetLoadStats() {
-  g_stats.degenerateTriangles = 0;
-  g_stats.nullNormals = 0;
+  Services().degenerateTriangles = 0;
+  Services().nullNormals = 0;
 }
 
 void AddLoadStats(u32 degenerateTriangles, u32 nullNormals) {
-  g_stats.degenerateTriangles += degenerateTriangles;
-  g_stats.nullNormals += nullNormals;
+  Services().degenerateTriangles += degenerateTriangles;
+  Services().nullNormals += nullNormals;
 }
 
 void DebugPrint(const char*, u32) {}
 
 void ReportLoadStats(const char* name) {
   if (!name) name = "";
-  if (g_stats.degenerateTriangles)
-    LogWarning(LOG_ENGINE, "%s: <%d> null Triangles", name, static_cast<int>(g_stats.degenerateTriangles));
-  if (g_stats.nullNormals)
-    LogWarning(LOG_ENGINE, "%s: <%d> null Normals", name, static_cast<int>(g_stats.nullNormals));
+  if (Services().degenerateTriangles)
+    LogWarning(LOG_ENGINE, "%s: <%d> null Triangles", name, static_cast<int>(Services().degenerateTriangles));
+  if (Services().nullNormals)
+    LogWarning(LOG_ENGINE, "%s: <%d> null Normals", name, static_cast<int>(Services().nullNormals));
 }
 
 s32 DrawStats(s32 x, s32 y, s32 lineHeight) {
-  BlueRosesState& s = GetState();
+  FrameServicesState& s = Services();
   DebugOverlay* overlay = DebugOverlay::GetInstance();
   const auto print = [&](s32 line, const char* format, auto... args) {
     if (overlay) overlay->PrintAtPixel(x, y + line * lineHeight, format, args...);
   };
-  print(0, "g: %6d", static_cast<int>(s.statDraws));
-  print(1, "s: %6d", static_cast<int>(s.statPrimitives));
-  print(2, "p: %6d", static_cast<int>(s.statPolygons));
-  print(3, "v: %6d", static_cast<int>(s.statVertices));
+  print(0, "g: %6d", static_cast<int>(s.frame.draws));
+  print(1, "s: %6d", static_cast<int>(s.frame.primitives));
+  print(2, "p: %6d", static_cast<int>(s.frame.polygons));
+  print(3, "v: %6d", static_cast<int>(s.frame.vertices));
   const f32 dt = RTimer::frameTime;
   if (dt == 0.0f) return 4;
-  const u32 pps = static_cast<u32>(static_cast<f32>(s.statPolygons) / dt);
-  if (pps > g_stats.maxPolygonsPerSecond) g_stats.maxPolygonsPerSecond = pps;
-  const u32 vps = static_cast<u32>(static_cast<f32>(s.statVertices) / dt);
-  if (static_cast<f32>(vps) > g_stats.maxVerticesPerSecond)
-    g_stats.maxVerticesPerSecond = static_cast<f32>(vps);
-  print(4, "psec %d [%d]", static_cast<int>(pps), static_cast<int>(g_stats.maxPolygonsPerSecond));
-  print(5, "vsec %d [%d]", static_cast<int>(vps), static_cast<int>(g_stats.maxVerticesPerSecond));
+  const u32 pps = static_cast<u32>(static_cast<f32>(s.frame.polygons) / dt);
+  if (pps > Services().maxPolygonsPerSecond) s.maxPolygonsPerSecond = pps;
+  const u32 vps = static_cast<u32>(static_cast<f32>(s.frame.vertices) / dt);
+  if (static_cast<f32>(vps) > Services().maxVerticesPerSecond) Services().maxVerticesPerSecond = static_cast<f32>(vps);
+  print(4, "psec %d [%d]", static_cast<int>(pps), static_cast<int>(Services().maxPolygonsPerSecond));
+  print(5, "vsec %d [%d]", static_cast<int>(vps), static_cast<int>(Services().maxVerticesPerSecond));
   const f64 percent = static_cast<f64>(GetCacheVertexUsed()) * 100.0 / VERTEX_CACHE_HALF;
   print(6, "c4:(%3.2f) %dKb", percent, 8192);
   return 7;
 }
 
-u32 GetMaxPolygonsPerSecond() { return g_stats.maxPolygonsPerSecond; }
-f32 GetMaxVerticesPerSecond() { return g_stats.maxVerticesPerSecond; }
+FrameStats GetFrameStats() { return Services().frame; }
+void SetFrameStats(const FrameStats& stats) { Services().frame = stats; }
+void SetPolygonStats(u32 polygons, u32 vertices) {
+  Services().frame.polygons = polygons;
+  Services().frame.vertices = vertices;
+}
+void CountFrameDraws(u32 draws, u32 polygons, u32 vertices) {
+  FrameStats& f = Services().frame;
+  f.draws = static_cast<u16>(f.draws + draws);
+  f.polygons += polygons;
+  f.vertices += vertices;
+}
+void CountFramePrimitive() { ++Services().frame.primitives; }
+
+u32 GetMaxPolygonsPerSecond() { return Services().maxPolygonsPerSecond; }
+f32 GetMaxVerticesPerSecond() { return Services().maxVerticesPerSecond; }
 
 }  // namespace BlueRoses
 

@@ -17,6 +17,10 @@ FrameStats GetFrameStats();
 void SetFrameStats(const FrameStats& stats);
 // Sets the polygon and vertex counts and leaves the rest.
 void SetPolygonStats(u32 polygons, u32 vertices);
+// Adds draw calls with their polygons and vertices, or one primitive, to the
+// frame's counts.
+void CountFrameDraws(u32 draws, u32 polygons, u32 vertices);
+void CountFramePrimitive();
 RProfiler& GetProfiler();
 
 }  // namespace BlueRoses

@@ -1,6 +1,4 @@
-#define DORVELKIN_RENDERER_CORE
 #include "engine/render/Glow.h"
-#include "engine/render/BlueRosesState.h"
 
 #include "engine/render/GlExtensions.h"
 
@@ -28,26 +26,36 @@ const u32 kOpaqueNoDepth = 0x86;    // unlit, no depth test, no depth write, no 
 const u32 kAdditiveOverlay = 0xA4;  // unlit, additive, no depth test
 const u32 kMaskOverlay = 0xA1;      // unlit, additive, no culling
 
-// The blur's scratch buffer: 256 KB.
-u32 g_blurScratch[BLUR_MAX_PIXELS];
+// What the glow keeps between calls: its two intensities (0..255), the
+// off-screen buffer and the two glow textures the renderer's start makes, the
+// blur's scratch buffer (256 KB), the read-back block (one screen of RGBA
+// pixels, and at least the glow's three images; grown on demand, freed at
+// shutdown) and the buffer textures.
+struct GlowState {
+  u8 glowStrength = 0, glowExtra = 0;
+  RPBuffer* offscreen = nullptr;
+  u32 glowTextures[2] = {0, 0};
+  u32 blurScratch[BLUR_MAX_PIXELS];
+  u32* readBack = nullptr;
+  size_t readBackPixels = 0;
+  BufferTexture buffers[BUFFER_TEXTURE_COUNT];
+};
 
-// The read-back block: one screen of RGBA pixels, and at least the glow's
-// three images. Grown on demand, freed at shutdown.
-u32* g_readBack = nullptr;
-size_t g_readBackPixels = 0;
-
-BufferTexture g_buffers[BUFFER_TEXTURE_COUNT];
+GlowState& Glows() {
+  static GlowState state;
+  return state;
+}
 
 u32* ReadBackBlock(size_t pixels) {
   if (pixels < GLOW_IMAGE_PIXELS) pixels = GLOW_IMAGE_PIXELS;
-  if (pixels <= g_readBackPixels) return g_readBack;
-  u32* block = static_cast<u32*>(std::realloc(g_readBack, pixels * sizeof(u32)));
+  if (pixels <= Glows().readBackPixels) return Glows().readBack;
+  u32* block = static_cast<u32*>(std::realloc(Glows().readBack, pixels * sizeof(u32)));
   if (!block) {
     LogError(LOG_ENGINE, "BlueRoses: no memory to read back %u pixels", static_cast<unsigned>(pixels));
     return nullptr;
   }
-  g_readBack = block;
-  g_readBackPixels = pixels;
+  Glows().readBack = block;
+  Glows().readBackPixels = pixels;
   return block;
 }
 
@@ -72,9 +80,8 @@ struct Rect2D {
   s32 left, top, right, bottom;
 };
 Rect2D FromTopLeft(s32 x0, s32 y0, s32 x1, s32 y1) {
-  const BlueRosesState& s = BlueRoses::GetState();
-  const s32 cx = s.screenWidth >> 1, cy = s.screenHeight >> 1;
-  const s32 h = s.screenHeight;
+  const s32 cx = BlueRoses::GetScreenWidth() >> 1, cy = BlueRoses::GetScreenHeight() >> 1;
+  const s32 h = BlueRoses::GetScreenHeight();
   return {x0 - cx, h - y0 - cy, x1 - cx, h - y1 - cy};
 }
 
@@ -169,10 +176,10 @@ u32 GlowLevel(u8 strength, u8 extra) {
 }
 
 void DrawGlow() {
-  BlueRosesState& s = GetState();
+  GlowState& s = Glows();
   const u32 level = GlowLevel(s.glowStrength, s.glowExtra);
   if (!level) return;
-  const s32 width = s.screenWidth, height = s.screenHeight;
+  const s32 width = GetScreenWidth(), height = GetScreenHeight();
   if (width <= 0 || height <= 0 || !s.offscreen || !s.glowTextures[0]) return;
   if (!glWindowPos2i) {
     LogError(LOG_ENGINE, "BlueRoses::DrawGlow: the GL offers no window raster position");
@@ -181,11 +188,11 @@ void DrawGlow() {
   u32* block = ReadBackBlock(static_cast<size_t>(width) * height);
   if (!block) return;
 
-  const u32 savedFlags = s.flags;
-  const u32 savedTint = s.tint;
-  ReadPixels(s.viewportX, s.viewportY, width, height, block);
+  const u32 savedFlags = GetFlags();
+  const u32 savedTint = GetTint();
+  ReadPixels(GetViewportX(), GetViewportY(), width, height, block);
   if (!s.offscreen->MakeCurrent()) {
-    s.flags = savedFlags;
+    SetFlags(savedFlags);
     return;
   }
 
@@ -261,10 +268,10 @@ void DrawGlow() {
   glEnable(GL_ALPHA_TEST);
   glDisable(GL_TEXTURE_2D);
   LoadTexelMatrix(1.0f, 1.0f);
-  glViewport(s.viewportX, s.viewportY, width, height);
+  glViewport(GetViewportX(), GetViewportY(), width, height);
   PopMatrices();
   SetTint(savedTint);
-  s.flags = savedFlags;
+  SetFlags(savedFlags);
 }
 
 bool ApplyBlur(RTexture* destination, RTexture* source, u32 radius) {
@@ -288,22 +295,22 @@ bool ApplyBlur(RTexture* destination, RTexture* source, u32 radius) {
   }
   // Any radius of 65535 or more averages every row to black already.
   const s32 r = radius > 65535u ? 65535 : static_cast<s32>(radius);
-  BoxFilterTransposed(g_blurScratch, src, w_dst, h_dst, r);
-  BoxFilterTransposed(dst, g_blurScratch, h_dst, w_dst, r);
-  BoxFilterTransposed(g_blurScratch, dst, w_dst, h_dst, r);
-  BoxFilterTransposed(dst, g_blurScratch, h_dst, w_dst, r);
+  BoxFilterTransposed(Glows().blurScratch, src, w_dst, h_dst, r);
+  BoxFilterTransposed(dst, Glows().blurScratch, h_dst, w_dst, r);
+  BoxFilterTransposed(Glows().blurScratch, dst, w_dst, h_dst, r);
+  BoxFilterTransposed(dst, Glows().blurScratch, h_dst, w_dst, r);
   destination->Upload(dst, w_dst, h_dst);
   return true;
 }
 
 void DrawFogMask() {
-  BlueRosesState& s = GetState();
+  GlowState& s = Glows();
   if (!s.offscreen || !s.glowTextures[0]) return;
   u32* block = ReadBackBlock(GLOW_IMAGE_PIXELS);
   if (!block) return;
-  const u32 savedFlags = s.flags;
+  const u32 savedFlags = GetFlags();
   if (!s.offscreen->MakeCurrent()) {
-    s.flags = savedFlags;
+    SetFlags(savedFlags);
     return;
   }
   SetFog(0xFF000000u, 256.0f, 128000.0f, -1.0f);
@@ -312,7 +319,7 @@ void DrawFogMask() {
   SetupProjection(0.0f, 16.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glViewport(8, 8, 232, 104);
-  if (s.activeTable) s.activeTable->Draw();
+  if (GetActiveTable()) GetActiveTable()->Draw();
   SetMaterialMode(0);
   ReadPixels(0, 0, GLOW_WIDTH, GLOW_HEIGHT, block);
   s.offscreen->Restore();
@@ -329,7 +336,7 @@ void DrawFogMask() {
   SetRenderState(kMaskOverlay);
   glColor3ub(210, 210, 210);
   // The rendered area of the mask (8 .. 240 by 8 .. 112 texels) over the screen.
-  const Rect2D r = FromTopLeft(0, 0, s.screenWidth, s.screenHeight);
+  const Rect2D r = FromTopLeft(0, 0, GetScreenWidth(), GetScreenHeight());
   glBegin(GL_TRIANGLE_STRIP);
   glTexCoord2f(0.03125f, 0.875f);
   glVertex3i(r.left, r.top, 1);
@@ -342,12 +349,11 @@ void DrawFogMask() {
   glEnd();
   End2D();
   glDisable(GL_TEXTURE_2D);
-  s.flags = savedFlags;
+  SetFlags(savedFlags);
 }
 
 void DrawSplitScreens() {
-  BlueRosesState& s = GetState();
-  const s32 width = s.screenWidth, height = s.screenHeight;
+  const s32 width = GetScreenWidth(), height = GetScreenHeight();
   if (DebugOverlay* overlay = DebugOverlay::GetInstance()) {
     overlay->DrawLog(static_cast<u32>(height > 128 ? height - 128 : 0) / 8);
     overlay->Draw();
@@ -365,19 +371,18 @@ void DrawSplitScreens() {
   for (s32 i = 0; i < 2; ++i) {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
-    SetFrustum(-0.5f, 0.5f, halves[i].top, halves[i].bottom, s.nearPlane, s.farPlane, 1.0f, 0.0f,
-               true);
+    SetFrustum(-0.5f, 0.5f, halves[i].top, halves[i].bottom, GetNearPlane(), GetFarPlane(), 1.0f, 0.0f, true);
     SetRenderState(0x80);
     glClearDepth(1.0);
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    s.table3D.Draw();
+    GetTable3D().Draw();
     CallRenderCallbacks();
     DrawOSD(halves[i].osd);
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
-    BufferTexture& buffer = g_buffers[i];
+    BufferTexture& buffer = Glows().buffers[i];
     if (!buffer.IsValid() && !buffer.Create(BUFFER_TEXTURE_SIZE, BUFFER_TEXTURE_SIZE, 0)) {
       buffer.Release();
       LogError(LOG_ENGINE, "BlueRoses: no memory for a split-screen buffer");
@@ -385,7 +390,7 @@ void DrawSplitScreens() {
     }
     if (cw <= 0 || ch <= 0) continue;
     glPixelStorei(GL_PACK_ROW_LENGTH, BUFFER_TEXTURE_SIZE);
-    ReadPixels(s.viewportX, s.viewportY, cw, ch, buffer.pixels);
+    ReadPixels(GetViewportX(), GetViewportY(), cw, ch, buffer.pixels);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     buffer.Bind();
     glPixelStorei(GL_UNPACK_ROW_LENGTH, BUFFER_TEXTURE_SIZE);
@@ -405,7 +410,7 @@ void DrawSplitScreens() {
                                     FromTopLeft(0, height / 2, width, height)};
   for (s32 i = 0; i < 2; ++i) {
     const Rect2D& r = halvesOnScreen[i];
-    g_buffers[i].Bind();
+    Glows().buffers[i].Bind();
     glBegin(GL_TRIANGLE_STRIP);
     glTexCoord2i(cw, 0);
     glVertex3i(r.left, r.bottom, 1);
@@ -423,14 +428,62 @@ void DrawSplitScreens() {
 }
 
 BufferTexture* GetBufferTexture(s32 index) {
-  return index >= 0 && index < static_cast<s32>(BUFFER_TEXTURE_COUNT) ? &g_buffers[index] : nullptr;
+  return index >= 0 && index < static_cast<s32>(BUFFER_TEXTURE_COUNT) ? &Glows().buffers[index] : nullptr;
 }
 
 void FreeBufferTextures() {
-  for (BufferTexture& buffer : g_buffers) buffer.Release();
-  std::free(g_readBack);
-  g_readBack = nullptr;
-  g_readBackPixels = 0;
+  for (BufferTexture& buffer : Glows().buffers) buffer.Release();
+  std::free(Glows().readBack);
+  Glows().readBack = nullptr;
+  Glows().readBackPixels = 0;
+}
+
+u8 GetGlowStrength() { return Glows().glowStrength; }
+u8 GetGlowExtra() { return Glows().glowExtra; }
+void SetGlowStrength(u8 strength) { Glows().glowStrength = strength; }
+void SetGlowExtra(u8 extra) { Glows().glowExtra = extra; }
+void SetGlowBytes(u8 strength, u8 extra) {
+  Glows().glowStrength = strength;
+  Glows().glowExtra = extra;
+}
+u32 GetGlowTexture(s32 index) { return Glows().glowTextures[index & 1]; }
+RPBuffer* GetOffscreen() { return Glows().offscreen; }
+void SetOffscreen(RPBuffer* buffer) { Glows().offscreen = buffer; }
+
+void StartGlowBuffers() {
+  GlowState& g = Glows();
+  g.glowStrength = 0;
+  g.glowExtra = 0;
+  g.glowTextures[0] = CreateRGBATexture(256, 128);
+  g.glowTextures[1] = CreateRGBATexture(512, 256);
+  g.offscreen = new RPBuffer;
+  if (g.offscreen->Create(1280, 1024, 24, 0, PBUFFER_ALPHA) && g.offscreen->MakeCurrent()) {
+    SetupProjection(0.0f, 16.0f);
+    glViewport(7, 7, 249, 121);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glDisable(GL_SCISSOR_TEST);
+    ResetGLState();
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_COLOR_MATERIAL);
+    SetFog(0xFF000000, 256.0f, 128000.0f, 1.0f);
+    g.offscreen->Restore();
+    // That fog belongs to the off-screen context. The window's context keeps
+    // fog off, and so must the flag: with it set, a fogged material would
+    // switch on GL's default exponential fog there and draw black.
+    SetFlagBits(BR_FOG, false);
+  }
+}
+
+void FreeGlowBuffers() {
+  GlowState& g = Glows();
+  if (g.offscreen) {
+    g.offscreen->Destroy();
+    delete g.offscreen;
+    g.offscreen = nullptr;
+  }
+  FreeBufferTextures();
+  DeleteTexture(&g.glowTextures[0]);
+  DeleteTexture(&g.glowTextures[1]);
 }
 
 }  // namespace BlueRoses

@@ -16,4 +16,10 @@ u32 GetGlowTexture(s32 index);
 RPBuffer* GetOffscreen();
 void SetOffscreen(RPBuffer* buffer);
 
+// The renderer's start makes the glow textures and the off-screen buffer
+// (set up for the glow passes) with both intensities 0; its stop frees them
+// with the buffer textures and the read-back block.
+void StartGlowBuffers();
+void FreeGlowBuffers();
+
 }  // namespace BlueRoses

@@ -1,6 +1,4 @@
-#define DORVELKIN_RENDERER_CORE
 #include "engine/render/ImmediateDraw.h"
-#include "engine/render/BlueRosesState.h"
 
 #include "engine/render/GlExtensions.h"
 
@@ -204,9 +202,8 @@ void DrawRect(const f32 r[4], u32 c, s32 filled, s32 keepSmooth) {
   const f32 corners[4][3] = {{r[0], r[1], 0.0f}, {r[2], r[1], 0.0f}, {r[2], r[3], 0.0f}, {r[0], r[3], 0.0f}};
   if (!keepSmooth) glDisable(GL_LINE_SMOOTH);
   if (filled) {
-    BlueRosesState& s = GetState();
     SaveFlags();
-    s.flags &= ~BR_WIREFRAME;
+    SetFlagBits(BR_WIREFRAME, false);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     SetRenderState(0x893);
     Colour(WithAlpha(c, 0x20));

@@ -1,6 +1,4 @@
-#define DORVELKIN_RENDERER_CORE
 #include "engine/render/Lights.h"
-#include "engine/render/BlueRosesState.h"
 
 #include <GL/gl.h>
 
@@ -114,24 +112,23 @@ void ApplyColorWord() {
 
 void AddLight(LightData* light) {
   if (!light) return;
-  BlueRosesState& s = GetState();
-  const s32 index = s.lights.Count();
+  const s32 index = GetLightList().Count();
   if (index >= LIGHT_FIXED) {
     // Light 7 is the fixed light and there is no GL light beyond it.
     if (index == LIGHT_FIXED)
       LogWarning(LOG_ENGINE, "BlueRoses::AddLight: more than %d lights, the rest are not lit",
                  static_cast<int>(LIGHT_FIXED));
   } else if (!light->shadowLight) {
-    s.enabledLights |= 1u << index;
+    SetEnabledLights(GetEnabledLights() | 1u << index);
   }
-  s.lights.Add(light);
+  GetLightList().Add(light);
 }
 
 void ApplyLights() {
-  BlueRosesState& s = GetState();
-  const s32 count = s.lights.Count() < LIGHT_FIXED ? s.lights.Count() : LIGHT_FIXED;
+  const Array<LightData*>& lights = GetLightList();
+  const s32 count = lights.Count() < LIGHT_FIXED ? lights.Count() : LIGHT_FIXED;
   for (s32 i = 0; i < count; ++i) {
-    const LightData* light = s.lights[i];
+    const LightData* light = lights[i];
     if (!light || light->shadowLight) continue;
     const GLenum id = static_cast<GLenum>(GL_LIGHT0 + i);
     glEnable(id);
@@ -184,13 +181,12 @@ void SetFog(u32 colour, f32 start, f32 end, f32) {
   glFogf(GL_FOG_END, end);
   glHint(GL_FOG_HINT, GL_FASTEST);
   glEnable(GL_FOG);
-  GetState().flags |= BR_FOG;
+  SetFlagBits(BR_FOG, true);
 }
 
 void ApplyMaterial(RMaterial* material) {
   if (!material) return;
-  BlueRosesState& s = GetState();
-  if (s.flags & BR_WIREFRAME) {
+  if (GetFlags() & BR_WIREFRAME) {
     Lights().colorWord = Float4ToColor(material->diffuse);
     SetRenderState(0x40000080);
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, material->diffuse);
@@ -198,7 +194,7 @@ void ApplyMaterial(RMaterial* material) {
     ApplyTexture(nullptr);
     return;
   }
-  if (s.materialMode == 1) {
+  if (GetMaterialMode() == 1) {
     SetRenderState((material->flags & ~(RS_ADDITIVE | RS_ADDITIVE_B | RS_UNLIT)) | 0x50);
     BindTexture(material->maps[(material->flags & MATERIAL_OWN_FOG) ? MATERIAL_MAP_MODE1 : MATERIAL_MAP_BASE]);
     glMaterialfv(GL_FRONT_AND_BACK, GL_COLOR_INDEXES, material->fogColor);
@@ -207,15 +203,15 @@ void ApplyMaterial(RMaterial* material) {
   } else {
     u32 state = material->flags;
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, material->emission);
-    if (s.tint == 0) {
+    if (GetTint() == 0) {
       glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, material->ambient);
       Lights().colorWord = Float4ToColor(material->diffuse);
     } else {
       f32 ambient[4];
-      ColorToFloat4(ambient, ColorModulate(Float4ToColor(material->ambient), s.tint));
+      ColorToFloat4(ambient, ColorModulate(Float4ToColor(material->ambient), GetTint()));
       glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
-      Lights().colorWord = ColorModulate(Float4ToColor(material->diffuse), s.tint);
-      if ((s.tint >> 24) != 0xFF) state |= RS_BLEND;
+      Lights().colorWord = ColorModulate(Float4ToColor(material->diffuse), GetTint());
+      if ((GetTint() >> 24) != 0xFF) state |= RS_BLEND;
     }
     SetRenderState(state);
     BindTexture(material->maps[MATERIAL_MAP_BASE]);
@@ -240,21 +236,21 @@ void DrawPrimitive(const Primitive* primitive) {
       draw(run, nullptr, n);
     });
   }
-  GetState().statPrimitives += 1;
+  CountFramePrimitive();
 }
 
-void AddShadowCaster(u32 id, const f32 position[3]) { GetState().shadows.AddCaster(id, position); }
+void AddShadowCaster(u32 id, const f32 position[3]) { GetShadowList().AddCaster(id, position); }
 
 void AddShadowLights(RMesh* mesh) {
-  BlueRosesState& s = GetState();
-  for (s32 i = 0; i < s.lights.Count(); ++i) {
-    const LightData* light = s.lights[i];
-    if (light && light->shadowLight) s.shadows.AddLight(mesh, light);
+  const Array<LightData*>& lights = GetLightList();
+  for (s32 i = 0; i < lights.Count(); ++i) {
+    const LightData* light = lights[i];
+    if (light && light->shadowLight) GetShadowList().AddLight(mesh, light);
   }
 }
 
 bool ApplySpecularPass(RMaterial* material) {
-  if (!material || !material->maps[MATERIAL_MAP_SPECULAR] || GetState().materialMode != 0) return false;
+  if (!material || !material->maps[MATERIAL_MAP_SPECULAR] || GetMaterialMode() != 0) return false;
   BindTexture(material->maps[MATERIAL_MAP_SPECULAR]);
   SetRenderState((material->flags & 0x801) + 0x220);
   glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, static_cast<f32>(material->shininess));
@@ -262,7 +258,7 @@ bool ApplySpecularPass(RMaterial* material) {
 }
 
 bool ApplySphereMapPass(RMaterial* material) {
-  if (!material || !material->maps[MATERIAL_MAP_SPHERE] || GetState().materialMode != 0) return false;
+  if (!material || !material->maps[MATERIAL_MAP_SPHERE] || GetMaterialMode() != 0) return false;
   ApplyTexture(material->maps[MATERIAL_MAP_SPHERE]);
   SetRenderState((material->flags & 0x801) + 0x2020);
   return true;

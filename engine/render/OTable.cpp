@@ -1,6 +1,4 @@
-#define DORVELKIN_RENDERER_CORE
 #include "engine/render/OTable.h"
-#include "engine/render/BlueRosesState.h"
 
 #include <GL/gl.h>
 
@@ -30,12 +28,7 @@ constexpr s32 kOverlayLineHeight = 8;
 
 PrimitivePacket* AsPrimitive(OTPacket* p) { return static_cast<PrimitivePacket*>(p); }
 
-void CountStats(u32 vertices, u32 draws, u32 polygons) {
-  BlueRosesState& s = BlueRoses::GetState();
-  s.statVertices += vertices;
-  s.statDraws = static_cast<u16>(s.statDraws + draws);
-  s.statPolygons += polygons;
-}
+void CountStats(u32 vertices, u32 draws, u32 polygons) { BlueRoses::CountFrameDraws(draws, polygons, vertices); }
 
 // Draws every packet of a group, first the group's first packet, then the
 // members from the newest to the oldest.
@@ -180,12 +173,12 @@ void OTable::AddPrimitive(const Primitive* primitive, const f32* matrix, s32 bia
   if (!packet) return;
   packet->depth = depth;
   packet->matrix = matrix;
-  packet->tint = BlueRoses::GetState().tint;
+  packet->tint = BlueRoses::GetTint();
   packet->primitive = primitive;
   packet->skinPivots = BlueRoses::GetSkinPivots();
   packet->format = primitive->format;
   packet->clipped = nullptr;
-  const u8* clipped = BlueRoses::ClipPrimitive(primitive, this == &BlueRoses::GetState().tableOSD);
+  const u8* clipped = BlueRoses::ClipPrimitive(primitive, this == &BlueRoses::GetTableOSD());
   if (clipped) {
     packet->clipped = clipped;
     packet->format = primitive->format & ~(RVF_STRIP | 0x80000000u);
@@ -247,10 +240,9 @@ void OTable::PrintStats(s32 x, s32 y) {
 void OTable::DrawMaterialGroup(OTPacket* raw) {
   PrimitivePacket* group = AsPrimitive(raw);
   RMaterial* material = group->material;
-  BlueRosesState& s = BlueRoses::GetState();
-  s.tint = group->tint;
+  BlueRoses::SetTint(group->tint);
   BlueRoses::ApplyMaterial(material);
-  const bool modeOne = s.materialMode == 1;
+  const bool modeOne = BlueRoses::GetMaterialMode() == 1;
   if (!modeOne) BlueRoses::ApplyColorWord();
   DrawGroupPackets(group);
   if (!material) return;
@@ -265,7 +257,7 @@ void OTable::DrawMaterialGroup(OTPacket* raw) {
     DrawGroupPackets(group);
   }
   if (material->maps[2]) {
-    const u32 colour = s.tint ? s.tint : 0xFFFFFFFFu;
+    const u32 colour = BlueRoses::GetTint() ? BlueRoses::GetTint() : 0xFFFFFFFFu;
     BlueRoses::SetRenderState((material->flags & ~(RS_ADDITIVE | RS_ADDITIVE_B)) | RS_BLEND);
     BlueRoses::BindTexture(material->maps[2]);
     const f32 black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -312,7 +304,7 @@ void OTable::DrawPrimitivePacket(const PrimitivePacket* packet) {
       });
     }
   }
-  BlueRoses::GetState().statPrimitives += 1;
+  BlueRoses::CountFramePrimitive();
   if (pushed) {
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
@@ -324,14 +316,12 @@ namespace BlueRoses {
 void Render(RMesh* mesh, s32 bias) {
   if (!mesh || !mesh->primitives) return;
   if (mesh->primitives[0].format & RVF_ISHADOW) AddShadowLights(mesh);
-  BlueRosesState& s = GetState();
   // Packets keep pointers into the matrix list: it must not move during the
   // frame, so a full list drops the mesh like a full packet pool.
-  if (s.matrices.Count() >= s.matrices.Capacity()) return;
-  SavedMatrix* tm = s.matrices.AddNew();
-  R_GUARD_MSG(tm != nullptr, "tm");
-  glGetFloatv(GL_MODELVIEW_MATRIX, tm->m);
-  for (u16 i = 0; i < mesh->primitiveCount; ++i) s.activeTable->AddPrimitive(&mesh->primitives[i], tm->m, bias);
+  f32* tm = SaveMatrix();
+  if (!tm) return;
+  glGetFloatv(GL_MODELVIEW_MATRIX, tm);
+  for (u16 i = 0; i < mesh->primitiveCount; ++i) GetActiveTable()->AddPrimitive(&mesh->primitives[i], tm, bias);
 }
 
 void RenderDefault(RMesh* mesh) { Render(mesh, 0); }

@@ -1,6 +1,4 @@
-#define DORVELKIN_RENDERER_CORE
 #include "engine/render/Projection.h"
-#include "engine/render/BlueRosesState.h"
 
 #include <cmath>
 #include <cstring>
@@ -17,7 +15,15 @@ namespace {
 const f32 kDefaultAngle = 0.7853982f;
 const f32 kDegrees = 57.2957763671875f;
 
+// What the projection keeps between calls: the camera with its range, field
+// of view and aspect, and what is derived from them (scale, matrix, clip
+// planes in view and world space).
 struct ProjectionState {
+  View camera;
+  f32 nearPlane = 25.6f, farPlane = 2560000.0f;
+  f32 fov = 0.785398f, fovDefault = 0.785398f;  // half angles
+  f32 aspect = 0.75f;
+  u32 ortho3D = 0;
   ProjectionParams params = {kDefaultAngle, kDefaultAngle, 0, 25.6f, 2.56e6f, {0, 0}};
   f32 scale = 320.0f;
   f32 cotangent = 1.0f;
@@ -28,38 +34,64 @@ struct ProjectionState {
   f32 worldPlanes[CLIP_SLOTS][4] = {};
 };
 
-ProjectionState g_projection;
+ProjectionState& Proj() {
+  static ProjectionState state;
+  return state;
+}
 
 // The renderer keeps half field of view, near and far; this copy mirrors them
 // for GetProjectionParams.
 const ProjectionParams& SyncParams() {
-  BlueRosesState& s = BlueRoses::GetState();
-  g_projection.params.halfFov = s.fov;
-  g_projection.params.nearPlane = s.nearPlane;
-  g_projection.params.farPlane = s.farPlane;
-  return g_projection.params;
+  ProjectionState& s = Proj();
+  Proj().params.halfFov = s.fov;
+  Proj().params.nearPlane = s.nearPlane;
+  Proj().params.farPlane = s.farPlane;
+  return Proj().params;
 }
 
 void SetPlane(u32 slot, f32 a, f32 b, f32 c, f32 d) {
   if (slot >= CLIP_SLOTS) return;
-  f32* p = g_projection.planes[slot];
+  f32* p = Proj().planes[slot];
   p[0] = a;
   p[1] = b;
   p[2] = c;
   p[3] = d;
-  TransformPlane(g_projection.worldPlanes[slot], p, &BlueRoses::GetState().camera.viewMatrix);
+  TransformPlane(Proj().worldPlanes[slot], p, &Proj().camera.viewMatrix);
 }
 
-f32 ViewZTranslation() { return BlueRoses::GetState().camera.viewMatrix.t[2]; }
+f32 ViewZTranslation() { return Proj().camera.viewMatrix.t[2]; }
 
 }  // namespace
 
 namespace BlueRoses {
 
+View& GetCamera() { return Proj().camera; }
+f32 GetNearPlane() { return Proj().nearPlane; }
+f32 GetFarPlane() { return Proj().farPlane; }
+void SetNearPlane(f32 nearPlane) { Proj().nearPlane = nearPlane; }
+void SetFarPlane(f32 farPlane) { Proj().farPlane = farPlane; }
+f32 GetFov() { return Proj().fov; }
+void SetFov(f32 halfFov) { Proj().fov = halfFov; }
+f32 GetFovDefault() { return Proj().fovDefault; }
+f32 GetAspect() { return Proj().aspect; }
+void SetAspect(f32 aspect) { Proj().aspect = aspect; }
+u32 GetOrtho3D() { return Proj().ortho3D; }
+void SetOrtho3D(u32 on) { Proj().ortho3D = on; }
+
+void StartProjection() {
+  ProjectionState& s = Proj();
+  s.aspect = 0.75f;
+  s.camera.Init(nullptr);
+  s.fov = s.fovDefault = 0.785398f;
+  s.ortho3D = 0;
+  s.nearPlane = 25.6f;
+  s.farPlane = 2560000.0f;
+}
+
 void SetProjectionParams(const ProjectionParams* block) {
-  BlueRosesState& s = GetState();
+  ProjectionState& s = Proj();
   if (block) {
-    g_projection.params = *block;
+    Proj().params = *block;
     s.fov = block->halfFov;
     s.nearPlane = block->nearPlane;
     s.farPlane = block->farPlane;
@@ -68,45 +100,43 @@ void SetProjectionParams(const ProjectionParams* block) {
   s.fov = kDefaultAngle;
   s.nearPlane = 25.6f;
   s.farPlane = 2.56e6f;
-  g_projection.params.secondAngle = kDefaultAngle;
-  g_projection.params.mode = 0;
+  Proj().params.secondAngle = kDefaultAngle;
+  Proj().params.mode = 0;
   SyncParams();
 }
 
 void SetNearFar(f32 nearPlane, f32 farPlane) {
-  GetState().nearPlane = nearPlane;
-  GetState().farPlane = farPlane;
+  Proj().nearPlane = nearPlane;
+  Proj().farPlane = farPlane;
 }
 
 f32 ComputeProjection(f32 aspect) {
-  BlueRosesState& s = GetState();
+  ProjectionState& s = Proj();
   const f32 t = std::tan(s.fov);
-  g_projection.cotangent = 1.0f / t;
-  g_projection.scale = g_projection.cotangent * static_cast<f32>(s.screenWidth) * 0.5f;
+  Proj().cotangent = 1.0f / t;
+  Proj().scale = Proj().cotangent * static_cast<f32>(GetScreenWidth()) * 0.5f;
   const f32 v = std::atan(aspect * t);
-  g_projection.verticalFov = (v + v) * kDegrees;
+  Proj().verticalFov = (v + v) * kDegrees;
   return v;
 }
 
-f32 ComputeProjection() { return ComputeProjection(GetState().aspect); }
+f32 ComputeProjection() { return ComputeProjection(Proj().aspect); }
 
 void SetupProjection(f32 eyeOffset, f32) {
-  BlueRosesState& s = GetState();
+  ProjectionState& s = Proj();
   const f32 v = ComputeProjection(s.aspect);
-  SetFrustumPlanes(static_cast<s32>(s.screenWidth * 0.5f), static_cast<s32>(s.screenHeight * 0.5f),
-                   CLIP_SCREEN);
+  SetFrustumPlanes(static_cast<s32>(GetScreenWidth() * 0.5f), static_cast<s32>(GetScreenHeight() * 0.5f), CLIP_SCREEN);
   SetFrustumPlanes(2047, 2047, CLIP_GUARDBAND);
   // The 3D ordering table's depth buckets follow the camera's range.
-  s.table3D.SetNearFar(s.nearPlane, s.farPlane);
-  glViewport(s.viewportX, s.viewportY, s.screenWidth, s.screenHeight);
+  GetTable3D().SetNearFar(s.nearPlane, s.farPlane);
+  glViewport(GetViewportX(), GetViewportY(), GetScreenWidth(), GetScreenHeight());
   if (!s.ortho3D && v != 0.0f) {
-    SetFrustum(-0.5f, 0.5f, 0.5f, -0.5f, s.nearPlane, s.farPlane, 1.0f, eyeOffset, false,
-               g_projection.matrix);
+    SetFrustum(-0.5f, 0.5f, 0.5f, -0.5f, s.nearPlane, s.farPlane, 1.0f, eyeOffset, false, Proj().matrix);
     return;
   }
-  const f32 e = FDIV(ViewZTranslation(), 2.0f * g_projection.scale);
-  const f64 w = static_cast<f64>(e * static_cast<f32>(s.screenWidth));
-  const f64 h = static_cast<f64>(e * static_cast<f32>(s.screenHeight));
+  const f32 e = FDIV(ViewZTranslation(), 2.0f * Proj().scale);
+  const f64 w = static_cast<f64>(e * static_cast<f32>(GetScreenWidth()));
+  const f64 h = static_cast<f64>(e * static_cast<f32>(GetScreenHeight()));
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glOrtho(-w, w, -h, h, -2.56e7, 2.56e7);
@@ -115,8 +145,8 @@ void SetupProjection(f32 eyeOffset, f32) {
 
 void FrustumMatrix(f32 left, f32 right, f32 top, f32 bottom, f32 nearPlane, f32 farPlane, f32 scale,
                    f32 eyeOffset, bool rotated, f32 out[16]) {
-  const f32 t = std::tan(GetState().fov);
-  const f32 a = GetState().aspect;
+  const f32 t = std::tan(Proj().fov);
+  const f32 a = Proj().aspect;
   f32 x = t, y = a * t;
   if (rotated) {
     x = a * t;
@@ -149,8 +179,8 @@ void PerspectiveMatrix(f32 halfAngle, f32 aspect, f32 nearPlane, f32 farPlane, f
                        f32 out[16]) {
   const f32 cot = 1.0f / std::tan(halfAngle);
   for (int i = 0; i < 16; ++i) out[i] = 0.0f;
-  out[0] = cot * scale * g_projection.correction[0];
-  out[5] = cot * aspect * scale * g_projection.correction[1];
+  out[0] = cot * scale * Proj().correction[0];
+  out[5] = cot * aspect * scale * Proj().correction[1];
   const f32 k = scale / (nearPlane - farPlane);
   out[10] = (nearPlane + farPlane) * k;
   out[11] = -scale;
@@ -158,11 +188,11 @@ void PerspectiveMatrix(f32 halfAngle, f32 aspect, f32 nearPlane, f32 farPlane, f
 }
 
 void SetFrustumPlanes(s32 halfWidth, s32 halfHeight, u32 slot) {
-  BlueRosesState& s = GetState();
+  ProjectionState& s = Proj();
   if (slot > CLIP_SLOTS - 6) return;
   if (!s.ortho3D) {
-    const f32 a = std::atan2(static_cast<f32>(halfWidth), g_projection.scale);
-    const f32 b = std::atan2(static_cast<f32>(halfHeight), g_projection.scale);
+    const f32 a = std::atan2(static_cast<f32>(halfWidth), Proj().scale);
+    const f32 b = std::atan2(static_cast<f32>(halfHeight), Proj().scale);
     const f32 ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
     SetPlane(slot + 0, 0.0f, 0.0f, 1.0f, -s.nearPlane);
     SetPlane(slot + 1, ca, 0.0f, sa, 0.0f);
@@ -172,9 +202,9 @@ void SetFrustumPlanes(s32 halfWidth, s32 halfHeight, u32 slot) {
     SetPlane(slot + 5, 0.0f, 0.0f, -1.0f, s.farPlane);
     return;
   }
-  const f32 e = FDIV(ViewZTranslation(), 2.0f * g_projection.scale);
-  const f32 w = static_cast<f32>(s.screenWidth) * e;
-  const f32 h = static_cast<f32>(s.screenHeight) * e;
+  const f32 e = FDIV(ViewZTranslation(), 2.0f * Proj().scale);
+  const f32 w = static_cast<f32>(GetScreenWidth()) * e;
+  const f32 h = static_cast<f32>(GetScreenHeight()) * e;
   SetPlane(slot + 0, 0.0f, 0.0f, 0.0f, 0.0f);
   SetPlane(slot + 1, 1.0f, 0.0f, 0.0f, w);
   SetPlane(slot + 2, -1.0f, 0.0f, 0.0f, w);
@@ -184,11 +214,11 @@ void SetFrustumPlanes(s32 halfWidth, s32 halfHeight, u32 slot) {
 }
 
 void SetRectClipPlanes(const s32 rect[4], u32 slot) {
-  BlueRosesState& s = GetState();
+  ProjectionState& s = Proj();
   if (slot > CLIP_SLOTS - 6) return;
-  const f32 x0 = static_cast<f32>(rect[0] - s.viewportX), x1 = static_cast<f32>(rect[2] - s.viewportX);
-  const f32 y0 = static_cast<f32>(rect[1] - s.viewportY), y1 = static_cast<f32>(rect[3] - s.viewportY);
-  const f32 scale = g_projection.scale;
+  const f32 x0 = static_cast<f32>(rect[0] - GetViewportX()), x1 = static_cast<f32>(rect[2] - GetViewportX());
+  const f32 y0 = static_cast<f32>(rect[1] - GetViewportY()), y1 = static_cast<f32>(rect[3] - GetViewportY());
+  const f32 scale = Proj().scale;
   SetPlane(slot + 0, 0.0f, 0.0f, 0.0f, 0.0f);
   if (!s.ortho3D) {
     const f32 a0 = std::atan2(x0, scale), a1 = std::atan2(x1, scale);
@@ -204,19 +234,17 @@ void SetRectClipPlanes(const s32 rect[4], u32 slot) {
     SetPlane(slot + 3, 0.0f, 1.0f, 0.0f, -y0 * e);
     SetPlane(slot + 4, 0.0f, -1.0f, 0.0f, y1 * e);
   }
-  std::memset(g_projection.planes[slot + 5], 0, sizeof(g_projection.planes[slot + 5]));
-  std::memset(g_projection.worldPlanes[slot + 5], 0, sizeof(g_projection.worldPlanes[slot + 5]));
+  std::memset(Proj().planes[slot + 5], 0, sizeof(Proj().planes[slot + 5]));
+  std::memset(Proj().worldPlanes[slot + 5], 0, sizeof(Proj().worldPlanes[slot + 5]));
 }
 
 void SetupProjectionViewport(s32 x, s32 y, s32 w, s32 h) {
-  BlueRosesState& s = GetState();
+  ProjectionState& s = Proj();
   const f32 v = ComputeProjection(s.aspect);
-  SetFrustumPlanes(static_cast<s32>(s.screenWidth * 0.5f), static_cast<s32>(s.screenHeight * 0.5f),
-                   CLIP_SCREEN);
+  SetFrustumPlanes(static_cast<s32>(GetScreenWidth() * 0.5f), static_cast<s32>(GetScreenHeight() * 0.5f), CLIP_SCREEN);
   SetFrustumPlanes(2047, 2047, CLIP_GUARDBAND);
   glViewport(x, y, w, h);
-  G3_Perspective(std::sin(v), std::cos(v), s.aspect, s.nearPlane, s.farPlane, 1.0f, 1,
-                 g_projection.matrix);
+  G3_Perspective(std::sin(v), std::cos(v), s.aspect, s.nearPlane, s.farPlane, 1.0f, 1, Proj().matrix);
 }
 
 s32 GetDepthBand(f32 base) {
@@ -229,49 +257,47 @@ s32 GetDepthBand(f32 base) {
 
 void ClearClipPlanes(u32 slot) {
   if (slot >= CLIP_SLOTS) return;
-  std::memset(g_projection.planes[slot], 0, sizeof(g_projection.planes[slot]));
-  std::memset(g_projection.worldPlanes[slot], 0, sizeof(g_projection.worldPlanes[slot]));
+  std::memset(Proj().planes[slot], 0, sizeof(Proj().planes[slot]));
+  std::memset(Proj().worldPlanes[slot], 0, sizeof(Proj().worldPlanes[slot]));
 }
 
-const f32 (*GetClipPlanes())[4] { return g_projection.planes; }
-const f32 (*GetWorldClipPlanes())[4] { return g_projection.worldPlanes; }
+const f32 (*GetClipPlanes())[4] { return Proj().planes; }
+const f32 (*GetWorldClipPlanes())[4] { return Proj().worldPlanes; }
 
-f32 GetProjectionScale() { return g_projection.scale; }
-f32 GetCotangent() { return g_projection.cotangent; }
-f32 GetVerticalFov() { return g_projection.verticalFov; }
-const f32* GetProjectionMatrix() { return g_projection.matrix; }
-f32 GetSecondAngle() { return g_projection.params.secondAngle; }
-void SetSecondAngle(f32 angle) { g_projection.params.secondAngle = angle; }
+f32 GetProjectionScale() { return Proj().scale; }
+f32 GetCotangent() { return Proj().cotangent; }
+f32 GetVerticalFov() { return Proj().verticalFov; }
+const f32* GetProjectionMatrix() { return Proj().matrix; }
+f32 GetSecondAngle() { return Proj().params.secondAngle; }
+void SetSecondAngle(f32 angle) { Proj().params.secondAngle = angle; }
 const ProjectionParams& GetProjectionParams() { return SyncParams(); }
 
 void SetCorrection(f32 x, f32 y) {
-  g_projection.correction[0] = x;
-  g_projection.correction[1] = y;
+  Proj().correction[0] = x;
+  Proj().correction[1] = y;
 }
 
 f32 GetViewDepthOffset() {
-  if (GetState().ortho3D) return ViewZTranslation();
+  if (Proj().ortho3D) return ViewZTranslation();
   GLfloat m[16];
   glGetFloatv(GL_MODELVIEW_MATRIX, m);
   return -m[14];
 }
 
 f32 GetViewDepth(const f32 p[3]) {
-  const RMatrix& v = GetState().camera.viewMatrix;
-  if (GetState().ortho3D) return v.t[2];
+  const RMatrix& v = Proj().camera.viewMatrix;
+  if (Proj().ortho3D) return v.t[2];
   return p[0] * v.m[2] + p[1] * v.m[5] + p[2] * v.m[8] + v.t[2];
 }
 
-f32 WorldToPixels(f32 length) {
-  return FDIV(length * g_projection.scale, GetViewDepthOffset());
-}
+f32 WorldToPixels(f32 length) { return FDIV(length * Proj().scale, GetViewDepthOffset()); }
 
 f32 PixelsToWorld(f32 pixels, const f32 p[3]) {
   const f32 depth = p ? GetViewDepth(p) : GetViewDepthOffset();
-  return FDIV(pixels * depth, g_projection.scale);
+  return FDIV(pixels * depth, Proj().scale);
 }
 
-f32 GetScale512() { return 256.0f / std::tan(GetState().fov); }
+f32 GetScale512() { return 256.0f / std::tan(Proj().fov); }
 
 }  // namespace BlueRoses
 
@@ -295,8 +321,8 @@ void G3_Perspective(f32 fovySin, f32 fovyCos, f32 aspect, f32 nearPlane, f32 far
   }
   if (out) std::memcpy(out, m, sizeof(m));
   if (load) {
-    m[0] *= g_projection.correction[0];
-    m[5] *= g_projection.correction[1];
+    m[0] *= Proj().correction[0];
+    m[5] *= Proj().correction[1];
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(m);
     glMatrixMode(GL_MODELVIEW);

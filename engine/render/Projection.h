@@ -34,6 +34,9 @@ namespace BlueRoses {
 
 // Copies the block; null resets both angles to pi/4, the mode to 0, near to
 // 25.6 and far to 2.56e6 and leaves the extra words.
+// The camera as the renderer's start leaves it: no object, a half field of
+// view of 45 degrees, 4:3, the range 25.6 to 2560000, perspective.
+void StartProjection();
 void SetProjectionParams(const ProjectionParams* block);
 void SetNearFar(f32 nearPlane, f32 farPlane);
 // Cotangent, projection scale and vertical field of view from the half field

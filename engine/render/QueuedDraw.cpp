@@ -1,6 +1,4 @@
-#define DORVELKIN_RENDERER_CORE
 #include "engine/render/QueuedDraw.h"
-#include "engine/render/BlueRosesState.h"
 
 #include "engine/render/GlExtensions.h"
 
@@ -35,7 +33,7 @@ bool QueueLine(const f32 start[3], const f32 end[3], u32 c0, u32 c1, u8 stipple,
   line.endColour = c1;
   line.stipple = stipple;
   line.flags = flags;
-  BlueRoses::GetState().lines.Add(line);
+  BlueRoses::GetQueuedLines().Add(line);
   return true;
 }
 
@@ -47,7 +45,7 @@ bool QueueQuad(const f32* c0, const f32* c1, const f32* c2, const f32* c3, const
   Copy3(quad.corners[3], c3);
   std::memcpy(quad.colours, colours, sizeof quad.colours);
   quad.renderState = state;
-  BlueRoses::GetState().quads.Add(quad);
+  BlueRoses::GetQueuedQuads().Add(quad);
   return true;
 }
 
@@ -58,9 +56,9 @@ void EndMarker(const f32 end[3], u32 colour) {
 }
 
 void DrawLineList(bool twoD) {
-  BlueRosesState& s = BlueRoses::GetState();
-  for (s32 i = 0; i < s.lines.Count(); ++i) {
-    const LineCache& line = s.lines[i];
+  const Array<LineCache>& lines = BlueRoses::GetQueuedLines();
+  for (s32 i = 0; i < lines.Count(); ++i) {
+    const LineCache& line = lines[i];
     if (((line.flags & LINE_2D) != 0) != twoD) continue;
     const bool depth = (line.flags & LINE_DEPTH_TESTED) != 0;
     BlueRoses::SetRenderState(twoD ? (depth ? 0x890 : 0x894) : (depth ? 0x90 : 0x94));
@@ -79,9 +77,9 @@ void DrawLineList(bool twoD) {
 }
 
 void DrawQuadList(bool twoD) {
-  BlueRosesState& s = BlueRoses::GetState();
-  for (s32 i = 0; i < s.quads.Count(); ++i) {
-    const QuadCache& quad = s.quads[i];
+  const Array<QuadCache>& quads = BlueRoses::GetQueuedQuads();
+  for (s32 i = 0; i < quads.Count(); ++i) {
+    const QuadCache& quad = quads[i];
     if (((quad.renderState & QUAD_2D) != 0) != twoD) continue;
     BlueRoses::SetRenderState(quad.renderState & ~static_cast<u32>(QUAD_2D));
     glBegin(GL_QUADS);
@@ -147,8 +145,7 @@ namespace BlueRoses {
 u16 StipplePattern(u8 index) { return index < sizeof kStipples / sizeof kStipples[0] ? kStipples[index] : 0xFFFF; }
 
 bool IsMarkerOnScreen(s32 x, s32 y, s32 size) {
-  const BlueRosesState& s = GetState();
-  const s32 hw = s.screenWidth >> 1, hh = s.screenHeight >> 1;
+  const s32 hw = GetScreenWidth() >> 1, hh = GetScreenHeight() >> 1;
   return x - size <= hw && x + size >= -hw && y - size <= hh && y + size >= -hh;
 }
 
@@ -212,7 +209,7 @@ bool AddPoint(const f32 position[3], u32 colour, u16 size, u8 flags) {
   Copy3(p.position, position);
   p.size = size;
   p.flags = flags;
-  GetState().points.Add(p);
+  GetQueuedPoints().Add(p);
   return true;
 }
 
@@ -271,7 +268,6 @@ bool AddTriangleColors(const f32 corners[9], const u32 colours[4], u32 state) {
 }
 
 bool AddBox(const f32 box[6], u32 colour, u32 state) {
-  BlueRosesState& s = GetState();
   const u32 c = (colour & 0x00FFFFFFu) | 0xB2000000u;
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
@@ -280,7 +276,7 @@ bool AddBox(const f32 box[6], u32 colour, u32 state) {
   GetMatrix43(&model.m[0]);
   glPopMatrix();
   RMatrix toWorld;
-  MulMatrix(&toWorld, &model, &s.camera.cameraMatrix);
+  MulMatrix(&toWorld, &model, &GetCamera().cameraMatrix);
   f32 corner[8][3];
   for (int i = 0; i < 8; ++i) {
     RVector p;
@@ -318,25 +314,24 @@ bool AddRectLines2D(const f32 rect[4], u32 colour, u32, u32 smooth) {
 }
 
 bool AddRect3D(const f32 rect[4], u32 colour, u32 filled, u32 smooth) {
-  BlueRosesState& s = GetState();
   const f32 corner[4][3] = {{rect[0], rect[1], 0.0f}, {rect[2], rect[1], 0.0f}, {rect[2], rect[3], 0.0f},
                             {rect[0], rect[3], 0.0f}};
   const u32 rgb = colour & 0x00FFFFFFu;
   if (filled) {
-    const u32 savedFlags = s.flags;
-    s.flags &= ~BR_WIREFRAME;
+    const u32 savedFlags = GetFlags();
+    SetFlagBits(BR_WIREFRAME, false);
     SetRenderState(0x93);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     Colour(rgb | 0x20000000u);
     glBegin(GL_QUADS);
     for (const f32* c : corner) glVertex3f(c[0], c[1], c[2]);
     glEnd();
-    s.flags = savedFlags;
+    SetFlags(savedFlags);
   }
   RMatrix model;
   GetMatrix43(&model.m[0]);
   RMatrix toWorld;
-  MulMatrix(&toWorld, &model, &s.camera.cameraMatrix);
+  MulMatrix(&toWorld, &model, &GetCamera().cameraMatrix);
   f32 world[4][3];
   for (int i = 0; i < 4; ++i) {
     RVector p;
@@ -365,19 +360,18 @@ bool AddMatrixAxes(const RMatrix& matrix, f32 length) {
 }
 
 void DrawPointNow(const f32 position[3], u32 colour, u32 size, u32 shape) {
-  BlueRosesState& s = GetState();
   RVector v;
   v.Set(position[0], position[1], position[2]);
-  MulVectorMatrix(&v, &v, &s.camera.viewMatrix);
-  if (!(v.z > s.nearPlane)) return;
+  MulVectorMatrix(&v, &v, &GetCamera().viewMatrix);
+  if (!(v.z > GetNearPlane())) return;
   s32 xy[2];
   ViewToScreen(xy, &v.x);
   const s32 sz = static_cast<s32>(size);
   if (!IsMarkerOnScreen(xy[0], xy[1], sz)) return;
   MarkerShape m;
   BuildMarker(m, xy[0], xy[1], sz, shape);
-  const u32 savedFlags = s.flags;
-  s.flags &= ~BR_WIREFRAME;
+  const u32 savedFlags = GetFlags();
+  SetFlagBits(BR_WIREFRAME, false);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   Begin2D();
   glDisable(GL_LINE_SMOOTH);
@@ -395,7 +389,7 @@ void DrawPointNow(const f32 position[3], u32 colour, u32 size, u32 shape) {
     glEnd();
   }
   End2D();
-  s.flags = savedFlags;
+  SetFlags(savedFlags);
 }
 
 void DrawVectorNow(const f32 p[3], const f32 v[3], f32 scale, u32 colour) {
@@ -452,15 +446,15 @@ void DrawLines2D() {
 }
 
 void DrawPoints() {
-  BlueRosesState& s = GetState();
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   SetRenderState(0x890);
   Begin2D();
   glDisable(GL_LINE_SMOOTH);
   glLineWidth(1.0f);
   glBegin(GL_LINES);
-  for (s32 i = 0; i < s.points.Count(); ++i) {
-    PointCache& point = s.points[i];
+  Array<PointCache>& points = GetQueuedPoints();
+  for (s32 i = 0; i < points.Count(); ++i) {
+    PointCache& point = points[i];
     s32 xy[2];
     if (!PreparePoint(point, xy)) continue;
     Colour(point.colour);

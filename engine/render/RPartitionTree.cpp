@@ -1,6 +1,4 @@
-#define DORVELKIN_RENDERER_CORE
 #include "engine/render/RPartitionTree.h"
-#include "engine/render/BlueRosesState.h"
 
 #include <GL/gl.h>
 
@@ -30,8 +28,7 @@ RPartitionTree::~RPartitionTree() = default;
 void RPartitionTree::Draw(RPartitionTree* tree) {
   if (!tree || tree->nodes.Count() == 0) return;
   BlueRoses::CopyClipPlanes();
-  BlueRosesState& s = BlueRoses::GetState();
-  if (s.flags & BR_OCCLUSION) BlueRoses::PrepareOccluders(s.camera.GetPosition());
+  if (BlueRoses::GetFlags() & BR_OCCLUSION) BlueRoses::PrepareOccluders(BlueRoses::GetCamera().GetPosition());
   // The occluders' own box tests leave their masks behind: the walk starts
   // with every plane counted as crossed and to be clipped.
   BlueRoses::SetClipMask(kEveryPlane);
@@ -69,21 +66,19 @@ void RPartitionTree::DrawChildren(RPartitionTree* tree, s32 i) {
 void RPartitionTree::DrawLeaf(RPartitionTree* tree, s32 i) {
   const node_t& node = tree->nodes[i];
   if (BlueRoses::IsOccluded(node.box)) return;
-  BlueRosesState& s = BlueRoses::GetState();
   const f32* matrix = nullptr;
   if (tree->perLeafMatrix) {
     // Packets keep pointers into the matrix list, which must not move during
     // the frame: a full list drops the leaf like a full packet pool.
-    if (s.matrices.Count() >= s.matrices.Capacity()) return;
-    SavedMatrix* slot = s.matrices.AddNew();
+    f32* slot = BlueRoses::SaveMatrix();
     if (!slot) return;
-    glGetFloatv(GL_MODELVIEW_MATRIX, slot->m);
-    matrix = slot->m;
+    glGetFloatv(GL_MODELVIEW_MATRIX, slot);
+    matrix = slot;
   }
   const s32 first = node.first, count = node.count;
   for (s32 k = first; k < first + count; ++k) {
     const Primitive& primitive = tree->primitives[k];
-    s.activeTable->AddPrimitive(&primitive, matrix, primitive.priority);
+    BlueRoses::GetActiveTable()->AddPrimitive(&primitive, matrix, primitive.priority);
   }
 }
 

@@ -8,6 +8,9 @@ namespace BlueRoses {
 u16 GetScreenWidth();
 u16 GetScreenHeight();
 void SetScreenSize(u16 width, u16 height);
+// The screen as the renderer's start leaves it: 640 x 480 at the window's
+// corner.
+void StartScreen();
 void SetScreenWidth(u16 width);
 void SetScreenHeight(u16 height);
 s16 GetViewportX();

@@ -1,6 +1,4 @@
-#define DORVELKIN_RENDERER_CORE
 #include "engine/render/RenderState.h"
-#include "engine/render/BlueRosesState.h"
 
 #include <cstdlib>
 
@@ -46,10 +44,19 @@ const RenderStateGL kSystemGL = {
     GlColour,     GlTexGeni,      GlMatrixMode,   GlLoadIdentity, GlCullFace,  GlFrontFace,
     GlDepthFunc,  GlColorMaterial};
 
-// The render-state cache: the last word applied (not valid after
-// InvalidateRenderState: the next word is applied in full), the wire colour,
-// the flags SaveFlags kept and the GL calls in use.
+// The render-state cache: the renderer's flags (BR_*), the material mode,
+// tint, enabled lights, swap interval, largest texture and default ambient;
+// the last word applied (not valid after InvalidateRenderState: the next
+// word is applied in full), the wire colour, the flags SaveFlags kept and the
+// GL calls in use.
 struct RenderStateCache {
+  u32 flags = BR_FLAGS_AT_START;
+  u32 materialMode = 0;
+  u32 tint = 0;
+  u32 enabledLights = 0;
+  u32 swapInterval = 0;
+  u16 maxTextureSize = 0;
+  f32 defaultAmbient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
   u32 lastWord = ~0x4090u;
   bool cacheValid = true;
   u32 wireColour = 0;
@@ -70,10 +77,10 @@ void Switch(u32 cap, bool on) {
 }
 
 void ApplyLight7Only(bool on) {
-  BlueRosesState& s = BlueRoses::GetState();
+  RenderStateCache& s = Cache();
   if (on) {
     Cache().gl->lightModelfv(GL_LIGHT_MODEL_AMBIENT, kBlack);
-    for (s32 i = 0; i < s.lights.Count() && i < 8; ++i) Cache().gl->disable(GL_LIGHT0 + i);
+    for (s32 i = 0; i < BlueRoses::GetLightList().Count() && i < 8; ++i) Cache().gl->disable(GL_LIGHT0 + i);
     Cache().gl->enable(GL_LIGHT7);
     return;
   }
@@ -125,8 +132,27 @@ const RenderStateGL* SetRenderStateGL(const RenderStateGL* gl) {
 
 namespace BlueRoses {
 
+u32 GetFlags() { return Cache().flags; }
+void SetFlags(u32 flags) { Cache().flags = flags; }
+void SetFlagBits(u32 mask, bool on) {
+  if (on)
+    Cache().flags |= mask;
+  else
+    Cache().flags &= ~mask;
+}
+u32 GetMaterialMode() { return Cache().materialMode; }
+void StoreMaterialMode(u32 mode) { Cache().materialMode = mode; }
+u32 GetEnabledLights() { return Cache().enabledLights; }
+void SetEnabledLights(u32 mask) { Cache().enabledLights = mask; }
+u16 GetMaxTextureSize() { return Cache().maxTextureSize; }
+void SetMaxTextureSize(u16 size) { Cache().maxTextureSize = size; }
+u32 GetSwapInterval() { return Cache().swapInterval; }
+const f32* GetAmbientColor() { return Cache().defaultAmbient; }
+void SetAmbientColor(u32 colour) { ColorToFloat4(Cache().defaultAmbient, colour); }
+u32 GetTint() { return Cache().tint; }
+
 u32 EffectiveRenderState(u32 word) {
-  const u32 flags = GetState().flags;
+  const u32 flags = Cache().flags;
   if (!(flags & BR_FOG)) word &= ~RS_FOG;
   if (flags & BR_WIREFRAME) {
     word &= ~(RS_ADDITIVE | RS_ADDITIVE_B);
@@ -136,7 +162,7 @@ u32 EffectiveRenderState(u32 word) {
 }
 
 void SetRenderState(u32 word) {
-  BlueRosesState& s = GetState();
+  RenderStateCache& s = Cache();
   if (s.flags & BR_WIREFRAME) {
     Cache().wireColour = (s.flags & BR_DARK_WIRE) ? 0x60000000u : 0x60FFFFFFu;
     Cache().gl->colour(Cache().wireColour);
@@ -186,7 +212,7 @@ void ResetGLState() {
   Cache().gl->enable(GL_ALPHA_TEST);
   for (u32 i = 0; i < 8; ++i) Cache().gl->disable(GL_LIGHT0 + i);
   Cache().gl->disable(GL_TEXTURE_2D);
-  BlueRosesState& s = GetState();
+  RenderStateCache& s = Cache();
   const u32 flags = s.flags;
   s.flags &= ~BR_WIREFRAME;
   Cache().lastWord = ~RS_DEFAULT;
@@ -200,7 +226,7 @@ void InvalidateRenderState() { Cache().cacheValid = false; }
 u32 GetLastRenderState() { return Cache().lastWord; }
 
 void EnableFog(bool on) {
-  BlueRosesState& state = GetState();
+  RenderStateCache& state = Cache();
   if (on) {
     state.flags |= BR_FOG;
     glEnable(GL_FOG);
@@ -211,7 +237,7 @@ void EnableFog(bool on) {
 }
 
 void SetWireframe(bool on) {
-  BlueRosesState& state = GetState();
+  RenderStateCache& state = Cache();
   if (on)
     state.flags |= BR_WIREFRAME;
   else
@@ -219,24 +245,24 @@ void SetWireframe(bool on) {
   glPolygonMode(GL_FRONT_AND_BACK, on ? GL_LINE : GL_FILL);
 }
 
-void SaveFlags() { Cache().savedFlags = GetState().flags; }
-void RestoreFlags() { GetState().flags = Cache().savedFlags; }
+void SaveFlags() { Cache().savedFlags = Cache().flags; }
+void RestoreFlags() { Cache().flags = Cache().savedFlags; }
 
 void SetFogEnd(f32 distance) { glFogf(GL_FOG_END, distance); }
 
 void SetOcclusion(bool on) {
   if (on)
-    GetState().flags |= BR_OCCLUSION;
+    Cache().flags |= BR_OCCLUSION;
   else
-    GetState().flags &= ~BR_OCCLUSION;
+    Cache().flags &= ~BR_OCCLUSION;
 }
 
 void SetWireColor(u32 colour) { Cache().wireColour = colour; }
 u32* GetWireColor() { return &Cache().wireColour; }
-void SetTint(u32 colour) { GetState().tint = colour; }
+void SetTint(u32 colour) { Cache().tint = colour; }
 
 void SetMaterialMode(u32 mode) {
-  BlueRosesState& s = GetState();
+  RenderStateCache& s = Cache();
   s.materialMode = mode;
   if (mode == 0) {
     Cache().gl->lightModelfv(GL_LIGHT_MODEL_AMBIENT, s.defaultAmbient);
@@ -259,7 +285,7 @@ bool HasWGLExtension(const char* name) { return GlExtensions::HasGLX(name); }
 bool HasGLExtension(const char* name) { return GlExtensions::HasGL(name); }
 
 void SetSwapInterval(u32 interval) {
-  GetState().swapInterval = interval;
+  Cache().swapInterval = interval;
   GlExtensions::SetSwapInterval(interval);
 }
 
@@ -285,11 +311,11 @@ void DeleteTexture(u32* id) {
 u32 GetTextureId(RTexture* texture) { return texture ? texture->GetGLTexture() : 0; }
 
 u32 UploadTexture(RTexture* texture) {
-  return texture ? texture->CreateGLTexture((GetState().flags & BR_MIPMAP) != 0) : 0;
+  return texture ? texture->CreateGLTexture((Cache().flags & BR_MIPMAP) != 0) : 0;
 }
 
 s32 ApplyTexture(RTexture* texture) {
-  const u32 flags = GetState().flags;
+  const u32 flags = Cache().flags;
   if (texture && texture->GetCurrentFrame() >= 0 &&
       texture->GetCurrentFrame() < texture->GetFrameCount() && !(flags & BR_WIREFRAME) &&
       (flags & BR_TEXTURING)) {

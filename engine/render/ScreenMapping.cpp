@@ -1,6 +1,4 @@
-#define DORVELKIN_RENDERER_CORE
 #include "engine/render/ScreenMapping.h"
-#include "engine/render/BlueRosesState.h"
 
 #include <cmath>
 
@@ -13,8 +11,14 @@
 
 namespace {
 
-// The view matrix cached for mapping points to the screen, and the screen scale.
+// The screen: where the view lies in the window and its size, the window's
+// size and the logical size it maps; and the view matrix cached for mapping
+// points to the screen, and the screen scale.
 struct ScreenMappingState {
+  s16 viewportX = 0, viewportY = 0;
+  u16 screenWidth = 640, screenHeight = 480;
+  u16 windowWidth = 640, windowHeight = 480;
+  u16 logicalWidth = 640, logicalHeight = 480;
   f32 viewCache[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
   f32 screenScale[2] = {1.0f, 1.0f};
 };
@@ -61,6 +65,28 @@ void GLToMatrix43(const f32 gl[16], f32 out[12]) {
 }
 
 namespace BlueRoses {
+
+u16 GetScreenWidth() { return Mapping().screenWidth; }
+u16 GetScreenHeight() { return Mapping().screenHeight; }
+void SetScreenWidth(u16 width) { Mapping().screenWidth = width; }
+void SetScreenHeight(u16 height) { Mapping().screenHeight = height; }
+void SetScreenSize(u16 width, u16 height) {
+  Mapping().screenWidth = width;
+  Mapping().screenHeight = height;
+}
+s16 GetViewportX() { return Mapping().viewportX; }
+s16 GetViewportY() { return Mapping().viewportY; }
+void SetViewportX(s16 x) { Mapping().viewportX = x; }
+void SetViewportY(s16 y) { Mapping().viewportY = y; }
+void SetViewportOrigin(s16 x, s16 y) {
+  Mapping().viewportX = x;
+  Mapping().viewportY = y;
+}
+
+void StartScreen() {
+  SetViewportOrigin(0, 0);
+  SetScreenSize(640, 480);
+}
 
 void LoadMatrix43(const f32 m[12]) {
   static const f32 kDefault[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
@@ -143,7 +169,7 @@ void ViewTransformArray(f32* out, const f32* in, u32 n) {
 }
 
 void Begin2D() {
-  BlueRosesState& s = GetState();
+  ScreenMappingState& s = Mapping();
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
@@ -155,12 +181,11 @@ void Begin2D() {
 }
 
 void Begin2DViewport(s32 x, s32 y, s32 w, s32 h) {
-  BlueRosesState& s = GetState();
   glViewport(x, y, w, h);
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
-  glOrtho(0.0, w, 0.0, h, s.nearPlane, s.farPlane);
+  glOrtho(0.0, w, 0.0, h, GetNearPlane(), GetFarPlane());
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
@@ -178,7 +203,7 @@ void Begin2DTopLeft(s32 x, s32 y, s32 w, s32 h) {
 }
 
 void End2D() {
-  BlueRosesState& s = GetState();
+  ScreenMappingState& s = Mapping();
   glViewport(s.viewportX, s.viewportY, s.screenWidth, s.screenHeight);
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
@@ -187,20 +212,20 @@ void End2D() {
 }
 
 void SetViewport(u16 x0, u16 y0, u32 x1, u32 y1) {
-  BlueRosesState& s = GetState();
+  ScreenMappingState& s = Mapping();
   s.viewportX = static_cast<s16>(x0);
   s.viewportY = static_cast<s16>(y0);
   s.screenWidth = static_cast<u16>(x1 - x0 + 1);
   s.screenHeight = static_cast<u16>(y1 - y0 + 1);
 }
 
-u16 GetLogicalWidth() { return GetState().logicalWidth; }
-u16 GetLogicalHeight() { return GetState().logicalHeight; }
-u16 GetWindowWidth() { return GetState().windowWidth; }
-u16 GetWindowHeight() { return GetState().windowHeight; }
+u16 GetLogicalWidth() { return Mapping().logicalWidth; }
+u16 GetLogicalHeight() { return Mapping().logicalHeight; }
+u16 GetWindowWidth() { return Mapping().windowWidth; }
+u16 GetWindowHeight() { return Mapping().windowHeight; }
 
 const f32* GetScreenScale() {
-  BlueRosesState& s = GetState();
+  ScreenMappingState& s = Mapping();
   f32 x = FDIV(static_cast<f32>(s.windowWidth), static_cast<f32>(s.logicalWidth));
   f32 y = FDIV(static_cast<f32>(s.windowHeight), static_cast<f32>(s.logicalHeight));
   if (!IsDualScreen()) {
@@ -213,23 +238,23 @@ const f32* GetScreenScale() {
 }
 
 void SetWindowSize(u16 width, u16 height) {
-  BlueRosesState& s = GetState();
+  ScreenMappingState& s = Mapping();
   s.windowWidth = width;
   s.windowHeight = height;
   const f32* scale = GetScreenScale();
-  RMatrix& camera2D = s.camera.camera2D;
+  RMatrix& camera2D = GetCamera().camera2D;
   camera2D.SetScale(scale[0], scale[1], 1.0f);
   camera2D.t[0] = camera2D.t[1] = camera2D.t[2] = 0.0f;
 }
 
 void SetLogicalSize(u16 width, u16 height) {
-  BlueRosesState& s = GetState();
+  ScreenMappingState& s = Mapping();
   s.logicalWidth = width;
   s.logicalHeight = height;
 }
 
 void Apply2DCamera() {
-  const RMatrix& camera2D = GetState().camera.camera2D;
+  const RMatrix& camera2D = GetCamera().camera2D;
   glTranslatef(camera2D.t[0], camera2D.t[1], camera2D.t[2]);
   MultMatrix33(&camera2D);
   const f32* scale = GetScreenScale();
@@ -237,13 +262,13 @@ void Apply2DCamera() {
 }
 
 void ToCenteredScreen(s32 out[2], s32 x, s32 y) {
-  BlueRosesState& s = GetState();
+  ScreenMappingState& s = Mapping();
   out[0] = x - (s.screenWidth >> 1);
   out[1] = (s.screenHeight >> 1) - y;
 }
 
 void ScreenToView(f32 out[3], const s32 centred[2], f32 depth) {
-  if (GetState().ortho3D) depth = GetState().camera.viewMatrix.t[2];
+  if (GetOrtho3D()) depth = GetCamera().viewMatrix.t[2];
   const f32 s = FDIV(depth, GetProjectionScale());
   out[0] = static_cast<f32>(centred[0]) * s;
   out[1] = static_cast<f32>(centred[1]) * s;
@@ -251,10 +276,10 @@ void ScreenToView(f32 out[3], const s32 centred[2], f32 depth) {
 }
 
 void ViewToScreen(s32 out[2], const f32 v[3]) {
-  BlueRosesState& s = GetState();
+  ScreenMappingState& s = Mapping();
   f32 k;
-  if (s.ortho3D) {
-    const f32 z = s.camera.viewMatrix.t[2];
+  if (GetOrtho3D()) {
+    const f32 z = GetCamera().viewMatrix.t[2];
     k = std::fabs(z) < 1e-7f ? 1.0f : FDIV(GetProjectionScale(), z);
   } else {
     k = FDIV(GetProjectionScale(), v[2]);
@@ -264,23 +289,22 @@ void ViewToScreen(s32 out[2], const f32 v[3]) {
 }
 
 bool WorldToScreen(s32 out[2], const f32 p[3]) {
-  BlueRosesState& s = GetState();
   RVector q;
   q.Set(p[0], p[1], p[2]);
-  MulVectorMatrix(&q, &q, &s.camera.viewMatrix);
-  if (!s.ortho3D && !(q.z > s.nearPlane)) return false;
+  MulVectorMatrix(&q, &q, &GetCamera().viewMatrix);
+  if (!GetOrtho3D() && !(q.z > GetNearPlane())) return false;
   ViewToScreen(out, &q.x);
   return IsOnScreen(out[0], out[1]);
 }
 
 bool IsOnScreen(s32 x, s32 y) {
-  BlueRosesState& s = GetState();
+  ScreenMappingState& s = Mapping();
   const s32 hw = s.screenWidth >> 1, hh = s.screenHeight >> 1;
   return -hw < x && x < hw && -hh < y && y < hh;
 }
 
 bool IsRectOnScreen(const s32 r[4]) {
-  BlueRosesState& s = GetState();
+  ScreenMappingState& s = Mapping();
   const s32 hw = s.screenWidth >> 1, hh = s.screenHeight >> 1;
   return !(r[0] > hw || r[2] < -hw || r[1] > hh || r[3] < -hh);
 }
@@ -318,7 +342,7 @@ namespace {
 // screen position is converted first, so that every part of the screen is
 // probed at the point's own pixel.
 bool ProbePosition(const f32 q[3], s32 xy[2]) {
-  BlueRosesState& s = GetState();
+  ScreenMappingState& s = Mapping();
   s32 centred[2];
   ViewToScreen(centred, q);
   const s32 px = centred[0] - s.viewportX + (s.screenWidth >> 1);
@@ -331,11 +355,10 @@ bool ProbePosition(const f32 q[3], s32 xy[2]) {
 }  // namespace
 
 s32 ProbeDepthArea(const f32 p[3]) {
-  BlueRosesState& s = GetState();
   RVector q;
   q.Set(p[0], p[1], p[2]);
-  MulVectorMatrix(&q, &q, &s.camera.viewMatrix);
-  if (q.z < s.nearPlane) return 1;
+  MulVectorMatrix(&q, &q, &GetCamera().viewMatrix);
+  if (q.z < GetNearPlane()) return 1;
   s32 xy[2];
   if (!ProbePosition(&q.x, xy)) return 1;
   f32 depth[4] = {0, 0, 0, 0};
@@ -344,11 +367,10 @@ s32 ProbeDepthArea(const f32 p[3]) {
 }
 
 s32 ProbeDepthPoint(const f32 p[3]) {
-  BlueRosesState& s = GetState();
   f32 q[3];
   ViewTransformFlip(q, p);
   const f32 d = q[2];
-  if (d < s.nearPlane || d > s.farPlane) return 1;
+  if (d < GetNearPlane() || d > GetFarPlane()) return 1;
   s32 xy[2];
   if (!ProbePosition(q, xy)) return 1;
   f32 b = 0.0f;

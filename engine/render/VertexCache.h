@@ -19,4 +19,10 @@ void SetVertexHalf(s8 half);
 u8* GetVertexCursor();
 void SetVertexCursor(u8* cursor);
 
+// The renderer's start takes the block (half 0, cursor at its start), its stop
+// frees it; each frame begins by turning to the other half.
+void StartVertexCache();
+void StopVertexCache();
+void TurnVertexCache();
+
 }  // namespace BlueRoses

@@ -1,6 +1,4 @@
-#define DORVELKIN_RENDERER_CORE
 #include "engine/render/VertexDraw.h"
-#include "engine/render/BlueRosesState.h"
 
 #include "engine/render/GlExtensions.h"
 
@@ -120,18 +118,13 @@ VertexDrawState& Skinning() {
 }
 
 void AddCounts(const Layout& layout, u32 count) {
-  BlueRosesState& s = BlueRoses::GetState();
   if (layout.flags & NOT_COUNTED) return;
-  if (layout.flags & PER_POLYGON) {
-    s.statPolygons += count;
-    s.statVertices += 3 * count;
-  } else if (layout.kind == STRIP) {
-    s.statVertices += count;
-    if (count >= 2) s.statPolygons += count - 2;
-  } else {
-    s.statVertices += count;
-    s.statPolygons += count / 3;
-  }
+  if (layout.flags & PER_POLYGON)
+    BlueRoses::CountFrameDraws(0, count, 3 * count);
+  else if (layout.kind == STRIP)
+    BlueRoses::CountFrameDraws(0, count >= 2 ? count - 2 : 0, count);
+  else
+    BlueRoses::CountFrameDraws(0, count / 3, count);
 }
 
 void ClientArray(GLenum array, bool on) {
@@ -142,7 +135,7 @@ void ClientArray(GLenum array, bool on) {
 }
 
 void SetArrays(const Layout& layout, const u8* base) {
-  const bool wire = (BlueRoses::GetState().flags & BR_WIREFRAME) != 0;
+  const bool wire = (BlueRoses::GetFlags() & BR_WIREFRAME) != 0;
   const bool colours = layout.c >= 0 && (!wire || (layout.flags & COLOURS_ALWAYS));
   glEnableClientState(GL_VERTEX_ARRAY);
   ClientArray(GL_TEXTURE_COORD_ARRAY, layout.t >= 0);

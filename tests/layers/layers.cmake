@@ -32,6 +32,6 @@ add_test(NAME Layers.GameExportsOnlyItsEntryPoints
           -P ${CMAKE_CURRENT_LIST_DIR}/GameExports.cmake)
 set_tests_properties(Layers.GameExportsOnlyItsEntryPoints PROPERTIES LABELS "layers")
 
-add_test(NAME Layers.RendererStateStaysInTheCore
+add_test(NAME Layers.RendererSharesNoStateStruct
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/RendererState.cmake)
-set_tests_properties(Layers.RendererStateStaysInTheCore PROPERTIES LABELS "layers")
+set_tests_properties(Layers.RendererSharesNoStateStruct PROPERTIES LABELS "layers")
