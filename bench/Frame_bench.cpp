@@ -144,14 +144,14 @@ struct Scene {
     sprite->SetPixels(texels.data());
     RFile::SetRootDir(DVK_FIXTURE_DIR "/root");
     RFile::InitDirStack();
-    font = g_FontList.Get(Hash("f_Test"));
+    font = GetFontList().Get(Hash("f_Test"));
     RMatrix eye;
     eye.Identity();
     camera.Init(&eye);
     camera.SetNearFar(25.6f, 25600.0f);
   }
   ~Scene() {
-    if (font) g_FontList.Release(font);
+    if (font) GetFontList().Release(font);
     RFile::SetRootDir("");
     RFile::InitDirStack();
   }

@@ -16,7 +16,7 @@ struct Fountain {
   ParticlesSystem system{&data};
   Fountain() {
     ParticlePoolAcquire();
-    g_Random.Seed(4242);
+    GetRandom().Seed(4242);
     CubeEmitter* cube = new CubeEmitter;
     cube->Width = cube->Height = cube->Depth = 50.0f;
     cube->Surface = 0;

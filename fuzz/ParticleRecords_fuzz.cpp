@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ready || size > 0xFFFFFFFFu) return 0;
   RDb db;
   if (!db.LoadFromMemory(data, static_cast<u32>(size), "fuzz.bin")) return 0;
-  g_Random.Seed(1);
+  GetRandom().Seed(1);
   for (s32 index = 0; index < 4; ++index) {
     ParticlesSystemData d;
     d.Load(&db, "Fx", index, index == 3 ? PS_TRAIL : -1);

@@ -129,7 +129,7 @@ void QGLViewBase::Frame() {
   // The sampler bars are 2D lines: queued before the frame end, which draws
   // the line list (lines queued after it would be dropped by the next frame
   // start).
-  g_SamplerList.Draw();
+  GetSamplerList().Draw();
   BlueRoses::EndFrame(0);
   FontPrint::UpdateAll(1.0f);
   if (sprites) sprites->Flush();

@@ -1,6 +1,9 @@
 #include "engine/core/RRandom.h"
 
-RRandom g_Random;
+RRandom& GetRandom() {
+  static RRandom random;
+  return random;
+}
 
 namespace {
 const f32 kUnitScale = 1.0f / 65535.0f;

@@ -4,7 +4,7 @@
 // Each draw does x ^= x >> 13, x ^= x << 18, x &= 0x7FFFFFFF, keeps x as the
 // new state and returns it masked. A state of 0 would stay 0, so Seed (0)
 // seeds 64250. The engine draws all its chances from the one global instance
-// g_Random (GUI thread only, unguarded), which the game seeds from the
+// GetRandom() (GUI thread only, unguarded), which the game seeds from the
 // millisecond clock at start-up.
 #include "engine/core/Types.h"
 
@@ -33,4 +33,4 @@ class RRandom {
   u32 state_;
 };
 
-extern RRandom g_Random;
+RRandom& GetRandom();

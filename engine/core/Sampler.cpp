@@ -6,7 +6,10 @@
 #include "engine/core/Platform.h"
 #include "engine/core/RTimer.h"
 
-SamplerList g_SamplerList;
+SamplerList& GetSamplerList() {
+  static SamplerList list;
+  return list;
+}
 
 bool SampleRing::Allocate(s16 newCapacity) {
   Free();

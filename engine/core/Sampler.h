@@ -2,7 +2,7 @@
 // A graph of one value sampled at a fixed rate into a ring of screen-width
 // length. The ring holds at most capacity - 1 samples: a push that meets the
 // oldest sample overwrites it. A SamplerList holds graphs drawn together; the
-// global one (g_SamplerList) is drawn by every GL view's frame.
+// global one (GetSamplerList()) is drawn by every GL view's frame.
 //
 // The rings and the sampling are the core's; Init2 (sized by the window) and
 // the drawing functions are the renderer's (engine/render/SamplerDraw.cpp):
@@ -117,4 +117,4 @@ class SamplerList : public DLIST<Sampler> {
   void Draw();
 };
 
-extern SamplerList g_SamplerList;
+SamplerList& GetSamplerList();

@@ -48,7 +48,7 @@ OverlayState& Overlay() {
 DebugOverlay::~DebugOverlay() { Release(); }
 
 void DebugOverlay::Release() {
-  if (m_font) g_FontList.Release(m_font);
+  if (m_font) GetFontList().Release(m_font);
   m_font = nullptr;
   std::free(m_text);
   std::free(m_entries);
@@ -61,7 +61,7 @@ void DebugOverlay::Release() {
 DebugOverlay* DebugOverlay::Create(u32) {
   DebugOverlay* overlay = new DebugOverlay();
   Overlay().current = overlay;
-  overlay->m_font = g_FontList.Get(DebugFontName(), 0);
+  overlay->m_font = GetFontList().Get(DebugFontName(), 0);
   if (overlay->m_font) {
     // The overlay's font is drawn as loaded: no loader flag.
     if (overlay->m_font->data) overlay->m_font->data->reserved = 0;

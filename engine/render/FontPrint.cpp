@@ -13,7 +13,10 @@
 #include "engine/render/FrameServices.h"
 #include "engine/render/RTexture.h"
 
-RResourceList<FontPrint> g_FontList(1024);
+RResourceList<FontPrint>& GetFontList() {
+  static RResourceList<FontPrint> list(1024);
+  return list;
+}
 
 namespace {
 
@@ -366,18 +369,18 @@ void FontPrint::GetTextBounds(s32 out[4], const char* text, s32 max) const {
 // All fonts
 
 void FontPrint::ResetAll() {
-  RMutexLock hold(g_FontList.Lock());
-  for (s32 i = 0; i < g_FontList.Count(); ++i) g_FontList.At(i)->Reset();
+  RMutexLock hold(GetFontList().Lock());
+  for (s32 i = 0; i < GetFontList().Count(); ++i) GetFontList().At(i)->Reset();
 }
 
 void FontPrint::UpdateAll(f32 value) {
-  RMutexLock hold(g_FontList.Lock());
-  for (s32 i = 0; i < g_FontList.Count(); ++i) g_FontList.At(i)->Update(value);
+  RMutexLock hold(GetFontList().Lock());
+  for (s32 i = 0; i < GetFontList().Count(); ++i) GetFontList().At(i)->Update(value);
 }
 
 FontPrint* FontPrint::GetFirst() {
-  RMutexLock hold(g_FontList.Lock());
-  return g_FontList.Count() > 0 ? g_FontList.At(0) : nullptr;
+  RMutexLock hold(GetFontList().Lock());
+  return GetFontList().Count() > 0 ? GetFontList().At(0) : nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 // same name holding the glyphs. FontPrint measures text and lays it out
 // (alignment, text boxes); FontOAM, its one derived class, prints by adding
 // text packets to the on-screen ordering table. Fonts are shared by name
-// through g_FontList, whose Get loads a missing font with FontOAM::Load.
+// through GetFontList(), whose Get loads a missing font with FontOAM::Load.
 //
 // ".fnt" layout (little-endian):
 //   u8 space width, u8 line height, u16 glyph count n,
@@ -212,7 +212,7 @@ struct RResourceOps<FontPrint> {
 };
 
 // The shared font list.
-extern RResourceList<FontPrint> g_FontList;
+RResourceList<FontPrint>& GetFontList();
 
 // Setting a rectangle of four values.
 struct TextRect {

@@ -24,9 +24,9 @@ const f32 kTwoPi = 6.2831855f;
 const u32 kShapeColour = 0xFF00FFFFu;
 
 // U(lo, hi) with a fresh unit draw.
-f32 Uniform(f32 lo, f32 hi) { return lo + (hi - lo) * g_Random.GetUnit(); }
+f32 Uniform(f32 lo, f32 hi) { return lo + (hi - lo) * GetRandom().GetUnit(); }
 // +v or -v by a random bit.
-f32 Signed(f32 v) { return g_Random.Get(1) ? -v : v; }
+f32 Signed(f32 v) { return GetRandom().Get(1) ? -v : v; }
 
 }  // namespace
 
@@ -133,7 +133,7 @@ void CubeEmitter::GeneratePosition(Particle* p) {
   f32 x, y, z;
   if (Surface) {
     // Face 0 with probability 1/4, 1 with 1/2, 2 with 1/4.
-    const u32 face = (g_Random.Get(65535) * 2 + 32768) >> 16;
+    const u32 face = (GetRandom().Get(65535) * 2 + 32768) >> 16;
     if (face == 0) {
       x = Signed(Width);
       y = Uniform(-Height, Height);
@@ -194,7 +194,7 @@ void CylinderEmitter::GeneratePosition(Particle* p) {
   const f32 r = Surface ? Ray : Uniform(0.0f, Ray);
   f32 x = r * std::cos(a);
   f32 y = -r * std::sin(a);
-  f32 z = Height * 0.5f - g_Random.GetUnit() * Height;
+  f32 z = Height * 0.5f - GetRandom().GetUnit() * Height;
   Place(p, x, y, z);
 }
 

@@ -12,7 +12,7 @@
 namespace {
 
 // A + u * AVar with a fresh unit draw.
-f32 Vary(f32 base, f32 var) { return base + g_Random.GetUnit() * var; }
+f32 Vary(f32 base, f32 var) { return base + GetRandom().GetUnit() * var; }
 
 // a / b for the colour position of a trail particle; the end of the ramp
 // when the divisor is 0 (a system without a life or a particle count).

@@ -16,7 +16,10 @@
 #include "engine/render/ColorConvert.h"
 #include "engine/render/JpegDecode.h"
 
-RResourceList<RImage> g_ImageList(1024);
+RResourceList<RImage>& GetImageList() {
+  static RResourceList<RImage> list(1024);
+  return list;
+}
 
 namespace {
 

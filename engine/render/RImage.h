@@ -10,7 +10,7 @@
 //
 // Images are loaded from BMP, TGA, GIF, JPEG or raw YCbCr files, the format
 // chosen by the letter before the first '_' of the name (see Load), and are
-// shared by name through the image list g_ImageList. Every loader reads the
+// shared by name through the image list GetImageList(). Every loader reads the
 // whole file and decodes it from memory with bounded reads; the memory forms
 // (DecodeBMP, ...) take a label that the log lines name.
 #include "engine/core/Array.h"
@@ -190,4 +190,4 @@ struct RResourceOps<RImage> {
 };
 
 // The shared image list.
-extern RResourceList<RImage> g_ImageList;
+RResourceList<RImage>& GetImageList();

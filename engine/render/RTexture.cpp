@@ -108,7 +108,7 @@ void RTexture::ReleaseImage() {
     else
       --m_image->refCount;
   } else {
-    g_ImageList.Release(m_image);
+    GetImageList().Release(m_image);
   }
   m_image = nullptr;
   m_ownsImage = false;
@@ -129,7 +129,7 @@ u32 RTexture::GetKeyMode() const {
 bool RTexture::Load(const char* name) {
   ReleaseImage();
   u32 listFlags = (GetKeyMode() << IMAGE_FLAG_KEY_SHIFT) | IMAGE_FLAG_EXPAND;
-  m_image = g_ImageList.Get(Hash(name), listFlags);
+  m_image = GetImageList().Get(Hash(name), listFlags);
   if (!m_image) return false;
   m_currentFrame = 0;
 

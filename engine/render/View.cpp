@@ -425,10 +425,10 @@ void View::UpdateShake() {
   const f32 a = s * shakeIntensity;
   const f32 b = s * kShakeTilt;
   RMatrix shaken = cameraMatrix;
-  shaken.t[0] += g_Random.GetRange(-a, a);
-  shaken.t[1] += g_Random.GetRange(-a / 2.0f, a / 2.0f);
-  shaken.RotateX(g_Random.GetRange(-b, b));
-  shaken.RotateY(g_Random.GetRange(-b, b));
+  shaken.t[0] += GetRandom().GetRange(-a, a);
+  shaken.t[1] += GetRandom().GetRange(-a / 2.0f, a / 2.0f);
+  shaken.RotateX(GetRandom().GetRange(-b, b));
+  shaken.RotateY(GetRandom().GetRange(-b, b));
   viewMatrix.SetInverseOrtho(shaken);
 }
 

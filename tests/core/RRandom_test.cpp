@@ -51,8 +51,8 @@ TEST(RRandom, FloatDrawsUseTheSixteenLowBits) {
 }
 
 TEST(RRandom, GlobalInstanceIsReproducibleFromASeed) {
-  g_Random.Seed(777);
-  u32 first = g_Random.Get(0xFFFFFFFFu);
-  g_Random.Seed(777);
-  EXPECT_EQ(g_Random.Get(0xFFFFFFFFu), first);
+  GetRandom().Seed(777);
+  u32 first = GetRandom().Get(0xFFFFFFFFu);
+  GetRandom().Seed(777);
+  EXPECT_EQ(GetRandom().Get(0xFFFFFFFFu), first);
 }

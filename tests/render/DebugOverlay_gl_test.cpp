@@ -58,7 +58,7 @@ class OverlayGlTest : public ::testing::Test {
     DebugOverlay::SetTextDrawer(nullptr);
     dataRoot.reset();
     while (BlueRoses::IsRunning()) BlueRoses::Shutdown();
-    EXPECT_EQ(g_FontList.Count(), 0);
+    EXPECT_EQ(GetFontList().Count(), 0);
   }
   GlWindow window{320, 240};
   std::optional<DataRootScope> dataRoot;
@@ -180,7 +180,7 @@ TEST_F(OverlayGlTest, ProfilerDrawsOneLineAndBarPerCounterThenTotal) {
 }
 
 TEST_F(OverlayGlTest, ViewFrameClearsFillsAndDrawsItsOverlay) {
-  Sampler* graph = g_SamplerList.Add();
+  Sampler* graph = GetSamplerList().Add();
   ASSERT_NE(graph, nullptr);
   graph->Init2(-3.0f, 3.0f, 60);
   graph->label = "rot x";
@@ -222,7 +222,7 @@ TEST_F(OverlayGlTest, ViewFrameClearsFillsAndDrawsItsOverlay) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   }
   EXPECT_EQ(DebugOverlay::GetInstance(), nullptr);
-  g_SamplerList.Clear();
+  GetSamplerList().Clear();
 }
 
 // Pixels of the overlay's text colour (0xFF00DCDC: red and green 0xDC, blue

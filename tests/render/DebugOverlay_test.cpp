@@ -63,7 +63,7 @@ TEST_F(DebugOverlayTest, CreateTakesTheSharedDebugFontAndDestroyGivesItBack) {
   EXPECT_EQ(DebugOverlay::GetInstance(), overlay);
   EXPECT_EQ(DebugOverlay::IsVisible(), 1);
   EXPECT_EQ(GetTextState().colour, 0xFFFFFFFFu);
-  FontPrint* font = g_FontList.Find("f_dbg");
+  FontPrint* font = GetFontList().Find("f_dbg");
   ASSERT_EQ(overlay->GetFont(), font);
   EXPECT_EQ(font->refCount, 1);
   EXPECT_EQ(lineHeight, font->GetLineHeight());
@@ -78,7 +78,7 @@ TEST_F(DebugOverlayTest, CreateTakesTheSharedDebugFontAndDestroyGivesItBack) {
   DebugOverlay::Destroy();
   EXPECT_EQ(DebugOverlay::GetInstance(), nullptr);
   EXPECT_EQ(font->refCount, 1);
-  EXPECT_EQ(g_FontList.Count(), 1);
+  EXPECT_EQ(GetFontList().Count(), 1);
 }
 
 TEST(DebugOverlayFont, MissingFontLeavesNoOverlayAndSaysSo) {
@@ -88,7 +88,7 @@ TEST(DebugOverlayFont, MissingFontLeavesNoOverlayAndSaysSo) {
     EXPECT_EQ(DebugOverlay::Create(0), nullptr);
     EXPECT_TRUE(log.Contains("Can't initialize debug font!", 'E'));
     EXPECT_EQ(DebugOverlay::GetInstance(), nullptr);
-    EXPECT_EQ(g_FontList.Count(), 0);
+    EXPECT_EQ(GetFontList().Count(), 0);
   }
 
   // Without an overlay every function is harmless.

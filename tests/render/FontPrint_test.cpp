@@ -338,11 +338,11 @@ class FontOAMTest : public FontTest {
 };
 
 TEST_F(FontOAMTest, LoadsAFontMadeByFontcThroughTheList) {
-  FontPrint* font = g_FontList.Get(Hash("f_Test"));
+  FontPrint* font = GetFontList().Get(Hash("f_Test"));
   ASSERT_NE(font, nullptr);
   EXPECT_EQ(font->refCount, 1);
   EXPECT_EQ(FontPrint::GetFirst(), font);
-  EXPECT_EQ(g_FontList.Get(Hash("F_TEST")), font);
+  EXPECT_EQ(GetFontList().Get(Hash("F_TEST")), font);
   EXPECT_EQ(font->refCount, 2);
   ASSERT_NE(font->data, nullptr);
   EXPECT_EQ(font->data->glyphCount, FONT_GLYPHS);
@@ -371,9 +371,9 @@ TEST_F(FontOAMTest, LoadsAFontMadeByFontcThroughTheList) {
   EXPECT_EQ(coverage('a', 0, 2), 0u);
   EXPECT_GT(coverage('a', 2, font->GetLineHeight()), 0u);
 
-  EXPECT_EQ(g_FontList.Release(font), 0);
-  EXPECT_EQ(g_FontList.Release(font), 1);
-  EXPECT_EQ(g_FontList.Count(), 0);
+  EXPECT_EQ(GetFontList().Release(font), 0);
+  EXPECT_EQ(GetFontList().Release(font), 1);
+  EXPECT_EQ(GetFontList().Count(), 0);
 }
 
 TEST_F(FontOAMTest, PrintQueuesTheBufferedTextWithTheTextState) {
@@ -407,9 +407,9 @@ TEST_F(FontOAMTest, PrintQueuesTheBufferedTextWithTheTextState) {
 TEST_F(FontOAMTest, MissingFontsGiveNoFont) {
   LogRecorder log;
   const std::string dir = RFile::GetCurrentDir();
-  EXPECT_EQ(g_FontList.Get(Hash("f_Missing")), nullptr);
-  EXPECT_EQ(g_FontList.Get(Hash("")), nullptr);
-  EXPECT_EQ(g_FontList.Count(), 0);
+  EXPECT_EQ(GetFontList().Get(Hash("f_Missing")), nullptr);
+  EXPECT_EQ(GetFontList().Get(Hash("")), nullptr);
+  EXPECT_EQ(GetFontList().Count(), 0);
   EXPECT_EQ(RFile::GetCurrentDir(), dir);
   EXPECT_EQ(RFile::GetDirLevel(), 0);
 }

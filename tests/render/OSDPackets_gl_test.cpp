@@ -63,7 +63,7 @@ class OSDGlTest : public ::testing::Test {
 
 TEST_F(OSDGlTest, TextBoxAndRotatedSpriteReadBack) {
   // The text: "Fg" (neither letter reads the same upside down) in the box's top-left corner, in white.
-  FontPrint* font = g_FontList.Get(Hash("f_Test"));
+  FontPrint* font = GetFontList().Get(Hash("f_Test"));
   ASSERT_NE(font, nullptr);
   TextState& st = GetTextState();
   st.colour = 0xFFFFFFFFu;
@@ -159,7 +159,7 @@ TEST_F(OSDGlTest, TextBoxAndRotatedSpriteReadBack) {
   EXPECT_TRUE(IsBackground(At(40, -20 + 18)));
   EXPECT_TRUE(IsBackground(At(-40, -40)));
 
-  EXPECT_EQ(g_FontList.Release(font), 1);
+  EXPECT_EQ(GetFontList().Release(font), 1);
 }
 
 // A square picture of one colour, in 1024ths of its size.

@@ -27,7 +27,7 @@ class PoolTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(ParticlePoolAcquire());
-    g_Random.Seed(12345);
+    GetRandom().Seed(12345);
     ParticleScale = 1.0f;
   }
   void TearDown() override {

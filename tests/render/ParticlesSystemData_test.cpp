@@ -463,7 +463,7 @@ Particle Generate(ParticleEmitter& e) {
 }
 
 TEST(ParticleEmitter, CubeSurfacePicksFacesAQuarterAHalfAQuarter) {
-  g_Random.Seed(777);
+  GetRandom().Seed(777);
   CubeEmitter cube;
   cube.Width = 1.0f;
   cube.Height = 2.0f;
@@ -488,7 +488,7 @@ TEST(ParticleEmitter, CubeSurfacePicksFacesAQuarterAHalfAQuarter) {
 }
 
 TEST(ParticleEmitter, ShapesStayInsideAndTurnWithTheirAngles) {
-  g_Random.Seed(99);
+  GetRandom().Seed(99);
   CubeEmitter flat;  // a segment along x, turned a quarter about Y
   flat.Surface = 0;
   flat.Width = 5.0f;
@@ -513,9 +513,9 @@ TEST(ParticleEmitter, ShapesStayInsideAndTurnWithTheirAngles) {
   // A sphere of radius 0 gives its centre without drawing the two angles.
   SphereEmitter point;
   point.Position.Set(4.0f, 5.0f, 6.0f);
-  const u32 state = g_Random.State();
+  const u32 state = GetRandom().State();
   const Particle p = Generate(point);
-  EXPECT_EQ(g_Random.State(), state);
+  EXPECT_EQ(GetRandom().State(), state);
   EXPECT_EQ(p.position.x, 4.0f);
   EXPECT_EQ(p.position.z, 6.0f);
   // The pointer emitter: always its Position.

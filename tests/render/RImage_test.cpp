@@ -640,26 +640,26 @@ TEST(ImageDecode, TgaMipChainFromTheDeveloperArea) {
 }
 
 TEST_F(Images, SharedByNameThroughTheImageList) {
-  RImage* a = g_ImageList.Get(Hash("b_rose24"), 0);
+  RImage* a = GetImageList().Get(Hash("b_rose24"), 0);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->refCount, 1);
   EXPECT_EQ(a->GetFrameCount(), 1);
-  RImage* b = g_ImageList.Get(Hash("B_ROSE24"), 0);  // the same name hash
+  RImage* b = GetImageList().Get(Hash("B_ROSE24"), 0);  // the same name hash
   EXPECT_EQ(a, b);
   EXPECT_EQ(a->refCount, 2);
   {
     AssertRecorder asserts;
-    EXPECT_EQ(g_ImageList.Get(Hash("b_rose24"), 1), nullptr);  // never cloned
+    EXPECT_EQ(GetImageList().Get(Hash("b_rose24"), 1), nullptr);  // never cloned
     EXPECT_EQ(asserts.count(), 1u);
   }
-  EXPECT_EQ(g_ImageList.Release(a), 0);
-  EXPECT_EQ(g_ImageList.Release(a), 1);
+  EXPECT_EQ(GetImageList().Release(a), 0);
+  EXPECT_EQ(GetImageList().Release(a), 1);
   // A single picture that does not load stays listed without frames.
-  RImage* missing = g_ImageList.Get(Hash("b_nothere"), 0);
+  RImage* missing = GetImageList().Get(Hash("b_nothere"), 0);
   ASSERT_NE(missing, nullptr);
   EXPECT_EQ(missing->GetFrameCount(), 0);
-  EXPECT_EQ(g_ImageList.Release(missing), 1);
+  EXPECT_EQ(GetImageList().Release(missing), 1);
   // Numbered frames of which none loads give nothing, and nothing is listed.
-  EXPECT_EQ(g_ImageList.Get(Hash("b_nothere_3"), 0), nullptr);
-  EXPECT_EQ(g_ImageList.Find(Hash("b_nothere_3")), nullptr);
+  EXPECT_EQ(GetImageList().Get(Hash("b_nothere_3"), 0), nullptr);
+  EXPECT_EQ(GetImageList().Find(Hash("b_nothere_3")), nullptr);
 }

@@ -148,9 +148,9 @@ TEST_F(RTextureTest, MissingPictureHoldsAnEmptyImageUntilReleased) {
     EXPECT_FALSE(texture.Load("nothing"));
     ASSERT_NE(texture.GetImage(), nullptr);
     EXPECT_EQ(texture.GetFrameCount(), 0);
-    EXPECT_NE(g_ImageList.Find(Hash("nothing")), nullptr);
+    EXPECT_NE(GetImageList().Find(Hash("nothing")), nullptr);
   }
-  EXPECT_EQ(g_ImageList.Find(Hash("nothing")), nullptr);
+  EXPECT_EQ(GetImageList().Find(Hash("nothing")), nullptr);
 }
 
 TEST_F(RTextureTest, CopiesShareThePictureAndReleaseItOnce) {
@@ -174,10 +174,10 @@ TEST_F(RTextureTest, CopiesShareThePictureAndReleaseItOnce) {
   EXPECT_EQ(copy->GetScroll()->speedV, -2);
 
   delete first;
-  EXPECT_EQ(g_ImageList.Find(Hash("square")), image);
+  EXPECT_EQ(GetImageList().Find(Hash("square")), image);
   EXPECT_EQ(image->refCount, 1);
   delete copy;
-  EXPECT_EQ(g_ImageList.Find(Hash("square")), nullptr);
+  EXPECT_EQ(GetImageList().Find(Hash("square")), nullptr);
 }
 
 TEST_F(RTextureTest, NumberedFramesAnimateWithTheGameClock) {
@@ -286,7 +286,7 @@ TEST(RTextureSized, OwnsAPictureOutsideTheList) {
   EXPECT_EQ(image->GetCanvasHeight(), 3);
   EXPECT_EQ(image->GetFrameCount(), 1);
   EXPECT_EQ(image->GetFrameDataSize(), 18u);
-  EXPECT_FALSE(g_ImageList.Contains(image));
+  EXPECT_FALSE(GetImageList().Contains(image));
 
   // Copies share it; the last one frees it (checked under the sanitizers).
   RTexture* copy = new RTexture(texture);

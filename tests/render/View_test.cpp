@@ -191,7 +191,7 @@ TEST_F(ViewTest, ShakeIsReproducibleAndFades) {
   const f32 centre[3] = {1, 0, 0};
   RTimer::frameTime = 0.25f;
   view_.Shake(centre, 1000.0f, 1.0f, 10.0f);
-  g_Random.Seed(12345);
+  GetRandom().Seed(12345);
   view_.UpdateShake();
   EXPECT_FLOAT_EQ(view_.shakeTimeLeft, 0.75f);
 
@@ -209,7 +209,7 @@ TEST_F(ViewTest, ShakeIsReproducibleAndFades) {
   View again;
   again.Init(nullptr);
   again.Shake(centre, 1000.0f, 1.0f, 10.0f);
-  g_Random.Seed(12345);
+  GetRandom().Seed(12345);
   again.UpdateShake();
   for (int i = 0; i < 12; ++i) EXPECT_EQ((&again.viewMatrix.m[0])[i], (&view_.viewMatrix.m[0])[i]);
 
