@@ -8,8 +8,8 @@
 
 namespace {
 // Signals are made in blocks of kSignalsPerBlock, kept together for the
-// cache; freed ones wait for reuse in the spare list (linked through
-// m_next). All constant-initialised, so they need no construction; the
+// cache; freed ones wait for reuse in the channels' spare list. All
+// constant-initialised, so they need no construction; the
 // channel list frees the blocks when the library unloads.
 constexpr int kSignalsPerBlock = 64;
 struct SignalBlock {
@@ -17,7 +17,6 @@ struct SignalBlock {
   Signal signals[kSignalsPerBlock];
 };
 SignalBlock* g_signalBlocks = nullptr;
-Signal* g_spareSignals = nullptr;
 u64 g_nextSerial = 0;
 
 // Copies size bytes (1 to 32) with fixed-size moves.
@@ -46,7 +45,7 @@ struct ChannelList {
 
   ~ChannelList() {
     while (head) Destroy(head);
-    g_spareSignals = nullptr;
+    Channel::s_spareSignals = nullptr;
     while (SignalBlock* block = g_signalBlocks) {
       g_signalBlocks = block->next;
       std::free(block);
@@ -78,7 +77,7 @@ struct ChannelList {
   }
 
   static Signal* NewSignal() {
-    if (!g_spareSignals) {
+    if (!Channel::s_spareSignals) {
       void* memory = std::malloc(sizeof(SignalBlock));
       if (!memory) return nullptr;
       SignalBlock* block = new (memory) SignalBlock;
@@ -86,21 +85,23 @@ struct ChannelList {
       g_signalBlocks = block;
       for (int i = kSignalsPerBlock - 1; i >= 0; --i) {
         block->signals[i].m_channel = nullptr;
-        block->signals[i].m_next = g_spareSignals;
-        g_spareSignals = &block->signals[i];
+        block->signals[i].m_next = Channel::s_spareSignals;
+        Channel::s_spareSignals = &block->signals[i];
       }
     }
-    Signal* s = g_spareSignals;
-    g_spareSignals = s->m_next;
+    Signal* s = Channel::s_spareSignals;
+    Channel::s_spareSignals = s->m_next;
     return s;
   }
 
   static void FreeSignal(Signal* s) {
     s->m_channel = nullptr;  // no longer pending anywhere
-    s->m_next = g_spareSignals;
-    g_spareSignals = s;
+    s->m_next = Channel::s_spareSignals;
+    Channel::s_spareSignals = s;
   }
 };
+
+Signal* Channel::s_spareSignals = nullptr;
 
 namespace {
 ChannelList& Channels() {
@@ -120,18 +121,6 @@ const void* Signal::GetPointer() const {
   return p;
 }
 
-inline void Channel::Unlink(Signal* s) {
-  ChannelMember* to = &m_members[s->m_to];
-  if (s->m_prev)
-    s->m_prev->m_next = s->m_next;
-  else
-    to->inHead = s->m_next;
-  if (s->m_next)
-    s->m_next->m_prev = s->m_prev;
-  else
-    to->inTail = s->m_prev;
-  --m_signalCount;
-}
 
 Channel::Channel(const Hash& name) { m_name.Copy(name); }
 
@@ -296,11 +285,6 @@ bool Channel::Broadcast(Actor* sender, s32 n, const void* data, size_t size) {
 }
 
 
-Signal* Channel::GetSignal(const Actor* receiver) const {
-  const ChannelMember* to = MemberOf(receiver);
-  return to ? to->inTail : nullptr;
-}
-
 Signal* Channel::FindSignal(const Actor* sender, const Actor* receiver) const {
   const ChannelMember* to = MemberOf(receiver);
   if (!to) return nullptr;
@@ -319,14 +303,6 @@ s32 Channel::GetSignalIndex(const Signal* signal) const {
   return index;
 }
 
-bool Channel::RemoveSignal(Signal* signal) {
-  // A pending signal names its channel; a freed one names none. Freed
-  // signals stay in the spare list, so a stale pointer is safe to test.
-  if (!signal || signal->m_channel != this) return false;
-  Unlink(signal);
-  ChannelList::FreeSignal(signal);
-  return true;
-}
 
 
 void Channel::FreeInbox(ChannelMember* member) {

@@ -112,14 +112,26 @@ class Channel {
   // one signal was queued.
   bool Broadcast(Actor* sender, s32 n, const void* data, size_t size);
   // The most recently queued pending signal addressed to the actor, or null.
-  Signal* GetSignal(const Actor* receiver) const;
+  Signal* GetSignal(const Actor* receiver) const {
+    const ChannelMember* to = MemberOf(receiver);
+    return to ? to->inTail : nullptr;
+  }
   // The pending signal from sender to receiver, or null.
   Signal* FindSignal(const Actor* sender, const Actor* receiver) const;
   // Position of the signal in the pending list (oldest 0), -1 when absent.
   s32 GetSignalIndex(const Signal* signal) const;
   // Unlinks and frees a pending signal of this channel; false when the
   // signal is not pending here.
-  bool RemoveSignal(Signal* signal);
+  bool RemoveSignal(Signal* signal) {
+    // A pending signal names its channel; a freed one names none. Freed
+    // signals stay in the spare list, so a stale pointer is safe to test.
+    if (!signal || signal->m_channel != this) return false;
+    Unlink(signal);
+    signal->m_channel = nullptr;
+    signal->m_next = s_spareSignals;
+    s_spareSignals = signal;
+    return true;
+  }
   // Frees every pending signal.
   void ClearSignals();
 
@@ -139,7 +151,20 @@ class Channel {
     return i < 0 ? nullptr : &m_members[i];
   }
   bool Queue(Actor* sender, u32 to, const void* data, size_t size);
-  void Unlink(Signal* signal);
+  void Unlink(Signal* s) {
+    ChannelMember* to = &m_members[s->m_to];
+    if (s->m_prev)
+      s->m_prev->m_next = s->m_next;
+    else
+      to->inHead = s->m_next;
+    if (s->m_next)
+      s->m_next->m_prev = s->m_prev;
+    else
+      to->inTail = s->m_prev;
+    --m_signalCount;
+  }
+  // Freed signals kept for reuse, linked through m_next (constant-initialised).
+  static Signal* s_spareSignals;
   void FreeInbox(ChannelMember* member);
   void RemoveMember(u32 index);
 
