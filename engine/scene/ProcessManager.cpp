@@ -39,3 +39,10 @@ OAM_Class* Process_GetOAM(s32 selector) {
 }
 
 void Process_DrawFader(s32) {}
+
+// ---------------------------------------------------------------------------
+// Pointer input and process changes.
+
+bool Process_IsTouchScreen(s32 screen) { return Process_GetScreen(screen) == 0; }
+
+bool Process_IsIdle() { return true; }

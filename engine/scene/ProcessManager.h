@@ -20,3 +20,13 @@ void Process_SetScreen(s32 screen);
 OAM_Class* Process_GetOAM(s32 selector);
 // Draws the fader of the screen slot over everything its view drew.
 void Process_DrawFader(s32 screen);
+
+// ---------------------------------------------------------------------------
+// Pointer input and process changes, as the touch point asks about them.
+// Until the slots carry their touch flags and process changes exist, screen
+// 0 takes pointer input and no change is ever under way.
+
+// Whether the selected screen slot (0, 1, or 2 the current) takes pointer input.
+bool Process_IsTouchScreen(s32 screen);
+// Whether no process change is under way on the current screen.
+bool Process_IsIdle();
