@@ -12,7 +12,8 @@
 // query per snapshot, key codes mapped through a table built once when the
 // source opens. Its display is the toolkit's (GDK on X11) when the process
 // runs one, else a connection of its own to $DISPLAY. Without any X display
-// the source reports nothing held and says so once in the log.
+// the source reports nothing held and says so once in the log. A borrowed
+// connection (the toolkit's) must stay open while the source is used.
 //
 // Tests install a scripted source of their own (SetKeyStateSource); the
 // installed source is borrowed, never owned, and is used on the GUI thread
