@@ -3,6 +3,8 @@
 // a higher one is answered through a hook installed here, before the
 // renderer starts. The directory tools ask the progress bar whether to abort,
 // the renderer's start makes the views forget the current one, and the scene
-// runtime installs its screen slots and actor placement into the renderer.
+// runtime installs its screen slots and actor placement into the renderer;
+// the touch point asks the process slots which screen takes pointer input and
+// whether a process change runs, and the renderer for the screen sizes.
 // Calling it again changes nothing.
 void InstallEngineHooks();

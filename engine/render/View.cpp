@@ -439,7 +439,7 @@ void View::DebugControls() {
   if (!debugControls) return;
 
   const f32 step = RTimer::frameTime * 8.0f;
-  const u32 held = pad->buttons;
+  const u32 held = pad->current.buttons;
   if (held & 0x200) {
     const f32 turn = step * 0.06981317f;
     if (held & Input::BUTTON_RIGHT) data.rotY += turn;
@@ -473,9 +473,9 @@ void View::PadControls() {
   Input* pad = Input::Get(0);
   if (!pad) return;
   const f32 dt = RTimer::frameTime;
-  const u32 held = pad->buttons;
-  const f32 x = static_cast<f32>(pad->padData[0]);
-  const f32 y = static_cast<f32>(pad->padData[1]);
+  const u32 held = pad->current.buttons;
+  const f32 x = static_cast<f32>(pad->current.x);
+  const f32 y = static_cast<f32>(pad->current.y);
   f32 step = dt;
   if (held & 0x100) step *= 0.1f;
   if (held & 0x200) {

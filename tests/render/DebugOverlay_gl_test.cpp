@@ -51,10 +51,10 @@ class OverlayGlTest : public ::testing::Test {
     dataRoot.emplace(DataRootScope::Fixture("root"));
     DebugOverlay::SetTextDrawer(RecordPacket);
     g_drawn.clear();
-    Input::SetPadCount(1);
-    Input::ResetAll();
+    Input::Init(0x60800, 1);
   }
   void TearDown() override {
+    Input::Shutdown();
     DebugOverlay::SetTextDrawer(nullptr);
     dataRoot.reset();
     while (BlueRoses::IsRunning()) BlueRoses::Shutdown();

@@ -26,14 +26,13 @@ class DebugOverlayTest : public ::testing::Test {
     ASSERT_NE(overlay, nullptr);
     lineHeight = DebugOverlay::GetLineHeight();
     ASSERT_GT(lineHeight, 0);
-    Input::SetPadCount(1);
-    Input::ResetAll();
+    Input::Init(0x60800, 1);
   }
   void TearDown() override {
     DebugOverlay::SetInstance(overlay);
     DebugOverlay::Destroy();
     dataRoot.reset();
-    Input::ResetAll();
+    Input::Shutdown();
   }
 
   std::vector<std::string> Texts() const {
@@ -50,8 +49,8 @@ class DebugOverlayTest : public ::testing::Test {
   }
   void PressPad(u32 previous, u32 current) {
     Input* pad = Input::Get(0);
-    pad->previousButtons = previous;
-    pad->buttons = current;
+    pad->previous.buttons = previous;
+    pad->current.buttons = current;
   }
 
   DebugOverlay* overlay = nullptr;
@@ -245,10 +244,10 @@ TEST_F(DebugOverlayTest, LogToggleWantsButtonFourAloneNewlyPressed) {
   PressPad(0x4, 0x4);  // the next frame: still held, no new press
   DebugOverlay::DrawLog(0);
   EXPECT_EQ(overlay->GetLogVisible(), 0);
-  Input::SetPadCount(0);
+  Input::Shutdown();
   DebugOverlay::DrawLog(0);
   EXPECT_EQ(overlay->GetLogVisible(), 0);
-  Input::SetPadCount(1);
+  Input::Init(0x60800, 1);
 }
 
 TEST_F(DebugOverlayTest, LogLinesFromSeveralThreads) {

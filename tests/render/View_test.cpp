@@ -248,33 +248,32 @@ TEST_F(ViewTest, FollowNodeWithoutTargetSitsOnTheNode) {
 }
 
 TEST_F(ViewTest, DebugControlsToggleAndConsumeButtons) {
-  Input::SetPadCount(1);
-  Input::ResetAll();
+  Input::Init(0x60800, 1);
   Input* pad = Input::Get(0);
   ASSERT_NE(pad, nullptr);
   EXPECT_EQ(Input::Get(1), nullptr);
-  pad->buttons = 0x8000;
+  pad->current.buttons = 0x8000;
   view_.DebugControls();
   EXPECT_EQ(view_.debugControls, 1);
 
   RTimer::frameTime = 0.125f;  // step 1
-  pad->previousButtons = 0x8000;
-  pad->buttons = 0x8000 | 0x200 | 0x10;
+  pad->previous.buttons = 0x8000;
+  pad->current.buttons = 0x8000 | 0x200 | 0x10;
   const f32 rotY = view_.data.rotY;
   view_.DebugControls();
   EXPECT_NEAR(view_.data.rotY, rotY + 0.06981317f, 1e-6);
-  EXPECT_EQ(pad->buttons, 0x8000u);  // 0x3F3 consumed
+  EXPECT_EQ(pad->current.buttons, 0x8000u);  // 0x3F3 consumed
   EXPECT_EQ(view_.debugControls, 1);
 
-  pad->buttons = 0x100 | 0x20;
+  pad->current.buttons = 0x100 | 0x20;
   view_.DebugControls();
   EXPECT_NEAR(view_.data.dolly, 5427.2f - 512.0f, 1e-2);
 
-  pad->previousButtons = 0;
-  pad->buttons = 0x8000;
+  pad->previous.buttons = 0;
+  pad->current.buttons = 0x8000;
   view_.DebugControls();
   EXPECT_EQ(view_.debugControls, 0);
-  Input::ResetAll();
+  Input::Shutdown();
 }
 
 TEST_F(ViewTest, ArcballAndLocalAxes) {

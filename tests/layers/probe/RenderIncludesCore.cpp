@@ -4,4 +4,4 @@
 #include "engine/device/Input.h"
 #include "engine/render/ScreenMapping.h"
 
-u16 ProbeLogicalWidth() { return Input::GetPadCount() > 0 ? BlueRoses::GetLogicalWidth() : 0; }
+u16 ProbeLogicalWidth() { return Input::GetCount() > 0 ? BlueRoses::GetLogicalWidth() : 0; }

@@ -1,0 +1,37 @@
+#pragma once
+// The keyboard table: the state of every toolkit key code (0..395, see
+// KeyStateSource.h) at this update and at the previous one, with auto-repeat.
+//
+// RKEYBOARD::Update takes one snapshot from the key-state source, shifts the
+// current states into the previous ones and runs each key's repeat timer on
+// the frame time (RTimer::frameTime): a held key shows a press edge in the
+// update it went down, again once 0.3 s have been counted off, then every
+// 0.05 s. Shift, Control and Alt never repeat. Each call counts the frame
+// time once, so two updates a frame repeat twice as fast.
+//
+// Readers test keys only while the table is enabled (RKEYBOARD::Reset
+// enables it; nothing disables it). One process-wide table, GUI thread only.
+#include "engine/core/Types.h"
+#include "engine/device/KeyStateSource.h"
+
+class RKEYBOARD {
+ public:
+  enum : s32 { KEY_COUNT = KEY_CODE_COUNT };
+
+  // Enabled, every timer 0.3, both tables cleared.
+  static void Reset();
+  static void Update();
+  // False for Shift, Control and Alt, true for every other code.
+  static bool IsRepeatable(s32 code);
+
+  static bool IsEnabled();
+  // State of key code k now and at the previous update (0 for a code out of
+  // range).
+  static u8 IsDown(s32 code);
+  static u8 WasDown(s32 code);
+  // Down now and not at the previous update (an auto-repeat counts).
+  static bool IsPressed(s32 code);
+  // The whole tables, KEY_COUNT entries each.
+  static const u8* BtnStatus();
+  static const u8* PrevBtnStatus();
+};

@@ -1,0 +1,96 @@
+// The keyboard table: press edges, auto-repeat timing, keys that never
+// repeat, and one snapshot per update.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/device/ScriptedKeys.h"
+
+namespace {
+
+// Holds key for the given number of updates (updatesPerFrame per frame of
+// 1/60 s) and returns the times, in seconds of frames, at which it showed a
+// press edge.
+std::vector<f32> EdgeTimes(KeyScope& scope, s32 key, int frames, int updatesPerFrame) {
+  std::vector<f32> times;
+  scope.keys.Press(key);
+  for (int f = 0; f < frames; ++f)
+    for (int u = 0; u < updatesPerFrame; ++u) {
+      RKEYBOARD::Update();
+      if (RKEYBOARD::IsPressed(key)) times.push_back(static_cast<f32>(f) * KeyScope::kFrame);
+    }
+  scope.keys.Release(key);
+  RKEYBOARD::Update();
+  return times;
+}
+
+TEST(KeyboardTest, HeldKeyRepeatsAfterFirstDelayThenSteadily) {
+  struct Case {
+    const char* what;
+    s32 key;
+    int updatesPerFrame;
+    f32 firstRepeat;  // seconds after the press
+    f32 nextRepeat;
+  };
+  const Case cases[] = {
+      {"Z, one update a frame", 'Z', 1, 0.3f, 0.05f},
+      {"Up, one update a frame", KEY_UP, 1, 0.3f, 0.05f},
+      // The host and the level process both update: twice the frame time.
+      {"Z, two updates a frame", 'Z', 2, 0.15f, 0.025f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeyScope scope;
+    const std::vector<f32> t = EdgeTimes(scope, c.key, 60, c.updatesPerFrame);
+    ASSERT_GE(t.size(), 4u);
+    EXPECT_EQ(t[0], 0.0f);  // the press itself
+    EXPECT_NEAR(t[1] - t[0], c.firstRepeat, KeyScope::kFrame);
+    for (size_t i = 2; i < t.size(); ++i) EXPECT_NEAR(t[i] - t[i - 1], c.nextRepeat, KeyScope::kFrame) << i;
+    // Over one second: the press, then one edge per repeat period.
+    const f32 expected = 1.0f + (1.0f - c.firstRepeat) / c.nextRepeat;
+    EXPECT_NEAR(static_cast<f32>(t.size()), expected, 2.0f);
+  }
+}
+
+TEST(KeyboardTest, ModifiersShowOneEdgeHoweverLongHeld) {
+  for (s32 key : {KEY_SHIFT, KEY_CONTROL, KEY_ALT}) {
+    SCOPED_TRACE(key);
+    KeyScope scope;
+    EXPECT_EQ(EdgeTimes(scope, key, 120, 1).size(), 1u);
+    EXPECT_FALSE(RKEYBOARD::IsRepeatable(key));
+  }
+  EXPECT_TRUE(RKEYBOARD::IsRepeatable(KEY_UP));
+  EXPECT_TRUE(RKEYBOARD::IsRepeatable(KEY_LBUTTON));
+}
+
+TEST(KeyboardTest, ReleaseRestartsTheFirstDelay) {
+  KeyScope scope;
+  // Held for 0.25 s, released, pressed again: no repeat yet 0.25 s later.
+  EXPECT_EQ(EdgeTimes(scope, 'X', 15, 1).size(), 1u);
+  EXPECT_EQ(EdgeTimes(scope, 'X', 15, 1).size(), 1u);
+  EXPECT_FALSE(RKEYBOARD::IsDown('X'));
+  EXPECT_TRUE(RKEYBOARD::WasDown('X'));
+}
+
+TEST(KeyboardTest, UpdateTakesOneSnapshotAndResetClearsBothTables) {
+  KeyScope scope;
+  scope.keys.Press('Q');
+  scope.keys.Press(KEY_F2);
+  const int before = scope.keys.snapshots;
+  RKEYBOARD::Update();
+  EXPECT_EQ(scope.keys.snapshots, before + 1);
+  EXPECT_TRUE(RKEYBOARD::IsPressed('Q'));
+  EXPECT_TRUE(RKEYBOARD::IsPressed(KEY_F2));
+  EXPECT_EQ(RKEYBOARD::IsDown(-1), 0);
+  EXPECT_EQ(RKEYBOARD::IsDown(RKEYBOARD::KEY_COUNT), 0);
+
+  RKEYBOARD::Reset();
+  EXPECT_TRUE(RKEYBOARD::IsEnabled());
+  EXPECT_EQ(RKEYBOARD::IsDown('Q'), 0);
+  EXPECT_EQ(RKEYBOARD::WasDown('Q'), 0);
+  // Still held: the next update shows a fresh edge.
+  RKEYBOARD::Update();
+  EXPECT_TRUE(RKEYBOARD::IsPressed('Q'));
+}
+
+}  // namespace
