@@ -145,8 +145,8 @@ bool MixVoice(Voice& v, u32 n, s32* L, s32* R) {
         if (v.loopType == SAMPLE_LOOP_FORWARD) {
           v.pos = startFixed + (v.pos - endFixed) % loopFixed;
         } else if (v.loopType == SAMPLE_LOOP_PINGPONG) {
-          const s64 over = (v.pos - endFixed) % loopFixed;
-          v.pos = std::max(startFixed, endFixed - 1 - over);
+          // Mirror about the last sample, so that it plays once per turn.
+          v.pos = std::max(startFixed, 2 * (endFixed - 65536) - v.pos);
           v.step = -v.step;
         } else {
           FreeVoice(v);
@@ -162,8 +162,8 @@ bool MixVoice(Voice& v, u32 n, s32* L, s32* R) {
       }
     } else {
       if (v.pos < startFixed) {
-        const s64 over = (startFixed - v.pos) % loopFixed;
-        v.pos = std::min(endFixed - 1, startFixed + over);
+        // Mirror about the loop start.
+        v.pos = std::min(endFixed - 65536, 2 * startFixed - v.pos);
         v.step = -v.step;
         continue;
       }
