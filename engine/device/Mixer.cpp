@@ -228,6 +228,12 @@ u32 Voice_Play(const Sample* sample, u32 hint, u32 rate, u32 params, u32 channel
         idx = s32(i);
         break;
       }
+  // All voices busy: a voice fading out after a stop gives way (the one
+  // nearest its end), so that 32 channels that all start new notes at once
+  // still sound.
+  if (idx < 0)
+    for (u32 i = 0; i < MIXER_VOICES; ++i)
+      if (m.voices[i].ramp && (idx < 0 || m.voices[i].rampLeft < m.voices[idx].rampLeft)) idx = s32(i);
   if (idx < 0) return 0;
   Voice& v = m.voices[idx];
   v = Voice();

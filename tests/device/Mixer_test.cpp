@@ -230,6 +230,14 @@ TEST_F(MixerTest, HandlesNameOneStartOfOneVoice) {
   Mixer_Reset();
   for (u32 i = 0; i < MIXER_VOICES; ++i) ASSERT_NE(Voice_Play(s.get(), 0, MIXER_RATE, 127), 0u);
   EXPECT_EQ(Voice_Play(s.get(), 0, MIXER_RATE, 127), 0u);
+  // Voices fading out after a stop give way to new starts: 32 channels that
+  // restart their notes at once all sound again.
+  std::vector<u32> handles;
+  for (u32 i = 0; i < MIXER_VOICES; ++i) handles.push_back(Voice_GetHandle(i));
+  std::vector<u32> again;
+  for (u32 h : handles) again.push_back(Voice_Play(s.get(), h, MIXER_RATE, 127));
+  for (u32 h : again) EXPECT_TRUE(Voice_IsActive(h));
+  EXPECT_EQ(Voice_Play(s.get(), 0, MIXER_RATE, 127), 0u);
   // The second channel of a one-channel sample, or no sample: nothing.
   Mixer_Reset();
   EXPECT_EQ(Voice_Play(s.get(), 0, MIXER_RATE, 127, 1), 0u);
