@@ -546,6 +546,65 @@ TEST_F(MusicPlayerTest, ModuleFilesThatLieAboutThemselvesAreRefused) {
   }
 }
 
+TEST_F(MusicPlayerTest, SpoiledModulesAreRefusedOrPlayWithinTheirBytes) {
+  // Random bytes changed in a module that uses every part of the format:
+  // each file either loads and plays for a second inside its own bytes (the
+  // address sanitizer watches), or is refused with one error.
+  MusDesc d;
+  d.samples = {0, 1};
+  d.channels = 3;
+  d.instrumentMode = 1;
+  d.linear = 0;
+  MusInstrument in;
+  for (size_t n = 0; n < 96; ++n) in.noteMap[n] = u16(n & 1);
+  in.volume.nodes = {{0, 64}, {4, 20}, {9, 40}};
+  in.volume.flags = 1 | 2 | 4;
+  in.volume.sustain = 1;
+  in.pan.nodes = {{0, 0}, {6, 64}};
+  in.pan.flags = 1;
+  in.fadeOut = 900;
+  in.vibratoDepth = 8;
+  in.vibratoSpeed = 3;
+  d.instruments = {in, in};
+  MusPattern p;
+  p.rows.resize(9);
+  for (u8 r = 0; r < 9; ++r) {
+    MusEntry e;
+    e.channel = r % 3;
+    e.note = r == 5 ? 127 : 30 + r;
+    e.instrument = u16(1 + r % 2);
+    e.volume = 0x20 + r * 0x11;
+    e.effect = s32(r * 6 + 3);
+    e.param = u8(r * 29 + 1);
+    p.rows[r].push_back(e);
+  }
+  d.patterns = {p, p};
+  d.orders = {0, 1, 254, 1, 0};
+  const std::vector<u8> base = WriteMus(d);
+  ASSERT_TRUE(Mod_LoadMemory(base.data(), base.size(), "base.mus"));
+
+  u32 seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  std::vector<s16> out(8000 * 2);
+  u32 loaded = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<u8> b = base;
+    for (int k = 0, n = 1 + next() % 4; k < n; ++k) b[next() % b.size()] = u8(next());
+    if (next() % 8 == 0) b.resize(next() % b.size());
+    LogRecorder log;
+    const Module* m = Mod_LoadMemory(b.data(), b.size(), "spoiled.mus");
+    if (!m) {
+      ASSERT_EQ(log.records().size(), 1u);
+      continue;
+    }
+    ++loaded;
+    Mixer_Reset();
+    Music_Play(m, u8(2 + next() % 2), s32(next() % 70) - 3);
+    for (int i = 0; i < 8; ++i) Mixer_Render(out.data(), u32(out.size() * 2));
+  }
+  EXPECT_GT(loaded, 0u);
+}
+
 TEST_F(MusicPlayerTest, LoadingAModuleLoadsItsSamplesAfresh) {
   MusDesc d = OneChannel({{Note(49, 1)}});
   dir_.Write("audio/song.mus", WriteMus(d));
