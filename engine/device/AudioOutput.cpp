@@ -228,8 +228,20 @@ struct OutputState {
   bool active = false;
 };
 
-OutputState& O() {
+// The output outlives the player's lock, module, player and mixer state at
+// exit (an output still started then is shut down by its destructor): they
+// are made first, so they are destroyed after it.
+OutputState& MakeOutputState() {
+  MusicPlayer::GetLock();
+  Mod_Current();
+  Music_GetState();
+  Mixer_IsSuspended();
   static OutputState s;
+  return s;
+}
+
+OutputState& O() {
+  static OutputState& s = MakeOutputState();
   return s;
 }
 

@@ -144,9 +144,33 @@ TEST_F(AudioOutputTest, TheOfflineOutputRendersOnlyWhenAsked) {
   EXPECT_EQ(none[0], 7);
 }
 
-// Run in a child process only (see below).
-TEST(AudioOutputWave, Child) {
-  if (!std::getenv("DVK_WAVE_CHILD")) GTEST_SKIP() << "runs as the child of WaveDriverWritesASoundingFile";
+// Runs this test program again with one test and extra environment
+// entries (OpenAL chooses its driver once per process); its exit status.
+int RunChild(const char* test, std::vector<std::string> env) {
+  for (char** e = environ; *e; ++e) {
+    const std::string v = *e;
+    if (v.rfind("ALSOFT_", 0) != 0 && v.rfind("DVK_AUDIO_CHILD", 0) != 0 && v.rfind("GTEST_", 0) != 0)
+      env.push_back(v);
+  }
+  std::vector<char*> envp;
+  for (std::string& v : env) envp.push_back(&v[0]);
+  envp.push_back(nullptr);
+  std::string self = "/proc/self/exe", filter = std::string("--gtest_filter=") + test;
+  char* argv[] = {&self[0], &filter[0], nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+bool IsChild(const char* role) {
+  const char* v = std::getenv("DVK_AUDIO_CHILD");
+  return v && std::string(v) == role;
+}
+
+TEST(AudioOutputChild, PlaysThroughTheWaveDriver) {
+  if (!IsChild("wave")) GTEST_SKIP() << "runs as a child of AudioOutputDevices.WaveDriverWritesASoundingFile";
   Mixer_Reset();
   MusicPlayer::Init(true);
   ASSERT_TRUE(Output_IsActive());
@@ -156,27 +180,32 @@ TEST(AudioOutputWave, Child) {
   Output_Shutdown();
 }
 
-TEST(AudioOutputWave, WaveDriverWritesASoundingFile) {
+TEST(AudioOutputChild, StartsWithoutADevice) {
+  if (!IsChild("nodevice")) GTEST_SKIP() << "runs as a child of AudioOutputDevices.NoDeviceLeavesTheOutputSilent";
+  Mixer_Reset();
+  LogRecorder log;
+  MusicPlayer::Init(true);
+  EXPECT_FALSE(Output_IsActive());
+  EXPECT_TRUE(log.Contains("OpenAL Initialization failed", 'E'));
+  EXPECT_TRUE(log.Contains("Failed to initialize OpenAL", 'E'));
+  // The voices still work, pulled by hand.
+  SamplePtr tone = Tone(64, SAMPLE_LOOP_FORWARD);
+  const u32 h = Voice_Play(tone.get(), 0, MIXER_RATE, VoiceParams(127, VOICE_GROUP_SFX, 0));
+  EXPECT_TRUE(Voice_IsPlaying(h));
+  Output_SetGain(50);
+  EXPECT_EQ(Output_GetGain(), 50);
+  Output_Suspend();
+  Output_Resume();
+  Output_Shutdown();
+}
+
+TEST(AudioOutputDevices, WaveDriverWritesASoundingFile) {
   TempDir dir;
   const std::string wav = dir.At("out.wav");
   dir.WriteText("alsoft.conf", "[general]\ndrivers = wave\n[wave]\nfile = " + wav + "\n");
-  std::vector<std::string> env = {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + dir.At("alsoft.conf"), "DVK_WAVE_CHILD=1"};
-  for (char** e = environ; *e; ++e) {
-    const std::string v = *e;
-    if (v.rfind("ALSOFT_", 0) != 0 && v.rfind("DVK_WAVE_CHILD", 0) != 0 && v.rfind("GTEST_", 0) != 0)
-      env.push_back(v);
-  }
-  std::vector<char*> envp;
-  for (std::string& v : env) envp.push_back(&v[0]);
-  envp.push_back(nullptr);
-  std::string self = "/proc/self/exe", filter = "--gtest_filter=AudioOutputWave.Child";
-  char* argv[] = {&self[0], &filter[0], nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(RunChild("AudioOutputChild.PlaysThroughTheWaveDriver",
+                     {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + dir.At("alsoft.conf"), "DVK_AUDIO_CHILD=wave"}),
+            0);
   const std::vector<u8> bytes = dir.Read("out.wav");
   ASSERT_GT(bytes.size(), 44u + 1000u);
   size_t loud = 0;
@@ -185,6 +214,14 @@ TEST(AudioOutputWave, WaveDriverWritesASoundingFile) {
     if (v > 1000 || v < -1000) ++loud;
   }
   EXPECT_GT(loud, 100u);
+}
+
+TEST(AudioOutputDevices, NoDeviceLeavesTheOutputSilent) {
+  TempDir dir;
+  dir.WriteText("alsoft.conf", "[general]\ndrivers = nosuchdriver\n");
+  EXPECT_EQ(RunChild("AudioOutputChild.StartsWithoutADevice",
+                     {"ALSOFT_DRIVERS=nosuchdriver", "ALSOFT_CONF=" + dir.At("alsoft.conf"), "DVK_AUDIO_CHILD=nodevice"}),
+            0);
 }
 
 }  // namespace
