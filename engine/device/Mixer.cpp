@@ -86,7 +86,7 @@ s32 CurrentSample(const Voice& v) {
   const u32 i = u32(v.pos >> 16);
   if (!v.data || i >= v.length + SAMPLE_PAD) return 0;
   if (v.twoByte) return static_cast<const s16*>(v.data)[i];
-  return (s32(static_cast<const u8*>(v.data)[i]) - 128) << 8;
+  return (s32(static_cast<const u8*>(v.data)[i]) - 128) * 256;
 }
 
 template <bool kTwoByte>
@@ -109,7 +109,7 @@ inline void MixRun(const Voice& v, s64 pos, s32 step, u32 n, s32* L, s32* R) {
       const u32 i = u32(pos >> 16);
       const s32 f = s32(pos & 0xFFFF);
       const s32 s0 = d[i];
-      const s32 s = ((s0 + (((s32(d[i + 1]) - s0) * f) >> 16)) - 128) << 8;
+      const s32 s = ((s0 + (((s32(d[i + 1]) - s0) * f) >> 16)) - 128) * 256;
       L[k] += s * gl;
       R[k] += s * gr;
       pos += step;

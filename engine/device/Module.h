@@ -15,7 +15,8 @@
 // 291 first order of each song (64 bytes); 355 module volume; 356 speed;
 // 357 tempo; 358 instrument mode when above 0; 359 linear frequencies when
 // non-zero; 360 volume slides on the first tick when non-zero; 364 u32
-// filled by the original with an address (kept as in the file here).
+// reserved for the instruments' address (kept as in the file; the loaded
+// module holds its own pointers).
 //
 // Pattern: 16 u16 offsets (from byte 34 of the pattern) of rows 0, 4 ... 60;
 // u16 at 32 the row count (at most 64); rows from byte 34, each a run of

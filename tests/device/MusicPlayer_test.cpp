@@ -380,6 +380,34 @@ TEST_F(MusicPlayerTest, PortamentoUpRaisesThePitchInBothModesAndPeriodsStayPosit
   EXPECT_EQ(Voice_GetRate(Music_GetChannelVoice(0)), 14317456u);
 }
 
+TEST_F(MusicPlayerTest, ArpeggioAndTonePortamentoReachTheirNotes) {
+  // Arpeggio 0x47 on note 49 (8363 Hz) plays 4 and 7 semitones up on ticks 1
+  // and 2, in both modes (arpeggio always uses linear pitches); tone
+  // portamento from note 49 towards note 61 arrives and stops there.
+  for (u8 linear : {1, 0}) {
+    SCOPED_TRACE(linear ? "linear" : "Amiga");
+    Mixer_Reset();
+    MusDesc d = OneChannel({{Note(49, 1, 22, 0x47)}, {Note(61, 0, 19, 0xFF)}, {Fx(19, 0)}, {}});
+    d.linear = linear;
+    const Module* m = Load(d);
+    ASSERT_TRUE(m);
+    Music_Play(m, MUSIC_LOOP | MUSIC_ONE_SONG, 0);
+    std::vector<u32> rates;
+    Skip(kFirstTick + 1);
+    for (int t = 0; t < 4; ++t) {
+      rates.push_back(Voice_GetRate(Music_GetChannelVoice(0)));
+      Skip(640);
+    }
+    EXPECT_EQ(rates[0], 8363u);
+    EXPECT_NEAR(rates[1], 8363 * 1.2599, 2.0);
+    EXPECT_NEAR(rates[2], 8363 * 1.4983, 2.0);
+    EXPECT_EQ(rates[3], 8363u);
+    // Row 1 starts no new note: the slide runs on its later ticks and row 2's.
+    Skip(2 * 640 + 6 * 640 * 2);
+    EXPECT_EQ(Voice_GetRate(Music_GetChannelVoice(0)), 16726u);
+  }
+}
+
 TEST_F(MusicPlayerTest, VolumeColumnSetsVolumesAndLowBytesGiveZero) {
   struct Case {
     s32 volume;
