@@ -908,12 +908,13 @@ void PerTick() {
 
 void Envelope(Channel& c, const ModuleEnvelope& env, u8& state, u8& node, s32& tick, s32& next, s32& level,
               bool isVolume) {
-  level += node < 12 ? env.slope[node] : 0;
+  // Levels stay within 0..64 (8.8), whatever the slopes say.
+  level = std::clamp(level + (node < 12 ? env.slope[node] : 0), 0, 64 << 8);
   ++tick;
   if (tick < next) return;
   node = node == 255 ? 0 : u8(node + 1);
   if (node > env.last || node >= 12) node = std::min<u8>(env.last, 11);
-  level = s32(env.level[node]) << 8;
+  level = std::min<s32>(env.level[node], 64) << 8;
   if (node < env.last && node + 1 < 12) {
     next = env.tick[node + 1];
     if (next <= tick) next = tick + 1;
@@ -926,7 +927,7 @@ void Envelope(Channel& c, const ModuleEnvelope& env, u8& state, u8& node, s32& t
     if (env.flags & 4) {
       node = env.loopStart;
       tick = env.tick[node];
-      level = s32(env.level[node]) << 8;
+      level = std::min<s32>(env.level[node], 64) << 8;
       next = node + 1 < 12 ? env.tick[node + 1] : tick + 1;
       if (next <= tick) next = tick + 1;
     } else {
