@@ -534,6 +534,7 @@ void SaveManager::ProcessCopy() {
     LogError(LOG_SAVE, "ERROR: SaveManager::Process - Copy process error.");
     return;
   }
+  dst.flags = SAVEFILE_ALLOCATED | SAVEFILE_HAS_DATA;
   SelectFile(source);
   if (!EraseCurrent()) {
     if (m_errorCode != CODE_LOCK_FAILED) SetError(CODE_FAILED);
@@ -542,7 +543,6 @@ void SaveManager::ProcessCopy() {
     SelectFile(NO_FILE);
     return;
   }
-  dst.flags = SAVEFILE_ALLOCATED | SAVEFILE_HAS_DATA;
   SelectFile(NO_FILE);
   SetError(0);
   LogInfo(LOG_SAVE, "SaveManager::ProcessCopy - COPY COMPLETED SUCCESSFULLY.");

@@ -5,6 +5,8 @@
 // check the layout, not the code's own idea of it).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
