@@ -34,6 +34,32 @@ TEST_F(SaveCard, FirstStartFormatsAMissingCard) {
   EXPECT_FALSE(log.Contains("", 'E'));
 }
 
+// The card belongs to no object: building and destroying them leaves it,
+// and a second Init loads the file again.
+TEST_F(SaveCard, CardOutlivesItsObjectsAndReloads) {
+  ASSERT_TRUE(EEPROM_File::Init(kCard));
+  { EEPROM_File gone; }
+  EEPROM_File f;
+  ASSERT_TRUE(EEPROM_File::HasCard());
+  ASSERT_TRUE(f.Open(EEPROM_File::MODE_WRITE, 0, kRegion, false));
+  ASSERT_TRUE(f.Write(Pattern(3).data(), kRegion));
+  ASSERT_TRUE(f.Close());
+
+  std::vector<u8> other = FormattedCard();
+  PutRegion(other, 2, Pattern(4));
+  WriteCard(other);
+  ASSERT_TRUE(EEPROM_File::Init(kCard));
+  EXPECT_EQ(EEPROM_File::GetCardSize(), kCard);
+  ASSERT_TRUE(EEPROM_File::DoWrite(Pattern(5).data(), kRegion, 8));  // writes the card as loaded
+  std::copy_n(Pattern(5).begin(), 8, other.begin() + kRegion);
+  EXPECT_EQ(CardBytes(), other);
+
+  EEPROM_File::Shutdown();
+  EXPECT_FALSE(f.Open(EEPROM_File::MODE_READ, 0, kRegion, false));
+  EXPECT_FALSE(EEPROM_File::DoWrite(Pattern(5).data(), 0, 8));
+  EXPECT_EQ(CardBytes(), other);
+}
+
 TEST_F(SaveCard, SaveFolderKeepsTheNameForm) {
   const struct {
     const char* name;
