@@ -372,8 +372,8 @@ bool SaveManager::LoadCurrent() {
   SavefileProperty* f = Current();
   LogInfo(LOG_SAVE, "SaveManager::ProcessLoad - Loading '%s' = %d bytes", m_currentName.c_str(), (int)m_bufferSize);
   int code = CODE_FAILED;
-  if (!f || !m_buffer) {
-    LogError(LOG_SAVE, "ERROR: SaveManager::ProcessLoad - no file or no buffer");
+  if (!f || !m_buffer || m_bufferSize < f->size) {
+    LogError(LOG_SAVE, "ERROR: SaveManager::ProcessLoad - no file or no buffer to hold it");
   } else if (!Lock()) {
     LogError(LOG_SAVE, "ERROR: SaveManager::ProcessLoad - Lock failed");
   } else if (!Open(MODE_READ, f->offset, f->size, GetPlatform() != PLATFORM_WII)) {
