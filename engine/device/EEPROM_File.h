@@ -27,7 +27,7 @@
 // - Every read takes the whole file into scratch memory and into the card
 //   only when all of it arrived.
 // - Init formats only a missing card. A card that is too short or lacks its
-//   marker is kept under the next free name "<card>.bad", "<card>.bad.2", ...
+//   marker is kept under the next free name "<card>.bad", "<card>.bad.1", ...
 //   (never over an existing file; both names logged) and a new card is
 //   formatted. A card that cannot be read (permissions, I/O) is left alone:
 //   Init fails and so does every later save, each with its log line. Init
