@@ -1,5 +1,6 @@
 #include "engine/core/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -24,6 +25,8 @@ AtomicFileState& AtomicFiles() {
   return s;
 }
 
+constexpr size_t kSuffixLength = 6;
+
 // Six letters and digits that differ between calls, threads and processes.
 std::string UniqueSuffix() {
   static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -34,13 +37,15 @@ std::string UniqueSuffix() {
   v ^= v >> 29;
   v *= 0xBF58476D1CE4E5B9ull;
   v ^= v >> 32;
-  std::string s(6, 'a');
+  std::string s(kSuffixLength, 'a');
   for (char& c : s) {
     c = kDigits[v % 36];
     v /= 36;
   }
   return s;
 }
+
+bool IsSuffixChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -220,4 +225,29 @@ bool AtomicFile::WriteFile(const char* hostPath, const void* data, size_t n, std
   const bool ok = f.Open(hostPath) && (n == 0 || f.Write(data, n)) && f.Commit();
   if (error) *error = f.GetError();
   return ok;
+}
+
+u32 AtomicFile::RemoveLeftovers(const char* hostPath) {
+  AtomicFile probe(false);
+  probe.m_path = hostPath ? hostPath : "";
+  if (probe.m_path.empty() || probe.m_path.back() == '/') return 0;
+  const std::string prefix = probe.TemporaryPrefix();
+  const size_t slash = prefix.find_last_of('/');
+  const std::string folder = prefix.substr(0, slash == 0 ? 1 : slash);
+  const std::string namePrefix = prefix.substr(slash + 1);
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return 0;
+  u32 removed = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() != namePrefix.size() + kSuffixLength || name.compare(0, namePrefix.size(), namePrefix) != 0)
+      continue;
+    bool suffix = true;
+    for (size_t i = namePrefix.size(); i < name.size(); ++i) suffix = suffix && IsSuffixChar(name[i]);
+    const std::string path = (folder == "/" ? std::string() : folder) + "/" + name;
+    struct stat st;
+    if (suffix && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
 }

@@ -60,6 +60,12 @@ class AtomicFile {
   // receives the message of a failure.
   static bool WriteFile(const char* hostPath, const void* data, size_t n, std::string* error = nullptr);
 
+  // Removes the named temporary files that writers of hostPath killed
+  // between naming and renaming left in its folder (regular files named as
+  // this class names them; nothing else is touched). Returns how many went.
+  // Only for a target that no other process is writing at the same time.
+  static u32 RemoveLeftovers(const char* hostPath);
+
  private:
   bool Refuse(const char* what, int err);
   void CloseFd();

@@ -119,6 +119,35 @@ TEST(AtomicFile, AProcessKilledWhileWritingLeavesNothing) {
   EXPECT_EQ(tmp.ReadText("save.bin"), "old");
 }
 
+// Killed after its file was named but before the rename, a writer leaves a
+// temporary file; RemoveLeftovers finds exactly those of the target.
+TEST(AtomicFile, LeftoversOfAKilledWriterAreRemoved) {
+  TempDir tmp;
+  tmp.WriteText("save.bin", "old");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    AtomicFile f;
+    if (f.Open(tmp.At("save.bin").c_str()) && f.Write("new", 3) && f.Finish()) ::raise(SIGKILL);
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  const std::string left = FolderListing(tmp.path);
+  ASSERT_EQ(left.size(), std::string(".save.bin.abcdef save.bin").size()) << left;
+
+  for (const char* other : {".save.bin.abcde", ".save.bin.ABCDEF", ".save.bin.abcdefg", ".other.bin.abcdef",
+                            "save.bin.abcdef"})
+    tmp.WriteText(other, "not a leftover of save.bin");
+  tmp.MakeDir(".save.bin.zzzzzz");
+  EXPECT_EQ(AtomicFile::RemoveLeftovers(tmp.At("save.bin").c_str()), 1u);
+  EXPECT_EQ(FolderListing(tmp.path),
+            ".other.bin.abcdef .save.bin.ABCDEF .save.bin.abcde .save.bin.abcdefg .save.bin.zzzzzz save.bin "
+            "save.bin.abcdef");
+  EXPECT_EQ(tmp.ReadText("save.bin"), "old");
+  EXPECT_EQ(AtomicFile::RemoveLeftovers(tmp.At("save.bin").c_str()), 0u);
+}
+
 TEST(AtomicFile, ErrorsNameTheFileAndTheReasonOnce) {
   TempDir tmp;
   LogRecorder log;

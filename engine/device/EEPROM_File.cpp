@@ -1,0 +1,440 @@
+#include "engine/device/EEPROM_File.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/core/Assert.h"
+#include "engine/core/AtomicFile.h"
+#include "engine/core/Log.h"
+#include "engine/core/RFile.h"
+
+namespace {
+
+constexpr u32 kMarkerSize = 4;
+constexpr u32 kPathCapacity = 260;
+
+// The card: one per process, from Init to Shutdown or library exit.
+struct CardState {
+  u32 size = 0;
+  std::unique_ptr<u8[]> bytes;
+  std::string path;    // as given to SetFileName
+  RFileName folder;    // GetSaveFolder's answer
+  EEPROM_File::CardWriter writer = nullptr;
+};
+
+CardState& Card() {
+  static CardState s;
+  return s;
+}
+
+enum ReadResult { READ_WHOLE, READ_MISSING, READ_SHORT, READ_FAILED };
+
+// The operating-system path of the card's file, resolved from the root
+// folder as the file layer resolves names.
+bool CardHostPath(std::string& out) {
+  if (Card().path.empty()) return false;
+  RFile::PushDir(true);
+  RFile::ChangeDir("/", false);
+  const bool ok = RFile::MapToHost(Card().path.c_str(), out) && !out.empty();
+  RFile::PopDir(true);
+  return ok;
+}
+
+// Reads up to size bytes of the file into out (which has room for them).
+// got receives the count, err the errno of a failure.
+ReadResult ReadCardFile(const std::string& hostPath, u8* out, u32 size, u32& got, int& err) {
+  got = 0;
+  err = 0;
+  int fd;
+  do {
+    fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    err = errno;
+    return err == ENOENT ? READ_MISSING : READ_FAILED;
+  }
+  while (got < size) {
+    const ssize_t r = ::read(fd, out + got, size - got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      ::close(fd);
+      return READ_FAILED;
+    }
+    if (r == 0) break;
+    got += (u32)r;
+  }
+  ::close(fd);
+  return got == size ? READ_WHOLE : READ_SHORT;
+}
+
+bool HasMarker(const u8* card, u32 size) {
+  const u8* m = card + size - kMarkerSize;
+  return m[0] == 'Z' && m[1] == 'E' && m[2] == 'M';
+}
+
+bool WriteThroughAtomicFile(const char* hostPath, const u8* data, u32 size) {
+  AtomicFile f(false);
+  if (f.Open(hostPath) && f.Write(data, size) && f.Commit()) return true;
+  LogError(LOG_SAVE, "Save card not written: %s", f.GetError().c_str());
+  return false;
+}
+
+// Renames a damaged card to the first free name of "<card>.bad",
+// "<card>.bad.1", ... without ever replacing a file.
+bool KeepAside(const std::string& hostPath, std::string& kept, int& err) {
+  for (int i = 0; i < 1000; ++i) {
+    kept = hostPath + ".bad" + (i == 0 ? std::string() : "." + std::to_string(i));
+    if (::renameat2(AT_FDCWD, hostPath.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) return true;
+    err = errno;
+    if (err == EEXIST) continue;
+    if (err != EINVAL && err != ENOSYS) return false;
+    // A file system without the no-replace rename: a new link never replaces.
+    if (::link(hostPath.c_str(), kept.c_str()) != 0) {
+      err = errno;
+      if (err == EEXIST) continue;
+      return false;
+    }
+    ::unlink(hostPath.c_str());
+    return true;
+  }
+  err = EEXIST;
+  return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The card
+
+void EEPROM_File::SetFileName(const char* path) {
+  const size_t n = path ? std::strlen(path) : 0;
+  if (n >= kPathCapacity) {
+    LogError(LOG_SAVE, "Save card name refused: longer than %u characters: %s", kPathCapacity - 1, path);
+    Card().path.clear();
+    return;
+  }
+  Card().path.assign(path ? path : "", n);
+}
+
+const char* EEPROM_File::GetFileName() { return Card().path.c_str(); }
+
+bool EEPROM_File::HasCard() { return Card().bytes != nullptr; }
+u32 EEPROM_File::GetCardSize() { return Card().bytes ? Card().size : 0; }
+
+void EEPROM_File::Shutdown() {
+  Card().bytes.reset();
+  Card().size = 0;
+}
+
+void EEPROM_File::SetCardWriter(CardWriter writer) { Card().writer = writer; }
+
+const RFileName& EEPROM_File::GetSaveFolder() {
+  const std::string& p = Card().path;
+  const size_t slash = p.find_last_of("/\\");
+  Card().folder = slash == std::string::npos ? "" : p.substr(0, slash + 1).c_str();
+  return Card().folder;
+}
+
+bool EEPROM_File::Init(u32 size) {
+  CardState& card = Card();
+  card.bytes.reset();
+  card.size = 0;
+  if (size < kMarkerSize) {
+    LogError(LOG_SAVE, "Save card of %u bytes refused: it needs at least %u", size, kMarkerSize);
+    return false;
+  }
+  card.bytes.reset(new (std::nothrow) u8[size]);
+  if (!card.bytes) {
+    LogError(LOG_SAVE, "Save card of %u bytes: not enough memory", size);
+    return false;
+  }
+  card.size = size;
+  std::memset(card.bytes.get(), 0xFF, size);
+
+  std::string host;
+  if (!CardHostPath(host)) {
+    LogError(LOG_SAVE, "Save card has no usable file name: '%s'", card.path.c_str());
+    return false;
+  }
+  if (const u32 n = AtomicFile::RemoveLeftovers(host.c_str()))
+    LogInfo(LOG_SAVE, "%s: removed %u unfinished save(s) left beside the card", host.c_str(), n);
+
+  std::unique_ptr<u8[]> scratch(new (std::nothrow) u8[size]);
+  if (!scratch) {
+    LogError(LOG_SAVE, "%s: not enough memory to read the save card", host.c_str());
+    return false;
+  }
+  u32 got = 0;
+  int err = 0;
+  std::string damage;
+  switch (ReadCardFile(host, scratch.get(), size, got, err)) {
+    case READ_MISSING:
+      LogInfo(LOG_SAVE, "%s: no save card yet, formatting a new one", host.c_str());
+      return FirstTimeFormat();
+    case READ_FAILED:
+      LogError(LOG_SAVE, "%s: cannot read the save card (%s): it is left alone and saving is off", host.c_str(),
+               std::strerror(err));
+      return false;
+    case READ_SHORT:
+      damage = "only " + std::to_string(got) + " of " + std::to_string(size) + " bytes";
+      break;
+    case READ_WHOLE:
+      if (HasMarker(scratch.get(), size)) {
+        std::memcpy(card.bytes.get(), scratch.get(), size);
+        return true;
+      }
+      damage = "no card marker at its end";
+      break;
+  }
+  std::string kept;
+  if (!KeepAside(host, kept, err)) {
+    LogError(LOG_SAVE, "%s: the save card is damaged (%s) and cannot be kept aside (%s): it is left alone and saving is off",
+             host.c_str(), damage.c_str(), std::strerror(err));
+    return false;
+  }
+  LogError(LOG_SAVE, "%s: the save card is damaged (%s): kept as %s, a new card is formatted", host.c_str(),
+           damage.c_str(), kept.c_str());
+  return FirstTimeFormat();
+}
+
+bool EEPROM_File::DoRead(void* destination, u32 offset, u32 size) {
+  CardState& card = Card();
+  if (!card.bytes) return false;
+  if (offset > card.size || size > card.size - offset) {
+    R_ASSERT_MSG(false, "EEPROM_File::DoRead() range %u+%u outside the card of %u bytes", offset, size, card.size);
+    return false;
+  }
+  std::string host;
+  if (!CardHostPath(host)) {
+    LogError(LOG_SAVE, "Save card has no usable file name: '%s'", card.path.c_str());
+    return false;
+  }
+  std::unique_ptr<u8[]> scratch(new (std::nothrow) u8[card.size]);
+  if (!scratch) return false;
+  u32 got = 0;
+  int err = 0;
+  switch (ReadCardFile(host, scratch.get(), card.size, got, err)) {
+    case READ_MISSING:
+    case READ_FAILED:
+      LogError(LOG_SAVE, "%s: cannot read the save card: %s", host.c_str(), std::strerror(err));
+      return false;
+    case READ_SHORT:
+      LogError(LOG_SAVE, "%s: the save card holds only %u of its %u bytes", host.c_str(), got, card.size);
+      return false;
+    case READ_WHOLE:
+      break;
+  }
+  std::memcpy(card.bytes.get(), scratch.get(), card.size);
+  if (size) std::memcpy(destination, card.bytes.get() + offset, size);
+  return true;
+}
+
+bool EEPROM_File::DoWrite(const void* source, u32 offset, u32 size) {
+  CardState& card = Card();
+  if (!card.bytes) return false;
+  if (offset > card.size || size > card.size - offset) {
+    R_ASSERT_MSG(false, "EEPROM_File::DoWrite() range %u+%u outside the card of %u bytes", offset, size, card.size);
+    return false;
+  }
+  if (offset > 0 && offset + size > card.size - kMarkerSize) {
+    R_ASSERT_MSG(false, "EEPROM_File::DoWrite() Marker overwrite: check offset+size!");
+    return false;
+  }
+  std::string host;
+  if (!CardHostPath(host)) {
+    LogError(LOG_SAVE, "Save card has no usable file name: '%s'", card.path.c_str());
+    return false;
+  }
+  std::vector<u8> image(card.bytes.get(), card.bytes.get() + card.size);
+  if (size) std::memcpy(image.data() + offset, source, size);
+  const CardWriter write = card.writer ? card.writer : &WriteThroughAtomicFile;
+  if (!write(host.c_str(), image.data(), card.size)) return false;
+  std::memcpy(card.bytes.get(), image.data(), card.size);
+  return true;
+}
+
+bool EEPROM_File::CheckMarker() {
+  if (!HasCard()) return false;
+  u8 tail[kMarkerSize];
+  return DoRead(tail, Card().size - kMarkerSize, kMarkerSize) && tail[0] == 'Z' && tail[1] == 'E' &&
+         tail[2] == 'M';
+}
+
+bool EEPROM_File::FirstTimeFormat() {
+  if (!HasCard()) return false;
+  const u32 size = Card().size;
+  std::vector<u8> image(size, 0);
+  std::memcpy(image.data() + size - kMarkerSize, "ZEM", kMarkerSize);  // with its zero byte
+  return DoWrite(image.data(), 0, size);
+}
+
+// ---------------------------------------------------------------------------
+// One open region
+
+EEPROM_File::EEPROM_File() = default;
+EEPROM_File::~EEPROM_File() = default;
+
+void EEPROM_File::FreeBuffer() {
+  m_buffer.reset();
+  m_bufferSize = 0;
+  m_position = 0;
+}
+
+bool EEPROM_File::DoAlloc(u32 n) {
+  m_buffer.reset(new (std::nothrow) u8[n]());
+  if (!m_buffer) {
+    LogError(LOG_ENGINE, "EEPROM_File::DoAlloc() Not enough memory: can't alloc buffer!");
+    m_bufferSize = 0;
+    return false;
+  }
+  m_bufferSize = n;
+  return true;
+}
+
+bool EEPROM_File::Open(u8 mode, u32 byteOffset, u32 nBytes, bool verify) {
+  Abandon();
+  if (mode == MODE_CLOSED) return false;
+  R_GUARD_V_MSG(mode >= MODE_READ && mode <= MODE_READWRITE, false, "EEPROM_File::Open() unknown mode %u",
+                (u32)mode);
+  if (!HasCard()) return false;
+  const u32 cardSize = Card().size;
+  R_GUARD_V_MSG(nBytes > 0, false, "EEPROM_File::Open() Size overflow! (0 bytes)");
+  R_GUARD_V_MSG(byteOffset < cardSize, false, "EEPROM_File::Open() Offset overflow! (%u of %u)", byteOffset,
+                cardSize);
+  R_GUARD_V_MSG(nBytes <= cardSize - byteOffset, false, "EEPROM_File::Open() Size overflow! (%u+%u of %u)",
+                byteOffset, nBytes, cardSize);
+  if (!DoAlloc(nBytes)) return false;
+  m_mode = mode;
+  m_byteOffset = byteOffset;
+  m_position = 0;
+  if (mode == MODE_WRITE) return true;
+  if (!DoRead(m_buffer.get(), byteOffset, nBytes)) {
+    Abandon();
+    return false;
+  }
+  if (verify && ComputeChecksum() != m_buffer[nBytes - 1]) {
+    LogError(LOG_SAVE, "%s: the save in bytes %u to %u fails its checksum", GetFileName(), byteOffset,
+             byteOffset + nBytes - 1);
+    Abandon();
+    return false;
+  }
+  return true;
+}
+
+bool EEPROM_File::CheckAccess(u32 n, bool write, const char* what) {
+  R_GUARD_V_MSG(IsOpen(), false, "EEPROM_File NOT OPEN!");
+  const bool allowed = write ? (m_mode == MODE_WRITE || m_mode == MODE_READWRITE)
+                             : (m_mode == MODE_READ || m_mode == MODE_READWRITE);
+  if (!allowed) return false;
+  R_GUARD_V_MSG(n <= m_bufferSize - m_position, false, "EEPROM_File::%s() %u bytes at %u pass the region of %u",
+                what, n, m_position, m_bufferSize);
+  return true;
+}
+
+bool EEPROM_File::Read(void* destination, u32 n) {
+  if (!CheckAccess(n, false, "Read")) return false;
+  if (n) std::memcpy(destination, m_buffer.get() + m_position, n);
+  m_position += n;
+  return true;
+}
+
+bool EEPROM_File::Write(const void* source, u32 n) {
+  if (!CheckAccess(n, true, "Write")) return false;
+  if (n) std::memcpy(m_buffer.get() + m_position, source, n);
+  m_position += n;
+  return true;
+}
+
+bool EEPROM_File::ClearSegment(u32 n) {
+  if (!CheckAccess(n, true, "ClearSegment")) return false;
+  if (n) std::memset(m_buffer.get() + m_position, 0, n);
+  m_position += n;
+  return true;
+}
+
+u8 EEPROM_File::Read8() {
+  u8 v = 0;
+  return Read(&v, 1) ? v : 0;
+}
+
+u16 EEPROM_File::Read16() {
+  u16 v = 0;
+  return Read(&v, 2) ? v : 0;
+}
+
+u32 EEPROM_File::Read32() {
+  u32 v = 0;
+  return Read(&v, 4) ? v : 0;
+}
+
+u32 EEPROM_File::Seek(u32 offset, u32 origin) {
+  R_GUARD_V_MSG(IsOpen(), m_position, "EEPROM_File NOT OPEN!");
+  s64 to;
+  switch (origin) {
+    case 0: to = (s64)offset; break;
+    case 1: to = (s64)m_bufferSize - 1 - (s64)offset; break;
+    case 2: to = (s64)m_position + (s64)(s32)offset; break;
+    default: return m_position;
+  }
+  R_GUARD_V_MSG(to >= 0 && to <= (s64)m_bufferSize, m_position,
+                "EEPROM_File::Seek() %u from origin %u leaves the region of %u", offset, origin, m_bufferSize);
+  m_position = (u32)to;
+  return m_position;
+}
+
+u8 EEPROM_File::ComputeChecksum() const {
+  R_GUARD_V_MSG(IsOpen(), 0, "EEPROM_File NOT OPEN!");
+  u8 sum = 0xFF;
+  for (u32 i = 0; i + 1 < m_bufferSize; ++i) sum ^= m_buffer[i];
+  return sum;
+}
+
+void EEPROM_File::Abandon() {
+  FreeBuffer();
+  m_mode = MODE_CLOSED;
+}
+
+bool EEPROM_File::Close() {
+  R_GUARD_V_MSG(IsOpen(), false, "EEPROM_File NOT OPEN!");
+  if (m_mode == MODE_READ) {
+    Abandon();
+    return true;
+  }
+  const u32 last = m_bufferSize - 1;
+  if (m_mode == MODE_READWRITE && ComputeChecksum() != m_buffer[last]) {
+    Abandon();
+    return false;
+  }
+  m_buffer[last] = ComputeChecksum();
+  // Nothing goes to a host file that can no longer be read or has lost its
+  // marker (the read logs its own failure).
+  bool ok = false;
+  u8 tail[kMarkerSize];
+  if (HasCard() && DoRead(tail, Card().size - kMarkerSize, kMarkerSize)) {
+    if (tail[0] == 'Z' && tail[1] == 'E' && tail[2] == 'M')
+      ok = DoWrite(m_buffer.get(), m_byteOffset, m_bufferSize);
+    else
+      LogError(LOG_SAVE, "%s: the save card has lost its marker: the save is not written", GetFileName());
+  }
+  Abandon();
+  return ok;
+}
+
+bool EEPROM_File::Erase(u32 size, u32 byteOffset) {
+  R_GUARD_V_MSG(!IsOpen(), false, "EEPROM_File::Erase() Open is not required!");
+  R_GUARD_V_MSG(size > 0, false, "EEPROM_File::Erase() Undefined size!");
+  std::unique_ptr<u8[]> zeros(new (std::nothrow) u8[size]());
+  if (!zeros) {
+    LogError(LOG_ENGINE, "EEPROM_File::Erase() Not enough memory: can't alloc buffer!");
+    return false;
+  }
+  return DoWrite(zeros.get(), byteOffset, size);
+}

@@ -1,0 +1,380 @@
+// The save card: its file layout, how Init treats every kind of file it
+// finds, region transfers and their refusals, and that a failed or short
+// transfer never changes what is on disk or in memory.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "tests/device/SaveFixture.h"
+#include "tests/support/FullDisk.h"
+#include "tests/support/Recorders.h"
+
+using namespace save_test;
+
+namespace {
+
+class SaveCard : public SaveTest {};
+
+// Fails every whole-card write while set.
+bool FailingWriter(const char*, const u8*, u32) { return false; }
+
+std::vector<u8> Slice(const std::vector<u8>& v, size_t at, size_t n) {
+  return std::vector<u8>(v.begin() + (long)at, v.begin() + (long)(at + n));
+}
+
+}  // namespace
+
+TEST_F(SaveCard, FirstStartFormatsAMissingCard) {
+  LogRecorder log;
+  ASSERT_TRUE(EEPROM_File::Init(kCard));
+  EXPECT_EQ(CardBytes(), FormattedCard());
+  EXPECT_EQ(std::string(EEPROM_File::GetSaveFolder().c_str()), "host:" + tmp_.path + "/");
+  EXPECT_EQ(FolderListing(tmp_.path), "Dorvelkin.sav");
+  EXPECT_FALSE(log.Contains("", 'E'));
+}
+
+// The card belongs to no object: building and destroying them leaves it,
+// and a second Init loads the file again.
+TEST_F(SaveCard, CardOutlivesItsObjectsAndReloads) {
+  ASSERT_TRUE(EEPROM_File::Init(kCard));
+  { EEPROM_File gone; }
+  EEPROM_File f;
+  ASSERT_TRUE(EEPROM_File::HasCard());
+  ASSERT_TRUE(f.Open(EEPROM_File::MODE_WRITE, 0, kRegion, false));
+  ASSERT_TRUE(f.Write(Pattern(3).data(), kRegion));
+  ASSERT_TRUE(f.Close());
+
+  std::vector<u8> other = FormattedCard();
+  PutRegion(other, 2, Pattern(4));
+  WriteCard(other);
+  ASSERT_TRUE(EEPROM_File::Init(kCard));
+  EXPECT_EQ(EEPROM_File::GetCardSize(), kCard);
+  ASSERT_TRUE(EEPROM_File::DoWrite(Pattern(5).data(), kRegion, 8));  // writes the card as loaded
+  std::copy_n(Pattern(5).begin(), 8, other.begin() + kRegion);
+  EXPECT_EQ(CardBytes(), other);
+
+  EEPROM_File::Shutdown();
+  EXPECT_FALSE(f.Open(EEPROM_File::MODE_READ, 0, kRegion, false));
+  EXPECT_FALSE(EEPROM_File::DoWrite(Pattern(5).data(), 0, 8));
+  EXPECT_EQ(CardBytes(), other);
+}
+
+TEST_F(SaveCard, SaveFolderKeepsTheNameForm) {
+  const struct {
+    const char* name;
+    const char* folder;
+  } cases[] = {
+      {"host:/home/u/Docs/DorvelkinSavegame/Dorvelkin.sav", "host:/home/u/Docs/DorvelkinSavegame/"},
+      {"C:\\Saves\\Dorvelkin.sav", "C:\\Saves\\"},
+      {"/saves/x\\Dorvelkin.sav", "/saves/x\\"},
+      {"Dorvelkin.sav", ""},
+  };
+  for (const auto& c : cases) {
+    EEPROM_File::SetFileName(c.name);
+    EXPECT_STREQ(EEPROM_File::GetSaveFolder().c_str(), c.folder) << c.name;
+  }
+}
+
+// A card that is too short or has no marker is never formatted over: its
+// bytes move to the next free ".bad" name first.
+TEST_F(SaveCard, DamagedCardIsKeptAsideThenFormatted) {
+  std::vector<u8> unmarked = FormattedCard();
+  unmarked[kCard - 2] = 'X';
+  std::vector<u8> markerTooLate = FormattedCard(kCard + 8);
+  const struct {
+    const char* what;
+    std::vector<u8> bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"short", std::vector<u8>(100, 0xAA)},
+      {"one byte short", Slice(FormattedCard(kCard + 1), 1, kCard - 1)},
+      {"unmarked", unmarked},
+      {"marker past the card's end", markerTooLate},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    SetCardAt(dir.At("Dorvelkin.sav"));
+    LogRecorder log;
+    WriteCard(c.bytes);
+    ASSERT_TRUE(EEPROM_File::Init(kCard));
+    EXPECT_EQ(ReadFile(dir.At("Dorvelkin.sav.bad")), c.bytes);
+    EXPECT_EQ(CardBytes(), FormattedCard());
+    EXPECT_TRUE(log.Contains(dir.At("Dorvelkin.sav") + ": the save card is damaged", 'E'));
+    EXPECT_TRUE(log.Contains("kept as " + dir.At("Dorvelkin.sav.bad"), 'E'));
+  }
+}
+
+TEST_F(SaveCard, EarlierBadCardsAreNeverOverwritten) {
+  tmp_.WriteText("Dorvelkin.sav.bad", "first");
+  tmp_.WriteText("Dorvelkin.sav.bad.1", "second");
+  WriteCard(std::vector<u8>(10, 0x33));
+  ASSERT_TRUE(EEPROM_File::Init(kCard));
+  EXPECT_EQ(tmp_.ReadText("Dorvelkin.sav.bad"), "first");
+  EXPECT_EQ(tmp_.ReadText("Dorvelkin.sav.bad.1"), "second");
+  EXPECT_EQ(ReadFile(tmp_.At("Dorvelkin.sav.bad.2")), std::vector<u8>(10, 0x33));
+  EXPECT_EQ(CardBytes(), FormattedCard());
+}
+
+// Accepted cards are loaded as they are and not rewritten.
+TEST_F(SaveCard, MarkedCardsAreLoadedUnchanged) {
+  std::vector<u8> anyLastByte = FormattedCard();
+  PutRegion(anyLastByte, 1, Pattern(7));
+  anyLastByte[kCard - 1] = 0x5A;
+  std::vector<u8> longer = FormattedCard();
+  longer.insert(longer.end(), {1, 2, 3, 4, 5});
+  for (const std::vector<u8>& bytes : {anyLastByte, longer}) {
+    WriteCard(bytes);
+    ASSERT_TRUE(EEPROM_File::Init(kCard));
+    EXPECT_EQ(CardBytes(), bytes);
+    EXPECT_EQ(FolderListing(tmp_.path), "Dorvelkin.sav");
+    std::vector<u8> region(kRegion);
+    ASSERT_TRUE(EEPROM_File::DoRead(region.data(), kRegion, kRegion));
+    EXPECT_EQ(region, Slice(bytes, kRegion, kRegion));
+  }
+}
+
+// A card the process cannot read (here a folder in its place, which even
+// root cannot read as a file) stays as it is, and nothing is saved.
+TEST_F(SaveCard, UnreadableCardIsLeftAloneAndSavesFail) {
+  ASSERT_EQ(::mkdir(cardPath_.c_str(), 0700), 0);
+  tmp_.WriteText("Dorvelkin.sav/inside", "kept");
+  LogRecorder log;
+  EXPECT_FALSE(EEPROM_File::Init(kCard));
+  EXPECT_TRUE(log.Contains(cardPath_ + ": cannot read the save card", 'E'));
+
+  EEPROM_File f;
+  EXPECT_FALSE(f.Open(EEPROM_File::MODE_READ, 0, kRegion, false));
+  ASSERT_TRUE(f.Open(EEPROM_File::MODE_WRITE, 0, kRegion, false));
+  ASSERT_TRUE(f.Write(Pattern(1).data(), kRegion));
+  EXPECT_FALSE(f.Close());
+  EXPECT_FALSE(EEPROM_File::FirstTimeFormat());
+  EXPECT_EQ(tmp_.ReadText("Dorvelkin.sav/inside"), "kept");
+  EXPECT_EQ(FolderListing(tmp_.path), "Dorvelkin.sav");
+}
+
+TEST_F(SaveCard, InitRemovesUnfinishedSavesOnly) {
+  WriteCard(FormattedCard());
+  tmp_.WriteText(".Dorvelkin.sav.ab12cd", "left by a killed save");
+  tmp_.WriteText(".Dorvelkin.sav.ab12c", "not one of ours");
+  tmp_.WriteText(".Dorvelkin.sav.AB12CD", "not one of ours");
+  tmp_.WriteText(".Other.sav.ab12cd", "another file's");
+  tmp_.MakeDir(".Dorvelkin.sav.zz99zz");
+  ASSERT_TRUE(EEPROM_File::Init(kCard));
+  EXPECT_FALSE(tmp_.Exists(".Dorvelkin.sav.ab12cd"));
+  for (const char* kept : {".Dorvelkin.sav.ab12c", ".Dorvelkin.sav.AB12CD", ".Other.sav.ab12cd", ".Dorvelkin.sav.zz99zz"})
+    EXPECT_TRUE(tmp_.Exists(kept)) << kept;
+}
+
+// A region written through Open/Write/Close reads back verified, carries
+// 0xFF XOR its bytes in its last byte, and changes nothing else on disk.
+TEST_F(SaveCard, WrittenRegionReadsBackAndTouchesNothingElse) {
+  std::vector<u8> before = FormattedCard();
+  PutRegion(before, 0, Pattern(1));
+  PutRegion(before, 2, Pattern(3));
+  WriteCard(before);
+  ASSERT_TRUE(EEPROM_File::Init(kCard));
+
+  EEPROM_File f;
+  const std::vector<u8> data = Pattern(2);
+  ASSERT_TRUE(f.Open(EEPROM_File::MODE_WRITE, kRegion, kRegion, false));
+  ASSERT_TRUE(f.Write(data.data(), 1000));
+  ASSERT_TRUE(f.ClearSegment(3));
+  ASSERT_TRUE(f.Write(data.data() + 1003, kRegion - 1003));
+  EXPECT_EQ(f.Tell(), kRegion);
+  ASSERT_TRUE(f.Close());
+  EXPECT_FALSE(f.IsOpen());
+
+  std::vector<u8> expected = before;
+  std::vector<u8> written = data;
+  std::fill(written.begin() + 1000, written.begin() + 1003, 0);
+  PutRegion(expected, 1, written);
+  EXPECT_EQ(CardBytes(), expected);
+
+  ASSERT_TRUE(f.Open(EEPROM_File::MODE_READ, kRegion, kRegion, true));
+  EXPECT_EQ(f.Read32(), 2u);
+  std::vector<u8> rest(kRegion - 4);
+  ASSERT_TRUE(f.Read(rest.data(), kRegion - 4));
+  EXPECT_EQ(rest, Slice(expected, kRegion + 4, kRegion - 4));
+  EXPECT_TRUE(f.Close());
+}
+
+TEST_F(SaveCard, ErasedRegionFailsOnlyAVerifiedOpen) {
+  std::vector<u8> card = FormattedCard();
+  PutRegion(card, 0, Pattern(5));
+  PutRegion(card, 1, Pattern(6));
+  WriteCard(card);
+  ASSERT_TRUE(EEPROM_File::Init(kCard));
+  EEPROM_File f;
+  ASSERT_TRUE(f.Erase(kRegion, 0));
+  std::vector<u8> expected = card;
+  std::fill(expected.begin(), expected.begin() + kRegion, 0);
+  EXPECT_EQ(CardBytes(), expected);
+
+  LogRecorder log;
+  EXPECT_FALSE(f.Open(EEPROM_File::MODE_READ, 0, kRegion, true));
+  EXPECT_FALSE(f.IsOpen());
+  EXPECT_TRUE(log.Contains("fails its checksum", 'E'));
+  ASSERT_TRUE(f.Open(EEPROM_File::MODE_READ, 0, kRegion, false));
+  EXPECT_EQ(f.ComputeChecksum(), 0xFF);
+  EXPECT_TRUE(f.Close());
+}
+
+TEST_F(SaveCard, SeekMovesInsideTheRegionOnly) {
+  ASSERT_TRUE(EEPROM_File::Init(kCard));
+  EEPROM_File f;
+  ASSERT_TRUE(f.Open(EEPROM_File::MODE_READWRITE, 0, 100, false));
+  const struct {
+    u32 start, offset, origin, expected;
+    bool refused;
+  } cases[] = {
+      {50, 10, 0, 10, false},  {50, 0, 1, 99, false},   {50, 99, 1, 0, false},  {50, 100, 1, 50, true},
+      {50, 5, 2, 55, false},   {50, (u32)-20, 2, 30, false}, {50, (u32)-51, 2, 50, true},
+      {50, 50, 2, 100, false}, {50, 51, 2, 50, true},   {50, 101, 0, 50, true}, {50, 7, 3, 50, false},
+  };
+  for (const auto& c : cases) {
+    AssertRecorder asserts;
+    f.Seek(c.start, 0);
+    EXPECT_EQ(f.Seek(c.offset, c.origin), c.expected) << c.offset << " from " << c.origin;
+    EXPECT_EQ(f.Tell(), c.expected);
+    EXPECT_EQ(asserts.count(), c.refused ? 1u : 0u) << c.offset << " from " << c.origin;
+  }
+  // Origin 1 with offset 0 is the checksum byte.
+  f.Seek(0, 1);
+  EXPECT_EQ(f.Read8(), f.GetBuffer()[99]);
+}
+
+TEST_F(SaveCard, MisuseIsRefusedWithoutMovingAnything) {
+  ASSERT_TRUE(EEPROM_File::Init(kCard));
+  EEPROM_File f;
+  u8 bytes[16] = {};
+  {
+    AssertRecorder asserts;
+    EXPECT_FALSE(f.Read(bytes, 1));
+    EXPECT_FALSE(f.Write(bytes, 1));
+    EXPECT_FALSE(f.Close());
+    EXPECT_EQ(f.ComputeChecksum(), 0);
+    EXPECT_EQ(f.Seek(3, 0), 0u);
+    ASSERT_EQ(asserts.count(), 5u);
+    for (const AssertRecord& r : asserts.records()) EXPECT_EQ(r.msg, "EEPROM_File NOT OPEN!");
+  }
+  {
+    AssertRecorder asserts;
+    EXPECT_FALSE(f.Open(EEPROM_File::MODE_READ, 0, 0, false));          // no bytes
+    EXPECT_FALSE(f.Open(EEPROM_File::MODE_READ, kCard, 1, false));      // starts past the card
+    EXPECT_FALSE(f.Open(EEPROM_File::MODE_WRITE, kCard - 10, 11, false));  // ends past it
+    EXPECT_FALSE(f.Open(7, 0, 10, false));                               // no such mode
+    EXPECT_EQ(asserts.count(), 4u);
+    EXPECT_FALSE(f.Open(EEPROM_File::MODE_CLOSED, 0, 10, false));
+    EXPECT_FALSE(f.IsOpen());
+  }
+  ASSERT_TRUE(f.Open(EEPROM_File::MODE_WRITE, 0, 16, false));
+  {
+    AssertRecorder asserts;
+    ASSERT_TRUE(f.Write(bytes, 10));
+    EXPECT_FALSE(f.Write(bytes, 7));  // past the region
+    EXPECT_FALSE(f.ClearSegment(7));
+    EXPECT_EQ(f.Tell(), 10u);
+    EXPECT_FALSE(f.Read(bytes, 1));  // a write-only open: refused, not reported
+    EXPECT_EQ(f.Tell(), 10u);
+    EXPECT_EQ(asserts.count(), 2u);
+    EXPECT_FALSE(f.Erase(10, 0));  // needs a closed object
+    EXPECT_EQ(asserts.count(), 3u);
+  }
+  f.Abandon();
+  {
+    AssertRecorder asserts;
+    EXPECT_FALSE(f.Erase(0, 0));
+    EXPECT_FALSE(EEPROM_File::DoWrite(bytes, kCard - 6, 4));  // would cover the marker
+    EXPECT_FALSE(EEPROM_File::DoRead(bytes, kCard - 2, 4));   // leaves the card
+    EXPECT_EQ(asserts.count(), 3u);
+  }
+  EXPECT_EQ(CardBytes(), FormattedCard());
+}
+
+// A short read takes nothing into the card: the next write starts from the
+// card as it was, not from the part that arrived.
+TEST_F(SaveCard, ShortReadLeavesTheCardInMemory) {
+  std::vector<u8> card = FormattedCard();
+  PutRegion(card, 0, Pattern(4));
+  WriteCard(card);
+  ASSERT_TRUE(EEPROM_File::Init(kCard));
+  WriteCard(std::vector<u8>(100, 0xAA));
+  u8 tail[4];
+  EXPECT_FALSE(EEPROM_File::DoRead(tail, kCard - 4, 4));
+  const std::vector<u8> three = Pattern(9);
+  ASSERT_TRUE(EEPROM_File::DoWrite(three.data(), 2 * kRegion, 16));
+  std::vector<u8> expected = card;
+  std::copy(three.begin(), three.begin() + 16, expected.begin() + 2 * kRegion);
+  EXPECT_EQ(CardBytes(), expected);
+}
+
+// Nothing is written once the file on disk lost its marker or went away.
+TEST_F(SaveCard, CloseWritesOnlyOverAMarkedCard) {
+  ASSERT_TRUE(EEPROM_File::Init(kCard));
+  std::vector<u8> unmarked = FormattedCard();
+  unmarked[kCard - 4] = 'X';
+  EEPROM_File f;
+  for (bool removed : {false, true}) {
+    SCOPED_TRACE(removed ? "removed" : "unmarked");
+    if (removed)
+      ::unlink(cardPath_.c_str());
+    else
+      WriteCard(unmarked);
+    LogRecorder log;
+    ASSERT_TRUE(f.Open(EEPROM_File::MODE_WRITE, 0, kRegion, false));
+    EXPECT_FALSE(f.Close());
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_EQ(CardBytes(), removed ? std::vector<u8>() : unmarked);
+    EXPECT_TRUE(log.Contains(removed ? "cannot read the save card" : "has lost its marker", 'E'));
+  }
+  EXPECT_EQ(FolderListing(tmp_.path), "");
+}
+
+// A write that does not reach the disk changes neither the file nor the
+// card in memory: a later save does not carry the failed one's bytes.
+TEST_F(SaveCard, FailedWriteChangesNothing) {
+  ASSERT_TRUE(EEPROM_File::Init(kCard));
+  EEPROM_File f;
+  const std::vector<u8> lost = Pattern(11), kept = Pattern(12);
+  EEPROM_File::SetCardWriter(&FailingWriter);
+  ASSERT_TRUE(f.Open(EEPROM_File::MODE_WRITE, 0, kRegion, false));
+  ASSERT_TRUE(f.Write(lost.data(), kRegion));
+  EXPECT_FALSE(f.Close());
+  EXPECT_EQ(CardBytes(), FormattedCard());
+  EEPROM_File::SetCardWriter(nullptr);
+  ASSERT_TRUE(f.Open(EEPROM_File::MODE_WRITE, kRegion, kRegion, false));
+  ASSERT_TRUE(f.Write(kept.data(), kRegion));
+  ASSERT_TRUE(f.Close());
+  std::vector<u8> expected = FormattedCard();
+  PutRegion(expected, 1, kept);
+  EXPECT_EQ(CardBytes(), expected);
+}
+
+// On a full disk a save fails with a line naming the card and the reason,
+// and leaves the previous card and nothing else in the folder.
+TEST_F(SaveCard, FullDiskKeepsThePreviousCard) {
+  std::vector<u8> card = FormattedCard();
+  PutRegion(card, 2, Pattern(21));
+  const FullDiskRun run = RunOnFullDisk(
+      FULL_DISK_FSIZE, 4096,
+      [&](const std::string&, const std::string& scratch) -> std::string {
+        EEPROM_File::SetFileName(("host:" + scratch + "/Dorvelkin.sav").c_str());
+        if (!EEPROM_File::Init(kCard)) return "the card did not load";
+        LogRecorder log;
+        EEPROM_File f;
+        if (!f.Open(EEPROM_File::MODE_WRITE, 0, kRegion, false) || !f.Write(Pattern(22).data(), kRegion))
+          return "the region did not open";
+        if (f.Close()) return "the save claimed success";
+        if (ReadFile(scratch + "/Dorvelkin.sav") != card) return "the card changed";
+        if (FolderListing(scratch) != "Dorvelkin.sav") return "left in the folder: " + FolderListing(scratch);
+        if (!log.Contains("Save card not written: " + scratch + "/Dorvelkin.sav", 'E') ||
+            !log.Contains(FullDiskReason(FULL_DISK_FSIZE), 'E'))
+          return "no error line naming the card and the reason";
+        return "";
+      },
+      [&](const std::string& scratch) { WriteFile(scratch + "/Dorvelkin.sav", card); });
+  ASSERT_TRUE(run.available);
+  EXPECT_EQ(run.failure, "");
+}
