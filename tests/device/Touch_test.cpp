@@ -223,13 +223,13 @@ TEST(TouchHostHooksTest, OnlyTheScreenTakingPointerInputSeesTouches) {
   const s32 saved = Process_GetScreen(PROCESS_SELECT_CURRENT);
   const s32 p[2] = {0, 0};
   RTouch::UpdateFromMouse(p, true);
-  Process_SetScreen(1);
+  Process_SetCurrentScreen(1);
   EXPECT_FALSE(RTouch::IsTouching());
-  Process_SetScreen(0);
+  Process_SetCurrentScreen(0);
   EXPECT_TRUE(RTouch::IsTouching());
   EXPECT_EQ(RTouch::GetX(), -320);
   EXPECT_EQ(RTouch::GetY(), 240);
-  Process_SetScreen(saved);
+  Process_SetCurrentScreen(saved);
 }
 
 }  // namespace
