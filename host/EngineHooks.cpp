@@ -1,13 +1,33 @@
 #include "host/EngineHooks.h"
 
 #include "engine/core/DirTools.h"
+#include "engine/device/PhotoCam.h"
 #include "engine/render/BlueRoses.h"
+#include "engine/render/RTexture.h"
+#include "engine/render/ScreenMapping.h"
 #include "engine/scene/SceneHooks.h"
 #include "host/ProgressStatusBar.h"
 #include "host/QGLViewBase.h"
 
+namespace {
+
+// The camera's frames go into the game's texture through the renderer, and
+// its face rectangles are measured on the logical screen, as the touch point.
+void UploadCameraFrame(RTexture* texture, const void* pixels, s32 width, s32 height) {
+  texture->Upload(pixels, width, height);
+}
+
+void CameraScreenSize(s32* width, s32* height) {
+  *width = BlueRoses::GetLogicalWidth();
+  *height = BlueRoses::GetLogicalHeight();
+}
+
+}  // namespace
+
 void InstallEngineHooks() {
   SetDirToolsAbortQuestion(&ProgressStatusBar::IsAbortRequested);
   BlueRoses::SetStartHook(&QGLViewBase::ClearCurrentView);
+  PhotoCam::SetTextureUploader(&UploadCameraFrame);
+  PhotoCam::SetScreenSizeQuery(&CameraScreenSize);
   InstallSceneHooks();
 }
