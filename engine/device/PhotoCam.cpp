@@ -1,6 +1,9 @@
 #include "engine/device/PhotoCam.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -127,7 +130,11 @@ struct PhotoCam::State {
 
   bool OpenSource();
   void ReleaseSource();
+  // Takes the source's next frame into the working image; false without one.
   bool CaptureFrame();
+  // Converts the working image into the shown frame (skipped when a buffer
+  // cannot be allocated).
+  void Publish();
   void DetectFace();
   bool LoadCascade();
   static u32 ThreadMain(uintptr_t arg);
@@ -139,6 +146,10 @@ bool PhotoCam::State::OpenSource() {
   isStill = isFile = false;
   try {
     if (!path.empty()) {
+      if (::access(path.c_str(), R_OK) != 0) {
+        LogError(LOG_DEVICES, "PhotoCam: %s: cannot open the file: %s", path.c_str(), std::strerror(errno));
+        return false;
+      }
       if (cv::haveImageReader(path)) {
         still = cv::imread(path, cv::IMREAD_COLOR);
         if (still.empty()) {
@@ -147,7 +158,9 @@ bool PhotoCam::State::OpenSource() {
         }
         isStill = true;
       } else {
-        if (!capture.open(path)) {
+        // Files go to the FFmpeg reader only: the other back-ends probe
+        // devices and plug-ins for any name they are given.
+        if (!capture.open(path, cv::CAP_FFMPEG)) {
           LogError(LOG_DEVICES, "PhotoCam: %s: cannot open the video", path.c_str());
           return false;
         }
@@ -219,15 +232,19 @@ bool PhotoCam::State::CaptureFrame() {
     LogError(LOG_DEVICES, "PhotoCam: taking a frame: %s", e.what());
     return false;
   }
-  haveFrame = true;
   // The working image for the face search: the frame itself at 320 x 240.
   if (image != &scaled) scaled = *image;
+  Publish();
+  haveFrame = true;  // only now, so that a frame seen is a frame to upload
+  return true;
+}
 
+void PhotoCam::State::Publish() {
   if (!internal) internal.reset(new (std::nothrow) u8[kPixels * 4]);
   if (!internal) {
     if (!allocationReported) LogError(LOG_DEVICES, "PhotoCam: out of memory for a frame");
     allocationReported = true;
-    return true;
+    return;
   }
   // Rows come top down; the texture wants the bottom row first, mirrored:
   // output pixel k is input pixel kPixels - 1 - k.
@@ -246,10 +263,9 @@ bool PhotoCam::State::CaptureFrame() {
   if (!cached) {
     if (!allocationReported) LogError(LOG_DEVICES, "PhotoCam: out of memory for a frame");
     allocationReported = true;
-    return true;
+    return;
   }
   std::memcpy(cached.get(), internal.get(), kPixels * 4);
-  return true;
 }
 
 bool PhotoCam::State::LoadCascade() {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/render/AviWriter.h"
 #include "engine/render/RImage.h"
 #include "host/EngineHooks.h"
 #include "tests/support/DataRootScope.h"
@@ -112,6 +113,27 @@ std::vector<u8> EncodeBmp(const std::vector<u8>& rgba, s32 w, s32 h, s32 factor)
   return out;
 }
 
+// An uncompressed AVI of frames copies of an RGBA picture (bottom row first),
+// each pixel repeated factor times in both directions.
+bool WriteAvi(const std::string& path, const std::vector<u8>& rgba, s32 w, s32 h, s32 factor, int frames) {
+  const s32 ow = w * factor, oh = h * factor;
+  std::vector<u8> bgrx(size_t(ow) * oh * 4);
+  for (s32 y = 0; y < oh; ++y)
+    for (s32 x = 0; x < ow; ++x) {
+      const u8* p = &rgba[(size_t(y / factor) * w + x / factor) * 4];
+      u8* q = &bgrx[(size_t(y) * ow + x) * 4];
+      q[0] = p[2];
+      q[1] = p[1];
+      q[2] = p[0];
+      q[3] = 0;
+    }
+  AviWriter avi;
+  if (!avi.Open(("host:" + path).c_str(), u32(ow), u32(oh), 30, AviWriter::AVI_UNCOMPRESSED)) return false;
+  for (int i = 0; i < frames; ++i)
+    if (avi.WriteFrame(bgrx.data()) != 1) return false;
+  return avi.Close();
+}
+
 PhotoCamParams Params(bool faceDetect) {
   PhotoCamParams p;
   p.faceDetect = faceDetect ? 1 : 0;
@@ -153,8 +175,9 @@ class PhotoCamTest : public ::testing::Test {
 };
 
 TEST_F(PhotoCamTest, FramesReachTheTextureUprightAndMirroredFromAnySize) {
-  // The 320 x 240 picture, and a 640 x 480 copy of it that is scaled down
-  // to the same frame; the face found is the same in both.
+  // The 320 x 240 picture, a 640 x 480 copy of it that is scaled down to
+  // the same frame, and a video of three such copies (played round, frame
+  // after frame); the face found is the same in all.
   TempDir tmp;
   const std::string large = tmp.At("astronaut640.bmp");
   tmp.Write("astronaut640.bmp", EncodeBmp(LoadWithEngine(kAstronaut), kW, kH, 2));
@@ -162,9 +185,11 @@ TEST_F(PhotoCamTest, FramesReachTheTextureUprightAndMirroredFromAnySize) {
   ASSERT_FALSE(LoadWithEngine(large, &lw, &lh).empty());
   ASSERT_EQ(lw, 640);
   ASSERT_EQ(lh, 480);
+  const std::string video = tmp.At("astronaut.avi");
+  ASSERT_TRUE(WriteAvi(video, LoadWithEngine(kAstronaut), kW, kH, 2, 3));
 
   s16 firstRect[4] = {0, 0, 0, 0};
-  for (const std::string& source : {kAstronaut, large}) {
+  for (const std::string& source : {kAstronaut, large, video}) {
     SCOPED_TRACE(source);
     PhotoCam::SetSource(source.c_str());
     PhotoCam cam;
@@ -183,6 +208,12 @@ TEST_F(PhotoCamTest, FramesReachTheTextureUprightAndMirroredFromAnySize) {
     EXPECT_EQ(g_uploads.width, kW);
     EXPECT_EQ(g_uploads.height, kH);
     EXPECT_TRUE(g_uploads.pixels == expected);
+    g_uploads = Uploads();
+    for (int frame = 0; frame < 4; ++frame) {  // a still keeps its frame; a video starts again
+      ASSERT_TRUE(cam.CaptureOnce()) << frame;
+      cam.UpdateTexture();
+      EXPECT_TRUE(g_uploads.pixels == expected) << frame;
+    }
     g_uploads = Uploads();
 
     s16 rect[4];
