@@ -3,6 +3,7 @@
 #include "engine/core/DirTools.h"
 #include "engine/device/PhotoCam.h"
 #include "engine/render/BlueRoses.h"
+#include "engine/render/DebugOverlay.h"
 #include "engine/render/RTexture.h"
 #include "engine/render/ScreenMapping.h"
 #include "engine/scene/SceneHooks.h"
@@ -22,6 +23,8 @@ void CameraScreenSize(s32* width, s32* height) {
   *height = BlueRoses::GetLogicalHeight();
 }
 
+void CameraDebugLine(const char* line) { DebugOverlay::Print("%s", line); }
+
 }  // namespace
 
 void InstallEngineHooks() {
@@ -29,5 +32,6 @@ void InstallEngineHooks() {
   BlueRoses::SetStartHook(&QGLViewBase::ClearCurrentView);
   PhotoCam::SetTextureUploader(&UploadCameraFrame);
   PhotoCam::SetScreenSizeQuery(&CameraScreenSize);
+  PhotoCam::SetDebugLinePrinter(&CameraDebugLine);
   InstallSceneHooks();
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,7 @@ struct Shared {
   std::mutex lock;
   PhotoCam::TextureUploader uploader = nullptr;
   PhotoCam::ScreenSizeQuery screenSize = nullptr;
+  PhotoCam::DebugLinePrinter debugLine = nullptr;
   std::string source;
 };
 
@@ -61,6 +63,12 @@ void LogicalScreenSize(s32* width, s32* height) {
     *width = GetScreenWidth(GetPlatform());
     *height = GetScreenHeight(GetPlatform());
   }
+}
+
+PhotoCam::DebugLinePrinter DebugPrinter() {
+  Shared& g = Globals();
+  std::lock_guard<std::mutex> hold(g.lock);
+  return g.debugLine;
 }
 
 s16 ToS16(f64 v) {
@@ -445,6 +453,13 @@ bool PhotoCam::GetFaceCenter(s32* x, s32* y) const {
   const bool found = GetFaceRect(r);
   *x = (r[2] - r[0]) / 2 + r[0];
   *y = (r[3] - r[1]) / 2 + r[1];
+  if (DebugLinePrinter printer = DebugPrinter()) {
+    char line[64];
+    std::snprintf(line, sizeof line, "FaceDetect Rect %d,%d,%d,%d", r[0], r[1], r[2], r[3]);
+    printer(line);
+    std::snprintf(line, sizeof line, "FaceDetect center %d,%d", static_cast<int>(*x), static_cast<int>(*y));
+    printer(line);
+  }
   return found;
 }
 
@@ -466,6 +481,12 @@ void PhotoCam::SetScreenSizeQuery(ScreenSizeQuery query) {
   Shared& g = Globals();
   std::lock_guard<std::mutex> hold(g.lock);
   g.screenSize = query;
+}
+
+void PhotoCam::SetDebugLinePrinter(DebugLinePrinter printer) {
+  Shared& g = Globals();
+  std::lock_guard<std::mutex> hold(g.lock);
+  g.debugLine = printer;
 }
 
 void PhotoCam::SetSource(const char* hostPath) {

@@ -89,6 +89,8 @@ class PhotoCam {
   // Whether a face was found, and its rectangle {left, top, right, bottom}.
   bool GetFaceRect(s16 rect[4]) const;
   // The middle of the face rectangle (integer halves); false without a face.
+  // Both go to the debug overlay: "FaceDetect Rect %d,%d,%d,%d" and
+  // "FaceDetect center %d,%d".
   bool GetFaceCenter(s32* x, s32* y) const;
 
   // Replaces a texture's picture with width x height RGBA pixels (the
@@ -99,6 +101,9 @@ class PhotoCam {
   // renderer installs it; without it, the platform's screen size).
   typedef void (*ScreenSizeQuery)(s32* width, s32* height);
   static void SetScreenSizeQuery(ScreenSizeQuery query);
+  // Shows one line on the debug overlay (the renderer installs it).
+  typedef void (*DebugLinePrinter)(const char* line);
+  static void SetDebugLinePrinter(DebugLinePrinter printer);
   // The capture source for cameras opened after the call: a host path of a
   // still image or a video file; null or "" for the camera of the index.
   static void SetSource(const char* hostPath);

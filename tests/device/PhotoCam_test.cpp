@@ -45,6 +45,9 @@ void RecordUpload(RTexture* texture, const void* pixels, s32 width, s32 height) 
   ++g_uploads.count;
 }
 
+std::vector<std::string> g_debugLines;
+void RecordDebugLine(const char* line) { g_debugLines.push_back(line); }
+
 void ScreenSize(s32* w, s32* h) {
   *w = g_screenW;
   *h = g_screenH;
@@ -157,6 +160,8 @@ class PhotoCamTest : public ::testing::Test {
     g_screenH = 480;
     PhotoCam::SetTextureUploader(&RecordUpload);
     PhotoCam::SetScreenSizeQuery(&ScreenSize);
+    PhotoCam::SetDebugLinePrinter(&RecordDebugLine);
+    g_debugLines.clear();
     PhotoCam::SetSource(kAstronaut.c_str());
     expected = Mirrored(LoadWithEngine(kAstronaut), kW, kH);
     ASSERT_EQ(expected.size(), size_t(kW) * kH * 4);
@@ -274,6 +279,11 @@ TEST_F(PhotoCamTest, AFaceCentredInThePictureHasItsCentreNearTheScreenCentre) {
   const s32 faceW = r[2] - r[0], faceH = r[1] - r[3];
   EXPECT_LE(std::abs(cx), faceW / 10) << cx;
   EXPECT_LE(std::abs(cy), faceH / 6) << cy;
+  // Both shown on the debug overlay.
+  char rectLine[64], centreLine[64];
+  std::snprintf(rectLine, sizeof rectLine, "FaceDetect Rect %d,%d,%d,%d", r[0], r[1], r[2], r[3]);
+  std::snprintf(centreLine, sizeof centreLine, "FaceDetect center %d,%d", int(cx), int(cy));
+  EXPECT_EQ(g_debugLines, (std::vector<std::string>{rectLine, centreLine}));
 }
 
 TEST_F(PhotoCamTest, DetectionRunsOnlyWhenSwitchedOnAndAskedFor) {
