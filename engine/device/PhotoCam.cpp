@@ -71,6 +71,16 @@ PhotoCam::DebugLinePrinter DebugPrinter() {
   return g.debugLine;
 }
 
+// An OpenCV error as one line: its description without the decorations
+// (what() spans lines).
+std::string Reason(const cv::Exception& e) {
+  std::string text = e.err.empty() ? std::string("OpenCV error") : e.err;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
 s16 ToS16(f64 v) {
   if (v > 32767.0) return 32767;
   if (v < -32768.0) return -32768;
@@ -185,7 +195,7 @@ bool PhotoCam::State::OpenSource() {
     }
   } catch (const cv::Exception& e) {
     LogError(LOG_DEVICES, "PhotoCam: %s: cannot open the source: %s", path.empty() ? "camera 0" : path.c_str(),
-             e.what());
+             Reason(e).c_str());
     capture.release();
     still.release();
     return false;
@@ -198,7 +208,7 @@ void PhotoCam::State::ReleaseSource() {
   try {
     capture.release();
   } catch (const cv::Exception& e) {
-    LogError(LOG_DEVICES, "PhotoCam: releasing the source: %s", e.what());
+    LogError(LOG_DEVICES, "PhotoCam: releasing the source: %s", Reason(e).c_str());
   }
   still.release();
   frame.release();
@@ -237,7 +247,7 @@ bool PhotoCam::State::CaptureFrame() {
       image = &scaled;
     }
   } catch (const cv::Exception& e) {
-    LogError(LOG_DEVICES, "PhotoCam: taking a frame: %s", e.what());
+    LogError(LOG_DEVICES, "PhotoCam: taking a frame: %s", Reason(e).c_str());
     return false;
   }
   // The working image for the face search: the frame itself at 320 x 240.
@@ -284,14 +294,20 @@ bool PhotoCam::State::LoadCascade() {
     LogError(LOG_DEVICES, "PhotoCam: %s: no host path; face detection off", kCascadeName);
     return false;
   }
+  if (::access(path.c_str(), R_OK) != 0) {
+    LogError(LOG_DEVICES, "PhotoCam: %s: cannot open the face cascade: %s; face detection off", path.c_str(),
+             std::strerror(errno));
+    return false;
+  }
   try {
     cascadeLoaded = cascade.load(path) && !cascade.empty();
   } catch (const cv::Exception& e) {
-    LogError(LOG_DEVICES, "PhotoCam: %s: %s; face detection off", path.c_str(), e.what());
+    LogError(LOG_DEVICES, "PhotoCam: %s: not a face cascade (%s); face detection off", path.c_str(),
+             Reason(e).c_str());
     return false;
   }
   if (!cascadeLoaded)
-    LogError(LOG_DEVICES, "PhotoCam: %s: missing or not a face cascade; face detection off", path.c_str());
+    LogError(LOG_DEVICES, "PhotoCam: %s: not a face cascade; face detection off", path.c_str());
   return cascadeLoaded;
 }
 
@@ -305,7 +321,7 @@ void PhotoCam::State::DetectFace() {
   try {
     cascade.detectMultiScale(scaled, faces, 1.1, 3, 0, cv::Size(20, 20));
   } catch (const cv::Exception& e) {
-    LogError(LOG_DEVICES, "PhotoCam: face detection failed: %s; face detection off", e.what());
+    LogError(LOG_DEVICES, "PhotoCam: face detection failed: %s; face detection off", Reason(e).c_str());
     faceDetectOn = false;
     return;
   }
