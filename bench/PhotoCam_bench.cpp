@@ -2,9 +2,12 @@
 // 320 x 240 astronaut picture taken from its source, converted to the
 // texture's pixels and published, then searched for a face. The counter
 // "of_frame_period" is the time of one frame's work over the 33 ms frame
-// period (the aim is at most a third). The variant without the face search
+// period (the aim is at most a third); "cpu_ms_all_threads" the processor
+// time it takes on all threads. The variant without the face search
 // shows what the conversion alone costs.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <string>
@@ -13,6 +16,12 @@
 #include "engine/device/PhotoCam.h"
 
 namespace {
+
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 void FrameWork(benchmark::State& state, bool faceDetect) {
   const std::string source = std::string(DVK_TEST_DATA_DIR) + "/camera/astronaut.bmp";
@@ -31,11 +40,15 @@ void FrameWork(benchmark::State& state, bool faceDetect) {
     } else if (s32 x, y; faceDetect && !cam.GetFaceCenter(&x, &y)) {
       state.SkipWithError("no face found (is the fixture cascade built?)");
     } else {
+      const double cpuStart = ProcessCpuMs();
       const auto start = std::chrono::steady_clock::now();
       for (auto _ : state) benchmark::DoNotOptimize(cam.CaptureOnce());
       const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
-      state.counters["of_frame_period"] =
-          spent.count() / static_cast<double>(state.iterations()) / PhotoCam::kFramePeriodMs;
+      const double frames = static_cast<double>(state.iterations());
+      state.counters["of_frame_period"] = spent.count() / frames / PhotoCam::kFramePeriodMs;
+      // The processor time of every thread per frame (OpenCV searches on
+      // worker threads; their spinning while they wait counts too).
+      state.counters["cpu_ms_all_threads"] = (ProcessCpuMs() - cpuStart) / frames;
     }
   }
   PhotoCam::SetSource(nullptr);
