@@ -2,7 +2,8 @@
 // PhotoCam: the player's webcam picture on a texture, and a face found in it.
 //
 // A capture thread grabs a frame every 33 ms from the source (camera 0, or a
-// still image or video file set with SetSource), brings it to 320 x 240
+// still image or video file set with SetSource; a still gives its one frame
+// every time, a video starts again at its end), brings it to 320 x 240
 // (nearest neighbour), converts it to 32-bit pixels and, while face detection
 // is on, runs the frontal-face Haar cascade ("/haarcascade_frontalface_alt.xml"
 // in the data root) over it. The game uploads the latest frame into its
