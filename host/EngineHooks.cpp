@@ -1,8 +1,11 @@
 #include "host/EngineHooks.h"
 
 #include "engine/core/DirTools.h"
+#include "engine/device/PhotoCam.h"
 #include "engine/device/Touch.h"
 #include "engine/render/BlueRoses.h"
+#include "engine/render/DebugOverlay.h"
+#include "engine/render/RTexture.h"
 #include "engine/render/RenderScreen.h"
 #include "engine/render/ScreenMapping.h"
 #include "engine/scene/ProcessManager.h"
@@ -23,11 +26,27 @@ void LogicalScreenSize(s32 size[2]) {
   size[1] = BlueRoses::GetLogicalHeight();
 }
 
+// The camera's frames go into the game's texture through the renderer, and
+// its face rectangles are measured on the logical screen, as the touch point.
+void UploadCameraFrame(RTexture* texture, const void* pixels, s32 width, s32 height) {
+  texture->Upload(pixels, width, height);
+}
+
+void CameraScreenSize(s32* width, s32* height) {
+  *width = BlueRoses::GetLogicalWidth();
+  *height = BlueRoses::GetLogicalHeight();
+}
+
+void CameraDebugLine(const char* line) { DebugOverlay::Print("%s", line); }
+
 }  // namespace
 
 void InstallEngineHooks() {
   SetDirToolsAbortQuestion(&ProgressStatusBar::IsAbortRequested);
   BlueRoses::SetStartHook(&QGLViewBase::ClearCurrentView);
+  PhotoCam::SetTextureUploader(&UploadCameraFrame);
+  PhotoCam::SetScreenSizeQuery(&CameraScreenSize);
+  PhotoCam::SetDebugLinePrinter(&CameraDebugLine);
   InstallSceneHooks();
   static const TouchHooks kTouch = {CurrentScreenTakesTouch, Process_IsIdle, DrawnScreenSize, LogicalScreenSize};
   RTouch::SetHooks(&kTouch);

@@ -239,9 +239,34 @@ void RTexture::SetPixels(const void* pixels) {
 
 void RTexture::Upload(const void* pixels, s32 width, s32 height) {
   u32 id = GetGLTexture();
-  if (!id || !pixels) return;
+  if (!id || !pixels || width <= 0 || height <= 0) return;
+  const s32 canvasW = m_image->canvasWidth, canvasH = m_image->canvasHeight;
+  std::vector<u8> fitted;
+  if (width > canvasW || height > canvasH) {
+    // More pixels than the texture holds (a camera frame on a small menu
+    // texture): the picture is resampled (nearest neighbour) to the area the
+    // texture shows, its picture size within the canvas.
+    const s32 w = m_image->width && m_image->width <= canvasW ? m_image->width : canvasW;
+    const s32 h = m_image->height && m_image->height <= canvasH ? m_image->height : canvasH;
+    if (w <= 0 || h <= 0) return;
+    fitted.resize(static_cast<size_t>(w) * h * 4);
+    const u8* src = static_cast<const u8*>(pixels);
+    for (s32 y = 0; y < h; ++y) {
+      const u8* srcRow = src + static_cast<size_t>(static_cast<s64>(y) * height / h) * width * 4;
+      u8* dst = fitted.data() + static_cast<size_t>(y) * w * 4;
+      for (s32 x = 0; x < w; ++x)
+        std::memcpy(dst + x * 4, srcRow + static_cast<size_t>(static_cast<s64>(x) * width / w) * 4, 4);
+    }
+    pixels = fitted.data();
+    width = w;
+    height = h;
+  }
+  GLint alignment = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);  // RGBA rows are whole words
   glBindTexture(GL_TEXTURE_2D, id);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 }
 
 void RTexture::SetFrameRate(f32 framesPerSecond) {

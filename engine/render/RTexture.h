@@ -54,7 +54,11 @@ class RTexture {
   // Copies the source's current frame (and palette) into this one's.
   bool Copy(const RTexture& source);
   void SetPixels(const void* pixels);
-  // Replaces level 0 of the current frame's GL texture with RGBA pixels.
+  // Replaces level 0 of the current frame's GL texture with RGBA pixels (the
+  // bottom row first), from its lower left corner. Pixels that do not fit in
+  // the GL texture are resampled (nearest neighbour) to the picture's size,
+  // so a large frame fills a small texture's picture. Nothing happens before
+  // the GL texture is made.
   void Upload(const void* pixels, s32 width, s32 height);
 
   void SetFrameRate(f32 framesPerSecond);
