@@ -168,6 +168,7 @@ void SampleSource::Stop() { recording = false; }
 s32 SampleSource::Read(s16* out, s32 maxSamples) {
   if (!recording || maxSamples < 0) return -1;
   u64 limit = position + static_cast<u64>(maxSamples);
+  if (options.maxRead) limit = std::min<u64>(limit, position + options.maxRead);
   if (options.paced) {
     const auto elapsed = std::chrono::steady_clock::now() - startTime;
     const u64 due = static_cast<u64>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()) *

@@ -18,7 +18,8 @@
 //                    microphone would, or -1 when built with endless off.
 //                    Paced, it gives no more than real time at its rate has
 //                    recorded since Start; unpaced, every Read gives all it
-//                    is asked for.
+//                    is asked for. A largest read may be set, as a
+//                    microphone gives only what has arrived.
 //
 // Opening fails with null and one error (LOG_DEVICES) naming the device or
 // the file and the reason. A source is used by one thread at a time; the
@@ -56,6 +57,7 @@ class SampleSource : public AudioSource {
   struct Options {
     bool paced = false;   // no faster than real time
     bool endless = true;  // silence after the last sample, else -1
+    u32 maxRead = 0;      // when not 0: at most this many samples a Read
   };
 
   SampleSource(std::vector<s16> samples, u32 rate, const Options& options);

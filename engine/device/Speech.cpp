@@ -394,6 +394,7 @@ bool RSpeech::BuildDictionary(const Array<Hash>* words) {
   static bool messagesRouted = false;
   if (!messagesRouted) {
     err_set_callback(&SphinxMessage, nullptr);
+    err_set_logfp(nullptr);  // nor its tables of settings
     messagesRouted = true;
   }
   s.abort = true;
@@ -436,7 +437,6 @@ bool RSpeech::RecogStart(bool duck) {
                         : !s.threadRunning                ? "RSpeech::RecogStart() no recognition thread"
                                                           : nullptr;
   if (duck) ApplyOutputGain(DUCKED_GAIN);
-  StatusSet(STATUS_LISTENING);
   if (!failure && !s.source->Start()) failure = "RSpeech::RecogStart() the microphone does not start";
   if (failure) {
     LogError(LOG_DEVICES, "%s", failure);
@@ -446,6 +446,9 @@ bool RSpeech::RecogStart(bool duck) {
     s.result = RESULT_ERROR;
     return false;
   }
+  // A new attempt: bits of an earlier one that was never polled go.
+  StatusClear(STATUS_ALL);
+  StatusSet(STATUS_LISTENING);
   {
     RMutexLock params(s.paramLock);
     s.hypothesis = "";
