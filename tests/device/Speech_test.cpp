@@ -290,6 +290,26 @@ TEST_F(SpeechTest, WithoutModelsOrMicrophoneAnAttemptGivesError) {
   }
 }
 
+// The OpenAL microphone, where the machine has one; without one (as under
+// the null sound driver of the test runs) Init fails as for any missing
+// microphone. Either way an attempt ends cleanly.
+TEST_F(SpeechTest, TheMicrophoneOpensOrInitFailsCleanly) {
+  LogRecorder log;
+  if (RSpeech::Init(&words)) {
+    EXPECT_TRUE(RSpeech::IsMicReady());
+    EXPECT_TRUE(log.Contains("RSpeech::Init() Microphone initialized.", 'I'));
+    ASSERT_TRUE(RSpeech::RecogStart(false));
+    EXPECT_TRUE(RSpeech::RecogStop(false));
+    EXPECT_EQ(RSpeech::RecogCheck(false), RSpeech::RESULT_IDLE);
+  } else {
+    EXPECT_FALSE(RSpeech::IsMicReady());
+    EXPECT_TRUE(log.Contains("no capture device opens at 16000 Hz mono 16-bit", 'E'));
+    EXPECT_TRUE(log.Contains("RSpeech::Init() Microphone device initialization failed", 'E'));
+    EXPECT_FALSE(RSpeech::RecogStart(false));
+    EXPECT_EQ(RSpeech::RecogCheck(false), RSpeech::RESULT_ERROR);
+  }
+}
+
 TEST_F(SpeechTest, InitRefusesAnEmptyWordList) {
   LogRecorder log;
   Array<Hash> none;
