@@ -2,7 +2,9 @@
 // The host's start-up wiring of the engine: every question a lower layer asks
 // a higher one is answered through a hook installed here, before the
 // renderer starts. The directory tools ask the progress bar whether to abort,
-// the renderer's start makes the views forget the current one, and the scene
-// runtime installs its screen slots and actor placement into the renderer.
+// the renderer's start makes the views forget the current one, the speech
+// recogniser's thread writes its progress on the debug overlay's log, and the
+// scene runtime installs its screen slots and actor placement into the
+// renderer.
 // Calling it again changes nothing.
 void InstallEngineHooks();

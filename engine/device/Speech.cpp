@@ -74,6 +74,7 @@ struct SpeechState {
   std::unique_ptr<AudioSource> source;
   bool attemptOpen = false;  // between RecogStart and RecogStop
 
+  std::atomic<RSpeech::ProgressLog> progress{nullptr};
   std::atomic<bool> micReady{false};
   std::atomic<bool> abort{false};  // the running attempt ends at its next chunk
   std::atomic<bool> quit{false};   // the thread ends
@@ -87,6 +88,12 @@ struct SpeechState {
 SpeechState& S() {
   static SpeechState state;
   return state;
+}
+
+// A progress line of the recognition thread (see SetProgressLog).
+template <typename... Args>
+void Progress(const char* format, Args... args) {
+  if (RSpeech::ProgressLog log = S().progress.load()) log(format, args...);
 }
 
 // ---------------------------------------------------------------------------
@@ -169,7 +176,7 @@ AttemptEnd Listen(SpeechState& s, ps_decoder_t* ps, AudioSource& source, u16& vo
     bool open = false;
     bool Start() {
       open = ps_start_utt(ps) >= 0;
-      if (!open) LogWarning(LOG_DEVICES, "ps_start_utt() failed");
+      if (!open) Progress("ps_start_utt() failed");
       return open;
     }
     void End() {
@@ -189,7 +196,7 @@ AttemptEnd Listen(SpeechState& s, ps_decoder_t* ps, AudioSource& source, u16& vo
     if (s.abort.load()) return AttemptEnd::kAborted;
     const s32 n = source.Read(chunk, RSpeech::CHUNK_SAMPLES);
     if (n < 0) {
-      LogWarning(LOG_DEVICES, "Audio source read failed");
+      Progress("Audio source read failed");
       return AttemptEnd::kFailed;
     }
     if (n == 0) {
@@ -197,7 +204,7 @@ AttemptEnd Listen(SpeechState& s, ps_decoder_t* ps, AudioSource& source, u16& vo
       continue;
     }
     if (ps_process_raw(ps, chunk, static_cast<size_t>(n), FALSE, FALSE) < 0) {
-      LogWarning(LOG_DEVICES, "ps_process_raw() failed");
+      Progress("ps_process_raw() failed");
       return AttemptEnd::kFailed;
     }
     total += static_cast<u64>(n);
@@ -247,11 +254,11 @@ void RunAttempt(SpeechState& s) {
     StatusSet(RSpeech::STATUS_ERROR);
     return;
   }
-  LogInfo(LOG_DEVICES, "Listening...");
+  Progress("Listening...");
   u16 voiceLevel = 0;
   const AttemptEnd end = Listen(s, ps, *source, voiceLevel);
   source->Stop();
-  LogInfo(LOG_DEVICES, "Stopped listening...");
+  Progress("Stopped listening...");
   {
     RMutexLock lock(s.paramLock);
     s.voiceLevel = end == AttemptEnd::kTimedOut ? 0 : voiceLevel;
@@ -272,7 +279,7 @@ void RunAttempt(SpeechState& s) {
   const char* hyp = ps_get_hyp(ps, nullptr);
   const size_t length = hyp ? std::strlen(hyp) : 0;
   const bool oneWord = length > 0 && length < 32 && !std::strchr(hyp, ' ');
-  LogInfo(LOG_DEVICES, "Heard '%s'", hyp ? hyp : "");
+  Progress("Heard '%s'", hyp ? hyp : "");
   {
     RMutexLock lock(s.paramLock);
     s.hypothesis = oneWord ? hyp : "";
@@ -282,7 +289,7 @@ void RunAttempt(SpeechState& s) {
 
 u32 RecognitionThread(uintptr_t) {
   SpeechState& s = S();
-  LogInfo(LOG_DEVICES, "Ready...");
+  Progress("Ready...");
   while (!s.quit.load()) {
     if (!s.events.Wait(kAttemptEvent) || s.quit.load()) break;
     RMutexLock lock(s.decoderLock);
@@ -630,3 +637,6 @@ void RSpeech::SetSilenceTimeout(u32 milliseconds) {
 }
 
 void RSpeech::SetSourceOpener(SourceOpener opener) { S().opener = std::move(opener); }
+
+void RSpeech::SetProgressLog(ProgressLog log) { S().progress = log; }
+RSpeech::ProgressLog RSpeech::GetProgressLog() { return S().progress.load(); }

@@ -130,6 +130,14 @@ class RSpeech {
   typedef std::function<std::unique_ptr<AudioSource>(const char* device, u32 rate)> SourceOpener;
   static void SetSourceOpener(SourceOpener opener);
 
+  // Where the recognition thread's progress lines go ("Ready...",
+  // "Listening...", "Stopped listening...", the word heard, its failures):
+  // the debug overlay's log, installed by the host (a higher layer). None
+  // installed: they are dropped. Called on the recognition thread.
+  typedef void (*ProgressLog)(const char* format, ...);
+  static void SetProgressLog(ProgressLog log);
+  static ProgressLog GetProgressLog();
+
   // The gain of the whole sound output while listening (of 127).
   enum : s32 { DUCKED_GAIN = 32, FULL_GAIN = 127 };
 };

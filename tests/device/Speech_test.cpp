@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,6 +39,46 @@ std::vector<s16> Samples(const char* name) {
   source->Read(out.data(), static_cast<s32>(out.size()));
   return out;
 }
+
+// The recognition thread's progress lines, kept under a lock of their own
+// while a ProgressScope lasts.
+struct ProgressLines {
+  std::mutex lock;
+  std::vector<std::string> lines;
+  static ProgressLines& Get() {
+    static ProgressLines p;
+    return p;
+  }
+  static void Sink(const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::lock_guard<std::mutex> hold(Get().lock);
+    Get().lines.push_back(text);
+  }
+  static bool Contains(const std::string& line) {
+    std::lock_guard<std::mutex> hold(Get().lock);
+    for (const std::string& l : Get().lines)
+      if (l == line) return true;
+    return false;
+  }
+};
+class ProgressScope {
+ public:
+  ProgressScope() : previous_(RSpeech::GetProgressLog()) {
+    {
+      std::lock_guard<std::mutex> hold(ProgressLines::Get().lock);
+      ProgressLines::Get().lines.clear();
+    }
+    RSpeech::SetProgressLog(&ProgressLines::Sink);
+  }
+  ~ProgressScope() { RSpeech::SetProgressLog(previous_); }
+
+ private:
+  RSpeech::ProgressLog previous_;
+};
 
 int CountThreads() {
   int n = 0;
@@ -124,6 +167,7 @@ TEST_F(SpeechTest, OneWordIsMatchedAgainstTheWordListOthersAreUnclear) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.recording);
     LogRecorder log;
+    ProgressScope progress;
     InitWithRecording(c.recording);
     EXPECT_TRUE(RSpeech::IsMicReady());
     ASSERT_TRUE(RSpeech::RecogStart(true));
@@ -138,6 +182,8 @@ TEST_F(SpeechTest, OneWordIsMatchedAgainstTheWordListOthersAreUnclear) {
       EXPECT_EQ(RSpeech::GetMatchText(), nullptr);
     }
     EXPECT_TRUE(log.Contains(c.log)) << c.log;
+    EXPECT_TRUE(ProgressLines::Contains("Listening..."));
+    EXPECT_TRUE(ProgressLines::Contains(std::string("Heard '") + (*c.heard ? c.heard : "APPLE WATER") + "'"));
     // The result closed the attempt: nothing is left listening, the next
     // poll finds the recogniser idle, and a new attempt may start.
     EXPECT_FALSE(RSpeech::IsListening());
