@@ -27,9 +27,11 @@
 // Threads: everything here runs on the GUI thread; the mixer thread only
 // renders the voices, under the player's lock, which the engine holds while
 // it changes them.
+#include "engine/core/RResourceList.h"
 #include "engine/core/Types.h"
 
 class Sfx;
+class SfxData;
 
 class RSound {
  public:
@@ -104,6 +106,9 @@ class RSound {
 
  private:
   friend class Sfx;
+  friend class SfxData;
+  static RResourceList<Sfx*>& InstanceList();
+  static RResourceList<SfxData*>& SampleList();
   // A channel slot for a sound of this priority (evicting a less important
   // one), or -1.
   static s32 TakeChannel(Sfx* sound);

@@ -58,14 +58,14 @@ TEST(Sfxc, WritesHeaderAndDataForEachInputKind) {
        "--loop pingpong --loop-length 2 --rate 8363 --finetune -16 --note 12 --volume 40 --pan -64",
        Le({{2, 4}, {3, 4}, {8363, 2}, {0xF0, 1}, {12, 1}, {40, 1}, {0xC0, 1}, {2, 1}, {129, 1}, {24, 4}, {0, 4},
            {1, 2}, {0xFFFE, 2}, {300, 2}})},
-      {"16-bit stereo: the right channel follows the left as the second channel; a loop is the whole sample",
+      {"16-bit stereo: the right channel first, the left as the second channel; a loop is the whole sample",
        2, 16, {10, -10, 20, -20}, "--loop forward",
        Le({{2, 4}, {2, 4}, {11025, 2}, {0, 1}, {0, 1}, {64, 1}, {0, 1}, {1, 1}, {129, 1}, {24, 4}, {28, 4},
-           {10, 2}, {20, 2}, {0xFFF6, 2}, {0xFFEC, 2}})},
+           {0xFFF6, 2}, {0xFFEC, 2}, {10, 2}, {20, 2}})},
       {"8-bit stereo keeps one-byte samples for both channels",
        2, 8, {512, -512}, "",
        Le({{0, 4}, {1, 4}, {11025, 2}, {0, 1}, {0, 1}, {64, 1}, {0, 1}, {0, 1}, {0, 1}, {24, 4}, {25, 4},
-           {0x82, 1}, {0x7E, 1}})},
+           {0x7E, 1}, {0x82, 1}})},
   };
   for (const Case& c : cases) {
     tmp.Write("in.wav", BuildWav(11025, c.channels, c.bits, c.interleaved));

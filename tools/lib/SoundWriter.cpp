@@ -281,12 +281,14 @@ bool BuildSfx(const WavData& wav, const SfxOptions& options, std::vector<u8>& ou
     length = static_cast<u32>(first.size() * 2);
   } else if (wav.bits == 8) {
     format = SFX_FORMAT_BYTE;
-    for (s16 v : wav.left) first.push_back(static_cast<u8>((v >> 8) + 128));
-    for (s16 v : wav.right) second.push_back(static_cast<u8>((v >> 8) + 128));
+    for (s16 v : stereo ? wav.right : wav.left) first.push_back(static_cast<u8>((v >> 8) + 128));
+    if (stereo)
+      for (s16 v : wav.left) second.push_back(static_cast<u8>((v >> 8) + 128));
   } else {
     format = SFX_FORMAT_WORD;
-    for (s16 v : wav.left) Put16(first, static_cast<u16>(v));
-    for (s16 v : wav.right) Put16(second, static_cast<u16>(v));
+    for (s16 v : stereo ? wav.right : wav.left) Put16(first, static_cast<u16>(v));
+    if (stereo)
+      for (s16 v : wav.left) Put16(second, static_cast<u16>(v));
   }
   s64 loopLength = 0;
   if (options.loopType != SFX_LOOP_NONE) {

@@ -15,7 +15,9 @@
 //        first, from predictor 0 and step index 0; mono only)
 //  16 u32 offset of the data (24)  20 u32 offset of the second channel's
 //        data (right after the first's), 0 for one channel
-// A stereo WAV gives the second channel; ADPCM refuses it.
+// A stereo WAV gives two channels: the engine plays the first hard right and
+// the second hard left, so the first holds the WAV's right channel and the
+// second its left. ADPCM refuses two channels.
 //
 // Module file ".mus": byte 0 N, bytes 1..N the sample numbers (below 128,
 // files "<number>.sfx"), zero filler up to (N + 4) rounded down to 4, where
