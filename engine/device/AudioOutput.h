@@ -37,6 +37,7 @@ bool Output_IsActive();
 void Output_Suspend();
 void Output_Resume();
 // Suspends, frees the module, ends the mixer thread and closes the device.
+// Called without holding the player's lock (the mixer thread takes it).
 void Output_Shutdown();
 // Whole output's gain 0..127 (larger values clamp): gain / 127 of the source.
 void Output_SetGain(s32 gain);
@@ -47,5 +48,6 @@ s32 Output_GetGain();
 // name, others "Unknown OpenAL error 0x%04x".
 const char* Output_ErrorText(s32 code);
 
-// Starts the output of the kind given (used by MusicPlayer::Init).
+// Starts the output of the kind given (used by MusicPlayer::Init), shutting
+// down one started before; called without holding the player's lock.
 void Output_Start(AudioOutputKind kind);

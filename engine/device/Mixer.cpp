@@ -145,8 +145,8 @@ bool MixVoice(Voice& v, u32 n, s32* L, s32* R) {
         if (v.loopType == SAMPLE_LOOP_FORWARD) {
           v.pos = startFixed + (v.pos - endFixed) % loopFixed;
         } else if (v.loopType == SAMPLE_LOOP_PINGPONG) {
-          const s64 over = (v.pos - endFixed) % loopFixed;
-          v.pos = std::max(startFixed, endFixed - 1 - over);
+          // Mirror about the last sample, so that it plays once per turn.
+          v.pos = std::max(startFixed, 2 * (endFixed - 65536) - v.pos);
           v.step = -v.step;
         } else {
           FreeVoice(v);
@@ -162,8 +162,8 @@ bool MixVoice(Voice& v, u32 n, s32* L, s32* R) {
       }
     } else {
       if (v.pos < startFixed) {
-        const s64 over = (startFixed - v.pos) % loopFixed;
-        v.pos = std::min(endFixed - 1, startFixed + over);
+        // Mirror about the loop start.
+        v.pos = std::min(endFixed - 65536, 2 * startFixed - v.pos);
         v.step = -v.step;
         continue;
       }
@@ -228,6 +228,12 @@ u32 Voice_Play(const Sample* sample, u32 hint, u32 rate, u32 params, u32 channel
         idx = s32(i);
         break;
       }
+  // All voices busy: a voice fading out after a stop gives way (the one
+  // nearest its end), so that 32 channels that all start new notes at once
+  // still sound.
+  if (idx < 0)
+    for (u32 i = 0; i < MIXER_VOICES; ++i)
+      if (m.voices[i].ramp && (idx < 0 || m.voices[i].rampLeft < m.voices[idx].rampLeft)) idx = s32(i);
   if (idx < 0) return 0;
   Voice& v = m.voices[idx];
   v = Voice();

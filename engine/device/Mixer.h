@@ -57,8 +57,9 @@ inline u32 VoiceParams(u8 volume, u8 group, s8 pan) {
 // Starts a voice on one channel of a sample (channel 1 plays the second
 // channel's data; without one nothing starts). The hint's voice is stopped
 // first (with de-click) and reused when it is free afterwards; otherwise the
-// first free voice is taken. Returns the handle, 0 when every voice is busy
-// or the sample is null.
+// first free voice is taken, else the voice fading out after a stop that is
+// nearest its end. Returns the handle, 0 when every voice is busy or the
+// sample is null.
 u32 Voice_Play(const Sample* sample, u32 hint, u32 rate, u32 params, u32 channel = 0);
 bool Voice_Stop(u32 handle);
 bool Voice_SetRate(u32 handle, u32 rate);

@@ -1014,12 +1014,14 @@ RMutex& MusicPlayer::GetLock() {
 }
 
 void MusicPlayer::Init(bool stereo, MusicAllocHook alloc, MusicFreeHook free) {
-  RMutexLock lock(GetLock());
-  P().alloc = alloc ? alloc : std::malloc;
-  P().free = free ? free : std::free;
-  Mixer_SetStereo(stereo);
-  Mixer_SetSfxVolume(Mixer_GetSfxVolume());
-  for (u32 i = MODULE_MAX_CHANNELS; i < kChannels; ++i) P().ch[i] = Channel();
+  {
+    RMutexLock lock(GetLock());
+    P().alloc = alloc ? alloc : std::malloc;
+    P().free = free ? free : std::free;
+    Mixer_SetStereo(stereo);
+    Mixer_SetSfxVolume(Mixer_GetSfxVolume());
+    for (u32 i = MODULE_MAX_CHANNELS; i < kChannels; ++i) P().ch[i] = Channel();
+  }
   Output_Start(Output_Selected());
 }
 

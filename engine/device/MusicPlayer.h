@@ -39,7 +39,9 @@ typedef void (*MusicCallback)(s32 event, s32 value);
 class MusicPlayer {
  public:
   // Starts the audio output and its mixer thread (see AudioOutput.h); the
-  // stereo flag allows panning. Hooks default to malloc and free.
+  // stereo flag allows panning. Hooks default to malloc and free; samples
+  // loaded afterwards allocate through them. Called without holding the
+  // player's lock.
   static void Init(bool stereo, MusicAllocHook alloc = nullptr, MusicFreeHook free = nullptr);
   // The player's lock.
   static RMutex& GetLock();
