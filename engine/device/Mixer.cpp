@@ -392,6 +392,13 @@ void Voice_SetState(u32 index, u8 state) {
 
 void Voice_Free(u32 index) { Voice_SetState(index, VOICE_FREE); }
 
+void Voice_ForgetSample(const Sample* sample) {
+  RMutexLock lock(Lock());
+  if (!sample) return;
+  for (Voice& v : M().voices)
+    if (v.sample == sample) FreeVoice(v);
+}
+
 void Mixer_SetMusicVolume(s32 volume) {
   RMutexLock lock(Lock());
   M().groupVolume[VOICE_GROUP_MUSIC] = std::clamp(volume, 0, 128);

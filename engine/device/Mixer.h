@@ -89,6 +89,9 @@ u32 Voice_GetHandle(u32 index);
 void Voice_SetState(u32 index, u8 state);
 // Frees a voice at once, without de-click.
 void Voice_Free(u32 index);
+// Frees at once every voice that plays the sample (Sample_Free calls it, so
+// no voice outlives its sample).
+void Voice_ForgetSample(const Sample* sample);
 
 void Mixer_SetMusicVolume(s32 volume);  // 0..128, clamped
 void Mixer_SetSfxVolume(s32 volume);    // 0..128, clamped

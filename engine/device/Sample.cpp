@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/RFile.h"
+#include "engine/device/Mixer.h"
 #include "engine/device/MusicPlayer.h"
 
 struct SampleAccess {
@@ -19,7 +20,12 @@ struct SampleAccess {
 
 void SampleDeleter::operator()(Sample* s) const { Sample_Free(s); }
 
-void Sample_Free(Sample* sample) { delete sample; }
+void Sample_Free(Sample* sample) {
+  if (!sample) return;
+  RMutexLock lock(MusicPlayer::GetLock());
+  Voice_ForgetSample(sample);
+  delete sample;
+}
 
 u32 Sample::FirstHeaderWord() const {
   return u32(fileHeader[0]) | u32(fileHeader[1]) << 8 | u32(fileHeader[2]) << 16 | u32(fileHeader[3]) << 24;

@@ -97,5 +97,5 @@ using SamplePtr = std::unique_ptr<Sample, SampleDeleter>;
 SamplePtr Sample_Load(const char* name);
 // The same from bytes in memory; the name only labels the log line.
 SamplePtr Sample_LoadMemory(const void* bytes, size_t size, const char* name);
-// Frees a sample (null does nothing).
+// Frees a sample (null does nothing); voices still playing it stop at once.
 void Sample_Free(Sample* sample);

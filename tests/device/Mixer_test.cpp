@@ -244,6 +244,20 @@ TEST_F(MixerTest, HandlesNameOneStartOfOneVoice) {
   EXPECT_EQ(Voice_Play(nullptr, 0, MIXER_RATE, 127), 0u);
 }
 
+TEST_F(MixerTest, FreeingASampleStopsEveryVoiceOnIt) {
+  SamplePtr kept = Constant(255);
+  SamplePtr dropped = Constant(0);
+  const u32 a = Voice_Play(kept.get(), 0, MIXER_RATE, VoiceParams(127, VOICE_GROUP_SFX, 0));
+  const u32 b = Voice_Play(dropped.get(), 0, MIXER_RATE, VoiceParams(127, VOICE_GROUP_SFX, 0));
+  const u32 c = Voice_Play(dropped.get(), 0, MIXER_RATE, VoiceParams(127, VOICE_GROUP_SFX, 0));
+  Voice_Stop(c);  // fading out, still reading its sample
+  dropped.reset();
+  EXPECT_TRUE(Voice_IsPlaying(a));
+  EXPECT_FALSE(Voice_IsPlaying(b));
+  EXPECT_EQ(Voice_GetState(c & 255), VOICE_FREE);
+  EXPECT_EQ(Render(4)[0], 8064);
+}
+
 TEST_F(MixerTest, PausedSoundEffectsAreSilentAndResumeWhereTheyWere) {
   SfxDesc d;
   for (int i = 0; i < 8; ++i) d.data.push_back(u8(16 * i + 8));

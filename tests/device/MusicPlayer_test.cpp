@@ -385,6 +385,21 @@ TEST_F(MusicPlayerTest, PauseHoldsTheMusicAndResumeContinuesIt) {
   EXPECT_FALSE(Voice_IsActive(voice));
 }
 
+TEST_F(MusicPlayerTest, FreeingTheModuleStopsItsVoices) {
+  const Module* m = Load(OneChannel({{Note(49, 1)}, {}}));
+  Music_Play(m, MUSIC_LOOP | MUSIC_ONE_SONG, 0);
+  Skip(kFirstTick + 100);
+  const u32 voice = Music_GetChannelVoice(0);
+  ASSERT_NE(voice, 0u);
+  Music_Pause();
+  Mod_Load(nullptr);
+  EXPECT_FALSE(Music_IsPlaying());
+  EXPECT_FALSE(Music_IsPaused());
+  EXPECT_EQ(Voice_GetState(voice & 255), VOICE_FREE);
+  Music_Resume();
+  EXPECT_EQ(Left(8)[0], 0);
+}
+
 TEST_F(MusicPlayerTest, MusicGroupVolumeFollowsModuleGlobalAndMusicVolumes) {
   MusDesc d = OneChannel({{Fx(32, 32)}, {}});
   d.volume = 64;
