@@ -914,6 +914,10 @@ void Envelope(Channel& c, const ModuleEnvelope& env, u8& state, u8& node, s32& t
   node = node == 255 ? 0 : u8(node + 1);
   if (node > env.last || node >= 12) node = std::min<u8>(env.last, 11);
   level = s32(env.level[node]) << 8;
+  if (node < env.last && node + 1 < 12) {
+    next = env.tick[node + 1];
+    if (next <= tick) next = tick + 1;
+  }
   if ((env.flags & 2) && node == env.sustain && state == 3 && !c.fadeOut) {
     state = 2;
     return;
@@ -932,10 +936,7 @@ void Envelope(Channel& c, const ModuleEnvelope& env, u8& state, u8& node, s32& t
         c.active = false;
       }
     }
-    return;
   }
-  next = env.tick[node + 1];
-  if (next <= tick) next = tick + 1;
 }
 
 void ProcessInstruments() {

@@ -412,6 +412,39 @@ TEST_F(MixerTest, SampleFilesThatLieAboutThemselvesAreRefused) {
   }
 }
 
+TEST_F(MixerTest, SpoiledSampleFilesAreRefusedOrPlayWithinTheirData) {
+  // Random header fields and lengths: each file either loads and plays
+  // through its loop ends inside its own data (the address sanitizer
+  // watches), or is refused with one error.
+  SfxDesc d;
+  for (int i = 0; i < 50; ++i) d.data.push_back(u8(i * 5));
+  d.data2 = d.data;
+  d.loopType = SAMPLE_LOOP_PINGPONG;
+  d.loopLength = 20;
+  const std::vector<u8> base = WriteSfx(d);
+  u32 seed = 777;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  std::vector<s16> out(2000 * 2);
+  u32 loaded = 0;
+  for (int round = 0; round < 500; ++round) {
+    std::vector<u8> b = base;
+    for (int k = 0, n = 1 + next() % 3; k < n; ++k) b[next() % 24] = u8(next() % 4 ? next() % 64 : next());
+    if (next() % 6 == 0) b.resize(next() % b.size());
+    LogRecorder log;
+    SamplePtr s = Sample_LoadMemory(b.data(), b.size(), "spoiled.sfx");
+    if (!s) {
+      ASSERT_EQ(log.records().size(), 1u);
+      continue;
+    }
+    ++loaded;
+    Mixer_Reset();
+    Voice_Play(s.get(), 0, next() % 200000, VoiceParams(127, VOICE_GROUP_SFX, 0), 0);
+    Voice_Play(s.get(), 0, next() % 200000, VoiceParams(127, VOICE_GROUP_SFX, 0), 1);
+    Mixer_Render(out.data(), u32(out.size() * 2));
+  }
+  EXPECT_GT(loaded, 50u);
+}
+
 TEST_F(MixerTest, SampleFilesLoadThroughTheFileLayer) {
   TempDir dir;
   DataRootScope root(dir.path);

@@ -200,6 +200,82 @@ TEST_F(MusicPlayerTest, SongSeparatorsEndOrLoopTheSong) {
   }
 }
 
+TEST_F(MusicPlayerTest, JumpsAndPatternLoopsMoveThePosition) {
+  // Speed 1: one row per 640-frame tick. After each row the position names
+  // the next row to play, as order * 100 + row.
+  struct Case {
+    const char* name;
+    std::vector<std::vector<MusEntry>> rows;
+    std::vector<s32> positions;
+  };
+  const Case cases[] = {
+      {"plain", {{}, {}, {}}, {1, 2, 100, 101, 102, 200, 201, 202, 0}},
+      {"jump to order 2", {{Fx(4, 2)}, {}, {}}, {200, 201, 202, 0}},
+      {"jump with a break row", {{Fx(4, 1), Fx(5, 0x02)}, {}, {}}, {102, 200}},
+      {"pattern loop twice", {{Fx(43, 0)}, {Fx(43, 2)}, {}}, {1, 0, 1, 0, 1, 2, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mixer_Reset();
+    MusDesc d = OneChannel(c.rows);
+    d.channels = 2;
+    for (auto& row : d.patterns[0].rows)
+      if (row.size() > 1) row[1].channel = 1;
+    d.patterns.push_back({{{}, {}, {}}});
+    d.patterns.push_back({{{}, {}, {}}});
+    d.orders = {0, 1, 2};
+    d.speed = 1;
+    const Module* m = Load(d);
+    ASSERT_TRUE(m);
+    Music_Play(m, MUSIC_LOOP | MUSIC_ONE_SONG, 0);
+    Skip(kFirstTick);
+    std::vector<s32> seen;
+    for (size_t i = 0; i < c.positions.size(); ++i) {
+      seen.push_back(Music_GetOrder() * 100 + Music_GetRow());
+      Skip(640);
+    }
+    EXPECT_EQ(seen, c.positions);
+  }
+}
+
+TEST_F(MusicPlayerTest, NoteDelayHoldsTheNoteUntilItsTick) {
+  const Module* m = Load(OneChannel({{Note(49, 1, 45, 3)}, {}}));
+  Music_Play(m, MUSIC_LOOP | MUSIC_ONE_SONG, 0);
+  const std::vector<s16> out = Left(kFirstTick + 4 * 640);
+  EXPECT_EQ(out[kFirstTick + 3 * 640 - 1], 0);
+  EXPECT_GT(out[kFirstTick + 3 * 640], 0);
+}
+
+TEST_F(MusicPlayerTest, VolumeEnvelopesShapeTheNoteAndFadeItAfterKeyOff) {
+  // Envelope 64 -> 0 over 8 ticks, sustained at node 0 until key off on row
+  // 1; then the fade-out of 8192 a tick ends the note within 4 ticks.
+  MusDesc d = OneChannel({{Note(49, 1)}, {Note(127, 0)}, {}, {}});
+  d.instrumentMode = 1;
+  MusInstrument in;
+  for (u16& n : in.noteMap) n = 0;
+  in.volume.nodes = {{0, 64}, {8, 0}};
+  in.volume.flags = 1 | 2;
+  in.volume.sustain = 0;
+  in.fadeOut = 8192;
+  d.instruments = {in};
+  const Module* m = Load(d);
+  ASSERT_TRUE(m);
+  Music_Play(m, MUSIC_LOOP | MUSIC_ONE_SONG, 0);
+  Skip(kFirstTick + 1);
+  const u32 voice = Music_GetChannelVoice(0);
+  ASSERT_NE(voice, 0u);
+  Skip(5 * 640);
+  // Held at the sustain node, reached on the first tick: the envelope
+  // volume keeps its start value 64.
+  EXPECT_EQ(Voice_GetVolume(voice), 64);
+  Skip(640 + 2 * 640);
+  const s32 fading = Voice_GetVolume(voice);
+  EXPECT_GT(fading, 0);
+  EXPECT_LT(fading, 63);
+  Skip(3 * 640);
+  EXPECT_FALSE(Voice_IsActive(voice));
+}
+
 TEST_F(MusicPlayerTest, NotesThatNameNothingPlayNothing) {
   struct Case {
     const char* name;
@@ -468,6 +544,65 @@ TEST_F(MusicPlayerTest, ModuleFilesThatLieAboutThemselvesAreRefused) {
     EXPECT_EQ(log.records()[0].severity, 'E');
     EXPECT_NE(log.records()[0].text.find("bad.mus"), std::string::npos);
   }
+}
+
+TEST_F(MusicPlayerTest, SpoiledModulesAreRefusedOrPlayWithinTheirBytes) {
+  // Random bytes changed in a module that uses every part of the format:
+  // each file either loads and plays for a second inside its own bytes (the
+  // address sanitizer watches), or is refused with one error.
+  MusDesc d;
+  d.samples = {0, 1};
+  d.channels = 3;
+  d.instrumentMode = 1;
+  d.linear = 0;
+  MusInstrument in;
+  for (size_t n = 0; n < 96; ++n) in.noteMap[n] = u16(n & 1);
+  in.volume.nodes = {{0, 64}, {4, 20}, {9, 40}};
+  in.volume.flags = 1 | 2 | 4;
+  in.volume.sustain = 1;
+  in.pan.nodes = {{0, 0}, {6, 64}};
+  in.pan.flags = 1;
+  in.fadeOut = 900;
+  in.vibratoDepth = 8;
+  in.vibratoSpeed = 3;
+  d.instruments = {in, in};
+  MusPattern p;
+  p.rows.resize(9);
+  for (u8 r = 0; r < 9; ++r) {
+    MusEntry e;
+    e.channel = r % 3;
+    e.note = r == 5 ? 127 : 30 + r;
+    e.instrument = u16(1 + r % 2);
+    e.volume = 0x20 + r * 0x11;
+    e.effect = s32(r * 6 + 3);
+    e.param = u8(r * 29 + 1);
+    p.rows[r].push_back(e);
+  }
+  d.patterns = {p, p};
+  d.orders = {0, 1, 254, 1, 0};
+  const std::vector<u8> base = WriteMus(d);
+  ASSERT_TRUE(Mod_LoadMemory(base.data(), base.size(), "base.mus"));
+
+  u32 seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  std::vector<s16> out(8000 * 2);
+  u32 loaded = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<u8> b = base;
+    for (int k = 0, n = 1 + next() % 4; k < n; ++k) b[next() % b.size()] = u8(next());
+    if (next() % 8 == 0) b.resize(next() % b.size());
+    LogRecorder log;
+    const Module* m = Mod_LoadMemory(b.data(), b.size(), "spoiled.mus");
+    if (!m) {
+      ASSERT_EQ(log.records().size(), 1u);
+      continue;
+    }
+    ++loaded;
+    Mixer_Reset();
+    Music_Play(m, u8(2 + next() % 2), s32(next() % 70) - 3);
+    for (int i = 0; i < 8; ++i) Mixer_Render(out.data(), u32(out.size() * 2));
+  }
+  EXPECT_GT(loaded, 0u);
 }
 
 TEST_F(MusicPlayerTest, LoadingAModuleLoadsItsSamplesAfresh) {
