@@ -20,6 +20,7 @@
 #include "engine/core/RFileName.h"
 #include "engine/core/RMultithreading.h"
 #include "engine/core/StringUtil.h"
+#include "engine/device/RSound.h"
 
 namespace {
 
@@ -113,9 +114,7 @@ void StatusClear(u16 bits) {
 }
 
 // The one place listening changes the sound output's gain.
-void ApplyOutputGain(s32 gain) {
-  (void)gain;  // the sound engine's output gain is wired here
-}
+void ApplyOutputGain(s32 gain) { RSound::SetOutputGain(gain); }
 
 const char* LevelName(u16 level, const char* quiet) {
   if (level > RSpeech::BLOW_LEVEL) return "Blow";

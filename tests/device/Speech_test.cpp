@@ -20,6 +20,7 @@
 
 #include "engine/core/GameString.h"
 #include "engine/device/AudioSource.h"
+#include "engine/device/RSound.h"
 #include "tests/support/DataRootScope.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TempDir.h"
@@ -105,6 +106,7 @@ class SpeechTest : public ::testing::Test {
     RSpeech::SetListenTimeout(10000);
     RSpeech::SetUtteranceTimeout(5000);
     RSpeech::SetSilenceTimeout(300);
+    RSound::SetOutputGain(127);
     GameString::Release();
     GameString::Init();
   }
@@ -193,6 +195,52 @@ TEST_F(SpeechTest, OneWordIsMatchedAgainstTheWordListOthersAreUnclear) {
     EXPECT_EQ(Poll(), c.result);
     RSpeech::Shutdown();
   }
+}
+
+// Listening with duck lowers the whole sound output to 32 of 127; the gain
+// comes back when the caller asks for it at the end of the attempt.
+TEST_F(SpeechTest, ListeningDucksTheSoundOutput) {
+  struct Case {
+    const char* name;
+    bool restore;
+    bool stop;  // RecogStop in place of polling the result
+    s32 after;
+  };
+  const Case cases[] = {
+      {"result, gain restored", true, false, 127},
+      {"result, gain kept", false, false, 32},
+      {"stopped, gain restored", true, true, 127},
+      {"stopped, gain kept", false, true, 32},
+  };
+  InitWithRecording("hello.wav");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RSound::SetOutputGain(127);
+    ASSERT_TRUE(RSpeech::RecogStart(true));
+    EXPECT_EQ(RSound::GetOutputGain(), 32);
+    if (c.stop) {
+      RSpeech::RecogStop(c.restore);
+    } else {
+      u8 result;
+      while ((result = RSpeech::RecogCheck(c.restore)) == RSpeech::RESULT_BUSY)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_EQ(result, RSpeech::RESULT_RECOGNISED);
+    }
+    EXPECT_EQ(RSound::GetOutputGain(), c.after);
+    RSpeech::RecogCheck(true);
+  }
+  // A start that fails gives the gain back at once; without duck it is not
+  // touched.
+  RSpeech::Shutdown();
+  RSound::SetOutputGain(127);
+  EXPECT_FALSE(RSpeech::RecogStart(true));
+  EXPECT_EQ(RSound::GetOutputGain(), 127);
+  RSound::SetOutputGain(100);
+  InitWithRecording("hello.wav");
+  ASSERT_TRUE(RSpeech::RecogStart(false));
+  EXPECT_EQ(RSound::GetOutputGain(), 100);
+  EXPECT_EQ(Poll(), RSpeech::RESULT_RECOGNISED);
+  EXPECT_EQ(RSound::GetOutputGain(), 127);
 }
 
 // The wait for speech counts samples heard, not time: it ends after the
