@@ -23,7 +23,7 @@ void Put32(std::vector<u8>& out, u32 v) {
 }
 void PutTag(std::vector<u8>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
 
-struct WavSpec {
+struct WavLayout {
   u16 format = 1;
   u16 channels = 1;
   u32 rate = 16000;
@@ -34,30 +34,30 @@ struct WavSpec {
   u32 dataLengthExtra = 0;   // the data chunk claims this many bytes more
 };
 
-std::vector<u8> MakeWav(const std::vector<s16>& samples, const WavSpec& spec) {
+std::vector<u8> MakeWav(const std::vector<s16>& samples, const WavLayout& layout) {
   std::vector<u8> fmt, data, out;
   PutTag(fmt, "fmt ");
   Put32(fmt, 16);
-  Put16(fmt, spec.format);
-  Put16(fmt, spec.channels);
-  Put32(fmt, spec.rate);
-  Put32(fmt, spec.rate * spec.channels * spec.bits / 8);
-  Put16(fmt, static_cast<u16>(spec.channels * spec.bits / 8));
-  Put16(fmt, spec.bits);
+  Put16(fmt, layout.format);
+  Put16(fmt, layout.channels);
+  Put32(fmt, layout.rate);
+  Put32(fmt, layout.rate * layout.channels * layout.bits / 8);
+  Put16(fmt, static_cast<u16>(layout.channels * layout.bits / 8));
+  Put16(fmt, layout.bits);
   PutTag(data, "data");
-  Put32(data, static_cast<u32>(samples.size() * 2) + spec.dataLengthExtra);
+  Put32(data, static_cast<u32>(samples.size() * 2) + layout.dataLengthExtra);
   for (s16 v : samples) Put16(data, static_cast<u16>(v));
   PutTag(out, "RIFF");
   Put32(out, 0);
   PutTag(out, "WAVE");
-  if (spec.extraChunk) {
+  if (layout.extraChunk) {
     PutTag(out, "LIST");
     Put32(out, 3);
     out.insert(out.end(), {'a', 'b', 'c', 0});  // padded to even
   }
-  if (spec.dataFirst && !spec.noData) out.insert(out.end(), data.begin(), data.end());
+  if (layout.dataFirst && !layout.noData) out.insert(out.end(), data.begin(), data.end());
   out.insert(out.end(), fmt.begin(), fmt.end());
-  if (!spec.dataFirst && !spec.noData) out.insert(out.end(), data.begin(), data.end());
+  if (!layout.dataFirst && !layout.noData) out.insert(out.end(), data.begin(), data.end());
   const u32 riff = static_cast<u32>(out.size() - 8);
   for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<u8>(riff >> (8 * i));
   return out;
@@ -67,28 +67,28 @@ TEST(SpeechSource, WavFilesAreReadOrRefusedWithTheirReason) {
   const std::vector<s16> samples = {0, 1, -1, 32767, -32768, 1234};
   struct Case {
     const char* name;
-    WavSpec spec;
+    WavLayout layout;
     const char* error;  // null: read
   };
-  auto spec = [](void (*change)(WavSpec&)) {
-    WavSpec s;
+  auto layout = [](void (*change)(WavLayout&)) {
+    WavLayout s;
     change(s);
     return s;
   };
   const Case cases[] = {
-      {"plain", WavSpec(), nullptr},
-      {"other chunks skipped", spec([](WavSpec& s) { s.extraChunk = true; }), nullptr},
-      {"stereo", spec([](WavSpec& s) { s.channels = 2; }), "format 1, 2 channels, 16 bits at 16000 Hz"},
-      {"8-bit", spec([](WavSpec& s) { s.bits = 8; }), "format 1, 1 channels, 8 bits"},
-      {"float", spec([](WavSpec& s) { s.format = 3; }), "format 3,"},
-      {"data first", spec([](WavSpec& s) { s.dataFirst = true; }), "sample data before the format chunk"},
-      {"no data", spec([](WavSpec& s) { s.noData = true; }), "no sample data"},
-      {"data past the end", spec([](WavSpec& s) { s.dataLengthExtra = 2; }), "runs past the end of the file"},
+      {"plain", WavLayout(), nullptr},
+      {"other chunks skipped", layout([](WavLayout& s) { s.extraChunk = true; }), nullptr},
+      {"stereo", layout([](WavLayout& s) { s.channels = 2; }), "format 1, 2 channels, 16 bits at 16000 Hz"},
+      {"8-bit", layout([](WavLayout& s) { s.bits = 8; }), "format 1, 1 channels, 8 bits"},
+      {"float", layout([](WavLayout& s) { s.format = 3; }), "format 3,"},
+      {"data first", layout([](WavLayout& s) { s.dataFirst = true; }), "sample data before the format chunk"},
+      {"no data", layout([](WavLayout& s) { s.noData = true; }), "no sample data"},
+      {"data past the end", layout([](WavLayout& s) { s.dataLengthExtra = 2; }), "runs past the end of the file"},
   };
   TempDir tmp;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    tmp.Write("v.wav", MakeWav(samples, c.spec));
+    tmp.Write("v.wav", MakeWav(samples, c.layout));
     LogRecorder log;
     std::unique_ptr<SampleSource> source = SampleSource::OpenWav(tmp.At("v.wav").c_str(), {});
     if (!c.error) {
@@ -108,7 +108,7 @@ TEST(SpeechSource, WavFilesAreReadOrRefusedWithTheirReason) {
     }
   }
   // Cut short anywhere, the file is refused, never read past its end.
-  const std::vector<u8> whole = MakeWav(samples, WavSpec());
+  const std::vector<u8> whole = MakeWav(samples, WavLayout());
   for (size_t n = 0; n < whole.size(); ++n) {
     std::vector<s16> out;
     u32 rate = 0;
@@ -119,7 +119,7 @@ TEST(SpeechSource, WavFilesAreReadOrRefusedWithTheirReason) {
     LogRecorder log;
     EXPECT_EQ(SampleSource::OpenWav(tmp.At("missing.wav").c_str(), {}), nullptr);
     EXPECT_TRUE(log.Contains("missing.wav': cannot open", 'E'));
-    tmp.Write("v.wav", MakeWav(samples, WavSpec()));
+    tmp.Write("v.wav", MakeWav(samples, WavLayout()));
     EXPECT_EQ(SampleSource::OpenWav(tmp.At("v.wav").c_str(), {}, 22050), nullptr);
     EXPECT_TRUE(log.Contains("recorded at 16000 Hz, 22050 Hz wanted", 'E'));
   }
