@@ -98,7 +98,8 @@ class SpeechTest : public ::testing::Test {
     GameString::Init();
     ASSERT_TRUE(GameString::LoadLanguages("LangSets"));
     GameString::InitTexts();
-    for (const char* id : {"WORD_APPLE", "WORD_BANANA", "WORD_HELLO"}) words.Add(Hash(id));
+    // The last entry's text is far longer than any word heard.
+    for (const char* id : {"WORD_APPLE", "WORD_BANANA", "WORD_HELLO", "WORD_LONG"}) words.Add(Hash(id));
   }
   void TearDown() override {
     RSpeech::Shutdown();
