@@ -75,6 +75,23 @@ seed_find ImageTGA "$fixtures/root/fonts" -name '*.tga'
 seed_find ImageGIF "$fixtures/images" -name '*.gif'
 seed_find JpegDecode "$fixtures/images" -name '*.jpg'
 
+# sfxc: the sound fixtures' samples. musc: each module alone and joined to
+# its numbered samples by "--8<--" lines, as the module fuzz target reads it.
+seed_find SfxFile "$fixtures/sound" -name '*.sfx'
+seed_find MusFile "$fixtures/sound" -name '*.mus'
+for mus in "$fixtures"/sound/audio/*.mus; do
+  [ -f "$mus" ] || continue
+  n=$(od -An -tu1 -N1 "$mus" | tr -d ' ')
+  numbers=$(od -An -tu1 -j1 -N"$n" "$mus")
+  {
+    cat "$mus"
+    for k in $numbers; do
+      printf '\n--8<--\n'
+      cat "$(dirname "$mus")/$k.sfx"
+    done
+  } > "$out/MusFile/with_samples_$(basename "$mus")"
+done
+
 for d in "$out"/*/; do
   echo "$(basename "$d"): $(find "$d" -type f | wc -l) seeds"
 done

@@ -2,6 +2,7 @@
 
 #include "engine/core/DirTools.h"
 #include "engine/device/PhotoCam.h"
+#include "engine/device/Speech.h"
 #include "engine/device/Touch.h"
 #include "engine/render/BlueRoses.h"
 #include "engine/render/DebugOverlay.h"
@@ -47,6 +48,7 @@ void InstallEngineHooks() {
   PhotoCam::SetTextureUploader(&UploadCameraFrame);
   PhotoCam::SetScreenSizeQuery(&CameraScreenSize);
   PhotoCam::SetDebugLinePrinter(&CameraDebugLine);
+  RSpeech::SetProgressLog(&DebugOverlay::AddLogLine);
   InstallSceneHooks();
   static const TouchHooks kTouch = {CurrentScreenTakesTouch, Process_IsIdle, DrawnScreenSize, LogicalScreenSize};
   RTouch::SetHooks(&kTouch);

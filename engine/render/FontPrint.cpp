@@ -465,6 +465,6 @@ bool TypewriterText::Update(FontPrint* font, f32 dt, s32 speed, Sfx* sound) {
   if (shown < 0.0f) shown = 0.0f;
   if (shown > static_cast<f32>(length)) shown = static_cast<f32>(length);
   const s32 now = static_cast<s32>(shown);
-  if (now != before && sound && !Sfx::IsPlaying(sound)) Sfx::Play(sound);
+  if (now != before && sound && !sound->IsPlaying()) sound->Play();
   return font ? font->PrintInBox(text, now) : false;
 }

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/core/RFile.h"
+#include "engine/core/RTimer.h"
+#include "engine/device/AudioOutput.h"
+#include "engine/device/Mixer.h"
+#include "engine/device/RSound.h"
 #include "engine/device/Sfx.h"
 #include "engine/core/RMatrix.h"
 #include "engine/render/BlueRoses.h"
@@ -286,19 +292,24 @@ TEST_F(FontTest, OneWordLinesUnderEachAlignment) {
 }
 
 TEST_F(FontTest, TypewriterAdvancesAndTicksOncePerStep) {
-  static int plays = 0;
-  static bool playing = false;
-  static const Sfx* played = nullptr;
-  plays = 0;
-  const Sfx::Service service = {[](const Sfx*) { return playing; },
-                                [](Sfx* s) {
-                                  played = s;
-                                  ++plays;
-                                  return 1;
-                                }};
-  Sfx::SetService(&service);
-  Sfx tick;
-  Sfx* sound = &tick;
+  // The tick is the sfxc fixture, played by the sound engine through the
+  // offline output.
+  DataRootScope sounds(DataRootScope::Fixture("sound"));
+  const f32 savedFrameTime = RTimer::frameTime;
+  RTimer::frameTime = 1.0f / 60.0f;
+  Mixer_Reset();
+  Output_Select(AudioOutputKind::Offline);
+  RSound::Init(1);
+  Sfx* sound = RSound::GetSfx("tick");
+  ASSERT_NE(sound, nullptr);
+  ASSERT_TRUE(sound->IsLoaded());
+  auto render = [](u32 frames) {
+    std::vector<s16> out(frames * 2);
+    Mixer_Render(out.data(), frames * 4);
+    s32 peak = 0;
+    for (s16 v : out) peak = std::max<s32>(peak, std::abs(v));
+    return peak;
+  };
   RecordingFont font;
   TextState& st = GetTextState();
   TextRect::Set(st.box, 0, 0, 1000, -100);
@@ -306,21 +317,38 @@ TEST_F(FontTest, TypewriterAdvancesAndTicksOncePerStep) {
   tw.text = "abcd";
   EXPECT_TRUE(tw.Update(&font, 0.05f, 30, sound));  // 1.5 shown
   EXPECT_FLOAT_EQ(tw.shown, 1.5f);
-  EXPECT_EQ(plays, 1);
-  EXPECT_EQ(played, sound);
+  EXPECT_TRUE(sound->IsPlaying());
   EXPECT_EQ(font.prints.back().text, "a");
-  playing = true;
+  RSound::Handler();
+  const u32 voice = sound->GetVoice(0);
+  EXPECT_TRUE(Voice_IsPlaying(voice));
+  EXPECT_GT(render(64), 1000);  // the tick sounds
+  // Still playing: the next step does not start it again.
   EXPECT_TRUE(tw.Update(&font, 0.05f, 30, sound));  // 3.0
-  EXPECT_EQ(plays, 1);
-  playing = false;
+  EXPECT_EQ(sound->GetRequests() & Sfx::REQ_PLAY, 0);
+  RSound::Handler();
+  EXPECT_EQ(sound->GetVoice(0), voice);
+  // Once it has ended (300 samples at 16000 Hz), the next step ticks again.
+  render(1000);
+  RSound::Handler();
+  EXPECT_FALSE(sound->IsPlaying());
   EXPECT_FALSE(tw.Update(&font, 0.05f, 30, sound));  // 4 (cut to the length)
-  EXPECT_EQ(plays, 2);
   EXPECT_FLOAT_EQ(tw.shown, 4.0f);
+  EXPECT_TRUE(sound->IsPlaying());
+  RSound::Handler();
+  EXPECT_NE(sound->GetVoice(0), voice);
+  render(1000);
+  RSound::Handler();
+  // No step, no tick.
   EXPECT_FALSE(tw.Update(&font, 0.05f, 30, sound));
-  EXPECT_EQ(plays, 2);
+  EXPECT_FALSE(sound->IsPlaying());
   TypewriterText empty;
   EXPECT_TRUE(empty.Update(&font, 0.05f, 30, sound));
-  Sfx::SetService(nullptr);
+  EXPECT_FALSE(sound->IsPlaying());
+  RSound::ReleaseAll();
+  RSound::Shutdown();
+  Mixer_Reset();
+  RTimer::frameTime = savedFrameTime;
 }
 
 class FontOAMTest : public FontTest {
