@@ -1,0 +1,234 @@
+#include "engine/scene/ActorTemplate.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/Assert.h"
+#include "engine/core/DB.h"
+#include "engine/core/Format.h"
+#include "engine/core/Log.h"
+#include "engine/core/RResourceList.h"
+
+namespace {
+
+const char* const kClassNames[ACTOR_CLASS_COUNT] = {"Entity", "Switch", "Camera", "Generic", "Effect", "Menu",
+                                                    "Light",  "Sound",  "Layer",  "Spline",  "Vehicle"};
+
+// The class rides in the list key's hash, so one name in two class folders
+// gives two entries. The empty name keeps hash 0 (never shared).
+u32 ListHash(u32 nameHash, u32 classId) {
+  if (nameHash == 0) return 0;
+  u32 h = nameHash ^ ((classId + 1u) * 0x9E3779B1u);
+  h ^= h >> 15;
+  return h ? h : 1u;
+}
+
+}  // namespace
+
+template <>
+struct RResourceOps<NodeEvent> {
+  static NodeEvent* Load(const Hash& key, u32 flags) { return NodeEvent::Load(key, flags); }
+  static NodeEvent* Clone(NodeEvent* resource, u32 flags) { return NodeEvent::Clone(resource, static_cast<u16>(flags)); }
+};
+
+namespace {
+RResourceList<NodeEvent>& Templates() {
+  static RResourceList<NodeEvent> list(1024);
+  return list;
+}
+}  // namespace
+
+const char* GetClassName(u32 classId) { return classId < ACTOR_CLASS_COUNT ? kClassNames[classId] : nullptr; }
+
+NodeEvent::NodeEvent() { sections.Clear(); }
+
+NodeEvent::~NodeEvent() {
+  sections.Unload();
+  delete aiData;
+}
+
+void NodeEvent::ReadClass(RDb&, const char*) {}
+
+NodeEvent* NodeEvent::Create(u32 classId) {
+  switch (classId) {
+    case CLASS_ENTITY: return new NodeEntity;
+    case CLASS_SWITCH: return new NodeSwitch;
+    case CLASS_CAMERA: return new NodeCamera;
+    case CLASS_GENERIC: return new NodeGeneric;
+    case CLASS_EFFECT: return new NodeEffect;
+    case CLASS_MENU: return new NodeMenu;
+    case CLASS_LIGHT: return new NodeLight;
+    case CLASS_SOUND: return new NodeSound;
+    case CLASS_LAYER: return new NodeLayer;
+    case CLASS_SPLINE: return new NodeSpline;
+    case CLASS_VEHICLE: return new NodeVehicle;
+    default: return new NodeEvent;
+  }
+}
+
+bool NodeEvent::IsValidName(const char* text) {
+  if (!text) return false;
+  const size_t n = strnlen(text, Hash::NAME_CAPACITY);
+  if (n >= static_cast<size_t>(Hash::NAME_CAPACITY)) return false;
+  if (std::strchr(text, '/') || std::strchr(text, '\\') || std::strstr(text, "..")) return false;
+  for (size_t i = 0; i + 5 <= n; ++i) {
+    char c[5];
+    for (int j = 0; j < 5; ++j) c[j] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + j])));
+    if (std::memcmp(c, "host:", 5) == 0) return false;
+  }
+  return true;
+}
+
+u32 NodeEvent::ReadEventId(RDb& store, const char* section) {
+  return store.Get<u8, 7>("eventID", section, 0);
+}
+
+namespace {
+
+// Copies section "<from>" of src into dst as "<to>"; false when src lacks it.
+bool CopySection(RDb& src, RDb& dst, const char* from, const char* to) {
+  const RDb::Record* r = src.FindRecord(from);
+  if (!r) return false;
+  return dst.AddRecord(r, to) != nullptr;
+}
+
+}  // namespace
+
+void NodeEvent::Read(NodeEvent* t, RDb& store, const char* section, u32 classId, const char* label) {
+  if (!t || !section) return;
+  const char* where = label ? label : "?";
+  // The class first: the caller's class wins over what the section says.
+  const RDb::KeyRef ev = store.GetKey("eventID", section);
+  if (classId < ACTOR_CLASS_COUNT) {
+    if (ev) {
+      u8 v = 0;
+      RDb::ReadValue(ev, &v, 1);
+      if (v != classId)
+        LogWarning(LOG_LEVELS, "%s: [%s] eventID: %d differs from the class %s (%d), ignored", where, section,
+                   static_cast<s32>(v), kClassNames[classId], static_cast<s32>(classId));
+    }
+    t->eventID = static_cast<u8>(classId);
+  } else {
+    t->eventID = ReadEventId(store, section);
+  }
+  t->flag0 = store.Get<u16, 8>("flag0", section, 1);
+  t->Priority = store.Get<u16, 12>("Priority", section, 0);
+  t->Name = store.GetString("Name", section, "");
+  t->ChannelName = store.GetString("ChannelName", section, "");
+  t->ChnType = store.Get<u8, 7>("ChnType", section, 0);
+  t->_id = store.Get<u16, 18>("_id", section, 0);
+  t->bhv = store.GetString("bhv", section, "");
+  t->id = store.GetString("id", section, "");
+
+  char name[64];
+  std::snprintf(name, sizeof name, "AI_DATA_%x", static_cast<unsigned>(t->_id));
+  if (const RDb::Record* ai = store.FindRecord(name)) {
+    RDb::Record* copy = new RDb::Record;
+    copy->CopyFrom(ai, nullptr);
+    delete t->aiData;
+    t->aiData = new DBRecord(copy, nullptr);
+  }
+
+  if (t->eventID < ACTOR_CLASS_COUNT) t->ReadClass(store, section);
+
+  const u8 animNum = store.Get<u8, 7>("AnimNum", section, 0);
+  s32 nMass = store.Get<s32, 9>("MassCenter_N", section, 0);
+  if (nMass < 0) nMass = 0;
+  if (nMass > store.GetRecordCount()) {
+    LogError(LOG_LEVELS, "%s: [%s] MassCenter_N: %d is more than the store's %d records", where, section, nMass,
+             store.GetRecordCount());
+    nMass = store.GetRecordCount();
+  }
+  if (animNum + nMass) t->sections.GetRecords().Realloc(animNum + nMass);
+
+  char from[96], to[64];
+  for (s32 k = 0;; ++k) {
+    std::snprintf(from, sizeof from, "MassCenter_%x_%d", static_cast<unsigned>(t->_id), k);
+    std::snprintf(to, sizeof to, "MassCenter_%d", k);
+    if (!CopySection(store, t->sections, from, to)) break;
+  }
+  s32 nTimelines = 0;
+  if (animNum) {
+    for (s32 k = 0;; ++k) {
+      std::snprintf(from, sizeof from, "Timeline_%x_%d", static_cast<unsigned>(t->_id), k);
+      std::snprintf(to, sizeof to, "Timeline_%d", k);
+      if (!CopySection(store, t->sections, from, to)) break;
+      ++nTimelines;
+    }
+    for (s32 k = 0; k < nTimelines; ++k) {
+      for (s32 j = 0;; ++j) {
+        std::snprintf(from, sizeof from, "evt_%x_%d_%d", static_cast<unsigned>(t->_id), k, j);
+        std::snprintf(to, sizeof to, "evt_%d_%d", k, j);
+        if (!CopySection(store, t->sections, from, to)) break;
+      }
+    }
+  } else {
+    std::snprintf(from, sizeof from, "Timeline_%x", static_cast<unsigned>(t->_id));
+    if (CopySection(store, t->sections, from, "Timeline_0")) nTimelines = 1;
+    for (s32 j = 0;; ++j) {
+      std::snprintf(from, sizeof from, "evt_%x_%d", static_cast<unsigned>(t->_id), j);
+      std::snprintf(to, sizeof to, "evt_0_%d", j);
+      if (!CopySection(store, t->sections, from, to)) break;
+    }
+  }
+  t->sections.SortRecords();
+  t->revision = store.GetRevision();
+}
+
+const char* NodePool_GetDirTemplate(u32 classId) {
+  static char buffer[64];
+  if (classId >= ACTOR_CLASS_COUNT) {
+    LogError(LOG_LEVELS, "invalid classID: %d", static_cast<s32>(classId));
+    return nullptr;
+  }
+  std::snprintf(buffer, sizeof buffer, "%s/%s", "/template", kClassNames[classId]);
+  return buffer;
+}
+
+NodeEvent* NodeEvent::LoadTemplate(const Hash& key, u32 flags) {
+  const u32 classId = flags >> 16;
+  if (key.IsEmpty()) return Create(classId);
+  const char* dir = NodePool_GetDirTemplate(classId);
+  if (!dir) {
+    LogError(LOG_LEVELS, "Cannot load template %s: class %d has no template folder", key.GetName(),
+             static_cast<s32>(static_cast<s16>(classId)));
+    return nullptr;
+  }
+  NodeEvent* t = Create(classId);
+  if (!t) return nullptr;
+  char path[128];
+  std::snprintf(path, sizeof path, "%s/%s", dir, key.GetName());
+  RDb store;
+  if (store.Load(path))
+    Read(t, store, key.GetName(), classId, path);
+  else
+    LogError(LOG_LEVELS, "Cannot load template: %s", path);
+  store.Unload();
+  return t;
+}
+
+NodeEvent* NodeEvent::Load(const Hash& key, u32 flags) { return LoadTemplate(key, flags); }
+
+NodeEvent* NodeEvent::Clone(NodeEvent*, u16) {
+  LogError(LOG_LEVELS, "Clone not allowed for NodeEvent");
+  return nullptr;
+}
+
+NodeEvent* TemplateList_Get(const char* name, u32 key) {
+  const char* text = name ? name : "";
+  if (*text && !NodeEvent::IsValidName(text)) {
+    LogError(LOG_LEVELS, "Template name refused: %s", text);
+    return nullptr;
+  }
+  Hash k(text);
+  k.hash = ListHash(k.hash, key >> 16);
+  return Templates().Get(k, key);
+}
+
+int TemplateList_Release(NodeEvent* t) { return Templates().Release(t); }
+
+s32 TemplateList_Count() {
+  RMutexLock hold(Templates().Lock());
+  return Templates().Count();
+}
