@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/core/Log.h"
+#include "engine/core/RFile.h"
 #include "engine/core/RTimer.h"
 #include "engine/physics/MassCenter.h"
 #include "engine/render/RScene.h"
@@ -211,6 +212,8 @@ void Actor::SetMeshColor(u32 colour) {
 bool Actor::LoadAssets() {
   if (!m_assetsPending) return false;
   m_assetsPending = false;
+  RFile::PushDir(false);
+  RFile::ChangeDir(NodePool::GetDirData(m_classId), false);
   if (m_classId == CLASS_ENTITY && m_template && !m_template->id.IsEmpty() && !m_scene) {
     m_scene = GetSceneList().Get(m_template->id, (m_flags & ACTOR_SCENE_ON_NODE) ? 1 : 0);
     if (m_scene && (m_flags & ACTOR_SCENE_ON_NODE)) m_scene->AttachRoots(&m_transform);
@@ -219,6 +222,7 @@ bool Actor::LoadAssets() {
   }
   if (m_timeline) m_timeline->PostLoad(m_pool);
   if (m_scene) m_scene->ScaleTexAnimSpeed(LargestAbsScale(m_transform));
+  RFile::PopDir(false);
   return true;
 }
 
