@@ -88,7 +88,7 @@ void QGLViewBase::TakeCamera() {
 
 void QGLViewBase::Frame() {
   SetUp();
-  Process_SetScreen(m_screen);
+  Process_SetCurrentScreen(m_screen);
   OAM_Class* sprites = Process_GetOAM(PROCESS_SELECT_CURRENT);
   View& camera = BlueRoses::GetCamera();
 

@@ -255,7 +255,7 @@ TEST_F(BlueRosesTest, FileOpensShowTheLoadingIconWhileRunning) {
   BlueRoses::Init(0, 64);
   EXPECT_EQ(RFile::GetLoadingIconHook(), BlueRoses::ShowLoadingIcon);
   BlueRoses::SetFlagBits(BR_LOADING_ICON, true);
-  Process_SetScreen(0);
+  Process_SetCurrentScreen(0);
   {
     RFileMEM file;
     file.Open("no such file here", RFILE_READ);

@@ -66,7 +66,7 @@ TEST(BlueRosesLoadingIcon, ShowsPerScreenOnlyWhileEnabled) {
   EXPECT_EQ(BlueRoses::GetFlags(), BR_FLAGS_AT_START);
 
   BlueRoses::SetFlagBits(BR_LOADING_ICON, true);
-  Process_SetScreen(1);
+  Process_SetCurrentScreen(1);
   BlueRoses::ShowLoadingIcon(1, 0.5f);
   EXPECT_TRUE(BlueRoses::GetFlags() & BR_ICON_SCREEN1);
   EXPECT_FALSE(BlueRoses::GetFlags() & BR_ICON_SCREEN0);
@@ -77,7 +77,7 @@ TEST(BlueRosesLoadingIcon, ShowsPerScreenOnlyWhileEnabled) {
   EXPECT_FLOAT_EQ(BlueRoses::GetLoadingIconTimer(1), 0.25f);
   BlueRoses::ShowLoadingIcon(0, 0.0f);
   EXPECT_FALSE(BlueRoses::GetFlags() & BR_ICON_SCREEN1);
-  Process_SetScreen(0);
+  Process_SetCurrentScreen(0);
   BlueRoses::ShowLoadingIcon(1, 0.0f);
   EXPECT_TRUE(BlueRoses::GetFlags() & BR_ICON_SCREEN0);
   BlueRoses::SetFlags(saved);
@@ -86,14 +86,14 @@ TEST(BlueRosesLoadingIcon, ShowsPerScreenOnlyWhileEnabled) {
 }
 
 TEST(ProcessServices, ScreenAndSpriteTableOfTheRunningSlot) {
-  Process_SetScreen(1);
+  Process_SetCurrentScreen(1);
   EXPECT_EQ(Process_GetScreen(PROCESS_SELECT_CURRENT), 1);
   EXPECT_EQ(Process_GetOAM(PROCESS_SELECT_CURRENT), Process_GetOAM(1));
   EXPECT_NE(Process_GetOAM(0), Process_GetOAM(1));
-  Process_SetScreen(5);  // no such slot: unchanged
+  Process_SetCurrentScreen(5);  // no such slot: unchanged
   EXPECT_EQ(Process_GetScreen(PROCESS_SELECT_CURRENT), 1);
   EXPECT_EQ(Process_GetOAM(7), nullptr);
-  Process_SetScreen(0);
+  Process_SetCurrentScreen(0);
   EXPECT_EQ(Process_GetScreen(PROCESS_SELECT_CURRENT), 0);
 }
 

@@ -223,7 +223,7 @@ TEST_F(OAMTest, AddOAMReachesTheCurrentScreensTable) {
   first->Clear();
   second->Clear();
   const s32 savedScreen = Process_GetScreen(PROCESS_SELECT_CURRENT);
-  Process_SetScreen(1);
+  Process_SetCurrentScreen(1);
   const RMatrix m = At(40, 0);
   const u32 frame = 10;  // taken off the position as an offset
   BlueRoses::AddOAM(&sprite32, &m, &frame, 16, 1);
@@ -234,7 +234,7 @@ TEST_F(OAMTest, AddOAMReachesTheCurrentScreensTable) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->x, 40.0f - 10 - 16);
   EXPECT_EQ(p->matrices, second->matrices[0]);
-  Process_SetScreen(savedScreen);
+  Process_SetCurrentScreen(savedScreen);
   second->Clear();
 }
 
