@@ -1,6 +1,9 @@
 #include "engine/scene/ActorChannel.h"
 
-Channel* ActorChannel_Join(Actor*, const Hash&, u8) { return nullptr; }
+#include "engine/scene/Channel.h"
 
-void ActorChannel_Leave(Channel*, Actor*) {}
-void ActorChannel_PurgeAll() {}
+Channel* ActorChannel_Join(Actor* actor, const Hash& name, u8 flags) { return Channel::Join(actor, name, flags); }
+
+void ActorChannel_Leave(Channel* channel, Actor* actor) { Channel::Leave(channel, actor); }
+
+void ActorChannel_PurgeAll() { Channel::PurgeAll(); }

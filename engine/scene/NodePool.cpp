@@ -11,23 +11,12 @@
 #include "engine/scene/ActorChannel.h"
 #include "engine/scene/ActorClasses.h"
 #include "engine/scene/Behavior.h"
+#include "engine/scene/ProcessManager.h"
 #include "engine/scene/REventTable.h"
 
-namespace {
-
-struct PoolState {
-  NodePool* current = nullptr;
-};
-
-PoolState& Pools() {
-  static PoolState state;
-  return state;
-}
-
-}  // namespace
-
-NodePool* NodePool::GetCurrent() { return Pools().current; }
-void NodePool::SetCurrent(NodePool* pool) { Pools().current = pool; }
+// The current pool is the process manager's: the screen that runs now.
+NodePool* NodePool::GetCurrent() { return Process_GetCurPool(); }
+void NodePool::SetCurrent(NodePool* pool) { Process_SetCurPool(pool); }
 
 NodePool::NodePool() : m_ids(ID_CAPACITY) { ActorChannel_PurgeAll(); }
 
