@@ -11,10 +11,22 @@
 #include "engine/scene/ActorChannel.h"
 #include "engine/scene/Behavior.h"
 #include "engine/scene/BehaviorRegistry.h"
+#include "engine/scene/LevelFile.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/REventTable.h"
 
 namespace {
+
+const u32 kKeyId = Hash::Compute("_id");
+const u32 kKeyPos = Hash::Compute("Pos");
+const u32 kKeyRot = Hash::Compute("Rot");
+const u32 kKeyScale = Hash::Compute("Scale");
+const u32 kKeyMaxRay = Hash::Compute("maxRay");
+const u32 kKeyBoxPos = Hash::Compute("bbox.pos");
+const u32 kKeyBoxDim = Hash::Compute("bbox.dim");
+const u32 kKeyFlag = Hash::Compute("flag");
+const u32 kKeyCoordId = Hash::Compute("Coord_Super_id");
+const u32 kKeyCoordOffset = Hash::Compute("Coord_Super_offset");
 
 f32 LargestAbsScale(const RPivot& node) {
   const RVector& s = node.transform.scale;
@@ -61,9 +73,17 @@ Actor::~Actor() {
   m_channel = nullptr;
 }
 
+void Actor::SetId(u32 id) {
+  const u32 old = m_transform.user;
+  m_transform.user = id;
+  if (m_pool && old != id) m_pool->OnIdChanged(this, old);
+}
+
 void Actor::InitTransform() {
+  const u32 old = m_transform.user;
   m_transform.Reset();
   m_transform.localRotation.Identity();
+  if (m_pool && old) m_pool->OnIdChanged(this, old);
   m_rest.Identity();
   for (f32& v : m_box) v = 0.0f;
   m_maxRay = 0.0f;
@@ -118,39 +138,29 @@ void Actor::InitFromTemplate(u32 id) {
 }
 
 void Actor::ReadPlacement(RDb& db, const char* section) {
-  NodePool* pool = m_pool ? m_pool : NodePool::GetCurrent();
-  const u32 levelId = db.Get<u16, 18>("_id", section, 0);
-  SetId(pool ? pool->GetIdGen().UseID(levelId) : levelId);
-  static const f32 kZero[4] = {0, 0, 0, 0};
+  static const f32 kZero[3] = {0, 0, 0};
   static const f32 kQuat[4] = {0, 0, 0, 1};
   static const f32 kOne[3] = {1, 1, 1};
-  const f32* pos = static_cast<const f32*>(db.GetPtr<29>("Pos", section, kZero));
-  const f32* rot = static_cast<const f32*>(db.GetPtr<31>("Rot", section, kQuat));
-  const f32* scale = static_cast<const f32*>(db.GetPtr<26>("Scale", section, kOne));
-  // A value shorter than its layout keeps the default for what it lacks.
-  f32 p[3], r[4], s[3];
-  RDb::KeyRef k = db.GetKey("Pos", section);
-  for (int i = 0; i < 3; ++i) p[i] = (!k || k.size >= 12) ? pos[i] : 0.0f;
-  k = db.GetKey("Rot", section);
-  for (int i = 0; i < 4; ++i) r[i] = (!k || k.size >= 16) ? rot[i] : kQuat[i];
-  k = db.GetKey("Scale", section);
-  for (int i = 0; i < 3; ++i) s[i] = (!k || k.size >= 12) ? scale[i] : 1.0f;
-  m_rest.position.Set(p[0], p[1], p[2]);
-  m_rest.rotation.Set(r[0], r[1], r[2], r[3]);
-  m_rest.scale.Set(s[0], s[1], s[2]);
-  m_maxRay = db.Get<f32, 5>("maxRay", section, 0.0f);
-  const f32* bpos = static_cast<const f32*>(db.GetPtr<28>("bbox.pos", section, kZero));
-  const f32* bdim = static_cast<const f32*>(db.GetPtr<28>("bbox.dim", section, kZero));
-  k = db.GetKey("bbox.pos", section);
-  for (int i = 0; i < 3; ++i) m_box[i] = (!k || k.size >= 12) ? bpos[i] : 0.0f;
-  k = db.GetKey("bbox.dim", section);
-  for (int i = 0; i < 3; ++i) m_box[3 + i] = (!k || k.size >= 12) ? bdim[i] : 0.0f;
-  m_transform.flags = db.Get<u16, 16>("flag", section, 0);
-  const u32 superCoord = db.Get<u16, 18>("Coord_Super_id", section, 0);
+  const SectionKeys keys(db, section);
+  NodePool* pool = m_pool ? m_pool : NodePool::GetCurrent();
+  const u32 levelId = keys.Get<u16>(kKeyId, 0);
+  SetId(pool ? pool->GetIdGen().UseID(levelId) : levelId);
+  f32 v[4];
+  keys.GetFloats(kKeyPos, v, kZero, 3);
+  m_rest.position.Set(v[0], v[1], v[2]);
+  keys.GetFloats(kKeyRot, v, kQuat, 4);
+  m_rest.rotation.Set(v[0], v[1], v[2], v[3]);
+  keys.GetFloats(kKeyScale, v, kOne, 3);
+  m_rest.scale.Set(v[0], v[1], v[2]);
+  m_maxRay = keys.Get<f32>(kKeyMaxRay, 0.0f);
+  keys.GetFloats(kKeyBoxPos, m_box, kZero, 3);
+  keys.GetFloats(kKeyBoxDim, m_box + 3, kZero, 3);
+  m_transform.flags = keys.Get<u16>(kKeyFlag, 0);
+  const u32 superCoord = keys.Get<u16>(kKeyCoordId, 0);
   m_coordLink = 0;
   m_transform.parent = nullptr;
   if (superCoord) {
-    const u32 offset = db.Get<u16, 8>("Coord_Super_offset", section, 0) & 0xFFu;
+    const u32 offset = keys.Get<u16>(kKeyCoordOffset, 0) & 0xFFu;
     m_coordLink = (offset << 24) | superCoord;
     m_transform.flags |= PIVOT_LINK_PENDING;
   } else {

@@ -115,7 +115,7 @@ class Actor {
   const RPivot* GetPivot() const { return &m_transform; }
   const RTransform& GetRest() const { return m_rest; }
   u32 GetId() const { return m_transform.user; }
-  void SetId(u32 id) { m_transform.user = id; }
+  void SetId(u32 id);
   u32 GetClassId() const { return m_classId; }
   u32 GetFlags() const { return m_flags; }
   void SetFlags(u32 flags) { m_flags = flags; }
@@ -143,27 +143,28 @@ class Actor {
   void ResolveCoordLink();
   void ResolveParent();
 
+  // What the update walk reads of every actor sits first, beside the node.
+  u32 m_flags = 0;
+  u32 m_classId = 0;
+  CBehavior* m_behavior = nullptr;
+  REventTable* m_timeline = nullptr;
+  ActorListNode* m_updateNode = nullptr;  // node in the update list, or null
+  RScene* m_scene = nullptr;
+  f32 m_prevPos[3] = {0, 0, 0};
+  u8 m_timelineState = 0;
+  bool m_assetsPending = false;
   RPivot m_transform;
   RTransform m_rest;
   f32 m_box[6] = {0, 0, 0, 0, 0, 0};
   f32 m_maxRay = 0.0f;
-  CBehavior* m_behavior = nullptr;
   NodePool* m_pool;
   Actor* m_allPrev = nullptr;  // the pool's all-actors list
   Actor* m_allNext = nullptr;
-  ActorListNode* m_updateNode = nullptr;  // node in the update list, or null
   Array<MassCenter*, 4> m_massCenters;
   NodeEvent* m_template = nullptr;
   Actor* m_parent = nullptr;
   u32 m_superId = 0;    // "superID" until Link
   u32 m_coordLink = 0;  // coordinate link until Link (node flag 0x8000)
   Channel* m_channel = nullptr;
-  RScene* m_scene = nullptr;
   Array<void*, 4> m_parts;
-  REventTable* m_timeline = nullptr;
-  f32 m_prevPos[3] = {0, 0, 0};
-  u32 m_flags = 0;
-  u32 m_classId = 0;
-  u8 m_timelineState = 0;
-  bool m_assetsPending = false;
 };

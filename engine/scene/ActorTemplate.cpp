@@ -9,6 +9,7 @@
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/core/RResourceList.h"
+#include "engine/scene/LevelFile.h"
 
 namespace {
 
@@ -23,6 +24,18 @@ u32 ListHash(u32 nameHash, u32 classId) {
   h ^= h >> 15;
   return h ? h : 1u;
 }
+
+const u32 kKeyEventId = Hash::Compute("eventID");
+const u32 kKeyFlag0 = Hash::Compute("flag0");
+const u32 kKeyPriority = Hash::Compute("Priority");
+const u32 kKeyName = Hash::Compute("Name");
+const u32 kKeyChannelName = Hash::Compute("ChannelName");
+const u32 kKeyChnType = Hash::Compute("ChnType");
+const u32 kKeyId = Hash::Compute("_id");
+const u32 kKeyBhv = Hash::Compute("bhv");
+const u32 kKeyAsset = Hash::Compute("id");
+const u32 kKeyAnimNum = Hash::Compute("AnimNum");
+const u32 kKeyMassCenterN = Hash::Compute("MassCenter_N");
 
 }  // namespace
 
@@ -81,7 +94,7 @@ bool NodeEvent::IsValidName(const char* text) {
 }
 
 u32 NodeEvent::ReadEventId(RDb& store, const char* section) {
-  return store.Get<u8, 7>("eventID", section, 0);
+  return SectionKeys(store, section).Get<u8>(kKeyEventId, 0);
 }
 
 namespace {
@@ -98,8 +111,9 @@ bool CopySection(RDb& src, RDb& dst, const char* from, const char* to) {
 void NodeEvent::Read(NodeEvent* t, RDb& store, const char* section, u32 classId, const char* label) {
   if (!t || !section) return;
   const char* where = label ? label : "?";
+  const SectionKeys keys(store, section);
   // The class first: the caller's class wins over what the section says.
-  const RDb::KeyRef ev = store.GetKey("eventID", section);
+  const RDb::KeyRef ev = keys.Find(kKeyEventId);
   if (classId < ACTOR_CLASS_COUNT) {
     if (ev) {
       u8 v = 0;
@@ -110,16 +124,16 @@ void NodeEvent::Read(NodeEvent* t, RDb& store, const char* section, u32 classId,
     }
     t->eventID = static_cast<u8>(classId);
   } else {
-    t->eventID = ReadEventId(store, section);
+    t->eventID = keys.Get<u8>(kKeyEventId, 0);
   }
-  t->flag0 = store.Get<u16, 8>("flag0", section, 1);
-  t->Priority = store.Get<u16, 12>("Priority", section, 0);
-  t->Name = store.GetString("Name", section, "");
-  t->ChannelName = store.GetString("ChannelName", section, "");
-  t->ChnType = store.Get<u8, 7>("ChnType", section, 0);
-  t->_id = store.Get<u16, 18>("_id", section, 0);
-  t->bhv = store.GetString("bhv", section, "");
-  t->id = store.GetString("id", section, "");
+  t->flag0 = keys.Get<u16>(kKeyFlag0, 1);
+  t->Priority = keys.Get<u16>(kKeyPriority, 0);
+  t->Name = keys.GetString(kKeyName, "");
+  t->ChannelName = keys.GetString(kKeyChannelName, "");
+  t->ChnType = keys.Get<u8>(kKeyChnType, 0);
+  t->_id = keys.Get<u16>(kKeyId, 0);
+  t->bhv = keys.GetString(kKeyBhv, "");
+  t->id = keys.GetString(kKeyAsset, "");
 
   char name[64];
   std::snprintf(name, sizeof name, "AI_DATA_%x", static_cast<unsigned>(t->_id));
@@ -132,8 +146,8 @@ void NodeEvent::Read(NodeEvent* t, RDb& store, const char* section, u32 classId,
 
   if (t->eventID < ACTOR_CLASS_COUNT) t->ReadClass(store, section);
 
-  const u8 animNum = store.Get<u8, 7>("AnimNum", section, 0);
-  s32 nMass = store.Get<s32, 9>("MassCenter_N", section, 0);
+  const u8 animNum = keys.Get<u8>(kKeyAnimNum, 0);
+  s32 nMass = keys.Get<s32>(kKeyMassCenterN, 0);
   if (nMass < 0) nMass = 0;
   if (nMass > store.GetRecordCount()) {
     LogError(LOG_LEVELS, "%s: [%s] MassCenter_N: %d is more than the store's %d records", where, section, nMass,
@@ -221,12 +235,29 @@ NodeEvent* TemplateList_Get(const char* name, u32 key) {
     LogError(LOG_LEVELS, "Template name refused: %s", text);
     return nullptr;
   }
+  if (!*text) {
+    // An inline template is its actor's own: never shared, so never listed.
+    if (key & 0xFFFF) return NodeEvent::Clone(nullptr, static_cast<u16>(key));
+    NodeEvent* t = NodeEvent::LoadTemplate(Hash(), key);
+    if (t) t->refCount = 1;
+    return t;
+  }
   Hash k(text);
   k.hash = ListHash(k.hash, key >> 16);
   return Templates().Get(k, key);
 }
 
-int TemplateList_Release(NodeEvent* t) { return Templates().Release(t); }
+int TemplateList_Release(NodeEvent* t) {
+  if (t && !t->HasName()) {
+    if (t->refCount > 1) {
+      --t->refCount;
+      return 0;
+    }
+    delete t;
+    return 1;
+  }
+  return Templates().Release(t);
+}
 
 s32 TemplateList_Count() {
   RMutexLock hold(Templates().Lock());

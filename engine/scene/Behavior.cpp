@@ -16,7 +16,8 @@ void CBehavior::ElaborateTransitions(void* owner) {
   const BehaviorState& s = m_states[m_current];
   if (s.handler) (m_data->*s.handler)(owner);
   const f32 inc = RTimer::frameTime;
-  R_ASSERT_MSG(m_timer + inc < 3.402823466e+38F, "((f32)timer)+incTime<3.402823466e+38F");
+  if (!(m_timer + inc < 3.402823466e+38F))
+    LogError(LOG_ENGINE, "Behavior timer overflow in %s", s.name ? s.name : "?");
   m_timer += inc;
   for (u8 i = 0; i < s.nTransitions; ++i) {
     const BehaviorTransition& t = s.transitions[i];

@@ -14,6 +14,9 @@
 
 namespace {
 
+const u32 kKeyTemplate = Hash::Compute("Template");
+const u32 kKeySuperId = Hash::Compute("superID");
+
 const LevelClassName kNewNames[] = {{"Entity", CLASS_ENTITY}, {"Switch", CLASS_SWITCH},   {"Camera", CLASS_CAMERA},
                                     {"Generic", CLASS_GENERIC}, {"Effect", CLASS_EFFECT}, {"Menu", CLASS_MENU},
                                     {"Light", CLASS_LIGHT},     {"Sound", CLASS_SOUND},   {"Layer", CLASS_LAYER},
@@ -72,7 +75,8 @@ bool NodePool::Load(RDb& store, const char* label) {
   for (s32 c = 0; c < nNames; ++c) {
     for (s32 i = 0; i < counts[static_cast<size_t>(c)]; ++i) {
       std::snprintf(section, sizeof section, "%s_%d", names[c].name, i);
-      const char* templateName = store.GetString("Template", section, "");
+      const SectionKeys keys(store, section);
+      const char* templateName = keys.GetString(kKeyTemplate, "");
       u32 classId = names[c].classId;
       NodeEvent* t = nullptr;
       if (!*templateName) {
@@ -105,7 +109,7 @@ bool NodePool::Load(RDb& store, const char* label) {
         continue;
       }
       a->ReadPlacement(store, section);
-      a->SetPendingSuperId(store.Get<u16, 18>("superID", section, 0));
+      a->SetPendingSuperId(keys.Get<u16>(kKeySuperId, 0));
       a->InitFromTemplate(t->HasName() ? a->GetId() : 0);
       if (t->flag0 & TEMPLATE_START_ACTIVE) AddActivate(a);
       created.push_back(a);

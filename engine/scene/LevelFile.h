@@ -6,6 +6,10 @@
 // below it twenty-three old names, each mapped to a class id or to none
 // (CLASS_NONE: its actors take their class from an inline template's
 // "eventID" and cannot name a template).
+#include <cstring>
+
+#include "engine/core/Hash.h"
+#include "engine/core/RDb.h"
 #include "engine/core/Types.h"
 
 struct LevelClassName {
@@ -15,3 +19,40 @@ struct LevelClassName {
 
 // The class names of a revision, in load order; count receives their number.
 const LevelClassName* GetLevelClassNames(s32 revision, s32* count);
+
+// The keys of one section read by their name hashes (computed once by the
+// caller), the section found once: what the level loader and the template
+// reader use for the many keys of each actor. Values are read as RDb's typed
+// getters read them (a shorter value zero-extended); a missing section reads
+// every key as missing.
+class SectionKeys {
+ public:
+  SectionKeys(RDb& store, const char* section) : m_record(store.FindRecord(section)) {}
+  bool Exists() const { return m_record != nullptr; }
+  RDb::KeyRef Find(u32 keyHash) const { return m_record ? m_record->FindKeyByHash(keyHash) : RDb::KeyRef(); }
+  template <class T>
+  T Get(u32 keyHash, T def) const {
+    const RDb::KeyRef k = Find(keyHash);
+    if (!k) return def;
+    T v;
+    RDb::ReadValue(k, &v, sizeof v);
+    return v;
+  }
+  // The text of a key; def when missing or without a terminator.
+  const char* GetString(u32 keyHash, const char* def) const {
+    const RDb::KeyRef k = Find(keyHash);
+    if (!k || !k.size || !std::memchr(k.value, 0, k.size)) return def;
+    return reinterpret_cast<const char*>(k.value);
+  }
+  // n floats of a key, def where the value is missing or too short.
+  void GetFloats(u32 keyHash, f32* out, const f32* def, u32 n) const {
+    const RDb::KeyRef k = Find(keyHash);
+    if (k && k.size >= n * sizeof(f32))
+      std::memcpy(out, k.value, n * sizeof(f32));
+    else
+      std::memcpy(out, def, n * sizeof(f32));
+  }
+
+ private:
+  const RDb::Record* m_record;
+};

@@ -39,7 +39,16 @@ void NodePool::AddToAll(Actor* actor) {
   ++m_allCount;
 }
 
+void NodePool::OnIdChanged(Actor* actor, u32 oldId) {
+  auto old = m_byId.find(oldId);
+  if (old != m_byId.end() && old->second == actor) m_byId.erase(old);
+  const u32 id = actor->GetId();
+  if (id) m_byId.emplace(id, actor);  // an actor already listed under it keeps it
+}
+
 void NodePool::RemoveFromAll(Actor* actor) {
+  auto indexed = m_byId.find(actor->GetId());
+  if (indexed != m_byId.end() && indexed->second == actor) m_byId.erase(indexed);
   if (m_findPos == actor) m_findPos = actor->m_allNext;
   if (actor->m_allPrev)
     actor->m_allPrev->m_allNext = actor->m_allNext;
@@ -81,6 +90,7 @@ void NodePool::Clear() {
   m_ids.Destroy();
   m_ids.Init(ID_CAPACITY);
   m_update.Clear();
+  m_byId.clear();
   m_findPos = nullptr;
   m_findActivePos = nullptr;
   m_currentActor = nullptr;
@@ -223,8 +233,14 @@ void NodePool::Draw() {
 }
 
 Actor* NodePool::FindById(u32 id) const {
-  for (Actor* a = m_allHead; a; a = a->m_allNext)
-    if (a->GetId() == id) return a;
+  auto indexed = m_byId.find(id);
+  if (indexed != m_byId.end() && indexed->second->GetId() == id) return indexed->second;
+  for (Actor* a = m_allHead; a; a = a->m_allNext) {
+    if (a->GetId() == id) {
+      m_byId[id] = a;
+      return a;
+    }
+  }
   return nullptr;
 }
 

@@ -18,6 +18,8 @@
 // (empty: the template's keys stand in the section). Class names are the
 // eleven of ActorTemplate.h from revision 20, else the old names. Bad data is
 // logged naming the level, the section and the key.
+#include <unordered_map>
+
 #include "engine/core/ActorList.h"
 #include "engine/core/Hash.h"
 #include "engine/core/IDGen.h"
@@ -98,6 +100,7 @@ class NodePool {
   void RemoveFromAll(Actor* actor);
   void RemoveFromUpdate(Actor* actor);
   void SortByDepth(Actor** actors, s32 n) const;
+  void OnIdChanged(Actor* actor, u32 oldId);
 
   ActorList m_update;
   Actor* m_allHead = nullptr;
@@ -109,4 +112,6 @@ class NodePool {
   Actor* m_findPos = nullptr;
   ActorListNode* m_findActivePos = nullptr;
   bool m_warnedFull = false;
+  // Actors by run-time id (checked on use; a miss falls back to the list).
+  mutable std::unordered_map<u32, Actor*> m_byId;
 };

@@ -160,7 +160,9 @@ TEST_F(TemplateFiles, ListIsKeyedByClassAndName) {
   EXPECT_EQ(TemplateList_Release(e1), 0);
   EXPECT_EQ(TemplateList_Release(e2), 1);
   EXPECT_EQ(TemplateList_Release(g), 1);
-  EXPECT_EQ(TemplateList_Release(g), 2);  // gone
+  NodeEvent stray;  // named, never listed
+  stray.name = "Crate";
+  EXPECT_EQ(TemplateList_Release(&stray), 2);
   EXPECT_EQ(TemplateList_Release(nullptr), 2);
   EXPECT_EQ(TemplateList_Count(), before);
 }
@@ -182,6 +184,7 @@ TEST_F(TemplateFiles, MissingFileGivesDefaultsAndEmptyNamesAreNeverShared) {
   ASSERT_NE(a, nullptr);
   EXPECT_NE(a, b);
   EXPECT_FALSE(a->HasName());
+  EXPECT_EQ(a->refCount, 1);
   EXPECT_EQ(TemplateList_Release(a), 1);
   EXPECT_EQ(TemplateList_Release(b), 1);
 }
