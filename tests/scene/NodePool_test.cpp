@@ -205,6 +205,35 @@ TEST_F(NodePoolTest, UpdateWalkSurvivesDeletingOtherActors) {
   EXPECT_EQ(script_.updates[4], 2);
 }
 
+// Hiding and behaviour switches with children reach the listed actors below
+// the actor's node, at any depth, and no others.
+TEST_F(NodePoolTest, ChildrenAreTheListedActorsBelow) {
+  ASSERT_TRUE(Load("[LEVEL]\nint N_Generic = 5\n"
+                   "[Generic_0]\nid _id = 1\nname bhv = AI_Count\n"
+                   "[Generic_1]\nid _id = 2\nname bhv = AI_Count\nid Coord_Super_id = 1\nu16 Coord_Super_offset = 255\n"
+                   "[Generic_2]\nid _id = 3\nname bhv = AI_Count\nid Coord_Super_id = 2\nu16 Coord_Super_offset = 255\n"
+                   "[Generic_3]\nid _id = 4\nname bhv = AI_Count\nu16 flag0 = 0\n"
+                   "id Coord_Super_id = 1\nu16 Coord_Super_offset = 255\n"
+                   "[Generic_4]\nid _id = 5\nname bhv = AI_Count\n"));
+  auto hidden = [&](u32 id) { return (ById(id)->GetFlags() & ACTOR_HIDDEN) != 0; };
+  auto running = [&](u32 id) { return ById(id)->GetBehavior()->IsRunning(); };
+  ById(1)->Hide(true);
+  EXPECT_TRUE(hidden(1) && hidden(2) && hidden(3));
+  EXPECT_FALSE(hidden(4));  // below, but not listed
+  EXPECT_FALSE(hidden(5));
+  ById(1)->EnableBehavior(false, true);
+  EXPECT_FALSE(running(1) || running(2) || running(3));
+  EXPECT_TRUE(running(4) && running(5));
+  ById(2)->Show(true, true);
+  EXPECT_TRUE(hidden(1));
+  EXPECT_FALSE(hidden(2) || hidden(3));
+  ById(1)->EnableBehavior(true, false);
+  EXPECT_TRUE(running(1));
+  EXPECT_FALSE(running(2));
+  pool().Update();
+  EXPECT_EQ(script_.updates, (std::map<u32, int>{{1, 1}, {5, 1}}));
+}
+
 TEST_F(NodePoolTest, CreatedActorsAreListedActiveAndLinked) {
   LogRecorder log;
   Actor* a = pool().CreateActorFromTemplate("", CLASS_GENERIC);
