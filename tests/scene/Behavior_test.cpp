@@ -191,7 +191,9 @@ TEST(BehaviorRegistry, GetAiListKeepsOnlyTheGamesRegistrations) {
 // The Game library exports the registry's table by its C name.
 TEST(BehaviorRegistry, GameLibraryExportsGetAiList) {
   const std::string path = std::string(DVK_FIXTURE_DIR) + "/../Game.so";
-  void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Kept mapped after dlclose: what the library made at load for good (its
+  // list-node pool) stays reachable for the leak checker.
+  void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   ASSERT_NE(lib, nullptr) << dlerror();
   typedef AiList* (*GetAiListFn)();
   GetAiListFn fn = reinterpret_cast<GetAiListFn>(dlsym(lib, "GetAiList"));
