@@ -135,9 +135,8 @@ void NodeEvent::Read(NodeEvent* t, RDb& store, const char* section, u32 classId,
   t->bhv = keys.GetString(kKeyBhv, "");
   t->id = keys.GetString(kKeyAsset, "");
 
-  char name[64];
-  std::snprintf(name, sizeof name, "AI_DATA_%x", static_cast<unsigned>(t->_id));
-  if (const RDb::Record* ai = store.FindRecord(name)) {
+  const u32 id = t->_id;
+  if (const RDb::Record* ai = store.FindRecord(SectionName().Text("AI_DATA_").Hex(id).c_str())) {
     RDb::Record* copy = new RDb::Record;
     copy->CopyFrom(ai, nullptr);
     delete t->aiData;
@@ -156,34 +155,33 @@ void NodeEvent::Read(NodeEvent* t, RDb& store, const char* section, u32 classId,
   }
   if (animNum + nMass) t->sections.GetRecords().Realloc(animNum + nMass);
 
-  char from[96], to[64];
   for (s32 k = 0;; ++k) {
-    std::snprintf(from, sizeof from, "MassCenter_%x_%d", static_cast<unsigned>(t->_id), k);
-    std::snprintf(to, sizeof to, "MassCenter_%d", k);
-    if (!CopySection(store, t->sections, from, to)) break;
+    if (!CopySection(store, t->sections, SectionName().Text("MassCenter_").Hex(id).Text("_").Dec(k).c_str(),
+                     SectionName().Text("MassCenter_").Dec(k).c_str()))
+      break;
   }
   s32 nTimelines = 0;
   if (animNum) {
     for (s32 k = 0;; ++k) {
-      std::snprintf(from, sizeof from, "Timeline_%x_%d", static_cast<unsigned>(t->_id), k);
-      std::snprintf(to, sizeof to, "Timeline_%d", k);
-      if (!CopySection(store, t->sections, from, to)) break;
+      if (!CopySection(store, t->sections, SectionName().Text("Timeline_").Hex(id).Text("_").Dec(k).c_str(),
+                       SectionName().Text("Timeline_").Dec(k).c_str()))
+        break;
       ++nTimelines;
     }
     for (s32 k = 0; k < nTimelines; ++k) {
       for (s32 j = 0;; ++j) {
-        std::snprintf(from, sizeof from, "evt_%x_%d_%d", static_cast<unsigned>(t->_id), k, j);
-        std::snprintf(to, sizeof to, "evt_%d_%d", k, j);
-        if (!CopySection(store, t->sections, from, to)) break;
+        if (!CopySection(store, t->sections,
+                         SectionName().Text("evt_").Hex(id).Text("_").Dec(k).Text("_").Dec(j).c_str(),
+                         SectionName().Text("evt_").Dec(k).Text("_").Dec(j).c_str()))
+          break;
       }
     }
   } else {
-    std::snprintf(from, sizeof from, "Timeline_%x", static_cast<unsigned>(t->_id));
-    if (CopySection(store, t->sections, from, "Timeline_0")) nTimelines = 1;
+    if (CopySection(store, t->sections, SectionName().Text("Timeline_").Hex(id).c_str(), "Timeline_0")) nTimelines = 1;
     for (s32 j = 0;; ++j) {
-      std::snprintf(from, sizeof from, "evt_%x_%d", static_cast<unsigned>(t->_id), j);
-      std::snprintf(to, sizeof to, "evt_0_%d", j);
-      if (!CopySection(store, t->sections, from, to)) break;
+      if (!CopySection(store, t->sections, SectionName().Text("evt_").Hex(id).Text("_").Dec(j).c_str(),
+                       SectionName().Text("evt_0_").Dec(j).c_str()))
+        break;
     }
   }
   t->sections.SortRecords();

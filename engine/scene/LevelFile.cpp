@@ -71,10 +71,10 @@ bool NodePool::Load(RDb& store, const char* label) {
 
   std::vector<Actor*> created;
   created.reserve(total);
-  char section[64];
   for (s32 c = 0; c < nNames; ++c) {
     for (s32 i = 0; i < counts[static_cast<size_t>(c)]; ++i) {
-      std::snprintf(section, sizeof section, "%s_%d", names[c].name, i);
+      const SectionName sectionName = SectionName().Text(names[c].name).Text("_").Dec(i);
+      const char* section = sectionName.c_str();
       const SectionKeys keys(store, section);
       const char* templateName = keys.GetString(kKeyTemplate, "");
       u32 classId = names[c].classId;

@@ -56,3 +56,40 @@ class SectionKeys {
  private:
   const RDb::Record* m_record;
 };
+
+// Section names built without the formatter: "<prefix><hex>_<k>_<j>" and the
+// like, lower-case hex without leading zeros, decimal counters.
+class SectionName {
+ public:
+  SectionName& Text(const char* text) {
+    while (*text && m_end < kCap - 1) m_buf[m_end++] = *text++;
+    m_buf[m_end] = 0;
+    return *this;
+  }
+  SectionName& Hex(u32 v) { return Digits(v, 16); }
+  SectionName& Dec(s32 v) {
+    if (v < 0) {
+      Text("-");
+      return Digits(0u - static_cast<u32>(v), 10);
+    }
+    return Digits(static_cast<u32>(v), 10);
+  }
+  const char* c_str() const { return m_buf; }
+
+ private:
+  enum { kCap = 96 };
+  SectionName& Digits(u32 v, u32 base) {
+    char tmp[12];
+    int n = 0;
+    do {
+      const u32 d = v % base;
+      tmp[n++] = static_cast<char>(d < 10 ? '0' + d : 'a' + d - 10);
+      v /= base;
+    } while (v);
+    while (n && m_end < kCap - 1) m_buf[m_end++] = tmp[--n];
+    m_buf[m_end] = 0;
+    return *this;
+  }
+  char m_buf[kCap] = {0};
+  int m_end = 0;
+};
