@@ -126,8 +126,8 @@ void Actor::InitFromTemplate(u32 id) {
     body->flags &= ~static_cast<u32>(MASSCENTER_ENABLED);
     m_massCenters.Add(body);
   }
-  const s32 rev = m_template->revision < 0 ? -m_template->revision : m_template->revision;
-  if (rev < 11) return;
+  const s32 rev = m_template->revision;
+  if (rev > -11 && rev < 11) return;  // the absolute revision below 11
   if (m_classId == CLASS_ENTITY) return;  // the entity class loads its own timelines
   m_timelineState = TIMELINE_RUNNING;
   const bool made = m_timeline == nullptr;

@@ -1,5 +1,6 @@
 #include "engine/scene/LevelFile.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -48,7 +49,7 @@ bool NodePool::Load(RDb& store, const char* label) {
 
   s32 revision = store.GetRevision();
   if (revision == 0) revision = store.Get<s32, 13>("NodePool_Revision", "LEVEL", 0);
-  if (revision < 0) revision = -revision;
+  if (revision < 0) revision = revision == INT32_MIN ? INT32_MAX : -revision;
   s32 nNames = 0;
   const LevelClassName* names = GetLevelClassNames(revision, &nNames);
 
