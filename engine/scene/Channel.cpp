@@ -6,37 +6,49 @@
 
 #include "engine/core/Log.h"
 
-// One member: the actor, what it may do, and the pending signals addressed
-// to it in the order they were queued.
-struct ChannelMember {
-  Actor* actor;
-  u8 flags;
-  Signal* inHead;
-  Signal* inTail;
+namespace {
+// Signals are made in blocks of kSignalsPerBlock, kept together for the
+// cache; freed ones wait for reuse in the channels' spare list. All
+// constant-initialised, so they need no construction; the
+// channel list frees the blocks when the library unloads.
+constexpr int kSignalsPerBlock = 64;
+struct SignalBlock {
+  SignalBlock* next;
+  Signal signals[kSignalsPerBlock];
 };
+SignalBlock* g_signalBlocks = nullptr;
+u64 g_nextSerial = 0;
 
-// The process-wide list of channels and the spare signals kept for reuse.
+// Copies size bytes (1 to 32) with fixed-size moves.
+inline void CopyPayload(u8* dst, const void* data, size_t size) {
+  const u8* src = static_cast<const u8*>(data);
+  if (size >= 16) {
+    std::memcpy(dst, src, 16);
+    std::memcpy(dst + size - 16, src + size - 16, 16);
+  } else if (size >= 8) {
+    std::memcpy(dst, src, 8);
+    std::memcpy(dst + size - 8, src + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(dst, src, 4);
+    std::memcpy(dst + size - 4, src + size - 4, 4);
+  } else {
+    for (size_t i = 0; i < size; ++i) dst[i] = src[i];
+  }
+}
+}  // namespace
+
+// The process-wide list of channels.
 struct ChannelList {
   Channel* head = nullptr;
   Channel* tail = nullptr;
   u32 count = 0;
-  Signal* spare = nullptr;  // linked through m_next
 
   ~ChannelList() {
-    for (Channel* c = head; c; c = c->m_next) {
-      for (Signal* s = c->m_signalHead; s;) {
-        Signal* next = s->m_next;
-        std::free(s);
-        s = next;
-      }
-      c->m_signalHead = c->m_signalTail = nullptr;
-      c->m_signalCount = 0;
-    }
     while (head) Destroy(head);
-    while (spare) {
-      Signal* next = spare->m_next;
-      std::free(spare);
-      spare = next;
+    Channel::s_spareSignals = nullptr;
+    while (SignalBlock* block = g_signalBlocks) {
+      g_signalBlocks = block->next;
+      std::free(block);
     }
   }
 
@@ -64,27 +76,42 @@ struct ChannelList {
     delete c;
   }
 
-  Signal* NewSignal() {
-    if (spare) {
-      Signal* s = spare;
-      spare = s->m_next;
-      return s;
+  static Signal* NewSignal() {
+    if (!Channel::s_spareSignals) {
+      void* memory = std::malloc(sizeof(SignalBlock));
+      if (!memory) return nullptr;
+      SignalBlock* block = new (memory) SignalBlock;
+      block->next = g_signalBlocks;
+      g_signalBlocks = block;
+      for (int i = kSignalsPerBlock - 1; i >= 0; --i) {
+        block->signals[i].m_channel = nullptr;
+        block->signals[i].m_next = Channel::s_spareSignals;
+        Channel::s_spareSignals = &block->signals[i];
+      }
     }
-    void* block = std::malloc(sizeof(Signal));
-    return block ? new (block) Signal : nullptr;
+    Signal* s = Channel::s_spareSignals;
+    Channel::s_spareSignals = s->m_next;
+    return s;
   }
 
-  void FreeSignal(Signal* s) {
-    s->m_to = nullptr;  // no longer pending anywhere
-    s->m_next = spare;
-    spare = s;
+  static void FreeSignal(Signal* s) {
+    s->m_channel = nullptr;  // no longer pending anywhere
+    s->m_next = Channel::s_spareSignals;
+    Channel::s_spareSignals = s;
   }
 };
+
+Signal* Channel::s_spareSignals = nullptr;
 
 namespace {
 ChannelList& Channels() {
   static ChannelList list;
   return list;
+}
+
+void WarnTooLarge(const Hash& name, size_t size) {
+  LogWarning(LOG_ENGINE, "Channel %s: a signal of %u bytes exceeds %d bytes, not sent",
+             name.GetName(), static_cast<u32>(size), SIGNAL_PAYLOAD_SIZE);
 }
 }  // namespace
 
@@ -94,12 +121,13 @@ const void* Signal::GetPointer() const {
   return p;
 }
 
+
 Channel::Channel(const Hash& name) { m_name.Copy(name); }
 
 Channel::~Channel() {
-  ClearSignals();
-  for (u32 i = 0; i < m_memberCount; ++i) delete m_members[i];
+  for (u32 i = 0; i < m_memberCount; ++i) FreeInbox(&m_members[i]);
   std::free(m_members);
+  std::free(m_actors);
 }
 
 Channel* Channel::Find(const Hash& name) {
@@ -123,43 +151,47 @@ Channel* Channel::Join(Actor* actor, const Hash& name, u8 flags) {
   }
   if (channel->m_memberCount == channel->m_memberCapacity) {
     const u32 capacity = channel->m_memberCapacity ? channel->m_memberCapacity * 2 : 8;
-    void* grown = std::realloc(channel->m_members, capacity * sizeof(ChannelMember*));
-    if (!grown) {
+    void* members = std::realloc(channel->m_members, capacity * sizeof(ChannelMember));
+    if (members) channel->m_members = static_cast<ChannelMember*>(members);
+    void* actors = members ? std::realloc(channel->m_actors, capacity * sizeof(Actor*)) : nullptr;
+    if (!actors) {
       if (created) Channels().Destroy(channel);
       return nullptr;
     }
-    channel->m_members = static_cast<ChannelMember**>(grown);
+    channel->m_actors = static_cast<Actor**>(actors);
     channel->m_memberCapacity = capacity;
   }
-  ChannelMember* member = new (std::nothrow) ChannelMember{actor, flags, nullptr, nullptr};
-  if (!member) {
-    if (created) Channels().Destroy(channel);
-    return nullptr;
-  }
-  channel->m_members[channel->m_memberCount++] = member;
+  channel->m_actors[channel->m_memberCount] = actor;
+  channel->m_members[channel->m_memberCount++] = ChannelMember{actor, flags, nullptr, nullptr};
   return channel;
 }
 
 void Channel::Leave(Channel* channel, Actor* actor) {
   if (!channel) return;
-  ChannelMember* member = channel->MemberOf(actor);
-  if (!member) return;
-  channel->RemoveMember(member);
+  const s32 i = channel->IndexOf(actor);
+  if (i < 0) return;
+  channel->RemoveMember(static_cast<u32>(i));
   if (channel->m_memberCount == 0) Channels().Destroy(channel);
 }
 
-void Channel::RemoveMember(ChannelMember* member) {
+void Channel::RemoveMember(u32 index) {
   // Every signal from or to the member goes with it.
-  for (Signal* s = m_signalHead; s;) {
-    Signal* next = s->m_next;
-    if (s->m_to == member || s->m_sender == member->actor) RemoveSignal(s);
-    s = next;
+  FreeInbox(&m_members[index]);
+  const Actor* leaver = m_actors[index];
+  for (u32 i = 0; i < m_memberCount; ++i) {
+    for (Signal* s = m_members[i].inHead; s;) {
+      Signal* next = s->m_next;
+      if (s->m_sender == leaver) RemoveSignal(s);
+      s = next;
+    }
   }
-  u32 i = 0;
-  while (m_members[i] != member) ++i;
-  std::memmove(m_members + i, m_members + i + 1, (m_memberCount - i - 1) * sizeof(ChannelMember*));
+  const size_t after = m_memberCount - index - 1;
+  std::memmove(m_members + index, m_members + index + 1, after * sizeof(ChannelMember));
+  std::memmove(m_actors + index, m_actors + index + 1, after * sizeof(Actor*));
   --m_memberCount;
-  delete member;
+  // The members after it moved down one place.
+  for (u32 i = index; i < m_memberCount; ++i)
+    for (Signal* s = m_members[i].inHead; s; s = s->m_next) s->m_to = i;
 }
 
 void Channel::PurgeAll() {
@@ -169,23 +201,22 @@ void Channel::PurgeAll() {
     if (c->m_memberCount == 0) {
       list.Destroy(c);
     } else {
-      for (Signal* s = c->m_signalHead; s;) {
-        Signal* following = s->m_next;
-        const ChannelMember* from = c->MemberOf(s->m_sender);
-        const ChannelMember* to = c->MemberOf(s->m_receiver);
-        if (!from || !(from->flags & CHANNEL_SEND) || !to || !(to->flags & CHANNEL_RECEIVE))
-          c->RemoveSignal(s);
-        s = following;
+      for (u32 i = 0; i < c->m_memberCount; ++i) {
+        ChannelMember* to = &c->m_members[i];
+        if (!(to->flags & CHANNEL_RECEIVE)) {
+          c->FreeInbox(to);
+          continue;
+        }
+        for (Signal* s = to->inHead; s;) {
+          Signal* following = s->m_next;
+          const ChannelMember* from = c->MemberOf(s->m_sender);
+          if (!from || !(from->flags & CHANNEL_SEND)) c->RemoveSignal(s);
+          s = following;
+        }
       }
     }
     c = next;
   }
-}
-
-ChannelMember* Channel::MemberOf(const Actor* actor) const {
-  for (u32 i = 0; i < m_memberCount; ++i)
-    if (m_members[i]->actor == actor) return m_members[i];
-  return nullptr;
 }
 
 u8 Channel::FindMember(const Actor* actor) const {
@@ -193,45 +224,16 @@ u8 Channel::FindMember(const Actor* actor) const {
   return member ? member->flags : 0;
 }
 
-bool Channel::SendSignal(Actor* sender, Actor* receiver, const void* data, size_t size) {
-  if (size > SIGNAL_PAYLOAD_SIZE) {
-    LogWarning(LOG_ENGINE, "Channel %s: a signal of %u bytes exceeds %d bytes, not sent",
-               m_name.GetName(), static_cast<u32>(size), SIGNAL_PAYLOAD_SIZE);
-    return false;
-  }
-  ChannelMember* to = MemberOf(receiver);
-  if (!to || !(to->flags & CHANNEL_RECEIVE)) return false;
-  return Queue(sender, to, data, size);
-}
-
-bool Channel::Broadcast(Actor* sender, s32 n, const void* data, size_t size) {
-  if (size > SIGNAL_PAYLOAD_SIZE) {
-    LogWarning(LOG_ENGINE, "Channel %s: a signal of %u bytes exceeds %d bytes, not sent",
-               m_name.GetName(), static_cast<u32>(size), SIGNAL_PAYLOAD_SIZE);
-    return false;
-  }
-  const ChannelMember* from = MemberOf(sender);
-  if (!from || !(from->flags & CHANNEL_SEND)) return false;
-  bool queued = false;
-  s32 number = 0;
-  for (u32 i = 0; i < m_memberCount; ++i) {
-    ChannelMember* to = m_members[i];
-    if (!(to->flags & CHANNEL_RECEIVE)) continue;
-    if (to != from && (n == -1 || n == number)) queued |= Queue(sender, to, data, size);
-    ++number;
-  }
-  return queued;
-}
-
-bool Channel::Queue(Actor* sender, ChannelMember* to, const void* data, size_t size) {
-  for (const Signal* s = to->inHead; s; s = s->m_nextIn)
+inline bool Channel::Queue(Actor* sender, u32 index, const void* data, size_t size) {
+  ChannelMember* to = &m_members[index];
+  for (const Signal* s = to->inHead; s; s = s->m_next)
     if (s->m_sender == sender) return false;  // one pending signal per pair
   if (size > 0 && !data) {
     LogWarning(LOG_ENGINE, "Channel %s: a signal of %u bytes without data, not sent",
                m_name.GetName(), static_cast<u32>(size));
     return false;
   }
-  Signal* s = Channels().NewSignal();
+  Signal* s = ChannelList::NewSignal();
   if (!s) return false;
   s->m_sender = sender;
   s->m_receiver = to->actor;
@@ -239,19 +241,14 @@ bool Channel::Queue(Actor* sender, ChannelMember* to, const void* data, size_t s
   if (size == 0)
     std::memcpy(s->m_data, &data, sizeof(data));
   else
-    std::memcpy(s->m_data, data, size);
-  s->m_to = to;
+    CopyPayload(s->m_data, data, size);
+  s->m_to = index;
+  s->m_channel = this;
+  s->m_serial = g_nextSerial++;
   s->m_next = nullptr;
-  s->m_prev = m_signalTail;
-  if (m_signalTail)
-    m_signalTail->m_next = s;
-  else
-    m_signalHead = s;
-  m_signalTail = s;
-  s->m_nextIn = nullptr;
-  s->m_prevIn = to->inTail;
+  s->m_prev = to->inTail;
   if (to->inTail)
-    to->inTail->m_nextIn = s;
+    to->inTail->m_next = s;
   else
     to->inHead = s;
   to->inTail = s;
@@ -259,62 +256,62 @@ bool Channel::Queue(Actor* sender, ChannelMember* to, const void* data, size_t s
   return true;
 }
 
-Signal* Channel::GetSignal(const Actor* receiver) const {
-  const ChannelMember* to = MemberOf(receiver);
-  return to ? to->inTail : nullptr;
+bool Channel::SendSignal(Actor* sender, Actor* receiver, const void* data, size_t size) {
+  if (size > SIGNAL_PAYLOAD_SIZE) {
+    WarnTooLarge(m_name, size);
+    return false;
+  }
+  const s32 to = IndexOf(receiver);
+  if (to < 0 || !(m_members[to].flags & CHANNEL_RECEIVE)) return false;
+  return Queue(sender, static_cast<u32>(to), data, size);
 }
+
+bool Channel::Broadcast(Actor* sender, s32 n, const void* data, size_t size) {
+  if (size > SIGNAL_PAYLOAD_SIZE) {
+    WarnTooLarge(m_name, size);
+    return false;
+  }
+  const s32 from = IndexOf(sender);
+  if (from < 0 || !(m_members[from].flags & CHANNEL_SEND)) return false;
+  bool queued = false;
+  s32 number = 0;
+  for (u32 i = 0; i < m_memberCount; ++i) {
+    if (!(m_members[i].flags & CHANNEL_RECEIVE)) continue;
+    if (i != static_cast<u32>(from) && (n == -1 || n == number))
+      queued |= Queue(sender, i, data, size);
+    ++number;
+  }
+  return queued;
+}
+
 
 Signal* Channel::FindSignal(const Actor* sender, const Actor* receiver) const {
   const ChannelMember* to = MemberOf(receiver);
   if (!to) return nullptr;
-  for (Signal* s = to->inHead; s; s = s->m_nextIn)
+  for (Signal* s = to->inHead; s; s = s->m_next)
     if (s->m_sender == sender) return s;
   return nullptr;
 }
 
 s32 Channel::GetSignalIndex(const Signal* signal) const {
+  if (!signal || signal->m_channel != this) return -1;
+  // Pending signals queued before it, over every receiver.
   s32 index = 0;
-  for (const Signal* s = m_signalHead; s; s = s->m_next, ++index)
-    if (s == signal) return index;
-  return -1;
+  for (u32 i = 0; i < m_memberCount; ++i)
+    for (const Signal* s = m_members[i].inHead; s; s = s->m_next)
+      if (s->m_serial < signal->m_serial) ++index;
+  return index;
 }
 
-bool Channel::RemoveSignal(Signal* signal) {
-  // A pending signal points at a member of its channel; a freed one at none.
-  if (!signal || !signal->m_to) return false;
-  bool here = false;
-  for (u32 i = 0; i < m_memberCount && !here; ++i) here = m_members[i] == signal->m_to;
-  if (!here) return false;
-  Unlink(signal);
-  Channels().FreeSignal(signal);
-  return true;
-}
 
-void Channel::Unlink(Signal* s) {
-  if (s->m_prev)
-    s->m_prev->m_next = s->m_next;
-  else
-    m_signalHead = s->m_next;
-  if (s->m_next)
-    s->m_next->m_prev = s->m_prev;
-  else
-    m_signalTail = s->m_prev;
-  ChannelMember* to = s->m_to;
-  if (s->m_prevIn)
-    s->m_prevIn->m_nextIn = s->m_nextIn;
-  else
-    to->inHead = s->m_nextIn;
-  if (s->m_nextIn)
-    s->m_nextIn->m_prevIn = s->m_prevIn;
-  else
-    to->inTail = s->m_prevIn;
-  --m_signalCount;
+
+void Channel::FreeInbox(ChannelMember* member) {
+  while (Signal* s = member->inHead) {
+    Unlink(s);
+    ChannelList::FreeSignal(s);
+  }
 }
 
 void Channel::ClearSignals() {
-  while (m_signalHead) {
-    Signal* s = m_signalHead;
-    Unlink(s);
-    Channels().FreeSignal(s);
-  }
+  for (u32 i = 0; i < m_memberCount; ++i) FreeInbox(&m_members[i]);
 }

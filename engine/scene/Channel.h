@@ -18,7 +18,17 @@
 
 class Actor;
 class Channel;
-struct ChannelMember;
+class Signal;
+
+// A channel's record of one member: the actor, what it may do, and the
+// pending signals addressed to it in the order they were queued (the newest
+// at the tail). Only the channel uses it.
+struct ChannelMember {
+  Actor* actor;
+  u8 flags;
+  Signal* inHead;
+  Signal* inTail;
+};
 
 enum : u8 {
   CHANNEL_SEND = 0x1,
@@ -57,11 +67,11 @@ class Signal {
   Actor* m_sender;
   Actor* m_receiver;
   alignas(8) u8 m_data[SIGNAL_PAYLOAD_SIZE];
-  Signal* m_next;  // in the channel's pending list
+  Signal* m_next;       // among the pending signals of the same receiver
   Signal* m_prev;
-  Signal* m_nextIn;  // among the pending signals of the same receiver
-  Signal* m_prevIn;
-  ChannelMember* m_to;
+  u32 m_to;             // index of the receiver's membership
+  Channel* m_channel;   // null once freed
+  u64 m_serial;         // order of queueing over all channels
 };
 
 class Channel {
@@ -102,14 +112,26 @@ class Channel {
   // one signal was queued.
   bool Broadcast(Actor* sender, s32 n, const void* data, size_t size);
   // The most recently queued pending signal addressed to the actor, or null.
-  Signal* GetSignal(const Actor* receiver) const;
+  Signal* GetSignal(const Actor* receiver) const {
+    const ChannelMember* to = MemberOf(receiver);
+    return to ? to->inTail : nullptr;
+  }
   // The pending signal from sender to receiver, or null.
   Signal* FindSignal(const Actor* sender, const Actor* receiver) const;
   // Position of the signal in the pending list (oldest 0), -1 when absent.
   s32 GetSignalIndex(const Signal* signal) const;
   // Unlinks and frees a pending signal of this channel; false when the
   // signal is not pending here.
-  bool RemoveSignal(Signal* signal);
+  bool RemoveSignal(Signal* signal) {
+    // A pending signal names its channel; a freed one names none. Freed
+    // signals stay in the spare list, so a stale pointer is safe to test.
+    if (!signal || signal->m_channel != this) return false;
+    Unlink(signal);
+    signal->m_channel = nullptr;
+    signal->m_next = s_spareSignals;
+    s_spareSignals = signal;
+    return true;
+  }
   // Frees every pending signal.
   void ClearSignals();
 
@@ -118,16 +140,38 @@ class Channel {
   ~Channel();
   friend struct ChannelList;
 
-  ChannelMember* MemberOf(const Actor* actor) const;
-  bool Queue(Actor* sender, ChannelMember* to, const void* data, size_t size);
-  void Unlink(Signal* signal);
-  void RemoveMember(ChannelMember* member);
+  // Index of the actor's membership, or -1.
+  s32 IndexOf(const Actor* actor) const {
+    for (u32 i = 0; i < m_memberCount; ++i)
+      if (m_actors[i] == actor) return static_cast<s32>(i);
+    return -1;
+  }
+  ChannelMember* MemberOf(const Actor* actor) const {
+    const s32 i = IndexOf(actor);
+    return i < 0 ? nullptr : &m_members[i];
+  }
+  bool Queue(Actor* sender, u32 to, const void* data, size_t size);
+  void Unlink(Signal* s) {
+    ChannelMember* to = &m_members[s->m_to];
+    if (s->m_prev)
+      s->m_prev->m_next = s->m_next;
+    else
+      to->inHead = s->m_next;
+    if (s->m_next)
+      s->m_next->m_prev = s->m_prev;
+    else
+      to->inTail = s->m_prev;
+    --m_signalCount;
+  }
+  // Freed signals kept for reuse, linked through m_next (constant-initialised).
+  static Signal* s_spareSignals;
+  void FreeInbox(ChannelMember* member);
+  void RemoveMember(u32 index);
 
   Hash m_name;
-  Signal* m_signalHead = nullptr;
-  Signal* m_signalTail = nullptr;
   u32 m_signalCount = 0;
-  ChannelMember** m_members = nullptr;  // in order of joining
+  ChannelMember* m_members = nullptr;   // in order of joining
+  Actor** m_actors = nullptr;            // their actors, searched first
   u32 m_memberCount = 0;
   u32 m_memberCapacity = 0;
   Channel* m_next = nullptr;

@@ -176,15 +176,23 @@ TEST_F(ChannelTest, LeavingDropsTheLeaversSignals) {
   const u32 ping = 5;
   ASSERT_TRUE(c->Broadcast(actors[1], -1, &ping, sizeof(ping)));  // to 0 and 2
   ASSERT_TRUE(c->Broadcast(actors[2], -1, &ping, sizeof(ping)));  // to 0 and 1
-  ASSERT_EQ(c->GetSignalCount(), 4u);
+  ASSERT_TRUE(c->SendSignal(actors[0], actors[2], &ping, sizeof(ping)));
+  ASSERT_EQ(c->GetSignalCount(), 5u);
 
   Channel::Leave(c, actors[1]);
   EXPECT_EQ(c->FindMember(actors[1]), 0);
   EXPECT_EQ(c->GetMemberCount(), 2u);
-  // Only 2's signal to 0 is left.
-  EXPECT_EQ(c->GetSignalCount(), 1u);
+  // Left: 2's signal to 0 and 0's to 2, each still found and removable.
+  EXPECT_EQ(c->GetSignalCount(), 2u);
+  EXPECT_EQ(ReceiversFrom(c, 1), std::vector<int>{});
+  Signal* toTwo = c->GetSignal(actors[2]);
+  ASSERT_NE(toTwo, nullptr);
+  EXPECT_EQ(toTwo->GetSender(), actors[0]);
+  EXPECT_TRUE(c->RemoveSignal(toTwo));
+  EXPECT_EQ(c->GetSignal(actors[2]), nullptr);
   ASSERT_NE(c->GetSignal(actors[0]), nullptr);
   EXPECT_EQ(c->GetSignal(actors[0])->GetSender(), actors[2]);
+  EXPECT_EQ(c->GetSignalCount(), 1u);
   // A new actor at the leaver's address receives nothing old.
   ASSERT_EQ(Join(1, "pond", CHANNEL_RECEIVE), c);
   EXPECT_EQ(c->GetSignal(actors[1]), nullptr);

@@ -154,6 +154,10 @@ TEST_F(ProcessSlotTest, LaterRequestFadesOutSwitchesAndFadesIn) {
       {1, 0.5f, &FadeOutWhiteProcess, &FadeInWhiteProcess},
       {0, 0.0f, &FadeOutBlackProcess, &FadeInBlackProcess},  // over 1e-7 s
   };
+  // Screen 1's fader, which a single-screen change leaves alone.
+  SetDualScreen(true);
+  Fader& unused = *Process_GetFader(1);
+  unused.Init(1);
   for (const Case& c : cases) {
     SCOPED_TRACE("fade type " + std::to_string(c.fadeType) + ", time " +
                  std::to_string(c.fadeTime));
@@ -218,6 +222,8 @@ TEST_F(ProcessSlotTest, LaterRequestFadesOutSwitchesAndFadesIn) {
     EXPECT_EQ(inFrames, static_cast<int>(std::ceil(PROCESS_FADE_IN_TIME / kDt)));
     EXPECT_EQ(fader.GetAlpha(), 0);
     EXPECT_TRUE(Process_IsIdle(0));
+    EXPECT_EQ(unused.GetCurrent(), &FadeOutWhiteProcess);
+    EXPECT_TRUE(unused.IsIdle());
     TakeEvents();
   }
 }
