@@ -18,16 +18,16 @@
 
 namespace {
 
-const u32 kKeyId = Hash::Compute("_id");
-const u32 kKeyPos = Hash::Compute("Pos");
-const u32 kKeyRot = Hash::Compute("Rot");
-const u32 kKeyScale = Hash::Compute("Scale");
-const u32 kKeyMaxRay = Hash::Compute("maxRay");
-const u32 kKeyBoxPos = Hash::Compute("bbox.pos");
-const u32 kKeyBoxDim = Hash::Compute("bbox.dim");
-const u32 kKeyFlag = Hash::Compute("flag");
-const u32 kKeyCoordId = Hash::Compute("Coord_Super_id");
-const u32 kKeyCoordOffset = Hash::Compute("Coord_Super_offset");
+constexpr u32 kKeyId = KeyHash("_id");
+constexpr u32 kKeyPos = KeyHash("Pos");
+constexpr u32 kKeyRot = KeyHash("Rot");
+constexpr u32 kKeyScale = KeyHash("Scale");
+constexpr u32 kKeyMaxRay = KeyHash("maxRay");
+constexpr u32 kKeyBoxPos = KeyHash("bbox.pos");
+constexpr u32 kKeyBoxDim = KeyHash("bbox.dim");
+constexpr u32 kKeyFlag = KeyHash("flag");
+constexpr u32 kKeyCoordId = KeyHash("Coord_Super_id");
+constexpr u32 kKeyCoordOffset = KeyHash("Coord_Super_offset");
 
 f32 LargestAbsScale(const RPivot& node) {
   const RVector& s = node.transform.scale;

@@ -25,17 +25,17 @@ u32 ListHash(u32 nameHash, u32 classId) {
   return h ? h : 1u;
 }
 
-const u32 kKeyEventId = Hash::Compute("eventID");
-const u32 kKeyFlag0 = Hash::Compute("flag0");
-const u32 kKeyPriority = Hash::Compute("Priority");
-const u32 kKeyName = Hash::Compute("Name");
-const u32 kKeyChannelName = Hash::Compute("ChannelName");
-const u32 kKeyChnType = Hash::Compute("ChnType");
-const u32 kKeyId = Hash::Compute("_id");
-const u32 kKeyBhv = Hash::Compute("bhv");
-const u32 kKeyAsset = Hash::Compute("id");
-const u32 kKeyAnimNum = Hash::Compute("AnimNum");
-const u32 kKeyMassCenterN = Hash::Compute("MassCenter_N");
+constexpr u32 kKeyEventId = KeyHash("eventID");
+constexpr u32 kKeyFlag0 = KeyHash("flag0");
+constexpr u32 kKeyPriority = KeyHash("Priority");
+constexpr u32 kKeyName = KeyHash("Name");
+constexpr u32 kKeyChannelName = KeyHash("ChannelName");
+constexpr u32 kKeyChnType = KeyHash("ChnType");
+constexpr u32 kKeyId = KeyHash("_id");
+constexpr u32 kKeyBhv = KeyHash("bhv");
+constexpr u32 kKeyAsset = KeyHash("id");
+constexpr u32 kKeyAnimNum = KeyHash("AnimNum");
+constexpr u32 kKeyMassCenterN = KeyHash("MassCenter_N");
 
 }  // namespace
 

@@ -15,8 +15,8 @@
 
 namespace {
 
-const u32 kKeyTemplate = Hash::Compute("Template");
-const u32 kKeySuperId = Hash::Compute("superID");
+constexpr u32 kKeyTemplate = KeyHash("Template");
+constexpr u32 kKeySuperId = KeyHash("superID");
 
 const LevelClassName kNewNames[] = {{"Entity", CLASS_ENTITY}, {"Switch", CLASS_SWITCH},   {"Camera", CLASS_CAMERA},
                                     {"Generic", CLASS_GENERIC}, {"Effect", CLASS_EFFECT}, {"Menu", CLASS_MENU},

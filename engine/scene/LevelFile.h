@@ -20,6 +20,20 @@ struct LevelClassName {
 // The class names of a revision, in load order; count receives their number.
 const LevelClassName* GetLevelClassNames(s32 revision, s32* count);
 
+// The name hash (Hash::Compute) of a key name known when compiling, so that
+// the readers' key tables need nothing made at library load.
+constexpr u32 KeyHash(const char* text) {
+  u32 h = 0;
+  for (; *text; ++text) {
+    const char c = *text;
+    u32 v = static_cast<u32>(static_cast<s32>(static_cast<s8>(c)));
+    if (c >= 'A' && c <= 'Z') v += 32;
+    if (c == '\\') v = static_cast<u32>('/');
+    h = h * 131u + v;
+  }
+  return h;
+}
+
 // The keys of one section read by their name hashes (computed once by the
 // caller), the section found once: what the level loader and the template
 // reader use for the many keys of each actor. Values are read as RDb's typed

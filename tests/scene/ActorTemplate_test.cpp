@@ -9,12 +9,21 @@
 
 #include "engine/core/DB.h"
 #include "engine/scene/ActorTemplate.h"
+#include "engine/scene/LevelFile.h"
 #include "tests/scene/SceneTestKit.h"
 #include "tests/support/DataRootScope.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TempDir.h"
 
 namespace {
+
+// The readers' compile-time key hashes are the store's name hashes.
+TEST(ActorTemplate, KeyHashesMatchTheNameHash) {
+  const char* names[] = {"", "_id", "Coord_Super_offset", "MassCenter_N", "bbox.pos", "MiXeD\\Case/Z",
+                         "\xe9t\xc9\x80", "AZaz@[`{"};
+  for (const char* n : names) EXPECT_EQ(KeyHash(n), Hash::Compute(n)) << n;
+  static_assert(KeyHash("a") == 97u, "computed when compiling");
+}
 
 struct CopyCase {
   const char* what;
