@@ -10,7 +10,10 @@
 // The update walk (Update) survives any deletion made inside an actor's
 // update except of the actor itself: deleting the actor being updated only
 // deactivates it and drops flag 0x400, and the walk deletes it when it leaves
-// the list. An actor is listed at most once (it keeps its node).
+// the list. An actor is listed at most once (it keeps its node). A re-sort of
+// the list inside an update (a re-link) moves actors between nodes; the walk
+// then goes on after the updated actor's new place, so that frame may update
+// some actors twice or not at all.
 //
 // The level file is a key/record store: "LEVEL" holds "NodePool_Revision"
 // (read only when the store's own revision is 0) and the counts "N_<class>";
