@@ -287,6 +287,37 @@ Actor* NodePool::FindNextActiveByClass(u32 classId) {
   return nullptr;
 }
 
+Actor* NodePool::FindStartDoor() const {
+  static const Hash kTemp("DOOR_START_TEMP");
+  static const Hash kStart("DOOR_START");
+  for (const Hash* name : {&kTemp, &kStart})
+    for (Actor* a = m_allHead; a; a = a->m_allNext)
+      if (a->m_classId == CLASS_SWITCH && a->m_template && a->m_template->bhv == *name) return a;
+  return nullptr;
+}
+
+s32 NodePool::CountEndDoors() const {
+  static const Hash kEnd("DOOR_END");
+  s32 n = 0;
+  for (ActorListNode* node = m_update.First(); node; node = node->next) {
+    const Actor* a = node->actor;
+    if (a->m_classId == CLASS_SWITCH && a->m_template && a->m_template->bhv == kEnd) ++n;
+  }
+  return n;
+}
+
+void NodePool::PauseTimelines(u32 classId) {
+  for (ActorListNode* node = m_update.First(); node; node = node->next)
+    if (classId == ACTOR_CLASS_LEVEL || node->actor->m_classId == classId)
+      node->actor->m_timelineState &= static_cast<u8>(~TIMELINE_RUNNING);
+}
+
+void NodePool::ResumeTimelines(u32 classId) {
+  for (ActorListNode* node = m_update.First(); node; node = node->next)
+    if (classId == ACTOR_CLASS_LEVEL || node->actor->m_classId == classId)
+      node->actor->m_timelineState |= TIMELINE_RUNNING;
+}
+
 s32 NodePool::ForEach(s32 (*f)(Actor*, void*), void* arg, bool updateList) {
   if (updateList) {
     for (ActorListNode* n = m_update.First(); n;) {

@@ -74,6 +74,15 @@ class NodePool {
   Actor* FindByName(const Hash& name);
   Actor* FindFirstActiveByClass(u32 classId);
   Actor* FindNextActiveByClass(u32 classId);
+  // The first Switch whose behaviour is "DOOR_START_TEMP", else the first
+  // whose behaviour is "DOOR_START", else null.
+  Actor* FindStartDoor() const;
+  // Listed Switches whose behaviour is "DOOR_END".
+  s32 CountEndDoors() const;
+  // Clear or set the timeline's running bit of the listed actors of a class
+  // (class 11: every listed actor).
+  void PauseTimelines(u32 classId);
+  void ResumeTimelines(u32 classId);
   // Calls f(actor, arg) for each actor until it returns 0; 0 then, else 1.
   s32 ForEach(s32 (*f)(Actor*, void*), void* arg, bool updateList);
   // Current state 0 and one step for each running behaviour; inactive

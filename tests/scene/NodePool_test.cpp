@@ -234,6 +234,32 @@ TEST_F(NodePoolTest, ChildrenAreTheListedActorsBelow) {
   EXPECT_EQ(script_.updates, (std::map<u32, int>{{1, 1}, {5, 1}}));
 }
 
+TEST_F(NodePoolTest, DoorsAndTimelineSwitches) {
+  ASSERT_TRUE(Load("[LEVEL]\nint N_Switch = 5\nint N_Generic = 1\n"
+                   "[Switch_0]\nid _id = 1\nname bhv = DOOR_END\n"
+                   "[Switch_1]\nid _id = 2\nname bhv = DOOR_START\n"
+                   "[Switch_2]\nid _id = 3\nname bhv = DOOR_START_TEMP\n"
+                   "[Switch_3]\nid _id = 4\nname bhv = DOOR_END\n"
+                   "[Switch_4]\nid _id = 5\nname bhv = DOOR_END\nu16 flag0 = 0\n"
+                   "[Generic_0]\nid _id = 6\nname bhv = DOOR_END\n"));
+  EXPECT_EQ(pool().FindStartDoor(), ById(3));  // the temporary start first
+  EXPECT_EQ(pool().CountEndDoors(), 2);        // listed Switches only
+  pool().Delete(ById(3));
+  EXPECT_EQ(pool().FindStartDoor(), ById(2));
+  pool().Delete(ById(2));
+  EXPECT_EQ(pool().FindStartDoor(), nullptr);
+
+  auto running = [&](u32 id) { return (ById(id)->GetTimelineState() & TIMELINE_RUNNING) != 0; };
+  pool().ResumeTimelines(11);
+  EXPECT_TRUE(running(1) && running(6));
+  EXPECT_FALSE(running(5));  // not listed
+  pool().PauseTimelines(CLASS_SWITCH);
+  EXPECT_FALSE(running(1) || running(4));
+  EXPECT_TRUE(running(6));
+  pool().PauseTimelines(11);
+  EXPECT_FALSE(running(6));
+}
+
 TEST_F(NodePoolTest, CreatedActorsAreListedActiveAndLinked) {
   LogRecorder log;
   Actor* a = pool().CreateActorFromTemplate("", CLASS_GENERIC);
