@@ -1,3 +1,390 @@
 #include "engine/scene/Actor.h"
 
-Actor::~Actor() = default;
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/Log.h"
+#include "engine/core/RFile.h"
+#include "engine/core/RTimer.h"
+#include "engine/physics/MassCenter.h"
+#include "engine/render/RScene.h"
+#include "engine/scene/ActorChannel.h"
+#include "engine/scene/Behavior.h"
+#include "engine/scene/BehaviorRegistry.h"
+#include "engine/scene/LevelFile.h"
+#include "engine/scene/NodePool.h"
+#include "engine/scene/REventTable.h"
+
+namespace {
+
+constexpr u32 kKeyId = KeyHash("_id");
+constexpr u32 kKeyPos = KeyHash("Pos");
+constexpr u32 kKeyRot = KeyHash("Rot");
+constexpr u32 kKeyScale = KeyHash("Scale");
+constexpr u32 kKeyMaxRay = KeyHash("maxRay");
+constexpr u32 kKeyBoxPos = KeyHash("bbox.pos");
+constexpr u32 kKeyBoxDim = KeyHash("bbox.dim");
+constexpr u32 kKeyFlag = KeyHash("flag");
+constexpr u32 kKeyCoordId = KeyHash("Coord_Super_id");
+constexpr u32 kKeyCoordOffset = KeyHash("Coord_Super_offset");
+
+f32 LargestAbsScale(const RPivot& node) {
+  const RVector& s = node.transform.scale;
+  f32 m = std::fabs(s.x);
+  if (std::fabs(s.y) > m) m = std::fabs(s.y);
+  if (std::fabs(s.z) > m) m = std::fabs(s.z);
+  return m;
+}
+
+// True when node is the node itself or has it above.
+bool IsBelow(const RPivot* node, const RPivot* top, s32 bound) {
+  for (s32 i = 0; node && i <= bound; ++i, node = node->parent)
+    if (node == top) return true;
+  return node != nullptr;  // longer than any chain can be: a cycle already
+}
+
+}  // namespace
+
+Actor::Actor(NodePool* pool) : m_pool(pool) {
+  InitTransform();
+  if (pool) pool->AddToAll(this);
+}
+
+Actor::~Actor() {
+  if (m_scene) GetSceneList().Release(m_scene);
+  m_scene = nullptr;
+  if (m_template) {
+    UnlinkParent();
+    if (m_transform.parent) {
+      m_transform.SetParent(nullptr);
+      m_rest = m_transform.transform;
+    }
+  }
+  if (m_pool) m_pool->RemoveFromAll(this);
+  delete m_behavior;
+  m_behavior = nullptr;
+  delete m_timeline;
+  m_timeline = nullptr;
+  for (s32 i = 0; i < m_massCenters.Count(); ++i) delete m_massCenters[i];
+  m_massCenters.Clear();
+  if (m_template) TemplateList_Release(m_template);
+  m_template = nullptr;
+  ActorChannel_Leave(m_channel, this);
+  m_channel = nullptr;
+}
+
+void Actor::SetId(u32 id) {
+  const u32 old = m_transform.user;
+  m_transform.user = id;
+  if (m_pool && old != id) m_pool->OnIdChanged(this, old);
+}
+
+void Actor::InitTransform() {
+  const u32 old = m_transform.user;
+  m_transform.Reset();
+  m_transform.localRotation.Identity();
+  if (m_pool && old) m_pool->OnIdChanged(this, old);
+  m_rest.Identity();
+  for (f32& v : m_box) v = 0.0f;
+  m_maxRay = 0.0f;
+  m_coordLink = 0;
+}
+
+void Actor::Setup(NodeEvent* t, const Hash& sceneName, u32 classId) {
+  RScene* scene = nullptr;
+  if (t && (t->flag0 & TEMPLATE_DEFERRED_ASSETS))
+    m_assetsPending = true;
+  else if (!sceneName.IsEmpty())
+    scene = GetSceneList().Get(sceneName);
+  Init(t, scene, classId);
+}
+
+void Actor::Init(NodeEvent* t, RScene* scene, u32 classId) {
+  m_template = t;
+  m_classId = classId;
+  SetBehavior(t ? t->bhv : Hash());
+  userTime = 0.0f;
+  m_flags = (t ? (t->flag0 & TEMPLATE_ACTOR_FLAGS) : 0u) | ACTOR_KEEP;
+  m_parent = nullptr;
+  m_superId = 0;
+  m_scene = scene;
+  if (m_scene) m_scene->ScaleTexAnimSpeed(LargestAbsScale(m_transform));
+  timelineSpeed = 1.0f;
+  m_timelineState = 0;
+  m_timeline = nullptr;
+  if (t && !t->ChannelName.IsEmpty()) m_channel = ActorChannel_Join(this, t->ChannelName, t->ChnType);
+}
+
+void Actor::InitFromTemplate(u32 id) {
+  if (!m_template || m_template->sections.GetRecordCount() == 0) return;
+  char name[32];
+  for (s32 k = 0;; ++k) {
+    std::snprintf(name, sizeof name, "MassCenter_%d", k);
+    MassCenter* body = MassCenter::Load(m_template->sections, name);
+    if (!body) break;
+    body->flags &= ~static_cast<u32>(MASSCENTER_ENABLED);
+    m_massCenters.Add(body);
+  }
+  const s32 rev = m_template->revision;
+  if (rev > -11 && rev < 11) return;  // the absolute revision below 11
+  if (m_classId == CLASS_ENTITY) return;  // the entity class loads its own timelines
+  m_timelineState = TIMELINE_RUNNING;
+  const bool made = m_timeline == nullptr;
+  if (made) m_timeline = new REventTable(this);
+  if ((!m_timeline->Load(m_template->sections, id) || m_timeline->GetTrackCount() == 0) && made) {
+    delete m_timeline;
+    m_timeline = nullptr;
+  }
+}
+
+void Actor::ReadPlacement(RDb& db, const char* section) {
+  static const f32 kZero[3] = {0, 0, 0};
+  static const f32 kQuat[4] = {0, 0, 0, 1};
+  static const f32 kOne[3] = {1, 1, 1};
+  const SectionKeys keys(db, section);
+  NodePool* pool = m_pool ? m_pool : NodePool::GetCurrent();
+  const u32 levelId = keys.Get<u16>(kKeyId, 0);
+  SetId(pool ? pool->GetIdGen().UseID(levelId) : levelId);
+  f32 v[4];
+  keys.GetFloats(kKeyPos, v, kZero, 3);
+  m_rest.position.Set(v[0], v[1], v[2]);
+  keys.GetFloats(kKeyRot, v, kQuat, 4);
+  m_rest.rotation.Set(v[0], v[1], v[2], v[3]);
+  keys.GetFloats(kKeyScale, v, kOne, 3);
+  m_rest.scale.Set(v[0], v[1], v[2]);
+  m_maxRay = keys.Get<f32>(kKeyMaxRay, 0.0f);
+  keys.GetFloats(kKeyBoxPos, m_box, kZero, 3);
+  keys.GetFloats(kKeyBoxDim, m_box + 3, kZero, 3);
+  m_transform.flags = keys.Get<u16>(kKeyFlag, 0);
+  const u32 superCoord = keys.Get<u16>(kKeyCoordId, 0);
+  m_coordLink = 0;
+  m_transform.parent = nullptr;
+  if (superCoord) {
+    const u32 offset = keys.Get<u16>(kKeyCoordOffset, 0) & 0xFFu;
+    m_coordLink = (offset << 24) | superCoord;
+    m_transform.flags |= PIVOT_LINK_PENDING;
+  } else {
+    m_transform.flags &= static_cast<u16>(~PIVOT_LINK_PENDING);
+  }
+  m_transform.transform = m_rest;
+  m_transform.flags &= static_cast<u16>(~(PIVOT_WORLD_VALID | PIVOT_LOCAL_VALID));
+}
+
+void Actor::GetPosDelta(f32 out[3]) const {
+  out[0] = m_transform.transform.position.x - m_rest.position.x;
+  out[1] = m_transform.transform.position.y - m_rest.position.y;
+  out[2] = m_transform.transform.position.z - m_rest.position.z;
+}
+
+void Actor::GetScaleDelta(f32 out[3]) const {
+  out[0] = m_transform.transform.scale.x - m_rest.scale.x;
+  out[1] = m_transform.transform.scale.y - m_rest.scale.y;
+  out[2] = m_transform.transform.scale.z - m_rest.scale.z;
+}
+
+void Actor::GetRotDelta(RQuat& out) const {
+  RQuat inv;
+  inv.Invert(m_rest.rotation);
+  RQuat::Mul(out, inv, m_transform.transform.rotation);
+}
+
+void Actor::GetPoseDelta(RTransform& out) const {
+  f32 d[3];
+  GetPosDelta(d);
+  out.position.Set(d[0], d[1], d[2]);
+  GetRotDelta(out.rotation);
+  GetScaleDelta(d);
+  out.scale.Set(d[0], d[1], d[2]);
+}
+
+void Actor::Update() {
+  m_prevPos[0] = m_transform.world.t[0];
+  m_prevPos[1] = m_transform.world.t[1];
+  m_prevPos[2] = m_transform.world.t[2];
+  if (m_timeline && !m_assetsPending && (m_timelineState & TIMELINE_RUNNING)) {
+    const u8 r = m_timeline->Update(timelineSpeed * RTimer::frameTime);
+    m_timelineState = static_cast<u8>((m_timelineState & 0xF0) | (r & 0x0F));
+  }
+  if (m_behavior && m_behavior->IsRunning()) m_behavior->ElaborateTransitions(this);
+  m_transform.flags &= static_cast<u16>(~PIVOT_UPDATED);
+  m_transform.UpdateWorld();
+  if ((m_flags & ACTOR_SCENE_ON_NODE) && m_scene) m_scene->UpdateNodes();
+}
+
+void Actor::SetMeshAlpha(u32 alpha) {
+  if (m_scene) m_scene->SetAlpha(alpha);
+}
+
+void Actor::SetMeshColor(u32 colour) {
+  if (m_scene) m_scene->SetColor(colour);
+}
+
+bool Actor::LoadAssets() {
+  if (!m_assetsPending) return false;
+  m_assetsPending = false;
+  RFile::PushDir(false);
+  RFile::ChangeDir(NodePool::GetDirData(m_classId), false);
+  if (m_classId == CLASS_ENTITY && m_template && !m_template->id.IsEmpty() && !m_scene) {
+    m_scene = GetSceneList().Get(m_template->id, (m_flags & ACTOR_SCENE_ON_NODE) ? 1 : 0);
+    if (m_scene && (m_flags & ACTOR_SCENE_ON_NODE)) m_scene->AttachRoots(&m_transform);
+    if (m_scene) m_scene->ClearNodeFlag(PIVOT_WORLD_VALID | PIVOT_LOCAL_VALID);
+    EnableBehavior(true, false);
+  }
+  if (m_timeline) m_timeline->PostLoad(m_pool);
+  if (m_scene) m_scene->ScaleTexAnimSpeed(LargestAbsScale(m_transform));
+  RFile::PopDir(false);
+  return true;
+}
+
+void Actor::Show(bool show, bool children) {
+  if (show)
+    m_flags &= ~static_cast<u32>(ACTOR_HIDDEN);
+  else
+    m_flags |= ACTOR_HIDDEN;
+  if (!children) return;
+  NodePool* pool = NodePool::GetCurrent();
+  if (!pool) return;
+  const s32 bound = pool->GetActorCount() + 1;
+  for (ActorListNode* n = pool->GetUpdateList().First(); n; n = n->next) {
+    Actor* a = n->actor;
+    if (a != this && a->m_transform.parent && IsBelow(a->m_transform.parent, &m_transform, bound)) {
+      if (show)
+        a->m_flags &= ~static_cast<u32>(ACTOR_HIDDEN);
+      else
+        a->m_flags |= ACTOR_HIDDEN;
+    }
+  }
+}
+
+void Actor::EnableBehavior(bool value, bool children) {
+  if (m_behavior) m_behavior->SetRunning(value);
+  if (!children) return;
+  NodePool* pool = NodePool::GetCurrent();
+  if (!pool) return;
+  const s32 bound = pool->GetActorCount() + 1;
+  for (ActorListNode* n = pool->GetUpdateList().First(); n; n = n->next) {
+    Actor* a = n->actor;
+    if (a != this && a->m_behavior && a->m_transform.parent && IsBelow(a->m_transform.parent, &m_transform, bound))
+      a->m_behavior->SetRunning(value);
+  }
+}
+
+void Actor::SetBehavior(const Hash& name) {
+  delete m_behavior;
+  m_behavior = nullptr;
+  if (name.IsEmpty()) return;
+  m_behavior = GetAI(name, m_classId);
+  if (m_behavior) m_behavior->SetRunning(true);
+}
+
+bool Actor::SetBehaviorState(u32 index) { return m_behavior ? m_behavior->SetState(index) : false; }
+
+void Actor::SetParent(Actor* parent) { m_parent = parent; }
+
+s32 Actor::UnlinkParent() {
+  if (!m_parent || !m_pool) return 0;
+  for (Actor* a = m_pool->GetFirstActor(); a; a = NodePool::GetNextActor(a)) {
+    if (a == m_parent) {
+      m_parent = nullptr;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+s32 Actor::LinkToNode(RPivot* node) {
+  if (node == m_transform.parent) return 0;
+  NodePool* pool = m_pool ? m_pool : NodePool::GetCurrent();
+  const s32 bound = (pool ? pool->GetActorCount() : 0) + 65536;
+  if (node && IsBelow(node, &m_transform, bound)) return 0;
+  m_transform.SetParent(node);
+  m_rest = m_transform.transform;
+  if (node && NodePool::GetCurrent()) NodePool::GetCurrent()->SortUpdateList();
+  return 1;
+}
+
+void Actor::ResolveCoordLink() {
+  if (!(m_transform.flags & PIVOT_LINK_PENDING)) return;
+  m_transform.flags &= static_cast<u16>(~PIVOT_LINK_PENDING);
+  const u32 link = m_coordLink;
+  m_coordLink = 0;
+  m_transform.parent = nullptr;
+  if (!link || !m_pool) return;
+  const u32 offset = link >> 24;
+  Actor* target = m_pool->FindById(m_pool->GetIdGen().UseID(link & 0xFFFFFFu));
+  if (!target || (target->m_flags & ACTOR_NO_LINK)) return;
+  RPivot* parent = nullptr;
+  if (offset == 255) {
+    parent = &target->m_transform;
+  } else if (target->m_classId == CLASS_ENTITY) {
+    if (!target->m_scene) {
+      LogError(LOG_LEVELS, "%s: has an invalid coordSuper (%d), Entity without scene", GetName(),
+               static_cast<s32>(offset));
+      return;
+    }
+    if (offset >= target->m_scene->nodeCount) {
+      LogError(LOG_LEVELS, "%s: has an invalid coordOffset, ignoring offset (%d)", GetName(), static_cast<s32>(offset));
+      return;
+    }
+    parent = &target->m_scene->nodes[offset];
+  } else {
+    LogError(LOG_LEVELS, "%s: has an invalid coordOffset (target '%d' isn't Entity), ignoring offset (%d)", GetName(),
+             static_cast<s32>(target->m_classId), static_cast<s32>(offset));
+    return;
+  }
+  // A parent whose chain reaches this node would close a loop.
+  const s32 bound = m_pool->GetActorCount() + 65536;
+  if (IsBelow(parent, &m_transform, bound)) {
+    LogError(LOG_LEVELS, "%s: coordinate link to %X refused: it would close a cycle", GetName(), target->GetId());
+    return;
+  }
+  m_transform.parent = parent;
+  m_transform.flags &= static_cast<u16>(~(PIVOT_WORLD_VALID | PIVOT_UPDATED));
+}
+
+void Actor::ResolveParent() {
+  const u32 stored = m_superId;
+  m_superId = 0;
+  if (!stored || !m_pool) return;
+  Actor* target = m_pool->FindById(m_pool->GetIdGen().UseID(stored));
+  if (target == this) return;
+  if (!target || (target->m_flags & ACTOR_NO_LINK)) {
+    LogError(LOG_LEVELS, "NodePool::Load(): Cannot link actor, parent not found! (%s)->(??? %d)", GetName(),
+             static_cast<s32>(stored));
+    return;
+  }
+  if (!target->m_template) {
+    LogError(LOG_LEVELS, "NodePool::Load(): Cannot link actor, parent data is NULL! (%s)->(??? %d)", GetName(),
+             static_cast<s32>(stored));
+    return;
+  }
+  SetParent(target);
+}
+
+void Actor::Link() {
+  if (!m_pool) return;
+  u32 id = GetId();
+  if (m_template && m_template->HasName()) id |= static_cast<u32>(m_template->_id) << 16;
+  SetId(m_pool->GetIdGen().UseID(id));
+  if ((m_flags & ACTOR_SCENE_ON_NODE) && m_scene) m_scene->SetNodeUserData(GetId());
+  ResolveCoordLink();
+  ResolveParent();
+  if (m_timeline && !m_assetsPending) m_timeline->PostLoad(m_pool);
+}
+
+const char* Actor::GetName() const {
+  static char buffer[64];
+  const char* name = nullptr;
+  if (m_template && !m_template->Name.IsEmpty()) name = m_template->Name.GetName();
+  if (!name || !*name) name = GetClassName(m_classId);
+  std::snprintf(buffer, sizeof buffer, "%s %x", name ? name : "?", GetId());
+  return buffer;
+}
+
+bool Actor::IsHelper(const Actor* a) {
+  if (!a) return false;
+  if (a->m_classId == CLASS_SWITCH) return true;
+  if (!a->m_scene) return (a->m_transform.flags & PIVOT_SCREEN) == 0;
+  return std::strncmp(a->m_scene->name.GetName(), "hlp_", 4) == 0;
+}

@@ -1,30 +1,170 @@
 #pragma once
-// Actors: the objects of a level that the scene runtime runs.
+// Actors: the run-time objects of a level.
 //
-// Until the runtime is built this holds only what the renderer reads of an
-// actor: its class id and the transform node that places it in the world.
-// The node is the actor's third word (after the table of virtual operations
-// and the class id), where the camera's SetFromObject reads it.
+// An actor is a transform node placed in the level's hierarchy, a reference
+// on its template (shared, read-only), optionally a scene, a behaviour (owned,
+// with its data object), a timeline (owned), physics bodies (owned) and a
+// channel. Eleven classes derive from it by class id (ActorClasses.h). Actors
+// belong to one node pool, which creates, links, updates, draws and deletes
+// them; an actor is never deleted inside its own update (it deactivates
+// itself and the pool's update walk deletes it, unless it keeps flag 0x400).
+//
+// Links made while a level loads are held in fields of their own until
+// Link resolves them: the coordinate link (parent node: level id in the low
+// 24 bits, bone offset in the top 8, 255 for the target's own node) and the
+// raw "superID" of the logical parent. A coordinate link that would close a
+// cycle in the node hierarchy is refused with an error.
+//
+// Actors whose template defers its assets (flag0 0x20) keep a pending flag of
+// their own; the template is never changed.
+#include "engine/core/ActorList.h"
+#include "engine/core/Array.h"
+#include "engine/core/Hash.h"
+#include "engine/core/RMatrix.h"
 #include "engine/core/Types.h"
+#include "engine/render/RPivot.h"
+#include "engine/scene/ActorTemplate.h"
 
-struct RPivot;
+class CBehavior;
+class Channel;
+class MassCenter;
+class NodePool;
+class RDb;
+class REventTable;
+class RScene;
 
-// Actor classes 0 to 10; 11 is the level.
-enum : u32 { ACTOR_CLASS_COUNT = 11, ACTOR_CLASS_LEVEL = 11 };
+// Actor flags.
+enum : u32 {
+  ACTOR_ACTIVE = 0x1,
+  ACTOR_NO_LINK = 0x100,     // never taken as a link target
+  ACTOR_SCENE_ON_NODE = 0x200,
+  ACTOR_KEEP = 0x400,        // survives leaving the update list
+  ACTOR_HIDDEN = 0x8000
+};
+
+// Node flag of a coordinate link still to resolve (parent pointer null).
+enum : u16 { PIVOT_LINK_PENDING = 0x8000 };
+
+// Timeline state bit: the timeline advances.
+enum : u8 { TIMELINE_RUNNING = 0x10 };
 
 class Actor {
  public:
-  explicit Actor(u32 classId = 0, RPivot* pivot = nullptr) : m_classId(classId), m_pivot(pivot) {}
+  // Builds the node (identity placement) and enters the pool's all-actors
+  // list (a null pool: none).
+  explicit Actor(NodePool* pool);
   virtual ~Actor();
   Actor(const Actor&) = delete;
   Actor& operator=(const Actor&) = delete;
 
+  // Per-frame step while active: timeline, behaviour, world placement.
+  virtual void Update();
+  virtual void Draw() {}
+  virtual void SetMeshAlpha(u32 alpha);
+  virtual void SetMeshColor(u32 colour);
+  virtual void OnCollide(Actor*) {}
+
+  // Setup from the class constructors: the scene by name (left for later
+  // when the template defers its assets), then Init.
+  void Setup(NodeEvent* t, const Hash& sceneName, u32 classId);
+  void Init(NodeEvent* t, RScene* scene, u32 classId);
+  // Bodies and timeline from the template's store (id: run-time id of a
+  // named template's actor, 0 for an inline one).
+  void InitFromTemplate(u32 id);
+  // Resolves id, coordinate link and parent actor against the pool.
+  void Link();
+  // Loads what the template deferred (once); false when nothing was pending.
+  bool LoadAssets();
+
+  // Placement keys of a level section into the node and fields.
+  void ReadPlacement(RDb& db, const char* section);
+  // Identity node and rest pose, no parent, flags and id 0, box and radius 0.
+  void InitTransform();
+  void GetPosDelta(f32 out[3]) const;
+  void GetScaleDelta(f32 out[3]) const;
+  void GetRotDelta(RQuat& out) const;
+  void GetPoseDelta(RTransform& out) const;
+
+  void Activate() { m_flags |= ACTOR_ACTIVE; }
+  void Deactivate() { m_flags &= ~static_cast<u32>(ACTOR_ACTIVE); }
+  bool IsActive() const { return (m_flags & ACTOR_ACTIVE) != 0; }
+  void Show(bool show, bool children);
+  void Hide(bool children) { Show(false, children); }
+  void EnableBehavior(bool value, bool children);
+
+  // Replaces the behaviour by the registered one of that name for the
+  // actor's class (none for an empty or unknown name).
+  void SetBehavior(const Hash& name);
+  // Refused with a warning for an index outside the state table.
+  bool SetBehaviorState(u32 index);
+
+  void SetParent(Actor* parent);
+  // 1 when a parent in the pool was cleared, 0 otherwise.
+  s32 UnlinkParent();
+  // Re-parents the node keeping the world placement; 0 for the present
+  // parent and for a node below this actor (a cycle).
+  s32 LinkToNode(RPivot* node);
+
+  // "<Name> <id>" or "<Class> <id>", in a buffer the next call overwrites.
+  const char* GetName() const;
+  static bool IsHelper(const Actor* actor);
+
+  RPivot& GetTransform() { return m_transform; }
+  const RPivot& GetTransform() const { return m_transform; }
+  // The node that places the actor (what the camera follows).
+  const RPivot* GetPivot() const { return &m_transform; }
+  const RTransform& GetRest() const { return m_rest; }
+  u32 GetId() const { return m_transform.user; }
+  void SetId(u32 id);
   u32 GetClassId() const { return m_classId; }
-  // The node that places the actor; null while it has none.
-  RPivot* GetPivot() const { return m_pivot; }
-  void SetPivot(RPivot* pivot) { m_pivot = pivot; }
+  u32 GetFlags() const { return m_flags; }
+  void SetFlags(u32 flags) { m_flags = flags; }
+  NodeEvent* GetTemplate() const { return m_template; }
+  NodePool* GetPool() const { return m_pool; }
+  CBehavior* GetBehavior() const { return m_behavior; }
+  Actor* GetParent() const { return m_parent; }
+  Channel* GetChannel() const { return m_channel; }
+  RScene* GetScene() const { return m_scene; }
+  REventTable* GetTimeline() const { return m_timeline; }
+  s32 GetMassCenterCount() const { return m_massCenters.Count(); }
+  f32 GetMaxRay() const { return m_maxRay; }
+  const f32* GetBox() const { return m_box; }
+  u8 GetTimelineState() const { return m_timelineState; }
+  void SetTimelineState(u8 state) { m_timelineState = state; }
+  bool AreAssetsPending() const { return m_assetsPending; }
+  u32 GetPendingCoordLink() const { return m_coordLink; }
+  u32 GetPendingSuperId() const { return m_superId; }
+  void SetPendingSuperId(u32 id) { m_superId = id; }
+  f32 userTime = 0.0f;
+  f32 timelineSpeed = 1.0f;
 
  private:
-  u32 m_classId;
-  RPivot* m_pivot;
+  friend class NodePool;
+  void ResolveCoordLink();
+  void ResolveParent();
+
+  // What the update walk reads of every actor sits first, beside the node.
+  u32 m_flags = 0;
+  u32 m_classId = 0;
+  CBehavior* m_behavior = nullptr;
+  REventTable* m_timeline = nullptr;
+  ActorListNode* m_updateNode = nullptr;  // node in the update list, or null
+  RScene* m_scene = nullptr;
+  f32 m_prevPos[3] = {0, 0, 0};
+  u8 m_timelineState = 0;
+  bool m_assetsPending = false;
+  RPivot m_transform;
+  RTransform m_rest;
+  f32 m_box[6] = {0, 0, 0, 0, 0, 0};
+  f32 m_maxRay = 0.0f;
+  NodePool* m_pool;
+  Actor* m_allPrev = nullptr;  // the pool's all-actors list
+  Actor* m_allNext = nullptr;
+  Array<MassCenter*, 4> m_massCenters;
+  NodeEvent* m_template = nullptr;
+  Actor* m_parent = nullptr;
+  u32 m_superId = 0;    // "superID" until Link
+  u32 m_coordLink = 0;  // coordinate link until Link (node flag 0x8000)
+  Channel* m_channel = nullptr;
+  Array<void*, 4> m_parts;
 };

@@ -326,8 +326,8 @@ TEST_F(ViewTest, ArcballStateBelongsToEachView) {
 // the node, the look-at point at the eye and the view matrix updated;
 // targets and parameters stay.
 TEST_F(ViewTest, SetFromObjectTakesTheActorsNodeAsItIs) {
-  RPivot node;
-  node.Reset();
+  Actor placed(nullptr);
+  RPivot& node = placed.GetTransform();
   node.world.Identity();
   node.world.m[0] = 2.0f;  // a scaled x axis
   node.world.m[4] = 0.0f;  // y axis turned onto z
@@ -339,7 +339,6 @@ TEST_F(ViewTest, SetFromObjectTakesTheActorsNodeAsItIs) {
   view_.SetTarget(target, nullptr);
   view_.data.dolly = 123.0f;
 
-  const Actor placed(3, &node);
   view_.SetFromObject(&placed);
   for (int i = 0; i < 9; ++i) EXPECT_EQ(view_.cameraMatrix.m[i], node.world.m[i]) << i;
   for (int i = 0; i < 3; ++i) EXPECT_EQ(view_.cameraMatrix.t[i], node.world.t[i]) << i;
@@ -358,8 +357,6 @@ TEST_F(ViewTest, SetFromObjectTakesTheActorsNodeAsItIs) {
   EXPECT_FLOAT_EQ(other.cameraMatrix.m[0], 1.0f);
 
   // Nothing to take: the camera stays.
-  const Actor unplaced(3, nullptr);
-  view_.SetFromObject(&unplaced);
   view_.SetFromObject(nullptr);
   EXPECT_EQ(view_.cameraMatrix.m[0], 2.0f);
   EXPECT_EQ(view_.cameraMatrix.t[1], 20.0f);

@@ -1,0 +1,30 @@
+#include "engine/scene/ActorClasses.h"
+
+namespace {
+const char* const kHelperScenes[ACTOR_CLASS_COUNT] = {
+    nullptr,     "hlp_switch", "hlp_camera", "hlp_generic", "hlp_effect", "hlp_menu",
+    "hlp_light", "hlp_sound",  "hlp_layer",  "hlp_spline",  nullptr};
+}  // namespace
+
+Hash GetClassSceneName(u32 classId, const NodeEvent* t) {
+  if (classId >= ACTOR_CLASS_COUNT) return Hash();
+  if (kHelperScenes[classId]) return Hash(kHelperScenes[classId]);
+  return t ? t->id : Hash();
+}
+
+template <u32 CLASS>
+ActorClass<CLASS>::ActorClass(NodePool* pool, NodeEvent* t) : Actor(pool) {
+  Setup(t, GetClassSceneName(CLASS, t), CLASS);
+}
+
+template class ActorClass<CLASS_ENTITY>;
+template class ActorClass<CLASS_SWITCH>;
+template class ActorClass<CLASS_CAMERA>;
+template class ActorClass<CLASS_GENERIC>;
+template class ActorClass<CLASS_EFFECT>;
+template class ActorClass<CLASS_MENU>;
+template class ActorClass<CLASS_LIGHT>;
+template class ActorClass<CLASS_SOUND>;
+template class ActorClass<CLASS_LAYER>;
+template class ActorClass<CLASS_SPLINE>;
+template class ActorClass<CLASS_VEHICLE>;

@@ -1,0 +1,51 @@
+#pragma once
+// The behaviour registry: twelve lists of named behaviour factories, one per
+// actor class id (0 Entity ... 10 Vehicle) and one for levels (11).
+//
+// The engine's and the game's behaviour modules register their factories at
+// start-up; templates, levels and game code then create a behaviour by name
+// and class id (GetAI). Names are compared by their hash alone; with two
+// registrations of one name in one list the earlier one wins.
+//
+// The lists are made on first use and cleared at library exit. The export
+// GetAiList clears them, runs the game's registration again (installed by the
+// game with SetGameAiRegistration) and returns the table of the twelve lists.
+#include "engine/core/Hash.h"
+#include "engine/core/Types.h"
+
+class CBehavior;
+
+typedef CBehavior* (*BehaviorFactory)();
+
+enum : u32 { N_EVENT = 11, AI_LIST_COUNT = N_EVENT + 1 };
+
+struct AiListNode {
+  BehaviorFactory factory;
+  Hash name;
+  AiListNode* next;
+  AiListNode* prev;
+};
+
+struct AiList {
+  AiListNode* head;
+  AiListNode* tail;
+  u32 count;
+};
+
+// Appends a factory to the list of the class id; false for a class id of 12
+// or more (logged) or when no node can be had.
+bool RegisterAI(BehaviorFactory factory, const Hash& name, u32 classId);
+// A new behaviour made by the first factory of that name in the class id's
+// list; null when none matches, and for a class id of 12 or more (logged).
+// The caller owns the result.
+CBehavior* GetAI(const Hash& name, u32 classId);
+// The table of the twelve lists (index = class id).
+AiList* GetAiLists();
+// Frees every node of every list.
+void ClearAiLists();
+// The game's registration of its behaviours, run again by GetAiList.
+void SetGameAiRegistration(void (*registration)());
+
+// The Game library's export: clears the lists, re-registers the game's
+// behaviours and returns the table of the twelve lists.
+extern "C" AiList* GetAiList();

@@ -1,0 +1,446 @@
+#include "engine/scene/NodePool.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/RFile.h"
+#include "engine/render/RScene.h"
+#include "engine/scene/Actor.h"
+#include "engine/scene/ActorChannel.h"
+#include "engine/scene/ActorClasses.h"
+#include "engine/scene/Behavior.h"
+#include "engine/scene/ProcessManager.h"
+#include "engine/scene/REventTable.h"
+
+// The current pool is the process manager's: the screen that runs now.
+NodePool* NodePool::GetCurrent() { return Process_GetCurPool(); }
+void NodePool::SetCurrent(NodePool* pool) { Process_SetCurPool(pool); }
+
+NodePool::NodePool() : m_ids(ID_CAPACITY) { ActorChannel_PurgeAll(); }
+
+NodePool::~NodePool() {
+  NodePool* previous = GetCurrent();
+  SetCurrent(this);
+  Clear();
+  SetCurrent(previous == this ? nullptr : previous);
+  if (GetCurrent() == this) SetCurrent(nullptr);
+}
+
+void NodePool::AddToAll(Actor* actor) {
+  actor->m_allPrev = m_allTail;
+  actor->m_allNext = nullptr;
+  if (m_allTail)
+    m_allTail->m_allNext = actor;
+  else
+    m_allHead = actor;
+  m_allTail = actor;
+  ++m_allCount;
+}
+
+void NodePool::OnIdChanged(Actor* actor, u32 oldId) {
+  auto old = m_byId.find(oldId);
+  if (old != m_byId.end() && old->second == actor) m_byId.erase(old);
+  const u32 id = actor->GetId();
+  if (id) m_byId.emplace(id, actor);  // an actor already listed under it keeps it
+}
+
+void NodePool::RemoveFromAll(Actor* actor) {
+  auto indexed = m_byId.find(actor->GetId());
+  if (indexed != m_byId.end() && indexed->second == actor) m_byId.erase(indexed);
+  if (m_findPos == actor) m_findPos = actor->m_allNext;
+  if (actor->m_allPrev)
+    actor->m_allPrev->m_allNext = actor->m_allNext;
+  else if (m_allHead == actor)
+    m_allHead = actor->m_allNext;
+  else
+    return;  // not in this pool's list
+  if (actor->m_allNext)
+    actor->m_allNext->m_allPrev = actor->m_allPrev;
+  else
+    m_allTail = actor->m_allPrev;
+  actor->m_allPrev = actor->m_allNext = nullptr;
+  --m_allCount;
+  actor->m_pool = nullptr;
+}
+
+Actor* NodePool::GetNextActor(const Actor* actor) { return actor ? actor->m_allNext : nullptr; }
+
+void NodePool::RemoveFromUpdate(Actor* actor) {
+  ActorListNode* node = actor->m_updateNode;
+  if (!node) return;
+  if (m_findActivePos == node) m_findActivePos = node->next;
+  m_update.Remove(node);
+  actor->m_updateNode = nullptr;
+}
+
+void NodePool::Clear() {
+  // Links between actors go first, so that no destructor reads a node or an
+  // actor already freed.
+  for (Actor* a = m_allHead; a; a = a->m_allNext) {
+    a->m_parent = nullptr;
+    a->m_transform.parent = nullptr;
+  }
+  while (m_allHead) {
+    Actor* a = m_allHead;
+    RemoveFromUpdate(a);
+    delete a;  // leaves the all-actors list
+  }
+  m_ids.Destroy();
+  m_ids.Init(ID_CAPACITY);
+  m_update.Clear();
+  m_byId.clear();
+  m_findPos = nullptr;
+  m_findActivePos = nullptr;
+  m_currentActor = nullptr;
+}
+
+const char* NodePool::GetDirData(u32 classId) {
+  switch (classId) {
+    case CLASS_EFFECT: return "/atom";
+    case CLASS_MENU: return "/menu";
+    case CLASS_LAYER: return "/levels_data";
+    default: return "/objects";
+  }
+}
+
+Actor* NodePool::CreateActor(NodeEvent* t) {
+  if (!t) return nullptr;
+  const u32 classId = t->eventID;
+  if (classId == ACTOR_CLASS_LEVEL) return nullptr;
+  if (classId > ACTOR_CLASS_LEVEL) {
+    LogError(LOG_LEVELS, "Invalid EventID: %d", static_cast<s32>(classId));
+    return nullptr;
+  }
+  RFile::ChangeDir(GetDirData(classId), false);
+  switch (classId) {
+    case CLASS_ENTITY: return new Entity(this, t);
+    case CLASS_SWITCH: return new Switch(this, t);
+    case CLASS_CAMERA: return new Camera(this, t);
+    case CLASS_GENERIC: return new Generic(this, t);
+    case CLASS_EFFECT: return new Effect(this, t);
+    case CLASS_MENU: return new Menu(this, t);
+    case CLASS_LIGHT: return new Light(this, t);
+    case CLASS_SOUND: return new Sound(this, t);
+    case CLASS_LAYER: return new Layer(this, t);
+    case CLASS_SPLINE: return new Spline(this, t);
+    default: return new Vehicle(this, t);
+  }
+}
+
+Actor* NodePool::CreateActorFromTemplate(const char* name, u32 classId) {
+  NodeEvent* t = TemplateList_Get(name, classId << 16);
+  if (!t) {
+    LogError(LOG_TEMPLATES, "%s : Error loading template", name ? name : "");
+    return nullptr;
+  }
+  Actor* a = CreateActor(t);
+  if (!a) {
+    LogError(LOG_TEMPLATES, "%s : Error creating Actor from template", name ? name : "");
+    TemplateList_Release(t);
+    return nullptr;
+  }
+  const u32 id = m_ids.NewID();
+  a->SetId(id);
+  a->InitFromTemplate(id);
+  AddActivate(a);
+  a->Link();
+  return a;
+}
+
+Actor* NodePool::CreateDefaultActor(u32 classId) {
+  if (classId >= ACTOR_CLASS_COUNT) {
+    LogError(LOG_LEVELS, "Invalid EventID: %d", static_cast<s32>(classId));
+    return nullptr;
+  }
+  NodeEvent* t = TemplateList_Get("", classId << 16);
+  Actor* a = CreateActor(t);
+  if (!a) {
+    TemplateList_Release(t);
+    return nullptr;
+  }
+  a->SetId(m_ids.NewID());
+  return a;
+}
+
+bool NodePool::AddActivate(Actor* actor) {
+  if (!actor) return false;
+  if (!actor->m_updateNode) {
+    if (!m_update.Add(actor)) {
+      if (!m_warnedFull) {
+        LogWarning(LOG_LEVELS, "More than %d active actors: %s and later ones stay inactive",
+                   static_cast<s32>(ActorList::POOL_BLOCKS), actor->GetName());
+        m_warnedFull = true;
+      }
+      return false;
+    }
+    actor->m_updateNode = m_update.Last();
+  }
+  actor->Activate();
+  return true;
+}
+
+s32 NodePool::Delete(Actor* actor) {
+  if (!actor) return 1;
+  if (actor == m_currentActor) {
+    // Never inside its own update: it leaves with the walk instead.
+    LogWarning(LOG_LEVELS, "%s deleted inside its own update: deactivated, deleted by the update walk",
+               actor->GetName());
+    actor->Deactivate();
+    actor->m_flags &= ~static_cast<u32>(ACTOR_KEEP);
+    return 1;
+  }
+  const u32 id = actor->GetId();
+  for (Actor* a = m_allHead; a; a = a->m_allNext) {
+    if (a == actor) continue;
+    if (a->m_parent == actor) a->UnlinkParent();
+    RPivot* p = a->m_transform.parent;
+    if (p && (p == &actor->m_transform || (id && p->user == id))) a->LinkToNode(nullptr);
+    if (a->m_timeline) a->m_timeline->DropActor(actor);
+  }
+  RemoveFromUpdate(actor);
+  m_ids.FreeID(id);
+  delete actor;
+  return 1;
+}
+
+void NodePool::Update() {
+  ActorListNode* node = m_update.First();
+  while (node) {
+    Actor* a = node->actor;
+    if (a->IsActive()) {
+      m_currentActor = a;
+      a->Update();
+      m_currentActor = nullptr;
+    }
+    // The actor keeps its node through its update; what follows it is read
+    // now, after any deletion the update made.
+    node = a->m_updateNode;
+    if (!node) break;
+    ActorListNode* next = node->next;
+    if (!a->IsActive()) {
+      RemoveFromUpdate(a);
+      if (!(a->m_flags & ACTOR_KEEP)) Delete(a);
+    }
+    node = next;
+  }
+}
+
+void NodePool::Draw() {
+  for (ActorListNode* n = m_update.First(); n; n = n->next)
+    if (!(n->actor->m_flags & ACTOR_HIDDEN)) n->actor->Draw();
+}
+
+Actor* NodePool::FindById(u32 id) const {
+  auto indexed = m_byId.find(id);
+  if (indexed != m_byId.end() && indexed->second->GetId() == id) return indexed->second;
+  for (Actor* a = m_allHead; a; a = a->m_allNext) {
+    if (a->GetId() == id) {
+      m_byId[id] = a;
+      return a;
+    }
+  }
+  return nullptr;
+}
+
+Actor* NodePool::FindFirstByClass(u32 classId) {
+  m_findPos = m_allHead;
+  return FindNextByClass(classId);
+}
+
+Actor* NodePool::FindNextByClass(u32 classId) {
+  for (Actor* a = m_findPos; a; a = a->m_allNext) {
+    if (a->m_classId == classId) {
+      m_findPos = a->m_allNext;
+      return a;
+    }
+  }
+  m_findPos = nullptr;
+  return nullptr;
+}
+
+Actor* NodePool::FindByName(const Hash& name) {
+  for (Actor* a = m_allHead; a; a = a->m_allNext) {
+    if (a->m_template && a->m_template->Name == name && !name.IsEmpty()) {
+      m_findPos = a->m_allNext;
+      return a;
+    }
+  }
+  m_findPos = nullptr;
+  return nullptr;
+}
+
+Actor* NodePool::FindFirstActiveByClass(u32 classId) {
+  m_findActivePos = m_update.First();
+  return FindNextActiveByClass(classId);
+}
+
+Actor* NodePool::FindNextActiveByClass(u32 classId) {
+  for (ActorListNode* n = m_findActivePos; n; n = n->next) {
+    if (n->actor->m_classId == classId) {
+      m_findActivePos = n->next;
+      return n->actor;
+    }
+  }
+  m_findActivePos = nullptr;
+  return nullptr;
+}
+
+Actor* NodePool::FindStartDoor() const {
+  static const Hash kTemp("DOOR_START_TEMP");
+  static const Hash kStart("DOOR_START");
+  for (const Hash* name : {&kTemp, &kStart})
+    for (Actor* a = m_allHead; a; a = a->m_allNext)
+      if (a->m_classId == CLASS_SWITCH && a->m_template && a->m_template->bhv == *name) return a;
+  return nullptr;
+}
+
+s32 NodePool::CountEndDoors() const {
+  static const Hash kEnd("DOOR_END");
+  s32 n = 0;
+  for (ActorListNode* node = m_update.First(); node; node = node->next) {
+    const Actor* a = node->actor;
+    if (a->m_classId == CLASS_SWITCH && a->m_template && a->m_template->bhv == kEnd) ++n;
+  }
+  return n;
+}
+
+void NodePool::PauseTimelines(u32 classId) {
+  for (ActorListNode* node = m_update.First(); node; node = node->next)
+    if (classId == ACTOR_CLASS_LEVEL || node->actor->m_classId == classId)
+      node->actor->m_timelineState &= static_cast<u8>(~TIMELINE_RUNNING);
+}
+
+void NodePool::ResumeTimelines(u32 classId) {
+  for (ActorListNode* node = m_update.First(); node; node = node->next)
+    if (classId == ACTOR_CLASS_LEVEL || node->actor->m_classId == classId)
+      node->actor->m_timelineState |= TIMELINE_RUNNING;
+}
+
+s32 NodePool::ForEach(s32 (*f)(Actor*, void*), void* arg, bool updateList) {
+  if (updateList) {
+    for (ActorListNode* n = m_update.First(); n;) {
+      ActorListNode* next = n->next;
+      if (!f(n->actor, arg)) return 0;
+      n = next;
+    }
+  } else {
+    for (Actor* a = m_allHead; a;) {
+      Actor* next = a->m_allNext;
+      if (!f(a, arg)) return 0;
+      a = next;
+    }
+  }
+  return 1;
+}
+
+void NodePool::ResetBehaviors() {
+  ActorListNode* node = m_update.First();
+  while (node) {
+    Actor* a = node->actor;
+    if (a->IsActive() && a->m_behavior && a->m_behavior->IsRunning()) {
+      m_currentActor = a;
+      a->m_behavior->SetState(0);
+      a->m_behavior->ElaborateTransitions(a);
+      m_currentActor = nullptr;
+    }
+    node = a->m_updateNode;
+    if (!node) break;
+    ActorListNode* next = node->next;
+    if (!a->IsActive()) RemoveFromUpdate(a);
+    node = next;
+  }
+}
+
+void NodePool::EnableBehaviorsByClass(u32 classId, bool value) {
+  for (Actor* a = m_allHead; a; a = a->m_allNext)
+    if (a->m_classId == classId) a->EnableBehavior(value, false);
+}
+
+s32 NodePool::GetDepth(const Actor* actor) const {
+  if (!actor) return 0;
+  s32 depth = 0;
+  const RPivot* node = actor->m_transform.parent;
+  while (node) {
+    if (depth > m_allCount) {
+      LogError(LOG_LEVELS, "0x%x: hierarchy deeper than the pool's %d actors (a cycle)", actor->GetId(), m_allCount);
+      break;
+    }
+    const Actor* owner = FindById(node->user);
+    if (!owner) {
+      LogError(LOG_LEVELS, "0x%x: Super 0x%x not found", actor->GetId(), node->user);
+      break;
+    }
+    ++depth;
+    node = owner->m_transform.parent;
+  }
+  return depth;
+}
+
+void NodePool::SortByDepth(Actor** actors, s32 n) const {
+  if (n < 2) return;
+  // Each depth once: parents' depths are memoised by id.
+  std::unordered_map<u32, const Actor*> byId;
+  byId.reserve(static_cast<size_t>(m_allCount) * 2);
+  for (const Actor* a = m_allHead; a; a = a->m_allNext) byId.emplace(a->GetId(), a);
+  std::unordered_map<const Actor*, s32> depthOf;
+  depthOf.reserve(static_cast<size_t>(m_allCount) * 2);
+  std::vector<const Actor*> chain;
+  auto depth = [&](const Actor* start) -> s32 {
+    chain.clear();
+    const Actor* a = start;
+    s32 base = 0;
+    while (a) {
+      auto known = depthOf.find(a);
+      if (known != depthOf.end()) {
+        base = known->second;
+        break;
+      }
+      chain.push_back(a);
+      const RPivot* p = a->m_transform.parent;
+      if (!p) {
+        base = -1;
+        break;
+      }
+      if (static_cast<s32>(chain.size()) > m_allCount) {
+        LogError(LOG_LEVELS, "0x%x: hierarchy deeper than the pool's %d actors (a cycle)", start->GetId(), m_allCount);
+        base = -1;
+        break;
+      }
+      auto owner = byId.find(p->user);
+      if (owner == byId.end()) {
+        LogError(LOG_LEVELS, "0x%x: Super 0x%x not found", a->GetId(), p->user);
+        base = -1;
+        break;
+      }
+      a = owner->second;
+    }
+    // chain[k] sits (chain.size() - k) links above whatever ended the walk.
+    s32 d = base;
+    for (size_t k = chain.size(); k-- > 0;) {
+      d += 1;
+      depthOf[chain[k]] = d;
+    }
+    return depthOf[start];
+  };
+  std::vector<std::pair<s32, Actor*>> keyed(static_cast<size_t>(n));
+  for (s32 i = 0; i < n; ++i) keyed[static_cast<size_t>(i)] = {depth(actors[i]), actors[i]};
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const std::pair<s32, Actor*>& x, const std::pair<s32, Actor*>& y) { return x.first < y.first; });
+  for (s32 i = 0; i < n; ++i) actors[i] = keyed[static_cast<size_t>(i)].second;
+}
+
+void NodePool::SortUpdateList() {
+  const s32 n = m_update.Count();
+  if (n < 2) return;
+  std::vector<Actor*> actors;
+  actors.reserve(static_cast<size_t>(n));
+  for (ActorListNode* node = m_update.First(); node; node = node->next) actors.push_back(node->actor);
+  SortByDepth(actors.data(), n);
+  s32 i = 0;
+  for (ActorListNode* node = m_update.First(); node; node = node->next, ++i) {
+    node->actor = actors[static_cast<size_t>(i)];
+    node->actor->m_updateNode = node;
+  }
+}

@@ -1,0 +1,129 @@
+#pragma once
+// Node pools: the actors of one loaded level of one screen.
+//
+// A pool creates its actors from the level file and their templates, keeps
+// every actor in an all-actors list (creation order) and the active ones in
+// an update list (parents before children, nodes from the shared 4096-node
+// block pool), runs their Update and Draw each frame, finds them by id, class
+// or name, and deletes them.
+//
+// The update walk (Update) survives any deletion made inside an actor's
+// update except of the actor itself: deleting the actor being updated only
+// deactivates it and drops flag 0x400, and the walk deletes it when it leaves
+// the list. An actor is listed at most once (it keeps its node). A re-sort of
+// the list inside an update (a re-link) moves actors between nodes; the walk
+// then goes on after the updated actor's new place, so that frame may update
+// some actors twice or not at all.
+//
+// The level file is a key/record store: "LEVEL" holds "NodePool_Revision"
+// (read only when the store's own revision is 0) and the counts "N_<class>";
+// actor sections "<class>_<i>" hold the placement, links and "Template"
+// (empty: the template's keys stand in the section). Class names are the
+// eleven of ActorTemplate.h from revision 20, else the old names. Bad data is
+// logged naming the level, the section and the key.
+#include <unordered_map>
+
+#include "engine/core/ActorList.h"
+#include "engine/core/Hash.h"
+#include "engine/core/IDGen.h"
+#include "engine/core/Types.h"
+
+class Actor;
+class NodeEvent;
+class RDb;
+
+class NodePool {
+ public:
+  enum { ID_CAPACITY = 4096 };
+
+  NodePool();
+  // Deletes every actor (the pool is current meanwhile).
+  ~NodePool();
+  NodePool(const NodePool&) = delete;
+  NodePool& operator=(const NodePool&) = delete;
+
+  // The pool that actors and behaviours reach (the running screen's).
+  static NodePool* GetCurrent();
+  static void SetCurrent(NodePool* pool);
+  // The actor whose Update runs now, or null.
+  Actor* GetCurrentActor() const { return m_currentActor; }
+
+  // Loads the actors of a level store; label names it in log lines. False
+  // when the store is unusable (logged).
+  bool Load(RDb& store, const char* label);
+  void Update();
+  void Draw();
+  // Deletes every actor.
+  void Clear();
+
+  // The class's actor for a template (null for class 11 and above, logged
+  // for 12 and above).
+  Actor* CreateActor(NodeEvent* t);
+  Actor* CreateActorFromTemplate(const char* name, u32 classId);
+  Actor* CreateDefaultActor(u32 classId);
+  // Deletes an actor (see above for the one being updated). Returns 1.
+  s32 Delete(Actor* actor);
+
+  // Lists the actor for update and activates it, once; false when the
+  // node pool is exhausted (warned once per load).
+  bool AddActivate(Actor* actor);
+
+  Actor* FindById(u32 id) const;
+  Actor* FindFirstByClass(u32 classId);
+  Actor* FindNextByClass(u32 classId);
+  Actor* FindByName(const Hash& name);
+  Actor* FindFirstActiveByClass(u32 classId);
+  Actor* FindNextActiveByClass(u32 classId);
+  // The first Switch whose behaviour is "DOOR_START_TEMP", else the first
+  // whose behaviour is "DOOR_START", else null.
+  Actor* FindStartDoor() const;
+  // Listed Switches whose behaviour is "DOOR_END".
+  s32 CountEndDoors() const;
+  // Clear or set the timeline's running bit of the listed actors of a class
+  // (class 11: every listed actor).
+  void PauseTimelines(u32 classId);
+  void ResumeTimelines(u32 classId);
+  // Calls f(actor, arg) for each actor until it returns 0; 0 then, else 1.
+  s32 ForEach(s32 (*f)(Actor*, void*), void* arg, bool updateList);
+  // Current state 0 and one step for each running behaviour; inactive
+  // actors leave the update list (kept).
+  void ResetBehaviors();
+  void EnableBehaviorsByClass(u32 classId, bool value);
+  // Orders the update list by hierarchy depth (parents first).
+  void SortUpdateList();
+  // Hierarchy depth of an actor's node (parent links up to a root),
+  // bounded by the actor count.
+  s32 GetDepth(const Actor* actor) const;
+
+  IDGen& GetIdGen() { return m_ids; }
+  ActorList& GetUpdateList() { return m_update; }
+  Actor* GetFirstActor() const { return m_allHead; }
+  static Actor* GetNextActor(const Actor* actor);
+  s32 GetActorCount() const { return m_allCount; }
+  u32 GetScreen() const { return m_screen; }
+  void SetScreen(u32 screen) { m_screen = screen; }
+
+  // "/objects", "/atom", "/menu" or the level's folder for layers.
+  static const char* GetDirData(u32 classId);
+
+ private:
+  friend class Actor;
+  void AddToAll(Actor* actor);
+  void RemoveFromAll(Actor* actor);
+  void RemoveFromUpdate(Actor* actor);
+  void SortByDepth(Actor** actors, s32 n) const;
+  void OnIdChanged(Actor* actor, u32 oldId);
+
+  ActorList m_update;
+  Actor* m_allHead = nullptr;
+  Actor* m_allTail = nullptr;
+  s32 m_allCount = 0;
+  IDGen m_ids;
+  u32 m_screen = 0;
+  Actor* m_currentActor = nullptr;
+  Actor* m_findPos = nullptr;
+  ActorListNode* m_findActivePos = nullptr;
+  bool m_warnedFull = false;
+  // Actors by run-time id (checked on use; a miss falls back to the list).
+  mutable std::unordered_map<u32, Actor*> m_byId;
+};
