@@ -319,7 +319,7 @@ void RSound::StartMusic(const char* name) {
     // An ambience: a random order of its song, looping, faded in over 0.3 s.
     s.fadeLevel = 0.0f;
     s.fadeSpeed = 3.3333333f;
-    const u32 r = g_Random.Get(65535);
+    const u32 r = GetRandom().Get(65535);
     const u32 n = module->songLength;
     const s32 position = -static_cast<s32>((r * (n > 0 ? n - 1 : 0) + 32768) >> 16);
     Music_Play(module, MUSIC_ONE_SONG | MUSIC_LOOP, position);

@@ -353,7 +353,7 @@ TEST_F(SoundEngine, MusicPlaysByItsNamePrefix) {
                         {"X_A_odd", false, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    g_Random.Seed(12345);
+    GetRandom().Seed(12345);
     RRandom copy(12345);
     const s32 expectedOrder = c.randomStart ? static_cast<s32>((copy.Get(65535) * 3 + 32768) >> 16) : 0;
     RSound::PlayMusic(c.name, 0.0f);

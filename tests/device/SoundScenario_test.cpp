@@ -67,7 +67,7 @@ class SoundScenario : public ::testing::Test {
 };
 
 TEST_F(SoundScenario, AmbienceFadesInJingleEndsOneShotFreesItsChannel) {
-  g_Random.Seed(1);
+  GetRandom().Seed(1);
   RSound::PlayMusic("A_wind", 0.0f);
   ASSERT_TRUE(RSound::IsMusicPlaying("A_wind"));
   // The ambience fades in over 0.3 s: the player's volume climbs each frame.
