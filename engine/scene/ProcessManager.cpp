@@ -8,19 +8,21 @@
 #include "engine/core/Platform.h"
 #include "engine/core/RFile.h"
 #include "engine/core/RTimer.h"
+#include "engine/device/RSound.h"
 #include "engine/render/Occluders.h"
 
 namespace {
 
 void EmptyOperation() {}
 
-// Music calls that go nowhere, until a sound engine is installed.
-class SilentMusic final : public ProcessMusicService {
+// The music calls go to the sound engine (which ignores them while it is
+// not started).
+class EngineMusic final : public ProcessMusicService {
  public:
-  void PlayMusic(const char*, f32) override {}
-  bool IsMusicPlaying(const char*) override { return false; }
-  s32 GetMusicVolume() override { return 127; }
-  void SetMusicVolume(s32) override {}
+  void PlayMusic(const char* name, f32 fadeTime) override { RSound::PlayMusic(name, fadeTime); }
+  bool IsMusicPlaying(const char* name) override { return RSound::IsMusicPlaying(name); }
+  s32 GetMusicVolume() override { return RSound::GetMusicVolume(); }
+  void SetMusicVolume(s32 volume) override { RSound::SetMusicVolume(volume); }
 };
 
 typedef FastString<256> LevelName;
@@ -38,8 +40,8 @@ struct ProcessManagerState {
   void (*overlay)() = nullptr;
   LevelName levelNames[PROCESS_SCREEN_COUNT];
   const GenericProcessHooks* genericHooks = nullptr;
-  SilentMusic silentMusic;
-  ProcessMusicService* music = &silentMusic;
+  EngineMusic engineMusic;
+  ProcessMusicService* music = &engineMusic;
 };
 
 ProcessManagerState& State() {
@@ -127,8 +129,8 @@ const GenericProcessHooks* Process_SetGenericHooks(const GenericProcessHooks* ho
 
 ProcessMusicService* Process_SetMusicService(ProcessMusicService* service) {
   ProcessManagerState& s = State();
-  ProcessMusicService* previous = s.music == &s.silentMusic ? nullptr : s.music;
-  s.music = service ? service : &s.silentMusic;
+  ProcessMusicService* previous = s.music == &s.engineMusic ? nullptr : s.music;
+  s.music = service ? service : &s.engineMusic;
   return previous;
 }
 

@@ -77,8 +77,8 @@ struct GenericProcessHooks {
 // Installs the operations (null removes them); returns the previous ones.
 const GenericProcessHooks* Process_SetGenericHooks(const GenericProcessHooks* hooks);
 
-// The music calls of a process switch. Until the sound engine is wired in,
-// the default service does nothing; tests install a recording one.
+// The music calls of a process switch. The default service is the sound
+// engine (RSound); tests install a recording one.
 class ProcessMusicService {
  public:
   virtual ~ProcessMusicService() = default;
@@ -90,7 +90,7 @@ class ProcessMusicService {
   virtual s32 GetMusicVolume() = 0;
   virtual void SetMusicVolume(s32 volume) = 0;
 };
-// Installs the service (null: the silent default); returns the previous one.
+// Installs the service (null: the sound engine); returns the previous one.
 ProcessMusicService* Process_SetMusicService(ProcessMusicService* service);
 
 class ProcessSlot {
