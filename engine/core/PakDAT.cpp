@@ -20,8 +20,11 @@ u32 Rate(u64 bytes, u64 ticks) {
   return u32(10ull * RTimer::TicksPer100ms() * bytes / ticks / 1024ull);
 }
 
-// The mounted archives, built at library load.
-RResourceList<PakDAT*> g_archives(1024);
+// The mounted archives, made on first use.
+RResourceList<PakDAT*>& Archives() {
+  static RResourceList<PakDAT*> archives(1024);
+  return archives;
+}
 
 
 }  // namespace
@@ -138,23 +141,23 @@ bool PakDAT::HandOut(u8* buffer) {
 // ---------------------------------------------------------------------------
 // The archive list
 
-RResourceList<PakDAT*>& PakDAT::GetList() { return g_archives; }
+RResourceList<PakDAT*>& PakDAT::GetList() { return Archives(); }
 
-PakDAT* PakDAT::Mount(const char* archiveName) { return g_archives.Get(Hash(archiveName), 0); }
+PakDAT* PakDAT::Mount(const char* archiveName) { return Archives().Get(Hash(archiveName), 0); }
 
 void PakDAT::UnmountAll() {
-  RMutexLock guard(g_archives.Lock());
-  while (PakDAT* p = g_archives.At(0)) {
+  RMutexLock guard(Archives().Lock());
+  while (PakDAT* p = Archives().At(0)) {
     p->refCount = 1;
-    g_archives.Release(p);  // closes and deletes it
+    Archives().Release(p);  // closes and deletes it
   }
 }
 
-s32 PakDAT::GetMountedCount() { return g_archives.Count(); }
+s32 PakDAT::GetMountedCount() { return Archives().Count(); }
 
 PakDAT* PakDAT::GetFirst() {
-  RMutexLock guard(g_archives.Lock());
-  return g_archives.At(0);
+  RMutexLock guard(Archives().Lock());
+  return Archives().At(0);
 }
 
 bool PakDAT::IsFirstAttached() {
@@ -189,11 +192,11 @@ const IFile* PakDAT::FindByName(const char* n) const {
 }
 
 bool PakDAT::Exists(const char* n) {
-  if (!n || g_archives.Count() == 0) return false;
+  if (!n || Archives().Count() == 0) return false;
   FastString<260> key;
   u32 hash = KeyOf(n, key);
-  RMutexLock guard(g_archives.Lock());
-  for (s32 i = 0; PakDAT* p = g_archives.At(i); ++i)
+  RMutexLock guard(Archives().Lock());
+  for (s32 i = 0; PakDAT* p = Archives().At(i); ++i)
     if (p->HasEntries() && p->Find(hash)) return true;
   return false;
 }
@@ -201,11 +204,11 @@ bool PakDAT::Exists(const char* n) {
 u8* PakDAT::OpenFile(const char* n, u32& size, PakDAT** server) {
   size = 0;
   if (server) *server = nullptr;
-  if (!n || g_archives.Count() == 0) return nullptr;
+  if (!n || Archives().Count() == 0) return nullptr;
   FastString<260> key;
   u32 hash = KeyOf(n, key);
-  RMutexLock guard(g_archives.Lock());
-  for (s32 i = 0; PakDAT* p = g_archives.At(i); ++i) {
+  RMutexLock guard(Archives().Lock());
+  for (s32 i = 0; PakDAT* p = Archives().At(i); ++i) {
     const IFile* entry = p->HasEntries() ? p->Find(hash) : nullptr;
     if (!entry) continue;
     u8* buffer = p->Read(entry, size, key);

@@ -16,8 +16,6 @@ struct SignalBlock {
   SignalBlock* next;
   Signal signals[kSignalsPerBlock];
 };
-SignalBlock* g_signalBlocks = nullptr;
-u64 g_nextSerial = 0;
 
 // Copies size bytes (1 to 32) with fixed-size moves.
 inline void CopyPayload(u8* dst, const void* data, size_t size) {
@@ -37,17 +35,20 @@ inline void CopyPayload(u8* dst, const void* data, size_t size) {
 }
 }  // namespace
 
-// The process-wide list of channels.
+// The process-wide list of channels, the blocks their signals come from and
+// the serial number of the next signal.
 struct ChannelList {
   Channel* head = nullptr;
   Channel* tail = nullptr;
   u32 count = 0;
+  SignalBlock* blocks = nullptr;
+  u64 nextSerial = 0;
 
   ~ChannelList() {
     while (head) Destroy(head);
     Channel::s_spareSignals = nullptr;
-    while (SignalBlock* block = g_signalBlocks) {
-      g_signalBlocks = block->next;
+    while (SignalBlock* block = blocks) {
+      blocks = block->next;
       std::free(block);
     }
   }
@@ -76,13 +77,13 @@ struct ChannelList {
     delete c;
   }
 
-  static Signal* NewSignal() {
+  Signal* NewSignal() {
     if (!Channel::s_spareSignals) {
       void* memory = std::malloc(sizeof(SignalBlock));
       if (!memory) return nullptr;
       SignalBlock* block = new (memory) SignalBlock;
-      block->next = g_signalBlocks;
-      g_signalBlocks = block;
+      block->next = blocks;
+      blocks = block;
       for (int i = kSignalsPerBlock - 1; i >= 0; --i) {
         block->signals[i].m_channel = nullptr;
         block->signals[i].m_next = Channel::s_spareSignals;
@@ -233,7 +234,7 @@ inline bool Channel::Queue(Actor* sender, u32 index, const void* data, size_t si
                m_name.GetName(), static_cast<u32>(size));
     return false;
   }
-  Signal* s = ChannelList::NewSignal();
+  Signal* s = Channels().NewSignal();
   if (!s) return false;
   s->m_sender = sender;
   s->m_receiver = to->actor;
@@ -244,7 +245,7 @@ inline bool Channel::Queue(Actor* sender, u32 index, const void* data, size_t si
     CopyPayload(s->m_data, data, size);
   s->m_to = index;
   s->m_channel = this;
-  s->m_serial = g_nextSerial++;
+  s->m_serial = Channels().nextSerial++;
   s->m_next = nullptr;
   s->m_prev = to->inTail;
   if (to->inTail)
