@@ -5,9 +5,6 @@
 #include "engine/device/AudioOutput.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +15,7 @@
 #include "engine/device/Mixer.h"
 #include "engine/device/MusicPlayer.h"
 #include "engine/device/Sample.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/SoundFiles.h"
 #include "tests/support/TempDir.h"
@@ -49,6 +47,8 @@ class AudioOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("ALSOFT_DRIVERS", "null", 0);
+    Output_Shutdown();
+    Output_Select(AudioOutputKind::OpenAL);  // whatever an earlier test chose
     Mixer_Reset();
   }
   void TearDown() override {
@@ -144,33 +144,8 @@ TEST_F(AudioOutputTest, TheOfflineOutputRendersOnlyWhenAsked) {
   EXPECT_EQ(none[0], 7);
 }
 
-// Runs this test program again with one test and extra environment
-// entries (OpenAL chooses its driver once per process); its exit status.
-int RunChild(const char* test, std::vector<std::string> env) {
-  for (char** e = environ; *e; ++e) {
-    const std::string v = *e;
-    if (v.rfind("ALSOFT_", 0) != 0 && v.rfind("DVK_AUDIO_CHILD", 0) != 0 && v.rfind("GTEST_", 0) != 0)
-      env.push_back(v);
-  }
-  std::vector<char*> envp;
-  for (std::string& v : env) envp.push_back(&v[0]);
-  envp.push_back(nullptr);
-  std::string self = "/proc/self/exe", filter = std::string("--gtest_filter=") + test;
-  char* argv[] = {&self[0], &filter[0], nullptr};
-  pid_t pid = 0;
-  if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
-bool IsChild(const char* role) {
-  const char* v = std::getenv("DVK_AUDIO_CHILD");
-  return v && std::string(v) == role;
-}
-
 TEST(AudioOutputChild, PlaysThroughTheWaveDriver) {
-  if (!IsChild("wave")) GTEST_SKIP() << "runs as a child of AudioOutputDevices.WaveDriverWritesASoundingFile";
+  if (!IsChildRole("wave")) GTEST_SKIP() << "runs as a child of AudioOutputDevices.WaveDriverWritesASoundingFile";
   Mixer_Reset();
   MusicPlayer::Init(true);
   ASSERT_TRUE(Output_IsActive());
@@ -181,7 +156,7 @@ TEST(AudioOutputChild, PlaysThroughTheWaveDriver) {
 }
 
 TEST(AudioOutputChild, StartsWithoutADevice) {
-  if (!IsChild("nodevice")) GTEST_SKIP() << "runs as a child of AudioOutputDevices.NoDeviceLeavesTheOutputSilent";
+  if (!IsChildRole("nodevice")) GTEST_SKIP() << "runs as a child of AudioOutputDevices.NoDeviceLeavesTheOutputSilent";
   Mixer_Reset();
   LogRecorder log;
   MusicPlayer::Init(true);
@@ -203,8 +178,8 @@ TEST(AudioOutputDevices, WaveDriverWritesASoundingFile) {
   TempDir dir;
   const std::string wav = dir.At("out.wav");
   dir.WriteText("alsoft.conf", "[general]\ndrivers = wave\n[wave]\nfile = " + wav + "\n");
-  ASSERT_EQ(RunChild("AudioOutputChild.PlaysThroughTheWaveDriver",
-                     {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + dir.At("alsoft.conf"), "DVK_AUDIO_CHILD=wave"}),
+  ASSERT_EQ(RunTestInChild("AudioOutputChild.PlaysThroughTheWaveDriver", "wave",
+                           {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + dir.At("alsoft.conf")}),
             0);
   const std::vector<u8> bytes = dir.Read("out.wav");
   ASSERT_GT(bytes.size(), 44u + 1000u);
@@ -219,8 +194,8 @@ TEST(AudioOutputDevices, WaveDriverWritesASoundingFile) {
 TEST(AudioOutputDevices, NoDeviceLeavesTheOutputSilent) {
   TempDir dir;
   dir.WriteText("alsoft.conf", "[general]\ndrivers = nosuchdriver\n");
-  EXPECT_EQ(RunChild("AudioOutputChild.StartsWithoutADevice",
-                     {"ALSOFT_DRIVERS=nosuchdriver", "ALSOFT_CONF=" + dir.At("alsoft.conf"), "DVK_AUDIO_CHILD=nodevice"}),
+  EXPECT_EQ(RunTestInChild("AudioOutputChild.StartsWithoutADevice", "nodevice",
+                           {"ALSOFT_DRIVERS=nosuchdriver", "ALSOFT_CONF=" + dir.At("alsoft.conf")}),
             0);
 }
 

@@ -5,7 +5,6 @@
 // writer and checks the file it writes.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include "engine/device/RSound.h"
 #include "engine/device/Sfx.h"
 #include "tests/support/DataRootScope.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/TempDir.h"
 #include "tools/lib/SoundWriter.h"
 
@@ -136,37 +136,35 @@ TEST_F(SoundScenario, AmbienceFadesInJingleEndsOneShotFreesItsChannel) {
 
 // OpenAL Soft's "wave" backend writes what the device plays to a file. The
 // backend is chosen through a configuration file named by ALSOFT_CONF, which
-// OpenAL reads once per process: the run happens in a child process.
+// OpenAL reads once per process: the engine plays in a child run of this
+// program (a fork would inherit a driver an earlier test chose).
+TEST(SoundWaveOutputChild, PlaysBeeps) {
+  if (!IsChildRole("sound-wave")) GTEST_SKIP() << "runs as a child of SoundWaveOutput.StreamsAnAudibleWaveFile";
+  RFile::SetRootDir(DataRootScope::Fixture("sound").c_str());
+  RFile::InitDirStack();
+  Output_Select(AudioOutputKind::OpenAL);
+  RSound::Init(1);
+  ASSERT_TRUE(Output_IsStarted()) << "the OpenAL output did not start";
+  RTimer::frameTime = 1.0f / 60.0f;
+  for (int f = 0; f < 30; ++f) {
+    if (f % 10 == 0) {
+      ASSERT_TRUE(RSound::PlaySfx("beep"));
+    }
+    RSound::Handler();
+    usleep(16667);
+  }
+  RSound::ReleaseAll();
+  RSound::Shutdown();
+}
+
 TEST(SoundWaveOutput, StreamsAnAudibleWaveFile) {
   TempDir tmp;
   const std::string wav = tmp.At("out.wav");
   tmp.WriteText("alsoft.conf", "[general]\ndrivers = wave\nsample-type = int16\nchannels = stereo\n"
                                "[wave]\nfile = " + wav + "\n");
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    setenv("ALSOFT_CONF", tmp.At("alsoft.conf").c_str(), 1);
-    setenv("ALSOFT_DRIVERS", "wave", 1);
-    RFile::SetRootDir(DataRootScope::Fixture("sound").c_str());
-    RFile::InitDirStack();
-    Output_Select(AudioOutputKind::OpenAL);
-    RSound::Init(1);
-    int code = Output_IsStarted() ? 0 : 3;
-    RTimer::frameTime = 1.0f / 60.0f;
-    for (int f = 0; f < 30 && code == 0; ++f) {
-      if (f % 10 == 0 && !RSound::PlaySfx("beep")) code = 4;
-      RSound::Handler();
-      usleep(16667);
-    }
-    RSound::ReleaseAll();
-    RSound::Shutdown();
-    _exit(code);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_NE(WEXITSTATUS(status), 3) << "the OpenAL output did not start";
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(RunTestInChild("SoundWaveOutputChild.PlaysBeeps", "sound-wave",
+                           {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + tmp.At("alsoft.conf")}),
+            0);
   WavData written;
   std::string error;
   ASSERT_TRUE(ParseWav(tmp.Read("out.wav"), written, error)) << error;
