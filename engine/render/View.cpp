@@ -8,6 +8,7 @@
 #include "engine/core/RRandom.h"
 #include "engine/core/RTimer.h"
 #include "engine/device/Input.h"
+#include "engine/device/Touch.h"
 #include "engine/render/BlueRoses.h"
 #include "engine/render/Projection.h"
 #include "engine/render/RPivot.h"
@@ -474,8 +475,11 @@ void View::PadControls() {
   if (!pad) return;
   const f32 dt = RTimer::frameTime;
   const u32 held = pad->current.buttons;
-  const f32 x = static_cast<f32>(pad->current.x);
-  const f32 y = static_cast<f32>(pad->current.y);
+  // The pad's pointer words; a pointer that is not there (the touch point's
+  // "none") moves nothing, instead of swinging the camera by 32767 steps.
+  const bool none = pad->current.x == RTouch::NONE || pad->current.y == RTouch::NONE;
+  const f32 x = none ? 0.0f : static_cast<f32>(pad->current.x);
+  const f32 y = none ? 0.0f : static_cast<f32>(pad->current.y);
   f32 step = dt;
   if (held & 0x100) step *= 0.1f;
   if (held & 0x200) {

@@ -8,6 +8,7 @@
 #include "engine/core/RRandom.h"
 #include "engine/core/RTimer.h"
 #include "engine/device/Input.h"
+#include "engine/device/Touch.h"
 #include "engine/render/BlueRoses.h"
 #include "engine/render/Projection.h"
 #include "engine/render/RPivot.h"
@@ -273,6 +274,27 @@ TEST_F(ViewTest, DebugControlsToggleAndConsumeButtons) {
   pad->current.buttons = 0x8000;
   view_.DebugControls();
   EXPECT_EQ(view_.debugControls, 0);
+  Input::Shutdown();
+}
+
+// The free camera follows pad 0's pointer words; with no pointer (the touch
+// point's "none") it stays where it is.
+TEST_F(ViewTest, PadControlsMoveOnlyWithAPointer) {
+  Input::Init(0x60800, 1);
+  Input* pad = Input::Get(0);
+  ASSERT_NE(pad, nullptr);
+  pad->current.buttons = 0;
+  pad->current.x = pad->current.y = static_cast<s16>(RTouch::NONE);
+  const RMatrix before = view_.cameraMatrix;
+  view_.PadControls();
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(view_.cameraMatrix.m[i], before.m[i]) << i;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(view_.cameraMatrix.t[i], before.t[i]) << i;
+  pad->current.x = 1;
+  pad->current.y = 0;
+  view_.PadControls();
+  bool moved = false;
+  for (int i = 0; i < 9; ++i) moved = moved || view_.cameraMatrix.m[i] != before.m[i];
+  EXPECT_TRUE(moved);
   Input::Shutdown();
 }
 
