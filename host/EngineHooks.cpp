@@ -33,11 +33,6 @@ void UploadCameraFrame(RTexture* texture, const void* pixels, s32 width, s32 hei
   texture->Upload(pixels, width, height);
 }
 
-void CameraScreenSize(s32* width, s32* height) {
-  *width = BlueRoses::GetLogicalWidth();
-  *height = BlueRoses::GetLogicalHeight();
-}
-
 void CameraDebugLine(const char* line) { DebugOverlay::Print("%s", line); }
 
 }  // namespace
@@ -46,7 +41,7 @@ void InstallEngineHooks() {
   SetDirToolsAbortQuestion(&ProgressStatusBar::IsAbortRequested);
   BlueRoses::SetStartHook(&QGLViewBase::ClearCurrentView);
   PhotoCam::SetTextureUploader(&UploadCameraFrame);
-  PhotoCam::SetScreenSizeQuery(&CameraScreenSize);
+  PhotoCam::SetScreenSizeQuery(&LogicalScreenSize);
   PhotoCam::SetDebugLinePrinter(&CameraDebugLine);
   RSpeech::SetProgressLog(&DebugOverlay::AddLogLine);
   InstallSceneHooks();

@@ -57,8 +57,10 @@ void LogicalScreenSize(s32* width, s32* height) {
     std::lock_guard<std::mutex> hold(g.lock);
     query = g.screenSize;
   }
-  *width = *height = 0;
-  if (query) query(width, height);
+  s32 size[2] = {0, 0};
+  if (query) query(size);
+  *width = size[0];
+  *height = size[1];
   if (*width <= 0 || *height <= 0) {
     *width = GetScreenWidth(GetPlatform());
     *height = GetScreenHeight(GetPlatform());

@@ -100,7 +100,7 @@ class PhotoCam {
   static void SetTextureUploader(TextureUploader uploader);
   // The logical screen size that face rectangles are measured in (the
   // renderer installs it; without it, the platform's screen size).
-  typedef void (*ScreenSizeQuery)(s32* width, s32* height);
+  typedef void (*ScreenSizeQuery)(s32 size[2]);  // width, height
   static void SetScreenSizeQuery(ScreenSizeQuery query);
   // Shows one line on the debug overlay (the renderer installs it).
   typedef void (*DebugLinePrinter)(const char* line);

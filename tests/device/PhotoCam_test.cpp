@@ -48,9 +48,9 @@ void RecordUpload(RTexture* texture, const void* pixels, s32 width, s32 height) 
 std::vector<std::string> g_debugLines;
 void RecordDebugLine(const char* line) { g_debugLines.push_back(line); }
 
-void ScreenSize(s32* w, s32* h) {
-  *w = g_screenW;
-  *h = g_screenH;
+void ScreenSize(s32 size[2]) {
+  size[0] = g_screenW;
+  size[1] = g_screenH;
 }
 
 std::vector<u8> ReadFile(const std::string& path) {
