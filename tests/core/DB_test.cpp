@@ -350,6 +350,12 @@ TEST_F(DBRootTest, RowCountsBeyondTheFileAreCutToItsRecords) {
   EXPECT_FALSE(DB::Execute(Hash("Big"), rows, 64));
   EXPECT_EQ(rows.capacity, 4);
   EXPECT_TRUE(log.Contains("DB::Execute: <Big_2,Word> cell missing", 'E'));
+  // The two text cells made before the refusal are the caller's.
+  RString* cells = reinterpret_cast<RString*>(rows.data);
+  EXPECT_STREQ(cells[0].Data(), "one");
+  EXPECT_STREQ(cells[1].Data(), "two");
+  cells[0].~RString();
+  cells[1].~RString();
   std::free(rows.data);
 }
 
