@@ -78,6 +78,8 @@ class Actor {
 
   // Placement keys of a level section into the node and fields.
   void ReadPlacement(RDb& db, const char* section);
+  // The same from the section's record (null: every key missing).
+  void ReadPlacement(const RDb::Record* section);
   // Identity node and rest pose, no parent, flags and id 0, box and radius 0.
   void InitTransform();
   void GetPosDelta(f32 out[3]) const;
