@@ -169,4 +169,7 @@ class Actor {
   u32 m_coordLink = 0;  // coordinate link until Link (node flag 0x8000)
   Channel* m_channel = nullptr;
   Array<void*, 4> m_parts;
+  // The pool's depth sort: the depth found in the sort numbered m_depthStamp.
+  s32 m_depth = 0;
+  u32 m_depthStamp = 0;
 };

@@ -44,15 +44,15 @@ RecordIndex::RecordIndex(const RDb& store, bool build) : m_store(store) {
     size <<= 1;
     ++bits;
   }
-  m_slots.assign(size, 0u);
+  m_slots.assign(size, Entry{0u, 0u});
   m_mask = size - 1;
   m_shift = 32 - bits;
   for (s32 i = 0; i < n; ++i) {
     const u32 hash = store.GetRecordAt(i)->hash;
     u32 at = Slot(hash);
     // A hash met twice keeps its first record.
-    while (m_slots[at] && store.GetRecordAt(static_cast<s32>(m_slots[at] - 1))->hash != hash) at = (at + 1) & m_mask;
-    if (!m_slots[at]) m_slots[at] = static_cast<u32>(i) + 1;
+    while (m_slots[at].record && m_slots[at].hash != hash) at = (at + 1) & m_mask;
+    if (!m_slots[at].record) m_slots[at] = Entry{hash, static_cast<u32>(i) + 1};
   }
 }
 
@@ -145,7 +145,9 @@ bool NodePool::Load(RDb& store, const char* label) {
 
   for (Actor* a : created) a->Link();
 
-  SortByDepth(created.data(), static_cast<s32>(created.size()));
+  // One depth per actor for both sorts.
+  const u32 stamp = NewDepthStamp();
+  SortByDepth(created.data(), static_cast<s32>(created.size()), stamp);
   for (Actor* a : created) {
     RPivot& node = a->GetTransform();
     node.flags &= static_cast<u16>(~PIVOT_UPDATED);
@@ -156,7 +158,7 @@ bool NodePool::Load(RDb& store, const char* label) {
       scene->UpdateNodes();
     }
   }
-  SortUpdateList();
+  SortUpdateList(stamp);
   RFile::PopDir(false);
   return true;
 }

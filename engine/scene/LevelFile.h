@@ -127,10 +127,9 @@ class RecordIndex {
   const RDb::Record* Find(u32 hash) const {
     if (m_slots.empty()) return m_store.FindRecordByHash(hash);
     for (u32 at = Slot(hash);; at = (at + 1) & m_mask) {
-      const u32 entry = m_slots[at];
-      if (!entry) return nullptr;
-      const RDb::Record* r = m_store.GetRecordAt(static_cast<s32>(entry - 1));
-      if (r->hash == hash) return r;
+      const Entry& e = m_slots[at];
+      if (!e.record) return nullptr;
+      if (e.hash == hash) return m_store.GetRecordAt(static_cast<s32>(e.record - 1));
     }
   }
   const RDb& GetStore() const { return m_store; }
@@ -138,7 +137,11 @@ class RecordIndex {
  private:
   u32 Slot(u32 hash) const { return (hash * 0x9E3779B1u) >> m_shift; }
   const RDb& m_store;
-  std::vector<u32> m_slots;  // record index + 1; 0 is a free slot
+  struct Entry {
+    u32 hash;
+    u32 record;  // record index + 1; 0 is a free slot
+  };
+  std::vector<Entry> m_slots;
   u32 m_mask = 0;
   u32 m_shift = 32;
 };
