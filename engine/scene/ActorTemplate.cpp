@@ -154,7 +154,7 @@ void NodeEvent::Read(NodeEvent* t, RDb& store, const RecordIndex& index, const R
   t->id = keys.GetString(kAsset, "");
 
   const u32 id = t->_id;
-  if (const RDb::Record* ai = index.Find(NameHasher().Text("AI_DATA_").Hex(id).Get())) {
+  if (const RDb::Record* ai = index.Find(NameHasher(KeyHash("AI_DATA_")).Hex(id).Get())) {
     RDb::Record* copy = new RDb::Record;
     copy->CopyFrom(ai, nullptr);
     delete t->aiData;
@@ -173,15 +173,15 @@ void NodeEvent::Read(NodeEvent* t, RDb& store, const RecordIndex& index, const R
   }
   if (animNum + nMass) t->sections.GetRecords().Realloc(animNum + nMass);
 
-  // Section names hashed piece by piece; the copies' names are spelt only
-  // for the sections found.
-  const NameHasher massPrefix = NameHasher().Text("MassCenter_").Hex(id).Text("_");
+  // Section names hashed piece by piece from hashes of their fixed starts;
+  // the copies' names are spelt only for the sections found.
+  const NameHasher massPrefix = NameHasher(KeyHash("MassCenter_")).Hex(id).Text("_");
   for (s32 k = 0;; ++k) {
     if (!CopySection(index, t->sections, NameHasher(massPrefix).Dec(k), SectionName().Text("MassCenter_").Dec(k)))
       break;
   }
-  const NameHasher timelinePrefix = NameHasher().Text("Timeline_").Hex(id);
-  const NameHasher eventPrefix = NameHasher().Text("evt_").Hex(id).Text("_");
+  const NameHasher timelinePrefix = NameHasher(KeyHash("Timeline_")).Hex(id);
+  const NameHasher eventPrefix = NameHasher(KeyHash("evt_")).Hex(id).Text("_");
   s32 nTimelines = 0;
   if (animNum) {
     for (s32 k = 0;; ++k) {

@@ -97,6 +97,7 @@ bool NodePool::Load(RDb& store, const char* label) {
   const RecordIndex index(store, total > 0);
   std::vector<Actor*> created;
   created.reserve(total);
+  m_byId.reserve(static_cast<size_t>(m_allCount) + total);
   for (s32 c = 0; c < nNames; ++c) {
     for (s32 i = 0; i < counts[static_cast<size_t>(c)]; ++i) {
       const SectionName sectionName = SectionName().Text(names[c].name).Text("_").Dec(i);
