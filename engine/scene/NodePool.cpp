@@ -1,6 +1,7 @@
 #include "engine/scene/NodePool.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -113,7 +114,10 @@ Actor* NodePool::CreateActor(NodeEvent* t) {
     LogError(LOG_LEVELS, "Invalid EventID: %d", static_cast<s32>(classId));
     return nullptr;
   }
-  RFile::ChangeDir(GetDirData(classId), false);
+  // The class's folder; a load of many actors of one class is there already.
+  const char* dir = GetDirData(classId);
+  const char* current = RFile::GetCurrentDir();
+  if (!current || std::strcmp(current, dir) != 0) RFile::ChangeDir(dir, false);
   switch (classId) {
     case CLASS_ENTITY: return new Entity(this, t);
     case CLASS_SWITCH: return new Switch(this, t);
