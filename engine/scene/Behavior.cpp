@@ -18,6 +18,14 @@
 
 namespace {
 
+// Under AddressSanitizer every behaviour comes from the heap, so that its
+// checks still see each one.
+#ifdef DVK_BEHAVIOR_HEAP
+constexpr bool kUseSlabs = false;
+#else
+constexpr bool kUseSlabs = true;
+#endif
+
 // One slot size: the base behaviour and derived ones that add nothing or
 // little. Slots of a slab are handed out in address order.
 constexpr size_t kSlotBytes = (sizeof(CBehavior) + 15) & ~static_cast<size_t>(15);
@@ -59,28 +67,24 @@ BehaviorSlabs& Slabs() {
 
 }  // namespace
 
+BehaviorData::~BehaviorData() = default;
+
 void* CBehavior::operator new(size_t size) {
-#ifndef DVK_BEHAVIOR_HEAP
-  if (size <= kSlotBytes) {
+  if (kUseSlabs && size <= kSlotBytes) {
     if (void* p = Slabs().Take()) return p;
     throw std::bad_alloc();
   }
-#endif
   return ::operator new(size);
 }
 
 void CBehavior::operator delete(void* p, size_t size) {
   if (!p) return;
-#ifndef DVK_BEHAVIOR_HEAP
-  if (size <= kSlotBytes) {
+  if (kUseSlabs && size <= kSlotBytes) {
     Slabs().Give(p);
     return;
   }
-#endif
   ::operator delete(p);
 }
-
-BehaviorData::~BehaviorData() = default;
 
 CBehavior::CBehavior(const BehaviorState* states, u8 nStates, BehaviorData* data)
     : m_data(data), m_states(states), m_nStates(states ? nStates : 0) {}
