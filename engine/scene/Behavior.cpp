@@ -1,90 +1,10 @@
 #include "engine/scene/Behavior.h"
 
-#include <cstdlib>
-#include <new>
-#include <vector>
-
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "engine/core/RTimer.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define DVK_BEHAVIOR_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DVK_BEHAVIOR_HEAP 1
-#endif
-#endif
-
-namespace {
-
-// Under AddressSanitizer every behaviour comes from the heap, so that its
-// checks still see each one.
-#ifdef DVK_BEHAVIOR_HEAP
-constexpr bool kUseSlabs = false;
-#else
-constexpr bool kUseSlabs = true;
-#endif
-
-// One slot size: the base behaviour and derived ones that add nothing or
-// little. Slots of a slab are handed out in address order.
-constexpr size_t kSlotBytes = (sizeof(CBehavior) + 15) & ~static_cast<size_t>(15);
-constexpr size_t kSlabSlots = 512;
-
-struct FreeSlot {
-  FreeSlot* next;
-};
-
-struct BehaviorSlabs {
-  FreeSlot* free = nullptr;
-  std::vector<void*> slabs;  // kept to the end: a behaviour may outlive any owner
-
-  void* Take() {
-    if (!free) Grow();
-    FreeSlot* slot = free;
-    if (slot) free = slot->next;
-    return slot;
-  }
-  void Give(void* p) {
-    FreeSlot* slot = static_cast<FreeSlot*>(p);
-    slot->next = free;
-    free = slot;
-  }
-  void Grow() {
-    u8* slab = static_cast<u8*>(std::malloc(kSlotBytes * kSlabSlots));
-    if (!slab) return;
-    slabs.push_back(slab);
-    for (size_t i = kSlabSlots; i-- > 0;) Give(slab + i * kSlotBytes);
-  }
-};
-
-// Made on first use and never destroyed, so that a behaviour deleted late in
-// the process still has its slabs.
-BehaviorSlabs& Slabs() {
-  static BehaviorSlabs* slabs = new BehaviorSlabs;
-  return *slabs;
-}
-
-}  // namespace
-
 BehaviorData::~BehaviorData() = default;
-
-void* CBehavior::operator new(size_t size) {
-  if (kUseSlabs && size <= kSlotBytes) {
-    if (void* p = Slabs().Take()) return p;
-    throw std::bad_alloc();
-  }
-  return ::operator new(size);
-}
-
-void CBehavior::operator delete(void* p, size_t size) {
-  if (!p) return;
-  if (kUseSlabs && size <= kSlotBytes) {
-    Slabs().Give(p);
-    return;
-  }
-  ::operator delete(p);
-}
 
 CBehavior::CBehavior(const BehaviorState* states, u8 nStates, BehaviorData* data)
     : m_data(data), m_states(states), m_nStates(states ? nStates : 0) {}

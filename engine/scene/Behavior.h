@@ -18,14 +18,6 @@
 //
 // A factory (BehaviorRegistry.h) returns a behaviour made with new whose
 // states, state count and data are set, current 0, not running, timer 0.
-//
-// Behaviours are made and deleted with their actors: new takes them from
-// slabs of equal slots (the base class and derived ones of its size), so
-// that behaviours made one after another, as a level load makes them, lie
-// side by side for the update walk. Larger ones come from the heap. Like the
-// engine's other pools the slabs belong to the thread that runs the levels.
-#include <cstddef>
-
 #include "engine/core/Types.h"
 
 // Base of every behaviour's data object: deleting the behaviour deletes it.
@@ -68,10 +60,6 @@ class CBehavior {
   virtual ~CBehavior();
   CBehavior(const CBehavior&) = delete;
   CBehavior& operator=(const CBehavior&) = delete;
-
-  static void* operator new(size_t size);
-  // size is the deleted object's own (the destructor is virtual).
-  static void operator delete(void* p, size_t size);
 
   // One step of the machine with the owner (nothing while not running or
   // without data).

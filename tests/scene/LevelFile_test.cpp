@@ -1,17 +1,13 @@
 // The level loader's lookups: name hashes built piece by piece, the record
-// index of a store, a section's keys gathered in one walk; and the slots
-// behaviours are made in.
+// index of a store, a section's keys gathered in one walk.
 #include "engine/scene/LevelFile.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/core/Hash.h"
-#include "engine/scene/Behavior.h"
 #include "tests/scene/SceneTestKit.h"
 
 namespace {
@@ -105,46 +101,6 @@ TEST(LevelLookups, SectionValuesMatchLookupsByHash) {
   }
   const SectionValues<kCount> none(nullptr, kSet);
   for (size_t i = 0; i < kCount; ++i) EXPECT_FALSE(none.Find(static_cast<u32>(i)));
-}
-
-// Behaviours of the base size share slots, larger derived ones do not: many
-// of both made and deleted in a mixed order each get a place of their own,
-// and deleting through the base deletes each one's data once.
-TEST(BehaviorSlots, ManyBehavioursOfTwoSizesLiveAndDieApart) {
-  static int destroyed = 0;
-  struct Counted : BehaviorData {
-    ~Counted() override { ++destroyed; }
-  };
-  struct Wide : CBehavior {
-    Wide() : CBehavior(nullptr, 0, new Counted) {}
-    char payload[200] = {};
-  };
-  destroyed = 0;
-  std::vector<std::unique_ptr<CBehavior>> live;
-  int made = 0;
-  for (int round = 0; round < 3; ++round) {
-    for (int i = 0; i < 1300; ++i, ++made) {
-      if (i % 7 == 0)
-        live.emplace_back(new Wide);
-      else
-        live.emplace_back(new CBehavior(nullptr, 0, new Counted));
-    }
-    // Every other one goes, so that later ones reuse their slots.
-    for (size_t i = 0; i < live.size(); i += 2) live[i].reset();
-    std::vector<std::unique_ptr<CBehavior>> kept;
-    for (auto& b : live)
-      if (b) kept.push_back(std::move(b));
-    live = std::move(kept);
-    std::set<const void*> places;
-    for (const auto& b : live) {
-      EXPECT_TRUE(places.insert(b.get()).second) << "two behaviours in one place";
-      EXPECT_NE(b->GetData(), nullptr);
-    }
-  }
-  const int alive = static_cast<int>(live.size());
-  EXPECT_EQ(destroyed, made - alive);
-  live.clear();
-  EXPECT_EQ(destroyed, made);
 }
 
 }  // namespace
