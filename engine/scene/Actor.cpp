@@ -18,16 +18,24 @@
 
 namespace {
 
-constexpr u32 kKeyId = KeyHash("_id");
-constexpr u32 kKeyPos = KeyHash("Pos");
-constexpr u32 kKeyRot = KeyHash("Rot");
-constexpr u32 kKeyScale = KeyHash("Scale");
-constexpr u32 kKeyMaxRay = KeyHash("maxRay");
-constexpr u32 kKeyBoxPos = KeyHash("bbox.pos");
-constexpr u32 kKeyBoxDim = KeyHash("bbox.dim");
-constexpr u32 kKeyFlag = KeyHash("flag");
-constexpr u32 kKeyCoordId = KeyHash("Coord_Super_id");
-constexpr u32 kKeyCoordOffset = KeyHash("Coord_Super_offset");
+// The placement keys, read in one walk over a section's keys.
+enum : u32 {
+  kId,
+  kPos,
+  kRot,
+  kScale,
+  kMaxRay,
+  kBoxPos,
+  kBoxDim,
+  kFlag,
+  kCoordId,
+  kCoordOffset,
+  kPlacementKeyCount
+};
+constexpr u32 kPlacementKeyHashes[kPlacementKeyCount] = {
+    KeyHash("_id"),      KeyHash("Pos"),      KeyHash("Rot"),  KeyHash("Scale"),          KeyHash("maxRay"),
+    KeyHash("bbox.pos"), KeyHash("bbox.dim"), KeyHash("flag"), KeyHash("Coord_Super_id"), KeyHash("Coord_Super_offset")};
+constexpr KeySet<kPlacementKeyCount> kPlacementKeys(kPlacementKeyHashes);
 
 f32 LargestAbsScale(const RPivot& node) {
   const RVector& s = node.transform.scale;
@@ -138,30 +146,32 @@ void Actor::InitFromTemplate(u32 id) {
   }
 }
 
-void Actor::ReadPlacement(RDb& db, const char* section) {
+void Actor::ReadPlacement(RDb& db, const char* section) { ReadPlacement(db.FindRecord(section)); }
+
+void Actor::ReadPlacement(const RDb::Record* section) {
   static const f32 kZero[3] = {0, 0, 0};
   static const f32 kQuat[4] = {0, 0, 0, 1};
   static const f32 kOne[3] = {1, 1, 1};
-  const SectionKeys keys(db, section);
+  const SectionValues<kPlacementKeyCount> keys(section, kPlacementKeys);
   NodePool* pool = m_pool ? m_pool : NodePool::GetCurrent();
-  const u32 levelId = keys.Get<u16>(kKeyId, 0);
+  const u32 levelId = keys.Get<u16>(kId, 0);
   SetId(pool ? pool->GetIdGen().UseID(levelId) : levelId);
   f32 v[4];
-  keys.GetFloats(kKeyPos, v, kZero, 3);
+  keys.GetFloats(kPos, v, kZero, 3);
   m_rest.position.Set(v[0], v[1], v[2]);
-  keys.GetFloats(kKeyRot, v, kQuat, 4);
+  keys.GetFloats(kRot, v, kQuat, 4);
   m_rest.rotation.Set(v[0], v[1], v[2], v[3]);
-  keys.GetFloats(kKeyScale, v, kOne, 3);
+  keys.GetFloats(kScale, v, kOne, 3);
   m_rest.scale.Set(v[0], v[1], v[2]);
-  m_maxRay = keys.Get<f32>(kKeyMaxRay, 0.0f);
-  keys.GetFloats(kKeyBoxPos, m_box, kZero, 3);
-  keys.GetFloats(kKeyBoxDim, m_box + 3, kZero, 3);
-  m_transform.flags = keys.Get<u16>(kKeyFlag, 0);
-  const u32 superCoord = keys.Get<u16>(kKeyCoordId, 0);
+  m_maxRay = keys.Get<f32>(kMaxRay, 0.0f);
+  keys.GetFloats(kBoxPos, m_box, kZero, 3);
+  keys.GetFloats(kBoxDim, m_box + 3, kZero, 3);
+  m_transform.flags = keys.Get<u16>(kFlag, 0);
+  const u32 superCoord = keys.Get<u16>(kCoordId, 0);
   m_coordLink = 0;
   m_transform.parent = nullptr;
   if (superCoord) {
-    const u32 offset = keys.Get<u16>(kKeyCoordOffset, 0) & 0xFFu;
+    const u32 offset = keys.Get<u16>(kCoordOffset, 0) & 0xFFu;
     m_coordLink = (offset << 24) | superCoord;
     m_transform.flags |= PIVOT_LINK_PENDING;
   } else {

@@ -78,6 +78,8 @@ class Actor {
 
   // Placement keys of a level section into the node and fields.
   void ReadPlacement(RDb& db, const char* section);
+  // The same from the section's record (null: every key missing).
+  void ReadPlacement(const RDb::Record* section);
   // Identity node and rest pose, no parent, flags and id 0, box and radius 0.
   void InitTransform();
   void GetPosDelta(f32 out[3]) const;
@@ -167,4 +169,7 @@ class Actor {
   u32 m_coordLink = 0;  // coordinate link until Link (node flag 0x8000)
   Channel* m_channel = nullptr;
   Array<void*, 4> m_parts;
+  // The pool's depth sort: the depth found in the sort numbered m_depthStamp.
+  s32 m_depth = 0;
+  u32 m_depthStamp = 0;
 };

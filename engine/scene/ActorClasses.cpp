@@ -8,7 +8,16 @@ const char* const kHelperScenes[ACTOR_CLASS_COUNT] = {
 
 Hash GetClassSceneName(u32 classId, const NodeEvent* t) {
   if (classId >= ACTOR_CLASS_COUNT) return Hash();
-  if (kHelperScenes[classId]) return Hash(kHelperScenes[classId]);
+  if (kHelperScenes[classId]) {
+    // Hashed once per class, not once per actor.
+    static const Hash* const kHashed = [] {
+      static Hash names[ACTOR_CLASS_COUNT];
+      for (u32 i = 0; i < ACTOR_CLASS_COUNT; ++i)
+        if (kHelperScenes[i]) names[i] = kHelperScenes[i];
+      return names;
+    }();
+    return kHashed[classId];
+  }
   return t ? t->id : Hash();
 }
 

@@ -25,17 +25,27 @@ u32 ListHash(u32 nameHash, u32 classId) {
   return h ? h : 1u;
 }
 
+// The template keys, read in one walk over a section's keys.
+enum : u32 {
+  kEventId,
+  kFlag0,
+  kPriority,
+  kName,
+  kChannelName,
+  kChnType,
+  kId,
+  kBhv,
+  kAsset,
+  kAnimNum,
+  kMassCenterN,
+  kTemplateKeyCount
+};
+constexpr u32 kTemplateKeyHashes[kTemplateKeyCount] = {
+    KeyHash("eventID"), KeyHash("flag0"), KeyHash("Priority"), KeyHash("Name"),    KeyHash("ChannelName"),
+    KeyHash("ChnType"), KeyHash("_id"),   KeyHash("bhv"),      KeyHash("id"),      KeyHash("AnimNum"),
+    KeyHash("MassCenter_N")};
+constexpr KeySet<kTemplateKeyCount> kTemplateKeys(kTemplateKeyHashes);
 constexpr u32 kKeyEventId = KeyHash("eventID");
-constexpr u32 kKeyFlag0 = KeyHash("flag0");
-constexpr u32 kKeyPriority = KeyHash("Priority");
-constexpr u32 kKeyName = KeyHash("Name");
-constexpr u32 kKeyChannelName = KeyHash("ChannelName");
-constexpr u32 kKeyChnType = KeyHash("ChnType");
-constexpr u32 kKeyId = KeyHash("_id");
-constexpr u32 kKeyBhv = KeyHash("bhv");
-constexpr u32 kKeyAsset = KeyHash("id");
-constexpr u32 kKeyAnimNum = KeyHash("AnimNum");
-constexpr u32 kKeyMassCenterN = KeyHash("MassCenter_N");
 
 }  // namespace
 
@@ -99,21 +109,29 @@ u32 NodeEvent::ReadEventId(RDb& store, const char* section) {
 
 namespace {
 
-// Copies section "<from>" of src into dst as "<to>"; false when src lacks it.
-bool CopySection(RDb& src, RDb& dst, const char* from, const char* to) {
-  const RDb::Record* r = src.FindRecord(from);
+// Copies the section whose name hash is from (found through the index) into
+// dst as "<to>"; false when the store lacks it.
+bool CopySection(const RecordIndex& index, RDb& dst, const NameHasher& from, const SectionName& to) {
+  const RDb::Record* r = index.Find(from.Get());
   if (!r) return false;
-  return dst.AddRecord(r, to) != nullptr;
+  return dst.AddRecord(r, to.c_str()) != nullptr;
 }
 
 }  // namespace
 
 void NodeEvent::Read(NodeEvent* t, RDb& store, const char* section, u32 classId, const char* label) {
   if (!t || !section) return;
+  const RecordIndex index(store, false);
+  Read(t, store, index, store.FindRecord(section), section, classId, label);
+}
+
+void NodeEvent::Read(NodeEvent* t, RDb& store, const RecordIndex& index, const RDb::Record* record,
+                     const char* section, u32 classId, const char* label) {
+  if (!t || !section) return;
   const char* where = label ? label : "?";
-  const SectionKeys keys(store, section);
+  const SectionValues<kTemplateKeyCount> keys(record, kTemplateKeys);
   // The class first: the caller's class wins over what the section says.
-  const RDb::KeyRef ev = keys.Find(kKeyEventId);
+  const RDb::KeyRef ev = keys.Find(kEventId);
   if (classId < ACTOR_CLASS_COUNT) {
     if (ev) {
       u8 v = 0;
@@ -124,19 +142,19 @@ void NodeEvent::Read(NodeEvent* t, RDb& store, const char* section, u32 classId,
     }
     t->eventID = static_cast<u8>(classId);
   } else {
-    t->eventID = keys.Get<u8>(kKeyEventId, 0);
+    t->eventID = keys.Get<u8>(kEventId, 0);
   }
-  t->flag0 = keys.Get<u16>(kKeyFlag0, 1);
-  t->Priority = keys.Get<u16>(kKeyPriority, 0);
-  t->Name = keys.GetString(kKeyName, "");
-  t->ChannelName = keys.GetString(kKeyChannelName, "");
-  t->ChnType = keys.Get<u8>(kKeyChnType, 0);
-  t->_id = keys.Get<u16>(kKeyId, 0);
-  t->bhv = keys.GetString(kKeyBhv, "");
-  t->id = keys.GetString(kKeyAsset, "");
+  t->flag0 = keys.Get<u16>(kFlag0, 1);
+  t->Priority = keys.Get<u16>(kPriority, 0);
+  t->Name = keys.GetString(kName, "");
+  t->ChannelName = keys.GetString(kChannelName, "");
+  t->ChnType = keys.Get<u8>(kChnType, 0);
+  t->_id = keys.Get<u16>(kId, 0);
+  t->bhv = keys.GetString(kBhv, "");
+  t->id = keys.GetString(kAsset, "");
 
   const u32 id = t->_id;
-  if (const RDb::Record* ai = store.FindRecord(SectionName().Text("AI_DATA_").Hex(id).c_str())) {
+  if (const RDb::Record* ai = index.Find(NameHasher(KeyHash("AI_DATA_")).Hex(id).Get())) {
     RDb::Record* copy = new RDb::Record;
     copy->CopyFrom(ai, nullptr);
     delete t->aiData;
@@ -145,8 +163,8 @@ void NodeEvent::Read(NodeEvent* t, RDb& store, const char* section, u32 classId,
 
   if (t->eventID < ACTOR_CLASS_COUNT) t->ReadClass(store, section);
 
-  const u8 animNum = keys.Get<u8>(kKeyAnimNum, 0);
-  s32 nMass = keys.Get<s32>(kKeyMassCenterN, 0);
+  const u8 animNum = keys.Get<u8>(kAnimNum, 0);
+  s32 nMass = keys.Get<s32>(kMassCenterN, 0);
   if (nMass < 0) nMass = 0;
   if (nMass > store.GetRecordCount()) {
     LogError(LOG_LEVELS, "%s: [%s] MassCenter_N: %d is more than the store's %d records", where, section, nMass,
@@ -155,32 +173,34 @@ void NodeEvent::Read(NodeEvent* t, RDb& store, const char* section, u32 classId,
   }
   if (animNum + nMass) t->sections.GetRecords().Realloc(animNum + nMass);
 
+  // Section names hashed piece by piece from hashes of their fixed starts;
+  // the copies' names are spelt only for the sections found.
+  const NameHasher massPrefix = NameHasher(KeyHash("MassCenter_")).Hex(id).Text("_");
   for (s32 k = 0;; ++k) {
-    if (!CopySection(store, t->sections, SectionName().Text("MassCenter_").Hex(id).Text("_").Dec(k).c_str(),
-                     SectionName().Text("MassCenter_").Dec(k).c_str()))
+    if (!CopySection(index, t->sections, NameHasher(massPrefix).Dec(k), SectionName().Text("MassCenter_").Dec(k)))
       break;
   }
+  const NameHasher timelinePrefix = NameHasher(KeyHash("Timeline_")).Hex(id);
+  const NameHasher eventPrefix = NameHasher(KeyHash("evt_")).Hex(id).Text("_");
   s32 nTimelines = 0;
   if (animNum) {
     for (s32 k = 0;; ++k) {
-      if (!CopySection(store, t->sections, SectionName().Text("Timeline_").Hex(id).Text("_").Dec(k).c_str(),
-                       SectionName().Text("Timeline_").Dec(k).c_str()))
+      if (!CopySection(index, t->sections, NameHasher(timelinePrefix).Text("_").Dec(k),
+                       SectionName().Text("Timeline_").Dec(k)))
         break;
       ++nTimelines;
     }
     for (s32 k = 0; k < nTimelines; ++k) {
       for (s32 j = 0;; ++j) {
-        if (!CopySection(store, t->sections,
-                         SectionName().Text("evt_").Hex(id).Text("_").Dec(k).Text("_").Dec(j).c_str(),
-                         SectionName().Text("evt_").Dec(k).Text("_").Dec(j).c_str()))
+        if (!CopySection(index, t->sections, NameHasher(eventPrefix).Dec(k).Text("_").Dec(j),
+                         SectionName().Text("evt_").Dec(k).Text("_").Dec(j)))
           break;
       }
     }
   } else {
-    if (CopySection(store, t->sections, SectionName().Text("Timeline_").Hex(id).c_str(), "Timeline_0")) nTimelines = 1;
+    if (CopySection(index, t->sections, timelinePrefix, SectionName().Text("Timeline_0"))) nTimelines = 1;
     for (s32 j = 0;; ++j) {
-      if (!CopySection(store, t->sections, SectionName().Text("evt_").Hex(id).Text("_").Dec(j).c_str(),
-                       SectionName().Text("evt_0_").Dec(j).c_str()))
+      if (!CopySection(index, t->sections, NameHasher(eventPrefix).Dec(j), SectionName().Text("evt_0_").Dec(j)))
         break;
     }
   }

@@ -27,6 +27,7 @@
 #include "engine/core/Types.h"
 
 struct DBRecord;
+class RecordIndex;
 
 // Actor class ids.
 enum : u32 {
@@ -72,6 +73,10 @@ class NodeEvent {
   // class whose keys are read (CLASS_NONE: "eventID" decides); label names
   // the store in log lines.
   static void Read(NodeEvent* t, RDb& store, const char* section, u32 classId, const char* label);
+  // The same with the section's record already found and the store's other
+  // sections found through index (built over store).
+  static void Read(NodeEvent* t, RDb& store, const RecordIndex& index, const RDb::Record* record,
+                   const char* section, u32 classId, const char* label);
   // The class id a section asks for through "eventID" (for readers that name
   // no class).
   static u32 ReadEventId(RDb& store, const char* section);

@@ -15,8 +15,10 @@
 
 namespace {
 
-constexpr u32 kKeyTemplate = KeyHash("Template");
-constexpr u32 kKeySuperId = KeyHash("superID");
+// The loader's own keys of an actor section.
+enum : u32 { kTemplate, kSuperId, kLoaderKeyCount };
+constexpr u32 kLoaderKeyHashes[kLoaderKeyCount] = {KeyHash("Template"), KeyHash("superID")};
+constexpr KeySet<kLoaderKeyCount> kLoaderKeys(kLoaderKeyHashes);
 
 const LevelClassName kNewNames[] = {{"Entity", CLASS_ENTITY}, {"Switch", CLASS_SWITCH},   {"Camera", CLASS_CAMERA},
                                     {"Generic", CLASS_GENERIC}, {"Effect", CLASS_EFFECT}, {"Menu", CLASS_MENU},
@@ -32,6 +34,27 @@ const LevelClassName kOldNames[] = {
     {"Layer", CLASS_LAYER},    {"ActScene", CLASS_ENTITY},  {"Spline", CLASS_SPLINE}};
 
 }  // namespace
+
+RecordIndex::RecordIndex(const RDb& store, bool build) : m_store(store) {
+  const s32 n = store.GetRecordCount();
+  if (!build || n < 16) return;
+  u32 size = 16;
+  u32 bits = 4;
+  while (size < static_cast<u32>(n) * 2u) {
+    size <<= 1;
+    ++bits;
+  }
+  m_slots.assign(size, Entry{0u, 0u});
+  m_mask = size - 1;
+  m_shift = 32 - bits;
+  for (s32 i = 0; i < n; ++i) {
+    const u32 hash = store.GetRecordAt(i)->hash;
+    u32 at = Slot(hash);
+    // A hash met twice keeps its first record.
+    while (m_slots[at].record && m_slots[at].hash != hash) at = (at + 1) & m_mask;
+    if (!m_slots[at].record) m_slots[at] = Entry{hash, static_cast<u32>(i) + 1};
+  }
+}
 
 const LevelClassName* GetLevelClassNames(s32 revision, s32* count) {
   if (revision >= 20) {
@@ -70,14 +93,18 @@ bool NodePool::Load(RDb& store, const char* label) {
     total += static_cast<size_t>(n);
   }
 
+  // Every section is found through one index of the store's records.
+  const RecordIndex index(store, total > 0);
   std::vector<Actor*> created;
   created.reserve(total);
+  m_byId.reserve(static_cast<size_t>(m_allCount) + total);
   for (s32 c = 0; c < nNames; ++c) {
     for (s32 i = 0; i < counts[static_cast<size_t>(c)]; ++i) {
       const SectionName sectionName = SectionName().Text(names[c].name).Text("_").Dec(i);
       const char* section = sectionName.c_str();
-      const SectionKeys keys(store, section);
-      const char* templateName = keys.GetString(kKeyTemplate, "");
+      const RDb::Record* record = index.Find(Hash::Compute(section));
+      const SectionValues<kLoaderKeyCount> keys(record, kLoaderKeys);
+      const char* templateName = keys.GetString(kTemplate, "");
       u32 classId = names[c].classId;
       NodeEvent* t = nullptr;
       if (!*templateName) {
@@ -90,7 +117,7 @@ bool NodePool::Load(RDb& store, const char* label) {
           }
         }
         t = TemplateList_Get("", classId << 16);
-        if (t) NodeEvent::Read(t, store, section, classId, level);
+        if (t) NodeEvent::Read(t, store, index, record, section, classId, level);
       } else {
         if (classId == CLASS_NONE) {
           LogError(LOG_LEVELS, "%s: [%s] Template: %s refused: the class %s has no template folder", level, section,
@@ -109,8 +136,8 @@ bool NodePool::Load(RDb& store, const char* label) {
         TemplateList_Release(t);
         continue;
       }
-      a->ReadPlacement(store, section);
-      a->SetPendingSuperId(keys.Get<u16>(kKeySuperId, 0));
+      a->ReadPlacement(record);
+      a->SetPendingSuperId(keys.Get<u16>(kSuperId, 0));
       a->InitFromTemplate(t->HasName() ? a->GetId() : 0);
       if (t->flag0 & TEMPLATE_START_ACTIVE) AddActivate(a);
       created.push_back(a);
@@ -119,7 +146,9 @@ bool NodePool::Load(RDb& store, const char* label) {
 
   for (Actor* a : created) a->Link();
 
-  SortByDepth(created.data(), static_cast<s32>(created.size()));
+  // One depth per actor for both sorts.
+  const u32 stamp = NewDepthStamp();
+  SortByDepth(created.data(), static_cast<s32>(created.size()), stamp);
   for (Actor* a : created) {
     RPivot& node = a->GetTransform();
     node.flags &= static_cast<u16>(~PIVOT_UPDATED);
@@ -130,7 +159,7 @@ bool NodePool::Load(RDb& store, const char* label) {
       scene->UpdateNodes();
     }
   }
-  SortUpdateList();
+  SortUpdateList(stamp);
   RFile::PopDir(false);
   return true;
 }

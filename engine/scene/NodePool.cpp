@@ -1,6 +1,7 @@
 #include "engine/scene/NodePool.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -113,7 +114,10 @@ Actor* NodePool::CreateActor(NodeEvent* t) {
     LogError(LOG_LEVELS, "Invalid EventID: %d", static_cast<s32>(classId));
     return nullptr;
   }
-  RFile::ChangeDir(GetDirData(classId), false);
+  // The class's folder; a load of many actors of one class is there already.
+  const char* dir = GetDirData(classId);
+  const char* current = RFile::GetCurrentDir();
+  if (!current || std::strcmp(current, dir) != 0) RFile::ChangeDir(dir, false);
   switch (classId) {
     case CLASS_ENTITY: return new Entity(this, t);
     case CLASS_SWITCH: return new Switch(this, t);
@@ -378,23 +382,24 @@ s32 NodePool::GetDepth(const Actor* actor) const {
   return depth;
 }
 
-void NodePool::SortByDepth(Actor** actors, s32 n) const {
+u32 NodePool::NewDepthStamp() {
+  if (++m_depthStamp == 0) m_depthStamp = 1;  // 0 marks an actor never sorted
+  return m_depthStamp;
+}
+
+void NodePool::SortByDepth(Actor** actors, s32 n, u32 stamp) const {
   if (n < 2) return;
-  // Each depth once: parents' depths are memoised by id.
-  std::unordered_map<u32, const Actor*> byId;
-  byId.reserve(static_cast<size_t>(m_allCount) * 2);
-  for (const Actor* a = m_allHead; a; a = a->m_allNext) byId.emplace(a->GetId(), a);
-  std::unordered_map<const Actor*, s32> depthOf;
-  depthOf.reserve(static_cast<size_t>(m_allCount) * 2);
-  std::vector<const Actor*> chain;
-  auto depth = [&](const Actor* start) -> s32 {
+  // Each depth once: the walk up from an actor stops at the first actor
+  // whose depth this sort already knows, and every actor it passed learns
+  // its own.
+  std::vector<Actor*> chain;
+  auto depth = [&](Actor* start) -> s32 {
     chain.clear();
-    const Actor* a = start;
+    Actor* a = start;
     s32 base = 0;
     while (a) {
-      auto known = depthOf.find(a);
-      if (known != depthOf.end()) {
-        base = known->second;
+      if (a->m_depthStamp == stamp) {
+        base = a->m_depth;
         break;
       }
       chain.push_back(a);
@@ -408,36 +413,44 @@ void NodePool::SortByDepth(Actor** actors, s32 n) const {
         base = -1;
         break;
       }
-      auto owner = byId.find(p->user);
-      if (owner == byId.end()) {
+      Actor* owner = FindById(p->user);
+      if (!owner) {
         LogError(LOG_LEVELS, "0x%x: Super 0x%x not found", a->GetId(), p->user);
         base = -1;
         break;
       }
-      a = owner->second;
+      a = owner;
     }
     // chain[k] sits (chain.size() - k) links above whatever ended the walk.
     s32 d = base;
     for (size_t k = chain.size(); k-- > 0;) {
       d += 1;
-      depthOf[chain[k]] = d;
+      chain[k]->m_depth = d;
+      chain[k]->m_depthStamp = stamp;
     }
-    return depthOf[start];
+    return start->m_depth;
   };
   std::vector<std::pair<s32, Actor*>> keyed(static_cast<size_t>(n));
-  for (s32 i = 0; i < n; ++i) keyed[static_cast<size_t>(i)] = {depth(actors[i]), actors[i]};
+  bool sorted = true;
+  for (s32 i = 0; i < n; ++i) {
+    keyed[static_cast<size_t>(i)] = {depth(actors[i]), actors[i]};
+    if (i && keyed[static_cast<size_t>(i)].first < keyed[static_cast<size_t>(i - 1)].first) sorted = false;
+  }
+  if (sorted) return;
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const std::pair<s32, Actor*>& x, const std::pair<s32, Actor*>& y) { return x.first < y.first; });
   for (s32 i = 0; i < n; ++i) actors[i] = keyed[static_cast<size_t>(i)].second;
 }
 
-void NodePool::SortUpdateList() {
+void NodePool::SortUpdateList() { SortUpdateList(NewDepthStamp()); }
+
+void NodePool::SortUpdateList(u32 stamp) {
   const s32 n = m_update.Count();
   if (n < 2) return;
   std::vector<Actor*> actors;
   actors.reserve(static_cast<size_t>(n));
   for (ActorListNode* node = m_update.First(); node; node = node->next) actors.push_back(node->actor);
-  SortByDepth(actors.data(), n);
+  SortByDepth(actors.data(), n, stamp);
   s32 i = 0;
   for (ActorListNode* node = m_update.First(); node; node = node->next, ++i) {
     node->actor = actors[static_cast<size_t>(i)];

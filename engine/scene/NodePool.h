@@ -111,7 +111,10 @@ class NodePool {
   void AddToAll(Actor* actor);
   void RemoveFromAll(Actor* actor);
   void RemoveFromUpdate(Actor* actor);
-  void SortByDepth(Actor** actors, s32 n) const;
+  // Stable sort by depth; depths found under the same stamp are reused.
+  void SortByDepth(Actor** actors, s32 n, u32 stamp) const;
+  void SortUpdateList(u32 stamp);
+  u32 NewDepthStamp();
   void OnIdChanged(Actor* actor, u32 oldId);
 
   ActorList m_update;
@@ -124,6 +127,7 @@ class NodePool {
   Actor* m_findPos = nullptr;
   ActorListNode* m_findActivePos = nullptr;
   bool m_warnedFull = false;
+  u32 m_depthStamp = 0;
   // Actors by run-time id (checked on use; a miss falls back to the list).
   mutable std::unordered_map<u32, Actor*> m_byId;
 };

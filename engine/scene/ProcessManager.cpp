@@ -10,6 +10,7 @@
 #include "engine/core/RTimer.h"
 #include "engine/device/RSound.h"
 #include "engine/render/Occluders.h"
+#include "engine/scene/Behavior.h"
 
 namespace {
 
@@ -297,6 +298,11 @@ void Process_SetLevelData(LevelData* data, s32 selector) {
 CBehavior* Process_GetBehavior(s32 selector) {
   const ProcessSlot* slot = Process_GetSlot(selector);
   return slot ? slot->GetBehavior() : nullptr;
+}
+
+BehaviorData* Process_GetBehaviorData(s32 selector) {
+  const CBehavior* behavior = Process_GetBehavior(selector);
+  return behavior ? behavior->GetData() : nullptr;
 }
 
 void Process_SetBehavior(CBehavior* behavior, s32 selector) {

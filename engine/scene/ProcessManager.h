@@ -26,6 +26,7 @@
 
 class NodePool;
 class LevelData;
+class BehaviorData;
 class CBehavior;
 
 enum {
@@ -172,6 +173,9 @@ LevelData* Process_GetLevelData(s32 selector);
 void Process_SetLevelData(LevelData* data, s32 selector);
 CBehavior* Process_GetBehavior(s32 selector);
 void Process_SetBehavior(CBehavior* behavior, s32 selector);
+// The data object of the selected slot's behaviour; null without a slot or
+// a behaviour.
+BehaviorData* Process_GetBehaviorData(s32 selector);
 // The screen takes pointer and touch input: always in single-screen mode,
 // only screen 1 in dual-screen mode (until the screens swap).
 bool Process_IsTouchScreen(s32 screen);

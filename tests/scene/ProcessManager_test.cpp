@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/Platform.h"
+#include "engine/scene/Behavior.h"
 #include "tests/support/Recorders.h"
 
 namespace {
@@ -472,6 +473,42 @@ TEST_F(ProcessSlotTest, CurrentScreenCarriesItsPoolAndLevelData) {
   // Not a screen index: nothing changes.
   Process_SetCurrentScreen(2);
   EXPECT_EQ(Process_GetScreen(PROCESS_SELECT_CURRENT), 1);
+}
+
+// The data object goes with the slot the selector names: the current and the
+// other screen in dual-screen mode, none for a slot without a behaviour, a
+// behaviour without data or a selector that names no slot.
+TEST_F(ProcessSlotTest, BehaviorDataFollowsTheSelectedSlot) {
+  struct Marker : BehaviorData {};
+  Marker* topData = new Marker;
+  Marker* bottomData = new Marker;
+  CBehavior top(nullptr, 0, topData);
+  CBehavior bottom(nullptr, 0, bottomData);
+  CBehavior bare(nullptr, 0, nullptr);
+
+  UseScreens(true);
+  Process_SetBehavior(&top, 0);
+  Process_SetBehavior(&bottom, 1);
+  Process_SetCurrentScreen(1);
+  EXPECT_EQ(Process_GetBehaviorData(0), topData);
+  EXPECT_EQ(Process_GetBehaviorData(1), bottomData);
+  EXPECT_EQ(Process_GetBehaviorData(PROCESS_SELECT_CURRENT), bottomData);
+  EXPECT_EQ(Process_GetBehaviorData(PROCESS_SELECT_OTHER), topData);
+  EXPECT_EQ(Process_GetBehaviorData(4), nullptr);
+  EXPECT_EQ(Process_GetBehaviorData(-1), nullptr);
+
+  Process_SetBehavior(&bare, 1);
+  EXPECT_EQ(Process_GetBehaviorData(1), nullptr);
+  Process_SetBehavior(nullptr, 0);
+  EXPECT_EQ(Process_GetBehaviorData(0), nullptr);
+  Process_SetBehavior(nullptr, 1);
+
+  UseScreens(false);
+  Process_SetCurrentScreen(0);
+  Process_SetBehavior(&top, 0);
+  EXPECT_EQ(Process_GetBehaviorData(PROCESS_SELECT_CURRENT), topData);
+  EXPECT_EQ(Process_GetBehaviorData(1), nullptr);  // no second screen
+  Process_SetBehavior(nullptr, 0);
 }
 
 }  // namespace

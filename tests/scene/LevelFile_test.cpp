@@ -1,0 +1,106 @@
+// The level loader's lookups: name hashes built piece by piece, the record
+// index of a store, a section's keys gathered in one walk.
+#include "engine/scene/LevelFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Hash.h"
+#include "tests/scene/SceneTestKit.h"
+
+namespace {
+
+TEST(LevelLookups, PieceByPieceHashesMatchTheWholeName) {
+  struct Case {
+    NameHasher built;
+    const char* text;
+  };
+  const Case cases[] = {
+      {NameHasher().Text("MassCenter_").Hex(0x1f).Text("_").Dec(0), "MassCenter_1f_0"},
+      {NameHasher(KeyHash("Timeline_")).Hex(0xABCDEF).Text("_").Dec(12), "timeline_abcdef_12"},
+      {NameHasher(KeyHash("evt_")).Hex(0).Text("_").Dec(-7).Text("_").Dec(2147483647), "evt_0_-7_2147483647"},
+      {NameHasher().Text("Dir\\Sub").Text("/X"), "dir/sub/x"},
+      {NameHasher().Text("AI_DATA_").Hex(0xFFFFFFFFu), "AI_DATA_ffffffff"},
+      {NameHasher(), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.built.Get(), Hash::Compute(c.text));
+  }
+  static_assert(KeyHash("Generic_12") == KeyHash("GENERIC_12"), "names fold case");
+}
+
+// Every record of the store is found through the index as the store finds it,
+// names it lacks are not, for stores large enough to be indexed and small ones.
+TEST(LevelLookups, RecordIndexFindsWhatTheStoreFinds) {
+  for (int records : {3, 40, 700}) {
+    SCOPED_TRACE(records);
+    std::string text;
+    for (int i = 0; i < records; ++i)
+      text += "[Sect_" + std::to_string(i) + "]\nint k = " + std::to_string(i) + "\n";
+    RDb store;
+    ASSERT_TRUE(scenetest::LoadStore(store, text));
+    const RecordIndex index(store, true);
+    const RecordIndex unbuilt(store, false);
+    for (int i = 0; i < records; ++i) {
+      const u32 hash = Hash::Compute(("Sect_" + std::to_string(i)).c_str());
+      const RDb::Record* expected = store.FindRecordByHash(hash);
+      ASSERT_NE(expected, nullptr);
+      EXPECT_EQ(index.Find(hash), expected);
+      EXPECT_EQ(unbuilt.Find(hash), expected);
+    }
+    for (const char* missing : {"Sect_-1", "Sect", "FILE_INF", "Other_3"}) {
+      EXPECT_EQ(index.Find(Hash::Compute(missing)), nullptr) << missing;
+      EXPECT_EQ(unbuilt.Find(Hash::Compute(missing)), nullptr) << missing;
+    }
+  }
+}
+
+// One walk over a section gives each wanted key what a lookup by hash gives,
+// in the caller's order, for a loaded record and a copy built in memory; a
+// key wanted twice is found twice, and a missing record has no keys.
+TEST(LevelLookups, SectionValuesMatchLookupsByHash) {
+  RDb store;
+  ASSERT_TRUE(scenetest::LoadStore(store,
+                                   "[S]\nint a = 1\nfloat Pos = 2.5\nname Name = Thing\nu16 flag = 7\n"
+                                   "int zz = 9\nint b = -3\n"));
+  RDb built;
+  ASSERT_NE(built.AddRecord(store.FindRecord("S"), "S"), nullptr);
+  built.SortRecords();
+
+  constexpr u32 kWanted[] = {KeyHash("zz"),   KeyHash("missing"), KeyHash("Name"), KeyHash("a"),
+                             KeyHash("flag"), KeyHash("Pos"),     KeyHash("a"),    KeyHash("b"),
+                             KeyHash("other")};
+  constexpr size_t kCount = sizeof kWanted / sizeof kWanted[0];
+  constexpr KeySet<kCount> kSet(kWanted);
+  for (size_t i = 1; i < kCount; ++i) EXPECT_LE(kSet.sorted[i - 1], kSet.sorted[i]);
+
+  for (const RDb* db : {&store, &built}) {
+    SCOPED_TRACE(db == &store ? "loaded" : "built");
+    const RDb::Record* record = db->FindRecord("S");
+    ASSERT_NE(record, nullptr);
+    const SectionValues<kCount> values(record, kSet);
+    for (size_t i = 0; i < kCount; ++i) {
+      SCOPED_TRACE(i);
+      const RDb::KeyRef expected = record->FindKeyByHash(kWanted[i]);
+      const RDb::KeyRef got = values.Find(static_cast<u32>(i));
+      ASSERT_EQ(static_cast<bool>(got), static_cast<bool>(expected));
+      if (!expected) continue;
+      EXPECT_EQ(got.hash, expected.hash);
+      EXPECT_EQ(got.size, expected.size);
+      EXPECT_EQ(got.type, expected.type);
+      EXPECT_EQ(got.value, expected.value);
+    }
+    EXPECT_EQ(values.Get<s32>(0, 0), 9);
+    EXPECT_EQ(values.Get<s32>(7, 0), -3);
+    EXPECT_EQ(values.Get<u16>(4, 0), 7);
+    EXPECT_STREQ(values.GetString(2, "?"), "Thing");
+    EXPECT_STREQ(values.GetString(1, "?"), "?");
+  }
+  const SectionValues<kCount> none(nullptr, kSet);
+  for (size_t i = 0; i < kCount; ++i) EXPECT_FALSE(none.Find(static_cast<u32>(i)));
+}
+
+}  // namespace
