@@ -197,8 +197,12 @@ s32 RSound::TakeChannel(Sfx* sound) {
 
 Sfx* RSound::GetChannel(s32 slot) { return slot >= 0 && slot < kChannels ? S().slots[slot] : nullptr; }
 
+// The instance list and the samples it loads and frees are always entered
+// with the player's lock held first (loading and freeing a sample take it
+// too), so the two locks are only ever taken in that order.
 Sfx* RSound::GetSfx(const char* name, bool newInstance) {
   if (!name || !name[0]) return nullptr;
+  RMutexLock hold(MusicPlayer::GetLock());
   return S().instances.Get(Hash(name), newInstance ? 1u : 0u);
 }
 
@@ -206,6 +210,7 @@ bool RSound::PlaySfx(const char* name) { return PlaySfx(name, 127, 64, -1); }
 
 bool RSound::PlaySfx(const char* name, s32 volume, s32 pan, s32 frequency) {
   if (!S().sfxEnabled) return false;
+  RMutexLock hold(MusicPlayer::GetLock());
   Sfx* sound = GetSfx(name, true);
   if (!sound) return false;
   sound->SetAutoRelease(true);
@@ -219,6 +224,7 @@ bool RSound::PlaySfx(const char* name, s32 volume, s32 pan, s32 frequency) {
 }
 
 void RSound::ReleaseSfx(Sfx* sound) {
+  RMutexLock hold(MusicPlayer::GetLock());
   if (sound && S().instances.Contains(sound)) sound->Release();
 }
 

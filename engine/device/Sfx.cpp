@@ -69,6 +69,7 @@ Sfx* Sfx::Duplicate(Sfx* source) {
 }
 
 void Sfx::Release() {
+  RMutexLock hold(MusicPlayer::GetLock());  // before the instance list's (see RSound::GetSfx)
   if (IsStopped()) {
     RSound::InstanceList().Release(this);
     return;
