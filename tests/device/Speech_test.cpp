@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <memory>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,10 +82,18 @@ class ProgressScope {
   RSpeech::ProgressLog previous_;
 };
 
+// The recognition threads of this process: the threads named "speech" (the
+// count of all threads would take in those a sanitizer starts on its own).
 int CountThreads() {
   int n = 0;
   if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+      std::string name;
+      std::getline(comm, name);
+      n += name == "speech";
+    }
     closedir(d);
   }
   return n;
