@@ -2,8 +2,7 @@
 // cut line "\n--8<--\n" and the text of the material library "fuzz.mtl"
 // beside it (an input without the cut line has an empty library). Any pair
 // either fails with a message or gives a scene description whose written
-// file the scene reader loads. The tool's reader is not part of the game
-// library, so its source is compiled in here.
+// file the scene reader loads.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,8 +11,8 @@
 #include "engine/render/RScene.h"
 #include "engine/render/SceneFile.h"
 #include "fuzz/FuzzScratch.h"
+#include "tools/lib/ObjInput.h"
 #include "tools/lib/SceneWriter.h"
-#include "tools/scenec/ObjInput.cpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

@@ -21,7 +21,7 @@
 #include "engine/core/HostFile.h"
 #include "engine/render/SceneFile.h"
 #include "tools/lib/SceneWriter.h"
-#include "tools/scenec/ObjInput.h"
+#include "tools/lib/ObjInput.h"
 
 namespace {
 

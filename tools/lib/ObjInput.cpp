@@ -1,4 +1,4 @@
-#include "tools/scenec/ObjInput.h"
+#include "tools/lib/ObjInput.h"
 
 #include <array>
 #include <cctype>
