@@ -12,24 +12,7 @@
 #include "engine/core/RProfiler.h"
 #include "engine/core/RRandom.h"
 #include "engine/physics/PartitionLoader.h"
-#if __has_include("engine/physics/RTerrain.h")
 #include "engine/physics/RTerrain.h"
-#else
-// Until the collision terrain is built: a terrain that never loads.
-class RTerrain {
- public:
-  int Load(const char*, int, int, int) { return 0; }
-  void Unload() {}
-  static RTerrain* GetCurrent() { return Current(); }
-  static void SetCurrent(RTerrain* terrain) { Current() = terrain; }
-
- private:
-  static RTerrain*& Current() {
-    static RTerrain* current = nullptr;
-    return current;
-  }
-};
-#endif
 #include "engine/render/BlueRoses.h"
 #include "engine/render/FrameServices.h"
 #include "engine/render/Glow.h"
@@ -157,8 +140,7 @@ bool IsLevelFileName(const char* name) {
 
 void LevelData::TerrainDeleter::operator()(RTerrain* terrain) const {
   if (!terrain) return;
-  if (RTerrain::GetCurrent() == terrain) RTerrain::SetCurrent(nullptr);
-  terrain->Unload();
+  ClearCurrentTerrainIf(terrain);
   delete terrain;
 }
 void LevelData::SceneDeleter::operator()(RScene* scene) const { delete scene; }
@@ -345,11 +327,14 @@ bool LevelData::LoadSceneFiles(const char* scene) {
   ChangeInto(scene);
 
   std::snprintf(file, sizeof file, "%s.rt", scene);
-  std::unique_ptr<RTerrain, TerrainDeleter> terrain(new RTerrain);
-  if (terrain->Load(file, s.Terrain_Brightness, s.Terrain_Contrast, s.Terrain_Saturation))
-    m_terrain = std::move(terrain);
-  else
+  if (!RFile::Exists(file)) {
     LogWarning(LOG_LEVELS, "Terrain not found '%s'", scene);
+  } else {
+    // A file that is there but refused was reported by the terrain.
+    std::unique_ptr<RTerrain, TerrainDeleter> terrain(new RTerrain);
+    if (terrain->Load(file, s.Terrain_Brightness, s.Terrain_Contrast, s.Terrain_Saturation))
+      m_terrain = std::move(terrain);
+  }
   if (IsLoadAborted()) return false;
 
   std::snprintf(file, sizeof file, "%s.b", scene);
@@ -372,26 +357,26 @@ s32 LevelData::LoadScene(const char* sceneName) {
   LevelSettings& s = m_settings;
   if (sceneName && *sceneName) {
     if (!TakeName(m_levelName.GetName(), "SceneName", sceneName, s.SceneName)) {
-      RTerrain::SetCurrent(nullptr);
+      SetCurrentTerrain(nullptr);
       return 0;
     }
   }
   SetBackground(s.Background.GetName(), m_backgroundType, 0, 0, 3);
   if (IsLoadAborted()) {
-    RTerrain::SetCurrent(nullptr);
+    SetCurrentTerrain(nullptr);
     return 0;
   }
   FreeScene();
   if (s.SceneName.IsEmpty()) {
-    RTerrain::SetCurrent(nullptr);
+    SetCurrentTerrain(nullptr);
     return 1;
   }
   // Whatever was current belongs to a level that is going or to the other
   // screen: nothing names it from here until this load has succeeded.
-  RTerrain::SetCurrent(nullptr);
+  SetCurrentTerrain(nullptr);
   if (!LoadSceneFiles(s.SceneName.GetName())) return 0;
 
-  RTerrain::SetCurrent(m_terrain.get());
+  SetCurrentTerrain(m_terrain.get());
   if (BlueRoses::IsRunning()) {
     BlueRoses::ResetGLState();
     if (s.FogEnabled) {
@@ -438,7 +423,7 @@ s32 LevelData::SetBackground(const char* name, u8 type, u32 blur, u32 unused, u3
   ChangeInto("/background");
   switch (type) {
     case LEVEL_BG_SCENE: {
-      RScene* scene = GetScene(chosen);
+      RScene* scene = ::GetScene(chosen);
       if (!scene) {
         LogError(LOG_LEVELS, "%s: background scene cannot be loaded", name);
         return none();

@@ -26,7 +26,7 @@
 // Ownership: the level data owns its scene, terrain, partition, background
 // (a scene background is a reference on the shared scene list), level
 // behaviour and "AI_DATA" copy; they live and die with it. The process-wide
-// current terrain (RTerrain::GetCurrent) names this level's terrain after a
+// current terrain (GetCurrentTerrain) names this level's terrain after a
 // successful LoadScene; FreeScene clears it when it names the freed terrain,
 // and a failed or aborted LoadScene leaves it null.
 //

@@ -535,7 +535,9 @@ TEST_F(LevelDataTest, BackgroundsThatCannotBeHad) {
     EXPECT_EQ(level.GetBackgroundScene(), nullptr);
     EXPECT_EQ(level.GetBackgroundTexture() != nullptr, c.typeAfter == LEVEL_BG_IMAGE);
     EXPECT_EQ(level.GetSettings().Background.IsEmpty(), c.result == 0);
-    if (c.message) EXPECT_TRUE(log.Contains(c.message, 'E')) << c.message;
+    if (c.message) {
+      EXPECT_TRUE(log.Contains(c.message, 'E')) << c.message;
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 #   levels/<name>.bin               rdbc of root/levels/<name>.txt
 #   objects/crate.r                 scenec of scenes/crate.txt
 #   levels_data/<scene>/<scene>.r   scenec of scenes/floor.txt (the green floor)
+#   levels_data/Meadow/Meadow.rt    terrainc of terrain/slope.txt
+#   levels_data/<scene>/<scene>.b   partc of partitions/redfloor.txt (Meadow, Painted)
 set(LEVEL_FIXTURE_SOURCE ${CMAKE_SOURCE_DIR}/tests/data/levels)
 set(LEVEL_FIXTURE_ROOT ${DVK_FIXTURES}/levelroot)
 set(LEVEL_FIXTURE_OUTPUTS "")
@@ -38,6 +40,11 @@ endfunction()
 dvk_level_fixture(scenec scenes/crate.txt objects/crate.r)
 foreach(scene Meadow Painted Grass)
   dvk_level_fixture(scenec scenes/floor.txt levels_data/${scene}/${scene}.r)
+endforeach()
+
+dvk_level_fixture(terrainc terrain/slope.txt levels_data/Meadow/Meadow.rt)
+foreach(scene Meadow Painted)
+  dvk_level_fixture(partc partitions/redfloor.txt levels_data/${scene}/${scene}.b)
 endforeach()
 
 add_custom_target(level_fixtures DEPENDS ${LEVEL_FIXTURE_OUTPUTS})
