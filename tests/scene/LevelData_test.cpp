@@ -16,6 +16,7 @@
 #include "engine/core/DB.h"
 #include "engine/core/Platform.h"
 #include "engine/core/RFile.h"
+#include "engine/physics/RTerrain.h"
 #include "engine/render/RScene.h"
 #include "engine/render/RTexture.h"
 #include "engine/scene/Actor.h"
@@ -53,6 +54,11 @@ s32 AbortOnceActorsExist() {
   NodePool* pool = NodePool::GetCurrent();
   return pool && pool->GetActorCount() > 0 ? 1 : 0;
 }
+
+// Aborts at the n-th poll from the start of the count.
+int g_polls = 0;
+int g_abortAt = 0;
+s32 AbortAtPoll() { return ++g_polls >= g_abortAt ? 1 : 0; }
 
 // "<name>.tga": a 32-bit picture of w x h pixels.
 void WriteTga(const TempDir& dir, const std::string& rel, int w, int h) {
@@ -106,6 +112,16 @@ class LevelDataTest : public ::testing::Test {
   void SceneFile(const std::string& scene, const std::string& file) {
     dir_.MakeDir("levels_data/" + scene);
     dir_.Write("levels_data/" + scene + "/" + file, ReadAll(DataRootScope::Fixture("scenes") + "/cube.r"));
+  }
+  // levels_data/<scene>/ from the level fixtures: the green floor scene and
+  // the slope terrain; objects/crate.r.
+  void MeadowFiles(const std::string& scene) {
+    const std::string from = DataRootScope::Fixture("levelroot");
+    dir_.MakeDir("levels_data/" + scene);
+    dir_.Write("levels_data/" + scene + "/" + scene + ".r", ReadAll(from + "/levels_data/Meadow/Meadow.r"));
+    dir_.Write("levels_data/" + scene + "/" + scene + ".rt", ReadAll(from + "/levels_data/Meadow/Meadow.rt"));
+    dir_.MakeDir("objects");
+    dir_.Write("objects/crate.r", ReadAll(from + "/objects/crate.r"));
   }
   std::vector<u32> Ids() {
     std::vector<u32> ids;
@@ -556,6 +572,127 @@ TEST_F(LevelDataTest, SceneBackgroundIsSharedAndReleased) {
     EXPECT_EQ(scene->refCount, 2);
   }
   EXPECT_EQ(FindScene(Hash("BgCube")), nullptr);
+}
+
+TEST_F(LevelDataTest, CurrentTerrainNeverNamesAFreedOne) {
+  MeadowFiles("Meadow");
+  Level("L", "[LEVEL]\nname SceneName = Meadow\n");
+  SetDualScreen(true);
+  std::unique_ptr<LevelData> a(new LevelData), b(new LevelData);
+  Process_SetLevelData(a.get(), 0);
+  Process_SetLevelData(b.get(), 1);
+  EXPECT_EQ(a->GetScreen(), 0);
+  EXPECT_EQ(b->GetScreen(), 1);
+  ASSERT_EQ(a->Load("L"), 1);
+  ASSERT_EQ(b->Load("L"), 1);
+
+  ASSERT_EQ(a->LoadScene(""), 1);
+  ASSERT_NE(a->GetTerrain(), nullptr);
+  EXPECT_EQ(GetCurrentTerrain(), a->GetTerrain());
+  ASSERT_EQ(b->LoadScene(""), 1);
+  EXPECT_EQ(GetCurrentTerrain(), b->GetTerrain());
+  // Freeing the other screen's scene leaves the current terrain alone;
+  // freeing the current one clears it.
+  a->FreeScene();
+  EXPECT_EQ(GetCurrentTerrain(), b->GetTerrain());
+  b->FreeScene();
+  EXPECT_EQ(GetCurrentTerrain(), nullptr);
+
+  // A load that fails or is aborted on one screen leaves no current terrain,
+  // and the other screen's terrain lives on.
+  ASSERT_EQ(a->LoadScene(""), 1);
+  LevelData::SetLoadAbortCallback(AbortAtPoll);
+  g_polls = 0;
+  g_abortAt = 2;  // after b's terrain was read
+  LevelData::EnableLoadAbort(true);
+  EXPECT_EQ(b->LoadScene(""), 0);
+  EXPECT_EQ(GetCurrentTerrain(), nullptr);
+  ASSERT_NE(a->GetTerrain(), nullptr);
+  EXPECT_TRUE(a->GetTerrain()->IsLoaded());
+  LevelData::EnableLoadAbort(false);
+  LogRecorder log;
+  EXPECT_EQ(b->LoadScene("../Meadow"), 0);
+  EXPECT_EQ(GetCurrentTerrain(), nullptr);
+
+  // Deleting the level data whose terrain is current clears it too.
+  ASSERT_EQ(a->LoadScene(""), 1);
+  ASSERT_EQ(GetCurrentTerrain(), a->GetTerrain());
+  Process_SetLevelData(nullptr, 0);
+  a.reset();
+  EXPECT_EQ(GetCurrentTerrain(), nullptr);
+  Process_SetLevelData(nullptr, 1);
+}
+
+TEST_F(LevelDataTest, AbortAtEachStepOfTheSceneLoad) {
+  MeadowFiles("Meadow");
+  Level("L", "[LEVEL]\nname SceneName = Meadow\n");
+  // Polls: before the scene is freed, after the terrain, after the
+  // partition, after the scene; the fifth never comes.
+  for (int at = 1; at <= 5; ++at) {
+    SCOPED_TRACE("abort at poll " + std::to_string(at));
+    LevelData level;
+    ASSERT_EQ(level.Load("L"), 1);
+    LevelData::SetLoadAbortCallback(AbortAtPoll);
+    g_polls = 0;
+    g_abortAt = at;
+    LevelData::EnableLoadAbort(true);
+    const u8 depth = RFile::GetDirLevel();
+    const std::string folder = RFile::GetCurrentDir();
+    EXPECT_EQ(level.LoadScene(""), at == 5 ? 1 : 0);
+    EXPECT_EQ(RFile::GetDirLevel(), depth);
+    EXPECT_EQ(RFile::GetCurrentDir(), folder);
+    EXPECT_EQ(GetCurrentTerrain(), at == 5 ? level.GetTerrain() : nullptr);
+    EXPECT_EQ(level.GetTerrain() != nullptr, at >= 2);
+    EXPECT_EQ(level.GetScene() != nullptr, at >= 4);
+    LevelData::EnableLoadAbort(false);
+  }
+  EXPECT_EQ(GetCurrentTerrain(), nullptr);
+}
+
+TEST_F(LevelDataTest, DropToGround) {
+  MeadowFiles("Meadow");
+  // Three crates sharing one scene (placed at the origin): one on the floor
+  // at the origin, one above it, one beyond the floor's edge.
+  Level("Stack",
+        "[LEVEL]\nname SceneName = Meadow\nint N_Entity = 3\n"
+        "[Entity_0]\nid _id = 1\nname id = crate\n29 Pos = 0 100 0\n"
+        "[Entity_1]\nid _id = 2\nname id = crate\n29 Pos = 0 500 0\n"
+        "[Entity_2]\nid _id = 3\nname id = crate\n29 Pos = 5000 300 0\n");
+  const struct {
+    u32 id;
+    bool testActors;
+    s32 moved;
+    f32 y;
+  } cases[] = {
+      {2, false, 1, 32.0f},   // onto the floor: the crate's box, 32 below its node, on it
+      {2, true, 1, 64.0f},    // onto the other crates' scene, whose top is at 32
+      {1, false, 1, 32.0f},
+      {3, false, 0, 300.0f},  // nothing below
+      {3, true, 0, 300.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + (c.testActors ? " testing actors" : ""));
+    LevelData level;
+    ASSERT_EQ(level.Load("Stack"), 1);
+    ASSERT_EQ(level.LoadScene(""), 1);
+    Actor* actor = pool_.pool.FindById(c.id);
+    ASSERT_NE(actor, nullptr);
+    ASSERT_NE(actor->GetScene(), nullptr);
+    EXPECT_EQ(level.DropToGround(actor, 0, c.testActors), c.moved);
+    EXPECT_EQ(actor->GetTransform().transform.position.y, c.y);
+    // A moved actor's world placement is made again at its next update.
+    if (c.moved) {
+      EXPECT_EQ(actor->GetTransform().flags & PIVOT_WORLD_VALID, 0);
+    }
+  }
+  // Without a level scene nothing is hit.
+  LevelData bare;
+  Level("Bare", "[LEVEL]\nint N_Entity = 1\n[Entity_0]\nid _id = 1\nname id = crate\n29 Pos = 0 100 0\n");
+  ASSERT_EQ(bare.Load("Bare"), 1);
+  Actor* crate = pool_.pool.FindById(1);
+  ASSERT_NE(crate, nullptr);
+  EXPECT_EQ(bare.DropToGround(crate, 0, false), 0);
+  EXPECT_EQ(bare.DropToGround(nullptr, 0, true), 0);
 }
 
 }  // namespace
