@@ -678,7 +678,8 @@ const RPolyColl* RTerrain::GetHeight(const RVector& p, f32* height) const {
   f32 bestHeight = TERRAIN_NO_HIT;
   for (u32 i = 0; i < n; ++i) {
     const RPolyColl& poly = tris[list[i]];
-    if (!((poly.normal.y != 0.0f) & poly.ContainsXZ(p.x, p.z))) continue;
+    const bool over = poly.ContainsXZ(p.x, p.z);
+    if (!((poly.normal.y != 0.0f) & over)) continue;
     const f32 h = static_cast<f32>(TruncToInt(poly.HeightAt(p.x, p.z)));
     if (!(h - 12800.0f < p.y)) continue;
     if (!best || h > bestHeight) {
