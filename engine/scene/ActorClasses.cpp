@@ -26,7 +26,6 @@ ActorClass<CLASS>::ActorClass(NodePool* pool, NodeEvent* t) : Actor(pool) {
   Setup(t, GetClassSceneName(CLASS, t), CLASS);
 }
 
-template class ActorClass<CLASS_ENTITY>;
 template class ActorClass<CLASS_SWITCH>;
 template class ActorClass<CLASS_CAMERA>;
 template class ActorClass<CLASS_GENERIC>;

@@ -11,7 +11,7 @@ class ActorClass : public Actor {
   ActorClass(NodePool* pool, NodeEvent* t);
 };
 
-typedef ActorClass<CLASS_ENTITY> Entity;
+#include "engine/scene/Entity.h"  // class Entity
 typedef ActorClass<CLASS_SWITCH> Switch;
 typedef ActorClass<CLASS_CAMERA> Camera;
 typedef ActorClass<CLASS_GENERIC> Generic;

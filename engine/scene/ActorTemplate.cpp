@@ -9,6 +9,7 @@
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/core/RResourceList.h"
+#include "engine/scene/Entity.h"
 #include "engine/scene/LevelFile.h"
 
 namespace {

@@ -116,7 +116,7 @@ class NodeClass : public NodeEvent {
  public:
   NodeClass() { eventID = static_cast<u8>(CLASS); }
 };
-typedef NodeClass<CLASS_ENTITY> NodeEntity;
+class NodeEntity;  // Entity.h
 typedef NodeClass<CLASS_SWITCH> NodeSwitch;
 typedef NodeClass<CLASS_CAMERA> NodeCamera;
 typedef NodeClass<CLASS_GENERIC> NodeGeneric;
