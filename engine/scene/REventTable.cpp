@@ -459,6 +459,7 @@ s32 REvent::Load(RDb& db, const char* record, u32 ownerId, const char* label) {
     }
   }
   count = static_cast<u16>(keyNum);
+  current = 0;
   return 1;
 }
 
@@ -764,6 +765,7 @@ u8* REvent::AddKey(const void* payload, u32 size, s16 t, bool replace) {
   SetKeyTime(key, t);
   ++count;
   if (current >= at) ++current;
+  if (count == 1) current = 0;  // a new track starts at its first key
   return key;
 }
 
@@ -1020,6 +1022,7 @@ REventTable* REventTable::ImportAnim(const char* animName, Actor* actor) {
       d->targetId = index;
       d->target = target;
       d->loopStop = greatestStop;
+      d->current = d->count ? 0 : -1;
     }
   }
   return copy.release();
