@@ -109,3 +109,28 @@ inline std::string NodeScene(int nodes) {
 }
 
 }  // namespace timelinetest
+
+#include "engine/core/RFile.h"
+#include "engine/scene/ActorTemplate.h"
+#include "engine/scene/Entity.h"
+#include "engine/scene/NodePool.h"
+
+namespace timelinetest {
+
+// An entity of the pool placed by the scene of that name (from "/objects"),
+// with a template of its own; flags go to the template's flag word.
+inline Entity* MakeEntity(NodePool& pool, const char* scene, u16 flags = 1) {
+  NodeEvent* t = TemplateList_Get("", CLASS_ENTITY << 16);
+  t->id = scene;
+  t->flag0 = flags;
+  Actor* a = pool.CreateActor(t);
+  RFile::ChangeDir("/", false);
+  if (!a) {
+    TemplateList_Release(t);
+    return nullptr;
+  }
+  a->SetId(pool.GetIdGen().NewID());
+  return static_cast<Entity*>(a);
+}
+
+}  // namespace timelinetest
