@@ -134,6 +134,8 @@ void Entity::SetAnim(s32 index, f32 blend) {
   if (next == old) return;
   SetTimeline(next);
   if (!next) return;
+  // Targets and names resolve once the actors are linked: at the first use.
+  if (GetPool()) next->PostLoad(GetPool());
   if (REvent* anim = next->FindEvent(EvtAnim)) {
     for (s32 k = 0; k < anim->count; ++k) {
       if (anim->TimeAt(k) != 0) continue;
@@ -219,7 +221,9 @@ u32 Entity::LoadAnimData(uintptr_t data) {
     std::snprintf(name, sizeof name, "%d", static_cast<s32>(th->index));
     th->name = name;
     std::unique_ptr<REventTable> table(new REventTable(e));
-    if (t) table->Load(t->sections, name, 0, (th->flags & 0x40) != 0, t->Name.GetName());
+    // The entity's own id as owner id, as the synchronous path reads its
+    // tables: tracks aimed at the entity resolve to it.
+    if (t) table->Load(t->sections, name, e->GetId(), (th->flags & 0x40) != 0, t->Name.GetName());
     if (table->GetChainCount() > 0) {
       RMutexLock hold(th->mutex);
       if (th->blendingFlags & ENTITY_PENDING) {
