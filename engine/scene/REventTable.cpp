@@ -358,8 +358,7 @@ bool REvent::Reserve(u32 n) {
   return true;
 }
 
-void REvent::CheckLoop(const char* where) {
-  if (m_loopChecked) return;
+void REvent::CheckLoopOnce(const char* where) {
   m_loopChecked = true;
   if (loopStop >= 0 && loopStop < loopStart) {
     LogWarning(LOG_LEVELS, "%s: track of type %d loops from %d back to %d: played once", where ? where : "timeline",
@@ -527,10 +526,23 @@ void REvent::ApplyKey(s32 i) {
   }
 }
 
+namespace {
+void InterpolateKeys(REvent* e, s32 a, s32 b, f32 f);
+}
+
 void REvent::Interpolate(s32 a, s32 b, f32 f) {
   if (!target || a < 0 || b < 0 || a >= count || b >= count) return;
-  const u8* ka = KeyAt(a);
-  const u8* kb = KeyAt(b);
+  InterpolateKeys(this, a, b, f);
+}
+
+namespace {
+
+// Blends keys a and b of a track that has a target (indices valid).
+void InterpolateKeys(REvent* e, s32 a, s32 b, f32 f) {
+  const u8* ka = e->KeyAt(a);
+  const u8* kb = e->KeyAt(b);
+  const u8 type = e->type;
+  void* target = e->target;
   switch (type) {
     case EvtPos:
     case EvtScale:
@@ -561,7 +573,7 @@ void REvent::Interpolate(s32 a, s32 b, f32 f) {
       RMesh* mesh = static_cast<RMesh*>(target);
       const f32* wa = reinterpret_cast<const f32*>(ka + MORPH_WEIGHTS_OFFSET);
       const f32* wb = reinterpret_cast<const f32*>(kb + MORPH_WEIGHTS_OFFSET);
-      ForEachMorphTarget(mesh, MorphWidth(), [&](u32 i, RMesh* m) {
+      ForEachMorphTarget(mesh, e->MorphWidth(), [&](u32 i, RMesh* m) {
         f32 x, y;
         std::memcpy(&x, wa + i, 4);
         std::memcpy(&y, wb + i, 4);
@@ -571,10 +583,12 @@ void REvent::Interpolate(s32 a, s32 b, f32 f) {
       break;
     }
     default:
-      ApplyKey(f < 1.0f ? a : b);
+      e->ApplyKey(f < 1.0f ? a : b);
       break;
   }
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Positioning and advancing
@@ -595,10 +609,11 @@ f32 WrapLoop(f32 t, f32 loopStart, f32 loopStop) {
 
 // Blends the track at t between the key before index k (the last key when
 // k is the first) and k.
-void InterpAt(REvent* e, s32 k, f32 t) {
+inline void InterpAt(REvent* e, s32 k, f32 t) {
+  if (!e->target) return;
   const s32 prev = k > 0 ? k - 1 : e->count - 1;
   const f32 ta = e->TimeAt(prev), tb = e->TimeAt(k);
-  e->Interpolate(prev, k, FactorBetween(t, ta, tb));
+  InterpolateKeys(e, prev, k, FactorBetween(t, ta, tb));
 }
 
 }  // namespace

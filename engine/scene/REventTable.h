@@ -190,11 +190,14 @@ class REvent {
 
   // A looping track whose stop lies below its start plays once (warned once
   // per track, at load or at its first advance).
-  void CheckLoop(const char* where);
+  void CheckLoop(const char* where) {
+    if (!m_loopChecked) CheckLoopOnce(where);
+  }
 
  private:
   friend class REventTable;
   void FreeKeyRefs();
+  void CheckLoopOnce(const char* where);
   std::unique_ptr<u8[]> m_own;  // owned key array, null when borrowed or empty
   bool m_loopChecked = false;
 };
