@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/RResourceList.h"
 #include "engine/scene/LevelFile.h"
+#include "engine/scene/Spline.h"
 
 namespace {
 
