@@ -27,12 +27,8 @@ class Source {
  public:
   explicit Source(const char* section = "spl") : section_(section) {}
 
-  // A key name as the compiler takes it: its raw name hash.
-  static std::string Name(const std::string& name) {
-    char b[16];
-    std::snprintf(b, sizeof b, "#%08x", Hash::Compute(name.c_str()));
-    return b;
-  }
+  // A key name as the compiler takes it (quoted: the names hold blanks).
+  static std::string Name(const std::string& name) { return "\"" + name + "\""; }
 
   // A later key of the same name replaces the earlier one.
   Source& Key(const char* type, const std::string& name, const std::string& value) {
