@@ -456,3 +456,37 @@ TEST(SplineActor, ClearEmptiesTemplateAndSegments) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SplineActor, LevelSectionsHoldTheirVertices) {
+  // A level written as an rdbc source: the spline's keys stand in its own
+  // section (inline template), names with blanks quoted.
+  const std::string level =
+      "[LEVEL]\n"
+      "int N_Spline = 1\n"
+      "[Spline_0]\n"
+      "id _id = 5\n"
+      "s32 \"Vtx Num\" = 4\n"
+      "vec3 \"Vtx 0 Pos\" = 0 0 0\n"
+      "vec3 \"Vtx 1 Pos\" = 0 0 100\n"
+      "vec3 \"Vtx 2 Pos\" = 0 0 200\n"
+      "vec3 \"Vtx 3 Pos\" = 0 0 300\n"
+      "u16b \"Vtx 3 Info Type\" = 4\n"
+      "u16 \"Vtx 3 Info PlayEffect\" = 12\n";
+  scenetest::CurrentPool current;
+  RDb store;
+  ASSERT_TRUE(scenetest::LoadStore(store, level, 20, "lvl"));
+  ASSERT_TRUE(current.pool.Load(store, "lvl"));
+  Spline* spline = dynamic_cast<Spline*>(current.pool.FindFirstByClass(CLASS_SPLINE));
+  ASSERT_NE(spline, nullptr);
+  EXPECT_EQ(spline->GetId() & 0xFFFFu, 5u);
+  ASSERT_EQ(spline->GetBuiltSegmentCount(), 1);
+  EXPECT_NEAR(spline->GetLength(), 300.0f, 0.01f);
+  EXPECT_EQ(spline->GetVertex(3)->info.type, VTX_PLAY_EFFECT);
+  EXPECT_EQ(spline->GetVertex(3)->info.value.u, 12);
+  // Vertex 0 has no type key: a speed of 0.
+  EXPECT_EQ(spline->GetVertex(0)->info.type, VTX_SPEED);
+}
+
+}  // namespace
