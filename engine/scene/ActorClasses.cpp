@@ -34,5 +34,4 @@ template class ActorClass<CLASS_MENU>;
 template class ActorClass<CLASS_LIGHT>;
 template class ActorClass<CLASS_SOUND>;
 template class ActorClass<CLASS_LAYER>;
-template class ActorClass<CLASS_SPLINE>;
 template class ActorClass<CLASS_VEHICLE>;

@@ -20,7 +20,7 @@ typedef ActorClass<CLASS_MENU> Menu;
 typedef ActorClass<CLASS_LIGHT> Light;
 typedef ActorClass<CLASS_SOUND> Sound;
 typedef ActorClass<CLASS_LAYER> Layer;
-typedef ActorClass<CLASS_SPLINE> Spline;
+#include "engine/scene/Spline.h"  // class Spline
 typedef ActorClass<CLASS_VEHICLE> Vehicle;
 
 // The scene name a class's constructor passes to Actor::Setup.

@@ -125,7 +125,7 @@ typedef NodeClass<CLASS_MENU> NodeMenu;
 typedef NodeClass<CLASS_LIGHT> NodeLight;
 typedef NodeClass<CLASS_SOUND> NodeSound;
 typedef NodeClass<CLASS_LAYER> NodeLayer;
-typedef NodeClass<CLASS_SPLINE> NodeSpline;
+class NodeSpline;  // Spline.h
 typedef NodeClass<CLASS_VEHICLE> NodeVehicle;
 
 // The process-wide template list, made on first use.
