@@ -299,3 +299,49 @@ TEST_F(AnimImport, AnAnimationKeyOfTheCurrentAnimationRepositionsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mesh whose morph chain holds two targets, the second held by
+// SetMorphWeight: a track of three weights sets the first free target and
+// ignores the rest.
+const char kMorphScene[] =
+    "version 14\nmaterial\n  flags 0x10\nnode name root\n"
+    "mesh node 0 box 0 0 0 1 1 1\n  prim 3 material 0\n    v 0 0 0\n    v 1 0 0\n    v 0 1 0\n"
+    "morph\n  prim 3 material 0\n    v 0 0 0\n    v 1 0 0\n    v 0 1 0\n"
+    "morph weight 0.25\n  prim 3 material 0\n    v 0 0 1\n    v 1 0 1\n    v 0 1 1\n"
+    "morph weight 0.75\n  prim 3 material 0\n    v 0 0 2\n    v 1 0 2\n    v 0 1 2\n";
+
+TEST(AnimMorph, WeightsGoToTheFreeTargetsOfTheChainAndNoFurther) {
+  AssetRoot assets;
+  assets.Scene("blob", kMorphScene);
+  assets.Anim("puff", "track morph 0\n0 0.2 0.4 0.6\n10 1 1 1\n");
+  DataRootScope root(assets.dir.path);
+  scenetest::CurrentPool cp;
+  Entity* e = MakeEntity(cp.pool, "blob");
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(e->GetScene(), nullptr);
+  RMesh& mesh = e->GetScene()->meshes[0];
+  ASSERT_EQ(mesh.GetTargetCount(), 2);
+  struct Case {
+    bool holdFirst;
+    f32 first, second;  // weights after frame 5
+  };
+  const Case cases[] = {{false, 0.6f, 0.7f}, {true, 0.25f, 0.6f}};
+  for (const Case& c : cases) {
+    mesh.GetTarget(0)->weight = 0.25f;
+    mesh.GetTarget(1)->weight = 0.75f;
+    mesh.SetMorphWeight(0, c.holdFirst ? 0.25f : -1.0f);
+    mesh.flags &= static_cast<u16>(~MESH_MORPH_DIRTY);
+    std::unique_ptr<REventTable> t(REventTable::ImportAnim("puff", e));
+    ASSERT_NE(t, nullptr);
+    t->SetTime(5.0f, true, false);
+    EXPECT_NEAR(mesh.GetTarget(0)->weight, c.first, 1e-3f) << c.holdFirst;
+    EXPECT_NEAR(mesh.GetTarget(1)->weight, c.second, 1e-3f) << c.holdFirst;
+    EXPECT_TRUE(mesh.flags & MESH_MORPH_DIRTY);
+    t.reset();
+    AnimList_Release(Hash::Compute("puff"));
+  }
+}
+
+}  // namespace
