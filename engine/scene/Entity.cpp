@@ -87,12 +87,13 @@ Entity::Entity(NodePool* pool, NodeEvent* t) : Actor(pool) {
   }
   m_th.owner = this;
   m_th.blendingFlags = 0;
-  if (IsAsync() && g_asyncEntities++ == 0) GetJobThread().Init(LoadAnimData, 65, 8192);
+  m_countedAsync = IsAsync();
+  if (m_countedAsync && g_asyncEntities++ == 0) GetJobThread().Init(LoadAnimData, 65, 8192);
 }
 
 Entity::~Entity() {
   SetTimeline(nullptr);  // the tables are the entity's
-  if ((GetFlags() & TEMPLATE_ASYNC_ANIMS) && --g_asyncEntities == 0) GetJobThread().Destroy();
+  if (m_countedAsync && --g_asyncEntities == 0) GetJobThread().Destroy();
   m_tables.clear();
 }
 

@@ -128,4 +128,5 @@ class Entity : public Actor {
 
   std::vector<std::unique_ptr<REventTable>> m_tables;
   EntityThreadData m_th;
+  bool m_countedAsync = false;  // counted among the asynchronous entities alive
 };

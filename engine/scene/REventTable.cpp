@@ -1047,6 +1047,22 @@ void REventTable::DropActor(const Actor* actor) {
   for (REventTable* t = this; t; t = t->next) {
     for (auto& c : t->m_chains) {
       for (REvent* e = c.first.get(); e; e = e->next) {
+        // Animation copies made for the actor hold its scene's nodes: they
+        // go with it (and leave the chain of tables first).
+        if (e->type == EvtAnim && e->target == actor && !(e->flags & EVT_BORROWED)) {
+          for (s32 i = 0; i < e->count; ++i) {
+            RKeyAnimation* k = PayloadOf<RKeyAnimation>(e->KeyAt(i), e->type);
+            if (!k->table) continue;
+            for (REventTable* u = this; u; u = u->next)
+              if (u->next == k->table) {
+                u->next = nullptr;
+                break;
+              }
+            delete k->table;
+            k->table = nullptr;
+            AnimList_Release(k->name.hash);
+          }
+        }
         if (e->type <= EvtAction && e->target == actor) e->target = nullptr;
         if (e->type == EvtSound && !(e->flags & EVT_BORROWED)) {
           for (s32 i = 0; i < e->count; ++i) {

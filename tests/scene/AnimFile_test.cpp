@@ -345,3 +345,42 @@ TEST(AnimMorph, WeightsGoToTheFreeTargetsOfTheChainAndNoFurther) {
 }
 
 }  // namespace
+
+namespace {
+
+class AnimDrop : public AnimImport {};
+
+// An animation key of one actor aimed at another holds a copy bound to the
+// other's scene: deleting the other drops that copy with it.
+TEST_F(AnimDrop, DeletingTheTargetDropsTheCopyMadeForIt) {
+  Entity* a = MakeEntity(cp_.pool, "biped");
+  Entity* b = MakeEntity(cp_.pool, "biped");
+  std::unique_ptr<REventTable> t(new REventTable(a));
+  a->SetTimeline(t.get());
+  std::unique_ptr<REventTable> bt(new REventTable(b));
+  b->SetTimeline(bt.get());
+  REvent* ev = t->SetEvent(EvtAnim, nullptr, false);
+  ev->targetId = b->GetId();
+  RKeyAnimation k;
+  std::memset(&k, 0, sizeof k);
+  k.cmd = 1;
+  k.name.Set("walk");
+  ev->AddKey(&k, sizeof k, 0, false);
+  t->PostLoad(&cp_.pool);
+  ASSERT_EQ(ev->target, b);
+  t->SetTime(0.0f, true, false);  // the key chains the copy behind b's timeline
+  EXPECT_NE(bt->next, nullptr);
+  const u32 h = Hash::Compute("walk");
+  ASSERT_NE(AnimList_Find(h), nullptr);
+  b->SetTimeline(nullptr);
+  bt->next = nullptr;
+  cp_.pool.Delete(b);
+  EXPECT_EQ(ev->target, nullptr);
+  EXPECT_EQ(AnimList_Find(h), nullptr);
+  RKeyAnimation after;
+  std::memcpy(&after, ev->PayloadAt(0), sizeof after);
+  EXPECT_EQ(after.table, nullptr);
+  a->SetTimeline(nullptr);
+}
+
+}  // namespace
