@@ -124,7 +124,9 @@ TEST_P(BezierCurves, LengthIsTheSumOf28Chords) {
   EXPECT_EQ(seg.GetVertices(), vs.v);
 }
 
-INSTANTIATE_TEST_SUITE_P(Curves, BezierCurves, ::testing::ValuesIn(kCurves));
+const char* const kCurveNames[] = {"Straight", "U", "S3D", "FarFromOrigin"};
+INSTANTIATE_TEST_SUITE_P(Curves, BezierCurves, ::testing::ValuesIn(kCurves),
+                         [](const ::testing::TestParamInfo<Curve>& info) { return kCurveNames[info.index]; });
 
 TEST(RBezier, StraightSegmentLengthIsTheChord) {
   // Controls on the chord, evenly or not: the length is the chord's.
