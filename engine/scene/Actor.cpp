@@ -12,6 +12,7 @@
 #include "engine/scene/ActorChannel.h"
 #include "engine/scene/Behavior.h"
 #include "engine/scene/BehaviorRegistry.h"
+#include "engine/scene/Entity.h"
 #include "engine/scene/LevelFile.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/REventTable.h"
@@ -133,6 +134,10 @@ void Actor::InitFromTemplate(u32 id) {
     if (!body) break;
     body->flags &= ~static_cast<u32>(MASSCENTER_ENABLED);
     m_massCenters.Add(body);
+  }
+  if (Entity* entity = dynamic_cast<Entity*>(this)) {
+    entity->LoadTimelines(id);
+    return;
   }
   const s32 rev = m_template->revision;
   if (rev > -11 && rev < 11) return;  // the absolute revision below 11

@@ -116,6 +116,7 @@ class Actor {
   // The node that places the actor (what the camera follows).
   const RPivot* GetPivot() const { return &m_transform; }
   const RTransform& GetRest() const { return m_rest; }
+  void SetRest(const RTransform& rest) { m_rest = rest; }
   u32 GetId() const { return m_transform.user; }
   void SetId(u32 id);
   u32 GetClassId() const { return m_classId; }
@@ -128,6 +129,9 @@ class Actor {
   Channel* GetChannel() const { return m_channel; }
   RScene* GetScene() const { return m_scene; }
   REventTable* GetTimeline() const { return m_timeline; }
+  // For classes that own their timelines (entities): the current one, not
+  // freed by the actor base.
+  void SetTimeline(REventTable* timeline) { m_timeline = timeline; }
   s32 GetMassCenterCount() const { return m_massCenters.Count(); }
   f32 GetMaxRay() const { return m_maxRay; }
   const f32* GetBox() const { return m_box; }

@@ -26,7 +26,6 @@ ActorClass<CLASS>::ActorClass(NodePool* pool, NodeEvent* t) : Actor(pool) {
   Setup(t, GetClassSceneName(CLASS, t), CLASS);
 }
 
-template class ActorClass<CLASS_ENTITY>;
 template class ActorClass<CLASS_SWITCH>;
 template class ActorClass<CLASS_CAMERA>;
 template class ActorClass<CLASS_GENERIC>;
@@ -35,5 +34,4 @@ template class ActorClass<CLASS_MENU>;
 template class ActorClass<CLASS_LIGHT>;
 template class ActorClass<CLASS_SOUND>;
 template class ActorClass<CLASS_LAYER>;
-template class ActorClass<CLASS_SPLINE>;
 template class ActorClass<CLASS_VEHICLE>;

@@ -11,7 +11,7 @@ class ActorClass : public Actor {
   ActorClass(NodePool* pool, NodeEvent* t);
 };
 
-typedef ActorClass<CLASS_ENTITY> Entity;
+#include "engine/scene/Entity.h"  // class Entity
 typedef ActorClass<CLASS_SWITCH> Switch;
 typedef ActorClass<CLASS_CAMERA> Camera;
 typedef ActorClass<CLASS_GENERIC> Generic;
@@ -20,7 +20,7 @@ typedef ActorClass<CLASS_MENU> Menu;
 typedef ActorClass<CLASS_LIGHT> Light;
 typedef ActorClass<CLASS_SOUND> Sound;
 typedef ActorClass<CLASS_LAYER> Layer;
-typedef ActorClass<CLASS_SPLINE> Spline;
+#include "engine/scene/Spline.h"  // class Spline
 typedef ActorClass<CLASS_VEHICLE> Vehicle;
 
 // The scene name a class's constructor passes to Actor::Setup.

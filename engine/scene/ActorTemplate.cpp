@@ -9,7 +9,9 @@
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/core/RResourceList.h"
+#include "engine/scene/Entity.h"
 #include "engine/scene/LevelFile.h"
+#include "engine/scene/Spline.h"
 
 namespace {
 

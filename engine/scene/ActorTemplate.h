@@ -116,7 +116,7 @@ class NodeClass : public NodeEvent {
  public:
   NodeClass() { eventID = static_cast<u8>(CLASS); }
 };
-typedef NodeClass<CLASS_ENTITY> NodeEntity;
+class NodeEntity;  // Entity.h
 typedef NodeClass<CLASS_SWITCH> NodeSwitch;
 typedef NodeClass<CLASS_CAMERA> NodeCamera;
 typedef NodeClass<CLASS_GENERIC> NodeGeneric;
@@ -125,7 +125,7 @@ typedef NodeClass<CLASS_MENU> NodeMenu;
 typedef NodeClass<CLASS_LIGHT> NodeLight;
 typedef NodeClass<CLASS_SOUND> NodeSound;
 typedef NodeClass<CLASS_LAYER> NodeLayer;
-typedef NodeClass<CLASS_SPLINE> NodeSpline;
+class NodeSpline;  // Spline.h
 typedef NodeClass<CLASS_VEHICLE> NodeVehicle;
 
 // The process-wide template list, made on first use.

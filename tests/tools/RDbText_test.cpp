@@ -382,3 +382,93 @@ TEST(RDbText, FloatsKeepTheirBitsThroughTheListing) {
     }
   }
 }
+
+namespace {
+
+// Key names with blanks are written in double quotes; the listing quotes
+// exactly the names that need it and the store keeps the text's hash.
+const char kQuotedSource[] =
+    "[Spline_3]\n"
+    "s32 \"Vtx Num\" = 2\n"
+    "vec3 \"Vtx 0 Pos\" = 1 2 3\n"
+    "u8 \"Vtx 0 Info Type\"=4\n"
+    "speed \"FP speed\" = 300 ; km/h in units\n"
+    "u8 \"a=b;c\" = 7\n"
+    "u8 \"#DEADBEEF\" = 8\n"
+    "u8 #DEADBEEF = 9\n"
+    "u8 \"plain\" = 10\n";
+
+}  // namespace
+
+TEST(RDbText, QuotedKeyNamesCarryBlanksAndOtherStops) {
+  RDb db;
+  ASSERT_TRUE(LoadRdb(db, CompileRdb(kQuotedSource)));
+  struct Case {
+    const char* key;
+    u8 type;
+  };
+  const Case cases[] = {{"Vtx Num", 13}, {"Vtx 0 Pos", 26}, {"Vtx 0 Info Type", 7},
+                        {"FP speed", 4},  {"a=b;c", 7},     {"#DEADBEEF", 7},
+                        {"plain", 7}};
+  for (const Case& c : cases) {
+    const RDb::KeyRef k = db.GetKey(c.key, "Spline_3");
+    ASSERT_TRUE(k) << c.key;
+    EXPECT_EQ(k->type, c.type) << c.key;
+  }
+  EXPECT_EQ((db.Get<s32, 13>("Vtx Num", "Spline_3", 0)), 2);
+  EXPECT_EQ((db.Get<f32, 4>("FP speed", "Spline_3", 0)), 300.0f);
+  EXPECT_EQ((db.Get<u8, 7>("a=b;c", "Spline_3", 0)), 7);
+  // Quoted, "#DEADBEEF" is a name like any other; unquoted it is the hash.
+  EXPECT_EQ((db.Get<u8, 7>("#DEADBEEF", "Spline_3", 0)), 8);
+  const RDb::Record* r = db.FindRecord("Spline_3");
+  ASSERT_NE(r, nullptr);
+  bool rawSeen = false;
+  for (s32 j = 0; j < r->KeyCount(); ++j)
+    if (r->KeyAt(j).hash == 0xDEADBEEFu) rawSeen = (r->KeyAt(j).value[0] == 9);
+  EXPECT_TRUE(rawSeen);
+}
+
+TEST(RDbText, QuotedKeyNamesListQuotedAndCompileBack) {
+  std::vector<u8> img = CompileRdb(kQuotedSource);
+  RDb db;
+  ASSERT_TRUE(LoadRdb(db, img));
+  RDbText names;
+  ASSERT_TRUE(names.Parse(kQuotedSource, std::strlen(kQuotedSource), "names.txt"));
+  std::string listing;
+  RDbText::Dump(db, &names, listing);
+  const char* expected[] = {"s32 \"Vtx Num\" = 2\n", "vec3 \"Vtx 0 Pos\" = 1 2 3\n",
+                            "u8 \"Vtx 0 Info Type\" = 4\n", "speed \"FP speed\" = 300\n",
+                            "u8 \"a=b;c\" = 7\n", "u8 \"#DEADBEEF\" = 8\n",
+                            "u8 #DEADBEEF = 9\n", "u8 plain = 10\n"};
+  for (const char* line : expected) EXPECT_NE(listing.find(line), std::string::npos) << line << listing;
+  RDbText again;
+  ASSERT_TRUE(again.Parse(listing.data(), listing.size(), "listing.txt")) << listing;
+  std::vector<u8> img2;
+  ASSERT_TRUE(again.Build(img2));
+  EXPECT_EQ(img, img2) << listing;
+}
+
+TEST(RDbText, BadQuotedKeyNamesAreReported) {
+  struct Case {
+    const char* line;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"u8 \"Vtx Num = 1", "closing quote"},
+      {"u8 \"\" = 1", "bad key name"},
+      {"u8 \"Vtx Num\" extra = 1", "expected '<type> <key> = <value>'"},
+      {"u8 \"Vtx Num\"", "expected"},
+      {"widget \"Vtx Num\" = 1", "unknown type 'widget'"},
+      {"u8 \"Vtx Num\" = 300", "key 'Vtx Num'"},
+      {"u8 \"First\" = 2", "repeats 'First' of line 2"},
+  };
+  for (const Case& c : cases) {
+    std::string source = std::string("[R]\nu8 First = 1\n") + c.line + "\n[Next]\nu8 ok = 1\n";
+    RDbText text;
+    EXPECT_FALSE(text.Parse(source.data(), source.size(), "bad.txt")) << c.line;
+    ASSERT_EQ(text.Errors().size(), 1u) << c.line;
+    const std::string& e = text.Errors()[0];
+    EXPECT_EQ(e.rfind("bad.txt:3: ", 0), 0u) << e;
+    EXPECT_NE(e.find(c.reason), std::string::npos) << e;
+  }
+}

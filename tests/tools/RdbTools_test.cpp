@@ -145,3 +145,29 @@ TEST(RdbFixtures, TheBuildMadeTheDataRoot) {
 }
 
 }  // namespace
+
+TEST(Rdbdump, QuotedKeyNamesRoundTripThroughTheTools) {
+  TempDir tmp;
+  tmp.WriteText("spline.txt",
+                "[Spline_1]\n"
+                "s32 \"Vtx Num\" = 3\n"
+                "vec3 \"Vtx 0 Pos\" = 0 0 0\n"
+                "speed \"FP speed\" = 250\n"
+                "u8 Plain = 1\n");
+  ToolRun r = Tool(tmp, "rdbc", Q(tmp.At("spline.txt")));
+  ASSERT_EQ(r.code, 0) << r.err;
+  RDb db;
+  ASSERT_TRUE(LoadRdb(db, tmp.Read("spline.bin")));
+  EXPECT_EQ((db.Get<s32, 13>("Vtx Num", "Spline_1", 0)), 3);
+  EXPECT_EQ((db.Get<f32, 4>("FP speed", "Spline_1", 0)), 250.0f);
+
+  ToolRun named = Tool(tmp, "rdbdump", "-s " + Q(tmp.At("spline.txt")) + " " + Q(tmp.At("spline.bin")));
+  ASSERT_EQ(named.code, 0) << named.err;
+  EXPECT_NE(named.out.find("s32 \"Vtx Num\" = 3\n"), std::string::npos) << named.out;
+  EXPECT_NE(named.out.find("vec3 \"Vtx 0 Pos\" = 0 0 0\n"), std::string::npos) << named.out;
+  EXPECT_NE(named.out.find("speed \"FP speed\" = 250\n"), std::string::npos) << named.out;
+  EXPECT_NE(named.out.find("u8 Plain = 1\n"), std::string::npos) << named.out;
+  tmp.WriteText("again.txt", named.out);
+  ASSERT_EQ(Tool(tmp, "rdbc", Q(tmp.At("again.txt"))).code, 0);
+  EXPECT_EQ(tmp.Read("again.bin"), tmp.Read("spline.bin"));
+}

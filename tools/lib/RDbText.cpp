@@ -394,48 +394,82 @@ bool RDbText::Parse(const char* text, size_t size, const char* fileName) {
       continue;
     }
 
-    size_t eq = s.find('=');
-    if (eq == std::string::npos) {
-      Error(file, line, "expected '[record]' or '<type> <key> = <value>'");
-      continue;
-    }
-    std::string left = Trim(s.substr(0, eq));
-    std::string value = StripComment(Trim(s.substr(eq + 1)));
-    std::vector<std::string> words;
-    {
-      std::string cur;
-      for (char c : left) {
-        if (c == ' ' || c == '\t') {
-          if (!cur.empty()) words.push_back(cur);
-          cur.clear();
-        } else {
-          cur += c;
-        }
-      }
-      if (!cur.empty()) words.push_back(cur);
-    }
-    if (words.size() != 2) {
-      Error(file, line, "expected '<type> <key> = <value>'");
-      continue;
-    }
+    // "<type> <key> = <value>" or "<type> \"<key with blanks>\" = <value>".
     bool rawValue = false;
-    std::string typeWord = words[0];
+    std::string typeWord, keyName, value;
+    bool quotedKey = false;
+    {
+      size_t typeEnd = 0;
+      while (typeEnd < s.size() && s[typeEnd] != ' ' && s[typeEnd] != '\t' && s[typeEnd] != '=') ++typeEnd;
+      typeWord = s.substr(0, typeEnd);
+      size_t at = typeEnd;
+      while (at < s.size() && (s[at] == ' ' || s[at] == '\t')) ++at;
+      size_t eq = std::string::npos;
+      if (at < s.size() && s[at] == '"') {
+        size_t close = s.find('"', at + 1);
+        if (close == std::string::npos) {
+          Error(file, line, "key name without its closing quote");
+          continue;
+        }
+        keyName = s.substr(at + 1, close - at - 1);
+        quotedKey = true;
+        size_t after = close + 1;
+        while (after < s.size() && (s[after] == ' ' || s[after] == '\t')) ++after;
+        if (after < s.size() && s[after] == '=') {
+          eq = after;
+        } else if (s.find('=', after) == std::string::npos) {
+          Error(file, line, "expected '[record]' or '<type> <key> = <value>'");
+          continue;
+        } else {
+          Error(file, line, "expected '<type> <key> = <value>'");
+          continue;
+        }
+      } else {
+        eq = s.find('=');
+        if (eq == std::string::npos) {
+          Error(file, line, "expected '[record]' or '<type> <key> = <value>'");
+          continue;
+        }
+        std::string left = Trim(s.substr(0, eq));
+        std::vector<std::string> words;
+        std::string cur;
+        for (char c : left) {
+          if (c == ' ' || c == '\t') {
+            if (!cur.empty()) words.push_back(cur);
+            cur.clear();
+          } else {
+            cur += c;
+          }
+        }
+        if (!cur.empty()) words.push_back(cur);
+        if (words.size() != 2) {
+          Error(file, line, "expected '<type> <key> = <value>'");
+          continue;
+        }
+        typeWord = words[0];
+        keyName = words[1];
+      }
+      value = StripComment(Trim(s.substr(eq + 1)));
+    }
+    const std::string typeWritten = typeWord;
     if (typeWord.compare(0, 4, "raw:") == 0) {
       rawValue = true;
       typeWord = typeWord.substr(4);
     }
     u8 type = 0;
     if (!TypeFromName(typeWord.c_str(), type)) {
-      Error(file, line, "unknown type '%s'", words[0].c_str());
+      Error(file, line, "unknown type '%s'", typeWritten.c_str());
       continue;
     }
     u32 hash = 0;
-    if (!NameHash(words[1], hash)) {
-      Error(file, line, "bad key name '%s'", words[1].c_str());
+    // A quoted name is always the text itself, never a raw hash.
+    if (quotedKey ? keyName.empty() : !NameHash(keyName, hash)) {
+      Error(file, line, "bad key name '%s'", keyName.c_str());
       continue;
     }
+    if (quotedKey) hash = Hash::Compute(keyName.c_str());
     if (!current) {
-      if (!currentBad) Error(file, line, "key '%s' outside a record", words[1].c_str());
+      if (!currentBad) Error(file, line, "key '%s' outside a record", keyName.c_str());
       continue;
     }
     const RDbTextKey* same = nullptr;
@@ -443,11 +477,11 @@ bool RDbText::Parse(const char* text, size_t size, const char* fileName) {
       if (k.hash == hash) same = &k;
     if (same) {
       Error(file, line, "key '%s' repeats '%s' of line %d (same name hash 0x%08X)",
-            words[1].c_str(), same->name.c_str(), same->line, hash);
+            keyName.c_str(), same->name.c_str(), same->line, hash);
       continue;
     }
     RDbTextKey key;
-    key.name = words[1];
+    key.name = keyName;
     key.hash = hash;
     key.type = type;
     key.line = line;
@@ -593,6 +627,33 @@ void AppendName(std::string& out, const char* known, u32 hash) {
   }
 }
 
+// A key name as the source reads it back: plain when it reads as the same
+// hash unquoted, in double quotes when it holds blanks or other characters
+// that end a plain name, as a raw hash when neither form can carry it.
+void AppendKeyName(std::string& out, const char* known, u32 hash) {
+  if (known && *known) {
+    const std::string name = known;
+    bool plain = true, quotable = true;
+    for (char c : name) {
+      const unsigned char u = static_cast<unsigned char>(c);
+      if (c == ' ' || c == '\t' || c == '=' || c == ';' || c == '"') plain = false;
+      if (u < 0x20 || u == 0x7F || c == '"') quotable = false;
+    }
+    u32 asWritten = 0;
+    if (plain && NameHash(name, asWritten) && asWritten == hash) {
+      out += name;
+      return;
+    }
+    if (quotable && Hash::Compute(known) == hash) {
+      out += '"';
+      out += name;
+      out += '"';
+      return;
+    }
+  }
+  AppendName(out, nullptr, hash);
+}
+
 // False for a NaN other than the one "nan" reads back as (0x7FC00000): the
 // caller lists that value raw.
 bool AppendF32(std::string& out, const u8* p) {
@@ -735,7 +796,7 @@ void RDbText::Dump(const RDb& db, const RDbText* names, std::string& out) {
       }
       out += type;
       out += ' ';
-      AppendName(out, keyName(k.hash), k.hash);
+      AppendKeyName(out, keyName(k.hash), k.hash);
       out += " = ";
       out += value;
       out += '\n';

@@ -7,6 +7,8 @@
 // holding ';' is written in quotes).
 //   [RecordName]         starts a record
 //   <type> <KeyName> = <value>
+//   <type> "Key Name" = <value>   (a key name with blanks, '=' or ';' in quotes;
+//                                  a quoted name is always taken as its text)
 // A name written as '#' followed by eight hex digits is taken as a raw name
 // hash (that is how names known only by their hash are listed).
 // <type> is a type code (0..255) or one of the type names of RDbText::TypeName;

@@ -1,0 +1,111 @@
+#include "engine/scene/RBezier.h"
+
+#include <cmath>
+
+#include "engine/render/QueuedDraw.h"
+#include "engine/render/ScreenPick.h"
+#include "engine/scene/Spline.h"
+
+namespace {
+
+void Set(RVector& v, f32 x, f32 y, f32 z) { v.Set(x, y, z); }
+
+// Tolerance of the picks, in pixels.
+constexpr f32 kPickTolerance = 5.0f;
+
+}  // namespace
+
+RBezier::RBezier() : vertices_(nullptr), length_(0.0f), invLength_(INFINITY) {
+  const RVector zero = {0.0f, 0.0f, 0.0f};
+  d0_ = d1_ = d2_ = a_ = b_ = c_ = e_ = f_ = g_ = p0_ = p3_ = tEnd_ = zero;
+}
+
+void RBezier::SetSegment(const sVertex* p0) {
+  vertices_ = p0;
+  if (!p0) {
+    *this = RBezier();
+    return;
+  }
+  const RVector& P0 = p0[0].Pos;
+  const RVector& P1 = p0[1].Pos;
+  const RVector& P2 = p0[2].Pos;
+  const RVector& P3 = p0[3].Pos;
+  RVector::Sub(d0_, P1, P0);
+  RVector::Sub(d1_, P2, P1);
+  RVector::Sub(d2_, P3, P2);
+  p0_ = P0;
+  p3_ = P3;
+  // Point: P0 + 3 D0 t + 3 (D1 - D0) t^2 + (D2 - 2 D1 + D0) t^3.
+  Set(c_, 3.0f * d0_.x, 3.0f * d0_.y, 3.0f * d0_.z);
+  Set(b_, 3.0f * (d1_.x - d0_.x), 3.0f * (d1_.y - d0_.y), 3.0f * (d1_.z - d0_.z));
+  Set(a_, d2_.x - 2.0f * d1_.x + d0_.x, d2_.y - 2.0f * d1_.y + d0_.y, d2_.z - 2.0f * d1_.z + d0_.z);
+  // Tangent: 2 D0 + (6 D1 - 4 D0) t + (2 D0 - 6 D1 + 2 D2) t^2.
+  Set(g_, 2.0f * d0_.x, 2.0f * d0_.y, 2.0f * d0_.z);
+  Set(f_, 6.0f * d1_.x - 4.0f * d0_.x, 6.0f * d1_.y - 4.0f * d0_.y, 6.0f * d1_.z - 4.0f * d0_.z);
+  Set(e_, 2.0f * d0_.x - 6.0f * d1_.x + 2.0f * d2_.x, 2.0f * d0_.y - 6.0f * d1_.y + 2.0f * d2_.y,
+      2.0f * d0_.z - 6.0f * d1_.z + 2.0f * d2_.z);
+  Set(tEnd_, 2.0f * d2_.x, 2.0f * d2_.y, 2.0f * d2_.z);
+
+  // Arc length: chords at t = 1/28, 2/28, ... (t summed in single precision)
+  // until t reaches 1, the last point taken at 1.
+  f32 length = 0.0f;
+  RVector q;
+  GetPoint(0.0f, q);
+  f32 t = 0.0f;
+  do {
+    t += LENGTH_STEP;
+    RVector p;
+    GetPoint(t < 1.0f ? t : 1.0f, p);
+    const f32 dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+    length += std::sqrt(dx * dx + dy * dy + dz * dz);
+    q = p;
+  } while (t < 1.0f);
+  length_ = length;
+  invLength_ = 1.0f / length;
+}
+
+f32 RBezier::ClampStep(f32 step) {
+  if (!(step >= MIN_STEP)) return MIN_STEP;  // also not-a-number
+  return step > 1.0f ? 1.0f : step;
+}
+
+void RBezier::DrawDebug(u32 colour, f32 step) const {
+  step = ClampStep(step);
+  RVector q, p;
+  GetPoint(0.0f, q);
+  f32 t = 0.0f;
+  do {
+    t += step;
+    GetPoint(t, p);
+    BlueRoses::AddLine(&q.x, &p.x, colour, 0, 1);
+    q = p;
+  } while (t < 1.0f);
+}
+
+s32 RBezier::Pick(const s32 screen[2], f32* depth, f32 step) const {
+  step = ClampStep(step);
+  RVector q, p;
+  GetPoint(0.0f, q);
+  f32 t = 0.0f;
+  do {
+    t += step;
+    GetPoint(t, p);
+    if (PickSegment(&q.x, &p.x, screen, depth, kPickTolerance)) return 1;
+    q = p;
+  } while (t < 1.0f);
+  return 0;
+}
+
+s32 RBezier::PickPoint(const s32 screen[2], f32 out[3], f32 step) const {
+  step = ClampStep(step);
+  RVector q, p;
+  GetPoint(0.0f, q);
+  f32 t = 0.0f;
+  do {
+    t += step;
+    GetPoint(t, p);
+    if (PickSegmentPoint(&q.x, &p.x, screen, out, kPickTolerance)) return 1;
+    q = p;
+  } while (t < 1.0f);
+  return 0;
+}

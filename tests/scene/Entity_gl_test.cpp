@@ -1,0 +1,159 @@
+// An entity drawn in a real view frame: its position track moves it and a
+// ".ran" rotation of its scene's root node swings its quad around; the
+// read-back shows the quad where the keys put it.
+#include "tests/render/GlWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/RTimer.h"
+#include "engine/render/BlueRoses.h"
+#include "engine/render/Projection.h"
+#include "engine/render/RScene.h"
+#include "engine/render/View.h"
+#include "engine/scene/Entity.h"
+#include "engine/scene/NodePool.h"
+#include "engine/scene/REventTable.h"
+#include "host/QGLViewBase.h"
+#include "tests/scene/SceneTestKit.h"
+#include "tests/scene/TimelineTestKit.h"
+#include "tests/support/DataRootScope.h"
+
+using namespace timelinetest;
+
+namespace {
+
+const int kSize = 64;
+
+// A red quad of 16 units centred 20 units right of the root node.
+const char kQuadScene[] =
+    "version 14\n"
+    "material\n"
+    "  diffuse 0xFF0000FF\n"
+    "  ambient 0xFF0000FF\n"
+    "  flags 0x81\n"
+    "node name root pos 0 0 0\n"
+    "mesh node 0 box 12 -8 -1 16 16 2\n"
+    "  prim 1 material 0\n"
+    "    v 12 -8 0 uv 0 0 n 0 0 1\n"
+    "    v 28 -8 0 uv 1 0 n 0 0 1\n"
+    "    v 12 8 0 uv 0 1 n 0 0 1\n"
+    "    v 28 8 0 uv 1 1 n 0 0 1\n";
+
+struct Frame {
+  NodePool* pool = nullptr;
+};
+
+void GameStep(QGLViewBase*, void* user) {
+  BlueRoses::LoadMatrix43(BlueRoses::GetCamera());
+  static_cast<Frame*>(user)->pool->Draw();
+}
+
+class EntityFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(window.ok());
+    assets.Scene("quad", kQuadScene);
+    // Root node: identity at 0, a quarter turn about z at 15, a half turn
+    // at 30.
+    assets.Anim("turn", "track rot 0\n0 0 0 0 1\n15 0 0 0.70710678 0.70710678\n30 0 0 1 0\n");
+    root.emplace(assets.dir.path);
+    view = new QGLViewBase(0);
+    ASSERT_TRUE(window.MakeCurrent());
+    view->SetClientSize(kSize, kSize);
+    view->SetClearColor(0xFF000000);
+    RMatrix placement;
+    placement.Identity();
+    placement.SetTranslation(0.0f, 0.0f, -120.0f);
+    camera.Init(&placement);
+    view->SetCamera(&camera);
+    frame.pool = &cp.pool;
+    view->SetHooks(GameStep, nullptr, &frame);
+  }
+  void TearDown() override {
+    delete view;
+    root.reset();
+  }
+  // Centre of the red pixels, in pixels from the picture's centre.
+  static bool RedCentre(const std::vector<u8>& rgba, f32& cx, f32& cy) {
+    f32 sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        const u8* p = &rgba[(static_cast<size_t>(y) * kSize + x) * 4];
+        if (p[0] > 200 && p[1] < 40 && p[2] < 40) {
+          sx += static_cast<f32>(x) + 0.5f;
+          sy += static_cast<f32>(y) + 0.5f;
+          ++n;
+        }
+      }
+    if (n < 8) return false;
+    cx = sx / static_cast<f32>(n) - kSize / 2.0f;
+    cy = sy / static_cast<f32>(n) - kSize / 2.0f;
+    return true;
+  }
+
+  GlWindow window{kSize, kSize};
+  AssetRoot assets;
+  std::optional<DataRootScope> root;
+  scenetest::CurrentPool cp;
+  QGLViewBase* view = nullptr;
+  View camera;
+  Frame frame;
+};
+
+TEST_F(EntityFrameTest, PositionKeysAndNodeRotationPlaceTheQuad) {
+  Entity* e = MakeEntity(cp.pool, "quad");
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(e->GetScene(), nullptr);
+  cp.pool.AddActivate(e);
+  std::unique_ptr<REventTable> table(new REventTable(e));
+  REvent* pos = table->SetEvent(EvtPos, nullptr, false);
+  AddVec(pos, 0, 0, 0, 0);
+  AddVec(pos, 30, 10, 0, 0);
+  table->next = REventTable::ImportAnim("turn", e);
+  ASSERT_NE(table->next, nullptr);
+  table->SetPlayMode(0);
+  table->next->SetPlayMode(0);
+  e->SetTimeline(table.get());
+  e->SetTimelineState(TIMELINE_RUNNING);
+  scenetest::FrameTime ft(1.0f / 60.0f);
+
+  // Where the quad's centre lies in the world at frames 0, 15 and 30: the
+  // actor's x plus the root's rotation of (20, 0).
+  struct Expect {
+    int frames;
+    f32 x, y;
+  };
+  const Expect expects[] = {{0, 20.0f, 0.0f}, {15, 5.0f, 20.0f}, {15, 10.0f - 20.0f, 0.0f}};
+  f32 k = 0.0f;  // pixels per world unit at the quad's depth (sign from frame 0)
+  for (const Expect& x : expects) {
+    for (int i = 0; i < x.frames; ++i) cp.pool.Update();
+    if (x.frames == 0) cp.pool.Update();  // a first update with no time places the keys of frame 0
+    view->Frame();
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    f32 cx = 0, cy = 0;
+    ASSERT_TRUE(RedCentre(GlWindow::ReadBack(kSize, kSize), cx, cy)) << "nothing red drawn";
+    if (k == 0.0f) {
+      k = cx / x.x;
+      const f32 expected = BlueRoses::GetProjectionScale() / 120.0f;
+      EXPECT_NEAR(std::fabs(k), expected, expected * 0.1f);
+      EXPECT_NEAR(cy, 0.0f, 1.0f);
+      continue;
+    }
+    EXPECT_NEAR(cx, k * x.x, 1.5f) << x.x;
+    EXPECT_NEAR(std::fabs(cy), std::fabs(k * x.y), 1.5f) << x.y;
+  }
+  e->SetTimeline(nullptr);
+  delete table->next;
+  table->next = nullptr;
+  AnimList_Release(Hash::Compute("turn"));
+}
+
+}  // namespace
