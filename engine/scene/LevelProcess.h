@@ -1,0 +1,52 @@
+#pragma once
+// The level process: the five operations of "GenericProcess", under which
+// every level runs on either screen (ProcessManager.h). Each first makes the
+// current screen's pool and level data current.
+//
+// Init loads the level named by the slot's parameter through the game
+// object (GameInfo::LoadLevel) and starts a video background. Update polls
+// the keyboard and, with level data, runs the frame: menu timelines paused
+// or resumed by the screen's menu readiness, the message boxes, then the
+// level behaviour and the actors (only the lights and the "pointer" menu
+// actor while a modal message box is open), the pending menu action and the
+// camera step. Draw draws the level with the renderer's camera (frame time 0
+// while a message box is open), the message boxes and the overlay. Exit
+// unloads the level through the game object.
+//
+// A level with a video background runs only its video: Init plays it,
+// Update steps it, Exit closes it and leaves the level in the slot, where
+// the next LoadLevel frees it. GUI thread only.
+#include "engine/core/Types.h"
+
+class LevelData;
+
+// The video player of a video background, as the level process drives it
+// (the host's player stands behind it).
+class LevelVideo {
+ public:
+  virtual ~LevelVideo() = default;
+  // Starts the loaded video; 0 without media.
+  virtual s32 Play() = 0;
+  // The per-frame step (starts or restarts the video as needed).
+  virtual void Update() = 0;
+  // Ends the media; the player stays until deleted.
+  virtual void Close() = 0;
+};
+
+// The video player of a level's video background: attached (owned) for a
+// level data, deleted with LevelProcess_ReleaseVideo when that level is
+// unloaded. A level with a video runs in video mode. One video per screen
+// slot; attaching another to a level replaces (deletes) its old one.
+void LevelProcess_AttachVideo(const LevelData* level, LevelVideo* video);
+LevelVideo* LevelProcess_GetVideo(const LevelData* level);
+void LevelProcess_ReleaseVideo(const LevelData* level);
+
+void GenericProcess_Init();
+void GenericProcess_Update();
+void GenericProcess_Draw();
+void GenericProcess_Refresh();
+void GenericProcess_Exit();
+
+// Whether the level file of a level name ("/levels/<name>.bin") exists, in
+// the archives or on disk.
+bool GenericProcess_LevelExists(const char* name);
