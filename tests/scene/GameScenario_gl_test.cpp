@@ -212,9 +212,11 @@ TEST_F(GameScenario, LevelAHandsOverToLevelBThroughAWhiteFade) {
   }
   ASSERT_TRUE(record_.requestedB);
   ASSERT_FALSE(middle.empty());
+  // Each channel a third or more of the way to white from what the level
+  // showed.
   for (size_t c = 0; c < 3; ++c) {
-    EXPECT_GT(middle[c], before[c] + 60) << c;
-    EXPECT_GE(middle[c], 100) << c;
+    EXPECT_GE(middle[c], before[c] + (255 - before[c]) / 3) << c;
+    EXPECT_LT(middle[c], 250) << c;  // not yet the full cover
   }
   // Every actor of A went with its pool; B runs.
   EXPECT_EQ(record_.walkersGone, 3);
