@@ -25,6 +25,7 @@ class EngineMusic final : public ProcessMusicService {
   bool IsMusicPlaying(const char* name) override { return RSound::IsMusicPlaying(name); }
   s32 GetMusicVolume() override { return RSound::GetMusicVolume(); }
   void SetMusicVolume(s32 volume) override { RSound::SetMusicVolume(volume); }
+  void SetMusicScale(f32 scale) override { RSound::SetMusicScale(scale); }
 };
 
 typedef FastString<256> LevelName;
@@ -141,6 +142,8 @@ ProcessMusicService* Process_SetMusicService(ProcessMusicService* service) {
   s.music = service ? service : &s.engineMusic;
   return previous;
 }
+
+void Process_SetMusicScale(f32 scale) { State().music->SetMusicScale(scale); }
 
 // Slot.
 

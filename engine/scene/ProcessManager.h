@@ -94,9 +94,14 @@ class ProcessMusicService {
   // The music volume set by the game (0 to 127), and applying it again.
   virtual s32 GetMusicVolume() = 0;
   virtual void SetMusicVolume(s32 volume) = 0;
+  // The factor the music volume is scaled by (a level's decibel setting as
+  // a gain). The sound engine's service sets it there; others may ignore it.
+  virtual void SetMusicScale(f32 scale) { (void)scale; }
 };
 // Installs the service (null: the sound engine); returns the previous one.
 ProcessMusicService* Process_SetMusicService(ProcessMusicService* service);
+// The music scale through the installed service.
+void Process_SetMusicScale(f32 scale);
 
 class ProcessSlot {
  public:

@@ -806,3 +806,16 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
   }
   return true;
 }
+
+void AppendSceneMaterial(std::vector<u8>& out, const SceneMaterialDesc& material, u32 version) {
+  Out o;
+  WriteMaterial(o, material, version);
+  out.insert(out.end(), o.bytes.begin(), o.bytes.end());
+}
+
+void AppendScenePrimitive(std::vector<u8>& out, const ScenePrimitiveDesc& primitive, const SceneMeshDesc& mesh,
+                          u32 version) {
+  Out o;
+  WritePrimitive(o, primitive, mesh, version);
+  out.insert(out.end(), o.bytes.begin(), o.bytes.end());
+}

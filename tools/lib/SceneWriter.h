@@ -137,3 +137,10 @@ void SceneAppendVertex(std::vector<u8>& out, u32 format, const f32 position[3], 
 // Numbers may be decimal or 0x hexadecimal. False with "line N: reason" in
 // error for a bad line.
 bool ParseSceneText(const char* text, SceneDesc& out, std::string& error);
+
+// One material record, and one primitive record of the given mesh, in a
+// version's layout as the scene file holds them (partition files hold the
+// same records; their primitives belong to no mesh: an empty description).
+void AppendSceneMaterial(std::vector<u8>& out, const SceneMaterialDesc& material, u32 version);
+void AppendScenePrimitive(std::vector<u8>& out, const ScenePrimitiveDesc& primitive, const SceneMeshDesc& mesh,
+                          u32 version);

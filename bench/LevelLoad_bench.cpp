@@ -1,0 +1,240 @@
+// Loading a level's data, each case against the same work in its best form.
+//   Terrain load: RTerrain::Load of the largest terrain whose cells can name
+//     every triangle (32768 triangles, terrainc's wave fixture), against
+//     reading the same file's bytes into memory through the file layer.
+//   Terrain queries: GetHeight plus NearestInCell at random points of the
+//     same terrain (at most 16 triangles a cell); time per query pair.
+//   Whole level: LevelData::Load and LoadScene of a level of 2000 actors
+//     whose scene folder holds a scene, the wave terrain and a partition,
+//     against reading the bytes of those four files through the file layer.
+#include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/RFile.h"
+#include "engine/physics/RTerrain.h"
+#include "engine/scene/LevelData.h"
+#include "engine/scene/NodePool.h"
+#include "engine/scene/ProcessManager.h"
+#include "tools/lib/RDbText.h"
+
+namespace {
+
+std::string WaveTerrain() { return std::string("host:") + DVK_FIXTURE_DIR + "/terrain/wave.rt"; }
+
+// Baseline: open the file and read all of its bytes into one block.
+void BM_TerrainReadBytes(benchmark::State& state) {
+  const std::string name = WaveTerrain();
+  u64 bytes = 0;
+  for (auto _ : state) {
+    RFileMEM file;
+    if (file.Open(name.c_str(), RFILE_READ) != 0) {
+      state.SkipWithError("no terrain fixture (build the fixtures target)");
+      return;
+    }
+    const u32 size = file.Length();
+    std::unique_ptr<u8[]> block(new u8[size]);
+    benchmark::DoNotOptimize(file.ReadAt(0, block.get(), size));
+    benchmark::DoNotOptimize(block.get());
+    bytes += size;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_TerrainReadBytes)->Unit(benchmark::kMicrosecond);
+
+void BM_TerrainLoad(benchmark::State& state) {
+  const std::string name = WaveTerrain();
+  ClearLogOutputs();  // the load's time line goes nowhere
+  u64 bytes = RFile::GetFileLength(name.c_str());
+  u64 total = 0;
+  for (auto _ : state) {
+    RTerrain terrain;
+    if (!terrain.Load(name.c_str(), 10, 20, 30)) {
+      state.SkipWithError("no terrain fixture (build the fixtures target)");
+      return;
+    }
+    benchmark::DoNotOptimize(terrain.GetTriangles());
+    total += bytes;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(total));
+}
+BENCHMARK(BM_TerrainLoad)->Unit(benchmark::kMicrosecond);
+
+void BM_TerrainHeightAndNearest(benchmark::State& state) {
+  RTerrain terrain;
+  ClearLogOutputs();
+  if (!terrain.Load(WaveTerrain().c_str(), 0, 0, 0)) {
+    state.SkipWithError("no terrain fixture (build the fixtures target)");
+    return;
+  }
+  // Points over the whole grid (8192 x 8192 units), near the surface.
+  std::mt19937 random(1234);
+  std::uniform_real_distribution<f32> across(0.0f, 8192.0f), up(-200.0f, 600.0f);
+  std::vector<RVector> points(4096);
+  for (RVector& p : points) p.Set(across(random), up(random), across(random));
+  size_t i = 0;
+  u64 found = 0;
+  for (auto _ : state) {
+    const RVector& p = points[i++ & 4095];
+    f32 h, d;
+    found += terrain.GetHeight(p, &h) != nullptr;
+    found += terrain.NearestInCell(p, &d, POLY_FILTER_GROUND) != nullptr;
+    benchmark::DoNotOptimize(h);
+    benchmark::DoNotOptimize(d);
+  }
+  state.counters["found"] = static_cast<double>(found) / static_cast<double>(2 * state.iterations());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_TerrainHeightAndNearest);
+
+
+// ---- Whole level ------------------------------------------------------------
+
+// A data root in a temporary folder: levels/Whole.bin (2000 actors with
+// inline templates, placement and a coordinate link for every other one)
+// and levels_data/Whole/ with the scene, terrain and partition copied from
+// the fixtures made by scenec, terrainc and partc.
+class WholeLevel {
+ public:
+  WholeLevel() {
+    char templ[] = "/tmp/levelloadbench.XXXXXX";
+    root_ = mkdtemp(templ) ? templ : "";
+    if (root_.empty()) return;
+    Make("/levels");
+    Make("/levels_data");
+    Make("/levels_data/Whole");
+    std::string src =
+        "[FILE_INFO]\ns32 __rev = 20\n[LEVEL]\nname SceneName = Whole\nbool FogEnabled = 0\n"
+        "int N_Generic = 2000\n";
+    char line[256];
+    for (int i = 0; i < 2000; ++i) {
+      std::snprintf(line, sizeof line,
+                    "[Generic_%d]\nid _id = %d\n29 Pos = %d 1 2\n31 Rot = 0 0 0 1\nvec3 Scale = 1 1 1\n"
+                    "u16 Priority = 3\nname Name = Thing%d\n",
+                    i, i + 1, i, i);
+      src += line;
+      if (i % 2) {
+        std::snprintf(line, sizeof line, "id Coord_Super_id = %d\nu16 Coord_Super_offset = 255\nid superID = %d\n",
+                      i, i);
+        src += line;
+      }
+    }
+    RDbText text;
+    std::vector<u8> image;
+    ok_ = text.Parse(src.data(), src.size(), "Whole.txt") && text.Build(image);
+    ok_ = ok_ && Write("/levels/Whole.bin", std::string(image.begin(), image.end()));
+    const std::string fixtures = DVK_FIXTURE_DIR;
+    ok_ = ok_ && Copy(fixtures + "/levelroot/levels_data/Meadow/Meadow.r", "/levels_data/Whole/Whole.r");
+    ok_ = ok_ && Copy(fixtures + "/terrain/wave.rt", "/levels_data/Whole/Whole.rt");
+    ok_ = ok_ && Copy(fixtures + "/levelroot/levels_data/Meadow/Meadow.b", "/levels_data/Whole/Whole.b");
+    savedRoot_ = RFile::GetRootDir();
+    RFile::SetRootDir(root_.c_str());
+    RFile::InitDirStack();
+  }
+  ~WholeLevel() {
+    if (root_.empty()) return;
+    RFile::SetRootDir(savedRoot_.c_str());
+    RFile::InitDirStack();
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
+      std::remove(it->c_str());
+      rmdir(it->c_str());
+    }
+    rmdir(root_.c_str());
+  }
+  bool ok() const { return ok_; }
+  // The four files in the engine's names.
+  static const char* const* Files() {
+    static const char* const kFiles[] = {"/levels/Whole.bin", "/levels_data/Whole/Whole.r",
+                                         "/levels_data/Whole/Whole.rt", "/levels_data/Whole/Whole.b"};
+    return kFiles;
+  }
+
+ private:
+  void Make(const std::string& rel) {
+    mkdir((root_ + rel).c_str(), 0777);
+    made_.push_back(root_ + rel);
+  }
+  bool Write(const std::string& rel, const std::string& bytes) {
+    std::ofstream out(root_ + rel, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    made_.push_back(root_ + rel);
+    return static_cast<bool>(out);
+  }
+  bool Copy(const std::string& from, const std::string& rel) {
+    std::ifstream in(from, std::ios::binary);
+    if (!in) return false;
+    return Write(rel, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  }
+  std::string root_;
+  std::string savedRoot_;
+  std::vector<std::string> made_;
+  bool ok_ = false;
+};
+
+// Baseline: every byte of the level's four files read into memory.
+void BM_WholeLevelReadFiles(benchmark::State& state) {
+  WholeLevel level;
+  if (!level.ok()) {
+    state.SkipWithError("no level fixtures (build the fixtures target)");
+    return;
+  }
+  u64 bytes = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 4; ++i) {
+      RFileMEM file;
+      if (file.Open(WholeLevel::Files()[i], RFILE_READ) != 0) {
+        state.SkipWithError("a level file cannot be opened");
+        return;
+      }
+      const u32 size = file.Length();
+      std::unique_ptr<u8[]> block(new u8[size]);
+      benchmark::DoNotOptimize(file.ReadAt(0, block.get(), size));
+      benchmark::DoNotOptimize(block.get());
+      bytes += size;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_WholeLevelReadFiles)->Unit(benchmark::kMicrosecond);
+
+void BM_WholeLevelLoad(benchmark::State& state) {
+  WholeLevel level;
+  if (!level.ok()) {
+    state.SkipWithError("no level fixtures (build the fixtures target)");
+    return;
+  }
+  ClearLogOutputs();
+  NodePool pool;
+  NodePool* savedPool = Process_GetCurPool();
+  Process_SetCurPool(&pool);
+  RFile::ChangeDir("/levels", false);
+  for (auto _ : state) {
+    std::unique_ptr<LevelData> data(new LevelData);
+    if (!data->Load("Whole") || !data->LoadScene("") || !data->GetTerrain() || !data->GetPartition() ||
+        !data->GetScene()) {
+      state.SkipWithError("the level did not load whole");
+      break;
+    }
+    benchmark::DoNotOptimize(pool.GetActorCount());
+    state.PauseTiming();
+    data.reset();
+    pool.Clear();
+    state.ResumeTiming();
+  }
+  Process_SetCurPool(savedPool);
+  state.SetItemsProcessed(state.iterations() * 2000);
+}
+BENCHMARK(BM_WholeLevelLoad)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
