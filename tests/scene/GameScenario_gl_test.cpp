@@ -20,12 +20,14 @@
 #include "engine/device/EEPROM_File.h"
 #include "engine/device/Input.h"
 #include "engine/device/RSound.h"
+#include "engine/physics/RTerrain.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/Behavior.h"
 #include "engine/scene/BehaviorRegistry.h"
 #include "engine/scene/Credits.h"
 #include "engine/scene/GameInfo.h"
 #include "engine/scene/GameInfoSave.h"
+#include "engine/scene/LevelData.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
 #include "engine/render/FontPrint.h"
@@ -134,14 +136,17 @@ class GameScenario : public RendererWindowTest {
     MakeData();
     game_.reset(new TestGame);
     game_->Init(0, 0);
+    LevelData::EnableLoadAbort(true);  // as the host starts up
   }
   void TearDown() override {
     game_.reset();
+    LevelData::EnableLoadAbort(false);
     g_record = nullptr;
     RendererWindowTest::TearDown();
   }
 
-  // The levels by the store compiler, the floor's scene by the scene writer.
+  // The levels by the store compiler, the floor's scene by the scene writer
+  // and its collision terrain by the terrain writer.
   void MakeData() {
     const std::string src = std::string(DVK_SOURCE_DIR) + "/tests/data/game/";
     const TempDir& dir = root_.Dir();
@@ -153,6 +158,8 @@ class GameScenario : public RendererWindowTest {
     dir.MakeDir("levels_data/floor");
     const ToolRun scene = RunTool("scenec -o " + dir.At("levels_data/floor/floor.r") + " " + src + "floor.obj");
     ASSERT_EQ(scene.code, 0) << scene.out;
+    const ToolRun terrain = RunTool("terrainc -o " + dir.At("levels_data/floor/floor.rt") + " " + src + "floor.obj");
+    ASSERT_EQ(terrain.code, 0) << terrain.out;
   }
 
   // One frame in the host's order: input, sound, faders, then the view of
@@ -191,6 +198,17 @@ TEST_F(GameScenario, LevelAHandsOverToLevelBThroughAWhiteFade) {
   ASSERT_NE(poolA, nullptr);
   ASSERT_EQ(poolA->GetActorCount(), 3);
   EXPECT_EQ(screens_.music.played, std::vector<std::string>{"theme"});
+  // A's scene and terrain from its scene folder: the floor answers at height 0.
+  LevelData* levelA = Process_GetLevelData(0);
+  ASSERT_NE(levelA, nullptr);
+  EXPECT_NE(levelA->GetScene(), nullptr);
+  ASSERT_NE(levelA->GetTerrain(), nullptr);
+  EXPECT_EQ(GetCurrentTerrain(), levelA->GetTerrain());
+  f32 height = -1.0f;
+  RVector probe;
+  probe.Set(100.0f, 500.0f, -200.0f);
+  EXPECT_NE(GetCurrentTerrain()->GetHeight(probe, &height), nullptr);
+  EXPECT_NEAR(height, 0.0f, 0.01f);
 
   std::vector<int> before;
   for (s32 i = 0; i < kFramesInA; ++i) {
@@ -212,6 +230,8 @@ TEST_F(GameScenario, LevelAHandsOverToLevelBThroughAWhiteFade) {
   }
   ASSERT_TRUE(record_.requestedB);
   ASSERT_FALSE(middle.empty());
+  // Before the fade the screen showed A's clear colour (its FogColor).
+  EXPECT_EQ(before, (std::vector<int>{0x60, 0x30, 0x18}));
   // Each channel a third or more of the way to white from what the level
   // showed.
   for (size_t c = 0; c < 3; ++c) {
@@ -225,6 +245,10 @@ TEST_F(GameScenario, LevelAHandsOverToLevelBThroughAWhiteFade) {
   ASSERT_NE(Process_GetPool(0), nullptr);
   EXPECT_EQ(Process_GetPool(0)->GetActorCount(), 2);
   EXPECT_EQ(Process_GetPool(0)->FindById(1), nullptr);
+  // B's own floor is the current terrain now.
+  ASSERT_NE(Process_GetLevelData(0), nullptr);
+  EXPECT_EQ(GetCurrentTerrain(), Process_GetLevelData(0)->GetTerrain());
+  EXPECT_NE(GetCurrentTerrain(), nullptr);
   for (s32 i = 0; i < 60; ++i) Frame();
   EXPECT_TRUE(Process_IsIdle(0));
   EXPECT_GT(record_.walked[11], 50);
