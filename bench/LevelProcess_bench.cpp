@@ -100,13 +100,19 @@ void BM_Go2LevelSwitchFrame(benchmark::State& state) {
   ProcessSlot* slot = Process_GetSlot(0);
   for (auto _ : state) {
     state.PauseTiming();
-    Go2Level("Big", 0, 0, 0.0f);
+    // The previous change ends (its fade-in), then the next one is asked.
+    for (int i = 0; i < 16 && !slot->IsIdle(); ++i) {
+      Process_UpdateFaders(kDt);
+      slot->Update();
+    }
+    if (!Go2Level("Big", 0, 0, 0.0f)) state.SkipWithError("request refused");
     // Up to the frame that switches: the fade starts, then ends.
     for (int i = 0; i < 16 && slot->GetChangeState() != PROCESS_FADED_OUT; ++i) {
       Process_UpdateFaders(kDt);
       slot->Update();
     }
     Process_UpdateFaders(kDt);
+    if (slot->GetChangeState() != PROCESS_FADED_OUT) state.SkipWithError("no switch frame");
     state.ResumeTiming();
     slot->Update();  // Exit, switch, Init
     benchmark::ClobberMemory();
