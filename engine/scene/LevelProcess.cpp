@@ -45,12 +45,14 @@ LevelProcessState& State() {
   return s;
 }
 
-VideoEntry* FindVideo(const LevelData* level) {
-  if (!level) return nullptr;
+// The entry of a level (null: a free entry), or null.
+VideoEntry* FindEntry(const LevelData* level) {
   for (VideoEntry& e : State().videos)
     if (e.level == level) return &e;
   return nullptr;
 }
+
+VideoEntry* FindVideo(const LevelData* level) { return level ? FindEntry(level) : nullptr; }
 
 LevelVideo* VideoOf(const LevelData* level) { return LevelProcess_GetVideo(level); }
 
@@ -164,11 +166,10 @@ void LevelProcess_AttachVideo(const LevelData* level, LevelVideo* video) {
   std::unique_ptr<LevelVideo> owned(video);
   if (!level) return;
   VideoEntry* entry = FindVideo(level);
-  if (!entry) entry = FindVideo(nullptr);
-  if (!entry) {
-    // Every slot's entry is taken: the oldest level gives its player up.
-    entry = &State().videos[0];
-  }
+  if (!entry) entry = FindEntry(nullptr);
+  // Every entry taken (a level deleted without its release): the first
+  // gives its player up.
+  if (!entry) entry = &State().videos[0];
   entry->level = owned ? level : nullptr;
   entry->video = std::move(owned);
 }

@@ -432,4 +432,28 @@ TEST_F(GameInfoLevels, AVideoLevelStaysAtExitAndTheNextLoadFreesIt) {
   game.UnloadLevel();
 }
 
+TEST(LevelVideos, EachLevelKeepsItsOwnPlayer) {
+  VideoLog top, bottom, again;
+  LevelData a, b;
+  LevelProcess_AttachVideo(&a, new StandInVideo(&top));
+  LevelProcess_AttachVideo(&b, new StandInVideo(&bottom));
+  ASSERT_NE(LevelProcess_GetVideo(&a), nullptr);
+  ASSERT_NE(LevelProcess_GetVideo(&b), nullptr);
+  EXPECT_NE(LevelProcess_GetVideo(&a), LevelProcess_GetVideo(&b));
+  LevelProcess_GetVideo(&b)->Update();
+  EXPECT_EQ(bottom.updates, 1);
+  EXPECT_EQ(top.updates, 0);
+  // A second player for a level replaces (deletes) its first.
+  LevelProcess_AttachVideo(&b, new StandInVideo(&again));
+  EXPECT_EQ(bottom.deleted, 1);
+  LevelProcess_ReleaseVideo(&a);
+  EXPECT_EQ(top.deleted, 1);
+  EXPECT_EQ(LevelProcess_GetVideo(&a), nullptr);
+  EXPECT_NE(LevelProcess_GetVideo(&b), nullptr);
+  LevelProcess_ReleaseVideo(&b);
+  EXPECT_EQ(again.deleted, 1);
+  EXPECT_EQ(LevelProcess_GetVideo(&b), nullptr);
+  EXPECT_EQ(LevelProcess_GetVideo(nullptr), nullptr);
+}
+
 }  // namespace
