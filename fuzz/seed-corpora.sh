@@ -66,6 +66,8 @@ fi
 # scenec: every scene and format version of the fixtures; its input as well.
 seed_find SceneFile "$fixtures/scenes" -name '*.r'
 seed_find ObjInput "$root/tests/data/scenes" -name '*.obj'
+# partc: every partition fixture (trees, octants, every record layout).
+seed_find Partition "$fixtures/partitions" -name '*.b'
 # fontc: the fixture fonts.
 seed_find FontFile "$fixtures/root/fonts" -name '*.fnt'
 # Pictures: the image fixtures and the fonts' glyph pages.

@@ -38,6 +38,7 @@ struct LevelLoadState {
   bool polling = false;
   bool aborted = false;
   LevelData::AbortCallback callback = NeverAbort;
+  const LevelVideoPlayer* video = nullptr;
 };
 
 LevelLoadState& LoadState() {
@@ -178,6 +179,12 @@ bool LevelData::IsLoadAborted() {
 
 void LevelData::SetLoadAbortCallback(AbortCallback callback) {
   LoadState().callback = callback ? callback : NeverAbort;
+}
+
+const LevelVideoPlayer* LevelData::SetVideoPlayer(const LevelVideoPlayer* player) {
+  const LevelVideoPlayer* previous = LoadState().video;
+  LoadState().video = player;
+  return previous;
 }
 
 // Loading.
@@ -404,6 +411,9 @@ void LevelData::RemoveBackground() {
   if (m_backgroundScene) GetSceneList().Release(m_backgroundScene);
   m_backgroundScene = nullptr;
   m_backgroundTexture.reset();
+  if (m_backgroundVideo && m_videoPlayer && m_videoPlayer->Close) m_videoPlayer->Close(m_backgroundVideo);
+  m_backgroundVideo = nullptr;
+  m_videoPlayer = nullptr;
 }
 
 s32 LevelData::SetBackground(const char* name, u8 type, u32 blur, u32 unused, u32 option) {
@@ -450,10 +460,22 @@ s32 LevelData::SetBackground(const char* name, u8 type, u32 blur, u32 unused, u3
       m_backgroundTexture = std::move(texture);
       break;
     }
-    case LEVEL_BG_VIDEO:
-      // The host's video player is not installed: no window to play in.
-      LogError(LOG_LEVELS, "RVideo::Init need a parent window");
-      return none();
+    case LEVEL_BG_VIDEO: {
+      const LevelVideoPlayer* player = LoadState().video;
+      if (!player || !player->Open) {
+        // No host video player: no window to play in.
+        LogError(LOG_LEVELS, "RVideo::Init need a parent window");
+        return none();
+      }
+      void* video = player->Open(name);
+      if (!video) {
+        LogError(LOG_LEVELS, "%s: background video cannot be played", name);
+        return none();
+      }
+      m_backgroundVideo = video;
+      m_videoPlayer = player;
+      break;
+    }
     default:
       break;
   }
@@ -468,6 +490,10 @@ RScene* LevelData::GetBackgroundScene() const {
 
 RTexture* LevelData::GetBackgroundTexture() const {
   return m_backgroundType == LEVEL_BG_IMAGE ? m_backgroundTexture.get() : nullptr;
+}
+
+void* LevelData::GetBackgroundVideo() const {
+  return m_backgroundType == LEVEL_BG_VIDEO ? m_backgroundVideo : nullptr;
 }
 
 // Queries.

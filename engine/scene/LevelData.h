@@ -24,7 +24,8 @@
 // that object is not loaded.
 //
 // Ownership: the level data owns its scene, terrain, partition, background
-// (a scene background is a reference on the shared scene list), level
+// (a scene background is a reference on the shared scene list; a video is
+// closed through the player that opened it), level
 // behaviour and "AI_DATA" copy; they live and die with it. The process-wide
 // current terrain (GetCurrentTerrain) names this level's terrain after a
 // successful LoadScene; FreeScene clears it when it names the freed terrain,
@@ -75,6 +76,14 @@ enum LevelBackgroundType : u8 {
   LEVEL_BG_SCENE = 1,
   LEVEL_BG_IMAGE = 2,
   LEVEL_BG_VIDEO = 3
+};
+
+// The host's video player, for video backgrounds: Open starts the video of
+// that name (the player adds ".avi") and returns it, null when it cannot;
+// Close stops and deletes what Open returned.
+struct LevelVideoPlayer {
+  void* (*Open)(const char* name);
+  void (*Close)(void* video);
 };
 
 // The no-hit distance of the ray tests.
@@ -138,6 +147,12 @@ class LevelData {
   // The callback polled between load steps (null: one that never aborts).
   static void SetLoadAbortCallback(AbortCallback callback);
 
+  // Installs the host's video player (null: none, and video backgrounds fail
+  // with "RVideo::Init need a parent window"). Returns the previous one.
+  static const LevelVideoPlayer* SetVideoPlayer(const LevelVideoPlayer* player);
+  // The video of a video background, else null.
+  void* GetBackgroundVideo() const;
+
   // Screen index of the slot whose level data this is (slot 0's, else 1's).
   s32 GetScreen() const;
 
@@ -190,6 +205,8 @@ class LevelData {
   std::unique_ptr<RPartitionTree, PartitionDeleter> m_partition;
   RScene* m_backgroundScene = nullptr;  // a reference on the scene list
   std::unique_ptr<RTexture, TextureDeleter> m_backgroundTexture;
+  void* m_backgroundVideo = nullptr;
+  const LevelVideoPlayer* m_videoPlayer = nullptr;  // the one that opened it
   u8 m_backgroundType = LEVEL_BG_NONE;
 };
 

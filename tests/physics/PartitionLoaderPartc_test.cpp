@@ -93,6 +93,7 @@ TEST(Partc, DefaultOutputOctantsAndObjInput) {
   ASSERT_EQ(octree->octants.Count(), 4);
   for (const Octant& o : octree->octants) {
     EXPECT_EQ(o.tree->primitives.Count(), 2);
+    EXPECT_EQ(o.tree->materials.Count(), 1);  // only the materials it uses
     EXPECT_EQ(static_cast<int>(o.position[0]) % 200, 0);
   }
 

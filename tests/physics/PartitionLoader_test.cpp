@@ -186,6 +186,8 @@ TEST(PartitionLoader, OctantsHoldTheirTilesAtTheirPositions) {
     ASSERT_TRUE(o.position[2] == -400.0f || o.position[2] == 0.0f) << o.position[2];
     places |= 1 << ((o.position[0] == 0.0f ? 1 : 0) + (o.position[2] == 0.0f ? 2 : 0));
     ASSERT_EQ(o.tree->primitives.Count(), 4);
+    // A 2 x 2 piece of the checker board uses both materials.
+    EXPECT_EQ(o.tree->materials.Count(), 2);
     for (const Primitive& p : o.tree->primitives) {
       // Local to the octant: the tiles' centres 50 and 250 on both axes.
       EXPECT_TRUE(p.centre[0] == 50.0f || p.centre[0] == 250.0f) << p.centre[0];
@@ -419,7 +421,7 @@ TEST(PartitionLoaderHostile, EachFaultIsRefusedWithItsMessage) {
       {"empty file", three, 0, {"truncate 0"}, "short read"},
       {"octant count past the file", three, 200, {"octants 60000"}, "60000 octants cannot fit"},
       {"octant's material index", three, 200, {"octant 1 primitive 0 material 7"},
-       "octant 1: primitive 0: material index 7 is not below the 2 materials"},
+       "octant 1: primitive 0: material index 7 is not below the 1 materials"},
       {"octant's node range", three, 200, {"octant 2 node 0 count 2"},
        "octant 2: node 0: primitives 0 + 2 pass the 1 of its tree"},
       {"octant's child cycle", three, 200, {"octant 0 node 0 child1 0"},

@@ -695,4 +695,38 @@ TEST_F(LevelDataTest, DropToGround) {
   EXPECT_EQ(bare.DropToGround(nullptr, 0, true), 0);
 }
 
+// A host video player that plays the name "Intro" only.
+std::vector<std::string> g_videoCalls;
+int g_video = 0;
+void* OpenVideo(const char* name) {
+  g_videoCalls.push_back(std::string("Open:") + name);
+  return std::string(name) == "Intro" ? &g_video : nullptr;
+}
+void CloseVideo(void* video) { g_videoCalls.push_back(video == &g_video ? "Close" : "Close:?"); }
+const LevelVideoPlayer kPlayer = {OpenVideo, CloseVideo};
+
+TEST_F(LevelDataTest, VideoBackgroundThroughTheHostPlayer) {
+  g_videoCalls.clear();
+  const LevelVideoPlayer* previous = LevelData::SetVideoPlayer(&kPlayer);
+  {
+    LevelData level;
+    ASSERT_EQ(level.SetBackground("Intro", LEVEL_BG_VIDEO, 0, 0, 3), 1);
+    EXPECT_EQ(level.GetBackgroundVideo(), &g_video);
+    EXPECT_EQ(level.GetBackgroundType(), LEVEL_BG_VIDEO);
+    LogRecorder log;
+    EXPECT_EQ(level.SetBackground("Outro", LEVEL_BG_VIDEO, 0, 0, 3), 0);
+    EXPECT_TRUE(log.Contains("Outro: background video cannot be played", 'E'));
+    EXPECT_EQ(level.GetBackgroundVideo(), nullptr);
+    ASSERT_EQ(level.SetBackground("Intro", LEVEL_BG_VIDEO, 0, 0, 3), 1);
+  }
+  // Replaced and destroyed: each video opened was closed once.
+  EXPECT_EQ(g_videoCalls, (std::vector<std::string>{"Open:Intro", "Close", "Open:Outro", "Open:Intro", "Close"}));
+  LevelData::SetVideoPlayer(nullptr);
+  LogRecorder log;
+  LevelData level;
+  EXPECT_EQ(level.SetBackground("Intro", LEVEL_BG_VIDEO, 0, 0, 3), 0);
+  EXPECT_TRUE(log.Contains("RVideo::Init need a parent window", 'E'));
+  LevelData::SetVideoPlayer(previous);
+}
+
 }  // namespace

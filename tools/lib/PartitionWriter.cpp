@@ -319,7 +319,15 @@ bool BuildPartition(const SceneDesc& scene, const PartitionBuildOptions& options
       }
       Move(p, back);
     }
-    octant.tree.materials = scene.materials;
+    // Each octant's tree holds the materials its primitives use, in the
+    // scene's order.
+    std::map<u32, u32> used;
+    for (const ScenePrimitiveDesc& p : cell.second) used[p.material] = 0;
+    for (auto& m : used) {
+      m.second = static_cast<u32>(octant.tree.materials.size());
+      octant.tree.materials.push_back(scene.materials[m.first]);
+    }
+    for (ScenePrimitiveDesc& p : cell.second) p.material = used[p.material];
     BuildTree(cell.second, leafSize, octant.position, octant.tree);
     items.push_back({world, static_cast<u32>(out.octants.size())});
     out.octants.push_back(std::move(octant));

@@ -14,9 +14,9 @@
 // from the root, node 0. With `octantSize` > 0 an octant tree (type 1) is
 // built instead: the primitives are gathered into a grid of cubes of that
 // size by their centres; each occupied cube becomes an octant placed at its
-// lowest corner, holding its primitives moved by minus that position and a
-// tree of its own over them, and the octants get a median-split tree of
-// their own. The octant trees' node boxes stay in world space: drawing culls
+// lowest corner, holding its primitives moved by minus that position, the
+// materials they use and a tree of its own over them, and the octants get a
+// median-split tree of their own. The octant trees' node boxes stay in world space: drawing culls
 // them with the world's planes while their primitives are drawn translated.
 //
 // A node's box is the union of its primitives' vertex bounds (a primitive
