@@ -21,7 +21,6 @@
 #include "engine/scene/Behavior.h"
 #include "engine/scene/EngineAIs.h"
 #include "engine/scene/LevelData.h"
-#include "engine/scene/LevelProcess.h"
 #include "engine/scene/MenuProps.h"
 #include "engine/scene/MsgBoxMgr.h"
 #include "engine/scene/NodePool.h"
@@ -190,7 +189,6 @@ void GameInfo::UnloadSlotLevel() {
   }
   if (m_camera && pool && m_camera->GetPool() == pool) m_camera = nullptr;
   Process_SetBehavior(nullptr, PROCESS_SELECT_CURRENT);
-  LevelProcess_ReleaseVideo(level);
   delete level;
   Process_SetLevelData(nullptr, PROCESS_SELECT_CURRENT);
   Process_SetCurLevelData(nullptr);

@@ -1,6 +1,5 @@
 #include "engine/scene/LevelProcess.h"
 
-#include <memory>
 #include <string>
 
 #include "engine/core/Assert.h"
@@ -30,33 +29,14 @@ void TakeCurrentLevel() {
   Process_SetCurLevelData(Process_GetLevelData(PROCESS_SELECT_CURRENT));
 }
 
-// The video players of the levels that have one (at most one level per
-// screen slot holds one at a time).
-struct VideoEntry {
-  const LevelData* level = nullptr;
-  std::unique_ptr<LevelVideo> video;
-};
-struct LevelProcessState {
-  VideoEntry videos[PROCESS_SCREEN_COUNT];
-};
-
-LevelProcessState& State() {
-  static LevelProcessState s;
-  return s;
+// The video of a level's video background: what the host's player opened
+// (LevelData::SetVideoPlayer), a LevelVideo.
+LevelVideo* VideoOf(const LevelData* level) {
+  if (!level || level->GetBackgroundType() != LEVEL_BG_VIDEO) return nullptr;
+  return static_cast<LevelVideo*>(level->GetBackgroundVideo());
 }
 
-// The entry of a level (null: a free entry), or null.
-VideoEntry* FindEntry(const LevelData* level) {
-  for (VideoEntry& e : State().videos)
-    if (e.level == level) return &e;
-  return nullptr;
-}
-
-VideoEntry* FindVideo(const LevelData* level) { return level ? FindEntry(level) : nullptr; }
-
-LevelVideo* VideoOf(const LevelData* level) { return LevelProcess_GetVideo(level); }
-
-// Video mode: the level has a video player.
+// Video mode: the level plays a video background.
 bool IsVideoLevel(const LevelData* level) { return VideoOf(level) != nullptr; }
 
 // Under a modal message box: each Menu actor of the update list runs the
@@ -160,30 +140,6 @@ void GenericProcess_Exit() {
     if (followed && followed->GetPool() == Process_GetCurPool()) game->SetFollowedActor(nullptr, 0);
     game->UnloadLevel();
   }
-}
-
-void LevelProcess_AttachVideo(const LevelData* level, LevelVideo* video) {
-  std::unique_ptr<LevelVideo> owned(video);
-  if (!level) return;
-  VideoEntry* entry = FindVideo(level);
-  if (!entry) entry = FindEntry(nullptr);
-  // Every entry taken (a level deleted without its release): the first
-  // gives its player up.
-  if (!entry) entry = &State().videos[0];
-  entry->level = owned ? level : nullptr;
-  entry->video = std::move(owned);
-}
-
-LevelVideo* LevelProcess_GetVideo(const LevelData* level) {
-  VideoEntry* entry = FindVideo(level);
-  return entry ? entry->video.get() : nullptr;
-}
-
-void LevelProcess_ReleaseVideo(const LevelData* level) {
-  VideoEntry* entry = FindVideo(level);
-  if (!entry) return;
-  entry->video.reset();
-  entry->level = nullptr;
 }
 
 bool GenericProcess_LevelExists(const char* name) {

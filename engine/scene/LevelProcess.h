@@ -18,10 +18,11 @@
 // the next LoadLevel frees it. GUI thread only.
 #include "engine/core/Types.h"
 
-class LevelData;
 
-// The video player of a video background, as the level process drives it
-// (the host's player stands behind it).
+// A video background's video, as the level process drives it. The host's
+// video player (LevelData::SetVideoPlayer) opens videos of this kind: its
+// Open returns a LevelVideo, which the level data holds and hands back to
+// the player's Close when the level goes.
 class LevelVideo {
  public:
   virtual ~LevelVideo() = default;
@@ -29,17 +30,9 @@ class LevelVideo {
   virtual s32 Play() = 0;
   // The per-frame step (starts or restarts the video as needed).
   virtual void Update() = 0;
-  // Ends the media; the player stays until deleted.
+  // Ends the media; the player keeps the video until the level goes.
   virtual void Close() = 0;
 };
-
-// The video player of a level's video background: attached (owned) for a
-// level data, deleted with LevelProcess_ReleaseVideo when that level is
-// unloaded. A level with a video runs in video mode. One video per screen
-// slot; attaching another to a level replaces (deletes) its old one.
-void LevelProcess_AttachVideo(const LevelData* level, LevelVideo* video);
-LevelVideo* LevelProcess_GetVideo(const LevelData* level);
-void LevelProcess_ReleaseVideo(const LevelData* level);
 
 void GenericProcess_Init();
 void GenericProcess_Update();

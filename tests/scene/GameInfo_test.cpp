@@ -395,65 +395,65 @@ class StandInVideo final : public LevelVideo {
   VideoLog* log_;
 };
 
+// The host's video player as the level data calls it: Open makes a
+// stand-in video, Close deletes it.
+VideoLog* g_videoLog = nullptr;
+std::vector<std::string> g_opened;
+void* OpenStandIn(const char* name) {
+  g_opened.push_back(name);
+  return static_cast<LevelVideo*>(new StandInVideo(g_videoLog));
+}
+void CloseStandIn(void* video) { delete static_cast<LevelVideo*>(video); }
+const LevelVideoPlayer kStandInPlayer = {OpenStandIn, CloseStandIn};
+
 TEST_F(GameInfoLevels, AVideoLevelStaysAtExitAndTheNextLoadFreesIt) {
   RegisterAI(MakeMortal, Hash("AI_Mortal"), CLASS_GENERIC);
+  root_.Dir().MakeDir("background");
   root_.AddLevel("Film",
-                 "[LEVEL]\nint N_Generic = 2\n[Generic_0]\nid _id = 1\nname bhv = AI_Mortal\n"
+                 "[LEVEL]\nname Background = intro\nu8 BackgroundType = 3\nint N_Generic = 2\n"
+                 "[Generic_0]\nid _id = 1\nname bhv = AI_Mortal\n"
                  "[Generic_1]\nid _id = 2\nname bhv = AI_Count\n");
   root_.AddLevel("Plain", kTwoActors);
-  GameInfo game;
-  Mortal::Deaths() = 0;
   VideoLog video;
-  ASSERT_EQ(game.LoadLevel("Film"), 1);
-  LevelData* film = Process_GetLevelData(0);
-  NodePool* filmPool = Process_GetPool(0);
-  LevelProcess_AttachVideo(film, new StandInVideo(&video));
+  g_videoLog = &video;
+  g_opened.clear();
+  const LevelVideoPlayer* previous = LevelData::SetVideoPlayer(&kStandInPlayer);
+  {
+    GameInfo game;
+    Mortal::Deaths() = 0;
+    // Init plays the video the level's background opened.
+    ASSERT_EQ(Go2Level("Film", 0, 0, 0.0f), 1);
+    EXPECT_EQ(g_opened, std::vector<std::string>{"intro"});
+    LevelData* film = Process_GetLevelData(0);
+    NodePool* filmPool = Process_GetPool(0);
+    ASSERT_NE(film, nullptr);
+    ASSERT_EQ(film->GetBackgroundType(), LEVEL_BG_VIDEO);
+    EXPECT_EQ(video.plays, 1);
 
-  // The video level runs only its video.
-  Steps().clear();
-  GenericProcess_Update();
-  GenericProcess_Update();
-  EXPECT_EQ(video.updates, 2);
-  EXPECT_EQ(Steps()[2], 0);
+    // The video level runs only its video.
+    Steps().clear();
+    GenericProcess_Update();
+    GenericProcess_Update();
+    EXPECT_EQ(video.updates, 2);
+    EXPECT_EQ(Steps()[2], 0);
 
-  GenericProcess_Exit();
-  EXPECT_EQ(video.closes, 1);
-  EXPECT_EQ(video.deleted, 0);
-  EXPECT_EQ(Process_GetLevelData(0), film);
-  EXPECT_EQ(Process_GetPool(0), filmPool);
-  EXPECT_EQ(Mortal::Deaths(), 0);
+    GenericProcess_Exit();
+    EXPECT_EQ(video.closes, 1);
+    EXPECT_EQ(video.deleted, 0);
+    EXPECT_EQ(Process_GetLevelData(0), film);
+    EXPECT_EQ(Process_GetPool(0), filmPool);
+    EXPECT_EQ(Mortal::Deaths(), 0);
 
-  ASSERT_EQ(game.LoadLevel("Plain"), 1);
-  EXPECT_EQ(video.deleted, 1);
-  EXPECT_EQ(Mortal::Deaths(), 1);
-  EXPECT_NE(Process_GetLevelData(0), nullptr);
-  EXPECT_EQ(Process_GetPool(0)->GetActorCount(), 2);
-  EXPECT_EQ(Process_GetPool(0)->FindById(1)->GetBehavior()->GetStates()[0].name, std::string("COUNT"));
-  game.UnloadLevel();
-}
-
-TEST(LevelVideos, EachLevelKeepsItsOwnPlayer) {
-  VideoLog top, bottom, again;
-  LevelData a, b;
-  LevelProcess_AttachVideo(&a, new StandInVideo(&top));
-  LevelProcess_AttachVideo(&b, new StandInVideo(&bottom));
-  ASSERT_NE(LevelProcess_GetVideo(&a), nullptr);
-  ASSERT_NE(LevelProcess_GetVideo(&b), nullptr);
-  EXPECT_NE(LevelProcess_GetVideo(&a), LevelProcess_GetVideo(&b));
-  LevelProcess_GetVideo(&b)->Update();
-  EXPECT_EQ(bottom.updates, 1);
-  EXPECT_EQ(top.updates, 0);
-  // A second player for a level replaces (deletes) its first.
-  LevelProcess_AttachVideo(&b, new StandInVideo(&again));
-  EXPECT_EQ(bottom.deleted, 1);
-  LevelProcess_ReleaseVideo(&a);
-  EXPECT_EQ(top.deleted, 1);
-  EXPECT_EQ(LevelProcess_GetVideo(&a), nullptr);
-  EXPECT_NE(LevelProcess_GetVideo(&b), nullptr);
-  LevelProcess_ReleaseVideo(&b);
-  EXPECT_EQ(again.deleted, 1);
-  EXPECT_EQ(LevelProcess_GetVideo(&b), nullptr);
-  EXPECT_EQ(LevelProcess_GetVideo(nullptr), nullptr);
+    // The next load frees the whole level, video and actors.
+    ASSERT_EQ(game.LoadLevel("Plain"), 1);
+    EXPECT_EQ(video.deleted, 1);
+    EXPECT_EQ(Mortal::Deaths(), 1);
+    EXPECT_NE(Process_GetLevelData(0), nullptr);
+    EXPECT_EQ(Process_GetPool(0)->GetActorCount(), 2);
+    EXPECT_EQ(Process_GetPool(0)->FindById(1)->GetBehavior()->GetStates()[0].name, std::string("COUNT"));
+  }
+  LevelData::SetVideoPlayer(previous);
+  g_videoLog = nullptr;
 }
 
 }  // namespace
