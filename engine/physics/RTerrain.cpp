@@ -177,8 +177,7 @@ class ColourMemo {
   int m_brightness, m_contrast, m_saturation;
 };
 
-// Bounds-checked reading of the file's bytes; the first failure keeps its
-// reason for the one error line of the load.
+// Bounds-checked reading of the file's bytes.
 class TerrainBytes {
  public:
   TerrainBytes(const u8* data, u32 size) : m_data(data), m_size(size) {}
@@ -199,6 +198,7 @@ class TerrainBytes {
   u32 m_pos = 0;
 };
 
+// The reason a file is refused, for the one error line of the load.
 class LoadError {
  public:
   void Set(const char* format, ...) __attribute__((format(printf, 2, 3))) {
@@ -678,7 +678,8 @@ const RPolyColl* RTerrain::GetHeight(const RVector& p, f32* height) const {
   f32 bestHeight = TERRAIN_NO_HIT;
   for (u32 i = 0; i < n; ++i) {
     const RPolyColl& poly = tris[list[i]];
-    if (!((poly.normal.y != 0.0f) & poly.ContainsXZ(p.x, p.z))) continue;
+    const bool over = poly.ContainsXZ(p.x, p.z);
+    if (!((poly.normal.y != 0.0f) & over)) continue;
     const f32 h = static_cast<f32>(TruncToInt(poly.HeightAt(p.x, p.z)));
     if (!(h - 12800.0f < p.y)) continue;
     if (!best || h > bestHeight) {

@@ -102,13 +102,15 @@ struct RPolyColl {
   bool IsNear(const RVector& p, f32* signedDistance) const {
     const f32 d = Along(p, A, normal);
     if (signedDistance) *signedDistance = d;
-    return (d <= 2560.0f) & (d >= -2560.0f) & InsideEdges(p);
+    const bool inside = InsideEdges(p);
+    return (d <= 2560.0f) & (d >= -2560.0f) & inside;
   }
   // The same with d <= 0 in place of |d| <= 2560.
   bool IsBelow(const RVector& p, f32* signedDistance) const {
     const f32 d = Along(p, A, normal);
     if (signedDistance) *signedDistance = d;
-    return (d <= 0.0f) & InsideEdges(p);
+    const bool inside = InsideEdges(p);
+    return (d <= 0.0f) & inside;
   }
   // The point (x, z) on the triangle seen from above (edges included) for a
   // triangle whose normal points up.
@@ -132,8 +134,10 @@ struct RPolyColl {
     return (p.x - q.x) * n.x + (p.y - q.y) * n.y + (p.z - q.z) * n.z;
   }
   bool InsideEdges(const RVector& p) const {
-    return (Along(p, A, edgeNormal[0]) <= 0.0f) & (Along(p, A, edgeNormal[1]) <= 0.0f) &
-           (Along(p, B, edgeNormal[2]) <= 0.0f);
+    const bool e0 = Along(p, A, edgeNormal[0]) <= 0.0f;
+    const bool e1 = Along(p, A, edgeNormal[1]) <= 0.0f;
+    const bool e2 = Along(p, B, edgeNormal[2]) <= 0.0f;
+    return e0 & e1 & e2;
   }
 };
 

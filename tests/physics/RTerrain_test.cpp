@@ -226,6 +226,9 @@ TEST_F(RampTerrain, RayHitWorksOnTheGatheredList) {
   // and the floor 250 ahead: the smaller |t| wins.
   EXPECT_EQ(RTerrain::RayHit(V(1536, 250, 400), V(0, -1, 0), &t), Tri(2));
   EXPECT_FLOAT_EQ(t, -6.0f);
+  // Further below it the floor, 100 ahead, is nearer than the ramp 156 behind.
+  EXPECT_EQ(RTerrain::RayHit(V(1536, 100, 400), V(0, -1, 0), &t), Tri(0));
+  EXPECT_FLOAT_EQ(t, 100.0f);
   // Facing away (normal . direction > 0): skipped.
   EXPECT_EQ(RTerrain::RayHit(V(1536, -100, 400), V(0, 1, 0), &t), nullptr);
   // Another caller's triangles go on the same list, once.
