@@ -11,6 +11,7 @@
 #include "engine/device/RSound.h"
 #include "engine/render/Occluders.h"
 #include "engine/scene/Behavior.h"
+#include "engine/scene/LevelProcess.h"
 
 namespace {
 
@@ -89,31 +90,37 @@ void TakeCurrentLevel() {
   Process_SetCurLevelData(Process_GetLevelData(PROCESS_SELECT_CURRENT));
 }
 
+// The level operations, or the installed ones that stand in for them.
 void GenericInit() {
-  TakeCurrentLevel();
   const GenericProcessHooks* hooks = GenericHooks();
-  if (hooks && hooks->Init) hooks->Init();
+  if (!hooks) return GenericProcess_Init();
+  TakeCurrentLevel();
+  if (hooks->Init) hooks->Init();
   TakeCurrentLevel();
 }
 void GenericUpdate() {
-  TakeCurrentLevel();
   const GenericProcessHooks* hooks = GenericHooks();
-  if (hooks && hooks->Update) hooks->Update();
+  if (!hooks) return GenericProcess_Update();
+  TakeCurrentLevel();
+  if (hooks->Update) hooks->Update();
 }
 void GenericDraw() {
-  TakeCurrentLevel();
   const GenericProcessHooks* hooks = GenericHooks();
-  if (hooks && hooks->Draw) hooks->Draw();
+  if (!hooks) return GenericProcess_Draw();
+  TakeCurrentLevel();
+  if (hooks->Draw) hooks->Draw();
 }
 void GenericRefresh() {
-  TakeCurrentLevel();
   const GenericProcessHooks* hooks = GenericHooks();
-  if (hooks && hooks->Refresh) hooks->Refresh();
+  if (!hooks) return GenericProcess_Refresh();
+  TakeCurrentLevel();
+  if (hooks->Refresh) hooks->Refresh();
 }
 void GenericExit() {
-  TakeCurrentLevel();
   const GenericProcessHooks* hooks = GenericHooks();
-  if (hooks && hooks->Exit) hooks->Exit();
+  if (!hooks) return GenericProcess_Exit();
+  TakeCurrentLevel();
+  if (hooks->Exit) hooks->Exit();
 }
 
 }  // namespace
@@ -427,11 +434,20 @@ s32 Go2Level(const char* name, s32 selector, s32 fadeType, f32 fadeTime) {
              fadeType);
     return 0;
   }
+  LevelName wanted(name);
+  if (const char* cut = std::strchr(wanted.c_str(), ';'))
+    wanted.Truncate(static_cast<int>(cut - wanted.c_str()));
+  // The level process refuses a level without a file before anything
+  // changes: the running level stays (installed test operations load
+  // nothing, so they take any name).
+  if (!GenericHooks() && !GenericProcess_LevelExists(wanted.c_str())) {
+    LogError(LOG_GAME, "Go2Level: <%s>: no level file \"/levels/%s.bin\", the running level stays",
+             wanted.c_str(), wanted.c_str());
+    return 0;
+  }
+  // The slot's parameter points into the buffer.
   LevelName& buffer = State().levelNames[i];
-  // The name may be the buffer itself (Go2LevelFromList).
-  if (name != buffer.c_str()) buffer = name;
-  if (const char* cut = std::strchr(buffer.c_str(), ';'))
-    buffer.Truncate(static_cast<int>(cut - buffer.c_str()));
+  buffer = wanted;
   State().slots[i].Change(&GenericProcess, reinterpret_cast<uintptr_t>(buffer.c_str()),
                           kChangeFades[fadeType], fadeTime);
   return 1;
@@ -450,7 +466,9 @@ s32 Go2LevelFromList(const char* list, s32 n, s32 selector, s32 fadeType, f32 fa
   }
   if (n < 0) return 0;
   LevelName rest(list);
-  LevelName& buffer = State().levelNames[i];
+  // Picked apart here: the slot's buffer keeps the running level's name
+  // until Go2Level accepts the new one.
+  LevelName buffer;
   for (s32 k = n; k >= 0; --k) {
     const char* bar = std::strchr(rest.c_str(), '|');
     if (bar) {

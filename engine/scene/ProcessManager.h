@@ -60,14 +60,18 @@ struct ProcessDesc {
   void (*Exit)();     // leaves the process
 };
 
-// The process of every level: each operation makes the current screen's pool
-// and level data current (Process_SetCurPool, Process_SetCurLevelData), then
-// calls the operation installed by Process_SetGenericHooks, if any.
+// The process of every level: the level process's operations
+// (LevelProcess.h). While operations are installed by
+// Process_SetGenericHooks, they stand in for the level process: each then
+// makes the current screen's pool and level data current
+// (Process_SetCurPool, Process_SetCurLevelData) and calls the installed
+// operation, if any.
 extern const ProcessDesc GenericProcess;
 // Five empty operations; its Init is never called.
 extern const ProcessDesc DummyProcess;
 
-// The level operations "GenericProcess" runs (any member may be null).
+// Operations that "GenericProcess" runs in place of the level process, for
+// tests of the slots (any member may be null).
 struct GenericProcessHooks {
   void (*Init)();
   void (*Update)();
@@ -230,7 +234,9 @@ void (*Process_GetOverlayCallback())();
 // Moves the selected screen to the level name (the text before any ';'),
 // fading out to black (fadeType 0) or white (1) over fadeTime seconds. A
 // request on a screen whose change is under way is dropped (0); so is a name
-// of 256 characters or more (logged). 1 when requested.
+// of 256 characters or more (logged), and, under the level process, a name
+// without a level file "/levels/<name>.bin" (logged; the running level
+// stays). 1 when requested.
 s32 Go2Level(const char* name, s32 selector, s32 fadeType, f32 fadeTime);
 // Go2Level of the name with index n (0 the first) of a '|'-separated list.
 // 0 when the list has fewer names, does not fit 255 characters, or the
