@@ -25,7 +25,9 @@ int SphereTriangle(const RVector& c, f32 r, const RPolyColl& tri, CollisionPoint
   const f32 s0 = Dot(tri.edgeNormal[0], c - tri.A);
   const f32 s1 = Dot(tri.edgeNormal[1], c - tri.A);
   const f32 s2 = Dot(tri.edgeNormal[2], c - tri.B);
-  if (s0 < 0.0f && s1 < 0.0f && s2 < 0.0f) {
+  // A centre right above a shared edge (s = 0) counts as inside the face:
+  // otherwise neither the face nor an edge of either triangle would hold it.
+  if (s0 <= 0.0f && s1 <= 0.0f && s2 <= 0.0f) {
     out.point = c - n * d;
     out.deepPoint = c - n * r;
     out.depth = std::fmax(-pen, 0.0f);
@@ -154,15 +156,17 @@ int MassBox::TestTriangle(const RPolyColl& tri, CollisionPoint& out) const {
   const RVector n = ToBody(tri.normal, m_rotation);
   const RVector en[3] = {ToBody(tri.edgeNormal[0], m_rotation), ToBody(tri.edgeNormal[1], m_rotation),
                          ToBody(tri.edgeNormal[2], m_rotation)};
-  bool found = false;
-  f32 bestDepth = -1.0f;
-  RVector bestPoint = Zero(), bestDeep = Zero();
+  // Candidates as found; the deepest decides, and candidates as deep as it
+  // (within a unit) share the contact: a box lying flat on a triangle gets
+  // one contact under the middle of what rests on it, not under one corner.
+  struct Candidate {
+    RVector point, deep;
+    f32 depth;
+  };
+  Candidate cands[8 + 3 + 18];
+  int nc = 0;
   auto take = [&](const RVector& point, const RVector& deep, f32 depth) {
-    if (found && !(depth > bestDepth)) return;
-    found = true;
-    bestDepth = depth;
-    bestPoint = point;
-    bestDeep = deep;
+    if (nc < static_cast<int>(sizeof cands / sizeof cands[0])) cands[nc++] = Candidate{point, deep, depth};
   };
   // Box corners below the plane and inside the edge planes.
   for (int k = 0; k < 8; ++k) {
@@ -209,9 +213,20 @@ int MassBox::TestTriangle(const RPolyColl& tri, CollisionPoint& out) const {
       }
     }
   }
-  if (!found) return 0;
-  out.point = ToWorld(bestPoint, m_rotation) + c;
-  out.deepPoint = ToWorld(bestDeep, m_rotation) + c;
+  if (nc == 0) return 0;
+  f32 bestDepth = cands[0].depth;
+  for (int i = 1; i < nc; ++i) bestDepth = std::fmax(bestDepth, cands[i].depth);
+  RVector point = Zero(), deep = Zero();
+  int shared = 0;
+  for (int i = 0; i < nc; ++i) {
+    if (cands[i].depth < bestDepth - 1.0f) continue;
+    point += cands[i].point;
+    deep += cands[i].deep;
+    ++shared;
+  }
+  const f32 k = 1.0f / static_cast<f32>(shared);
+  out.point = ToWorld(point * k, m_rotation) + c;
+  out.deepPoint = ToWorld(deep * k, m_rotation) + c;
   out.depth = bestDepth;
   out.normal = tri.normal;
   out.surface = tri.material;

@@ -192,9 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BodyPairs, SphereAgainstBoxGoesThroughTheBoxTriangles) {
   auto box = Box(V(-100, -100, -100), V(100, 100, 100), V(0, 0, 0));
-  // Off the top face's diagonal (a centre right above a shared edge finds
-  // neither the face region nor an edge of either triangle).
-  auto s = Sphere(50.0f, V(30, 130, -10));
+  auto s = Sphere(50.0f, V(0, 130, 0));
   ASSERT_EQ(1, s->Collide(box.get()));
   EXPECT_NEAR(20.0f, s->GetBodyContact().depth, 1e-3f);
   EXPECT_FLOAT_EQ(1.0f, s->GetBodyContact().normal.y);

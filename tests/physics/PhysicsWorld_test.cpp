@@ -255,3 +255,45 @@ TEST(PhysicsParams, SettingsRecordRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+struct RestCase {
+  const char* name;
+  int type;
+};
+
+class RestingOnTerrain : public ::testing::TestWithParam<RestCase> {};
+
+// A body placed resting on the flat fixture grid (height 0) stays where it
+// is. At one g a substep's fall (42.6 units/s) is below the slow speed, so
+// the slow-speed damping holds the body still between the contacts.
+TEST_P(RestingOnTerrain, StaysAtRest) {
+  RTerrain terrain;
+  ASSERT_EQ(1, terrain.Load(("host:" + std::string(DVK_FIXTURE_DIR) + "/terrain/flat.rt").c_str(), 0, 0, 0));
+  World w;
+  w.world.SetTerrain(&terrain);
+  w.world.SetGravity(kEarthGravity);
+  std::unique_ptr<MassCenter> body;
+  if (GetParam().type == MC_TYPE_SPHERE)
+    body = Sphere(100.0f, V(1000, 100, 1200));
+  else
+    body = Box(V(-100, -50, -100), V(100, 50, 100), V(1152, 50, 1152));
+  body->SetFlags(MC_ACTIVE | MC_DYNAMIC);
+  ASSERT_EQ(1, w.world.Add(body.get()));
+  const RVector start = body->GetPosition();
+  for (int f = 0; f < 120; ++f) w.world.Update(1.0f / 60.0f);
+  EXPECT_NEAR(start.x, body->GetPosition().x, 0.5f);
+  EXPECT_NEAR(start.z, body->GetPosition().z, 0.5f);
+  EXPECT_NEAR(start.y, body->GetPosition().y, 1.0f);
+  EXPECT_LT(std::sqrt(body->GetVelocity().LengthSq()), 71.111115f);
+  EXPECT_TRUE(body->TestFlag(MC_ON_TERRAIN));
+  EXPECT_FALSE(body->TestFlag(MC_IN_AIR));
+  w.world.Remove(body.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, RestingOnTerrain,
+                         ::testing::Values(RestCase{"sphere", MC_TYPE_SPHERE}, RestCase{"box", MC_TYPE_BOX}),
+                         [](const ::testing::TestParamInfo<RestCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
