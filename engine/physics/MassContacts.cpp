@@ -257,14 +257,29 @@ int MassCenter::FinishTerrain(int k, f32 bestVn, s32 bestIndex, bool materialHit
 
 namespace {
 
+bool Reaches(const RVector& c, f32 r, const RPolyColl& t) {
+  const f32 lo[3] = {c.x - r, c.y - r, c.z - r}, hi[3] = {c.x + r, c.y + r, c.z + r};
+  const f32* v[3] = {&t.A.x, &t.B.x, &t.C.x};
+  for (int i = 0; i < 3; ++i) {
+    if (v[0][i] < lo[i] && v[1][i] < lo[i] && v[2][i] < lo[i]) return false;
+    if (v[0][i] > hi[i] && v[1][i] > hi[i] && v[2][i] > hi[i]) return false;
+  }
+  return true;
+}
+
 // The terrain contact over any sequence of triangles (tri(i) for i < count).
 template <class Get>
 int GatherContacts(MassCenter& body, CollisionPoint* records, s32 count, s32 maxContacts, Get tri, int& k,
                    f32& bestVn, s32& bestIndex, bool& materialHit, u32& touched) {
   f32 bestDepth = -kPhysicsNoHit;
+  const RVector& c = body.GetPosition();
+  const f32 r = body.GetBoundingRadius();
   for (s32 i = 0; i < count && k < maxContacts; ++i) {
     const RPolyColl* t = tri(i);
     if (!t) continue;
+    // Every shape lies inside its bounding sphere: a triangle whose box is
+    // farther on some axis cannot touch it (the shape tests would say so too).
+    if (!Reaches(c, r, *t)) continue;
     if (!(Dot(t->normal, body.GetPrevPosition() - t->A) > 0.0f)) continue;
     CollisionPoint& c = records[k];
     if (!body.TestTriangle(*t, c)) continue;

@@ -223,25 +223,53 @@ void PhysicsWorld::Integrate() {
 }
 
 void PhysicsWorld::CollidePairs() {
+  // The pair loop reads packed copies of what its filters need (position and
+  // bounding radius, a little wider than the body test, which decides; the
+  // moved and dynamic bits), kept up to date when a response moves a body.
+  const size_t n = m_active.size();
+  m_packed.resize(n);
+  m_packedBits.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const MassCenter* b = m_active[i];
+    PackedBody& p = m_packed[i];
+    p.x = b->m_position.x;
+    p.y = b->m_position.y;
+    p.z = b->m_position.z;
+    p.r = b->m_boundingRadius * 1.0001f + 5e-4f;
+    m_packedBits[i] = static_cast<u8>(((b->m_flags & MC_MOVED) ? 1 : 0) | ((b->m_flags & MC_DYNAMIC) ? 2 : 0));
+  }
+  auto repack = [this](size_t i) {
+    const MassCenter* b = m_active[i];
+    m_packed[i].x = b->m_position.x;
+    m_packed[i].y = b->m_position.y;
+    m_packed[i].z = b->m_position.z;
+  };
   for (u32 pass = 0; pass < m_pairPasses; ++pass) {
     bool hit = false;
-    const size_t n = m_active.size();
     for (size_t i = 0; i < n; ++i) {
       MassCenter* a = m_active[i];
-      const bool aMoved = (a->m_flags & MC_MOVED) != 0;
+      const u8 aBits = m_packedBits[i];
+      m_packedBits[i] = static_cast<u8>(aBits & ~1);
       a->m_flags &= ~static_cast<u32>(MC_MOVED);
+      const PackedBody pa = m_packed[i];
       for (size_t j = i + 1; j < n; ++j) {
-        MassCenter* b = m_active[j];
-        if (!aMoved && !(b->m_flags & MC_MOVED)) continue;
-        if (b == a->m_parent || a == b->m_parent || (a->m_parent && a->m_parent == b->m_parent)) continue;
-        if (!((a->m_flags | b->m_flags) & MC_DYNAMIC)) continue;
+        const u8 bBits = m_packedBits[j];
+        if (!((aBits | bBits) & 1) || !((aBits | bBits) & 2)) continue;
         ++m_pairTests;
+        const PackedBody& pb = m_packed[j];
+        const f32 dx = pb.x - pa.x, dy = pb.y - pa.y, dz = pb.z - pa.z, reach = pa.r + pb.r;
+        if (dx * dx + dy * dy + dz * dz > reach * reach) continue;
+        MassCenter* b = m_active[j];
+        if (b == a->m_parent || a == b->m_parent || (a->m_parent && a->m_parent == b->m_parent)) continue;
         if (!a->Collide(b) || ((a->m_flags | b->m_flags) & MC_NO_RESPONSE)) continue;
         a->RespondBody(b);
         b->m_flags |= MC_MOVED;
+        m_packedBits[j] = static_cast<u8>(bBits | 1);
         hit = true;
         for (MassCenter* d : {a, b})
           if ((d->m_flags & MC_DYNAMIC) && d->CollideTerrain(m_terrain)) d->ResolvePenetration();
+        repack(i);
+        repack(j);
       }
     }
     if (!hit) break;

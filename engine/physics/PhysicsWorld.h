@@ -118,7 +118,7 @@ class PhysicsWorld {
   void SetTime(f64 t) { m_time = t; }
   f32 GetStep() const { return m_step; }
   f32 GetTimeStep() const { return m_timeStep; }
-  // Substeps and pair shape tests of the last update.
+  // Substeps and bounding-sphere pair tests of the last update.
   u32 GetSubstepCount() const { return m_substeps; }
   u32 GetPairTests() const { return m_pairTests; }
   f32 GetGravity() const { return m_gravity; }
@@ -166,4 +166,9 @@ class PhysicsWorld {
   u32 m_constraintCapacity = 0;
   u32 m_substeps = 0;
   u32 m_pairTests = 0;
+  struct PackedBody {
+    f32 x, y, z, r;
+  };
+  std::vector<PackedBody> m_packed;  // the pair loop's filter data
+  std::vector<u8> m_packedBits;      // 1 moved, 2 dynamic
 };
