@@ -161,6 +161,13 @@ class MassCenter {
   // Terrain contacts against a triangle list (tests and the gathered list).
   int CollideTriangles(const RPolyColl* const* triangles, s32 count, s32 maxContacts);
   CollisionPoint* FindContact(u16 surfaceMask);
+  // The terrain contact against the gathered collision list (filled by the
+  // caller through RTerrain::CollectSegment / CollectPoints), 2 contacts at most.
+  int CollideGathered();
+  // Rests the body on the current terrain's ground under p (or under the
+  // ground triangle's centroid), its lowest extent on the plane, up along
+  // the triangle's normal and facing forward when given; motion cleared.
+  void PlaceOnGround(const RVector* p, const RVector* forward);
   // Sphere against sphere (this a sphere).
   int SphereSphere(MassCenter* other);
 

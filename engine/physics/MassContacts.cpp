@@ -352,6 +352,41 @@ void MassCenter::ResolvePenetration() {
   if (second >= 0) m_position += m_contacts[second].normal * m_contacts[second].depth;
 }
 
+int MassCenter::CollideGathered() {
+  return CollideTriangles(CollisionList::Data(), static_cast<s32>(CollisionList::Count()), 2);
+}
+
+void MassCenter::PlaceOnGround(const RVector* p, const RVector* forward) {
+  const RTerrain* terrain = GetCurrentTerrain();
+  if (!terrain) return;
+  RVector at;
+  if (p) {
+    at = *p;
+  } else {
+    if (!m_ground) return;
+    at = (m_ground->A + m_ground->B + m_ground->C) * (1.0f / 3.0f);
+  }
+  f32 dd = 0.0f;
+  m_ground = terrain->NearestInCell(at, &dd, 0xFF0);
+  if (!m_ground) return;
+  const RVector& n = m_ground->normal;
+  m_position = m_prevPosition = at + n * (-dd - m_axisNeg.y);
+  RVector r0, r2;
+  if (forward) {
+    r2 = *forward;
+    r0 = Cross(n, r2);
+  } else {
+    r0 = Normalized(m_ground->A - m_ground->B);
+    r2 = Cross(r0, n);
+  }
+  const f32 rows[9] = {r0.x, r0.y, r0.z, n.x, n.y, n.z, r2.x, r2.y, r2.z};
+  for (int i = 0; i < 9; ++i) m_rotation.m[i] = rows[i];
+  m_quat.SetRotmatrix(m_rotation);
+  m_quat.Normalize();
+  UpdateWorldInertia();
+  ClearMotion();
+}
+
 CollisionPoint* MassCenter::FindContact(u16 surfaceMask) {
   CollisionPoint* found = nullptr;
   f32 bestVn = -kPhysicsNoHit, bestDepth = -kPhysicsNoHit;

@@ -427,3 +427,37 @@ TEST(MeshBuild, TwoMeshBodiesNeverCollideButABoxMeetsAMesh) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GatheredContacts, TwoAtMostFromTheCollisionList) {
+  std::vector<RPolyColl> floors(4, Floor(0.0f));
+  CollisionList::Clear();
+  for (const RPolyColl& f : floors) CollisionList::Add(&f);
+  auto s = Sphere(100.0f, V(0, 60, 0));
+  ASSERT_EQ(1, s->CollideGathered());
+  EXPECT_EQ(2, s->GetContactCount());
+  CollisionList::Clear();
+  EXPECT_EQ(0, s->CollideGathered());
+}
+
+TEST(PlaceOnGround, LowestExtentOnTheGroundUnderThePoint) {
+  RTerrain terrain;
+  ASSERT_EQ(1, terrain.Load(("host:" + std::string(DVK_FIXTURE_DIR) + "/terrain/ramp.rt").c_str(), 0, 0, 0));
+  RTerrain* saved = GetCurrentTerrain();
+  SetCurrentTerrain(&terrain);
+  auto box = Box(V(-20, -10, -20), V(20, 30, 20), V(0, 0, 0));
+  box->SetVelocity(V(5, 5, 5));
+  const RVector p = V(1536, 300, 512);  // over the ramp (height 256 there)
+  box->PlaceOnGround(&p, nullptr);
+  ASSERT_NE(nullptr, box->GetGroundTriangle());
+  const RVector& n = box->GetGroundTriangle()->normal;
+  // The centre sits 10 (the bottom extent) above the ramp's plane, up along its normal.
+  const f32 above = (box->GetPosition().x - 1024) * n.x + box->GetPosition().y * n.y;
+  EXPECT_NEAR(10.0f, above, 1e-3f);
+  EXPECT_NEAR(n.y, box->GetRotation().m[4], 1e-6f);
+  EXPECT_FLOAT_EQ(0.0f, box->GetVelocity().x);
+  SetCurrentTerrain(saved);
+}
+
+}  // namespace

@@ -219,3 +219,42 @@ TEST_F(PhysicsScenario, TenSecondsOfALevel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PhysicsScenario, AttachmentBindsListsAndDropsBodiesOutsideTheScene) {
+  Actor actor(&pool.pool);
+  actor.Init(nullptr, GetSceneList().Get(Hash("block")), 0);
+  ASSERT_NE(nullptr, actor.GetScene());
+  actor.GetTransform().SetPosition(100, 0, 100);
+  const f32 scale[3] = {2, 2, 2};
+  actor.GetTransform().SetScaleV(scale);
+  RDb db;
+  ASSERT_TRUE(db.Load("block"));
+  RDb ballDb;
+  ASSERT_TRUE(ballDb.Load("ball"));
+  actor.AddMassCenter(MassCenter::Load(db, "MassCenter_0", "block"));
+  MassCenter* stray = MassCenter::Load(ballDb, "MassCenter_0", "ball");
+  stray->SetCoordIndex(9);  // the scene has one node
+  actor.AddMassCenter(stray);
+  ASSERT_EQ(2, actor.GetMassCenterCount());
+  EXPECT_EQ(1, actor.AttachMassCenters(false));
+  ASSERT_EQ(1, actor.GetMassCenterCount());
+  MassCenter* block = actor.GetMassCenter(0);
+  EXPECT_TRUE(world.Contains(block));
+  EXPECT_EQ(&actor.GetTransform(), block->GetOwner());
+  EXPECT_FALSE(block->TestFlag(MC_ACTIVE));
+  // Scaled by the actor: the block's top at 400.
+  EXPECT_FLOAT_EQ(400.0f, block->GetAxisPos().y);
+  EXPECT_FLOAT_EQ(100.0f, block->GetPosition().x);
+  EXPECT_EQ(block, actor.FindMassCenter(0));
+  // A second attachment finds the first body listed and does nothing.
+  EXPECT_EQ(0, actor.AttachMassCenters(true));
+  // An actor without a scene has no node for the body: it goes.
+  Actor bare(&pool.pool);
+  bare.AddMassCenter(MassCenter::Load(db, "MassCenter_0", "block"));
+  EXPECT_EQ(0, bare.AttachMassCenters(true));
+  EXPECT_EQ(0, bare.GetMassCenterCount());
+}
+
+}  // namespace
