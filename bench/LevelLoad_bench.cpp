@@ -3,7 +3,8 @@
 //     every triangle (32768 triangles, terrainc's wave fixture), against
 //     reading the same file's bytes into memory through the file layer.
 //   Terrain queries: GetHeight plus NearestInCell at random points of the
-//     same terrain (at most 16 triangles a cell); time per query pair.
+//     same terrain (at most 16 triangles a cell), over the whole terrain and
+//     over a part of it; time per query pair.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -64,9 +65,11 @@ void BM_TerrainHeightAndNearest(benchmark::State& state) {
     state.SkipWithError("no terrain fixture (build the fixtures target)");
     return;
   }
-  // Points over the whole grid (8192 x 8192 units), near the surface.
+  // Points near the surface over a square of the grid from its corner: the
+  // whole grid (8192 units, 4.3 MB of triangles: most queries wait for
+  // memory), or the part around an actor (1024 units: the cells in cache).
   std::mt19937 random(1234);
-  std::uniform_real_distribution<f32> across(0.0f, 8192.0f), up(-200.0f, 600.0f);
+  std::uniform_real_distribution<f32> across(0.0f, static_cast<f32>(state.range(0))), up(-200.0f, 600.0f);
   std::vector<RVector> points(4096);
   for (RVector& p : points) p.Set(across(random), up(random), across(random));
   size_t i = 0;
@@ -82,6 +85,6 @@ void BM_TerrainHeightAndNearest(benchmark::State& state) {
   state.counters["found"] = static_cast<double>(found) / static_cast<double>(2 * state.iterations());
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
-BENCHMARK(BM_TerrainHeightAndNearest);
+BENCHMARK(BM_TerrainHeightAndNearest)->Arg(8192)->Arg(1024);
 
 }  // namespace

@@ -1,12 +1,17 @@
 #include "engine/physics/RTerrain.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/ByteOrder.h"
 #include "engine/core/Geometry.h"
@@ -48,15 +53,88 @@ inline s32 TruncToInt(f32 v) {
   return INT32_MIN;
 }
 
-inline void Normalise(RVector& v) {
-  const f32 inv = 1.0f / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  v.x *= inv;
-  v.y *= inv;
-  v.z *= inv;
+// The triangle's derived values, written once over a number type: f32 for
+// one triangle, F4 for four side by side. Both do the same IEEE operations
+// in the same order, so a triangle prepared in a group of four is bit for
+// bit the one prepared alone.
+template <class T>
+struct Vec3T {
+  T x, y, z;
+};
+
+inline f32 Sqrt(f32 v) { return std::sqrt(v); }
+
+template <class T>
+inline Vec3T<T> Sub(const Vec3T<T>& a, const Vec3T<T>& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+template <class T>
+inline Vec3T<T> Cross(const Vec3T<T>& a, const Vec3T<T>& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+template <class T>
+inline T Dot(const Vec3T<T>& a, const Vec3T<T>& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+// v / |v| as v * (1 / sqrt(v . v)).
+template <class T>
+inline Vec3T<T> Normalised(const Vec3T<T>& v, T one) {
+  const T inv = one / Sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return {v.x * inv, v.y * inv, v.z * inv};
 }
 
-inline f32 DotDiff(const RVector& p, const RVector& q, const RVector& n) {
-  return (p.x - q.x) * n.x + (p.y - q.y) * n.y + (p.z - q.z) * n.z;
+template <class T>
+struct PreparedT {
+  Vec3T<T> normal;
+  T planeDist;
+  Vec3T<T> edge[3];
+  Vec3T<T> edgeNormal[3];
+};
+
+template <class T>
+inline void PrepareMath(const Vec3T<T>& a, const Vec3T<T>& b, const Vec3T<T>& c, T one, PreparedT<T>& out) {
+  out.edge[0] = Normalised(Sub(a, b), one);
+  out.edge[1] = Normalised(Sub(c, a), one);
+  out.edge[2] = Normalised(Sub(b, c), one);
+  const Vec3T<T> back = {-out.edge[0].x, -out.edge[0].y, -out.edge[0].z};
+  out.normal = Normalised(Cross(back, out.edge[1]), one);
+  out.planeDist = Dot(out.normal, a);
+  for (int k = 0; k < 3; ++k) out.edgeNormal[k] = Cross(out.normal, out.edge[k]);
+}
+
+inline Vec3T<f32> ToVec(const RVector& v) { return {v.x, v.y, v.z}; }
+inline void FromVec(RVector& out, const Vec3T<f32>& v) { out.Set(v.x, v.y, v.z); }
+
+#if defined(__SSE2__)
+struct F4 {
+  __m128 v;
+};
+inline F4 operator+(F4 a, F4 b) { return {_mm_add_ps(a.v, b.v)}; }
+inline F4 operator-(F4 a, F4 b) { return {_mm_sub_ps(a.v, b.v)}; }
+inline F4 operator*(F4 a, F4 b) { return {_mm_mul_ps(a.v, b.v)}; }
+inline F4 operator/(F4 a, F4 b) { return {_mm_div_ps(a.v, b.v)}; }
+inline F4 operator-(F4 a) { return {_mm_xor_ps(a.v, _mm_set1_ps(-0.0f))}; }
+inline F4 Sqrt(F4 a) { return {_mm_sqrt_ps(a.v)}; }
+
+// Two groups of four, computed side by side.
+struct F8 {
+  __m128 lo, hi;
+};
+inline F8 operator+(F8 a, F8 b) { return {_mm_add_ps(a.lo, b.lo), _mm_add_ps(a.hi, b.hi)}; }
+inline F8 operator-(F8 a, F8 b) { return {_mm_sub_ps(a.lo, b.lo), _mm_sub_ps(a.hi, b.hi)}; }
+inline F8 operator*(F8 a, F8 b) { return {_mm_mul_ps(a.lo, b.lo), _mm_mul_ps(a.hi, b.hi)}; }
+inline F8 operator/(F8 a, F8 b) { return {_mm_div_ps(a.lo, b.lo), _mm_div_ps(a.hi, b.hi)}; }
+inline F8 operator-(F8 a) {
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  return {_mm_xor_ps(a.lo, sign), _mm_xor_ps(a.hi, sign)};
+}
+inline F8 Sqrt(F8 a) { return {_mm_sqrt_ps(a.lo), _mm_sqrt_ps(a.hi)}; }
+#endif
+
+// Asks for the cell's triangles all at once: a query then waits for memory
+// once rather than once per triangle.
+inline void PrefetchCell(const RPolyColl* tris, const s16* list, u32 n) {
+  for (u32 i = 0; i < n; ++i) __builtin_prefetch(&tris[list[i]]);
 }
 
 inline f32 ReadF32(const u8* p) {
@@ -135,63 +213,183 @@ class LoadError {
   char m_text[192] = {};
 };
 
+// True when one of the n indices at p lies outside 0 .. last.
+inline bool AnyIndexOutside(const s16* p, u32 n, s32 last) {
+  u32 i = 0;
+#if defined(__SSE2__)
+  const __m128i high = _mm_set1_epi16(static_cast<s16>(last));
+  const __m128i zero = _mm_setzero_si128();
+  __m128i outside = zero;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmpgt_epi16(v, high), _mm_cmplt_epi16(v, zero)));
+  }
+  if (_mm_movemask_epi8(outside)) return true;
+#endif
+  for (; i < n; ++i)
+    if (p[i] < 0 || p[i] > last) return true;
+  return false;
+}
+
+// The group reader stores whole rows of floats into the records.
+static_assert(sizeof(RVector) == 12, "three floats");
+static_assert(offsetof(RPolyColl, normal) == 0 && offsetof(RPolyColl, planeDist) == 12 &&
+                  offsetof(RPolyColl, A) == 16 && offsetof(RPolyColl, edge) == 52 &&
+                  offsetof(RPolyColl, edgeNormal) == 88 && offsetof(RPolyColl, material) == 124,
+              "RPolyColl holds its 31 floats first, then the material word");
+
+// The triangle records of a file and how to read them.
+struct RecordBlock {
+  const u8* records;
+  u32 recordSize;
+  bool old;  // versions 0 and 1: byte materials
+  int brightness, contrast, saturation;
+};
+
+#if defined(__SSE2__)
+// The vertices of records t .. t + 3 (little-endian floats, as the
+// processor reads them), one lane per record.
+inline void LoadGroup(const RecordBlock& block, u32 t, Vec3T<F4>& a, Vec3T<F4>& b, Vec3T<F4>& c) {
+  const u8* rec[4];
+  for (int k = 0; k < 4; ++k) rec[k] = block.records + static_cast<size_t>(t + k) * block.recordSize;
+  __m128 q0[4], q1[4];
+  for (int k = 0; k < 4; ++k) {
+    q0[k] = _mm_loadu_ps(reinterpret_cast<const float*>(rec[k]));
+    q1[k] = _mm_loadu_ps(reinterpret_cast<const float*>(rec[k] + 16));
+  }
+  _MM_TRANSPOSE4_PS(q0[0], q0[1], q0[2], q0[3]);
+  _MM_TRANSPOSE4_PS(q1[0], q1[1], q1[2], q1[3]);
+  a = {{q0[0]}, {q0[1]}, {q0[2]}};
+  b = {{q0[3]}, {q1[0]}, {q1[1]}};
+  c = {{q1[2]}, {q1[3]}, {_mm_setr_ps(ReadF32(rec[0] + 32), ReadF32(rec[1] + 32), ReadF32(rec[2] + 32), ReadF32(rec[3] + 32))}};
+}
+
+// The 31 floats of four records in their order, lane k for record k,
+// stored four fields at a time; the last store reaches into the material
+// word, which the caller writes after it.
+inline void StoreGroup(const PreparedT<F4>& p, const Vec3T<F4>& a, const Vec3T<F4>& b, const Vec3T<F4>& c,
+                       RPolyColl* out) {
+  __m128 f[32] = {p.normal.x.v, p.normal.y.v, p.normal.z.v, p.planeDist.v, a.x.v, a.y.v, a.z.v, b.x.v,
+                  b.y.v,        b.z.v,        c.x.v,        c.y.v,         c.z.v};
+  for (int e = 0; e < 3; ++e) {
+    f[13 + 3 * e] = p.edge[e].x.v;
+    f[14 + 3 * e] = p.edge[e].y.v;
+    f[15 + 3 * e] = p.edge[e].z.v;
+    f[22 + 3 * e] = p.edgeNormal[e].x.v;
+    f[23 + 3 * e] = p.edgeNormal[e].y.v;
+    f[24 + 3 * e] = p.edgeNormal[e].z.v;
+  }
+  f[31] = _mm_setzero_ps();
+  for (int g = 0; g < 8; ++g) {
+    __m128 r0 = f[4 * g], r1 = f[4 * g + 1], r2 = f[4 * g + 2], r3 = f[4 * g + 3];
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    _mm_storeu_ps(reinterpret_cast<float*>(out) + 4 * g, r0);
+    _mm_storeu_ps(reinterpret_cast<float*>(out + 1) + 4 * g, r1);
+    _mm_storeu_ps(reinterpret_cast<float*>(out + 2) + 4 * g, r2);
+    _mm_storeu_ps(reinterpret_cast<float*>(out + 3) + 4 * g, r3);
+  }
+}
+
+inline Vec3T<F8> Join(const Vec3T<F4>& lo, const Vec3T<F4>& hi) {
+  return {{lo.x.v, hi.x.v}, {lo.y.v, hi.y.v}, {lo.z.v, hi.z.v}};
+}
+inline Vec3T<F4> HalfOf(const Vec3T<F8>& v, int h) {
+  return h ? Vec3T<F4>{{v.x.hi}, {v.y.hi}, {v.z.hi}} : Vec3T<F4>{{v.x.lo}, {v.y.lo}, {v.z.lo}};
+}
+inline PreparedT<F4> Half(const PreparedT<F8>& p, int h) {
+  PreparedT<F4> out;
+  out.normal = HalfOf(p.normal, h);
+  out.planeDist = {h ? p.planeDist.hi : p.planeDist.lo};
+  for (int e = 0; e < 3; ++e) {
+    out.edge[e] = HalfOf(p.edge[e], h);
+    out.edgeNormal[e] = HalfOf(p.edgeNormal[e], h);
+  }
+  return out;
+}
+#endif
+
+// Reads and prepares the triangles first to end - 1 into out.
+void ReadTriangles(const RecordBlock& block, u32 first, u32 end, RPolyColl* out) {
+  ColourMemo colours(block.brightness, block.contrast, block.saturation);
+  auto finish = [&](RPolyColl& poly, const u8* rec) {
+    const u32 colour = ReadLE32(rec + 36);
+    u16 material;
+    if (block.old) {
+      material = rec[40];
+      if (material == 0) material = POLY_MATERIAL_OLD_ZERO;
+    } else {
+      material = ReadLE16(rec + 40);
+    }
+    poly.material = material;
+    poly.colour = material == POLY_MATERIAL_KEEP_COLOUR ? colour : colours.Get(colour);
+  };
+  u32 t = first;
+#if defined(__SSE2__)
+  // Eight triangles at a time, then four, side by side in the lanes: the
+  // two halves of eight are independent chains the processor overlaps.
+  const F4 one = {_mm_set1_ps(1.0f)};
+  for (; t + 8 <= end; t += 8) {
+    Vec3T<F4> a0, b0, c0, a1, b1, c1;
+    LoadGroup(block, t, a0, b0, c0);
+    LoadGroup(block, t + 4, a1, b1, c1);
+    const Vec3T<F8> a = Join(a0, a1), b = Join(b0, b1), c = Join(c0, c1);
+    PreparedT<F8> p;
+    PrepareMath(a, b, c, F8{one.v, one.v}, p);
+    StoreGroup(Half(p, 0), a0, b0, c0, out + t);
+    StoreGroup(Half(p, 1), a1, b1, c1, out + t + 4);
+    for (u32 k = 0; k < 8; ++k) finish(out[t + k], block.records + static_cast<size_t>(t + k) * block.recordSize);
+  }
+  for (; t + 4 <= end; t += 4) {
+    Vec3T<F4> a, b, c;
+    LoadGroup(block, t, a, b, c);
+    PreparedT<F4> p;
+    PrepareMath(a, b, c, one, p);
+    StoreGroup(p, a, b, c, out + t);
+    for (u32 k = 0; k < 4; ++k) finish(out[t + k], block.records + static_cast<size_t>(t + k) * block.recordSize);
+  }
+#endif
+  for (; t < end; ++t) {
+    const u8* rec = block.records + static_cast<size_t>(t) * block.recordSize;
+    RPolyColl& poly = out[t];
+    poly.A.Set(ReadF32(rec), ReadF32(rec + 4), ReadF32(rec + 8));
+    poly.B.Set(ReadF32(rec + 12), ReadF32(rec + 16), ReadF32(rec + 20));
+    poly.C.Set(ReadF32(rec + 24), ReadF32(rec + 28), ReadF32(rec + 32));
+    poly.Prepare();
+    finish(poly, rec);
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // One triangle.
 
 void RPolyColl::Prepare() {
-  edge[0].Set(A.x - B.x, A.y - B.y, A.z - B.z);
-  edge[1].Set(C.x - A.x, C.y - A.y, C.z - A.z);
-  edge[2].Set(B.x - C.x, B.y - C.y, B.z - C.z);
-  for (RVector& e : edge) Normalise(e);
-  RVector back;
-  RVector::Negate(back, edge[0]);
-  RVector::Cross(normal, back, edge[1]);
-  Normalise(normal);
-  planeDist = RVector::Dot(normal, A);
-  for (int k = 0; k < 3; ++k) RVector::Cross(edgeNormal[k], normal, edge[k]);
+  PreparedT<f32> p;
+  PrepareMath(ToVec(A), ToVec(B), ToVec(C), 1.0f, p);
+  FromVec(normal, p.normal);
+  planeDist = p.planeDist;
+  for (int k = 0; k < 3; ++k) {
+    FromVec(edge[k], p.edge[k]);
+    FromVec(edgeNormal[k], p.edgeNormal[k]);
+  }
 }
 
 void RPolyColl::PrepareEdges() {
-  edge[0].Set(A.x - B.x, A.y - B.y, A.z - B.z);
-  edge[1].Set(C.x - A.x, C.y - A.y, C.z - A.z);
-  edge[2].Set(B.x - C.x, B.y - C.y, B.z - C.z);
-  for (RVector& e : edge) Normalise(e);
-  for (int k = 0; k < 3; ++k) RVector::Cross(edgeNormal[k], normal, edge[k]);
+  const Vec3T<f32> n = ToVec(normal);
+  const Vec3T<f32> e[3] = {Normalised(Sub(ToVec(A), ToVec(B)), 1.0f), Normalised(Sub(ToVec(C), ToVec(A)), 1.0f),
+                           Normalised(Sub(ToVec(B), ToVec(C)), 1.0f)};
+  for (int k = 0; k < 3; ++k) {
+    FromVec(edge[k], e[k]);
+    FromVec(edgeNormal[k], Cross(n, e[k]));
+  }
 }
 
 void RPolyColl::ComputePlane() {
-  RVector ab, ac;
-  RVector::Sub(ab, B, A);
-  RVector::Sub(ac, C, A);
-  RVector::Cross(normal, ab, ac);
-  Normalise(normal);
-  planeDist = RVector::Dot(normal, A);
-}
-
-bool RPolyColl::IsNear(const RVector& p, f32* signedDistance) const {
-  const f32 d = DotDiff(p, A, normal);
-  if (signedDistance) *signedDistance = d;
-  return std::fabs(d) <= 2560.0f && DotDiff(p, A, edgeNormal[0]) <= 0.0f &&
-         DotDiff(p, A, edgeNormal[1]) <= 0.0f && DotDiff(p, B, edgeNormal[2]) <= 0.0f;
-}
-
-bool RPolyColl::IsBelow(const RVector& p, f32* signedDistance) const {
-  const f32 d = DotDiff(p, A, normal);
-  if (signedDistance) *signedDistance = d;
-  return d <= 0.0f && DotDiff(p, A, edgeNormal[0]) <= 0.0f && DotDiff(p, A, edgeNormal[1]) <= 0.0f &&
-         DotDiff(p, B, edgeNormal[2]) <= 0.0f;
-}
-
-bool RPolyColl::ContainsXZ(f32 x, f32 z) const {
-  return (x - A.x) * (B.z - A.z) - (B.x - A.x) * (z - A.z) >= 0.0f &&
-         (C.z - B.z) * (x - B.x) - (C.x - B.x) * (z - B.z) >= 0.0f &&
-         (x - C.x) * (A.z - C.z) - (A.x - C.x) * (z - C.z) >= 0.0f;
-}
-
-f32 RPolyColl::HeightAt(f32 x, f32 z) const {
-  return ((A.z - z) * normal.z + (A.x - x) * normal.x) / normal.y + A.y;
+  const Vec3T<f32> a = ToVec(A);
+  const Vec3T<f32> n = Normalised(Cross(Sub(ToVec(B), a), Sub(ToVec(C), a)), 1.0f);
+  FromVec(normal, n);
+  planeDist = Dot(n, a);
 }
 
 bool RPolyColl::RayTest(const RVector& origin, const RVector& direction, f32* t) const {
@@ -313,6 +511,13 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
     return 0;
   }
 
+  std::unique_ptr<RPolyColl[]> triangles(new (std::nothrow) RPolyColl[count ? count : 1u]);
+  if (!triangles) {
+    LogError(LOG_LEVELS, "%s: no memory for %u triangles", name, count);
+    return 0;
+  }
+  const RecordBlock block = {in.At(recordsAt), recordSize, version < 2, brightness, contrast, saturation};
+
   // Second pass: the words, each row ended by a 0 word, checked run by run;
   // the cell table points at the cells' count words.
   std::unique_ptr<s16[]> words(new (std::nothrow) s16[totalWords ? totalWords : 1]);
@@ -327,11 +532,16 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
   }
   s16* out = words.get();
   bool bad = false;
+  const s32 lastIndex = static_cast<s32>(count < 32768u ? count : 32768u) - 1;
   for (u32 z = 0; z < cellsZ && !bad; ++z) {
     const u8* src = in.At(rowAt[z]);
     const u32 n = ReadLE16(src - 2);
     s16* row = out;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(row, src, 2u * n);
+#else
     for (u32 i = 0; i < n; ++i) row[i] = static_cast<s16>(ReadLE16(src + 2 * i));
+#endif
     row[n] = 0;
     rows[z] = row;
     out += n + 1;
@@ -359,15 +569,17 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
         bad = true;
         break;
       }
-      for (s32 k = 1; k <= w; ++k) {
-        const s32 index = row[i + k];
-        if (index < 0 || static_cast<u32>(index) >= count) {
-          why.Set("row %u, column %u names triangle %d of %u", z, x, index, count);
-          bad = true;
-          break;
+      if (AnyIndexOutside(row + i + 1, static_cast<u32>(w), lastIndex)) {
+        for (s32 k = 1; k <= w; ++k) {
+          const s32 index = row[i + k];
+          if (index < 0 || index > lastIndex) {
+            why.Set("row %u, column %u names triangle %d of %u", z, x, index, count);
+            break;
+          }
         }
+        bad = true;
+        break;
       }
-      if (bad) break;
       if (cells) cells[static_cast<u64>(z) * cellsX + x] = row + i;
       i += 1u + static_cast<u32>(w);
       ++x;
@@ -378,31 +590,7 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
     return 0;
   }
 
-  std::unique_ptr<RPolyColl[]> triangles(new (std::nothrow) RPolyColl[count ? count : 1u]);
-  if (!triangles) {
-    LogError(LOG_LEVELS, "%s: no memory for %u triangles", name, count);
-    return 0;
-  }
-  ColourMemo colours(brightness, contrast, saturation);
-  const u8* rec = in.At(recordsAt);
-  for (u32 t = 0; t < count; ++t, rec += recordSize) {
-    RPolyColl& poly = triangles[t];
-    poly.A.Set(ReadF32(rec), ReadF32(rec + 4), ReadF32(rec + 8));
-    poly.B.Set(ReadF32(rec + 12), ReadF32(rec + 16), ReadF32(rec + 20));
-    poly.C.Set(ReadF32(rec + 24), ReadF32(rec + 28), ReadF32(rec + 32));
-    poly.Prepare();
-    const u32 colour = ReadLE32(rec + 36);
-    u16 material;
-    if (version < 2) {
-      material = rec[40];
-      if (material == 0) material = POLY_MATERIAL_OLD_ZERO;
-    } else {
-      material = ReadLE16(rec + 40);
-    }
-    poly.material = material;
-    poly.colour = material == POLY_MATERIAL_KEEP_COLOUR ? colour : colours.Get(colour);
-  }
-
+  ReadTriangles(block, 0, count, triangles.get());
   m_triangles = std::move(triangles);
   m_words = std::move(words);
   m_rows = std::move(rows);
@@ -485,11 +673,13 @@ const RPolyColl* RTerrain::GetHeight(const RVector& p, f32* height) const {
   const s16* list = nullptr;
   u32 n = 0;
   const RPolyColl* tris = GetCell(p, &list, &n);
+  PrefetchCell(tris, list, n);
   const RPolyColl* best = nullptr;
   f32 bestHeight = TERRAIN_NO_HIT;
   for (u32 i = 0; i < n; ++i) {
     const RPolyColl& poly = tris[list[i]];
-    if (poly.normal.y == 0.0f || !poly.ContainsXZ(p.x, p.z)) continue;
+    const bool over = poly.ContainsXZ(p.x, p.z);
+    if (!((poly.normal.y != 0.0f) & over)) continue;
     const f32 h = static_cast<f32>(TruncToInt(poly.HeightAt(p.x, p.z)));
     if (!(h - 12800.0f < p.y)) continue;
     if (!best || h > bestHeight) {

@@ -97,18 +97,48 @@ struct RPolyColl {
   void ComputePlane();
   // d = normal . (p - A) is always written; true when |d| <= 2560 and p lies
   // inside the three edge planes.
-  bool IsNear(const RVector& p, f32* signedDistance) const;
+  // (The tests combine their conditions without branching: queries run
+  // them over whole cells, where short cuts would only mispredict.)
+  bool IsNear(const RVector& p, f32* signedDistance) const {
+    const f32 d = Along(p, A, normal);
+    if (signedDistance) *signedDistance = d;
+    const bool inside = InsideEdges(p);
+    return (d <= 2560.0f) & (d >= -2560.0f) & inside;
+  }
   // The same with d <= 0 in place of |d| <= 2560.
-  bool IsBelow(const RVector& p, f32* signedDistance) const;
+  bool IsBelow(const RVector& p, f32* signedDistance) const {
+    const f32 d = Along(p, A, normal);
+    if (signedDistance) *signedDistance = d;
+    const bool inside = InsideEdges(p);
+    return (d <= 0.0f) & inside;
+  }
   // The point (x, z) on the triangle seen from above (edges included) for a
   // triangle whose normal points up.
-  bool ContainsXZ(f32 x, f32 z) const;
+  bool ContainsXZ(f32 x, f32 z) const {
+    return ((x - A.x) * (B.z - A.z) - (B.x - A.x) * (z - A.z) >= 0.0f) &
+           ((C.z - B.z) * (x - B.x) - (C.x - B.x) * (z - B.z) >= 0.0f) &
+           ((x - C.x) * (A.z - C.z) - (A.x - C.x) * (z - C.z) >= 0.0f);
+  }
   // Height of the triangle's plane over (x, z); only for normal.y != 0.
-  f32 HeightAt(f32 x, f32 z) const;
+  f32 HeightAt(f32 x, f32 z) const {
+    return ((A.z - z) * normal.z + (A.x - x) * normal.x) / normal.y + A.y;
+  }
   // One-sided ray test (t in units of the direction's length, any sign).
   bool RayTest(const RVector& origin, const RVector& direction, f32* t) const;
   // One flat-coloured triangle through the renderer (debug drawing).
   void Draw(u32 drawColour) const;
+
+ private:
+  // (p - q) . n
+  static f32 Along(const RVector& p, const RVector& q, const RVector& n) {
+    return (p.x - q.x) * n.x + (p.y - q.y) * n.y + (p.z - q.z) * n.z;
+  }
+  bool InsideEdges(const RVector& p) const {
+    const bool e0 = Along(p, A, edgeNormal[0]) <= 0.0f;
+    const bool e1 = Along(p, A, edgeNormal[1]) <= 0.0f;
+    const bool e2 = Along(p, B, edgeNormal[2]) <= 0.0f;
+    return e0 & e1 & e2;
+  }
 };
 
 class RTerrain {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -224,6 +226,9 @@ TEST_F(RampTerrain, RayHitWorksOnTheGatheredList) {
   // and the floor 250 ahead: the smaller |t| wins.
   EXPECT_EQ(RTerrain::RayHit(V(1536, 250, 400), V(0, -1, 0), &t), Tri(2));
   EXPECT_FLOAT_EQ(t, -6.0f);
+  // Further below it the floor, 100 ahead, is nearer than the ramp 156 behind.
+  EXPECT_EQ(RTerrain::RayHit(V(1536, 100, 400), V(0, -1, 0), &t), Tri(0));
+  EXPECT_FLOAT_EQ(t, 100.0f);
   // Facing away (normal . direction > 0): skipped.
   EXPECT_EQ(RTerrain::RayHit(V(1536, -100, 400), V(0, 1, 0), &t), nullptr);
   // Another caller's triangles go on the same list, once.
@@ -405,6 +410,120 @@ TEST(RTerrain, GeneratedGridsHoldAtMost16TrianglesACell) {
     f32 h;
     EXPECT_NE(t.GetHeight(V(x, 1000.0f, 8191.0f - x), &h), nullptr) << x;
   }
+}
+
+// The loader prepares triangles in groups of eight and four and the rest
+// one by one: each must come out as RPolyColl::Prepare makes it alone.
+TEST(RTerrain, LoadedTrianglesEqualThosePreparedAlone) {
+  TempDir tmp;
+  std::string list = "shift 10\n";
+  // 13 triangles (8 + 4 + 1) of unrelated shapes, some steep, one upside down.
+  const f32 v[13][9] = {
+      {0, 0, 0, 0, 0, 100, 100, 0, 0},          {10, 5, 10, 20, 300, 900, 700, -40, 33},
+      {1, 2, 3, 4, 5, 600, 700, 8, 9},          {500, 10, 500, 400, -20, 800, 900, 30, 450},
+      {0.5f, 0, 0.25f, 0.5f, 1, 900, 800, 2, 0}, {33, 44, 55, 66, 77, 88, 99, 11, 22},
+      {0, 0, 0, 100, 0, 0, 0, 0, 100},          {250, 1000, 250, 260, -1000, 900, 990, 0, 260},
+      {7, 7, 7, 8, 9, 900, 1000, 3, 2},         {100, 0, 100, 100, 50, 200, 200, 100, 100},
+      {3, 1, 4, 1, 5, 9, 2, 6, 5},              {900, 0, 900, 950, 10, 1000, 1000, 20, 950},
+      {12, 0.1f, 500, 13, 0.2f, 700, 600, 0.3f, 501},
+  };
+  char line[256];
+  for (const auto& t : v) {
+    std::snprintf(line, sizeof line, "%.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g 0x12345678 7\n", t[0], t[1],
+                  t[2], t[3], t[4], t[5], t[6], t[7], t[8]);
+    list += line;
+  }
+  const std::string file = MakeTerrain(tmp, "shapes", list);
+  ASSERT_FALSE(file.empty());
+  RTerrain terrain;
+  ASSERT_EQ(terrain.Load(file.c_str(), 0, 0, 0), 1);
+  ASSERT_EQ(terrain.GetTriangleCount(), 13);
+  for (int i = 0; i < 13; ++i) {
+    SCOPED_TRACE(i);
+    RPolyColl alone;
+    alone.A.Set(v[i][0], v[i][1], v[i][2]);
+    alone.B.Set(v[i][3], v[i][4], v[i][5]);
+    alone.C.Set(v[i][6], v[i][7], v[i][8]);
+    alone.Prepare();
+    const RPolyColl& loaded = terrain.GetTriangles()[i];
+    EXPECT_EQ(std::memcmp(&loaded.normal, &alone.normal, 31 * sizeof(f32)), 0);
+    EXPECT_EQ(loaded.material, 7);
+    EXPECT_EQ(loaded.colour, ExpectedColour(0x12345678, 0, 0, 0));
+  }
+}
+
+// The operations on one triangle, on a tilted one away from the origin.
+TEST(RTerrain, TriangleOperations) {
+  RPolyColl t;
+  t.A = V(100, 10, 100);
+  t.B = V(100, 10, 300);
+  t.C = V(300, 110, 100);  // rises 100 over 200 along X
+  t.Prepare();
+  const f32 s5 = std::sqrt(5.0f);
+  EXPECT_NEAR(t.normal.x, -1.0f / s5, 1e-6f);
+  EXPECT_NEAR(t.normal.y, 2.0f / s5, 1e-6f);
+  EXPECT_NEAR(t.normal.z, 0.0f, 1e-6f);
+  EXPECT_NEAR(t.planeDist, RVector::Dot(t.normal, t.A), 1e-3f);
+  // Edge directions A-B, C-A, B-C; their normals point out of the triangle.
+  EXPECT_NEAR(t.edge[0].z, -1.0f, 1e-6f);
+  EXPECT_NEAR(t.edge[1].x, 2.0f / s5, 1e-6f);
+  const RVector inside = V(150, 40, 150);
+  for (int k = 0; k < 3; ++k) {
+    const RVector& from = k == 2 ? t.B : t.A;
+    EXPECT_LT((inside.x - from.x) * t.edgeNormal[k].x + (inside.y - from.y) * t.edgeNormal[k].y +
+                  (inside.z - from.z) * t.edgeNormal[k].z,
+              0.0f)
+        << k;
+  }
+  // ComputePlane and PrepareEdges agree with Prepare.
+  RPolyColl plane = t;
+  plane.normal = V(0, 0, 0);
+  plane.ComputePlane();
+  EXPECT_NEAR(plane.normal.x, t.normal.x, 1e-6f);
+  EXPECT_NEAR(plane.planeDist, t.planeDist, 1e-3f);
+  RPolyColl edges = t;
+  for (RVector& e : edges.edgeNormal) e = V(0, 0, 0);
+  edges.PrepareEdges();
+  EXPECT_EQ(std::memcmp(edges.edgeNormal, t.edgeNormal, sizeof t.edgeNormal), 0);
+
+  struct Case {
+    const char* what;
+    RVector p;
+    bool near, below;
+    f32 d;
+  } cases[] = {
+      {"above the middle", V(150, 100, 150), true, false, (100 - 35) * 2 / s5},
+      {"below the middle", V(150, 0, 150), true, true, (0 - 35) * 2 / s5},
+      {"on the plane", V(150, 35, 150), true, true, 0},
+      // Along the normal from the surface point (150, 35, 150).
+      {"2559 away", V(150 - 2559 / s5, 35 + 2559 * 2 / s5, 150), true, false, 2559},
+      {"2561 away", V(150 - 2561 / s5, 35 + 2561 * 2 / s5, 150), false, false, 2561},
+      {"2559 below", V(150 + 2559 / s5, 35 - 2559 * 2 / s5, 150), true, true, -2559},
+      {"outside edge A-B", V(90, 5, 150), false, false, 0},  // on the plane, past the edge
+      {"outside edge B-C", V(280, 100, 280), false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f32 d = 1e9f, e = 1e9f;
+    EXPECT_EQ(t.IsNear(c.p, &d), c.near);
+    EXPECT_EQ(t.IsBelow(c.p, &e), c.below);
+    EXPECT_EQ(d, e);  // written either way
+    if (c.near || c.d != 0) {
+      EXPECT_NEAR(d, c.d, 0.05f);
+    }
+  }
+  struct Xz {
+    f32 x, z;
+    bool inside;
+  } points[] = {{150, 150, true}, {100, 100, true}, {100, 300, true}, {200, 200, true},
+                {201, 201, false}, {99, 150, false}, {150, 99, false}};
+  for (const Xz& q : points) EXPECT_EQ(t.ContainsXZ(q.x, q.z), q.inside) << q.x << " " << q.z;
+  EXPECT_NEAR(t.HeightAt(200, 150), 60.0f, 1e-3f);
+  EXPECT_NEAR(t.HeightAt(100, 1000), 10.0f, 1e-3f);  // the plane, past the triangle
+  f32 hit = 0.0f;
+  EXPECT_TRUE(t.RayTest(V(150, 500, 150), V(0, -1, 0), &hit));
+  EXPECT_NEAR(hit, 465.0f, 1e-2f);
+  EXPECT_FALSE(t.RayTest(V(150, 500, 150), V(0, 1, 0), &hit));  // from behind
 }
 
 // ---------------------------------------------------------------------------
