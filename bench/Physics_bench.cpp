@@ -5,14 +5,16 @@
 //     (two substeps) per iteration. Counters: pair tests (bounding-sphere
 //     tests) per update; "vs_flat_loop", the update's time over a flat loop
 //     making as many bounding-sphere tests over packed positions; and
-//     "x_real_time", 1/30 s over the update's time.
+//     "x_real_time", 1/30 s over the update's time. Times are this thread's
+//     CPU time (one core).
 //   TerrainContacts: a sphere and a box against one cell's triangles (the
 //     cell's 32 triangles under the body); contacts per second, and
 //     "vs_ray_test", the contact test's time over RayTriangleIntersect
 //     (one-sided) over the same triangles.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +28,14 @@
 #include "engine/physics/RTerrain.h"
 
 namespace {
+
+// This thread's CPU time in seconds: the ratios compare work on one core,
+// whatever else the machine runs.
+f64 CpuNow() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<f64>(ts.tv_sec) + static_cast<f64>(ts.tv_nsec) * 1e-9;
+}
 
 std::string FlatTerrain() { return std::string("host:") + DVK_FIXTURE_DIR + "/terrain/flat.rt"; }
 
@@ -98,17 +108,17 @@ void BM_World1000(benchmark::State& state) {
   u64 pairTests = 0, updates = 0;
   f64 updateSeconds = 0, flatSeconds = 0;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const f64 t0 = CpuNow();
     world.Update(1.0f / 30.0f);
-    const auto t1 = std::chrono::steady_clock::now();
+    const f64 t1 = CpuNow();
     state.PauseTiming();
     const u64 tests = world.GetPairTests();
-    const auto f0 = std::chrono::steady_clock::now();
+    const f64 f0 = CpuNow();
     benchmark::DoNotOptimize(FlatPairLoop(packed, tests));
-    const auto f1 = std::chrono::steady_clock::now();
+    const f64 f1 = CpuNow();
     state.ResumeTiming();
-    updateSeconds += std::chrono::duration<f64>(t1 - t0).count();
-    flatSeconds += std::chrono::duration<f64>(f1 - f0).count();
+    updateSeconds += t1 - t0;
+    flatSeconds += f1 - f0;
     pairTests += tests;
     ++updates;
   }
@@ -144,11 +154,11 @@ void TerrainContacts(benchmark::State& state, MassCenter& body) {
   u64 contacts = 0, tests = 0;
   f64 contactSeconds = 0, raySeconds = 0;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const f64 t0 = CpuNow();
     for (int k = 0; k < 64; ++k) contacts += static_cast<u64>(body.CollideTerrain(&terrain) ? body.GetContactCount() : 0);
-    const auto t1 = std::chrono::steady_clock::now();
+    const f64 t1 = CpuNow();
     state.PauseTiming();
-    const auto r0 = std::chrono::steady_clock::now();
+    const f64 r0 = CpuNow();
     u32 hits = 0;
     for (int k = 0; k < 64; ++k)
       for (const RPolyColl* t : tris) {
@@ -156,10 +166,10 @@ void TerrainContacts(benchmark::State& state, MassCenter& body) {
         hits += RayTriangleIntersect(&t->A.x, &t->B.x, &t->C.x, origin, dir, &dist, false) ? 1 : 0;
       }
     benchmark::DoNotOptimize(hits);
-    const auto r1 = std::chrono::steady_clock::now();
+    const f64 r1 = CpuNow();
     state.ResumeTiming();
-    contactSeconds += std::chrono::duration<f64>(t1 - t0).count();
-    raySeconds += std::chrono::duration<f64>(r1 - r0).count();
+    contactSeconds += t1 - t0;
+    raySeconds += r1 - r0;
     tests += 64 * tris.size();
   }
   state.counters["contacts_per_s"] = benchmark::Counter(static_cast<f64>(contacts), benchmark::Counter::kIsRate);
