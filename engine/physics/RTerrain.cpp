@@ -177,8 +177,7 @@ class ColourMemo {
   int m_brightness, m_contrast, m_saturation;
 };
 
-// Bounds-checked reading of the file's bytes; the first failure keeps its
-// reason for the one error line of the load.
+// Bounds-checked reading of the file's bytes.
 class TerrainBytes {
  public:
   TerrainBytes(const u8* data, u32 size) : m_data(data), m_size(size) {}
@@ -199,6 +198,7 @@ class TerrainBytes {
   u32 m_pos = 0;
 };
 
+// The reason a file is refused, for the one error line of the load.
 class LoadError {
  public:
   void Set(const char* format, ...) __attribute__((format(printf, 2, 3))) {
