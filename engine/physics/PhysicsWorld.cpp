@@ -7,10 +7,16 @@
 #include "engine/core/Log.h"
 #include "engine/physics/MassCenter.h"
 #include "engine/physics/PhysicsMath.h"
+#include "engine/core/RProfiler.h"
+#include "engine/render/FrameStats.h"
 
 using namespace physmath;
 
 namespace {
+
+// The profiler counter timing the pair test (looked up by name each time:
+// the profiler may be cleared while the world lives).
+const char kCollisionCounter[] = "STAT_PHY_COLLISION";
 
 struct WorldState {
   PhysicsWorld* current = nullptr;
@@ -43,6 +49,7 @@ PhysicsWorld::PhysicsWorld() {
   m_slowSpeedSq = 5056.7905f;
   m_slowSpin = 0.00017453292f;
   m_slowSpinSq = 3.046174e-8f;
+  BlueRoses::GetProfiler().AddCounter(kCollisionCounter);
   R_ASSERT_MSG(State().current == nullptr, "one physics world at a time");
   if (!State().current) State().current = this;
 }
@@ -244,6 +251,8 @@ void PhysicsWorld::CollidePairs() {
     m_packed[i].y = b->m_position.y;
     m_packed[i].z = b->m_position.z;
   };
+  RProfCounter* counter = BlueRoses::GetProfiler().Find(kCollisionCounter);
+  if (counter) counter->Start();
   for (u32 pass = 0; pass < m_pairPasses; ++pass) {
     bool hit = false;
     for (size_t i = 0; i < n; ++i) {
@@ -274,6 +283,7 @@ void PhysicsWorld::CollidePairs() {
     }
     if (!hit) break;
   }
+  if (counter) counter->Stop();
 }
 
 void PhysicsWorld::ClearExternal() {
