@@ -7,6 +7,7 @@
 #include "engine/physics/PhysicsMath.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RTerrain.h"
+#include "engine/render/DebugOverlay.h"
 
 using namespace physmath;
 
@@ -29,9 +30,48 @@ f32 LinearLimit() {
 
 }  // namespace
 
+namespace {
+
+// The debug body's lines on the last substep, with the debug switch on.
+bool Dumping(const MassCenter* body) {
+  const PhysicsWorking& w = GetPhysicsWorking();
+  return w.debugSwitch && w.lastSubstep && w.debugBody == body;
+}
+
+void PrintVector(const char* name, const RVector& v) {
+  DebugOverlay::Print("%s %6.3f,%6.3f,%6.3f", name, static_cast<double>(v.x), static_cast<double>(v.y),
+                      static_cast<double>(v.z));
+}
+
+}  // namespace
+
 void MassCenter::Integrate() {
   const PhysicsWorking& work = GetPhysicsWorking();
   const f32 h = work.step;
+  if (Dumping(this)) {
+    PrintVector("forceExt", m_extForce);
+    PrintVector("torqueExt", m_extTorque);
+    PrintVector("force", m_force);
+    PrintVector("torque", m_torque);
+    DebugOverlay::Print("------");
+    PrintVector("center", m_position);
+    DebugOverlay::Print("rot");
+    for (int r = 0; r < 3; ++r)
+      DebugOverlay::Print("%f,%f,%f", static_cast<double>(m_rotation.m[3 * r]),
+                          static_cast<double>(m_rotation.m[3 * r + 1]), static_cast<double>(m_rotation.m[3 * r + 2]));
+    PrintVector("velocity", m_velocity);
+    PrintVector("omega", m_angularVelocity);
+    DebugOverlay::Print("------");
+    DebugOverlay::Print("onTerrain : %d", (m_flags & MC_ON_TERRAIN) ? 1 : 0);
+    DebugOverlay::Print("WorldCollide : %d", (m_flags & MC_TERRAIN_COLLIDE) ? 1 : 0);
+    DebugOverlay::Print("WorldPenetrate : %d", (m_flags & MC_TERRAIN_PENETRATE) ? 1 : 0);
+    DebugOverlay::Print("inAir : %d", (m_flags & MC_IN_AIR) ? 1 : 0);
+    DebugOverlay::Print("------");
+    const CollisionPoint& best = m_contacts[m_bestContact];
+    PrintVector("collisionDir", best.normal);
+    DebugOverlay::Print("impactVel %6.3f", static_cast<double>(best.impactVelocity));
+    DebugOverlay::Print("num collision point terrain %d", m_contactCount);
+  }
   m_momentum += m_force * h;
   m_velocity = m_momentum * (1.0f / m_mass);
   const f32 v2 = LenSq(m_velocity);
@@ -121,6 +161,10 @@ void MassCenter::ApplyWeight(const RTerrain* terrain, u32 worldMode, f32 worldGr
   const f32 g = m_mass * ((m_flags & MC_OWN_GRAVITY) ? m_ownGravity : worldGravity);
   m_weight = g;
   m_intForce += m_gravityDir * g;
+  if (Dumping(this))
+    DebugOverlay::Print("gravity %6.3f %6.3f %6.3f (%6.3f)", static_cast<double>(m_gravityDir.x),
+                        static_cast<double>(m_gravityDir.y), static_cast<double>(m_gravityDir.z),
+                        static_cast<double>(g / 256.0f));
 }
 
 void MassCenter::RespondTerrain() {

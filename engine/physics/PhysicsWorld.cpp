@@ -8,6 +8,7 @@
 #include "engine/physics/MassCenter.h"
 #include "engine/physics/PhysicsMath.h"
 #include "engine/core/RProfiler.h"
+#include "engine/render/DebugOverlay.h"
 #include "engine/render/FrameStats.h"
 
 using namespace physmath;
@@ -182,7 +183,7 @@ void PhysicsWorld::Update(f32 t) {
   BuildActiveList();
   if (t == -1.0f) {
     m_frameTime = m_step = work.step = 0.0f;
-    if (work.debugSwitch) LogInfo(LOG_LEVELS, "Physics test... Simulation Time (%7.4f)", m_time);
+    if (work.debugSwitch) DebugOverlay::Print("Physics test... Simulation Time (%7.4f)", m_time);
     Integrate();
     t = 0.0f;
   }
@@ -194,7 +195,7 @@ void PhysicsWorld::Update(f32 t) {
     const bool last = remaining <= timeStep;
     work.lastSubstep = last;
     m_step = work.step = static_cast<f32>(last ? remaining : timeStep);
-    if (last && work.debugSwitch) LogInfo(LOG_LEVELS, "Physics test... Simulation Time (%7.4f)", m_time);
+    if (last && work.debugSwitch) DebugOverlay::Print("Physics test... Simulation Time (%7.4f)", m_time);
     Integrate();
     work.maxDepth = kPhysicsNoHit;
     CollidePairs();
