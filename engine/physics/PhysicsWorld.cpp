@@ -262,9 +262,12 @@ void PhysicsWorld::CollidePairs() {
       m_packedBits[i] = static_cast<u8>(aBits & ~1);
       a->m_flags &= ~static_cast<u32>(MC_MOVED);
       const PackedBody pa = m_packed[i];
+      // A moved dynamic first body pairs with every later one: no filter
+      // but the bounding spheres.
+      const bool all = aBits == 3;
       for (size_t j = i + 1; j < n; ++j) {
         const u8 bBits = m_packedBits[j];
-        if (!((aBits | bBits) & 1) || !((aBits | bBits) & 2)) continue;
+        if (!all && (!((aBits | bBits) & 1) || !((aBits | bBits) & 2))) continue;
         ++m_pairTests;
         const PackedBody& pb = m_packed[j];
         const f32 dx = pb.x - pa.x, dy = pb.y - pa.y, dz = pb.z - pa.z, reach = pa.r + pb.r;
