@@ -33,7 +33,7 @@ void Scene(const uint8_t* data, size_t size) {
     static const f32 kScale[3] = {2.0f, 0.5f, 1.0f};
     for (const f32* scale : {static_cast<const f32*>(nullptr), kScale}) {
       MassMesh body;
-      if (!body.BuildMeshFrom(&mesh, "fuzz.r", scale)) continue;
+      if (!body.BuildMeshFrom(&mesh, "fuzz.r", scale) || body.GetTriangleCount() == 0) continue;
       body.SetRotation(r);
       body.SetPosition({100.0f, 20.0f, -30.0f});
       body.RefreshShape(1, 1);

@@ -188,6 +188,11 @@ int MassMesh::BuildMeshFrom(const RMesh* mesh, const char* label, const f32* sca
     }
     pos = static_cast<u32>(end);
   }
+  if (total == 0) {
+    LogError(LOG_LEVELS, "%s: collision mesh has no faces", label);
+    FreeTriangles();
+    return 0;
+  }
   for (u32 i = 0; i < vertexCount; ++i) {
     if (!IsFinite(mesh->positions[i])) {
       LogError(LOG_LEVELS, "%s: collision mesh vertex %u is not finite", label, i);

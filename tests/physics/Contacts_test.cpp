@@ -400,6 +400,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadStreamCase{"group_past_the_data", Cat({FaceBytes({3, 0}), Face(0, 1, 2), FaceBytes({0, 0})}), 20},
         BadStreamCase{"no_end", Cat({FaceBytes({1, 0}), Face(0, 1, 2)}), 20},
         BadStreamCase{"empty", {}, 20},
+        BadStreamCase{"no_faces", FaceBytes({0, 0}), 20},
         BadStreamCase{"stride_too_small", Cat({FaceBytes({1, 0}), Face(0, 1, 2), FaceBytes({0, 0})}), 12}),
     [](const ::testing::TestParamInfo<BadStreamCase>& i) { return std::string(i.param.name); });
 
