@@ -13,6 +13,7 @@
 #include "engine/core/RRandom.h"
 #include "engine/physics/PartitionLoader.h"
 #include "engine/physics/RTerrain.h"
+#include "engine/render/ColorResource.h"
 #include "engine/render/BlueRoses.h"
 #include "engine/render/FrameServices.h"
 #include "engine/render/Glow.h"
@@ -24,6 +25,7 @@
 #include "engine/render/RTexture.h"
 #include "engine/render/RenderState.h"
 #include "engine/scene/Actor.h"
+#include "engine/scene/ActorTemplate.h"
 #include "engine/scene/Behavior.h"
 #include "engine/scene/BehaviorRegistry.h"
 #include "engine/scene/NodePool.h"
@@ -33,12 +35,15 @@ namespace {
 
 s32 NeverAbort() { return 0; }
 
-// The load-abort polling, shared by every level data.
+// The process-wide state of level data: the load-abort polling, the video
+// player, the selected colour and the four shared 16-bit values.
 struct LevelLoadState {
   bool polling = false;
   bool aborted = false;
   LevelData::AbortCallback callback = NeverAbort;
   const LevelVideoPlayer* video = nullptr;
+  u32 selectedColor = 0xFFFFFFFFu;  // what SelectColor stored last
+  u16 shared16[4] = {0, 0, 0, 0};
 };
 
 LevelLoadState& LoadState() {
@@ -59,6 +64,8 @@ constexpr u32 kTextureOptionHigh = 0x200;
 constexpr u32 kTextureOptionLow = 0x20;
 // The width every background image has on "wii".
 constexpr s32 kWiiBackgroundWidth = 852;
+// The template flag TemplateHasFlag200 tests.
+constexpr u16 kTemplateFlag200 = 0x200;
 
 // Pushes the directory stack for a scope and pops it on every way out.
 class DirScope {
@@ -266,7 +273,7 @@ s32 LevelData::Load(const char* name) {
   if (IsLoadAborted()) return 0;
 
   // Decibels to a gain; a level without the key keeps the previous scale.
-  if (s.Mus_decibel <= 0.0f) Process_SetMusicScale(std::pow(10.0f, s.Mus_decibel * 0.05f));
+  if (s.Mus_decibel <= 0.0f) Process_SetMusicScale(Pow10F(s.Mus_decibel * 0.05f));
 
   BlueRoses::GetProfiler().ResetStats();
   if (IsLoadAborted()) return 0;
@@ -564,4 +571,43 @@ s32 LevelData::GetScreen() const {
   if (!slot || slot->GetLevelData() != this) slot = Process_GetSlot(1);
   if (!slot) return 1;
   return slot->IsMain() ? 0 : 1;
+}
+
+f32 LevelData::PowF(f32 base, f32 exponent) { return std::pow(base, exponent); }
+
+f32 LevelData::Pow10F(f32 exponent) { return std::pow(10.0f, exponent); }
+
+bool LevelData::SelectColor(u16 id) {
+  const ColorResource* entry = ColorResource::FindById(id);
+  LoadState().selectedColor = entry ? entry->colour : 0xFFFFFFFFu;
+  return entry != nullptr;
+}
+
+u32 LevelData::GetSelectedColor() { return LoadState().selectedColor; }
+
+void LevelData::SetShared16(u16 a, u16 b, u16 c, u16 d) {
+  u16* v = LoadState().shared16;
+  v[0] = a;
+  v[1] = b;
+  v[2] = c;
+  v[3] = d;
+}
+
+void LevelData::GetShared16(u16 out[4]) {
+  for (s32 i = 0; i < 4; ++i) out[i] = LoadState().shared16[i];
+}
+
+void LevelData::SetNamedValue(const Hash& name, f32 value) {
+  m_valueName = name;
+  m_namedValue = value;
+}
+
+void LevelData::SetPair16(u16 first, u16 second) {
+  m_pair16[0] = first;
+  m_pair16[1] = second;
+}
+
+bool LevelData::TemplateHasFlag200(const Actor* actor) {
+  const NodeEvent* t = actor ? actor->GetTemplate() : nullptr;
+  return t && (t->flag0 & kTemplateFlag200) != 0;
 }

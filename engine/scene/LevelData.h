@@ -156,6 +156,32 @@ class LevelData {
   // Screen index of the slot whose level data this is (slot 0's, else 1's).
   s32 GetScreen() const;
 
+  // Float powers: base to the exponent, and 10 to the exponent (the music
+  // scale of a decibel value d is Pow10F(d * 0.05)).
+  static f32 PowF(f32 base, f32 exponent);
+  static f32 Pow10F(f32 exponent);
+
+  // Stores the colour-list colour of that id in the process-wide selected
+  // colour, 0xFFFFFFFF (-1) when no entry has the id. True when found.
+  static bool SelectColor(u16 id);
+  static u32 GetSelectedColor();
+
+  // Four process-wide 16-bit values (0 until set).
+  static void SetShared16(u16 a, u16 b, u16 c, u16 d);
+  static void GetShared16(u16 out[4]);
+
+  // A name with a float beside it (empty and 0 after construction).
+  void SetNamedValue(const Hash& name, f32 value);
+  const Hash& GetValueName() const { return m_valueName; }
+  f32 GetNamedValue() const { return m_namedValue; }
+  // Two 16-bit fields (0 after construction).
+  void SetPair16(u16 first, u16 second);
+  u16 GetPair16First() const { return m_pair16[0]; }
+  u16 GetPair16Second() const { return m_pair16[1]; }
+  // True when the actor's template has flag0 bit 0x200 (false without an
+  // actor or a template).
+  static bool TemplateHasFlag200(const Actor* actor);
+
   const LevelSettings& GetSettings() const { return m_settings; }
   LevelSettings& GetSettings() { return m_settings; }
   const Hash& GetLevelName() const { return m_levelName; }
@@ -208,6 +234,9 @@ class LevelData {
   void* m_backgroundVideo = nullptr;
   const LevelVideoPlayer* m_videoPlayer = nullptr;  // the one that opened it
   u8 m_backgroundType = LEVEL_BG_NONE;
+  Hash m_valueName;
+  f32 m_namedValue = 0.0f;
+  u16 m_pair16[2] = {0, 0};
 };
 
 // True when a name read from level data is a single path component: no '/',

@@ -17,6 +17,7 @@
 #include "engine/core/Platform.h"
 #include "engine/core/RFile.h"
 #include "engine/physics/RTerrain.h"
+#include "engine/render/ColorResource.h"
 #include "engine/render/RScene.h"
 #include "engine/render/RTexture.h"
 #include "engine/scene/Actor.h"
@@ -730,3 +731,112 @@ TEST_F(LevelDataTest, VideoBackgroundThroughTheHostPlayer) {
 }
 
 }  // namespace
+
+TEST(LevelDataHelpers, FloatPowers) {
+  const struct {
+    f32 base, exponent, power;
+  } cases[] = {{2.0f, 10.0f, 1024.0f}, {4.0f, 0.5f, 2.0f},    {9.0f, -0.5f, 1.0f / 3.0f},
+               {-2.0f, 3.0f, -8.0f},   {-3.0f, 2.0f, 9.0f},   {5.0f, 0.0f, 1.0f},
+               {0.0f, 0.0f, 1.0f},     {0.0f, 3.0f, 0.0f},    {1.5f, 2.0f, 2.25f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.base) + " ^ " + std::to_string(c.exponent));
+    EXPECT_NEAR(LevelData::PowF(c.base, c.exponent), c.power, std::fabs(c.power) * 1e-6f + 1e-7f);
+  }
+  EXPECT_TRUE(std::isnan(LevelData::PowF(-2.0f, 0.5f)));
+
+  const struct {
+    f32 exponent, power;
+  } tens[] = {{0.0f, 1.0f}, {1.0f, 10.0f}, {3.0f, 1000.0f}, {-2.0f, 0.01f}, {-0.3f, 0.501187f}, {0.5f, 3.162278f}};
+  for (const auto& c : tens) {
+    SCOPED_TRACE(c.exponent);
+    EXPECT_NEAR(LevelData::Pow10F(c.exponent), c.power, c.power * 1e-5f);
+  }
+}
+
+TEST(LevelDataHelpers, SelectColorStoresTheListColourOrMinusOne) {
+  const s32 entriesBefore = ColorResource::GetList().Count();
+  const u16 teal = ColorResource::AddByColor(0x80123456u);
+  const u16 black = ColorResource::AddByColor(0x00000001u);
+  ASSERT_NE(teal, black);
+  u16 freed = ColorResource::AddByColor(0x7F654321u);
+  ASSERT_EQ(ColorResource::ReleaseById(freed), 0);  // gone from the list again
+
+  const struct {
+    u16 id;
+    bool found;
+    u32 colour;
+  } cases[] = {{teal, true, 0x80123456u},
+               {freed, false, 0xFFFFFFFFu},
+               {black, true, 0x00000001u},
+               {ColorResource::NO_ID, false, 0xFFFFFFFFu},
+               {teal, true, 0x80123456u},
+               {static_cast<u16>(0xFFFE), false, 0xFFFFFFFFu}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(LevelData::SelectColor(c.id), c.found);
+    // A miss overwrites what an earlier hit stored.
+    EXPECT_EQ(LevelData::GetSelectedColor(), c.colour);
+  }
+  ColorResource::ReleaseById(teal);
+  ColorResource::ReleaseById(black);
+  EXPECT_EQ(ColorResource::GetList().Count(), entriesBefore);
+  EXPECT_FALSE(LevelData::SelectColor(teal));
+  EXPECT_EQ(LevelData::GetSelectedColor(), 0xFFFFFFFFu);
+}
+
+TEST(LevelDataHelpers, SharedSixteenBitValues) {
+  const u16 sets[][4] = {{1, 2, 3, 4}, {0xFFFF, 0, 0x8000, 0x7FFF}, {0, 0, 0, 0}};
+  for (const auto& set : sets) {
+    LevelData::SetShared16(set[0], set[1], set[2], set[3]);
+    // Each value in its own place, none left from the previous set.
+    u16 got[4] = {0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA};
+    LevelData::GetShared16(got);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(got[i], set[i]) << i;
+  }
+}
+
+TEST(LevelDataHelpers, SmallSetters) {
+  LevelData level;
+  EXPECT_TRUE(level.GetValueName().IsEmpty());
+  EXPECT_EQ(level.GetNamedValue(), 0.0f);
+  EXPECT_EQ(level.GetPair16First(), 0);
+  EXPECT_EQ(level.GetPair16Second(), 0);
+
+  const struct {
+    const char* name;
+    f32 value;
+    u16 first, second;
+  } cases[] = {{"Wind", 0.25f, 7, 9}, {"", -3.5f, 0xFFFF, 0}, {"Rain", 1e6f, 0, 0x8001}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    level.SetNamedValue(Hash(c.name), c.value);
+    level.SetPair16(c.first, c.second);
+    EXPECT_STREQ(level.GetValueName().GetName(), c.name);
+    EXPECT_EQ(level.GetNamedValue(), c.value);
+    EXPECT_EQ(level.GetPair16First(), c.first);
+    EXPECT_EQ(level.GetPair16Second(), c.second);
+  }
+  // The fields belong to one level data.
+  LevelData other;
+  EXPECT_TRUE(other.GetValueName().IsEmpty());
+  EXPECT_EQ(other.GetPair16Second(), 0);
+}
+
+TEST(LevelDataHelpers, TemplateFlag200) {
+  scenetest::CurrentPool current;
+  const struct {
+    u16 flag0;
+    bool set;
+  } cases[] = {{0x200, true}, {0x201, true}, {0xFFFF, true}, {0x1, false}, {0x1FF, false}, {0xFDFF, false}, {0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flag0);
+    Actor actor(&current.pool);
+    NodeEvent* t = new NodeEvent();  // inline: the actor deletes it
+    t->flag0 = c.flag0;
+    actor.Init(t, nullptr, 0);
+    EXPECT_EQ(LevelData::TemplateHasFlag200(&actor), c.set);
+  }
+  Actor bare(&current.pool);
+  EXPECT_FALSE(LevelData::TemplateHasFlag200(&bare));
+  EXPECT_FALSE(LevelData::TemplateHasFlag200(nullptr));
+}
