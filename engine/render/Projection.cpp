@@ -73,6 +73,7 @@ void SetFarPlane(f32 farPlane) { Proj().farPlane = farPlane; }
 f32 GetFov() { return Proj().fov; }
 void SetFov(f32 halfFov) { Proj().fov = halfFov; }
 f32 GetFovDefault() { return Proj().fovDefault; }
+void SetFovDefault(f32 halfFov) { Proj().fovDefault = halfFov; }
 f32 GetAspect() { return Proj().aspect; }
 void SetAspect(f32 aspect) { Proj().aspect = aspect; }
 u32 GetOrtho3D() { return Proj().ortho3D; }

@@ -18,6 +18,7 @@ void SetFarPlane(f32 farPlane);
 f32 GetFov();
 void SetFov(f32 halfFov);
 f32 GetFovDefault();
+void SetFovDefault(f32 halfFov);
 // Screen height over width.
 f32 GetAspect();
 void SetAspect(f32 aspect);

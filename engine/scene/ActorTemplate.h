@@ -95,6 +95,10 @@ class NodeEvent {
 
   // The class's own keys; empty in this base.
   virtual void ReadClass(RDb& store, const char* section);
+  // The value a start door's template gives the game's byte (see
+  // GameInfo::CheckStartDoor); -1 for none, which every template gives until
+  // the Switch template holds one.
+  virtual s32 GetStartValue() const { return -1; }
 
   DBRecord* aiData = nullptr;  // owned copy of "AI_DATA_<id>", or null
   Hash bhv;

@@ -80,8 +80,8 @@ GameInfo::~GameInfo() {
   if (unloaded && current >= 0) Process_SetCurrentScreen(current);
   DB::Disconnect();
   GameString::Release();
-  DeleteAll(GetFontList());
-  DeleteAll(GetSceneList());
+  ClearFontList();
+  ClearSceneList();
   ColorResource::FreeAll();
   RSound::ReleaseAll();
   Input::Shutdown();
@@ -275,7 +275,7 @@ void GameInfo::UpdateCamera() {
     view.SetNearFar(lens.nearDist, lens.farDist);
     BlueRoses::SetFogEnd(lens.farDist);
     if (m_cameraMode == CAMERA_MODE_PLACE) {
-      BlueRoses::SetFov(lens.hFov);
+      SetRendererFov(lens.hFov);
       view.data.dolly = lens.dolly;
       const RTransform& rest = m_camera->GetRest();
       view.data.offsetX = rest.position.x;
@@ -314,3 +314,47 @@ void GameInfo::SetPlayerName(const char* name) {
   std::memset(m_playerName, 0, sizeof m_playerName);
   if (name) std::strncpy(m_playerName, name, PLAYER_NAME_SIZE - 1);
 }
+
+// Operations offered to the game.
+
+void GameInfo::SetRendererFov(f32 halfFov) {
+  BlueRoses::SetFov(halfFov);
+  BlueRoses::SetFovDefault(halfFov);
+}
+
+void GameInfo::SetViewFov(f32 fov) { BlueRoses::GetCamera().SetFov(fov); }
+
+void GameInfo::SetViewNearFar(f32 nearDist, f32 farDist) { BlueRoses::GetCamera().SetNearFar(nearDist, farDist); }
+
+void GameInfo::SetViewDolly(f32 dolly) { BlueRoses::GetCamera().data.dolly = dolly; }
+
+void GameInfo::SetViewOffset(f32 x, f32 y) {
+  ViewParams& data = BlueRoses::GetCamera().data;
+  data.offsetX = x;
+  data.offsetY = y;
+}
+
+void GameInfo::SetViewRotation(f32 x, f32 y, f32 z) {
+  ViewParams& data = BlueRoses::GetCamera().data;
+  data.rotX = x;
+  data.rotY = y;
+  data.rotZ = z;
+}
+
+void GameInfo::ClearActorFlags(Actor* actor, u32 mask) {
+  if (actor) actor->SetFlags(actor->GetFlags() & ~mask);
+}
+
+bool GameInfo::CheckStartDoor() {
+  NodePool* pool = Process_GetCurPool();
+  const Actor* door = pool ? pool->FindStartDoor() : nullptr;
+  const NodeEvent* t = door ? door->GetTemplate() : nullptr;
+  const s32 value = t ? t->GetStartValue() : -1;
+  if (value < 0 || value >= m_resetValue) return false;
+  m_resetValue = static_cast<u8>(value);
+  return true;
+}
+
+void GameInfo::ClearSceneList() { DeleteAll(GetSceneList()); }
+
+void GameInfo::ClearFontList() { DeleteAll(GetFontList()); }

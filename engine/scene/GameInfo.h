@@ -103,6 +103,31 @@ class GameInfo {
   // Up to 12 characters are kept.
   void SetPlayerName(const char* name);
   u8 GetResetValue() const { return m_resetValue; }
+  // The object's last byte, for the game; Init sets it to 0.
+  void SetByte(u8 value) { m_initByte = value; }
+  u8 GetByte() const { return m_initByte; }
+
+  // The renderer's field of view, current and default (half angle, radians):
+  // it holds across frames.
+  void SetRendererFov(f32 halfFov);
+  // Small setters of the camera view the level process draws with.
+  void SetViewFov(f32 fov);
+  void SetViewNearFar(f32 nearDist, f32 farDist);
+  void SetViewDolly(f32 dolly);
+  // The eye offset from the look-at point, in camera axes.
+  void SetViewOffset(f32 x, f32 y);
+  // The tilt on top of the view's rotation, radians.
+  void SetViewRotation(f32 x, f32 y, f32 z);
+  // Clears the bits of mask in the actor's flags; nothing for no actor.
+  void ClearActorFlags(Actor* actor, u32 mask);
+  // Lowers the value Reset kept to the one the start door's template gives,
+  // when the current pool has a start door whose template gives one below
+  // it; true when it was lowered.
+  bool CheckStartDoor();
+  // Delete every scene of the scene list and every font of the font list,
+  // whoever still holds them.
+  void ClearSceneList();
+  void ClearFontList();
 
  protected:
   // What UnloadLevel does, without the game's part: the current screen's

@@ -3,11 +3,15 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <ios>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/core/RFile.h"
+#include "engine/render/FontPrint.h"
+#include "engine/render/RScene.h"
 #include "engine/render/RenderCamera.h"
 #include "engine/render/View.h"
 #include "engine/scene/Actor.h"
@@ -19,6 +23,7 @@
 #include "engine/scene/ProcessManager.h"
 #include "tests/scene/GameInfoTestKit.h"
 #include "tests/scene/SceneTestKit.h"
+#include "tests/support/DataRootScope.h"
 #include "tests/support/Recorders.h"
 
 namespace {
@@ -66,17 +71,26 @@ class GameInfoCameras : public ::testing::Test {
     GameInfo_SetCameraLensHook(TestLens);
     view_ = BlueRoses::GetCamera();
     rendererFov_ = BlueRoses::GetFov();
+    rendererFovDefault_ = BlueRoses::GetFovDefault();
+    near_ = BlueRoses::GetNearPlane();
+    far_ = BlueRoses::GetFarPlane();
   }
   void TearDown() override {
     GameInfo_SetCameraLensHook(nullptr);
     BlueRoses::GetCamera() = view_;
     BlueRoses::SetFov(rendererFov_);
+    BlueRoses::SetFovDefault(rendererFovDefault_);
+    BlueRoses::SetNearPlane(near_);
+    BlueRoses::SetFarPlane(far_);
   }
 
   gametest::LevelRoot root_;
   scenetest::CurrentPool current_;
   View view_;
   f32 rendererFov_ = 0.0f;
+  f32 rendererFovDefault_ = 0.0f;
+  f32 near_ = 0.0f;
+  f32 far_ = 0.0f;
 };
 
 TEST_F(GameInfoCameras, RequestsAndTheirStep) {
@@ -113,6 +127,7 @@ TEST_F(GameInfoCameras, RequestsAndTheirStep) {
     view.data.dolly = 77.0f;
     view.data.pidQuat[0] = 0.5f;
     BlueRoses::SetFov(0.9f);
+    BlueRoses::SetFovDefault(0.9f);
 
     NodePool& pool = current_.pool;
     pool.Clear();
@@ -180,6 +195,9 @@ TEST_F(GameInfoCameras, RequestsAndTheirStep) {
       EXPECT_FLOAT_EQ(view.data.dolly, 77.0f);
       EXPECT_FLOAT_EQ(BlueRoses::GetFov(), 0.9f);
     }
+    // Placing sets the renderer's default field of view too, so the next
+    // frame (which starts from the default) keeps the camera's.
+    EXPECT_FLOAT_EQ(BlueRoses::GetFovDefault(), c.placed ? 0.6f : 0.9f);
     // A change shows the followed actor; no change leaves it hidden.
     const bool changed = c.pendingAfterRequest && expected;
     EXPECT_EQ((followed->GetFlags() & ACTOR_HIDDEN) == 0, changed);
@@ -454,6 +472,203 @@ TEST_F(GameInfoLevels, AVideoLevelStaysAtExitAndTheNextLoadFreesIt) {
   }
   LevelData::SetVideoPlayer(previous);
   g_videoLog = nullptr;
+}
+
+// ---- operations offered to the game ----------------------------------------
+
+// Each setter changes its own camera values and nothing else.
+TEST_F(GameInfoCameras, ViewSettersChangeOnlyTheirValues) {
+  struct SetterCase {
+    const char* name;
+    std::function<void(GameInfo&)> set;
+    std::function<void(ViewParams&)> expect;
+  };
+  const std::vector<SetterCase> cases = {
+      {"field of view", [](GameInfo& g) { g.SetViewFov(0.3f); }, [](ViewParams& p) { p.fov = 0.3f; }},
+      {"near and far", [](GameInfo& g) { g.SetViewNearFar(5.0f, 900.0f); },
+       [](ViewParams& p) {
+         p.nearDist = 5.0f;
+         p.farDist = 900.0f;
+       }},
+      {"dolly", [](GameInfo& g) { g.SetViewDolly(321.0f); }, [](ViewParams& p) { p.dolly = 321.0f; }},
+      {"offset", [](GameInfo& g) { g.SetViewOffset(-4.0f, 9.5f); },
+       [](ViewParams& p) {
+         p.offsetX = -4.0f;
+         p.offsetY = 9.5f;
+       }},
+      {"rotation", [](GameInfo& g) { g.SetViewRotation(0.1f, -0.2f, 0.3f); },
+       [](ViewParams& p) {
+         p.rotX = 0.1f;
+         p.rotY = -0.2f;
+         p.rotZ = 0.3f;
+       }},
+  };
+  GameInfo game;
+  for (const SetterCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    BlueRoses::GetCamera() = view_;
+    BlueRoses::SetFov(0.9f);
+    BlueRoses::SetFovDefault(0.8f);
+    const View before = BlueRoses::GetCamera();
+    ViewParams expected = before.data;
+    c.expect(expected);
+    c.set(game);
+    const View& after = BlueRoses::GetCamera();
+    EXPECT_EQ(0, std::memcmp(&after.data, &expected, sizeof expected));
+    EXPECT_EQ(0, std::memcmp(&after.savedata, &before.savedata, sizeof before.savedata));
+    EXPECT_EQ(0, std::memcmp(&after.backupdata, &before.backupdata, sizeof before.backupdata));
+    EXPECT_EQ(0, std::memcmp(&after.viewMatrix, &before.viewMatrix, sizeof before.viewMatrix));
+    // The renderer's field of view is not the view's.
+    EXPECT_FLOAT_EQ(BlueRoses::GetFov(), 0.9f);
+    EXPECT_FLOAT_EQ(BlueRoses::GetFovDefault(), 0.8f);
+  }
+  // Near and far reach the renderer's planes as well.
+  game.SetViewNearFar(7.0f, 1234.0f);
+  EXPECT_FLOAT_EQ(BlueRoses::GetNearPlane(), 7.0f);
+  EXPECT_FLOAT_EQ(BlueRoses::GetFarPlane(), 1234.0f);
+}
+
+TEST_F(GameInfoCameras, RendererFovSetsCurrentAndDefault) {
+  GameInfo game;
+  const ViewParams before = BlueRoses::GetCamera().data;
+  BlueRoses::SetFov(0.9f);
+  BlueRoses::SetFovDefault(0.8f);
+  game.SetRendererFov(0.45f);
+  EXPECT_FLOAT_EQ(BlueRoses::GetFov(), 0.45f);
+  EXPECT_FLOAT_EQ(BlueRoses::GetFovDefault(), 0.45f);
+  EXPECT_EQ(0, std::memcmp(&BlueRoses::GetCamera().data, &before, sizeof before));
+}
+
+// A template that gives a start value, of any class.
+template <u32 CLASS>
+class ValueTemplate final : public NodeClass<CLASS> {
+ public:
+  ValueTemplate(const char* behavior, s32 value) : value_(value) { this->bhv = Hash(behavior); }
+  s32 GetStartValue() const override { return value_; }
+
+ private:
+  s32 value_;
+};
+
+struct DoorSpec {
+  u32 classId;
+  const char* behavior;
+  s32 value;
+};
+
+NodeEvent* MakeValueTemplate(const DoorSpec& d) {
+  if (d.classId == CLASS_SWITCH) return new ValueTemplate<CLASS_SWITCH>(d.behavior, d.value);
+  return new ValueTemplate<CLASS_GENERIC>(d.behavior, d.value);
+}
+
+TEST_F(GameInfoCameras, StartDoorLowersTheGameValue) {
+  struct DoorCase {
+    const char* name;
+    std::vector<DoorSpec> actors;  // created in this order
+    u8 value;                      // kept by Reset
+    bool lowered;
+    u8 expect;
+  };
+  const std::vector<DoorCase> cases = {
+      {"no start door", {}, 150, false, 150},
+      {"a start door below lowers", {{CLASS_SWITCH, "DOOR_START", 90}}, 150, true, 90},
+      {"down to zero", {{CLASS_SWITCH, "DOOR_START", 0}}, 100, true, 0},
+      {"a start door above leaves it", {{CLASS_SWITCH, "DOOR_START", 200}}, 150, false, 150},
+      {"an equal value leaves it", {{CLASS_SWITCH, "DOOR_START", 100}}, 100, false, 100},
+      {"a template without a value leaves it", {{CLASS_SWITCH, "DOOR_START", -1}}, 150, false, 150},
+      {"the temporary start door comes first",
+       {{CLASS_SWITCH, "DOOR_START", 60}, {CLASS_SWITCH, "DOOR_START_TEMP", 120}}, 150, true, 120},
+      {"an end door is not a start door", {{CLASS_SWITCH, "DOOR_END", 10}}, 150, false, 150},
+      {"only a Switch is a door", {{CLASS_GENERIC, "DOOR_START", 10}}, 150, false, 150},
+  };
+  for (const DoorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    NodePool& pool = current_.pool;
+    pool.Clear();
+    GameInfo game;
+    game.Reset(c.value);
+    for (const DoorSpec& d : c.actors) ASSERT_NE(pool.CreateActor(MakeValueTemplate(d)), nullptr);
+    EXPECT_EQ(game.CheckStartDoor(), c.lowered);
+    EXPECT_EQ(game.GetResetValue(), c.expect);
+    // A second check finds nothing lower.
+    EXPECT_FALSE(game.CheckStartDoor());
+    EXPECT_EQ(game.GetResetValue(), c.expect);
+  }
+  current_.pool.Clear();
+}
+
+TEST(GameInfoObject, StartDoorWithoutAPoolChangesNothing) {
+  gametest::LevelRoot root;
+  NodePool* saved = NodePool::GetCurrent();
+  NodePool::SetCurrent(nullptr);
+  {
+    GameInfo game;
+    EXPECT_FALSE(game.CheckStartDoor());
+    EXPECT_EQ(game.GetResetValue(), 150);
+  }
+  NodePool::SetCurrent(saved);
+}
+
+TEST(GameInfoObject, ByteSetterAndInit) {
+  gametest::LevelRoot root;
+  GameInfo game;
+  game.SetByte(0xA5);
+  EXPECT_EQ(game.GetByte(), 0xA5);
+  // Reset leaves it; Init clears it.
+  game.Reset(100);
+  EXPECT_EQ(game.GetByte(), 0xA5);
+  game.Init(0, 0);
+  EXPECT_EQ(game.GetByte(), 0);
+}
+
+TEST(GameInfoObject, ClearActorFlagsClearsOnlyTheMask) {
+  struct FlagCase {
+    u32 flags, mask, expect;
+  };
+  const FlagCase cases[] = {
+      {0x0000F0F0u, 0x00008000u, 0x000070F0u},
+      {0x0000F0F0u, 0x0000000Fu, 0x0000F0F0u},  // bits not set stay clear
+      {0xFFFFFFFFu, 0x80000001u, 0x7FFFFFFEu},  // the top and bottom bits
+      {0x12345678u, 0u, 0x12345678u},
+      {0x12345678u, 0xFFFFFFFFu, 0u},
+  };
+  gametest::LevelRoot root;
+  scenetest::CurrentPool current;
+  GameInfo game;
+  Actor* actor = current.pool.CreateDefaultActor(CLASS_GENERIC);
+  ASSERT_NE(actor, nullptr);
+  for (const FlagCase& c : cases) {
+    actor->SetFlags(c.flags);
+    game.ClearActorFlags(actor, c.mask);
+    EXPECT_EQ(actor->GetFlags(), c.expect) << std::hex << c.flags << " & ~" << c.mask;
+  }
+  game.ClearActorFlags(nullptr, 0xFFFFFFFFu);  // no actor: nothing
+}
+
+TEST(GameInfoObject, ClearSceneAndFontListsEachDeleteTheirOwn) {
+  DataRootScope data(DataRootScope::Fixture("root"));
+  GameInfo game;
+  FontPrint* font = GetFontList().Get(Hash("f_Test"));
+  ASSERT_NE(font, nullptr);
+  ++font->refCount;  // held twice: the clear deletes it all the same
+  {
+    DataRootScope scenes(DataRootScope::Fixture("levelroot"));
+    ASSERT_TRUE(RFile::ChangeDir("/objects", false));
+    ASSERT_NE(GetScene(Hash("crate")), nullptr);
+    ASSERT_NE(GetScene(Hash("crate")), nullptr);  // a second reference
+  }
+  ASSERT_GT(GetSceneList().Count(), 0);
+
+  game.ClearSceneList();
+  EXPECT_EQ(GetSceneList().Count(), 0);
+  EXPECT_EQ(FindScene(Hash("crate")), nullptr);
+  EXPECT_EQ(GetFontList().Find("f_Test"), font);  // the fonts stay
+
+  game.ClearFontList();
+  EXPECT_EQ(GetFontList().Count(), 0);
+  EXPECT_EQ(GetFontList().Find("f_Test"), nullptr);
+  game.ClearFontList();  // an empty list: nothing
+  game.ClearSceneList();
 }
 
 }  // namespace
