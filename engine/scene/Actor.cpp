@@ -130,9 +130,9 @@ void Actor::InitFromTemplate(u32 id) {
   char name[32];
   for (s32 k = 0;; ++k) {
     std::snprintf(name, sizeof name, "MassCenter_%d", k);
-    MassCenter* body = MassCenter::Load(m_template->sections, name);
+    MassCenter* body = MassCenter::Load(m_template->sections, name, m_template->name.GetName());
     if (!body) break;
-    body->flags &= ~static_cast<u32>(MASSCENTER_ENABLED);
+    body->SetFlag(MC_ACTIVE, false);
     m_massCenters.Add(body);
   }
   if (Entity* entity = dynamic_cast<Entity*>(this)) {

@@ -133,6 +133,25 @@ class Actor {
   // freed by the actor base.
   void SetTimeline(REventTable* timeline) { m_timeline = timeline; }
   s32 GetMassCenterCount() const { return m_massCenters.Count(); }
+  // Physics bodies (ActorPhysics.cpp). The actor owns them.
+  MassCenter* GetMassCenter(s32 i) const { return i >= 0 && i < m_massCenters.Count() ? m_massCenters[i] : nullptr; }
+  s32 AddMassCenter(MassCenter* body);
+  // Deletes the body and takes it out of the list; false when not the actor's.
+  bool RemoveMassCenter(MassCenter* body);
+  void EnableMassCenters(bool on);
+  void SetMassCentersFlag(bool on);
+  // The body bound to a scene node index below the scene's node count.
+  MassCenter* FindMassCenter(s32 nodeIndex) const;
+  void FollowNodes();
+  // Binds, sizes and places each body and lists it in the physics world
+  // (active when asked); a body whose node index is outside the scene is
+  // removed and deleted. Returns the bodies listed; 0 without a world or when
+  // the first body is listed already.
+  s32 AttachMassCenters(bool active);
+  // The actor (of the current pool) whose node is pivot, or null.
+  static Actor* FromPivot(const RPivot* pivot);
+  // The actor whose body the given body touched in the last update, or null.
+  static Actor* GetHitActor(const MassCenter* body);
   f32 GetMaxRay() const { return m_maxRay; }
   const f32* GetBox() const { return m_box; }
   u8 GetTimelineState() const { return m_timelineState; }

@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/RFile.h"
+#include "engine/render/RMesh.h"
 #include "engine/render/RScene.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/ActorChannel.h"
@@ -456,4 +457,22 @@ void NodePool::SortUpdateList(u32 stamp) {
     node->actor = actors[static_cast<size_t>(i)];
     node->actor->m_updateNode = node;
   }
+}
+
+RMesh* NodePool::GetPhyMesh(const Actor* actor, s32 nodeId) {
+  RScene* scene = actor ? actor->GetScene() : nullptr;
+  if (!scene || !scene->meshes) return nullptr;
+  for (u32 i = 0; i < scene->meshCount; ++i) {
+    RMesh& mesh = scene->meshes[i];
+    if (!mesh.GetPhysicsPrimitive()) continue;
+    const RPivot* node = mesh.GetNode();
+    if (!node) {
+      if (nodeId >= 0)
+        LogWarning(LOG_LEVELS, "NodePool::GetPhyMesh: '%s' has no coord, re-export with Matrix active\n-",
+                   scene->name.GetName());
+      return &mesh;
+    }
+    if (nodeId < 0 || (scene->nodes && nodeId < scene->nodeCount && node == &scene->nodes[nodeId])) return &mesh;
+  }
+  return nullptr;
 }

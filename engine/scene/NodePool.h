@@ -29,6 +29,7 @@
 #include "engine/core/Types.h"
 
 class Actor;
+class RMesh;
 class NodeEvent;
 class RDb;
 
@@ -105,6 +106,11 @@ class NodePool {
 
   // "/objects", "/atom", "/menu" or the level's folder for layers.
   static const char* GetDirData(u32 classId);
+  // The collision mesh of the actor's scene for a node (-1: any): the mesh
+  // placed by that node whose first primitive has the physics bit, else a
+  // physics mesh without a node (logged when a node was asked); null when
+  // there is none.
+  static RMesh* GetPhyMesh(const Actor* actor, s32 nodeId);
 
  private:
   friend class Actor;

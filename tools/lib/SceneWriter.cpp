@@ -439,6 +439,130 @@ int FindBadSkinSlots(const SceneMeshDesc& m, u32 version, std::string& why) {
 
 }  // namespace
 
+const char* const kSceneCollisionPrefix = "collision_";
+
+std::vector<u8> SceneCollisionStream(const std::vector<f32>& positions, const std::vector<SceneCollisionFace>& faces,
+                                     std::string& error, u32 groupLimit) {
+  std::vector<u8> out;
+  if (groupLimit == 0 || groupLimit > 65535) groupLimit = 65535;
+  const size_t count = positions.size() / 3;
+  for (size_t i = 0; i < faces.size(); ++i) {
+    const SceneCollisionFace& f = faces[i];
+    const u16 idx[3] = {f.a, f.b, f.c};
+    f32 corner[3][3];
+    for (int k = 0; k < 3; ++k) {
+      if (idx[k] >= count) {
+        error = "face " + std::to_string(i) + " names vertex " + std::to_string(idx[k]) + " of " +
+                std::to_string(count);
+        return {};
+      }
+      for (int j = 0; j < 3; ++j) corner[k][j] = positions[static_cast<size_t>(idx[k]) * 3 + j];
+    }
+    const f32 e1[3] = {corner[1][0] - corner[0][0], corner[1][1] - corner[0][1], corner[1][2] - corner[0][2]};
+    const f32 e2[3] = {corner[2][0] - corner[0][0], corner[2][1] - corner[0][1], corner[2][2] - corner[0][2]};
+    f32 n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const f32 len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(len > 0.0f) || !std::isfinite(len)) {
+      error = "face " + std::to_string(i) + " has no area";
+      return {};
+    }
+    if (i % groupLimit == 0) {
+      const size_t left = faces.size() - i;
+      PutS16(out, static_cast<s32>(left < groupLimit ? left : groupLimit));
+      PutS16(out, 0);
+    }
+    PutS16(out, f.a);
+    PutS16(out, f.b);
+    PutS16(out, f.c);
+    PutS16(out, 0x3000);
+    for (int j = 0; j < 3; ++j) PutF32(out, n[j] / len);
+  }
+  PutS16(out, 0);
+  PutS16(out, 0);
+  return out;
+}
+
+bool SceneSetCollisionMesh(SceneMeshDesc& mesh, const std::vector<f32>& positions,
+                           const std::vector<SceneCollisionFace>& faces, std::string& error) {
+  if (positions.size() / 3 > 65535) {
+    error = "a collision mesh holds at most 65535 vertices";
+    return false;
+  }
+  if (faces.empty()) {
+    error = "a collision mesh without faces";
+    return false;
+  }
+  ScenePrimitiveDesc prim;
+  prim.type = SCENE_COLLISION_TYPE;
+  prim.stride = SCENE_COLLISION_FACE_BYTES;
+  prim.vertexCount = static_cast<u16>(faces.size() < 65535 ? faces.size() : 65535);
+  prim.vertexBytes = SceneCollisionStream(positions, faces, error);
+  if (prim.vertexBytes.empty()) return false;
+  mesh.positions = positions;
+  mesh.normals.clear();
+  mesh.primitives.assign(1, prim);
+  f32 lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+  for (size_t i = 0; i < positions.size(); ++i) {
+    const size_t j = i % 3;
+    if (i < 3 || positions[i] < lo[j]) lo[j] = i < 3 ? positions[i] : std::min(lo[j], positions[i]);
+    if (i < 3 || positions[i] > hi[j]) hi[j] = i < 3 ? positions[i] : std::max(hi[j], positions[i]);
+  }
+  for (int j = 0; j < 3; ++j) {
+    mesh.box[j] = lo[j];
+    mesh.box[3 + j] = hi[j] - lo[j];
+  }
+  return true;
+}
+
+bool SceneMeshToCollision(SceneMeshDesc& mesh, std::string& error) {
+  std::vector<f32> positions;
+  std::vector<SceneCollisionFace> faces;
+  std::map<std::array<f32, 3>, u16> seen;
+  for (const ScenePrimitiveDesc& p : mesh.primitives) {
+    const u32 format = GetDrawFormat(p.type & 63);
+    if (!(format & PRIM_FLOAT) || (format & (PRIM_INDEXED | PRIM_STRIP | PRIM_SHADOW | PRIM_PHYSICS | PRIM_LINES)) ||
+        p.stride < 12) {
+      error = "only float triangle lists become collision meshes (draw type " + std::to_string(p.type) + ")";
+      return false;
+    }
+    std::vector<u16> corners;
+    bool ok = true;
+    Primitive::WalkBlocks(p.vertexBytes.data(), static_cast<u32>(p.vertexBytes.size()), 0, p.stride,
+                          [&](const u8* items, u32 n) {
+                            for (u32 v = 0; v < n; ++v) {
+                              std::array<f32, 3> at;
+                              std::memcpy(at.data(), items + v * p.stride + p.stride - 12, 12);
+                              auto it = seen.find(at);
+                              if (it == seen.end()) {
+                                if (seen.size() >= 65535) {
+                                  ok = false;
+                                  return false;
+                                }
+                                it = seen.emplace(at, static_cast<u16>(seen.size())).first;
+                                positions.insert(positions.end(), at.begin(), at.end());
+                              }
+                              corners.push_back(it->second);
+                            }
+                            return true;
+                          });
+    if (!ok) {
+      error = "a collision mesh holds at most 65535 vertices";
+      return false;
+    }
+    for (size_t i = 0; i + 2 < corners.size(); i += 3) {
+      SceneCollisionFace f;
+      f.a = corners[i];
+      f.b = corners[i + 1];
+      f.c = corners[i + 2];
+      if (f.a == f.b || f.b == f.c || f.a == f.c) continue;
+      std::string why;
+      if (SceneCollisionStream(positions, {f}, why).empty()) continue;  // no area
+      faces.push_back(f);
+    }
+  }
+  return SceneSetCollisionMesh(mesh, positions, faces, error);
+}
+
 bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
   out = SceneDesc();
   std::istringstream in(text ? text : "");
@@ -471,6 +595,15 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
   std::map<std::array<int, 2>, int> morphLines;  // {mesh, chain element}
   std::vector<int> meshLines;
   std::vector<int> nodeLines;
+  // Collision meshes: built once the whole text is read.
+  struct CollisionBuild {
+    size_t mesh = 0;
+    int line = 0;
+    std::vector<f32> positions;
+    std::vector<SceneCollisionFace> faces;
+  };
+  std::vector<CollisionBuild> collisions;
+  bool inCollision = false;
   while (std::getline(in, line)) {
     ++lineNo;
     const size_t hash = line.find('#');
@@ -480,7 +613,10 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
     for (std::string s; words >> s;) w.push_back(s);
     if (w.empty()) continue;
     const std::string& k = w[0];
-    if (k == "material" || k == "node" || k == "mesh" || k == "morph" || k == "prim" || k == "bone") flush();
+    if (k == "material" || k == "node" || k == "mesh" || k == "morph" || k == "prim" || k == "bone" ||
+        k == "collision")
+      flush();
+    if (k != "cv" && k != "cf") inCollision = false;
     // Numbers after position i, count n.
     double v[12] = {0};
     size_t word[12] = {0};  // where each number stands in the line
@@ -734,11 +870,55 @@ bool ParseSceneText(const char* text, SceneDesc& out, std::string& error) {
         SceneAppendVertex(b.vertices, GetDrawFormat(prim->type & 63), pos, tex, colour, normal);
         ++prim->vertexCount;
       }
+    } else if (k == "collision") {
+      material = nullptr;
+      bone = nullptr;
+      prim = nullptr;
+      mesh = chainHead = nullptr;
+      out.nodes.emplace_back();
+      nodeLines.push_back(lineNo);
+      if (w.size() == 3 && w[1] == "name")
+        out.nodes.back().name = w[2];
+      else if (w.size() != 1)
+        return fail("collision [name S] expected");
+      out.meshes.emplace_back();
+      meshLines.push_back(lineNo);
+      out.meshes.back().node = static_cast<u32>(out.nodes.size() - 1);
+      collisions.emplace_back();
+      collisions.back().mesh = out.meshes.size() - 1;
+      collisions.back().line = lineNo;
+      inCollision = true;
+    } else if (k == "cv") {
+      if (!inCollision) return fail("cv outside a collision mesh");
+      if (!nums(1, 3) || w.size() != 4) return fail("cv X Y Z expected");
+      for (int j = 0; j < 3; ++j) collisions.back().positions.push_back(static_cast<f32>(v[j]));
+    } else if (k == "cf") {
+      if (!inCollision) return fail("cf outside a collision mesh");
+      if (!nums(1, 3) || w.size() != 4) return fail("cf A B C expected");
+      const double have = static_cast<double>(collisions.back().positions.size() / 3);
+      for (size_t j = 0; j < 3; ++j)
+        if (!(v[j] >= 0 && v[j] < have && v[j] == std::floor(v[j]))) return range("face index", j);
+      SceneCollisionFace f;
+      f.a = static_cast<u16>(uv(0));
+      f.b = static_cast<u16>(uv(1));
+      f.c = static_cast<u16>(uv(2));
+      collisions.back().faces.push_back(f);
     } else {
       return fail("unknown statement " + k);
     }
   }
   flush();
+  for (CollisionBuild& c : collisions) {
+    std::string why;
+    if (out.version < 5 || out.negativeMeshCount) {
+      lineNo = c.line;
+      return fail("collision meshes need version 5 or later");
+    }
+    if (!SceneSetCollisionMesh(out.meshes[c.mesh], c.positions, c.faces, why)) {
+      lineNo = c.line;
+      return fail(why);
+    }
+  }
   // Materials and slots are checked once the whole scene is known (the
   // version, the materials, the buffer and the bones may follow the
   // primitives), on the records the writer writes.

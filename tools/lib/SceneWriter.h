@@ -118,6 +118,34 @@ std::vector<u8> SceneVertexBlock(const void* vertices, u16 count, u16 stride);
 void SceneAppendVertex(std::vector<u8>& out, u32 format, const f32 position[3], const f32 uv[2], u32 colour,
                        const f32 normal[3]);
 
+// Collision meshes. A collision mesh is a mesh whose shared positions are
+// its vertices and whose one primitive is a physics primitive (draw type 17,
+// never drawn), placed by a node of its own (the reader marks that node as a
+// physics node). The primitive's data is the face stream:
+//   groups {u16 n; u16 0; n faces}, each of at most 65535 faces, ended by a
+//   zero group count (u16 0, u16 0);
+//   a face is 20 bytes: vertex indices a, b, c (u16 each), the surface word
+//   (u16, 0x3000), the face normal normalise((B - A) x (C - A)) as three f32.
+struct SceneCollisionFace {
+  u16 a = 0, b = 0, c = 0;
+};
+enum : u32 { SCENE_COLLISION_TYPE = 17, SCENE_COLLISION_FACE_BYTES = 20 };
+// The face stream of faces over positions (3 floats each), groups of at
+// most groupLimit faces. Faces naming a position past the end or of zero
+// area are refused: empty result and the reason in error.
+std::vector<u8> SceneCollisionStream(const std::vector<f32>& positions, const std::vector<SceneCollisionFace>& faces,
+                                     std::string& error, u32 groupLimit = 65535);
+// Makes mesh the collision mesh of positions and faces (positions, box and
+// the one physics primitive); false with the reason in error.
+bool SceneSetCollisionMesh(SceneMeshDesc& mesh, const std::vector<f32>& positions,
+                           const std::vector<SceneCollisionFace>& faces, std::string& error);
+// Turns a drawn mesh of float-position triangle lists (as the OBJ reader
+// makes them) into a collision mesh: equal positions are shared, triangles
+// of zero area left out. False with the reason in error.
+bool SceneMeshToCollision(SceneMeshDesc& mesh, std::string& error);
+// OBJ groups whose name begins with this prefix become collision meshes.
+extern const char* const kSceneCollisionPrefix;
+
 // Reads a scene description text (the scenec format, one statement a line,
 // '#' starts a comment):
 //   version N | nosignature | content N | trailer N | meshcount N | nodecount N | materialcount N
@@ -134,6 +162,9 @@ void SceneAppendVertex(std::vector<u8>& out, u32 format, const f32 position[3], 
 //   index I...          per-vertex skin slots (or raw index data for version 14)
 //   raw BYTE...         raw vertex data instead of v lines
 //   centre X Y Z
+//   collision [name S]  a collision mesh on a node of its own, then:
+//   cv X Y Z            one of its vertices
+//   cf A B C            one of its faces (vertex indices given before it)
 // Numbers may be decimal or 0x hexadecimal. False with "line N: reason" in
 // error for a bad line.
 bool ParseSceneText(const char* text, SceneDesc& out, std::string& error);

@@ -1,7 +1,9 @@
 // scenec: writes a scene file (".r") of any format version from a readable
 // scene description (see ParseSceneText for the statements) or from
 // Wavefront OBJ geometry with its MTL materials (an input ending in ".obj",
-// see ObjInput.h).
+// see ObjInput.h). OBJ groups whose name begins with "collision_" become
+// collision meshes (SceneMeshToCollision), as the "collision" statement of
+// a description makes them.
 //
 //   scenec [-o out.r] [--version N] input.txt|input.obj
 //
@@ -86,6 +88,17 @@ int main(int argc, char** argv) {
     if (!ReadObjScene(input, version >= 0 ? static_cast<u32>(version) : SCENE_VERSION_LATEST, scene, error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
+    }
+    // Groups named with the collision prefix become collision meshes.
+    const std::string prefix = kSceneCollisionPrefix;
+    for (SceneMeshDesc& mesh : scene.meshes) {
+      if (mesh.node >= scene.nodes.size() || scene.nodes[mesh.node].name.compare(0, prefix.size(), prefix) != 0)
+        continue;
+      if (!SceneMeshToCollision(mesh, error)) {
+        std::fprintf(stderr, "%s: group %s: %s\n", input.c_str(), scene.nodes[mesh.node].name.c_str(),
+                     error.c_str());
+        return 1;
+      }
     }
   } else {
     std::string text, why;
