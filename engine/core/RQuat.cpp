@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Assert.h"
+#include "engine/core/RTimer.h"
 
 namespace {
 RQuat AxisRotation(int axis, f32 angle) {
@@ -187,4 +188,26 @@ RQuatPacked RQuat::Pack(const RQuat& q) {
   p.b = (s16)(u16)(u32)PackComponent(n.y);
   p.c = (s16)(u16)(u32)PackComponent(n.z);
   return p;
+}
+
+RQuat RQuat::ApproachLimited(const RQuat& from, const RQuat& to, f32 rate, f32 dt) {
+  if (!(dt > 0.0f)) return from;
+  const f32 maxStep = dt * 2.0943952f;  // 120 degrees per second
+  const f32 d = from.Dot(to);
+  RQuat move;
+  if (d >= 0.0f) {
+    move.Set((to.x - from.x) * rate, (to.y - from.y) * rate, (to.z - from.z) * rate, (to.w - from.w) * rate);
+    const f32 angle = std::acos(d > 1.0f ? 1.0f : d);
+    if (angle > maxStep) move.ScaleBy(maxStep / angle);
+  } else {
+    move.Set((from.x + to.x) * -rate, (from.y + to.y) * -rate, (from.z + to.z) * -rate, (from.w + to.w) * -rate);
+  }
+  RQuat out = from;
+  AddScaled(out, move, dt);
+  if (out.NormSq() > 0.0f) out.Normalize();
+  return out;
+}
+
+RQuat RQuat::ApproachLimited(const RQuat& from, const RQuat& to, f32 rate) {
+  return ApproachLimited(from, to, rate, RTimer::frameTime);
 }

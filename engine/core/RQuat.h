@@ -82,6 +82,13 @@ struct RQuat {
   static void Lerp(RQuat& out, const RQuat& a, const RQuat& b, f32 t);
   // Spherical blend the short way; linear near the ends.
   static void Slerp(RQuat& out, const RQuat& a, const RQuat& b, f32 t);
+  // One step of from toward to at the given rate over dt seconds, turning
+  // at most 120 degrees per second while the two lie on the same side
+  // (dot >= 0); on opposite sides the step heads for -to, unlimited. The
+  // result is normalised; dt <= 0 gives from. The frame form takes dt from
+  // the frame time.
+  static RQuat ApproachLimited(const RQuat& from, const RQuat& to, f32 rate, f32 dt);
+  static RQuat ApproachLimited(const RQuat& from, const RQuat& to, f32 rate);
 
   RQuat& Unpack(const RQuatPacked& packed);
   static RQuatPacked Pack(const RQuat& q);

@@ -40,6 +40,7 @@ void CollisionPoint::SetMirror(const CollisionPoint& c, MassCenter* first) {
 }
 
 MassCenter::MassCenter() {
+  m_aim.Identity();
   m_type = MC_TYPE_PLAIN;
   m_coordIndex = -1;
   m_owner = nullptr;

@@ -199,6 +199,10 @@ class MassCenter {
   const Rotmatrix& GetRotation() const { return m_rotation; }
   const RQuat& GetQuat() const { return m_quat; }
   void SetRotation(const Rotmatrix& r);
+  // The turn an owner keeps for the scene node the body is bound to (a
+  // bone aimed at a point); identity until set. Not the body's pose.
+  const RQuat& GetAimRotation() const { return m_aim; }
+  void SetAimRotation(const RQuat& q) { m_aim = q; }
   const RVector& GetVelocity() const { return m_velocity; }
   const RVector& GetAngularVelocity() const { return m_angularVelocity; }
   const RVector& GetMomentum() const { return m_momentum; }
@@ -285,4 +289,5 @@ class MassCenter {
   RVector m_momentum, m_velocity, m_angMomentum, m_angularVelocity;
   CollisionPoint m_bodyContact;
   CollisionPoint m_contacts[5];
+  RQuat m_aim;
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "engine/core/RFile.h"
 #include "engine/core/RTimer.h"
@@ -402,4 +403,21 @@ bool Actor::IsHelper(const Actor* a) {
   if (a->m_classId == CLASS_SWITCH) return true;
   if (!a->m_scene) return (a->m_transform.flags & PIVOT_SCREEN) == 0;
   return std::strncmp(a->m_scene->name.GetName(), "hlp_", 4) == 0;
+}
+
+void Actor::InitParts(s32 n) {
+  m_parts.Reset();
+  for (s32 i = 0; i < n; ++i) m_parts.Add(nullptr);
+}
+
+void Actor::SetPart(s32 i, void* part) {
+  R_GUARD_MSG(i >= 0 && i < m_parts.Count(), "id<parts.Count()");
+  m_parts[i] = part;
+}
+
+s32 Actor::HitTest(const s32 pixel[2], f32* distance) const {
+  // The menu class picks through its own items once it exists; until then
+  // only entities answer.
+  if (m_classId == CLASS_ENTITY) return static_cast<const Entity*>(this)->HitTest(pixel, distance);
+  return 0;
 }

@@ -152,6 +152,13 @@ class Actor {
   static Actor* FromPivot(const RPivot* pivot);
   // The actor whose body the given body touched in the last update, or null.
   static Actor* GetHitActor(const MassCenter* body);
+  // Part slots (meshes a class draws in place of its scene): n null slots.
+  void InitParts(s32 n);
+  void SetPart(s32 i, void* part);
+  void* GetPart(s32 i) const { return i >= 0 && i < m_parts.Count() ? m_parts[i] : nullptr; }
+  s32 GetPartCount() const { return m_parts.Count(); }
+  // Class 0 answers through the entity; the other classes have no pick (0).
+  s32 HitTest(const s32 pixel[2], f32* distance) const;
   f32 GetMaxRay() const { return m_maxRay; }
   const f32* GetBox() const { return m_box; }
   u8 GetTimelineState() const { return m_timelineState; }

@@ -7,11 +7,14 @@
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
+#include "engine/core/RQuat.h"
 #include "engine/core/RTimer.h"
+#include "engine/physics/MassCenter.h"
 #include "engine/render/Projection.h"
 #include "engine/render/RMesh.h"
 #include "engine/render/RScene.h"
 #include "engine/render/RenderCamera.h"
+#include "engine/render/ScreenMapping.h"
 #include "engine/render/View.h"
 #include "engine/scene/ActorClasses.h"
 #include "engine/scene/NodePool.h"
@@ -470,4 +473,92 @@ void Entity::OnCollide(Actor* other) {
   // Only a car takes damage; anything else that touches the entity is
   // ignored.
   if (other && other->GetClassId() == CLASS_CAR) g_carDamage(other, 1.0f);
+}
+
+s32 Entity::HitTest(const s32 pixel[2], f32* distance) const {
+  const RScene* scene = GetScene();
+  if (!scene || !pixel) return 0;
+  f32 local = FLT_MAX;
+  f32* d = distance ? distance : &local;
+  // A scene hung on the actor's node is placed by its own nodes; otherwise
+  // the actor's node places it.
+  const RPivot* parent = (GetFlags() & ACTOR_SCENE_ON_NODE) ? nullptr : &GetTransform();
+  const s32 parts = GetPartCount();
+  if (parts > 0) {
+    for (s32 i = 0; i < parts; ++i) {
+      const RMesh* part = static_cast<const RMesh*>(GetPart(i));
+      if (part && part->PickScreen(pixel, d, nullptr, parent, nullptr)) return 1;
+    }
+    return 0;
+  }
+  for (u16 i = 0; i < scene->meshCount; ++i)
+    if (scene->meshes[i].PickScreen(pixel, d, nullptr, parent, nullptr)) return 1;
+  return 0;
+}
+
+void Entity::PlaceMassCenters(const RVector* target) {
+  RPivot& node = GetTransform();
+  node.flags &= static_cast<u16>(~PIVOT_UPDATED);
+  node.UpdateWorld();
+  RScene* scene = GetScene();
+  if (scene) {
+    scene->ClearNodeFlag(PIVOT_WORLD_VALID);
+    scene->UpdateNodes();
+  }
+  RQuat identity;
+  identity.Identity();
+  for (s32 i = 0; i < GetMassCenterCount(); ++i) {
+    MassCenter* body = GetMassCenter(i);
+    body->SetFlag(0x1, false);
+    const s32 index = body->GetCoordIndex();
+    if (index < 0 || !scene || index >= scene->nodeCount) continue;  // not on a bone
+    RPivot* n = &scene->nodes[index];
+    const RPivot* p = n->parent ? n->parent : n;
+    RQuat aim;
+    if (target) {
+      RVector toTarget;
+      toTarget.Set(target->x - n->world.t[0], target->y - n->world.t[1], target->z - n->world.t[2]);
+      RVector dir;
+      MulVectorColumnRotmatrix(&dir, &toTarget, &p->world);
+      Rotmatrix look;
+      look.SetLookDir(dir);
+      aim.SetRotmatrix(look);
+      aim.Normalize();
+    } else {
+      aim = identity;
+    }
+    f32 k[4];
+    body->GetCoefficients(k);
+    RQuat::Slerp(aim, identity, aim, k[1]);
+    const RQuat turn = RQuat::ApproachLimited(body->GetAimRotation(), aim, 4.0f);
+    body->SetAimRotation(turn);
+    // The turn applies on the node's own placement each time, never on the
+    // turn of an earlier frame.
+    Rotmatrix r;
+    turn.ToRotmatrix(r);
+    n->GetLocalRotation(n->localRotation);
+    MulRotmatrix(&n->localRotation, &n->localRotation, &r);
+    n->flags |= PIVOT_LOCAL_VALID;
+    if (n->parent) {
+      static_cast<Rotmatrix&>(n->world) = n->localRotation;
+      n->world.t[0] = n->transform.position.x;
+      n->world.t[1] = n->transform.position.y;
+      n->world.t[2] = n->transform.position.z;
+      MulMatrix(&n->world, &n->world, &n->parent->world);
+      n->flags |= PIVOT_WORLD_VALID;
+    }
+  }
+}
+
+void Entity::AimAtScreenPoint(const s32 pixel[2], f32 depthOffset) {
+  if (!pixel) return;
+  const RMatrix& cam = BlueRoses::GetCamera().cameraMatrix;
+  const f32 depth = RMatrix::GetLocalZ(&cam, GetTransform().world.t) + depthOffset;
+  f32 view[3];
+  BlueRoses::ScreenToView(view, pixel, depth);
+  RVector v;
+  v.Set(view[0], view[1], view[2]);
+  RVector target;
+  MulVectorMatrix(&target, &v, &cam);
+  PlaceMassCenters(&target);
 }

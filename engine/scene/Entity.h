@@ -19,6 +19,7 @@
 
 #include "engine/core/Hash.h"
 #include "engine/core/RMultithreading.h"
+#include "engine/core/RVector.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/ActorTemplate.h"
 
@@ -109,6 +110,17 @@ class Entity : public Actor {
   s32 IsAnimLooped() const;
   s32 IsAnimPlaying() const;
   s32 IsAnimChanging() const;
+
+  // 1 when a mesh of the scene lies under the centred screen pixel; distance
+  // (may be null) is in/out, the nearest hit so far. 0 without a scene.
+  s32 HitTest(const s32 pixel[2], f32* distance) const;
+  // Turns the bones that carry the actor's mass centres toward target (world
+  // space), or back to rest without one, each by its body's "kSpring" share
+  // and at most 120 degrees per second of the frame time.
+  void PlaceMassCenters(const RVector* target);
+  // PlaceMassCenters toward the world point under the centred screen pixel
+  // at the actor's view depth plus depthOffset.
+  void AimAtScreenPoint(const s32 pixel[2], f32 depthOffset);
   bool IsAsync() const;
 
   s32 GetTableCount() const { return static_cast<s32>(m_tables.size()); }

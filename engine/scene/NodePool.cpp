@@ -12,6 +12,7 @@
 #include "engine/scene/Actor.h"
 #include "engine/scene/ActorChannel.h"
 #include "engine/scene/ActorClasses.h"
+#include "engine/scene/Entity.h"
 #include "engine/scene/Behavior.h"
 #include "engine/scene/ProcessManager.h"
 #include "engine/scene/REventTable.h"
@@ -203,6 +204,15 @@ s32 NodePool::Delete(Actor* actor) {
     RPivot* p = a->m_transform.parent;
     if (p && (p == &actor->m_transform || (id && p->user == id))) a->LinkToNode(nullptr);
     if (a->m_timeline) a->m_timeline->DropActor(actor);
+    // An entity holds a table per animation besides the current one: none
+    // of them may keep the deleted actor either.
+    if (a->m_classId == CLASS_ENTITY) {
+      const Entity* e = static_cast<const Entity*>(a);
+      for (s32 i = 0; i < e->GetTableCount(); ++i) {
+        REventTable* t = e->GetTable(i);
+        if (t && t != a->m_timeline) t->DropActor(actor);
+      }
+    }
   }
   RemoveFromUpdate(actor);
   m_ids.FreeID(id);

@@ -4,6 +4,7 @@
 
 #include "engine/core/RMatrix.h"
 #include "engine/core/RQuat.h"
+#include "engine/core/RTimer.h"
 #include "tests/support/Recorders.h"
 
 namespace {
@@ -256,4 +257,53 @@ TEST(RQuat, PackAndUnpack) {
   RQuatPacked bad{0x7FFE, 0x7FFF, 0x7FFF};
   back.Unpack(bad);
   EXPECT_EQ(back.w, 0.0f);
+}
+
+// One frame of a limited approach from the identity about z. A turn within
+// the frame's 120-degrees-per-second budget moves by rate x dt of the gap;
+// a wider one is cut to the budget; a target on the far side (dot < 0) is
+// met from its negation, uncut; no time, no move.
+TEST(RQuatApproachLimited, StepsByRateAndCapsTheTurnPerFrame) {
+  struct Case {
+    const char* what;
+    f32 halfAngle;  // of the target about z
+    bool negated;   // target given as -q
+    f32 dt;
+    f32 z, w;       // expected result
+  };
+  const Case cases[] = {
+      {"no time", 0.5f, false, 0.0f, 0.0f, 1.0f},
+      {"negative time", 0.5f, false, -0.1f, 0.0f, 1.0f},
+      {"small angle, unscaled", 0.01f, false, 1.0f / 60.0f, 0.0006667f, 0.9999998f},
+      {"angle above the step, cut to it", 0.5f, false, 1.0f / 60.0f, 0.0022326f, 0.9999975f},
+      {"opposite side, toward -to", 0.1f, true, 1.0f / 60.0f, 0.0066576f, 0.9999778f},
+  };
+  const RQuat from = Q(0.0f, 0.0f, 0.0f, 1.0f);
+  for (const Case& c : cases) {
+    const f32 s = c.negated ? -1.0f : 1.0f;
+    const RQuat to = Q(0.0f, 0.0f, s * std::sin(c.halfAngle), s * std::cos(c.halfAngle));
+    const RQuat r = RQuat::ApproachLimited(from, to, 4.0f, c.dt);
+    EXPECT_NEAR(r.x, 0.0f, 1e-6f) << c.what;
+    EXPECT_NEAR(r.y, 0.0f, 1e-6f) << c.what;
+    EXPECT_NEAR(r.z, c.z, 1e-6f) << c.what;
+    EXPECT_NEAR(r.w, c.w, 1e-6f) << c.what;
+    EXPECT_NEAR(r.NormSq(), 1.0f, 1e-5f) << c.what;
+  }
+}
+
+TEST(RQuatApproachLimited, FrameFormTakesTheFrameTime) {
+  const f32 saved = RTimer::frameTime;
+  const RQuat from = Q(0.0f, 0.0f, 0.0f, 1.0f);
+  const RQuat to = Q(0.0f, std::sin(0.4f), 0.0f, std::cos(0.4f));
+  for (f32 dt : {0.0f, 1.0f / 60.0f, 0.1f}) {
+    RTimer::frameTime = dt;
+    const RQuat a = RQuat::ApproachLimited(from, to, 4.0f);
+    const RQuat b = RQuat::ApproachLimited(from, to, 4.0f, dt);
+    ExpectQuatEq(a, b);
+  }
+  RTimer::frameTime = saved;
+  // Repeated frames converge on the target and stay there.
+  RQuat q = from;
+  for (int i = 0; i < 600; ++i) q = RQuat::ApproachLimited(q, to, 4.0f, 1.0f / 60.0f);
+  EXPECT_NEAR(q.Dot(to), 1.0f, 1e-5f);
 }

@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/RMatrix.h"
 #include "engine/core/RTimer.h"
+#include "engine/physics/MassCenter.h"
 #include "engine/render/BlueRoses.h"
 #include "engine/render/Projection.h"
 #include "engine/render/RScene.h"
+#include "engine/render/ScreenMapping.h"
 #include "engine/render/View.h"
 #include "engine/scene/Entity.h"
 #include "engine/scene/NodePool.h"
@@ -154,6 +157,121 @@ TEST_F(EntityFrameTest, PositionKeysAndNodeRotationPlaceTheQuad) {
   delete table->next;
   table->next = nullptr;
   AnimList_Release(Hash::Compute("turn"));
+}
+
+// The renderer holds the given camera for the scope.
+class CameraScope {
+ public:
+  explicit CameraScope(const View& v) : saved_(BlueRoses::GetCamera()) { BlueRoses::GetCamera() = v; }
+  ~CameraScope() { BlueRoses::GetCamera() = saved_; }
+  CameraScope(const CameraScope&) = delete;
+  CameraScope& operator=(const CameraScope&) = delete;
+
+ private:
+  View saved_;
+};
+
+// The centred screen pixel (x right, y up) of a world point through the
+// renderer camera, as the pick and aim read pixels.
+void CentredPixel(const f32 x, const f32 y, const f32 z, s32 out[2]) {
+  RVector w, v;
+  w.Set(x, y, z);
+  MulVectorMatrix(&v, &w, &BlueRoses::GetCamera().viewMatrix);
+  const f32 k = BlueRoses::GetProjectionScale() / v.z;
+  out[0] = static_cast<s32>(std::lround(v.x * k));
+  out[1] = static_cast<s32>(std::lround(v.y * k));
+}
+
+// Picking goes through the renderer camera and the actor's placement: the
+// quad (x 12 to 28 of the root) answers where it is drawn, and after the
+// actor moves it answers at its new place only. The actor base answers for
+// entities and no other class.
+TEST_F(EntityFrameTest, HitTestFindsTheQuadWhereTheActorPutsIt) {
+  Entity* e = MakeEntity(cp.pool, "quad");
+  ASSERT_NE(e, nullptr);
+  cp.pool.AddActivate(e);
+  cp.pool.Update();
+  view->Frame();
+  ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  f32 cx = 0, cy = 0;
+  ASSERT_TRUE(RedCentre(GlWindow::ReadBack(kSize, kSize), cx, cy)) << "nothing red drawn";
+  // The frame hands the renderer its camera only while it draws: game code
+  // picks with the camera the renderer holds, so hold the view's here.
+  CameraScope held(camera);
+
+  struct Case {
+    const char* what;
+    f32 actorX;     // actor position
+    f32 x, y;       // world point whose pixel is picked
+    s32 expected;
+  };
+  const Case cases[] = {
+      {"quad centre", 0.0f, 20.0f, 0.0f, 1},
+      {"actor origin, left of the quad", 0.0f, 0.0f, 0.0f, 0},
+      {"above the quad", 0.0f, 20.0f, 14.0f, 0},
+      {"moved: the quad now covers the origin", -20.0f, 0.0f, 0.0f, 1},
+      {"moved: its old place is empty", -20.0f, 20.0f, 0.0f, 0},
+  };
+  Actor generic(nullptr);
+  generic.Init(nullptr, nullptr, CLASS_GENERIC);
+  for (const Case& c : cases) {
+    e->GetTransform().SetPosition(c.actorX, 0.0f, 0.0f);
+    cp.pool.Update();
+    s32 pixel[2];
+    CentredPixel(c.x, c.y, 0.0f, pixel);
+    f32 distance = 1e30f;
+    EXPECT_EQ(e->HitTest(pixel, &distance), c.expected) << c.what;
+    if (c.expected) {
+      EXPECT_LT(distance, 1e30f) << c.what;  // the nearest hit came back
+    }
+    const Actor* base = e;
+    EXPECT_EQ(base->HitTest(pixel, nullptr), c.expected) << c.what;
+    EXPECT_EQ(generic.HitTest(pixel, nullptr), 0) << c.what;
+  }
+  // No scene, no hit.
+  Entity* bare = MakeEntity(cp.pool, "");
+  ASSERT_NE(bare, nullptr);
+  s32 centre[2] = {0, 0};
+  EXPECT_EQ(bare->HitTest(centre, nullptr), 0);
+}
+
+// Aiming at a screen point turns the bone that carries a mass centre toward
+// the point under that pixel at the actor's depth plus the offset.
+TEST_F(EntityFrameTest, AimAtScreenPointTurnsTheBoneTowardThePointUnderThePixel) {
+  struct Case {
+    f32 offset;
+  };
+  for (const Case c : {Case{0.0f}, Case{40.0f}}) {
+    Entity* e = MakeEntity(cp.pool, "quad");
+    ASSERT_NE(e, nullptr);
+    cp.pool.AddActivate(e);
+    cp.pool.Update();
+    view->Frame();
+    MassCenter* body = new MassCenter;
+    body->SetCoordIndex(0);
+    body->SetCoefficients(0.0f, 1.0f, 0.0f, 0.0f);
+    e->AddMassCenter(body);
+    CameraScope held(camera);
+    s32 pixel[2];
+    CentredPixel(30.0f, 10.0f, 0.0f, pixel);
+    scenetest::FrameTime ft(1.0f / 60.0f);
+    for (int i = 0; i < 600; ++i) e->AimAtScreenPoint(pixel, c.offset);
+    // The world point under the pixel at depth 120 + offset from the eye.
+    f32 view3[3];
+    BlueRoses::ScreenToView(view3, pixel, 120.0f + c.offset);
+    RVector v, target;
+    v.Set(view3[0], view3[1], view3[2]);
+    MulVectorMatrix(&target, &v, &BlueRoses::GetCamera().cameraMatrix);
+    EXPECT_NEAR(target.z, c.offset, 0.5f);
+    const RMatrix& w = e->GetScene()->nodes[0].world;
+    RVector dir, fwd;
+    dir.Set(target.x - w.t[0], target.y - w.t[1], target.z - w.t[2]);
+    const f32 dn = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+    fwd.Set(w.m[6], w.m[7], w.m[8]);
+    const f32 fn = std::sqrt(fwd.x * fwd.x + fwd.y * fwd.y + fwd.z * fwd.z);
+    EXPECT_GT((dir.x * fwd.x + dir.y * fwd.y + dir.z * fwd.z) / (dn * fn), 0.999f) << c.offset;
+    cp.pool.Delete(e);
+  }
 }
 
 }  // namespace

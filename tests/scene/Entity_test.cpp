@@ -3,6 +3,7 @@
 // deferred scene, helper scenes and collisions.
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Platform.h"
+#include "engine/core/RMatrix.h"
+#include "engine/physics/MassCenter.h"
 #include "engine/render/Projection.h"
 #include "engine/render/RScene.h"
 #include "engine/render/RenderCamera.h"
@@ -260,6 +263,109 @@ TEST_F(EntityTest, HelperScenesAreDroppedAndAPendingSceneLoadsOnDraw) {
   EXPECT_TRUE(late1->GetTemplate()->flag0 & TEMPLATE_DEFERRED_ASSETS);
   EXPECT_TRUE(late2->AreAssetsPending());
   EXPECT_EQ(late2->GetScene(), nullptr);
+}
+
+// A body bound to scene node index (or to none: -1) with the given spring.
+MassCenter* BoneBody(Entity* e, s16 index, f32 spring) {
+  MassCenter* body = new MassCenter;
+  body->SetCoordIndex(index);
+  body->SetCoefficients(0.0f, spring, 0.0f, 0.0f);
+  body->SetFlags(0x1);
+  e->AddMassCenter(body);
+  return body;
+}
+
+// Forward axis (row 2) of a world matrix, normalised.
+RVector Forward(const RMatrix& m) {
+  RVector f;
+  f.Set(m.m[6], m.m[7], m.m[8]);
+  const f32 n = std::sqrt(f.x * f.x + f.y * f.y + f.z * f.z);
+  f.Set(f.x / n, f.y / n, f.z / n);
+  return f;
+}
+
+f32 DotV(const RVector& a, const RVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// A bone with a parent turns toward the target through a turned actor
+// (so its parent's frame is not the world's), by the body's spring share:
+// all the way at 1, not at all at 0; without a target it returns to rest.
+// Each frame turns at most the limited step, so the turn takes many frames.
+TEST_F(EntityTest, MassCentresTurnTheirBonesTowardATargetBySpring) {
+  struct Case {
+    f32 spring;
+    bool reaches;  // the bone ends up looking at the target
+  };
+  for (const Case c : {Case{1.0f, true}, Case{0.0f, false}}) {
+    Entity* e = MakeEntity(cp_.pool, "biped");
+    ASSERT_NE(e, nullptr);
+    RScene* scene = e->GetScene();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->nodeCount, 2);
+    ASSERT_NE(scene->nodes[1].parent, nullptr);  // hung below the turned actor
+    e->GetTransform().SetPosition(5.0f, 0.0f, 0.0f);
+    e->GetTransform().SetRotZ(1.5707964f);
+    MassCenter* bone = BoneBody(e, 1, c.spring);
+    MassCenter* loose = BoneBody(e, -1, 1.0f);
+    MassCenter* outside = BoneBody(e, 9, 1.0f);
+    e->PlaceMassCenters(nullptr);
+    const RMatrix rest = scene->nodes[1].world;
+    EXPECT_FALSE(bone->TestFlag(0x1));
+    EXPECT_FALSE(loose->TestFlag(0x1));
+    EXPECT_FALSE(outside->TestFlag(0x1));
+
+    RVector target;
+    target.Set(20.0f, 25.0f, 10.0f);
+    e->PlaceMassCenters(&target);
+    const RQuat first = bone->GetAimRotation();
+    for (int i = 0; i < 600; ++i) e->PlaceMassCenters(&target);
+    const RMatrix& w = scene->nodes[1].world;
+    RVector toTarget;
+    toTarget.Set(target.x - w.t[0], target.y - w.t[1], target.z - w.t[2]);
+    const f32 n = std::sqrt(DotV(toTarget, toTarget));
+    toTarget.Set(toTarget.x / n, toTarget.y / n, toTarget.z / n);
+    if (c.reaches) {
+      EXPECT_GT(DotV(Forward(w), toTarget), 0.999f);
+      // The first frame only began the turn.
+      EXPECT_LT(std::fabs(first.Dot(bone->GetAimRotation())), 0.99f);
+    } else {
+      for (int k = 0; k < 9; ++k) EXPECT_NEAR(w.m[k], rest.m[k], 1e-5f) << k;
+    }
+    // The world position of the bone is left where its parent puts it.
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(w.t[k], rest.t[k], 1e-4f) << k;
+    // The unbound bodies leave their rotations alone.
+    EXPECT_EQ(loose->GetAimRotation().w, 1.0f);
+    EXPECT_EQ(outside->GetAimRotation().w, 1.0f);
+
+    for (int i = 0; i < 600; ++i) e->PlaceMassCenters(nullptr);
+    for (int k = 0; k < 9; ++k) EXPECT_NEAR(scene->nodes[1].world.m[k], rest.m[k], 1e-4f) << k;
+    cp_.pool.Delete(e);
+  }
+}
+
+// Deleting an actor clears it from every table of every entity, the tables
+// that are not current included: none keeps a pointer to it.
+TEST_F(EntityTest, DeletingAnActorClearsItFromEveryTableOfOtherEntities) {
+  Entity* e = Make("Biped3");
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->GetTableCount(), 3);
+  e->AttachAnim(0, 0.0f);
+  ASSERT_EQ(e->GetTimeline(), e->GetTable(0));
+  Entity* victim = MakeEntity(cp_.pool, "biped");
+  ASSERT_NE(victim, nullptr);
+  std::vector<REvent*> tracks;
+  for (s32 i = 0; i < 3; ++i) tracks.push_back(e->GetTable(i)->SetEvent(EvtPos, victim, true));
+  for (REvent* t : tracks) ASSERT_NE(t, nullptr);
+  cp_.pool.Delete(victim);
+  for (s32 i = 0; i < 3; ++i) {
+    EXPECT_EQ(e->GetTable(i)->FindEventOfTarget(victim), nullptr) << "table " << i;
+    EXPECT_EQ(tracks[static_cast<size_t>(i)]->target, nullptr) << "table " << i;
+  }
+  // The entity still runs every animation after the deletion.
+  for (s32 i : {2, 1, 0}) {
+    e->AttachAnim(i, 0.0f);
+    Frames(e, 3);
+    EXPECT_EQ(e->GetTimeline(), e->GetTable(i));
+  }
 }
 
 std::vector<std::pair<Actor*, f32>>* g_damage = nullptr;
