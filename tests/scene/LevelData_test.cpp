@@ -652,8 +652,10 @@ TEST_F(LevelDataTest, AbortAtEachStepOfTheSceneLoad) {
 
 TEST_F(LevelDataTest, DropToGround) {
   MeadowFiles("Meadow");
-  // Three crates sharing one scene (placed at the origin): one on the floor
-  // at the origin, one above it, one beyond the floor's edge.
+  // Three crates: one above the floor at the origin, one above that, one
+  // beyond the floor's edge. Each entity holds its own copy of the crate
+  // scene, whose roots hang below the entity's node; the level load places
+  // those nodes, so a crate's mesh stands where its entity stands.
   Level("Stack",
         "[LEVEL]\nname SceneName = Meadow\nint N_Entity = 3\n"
         "[Entity_0]\nid _id = 1\nname id = crate\n29 Pos = 0 100 0\n"
@@ -666,8 +668,11 @@ TEST_F(LevelDataTest, DropToGround) {
     f32 y;
   } cases[] = {
       {2, false, 1, 32.0f},   // onto the floor: the crate's box, 32 below its node, on it
-      {2, true, 1, 64.0f},    // onto the other crates' scene, whose top is at 32
+      // Onto crate 1, still at y 100: its mesh's top is at 132, not at the
+      // origin's 32.
+      {2, true, 1, 164.0f},
       {1, false, 1, 32.0f},
+      {1, true, 1, 32.0f},    // crate 2's mesh is above it: down to the floor
       {3, false, 0, 300.0f},  // nothing below
       {3, true, 0, 300.0f},
   };
