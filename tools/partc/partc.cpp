@@ -37,6 +37,7 @@
 #include "tools/lib/ObjInput.h"
 #include "tools/lib/PartitionWriter.h"
 #include "tools/lib/SceneWriter.h"
+#include "tools/lib/ToolInput.h"
 
 namespace {
 
@@ -45,13 +46,6 @@ int Usage() {
                "usage: partc [-o out.b] [--version N] [--leaf N] [--triangles N] [--octants SIZE]\n"
                "             [--override STATEMENT]... description.txt|model.obj\n");
   return 2;
-}
-
-bool IsObj(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string ext = path.substr(path.size() - 4);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".obj";
 }
 
 // Takes the override lines out of a description (left blank, so that line
@@ -129,11 +123,7 @@ int main(int argc, char** argv) {
   }
   if (input.empty()) return Usage();
   if (output.empty()) {
-    const size_t slash = input.find_last_of('/');
-    const size_t dot = input.find_last_of('.');
-    output = (dot == std::string::npos || (slash != std::string::npos && dot < slash) ? input
-                                                                                      : input.substr(0, dot)) +
-             ".b";
+    output = DefaultOutput(input, ".b");
   }
 
   SceneDesc scene;
@@ -144,9 +134,9 @@ int main(int argc, char** argv) {
       return 1;
     }
   } else {
-    std::string text;
-    if (ReadHostFile(input.c_str(), text) != 0) {
-      std::fprintf(stderr, "partc: cannot read '%s': %s\n", input.c_str(), std::strerror(errno ? errno : EIO));
+    std::string text, why;
+    if (!ReadText(input.c_str(), text, why)) {
+      std::fprintf(stderr, "partc: cannot read '%s': %s\n", input.c_str(), why.c_str());
       return 1;
     }
     std::vector<std::pair<int, std::string>> fromText;

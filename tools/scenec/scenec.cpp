@@ -24,27 +24,13 @@
 #include "engine/render/SceneFile.h"
 #include "tools/lib/SceneWriter.h"
 #include "tools/lib/ObjInput.h"
+#include "tools/lib/ToolInput.h"
 
 namespace {
 
 int Usage() {
   std::fprintf(stderr, "usage: scenec [-o out.r] [--version N] description.txt|model.obj\n");
   return 2;
-}
-
-// Reads an input; false with the reason in why.
-bool ReadText(const char* path, std::string& text, std::string& why) {
-  const int rc = ReadHostFile(path, text);
-  if (rc == -1) why = std::strerror(errno);
-  else if (rc != 0) why = "read error or a file of 4 GiB or more";
-  return rc == 0;
-}
-
-bool IsObj(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string ext = path.substr(path.size() - 4);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".obj";
 }
 
 }  // namespace
@@ -76,11 +62,7 @@ int main(int argc, char** argv) {
   }
   if (input.empty()) return Usage();
   if (output.empty()) {
-    const size_t slash = input.find_last_of('/');
-    const size_t dot = input.find_last_of('.');
-    output = (dot == std::string::npos || (slash != std::string::npos && dot < slash) ? input
-                                                                                      : input.substr(0, dot)) +
-             ".r";
+    output = DefaultOutput(input, ".r");
   }
   SceneDesc scene;
   std::string error;

@@ -57,6 +57,7 @@
 #include "engine/render/SceneFile.h"
 #include "tools/lib/ObjInput.h"
 #include "tools/lib/SceneWriter.h"
+#include "tools/lib/ToolInput.h"
 
 namespace {
 
@@ -458,13 +459,6 @@ bool Build(const Terrain& t, std::vector<u8>& out, std::string& error) {
   return true;
 }
 
-bool IsObj(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string ext = path.substr(path.size() - 4);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".obj";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -523,10 +517,7 @@ int main(int argc, char** argv) {
   if (input.empty() == !grid) return Usage();
   if (output.empty()) {
     if (grid) return Usage();
-    const size_t slash = input.find_last_of('/');
-    const size_t dot = input.find_last_of('.');
-    output = (dot == std::string::npos || (slash != std::string::npos && dot < slash) ? input : input.substr(0, dot)) +
-             ".rt";
+    output = DefaultOutput(input, ".rt");
   }
   Terrain terrain;
   std::string error;
@@ -539,9 +530,9 @@ int main(int argc, char** argv) {
       return 1;
     }
   } else {
-    std::string text;
-    if (ReadHostFile(input.c_str(), text) != 0) {
-      std::fprintf(stderr, "terrainc: cannot read '%s': %s\n", input.c_str(), std::strerror(errno));
+    std::string text, why;
+    if (!ReadText(input.c_str(), text, why)) {
+      std::fprintf(stderr, "terrainc: cannot read '%s': %s\n", input.c_str(), why.c_str());
       return 1;
     }
     if (!ReadTriangleList(text, static_cast<u32>(colour), static_cast<u32>(material), terrain, error)) {
