@@ -105,9 +105,8 @@ s32 ListCount(RDb& store, const char* level, const char* key, s32 count) {
   return count;
 }
 
-// The scene settings a level (or its first used level with a scene) gives.
-void ReadSceneSettings(RDb& store, const char* level, LevelSettings& s) {
-  TakeName(level, "SceneName", store.GetString("SceneName", "LEVEL", ""), s.SceneName);
+// The fog, colour and terrain-tone settings that go with a level's scene.
+void ReadSceneLook(RDb& store, LevelSettings& s) {
   s.FogColor = store.Get<u32, 10>("FogColor", "LEVEL", 0xFFFFFFFF);
   s.FogNear = store.Get<f32, 5>("FogNear", "LEVEL", 0.0f);
   s.FogFar = store.Get<f32, 5>("FogFar", "LEVEL", 768000.0f);
@@ -120,6 +119,12 @@ void ReadSceneSettings(RDb& store, const char* level, LevelSettings& s) {
   s.Terrain_Contrast = store.Get<s8, 11>("Terrain_Contrast", "LEVEL", 0);
   s.Terrain_Saturation = store.Get<s8, 11>("Terrain_Saturation", "LEVEL", 0);
   s.Hito = store.Get<s32, 13>("Hito", "LEVEL", 0);
+}
+
+// The scene settings a level (or its first used level with a scene) gives.
+void ReadSceneSettings(RDb& store, const char* level, LevelSettings& s) {
+  TakeName(level, "SceneName", store.GetString("SceneName", "LEVEL", ""), s.SceneName);
+  ReadSceneLook(store, s);
 }
 
 // The file name without folder and extension.
@@ -247,19 +252,8 @@ s32 LevelData::Load(const char* name) {
     m_music.push_back(music);  // a refused name stays empty, the others keep their index
   }
   s.Mus_decibel = store.Get<f32, 2>("Mus_decibel", "LEVEL", 1.0f);
-  s.FogColor = store.Get<u32, 10>("FogColor", "LEVEL", 0xFFFFFFFF);
-  s.FogNear = store.Get<f32, 5>("FogNear", "LEVEL", 0.0f);
-  s.FogFar = store.Get<f32, 5>("FogFar", "LEVEL", 768000.0f);
   s.FogBG = store.Get<f32, 2>("FogBG", "LEVEL", 0.5f);
-  s.FogDensity = store.Get<f32, 2>("FogDensity", "LEVEL", 0.35f);
-  s.FogEnabled = static_cast<u8>(store.Get<bool, 14>("FogEnabled", "LEVEL", 1));
-  s.AmbColor = store.Get<u32, 10>("AmbColor", "LEVEL", 0xFF000000);
-  s.DriftColor = store.Get<u32, 10>("DriftColor", "LEVEL", 0xFF000000);
-  s.Bloom = store.Get<f32, 2>("Bloom", "LEVEL", 0.0f);
-  s.Terrain_Brightness = store.Get<s8, 11>("Terrain_Brightness", "LEVEL", 0);
-  s.Terrain_Contrast = store.Get<s8, 11>("Terrain_Contrast", "LEVEL", 0);
-  s.Terrain_Saturation = store.Get<s8, 11>("Terrain_Saturation", "LEVEL", 0);
-  s.Hito = store.Get<s32, 13>("Hito", "LEVEL", 0);
+  ReadSceneLook(store, s);
   s.bhv = "";
   const char* bhv = store.GetString("bhv", "LEVEL", "");
   if (std::strlen(bhv) < 32)
