@@ -13,6 +13,24 @@ void Set(RVector& v, f32 x, f32 y, f32 z) { v.Set(x, y, z); }
 // Tolerance of the picks, in pixels.
 constexpr f32 kPickTolerance = 5.0f;
 
+// Samples the curve in chords of the (clamped) step from t = 0 until t
+// reaches 1 and hands each chord to visit; stops at the first chord for
+// which visit returns true and returns whether one did.
+template <class Visit>
+bool VisitChords(const RBezier& curve, f32 step, Visit visit) {
+  step = RBezier::ClampStep(step);
+  RVector q, p;
+  curve.GetPoint(0.0f, q);
+  f32 t = 0.0f;
+  do {
+    t += step;
+    curve.GetPoint(t, p);
+    if (visit(q, p)) return true;
+    q = p;
+  } while (t < 1.0f);
+  return false;
+}
+
 }  // namespace
 
 RBezier::RBezier() : vertices_(nullptr), length_(0.0f), invLength_(INFINITY) {
@@ -70,42 +88,26 @@ f32 RBezier::ClampStep(f32 step) {
 }
 
 void RBezier::DrawDebug(u32 colour, f32 step) const {
-  step = ClampStep(step);
-  RVector q, p;
-  GetPoint(0.0f, q);
-  f32 t = 0.0f;
-  do {
-    t += step;
-    GetPoint(t, p);
+  VisitChords(*this, step, [colour](const RVector& q, const RVector& p) {
     BlueRoses::AddLine(&q.x, &p.x, colour, 0, 1);
-    q = p;
-  } while (t < 1.0f);
+    return false;
+  });
 }
 
 s32 RBezier::Pick(const s32 screen[2], f32* depth, f32 step) const {
-  step = ClampStep(step);
-  RVector q, p;
-  GetPoint(0.0f, q);
-  f32 t = 0.0f;
-  do {
-    t += step;
-    GetPoint(t, p);
-    if (PickSegment(&q.x, &p.x, screen, depth, kPickTolerance)) return 1;
-    q = p;
-  } while (t < 1.0f);
-  return 0;
+  return VisitChords(*this, step,
+                     [&](const RVector& q, const RVector& p) {
+                       return PickSegment(&q.x, &p.x, screen, depth, kPickTolerance);
+                     })
+             ? 1
+             : 0;
 }
 
 s32 RBezier::PickPoint(const s32 screen[2], f32 out[3], f32 step) const {
-  step = ClampStep(step);
-  RVector q, p;
-  GetPoint(0.0f, q);
-  f32 t = 0.0f;
-  do {
-    t += step;
-    GetPoint(t, p);
-    if (PickSegmentPoint(&q.x, &p.x, screen, out, kPickTolerance)) return 1;
-    q = p;
-  } while (t < 1.0f);
-  return 0;
+  return VisitChords(*this, step,
+                     [&](const RVector& q, const RVector& p) {
+                       return PickSegmentPoint(&q.x, &p.x, screen, out, kPickTolerance);
+                     })
+             ? 1
+             : 0;
 }
