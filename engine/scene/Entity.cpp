@@ -29,6 +29,16 @@ EntityCarDamageHook g_carDamage = NoCarDamage;
 // stops it.
 s32 g_asyncEntities = 0;
 
+// The waiting request becomes the one to load (the caller holds the mutex).
+void TakePending(EntityThreadData& th) {
+  th.request = th.pending;
+  th.blend = th.pendingBlend;
+  th.index = th.pendingIndex;
+  th.flags = th.pendingFlags;
+  th.pending = nullptr;
+  th.blendingFlags = ENTITY_LOADING;
+}
+
 }  // namespace
 
 EntityCarDamageHook Entity_SetCarDamageHook(EntityCarDamageHook hook) {
@@ -239,12 +249,7 @@ u32 Entity::LoadAnimData(uintptr_t data) {
           e->MuteSound(c, false);
           break;
         }
-        th->request = th->pending;
-        th->blend = th->pendingBlend;
-        th->index = th->pendingIndex;
-        th->flags = th->pendingFlags;
-        th->pending = nullptr;
-        th->blendingFlags = ENTITY_LOADING;
+        TakePending(*th);
         continue;
       }
       if (e->GetPool()) table->PostLoad(e->GetPool());
@@ -258,12 +263,7 @@ u32 Entity::LoadAnimData(uintptr_t data) {
              static_cast<s32>(e->GetId()));
     RMutexLock hold(th->mutex);
     if (th->blendingFlags & ENTITY_PENDING) {
-      th->request = th->pending;
-      th->blend = th->pendingBlend;
-      th->index = th->pendingIndex;
-      th->flags = th->pendingFlags;
-      th->pending = nullptr;
-      th->blendingFlags = ENTITY_LOADING;
+      TakePending(*th);
       continue;
     }
     th->blendingFlags = 0;
@@ -396,12 +396,7 @@ void Entity::Update() {
           if (c && m_th.pending && c->name == m_th.pending->name) {
             f = 0;
           } else {
-            m_th.request = m_th.pending;
-            m_th.blend = m_th.pendingBlend;
-            m_th.index = m_th.pendingIndex;
-            m_th.flags = m_th.pendingFlags;
-            m_th.pending = nullptr;
-            f = ENTITY_LOADING;
+            TakePending(m_th);
             job = true;
           }
         }
@@ -423,12 +418,7 @@ void Entity::Update() {
         if (!m_tables.empty()) RemoveTable(0);
         if (f & ENTITY_PENDING) {
           MuteSound(GetTimeline(), true);
-          m_th.request = m_th.pending;
-          m_th.blend = m_th.pendingBlend;
-          m_th.index = m_th.pendingIndex;
-          m_th.flags = m_th.pendingFlags;
-          m_th.pending = nullptr;
-          f = ENTITY_LOADING;
+          TakePending(m_th);
           job = true;
         } else {
           f = 0;
