@@ -33,17 +33,6 @@
 
 namespace {
 
-// Records the music scale the level sets.
-class ScaleRecorder final : public ProcessMusicService {
- public:
-  void PlayMusic(const char*, f32) override {}
-  bool IsMusicPlaying(const char*) override { return false; }
-  s32 GetMusicVolume() override { return 127; }
-  void SetMusicVolume(s32) override {}
-  void SetMusicScale(f32 scale) override { scales.push_back(scale); }
-  std::vector<f32> scales;
-};
-
 // A level behaviour whose data object reads the level's "AI_DATA".
 struct LevelAi : BehaviorData {};
 const BehaviorTransition kStay[] = {{nullptr, -1.0f, -1}};
@@ -134,7 +123,7 @@ class LevelDataTest : public ::testing::Test {
   scenetest::CurrentPool pool_;
   TempDir dir_;
   DataRootScope root_{dir_.path};
-  ScaleRecorder music_;
+  scenetest::ScaleRecorder music_;
   ProcessMusicService* previousMusic_ = nullptr;
   u32 savedMode_ = 0;
 };

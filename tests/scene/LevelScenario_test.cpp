@@ -90,16 +90,6 @@ const BehaviorState kDropStates[] = {{AsHandler(&Drop::Fall), kFallen, 1, "AI_DR
                                      {nullptr, kStay, 1, "AI_DROP_REST"}};
 CBehavior* MakeDrop() { return new CBehavior(kDropStates, 2, new Drop); }
 
-class ScaleRecorder final : public ProcessMusicService {
- public:
-  void PlayMusic(const char*, f32) override {}
-  bool IsMusicPlaying(const char*) override { return false; }
-  s32 GetMusicVolume() override { return 127; }
-  void SetMusicVolume(s32) override {}
-  void SetMusicScale(f32 scale) override { scales.push_back(scale); }
-  std::vector<f32> scales;
-};
-
 class LevelScenario : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -143,7 +133,7 @@ class LevelScenario : public ::testing::Test {
   scenetest::FrameTime dt_{kDt};
   DataRootScope root_{DataRootScope::Fixture("levelroot")};
   World world_;
-  ScaleRecorder music_;
+  scenetest::ScaleRecorder music_;
   ProcessMusicService* previousMusic_ = nullptr;
   u32 savedMode_ = 0;
   const GenericProcessHooks* previousHooks_ = nullptr;

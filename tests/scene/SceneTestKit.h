@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the scene runtime's tests: stores compiled from source text,
-// a fixed frame time, a clean behaviour registry and a current pool.
+// a fixed frame time, a clean behaviour registry, a current pool and a
+// music service recording the music scale.
 #include <fstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/core/RTimer.h"
 #include "engine/scene/BehaviorRegistry.h"
 #include "engine/scene/NodePool.h"
+#include "engine/scene/ProcessManager.h"
 #include "tools/lib/RDbText.h"
 
 namespace scenetest {
@@ -64,6 +66,17 @@ class CurrentPool {
 
  private:
   NodePool* saved_;
+};
+
+// A music service that records the music scales the level sets.
+class ScaleRecorder final : public ProcessMusicService {
+ public:
+  void PlayMusic(const char*, f32) override {}
+  bool IsMusicPlaying(const char*) override { return false; }
+  s32 GetMusicVolume() override { return 127; }
+  void SetMusicVolume(s32) override {}
+  void SetMusicScale(f32 scale) override { scales.push_back(scale); }
+  std::vector<f32> scales;
 };
 
 }  // namespace scenetest
