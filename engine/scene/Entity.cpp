@@ -444,11 +444,27 @@ void Entity::Draw() {
   }
   SetFlags(flags);
   if (!(flags & 0x2u)) return;
-  if (scene) {
-    NodeEvent* t = GetTemplate();
-    const u32 priority = t ? t->Priority : 0u;
-    // The scene's roots hang below the actor's node, so its nodes place it.
-    scene->Draw(priority);
+  NodeEvent* t = GetTemplate();
+  const u32 priority = t ? t->Priority : 0u;
+  const s32 parts = GetPartCount();
+  if (parts > 0) {
+    // Parts are drawn in place of the scene, each where its own node puts it.
+    for (s32 i = 0; i < parts; ++i) {
+      RMesh* part = static_cast<RMesh*>(GetPart(i));
+      if (part && !part->IsHidden()) part->Draw(priority);
+    }
+  } else if (scene) {
+    if (scene->nodeCount > 0 && (GetFlags() & ACTOR_SCENE_ON_NODE)) {
+      // The scene's roots hang below the actor's node, so its nodes place it.
+      scene->Draw(priority);
+    } else {
+      // A scene without nodes is placed by the actor's world matrix.
+      f32 saved[12];
+      BlueRoses::GetMatrix43(saved);
+      BlueRoses::MultMatrix43(&GetTransform().world);
+      scene->Draw(priority);
+      BlueRoses::LoadMatrix43(saved);
+    }
   } else if (AreAssetsPending()) {
     // The pending flag is the actor's own: the template stays as it is.
     LoadAssets();

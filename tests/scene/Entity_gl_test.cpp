@@ -49,6 +49,20 @@ const char kQuadScene[] =
     "    v 12 8 0 uv 0 1 n 0 0 1\n"
     "    v 28 8 0 uv 1 1 n 0 0 1\n";
 
+// The same quad in a scene without nodes: only the actor can place it.
+const char kLooseQuadScene[] =
+    "version 14\n"
+    "material\n"
+    "  diffuse 0xFF0000FF\n"
+    "  ambient 0xFF0000FF\n"
+    "  flags 0x81\n"
+    "mesh box 12 -8 -1 16 16 2\n"
+    "  prim 1 material 0\n"
+    "    v 12 -8 0 uv 0 0 n 0 0 1\n"
+    "    v 28 -8 0 uv 1 0 n 0 0 1\n"
+    "    v 12 8 0 uv 0 1 n 0 0 1\n"
+    "    v 28 8 0 uv 1 1 n 0 0 1\n";
+
 struct Frame {
   NodePool* pool = nullptr;
 };
@@ -63,6 +77,7 @@ class EntityFrameTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(window.ok());
     assets.Scene("quad", kQuadScene);
+    assets.Scene("loosequad", kLooseQuadScene);
     // Root node: identity at 0, a quarter turn about z at 15, a half turn
     // at 30.
     assets.Anim("turn", "track rot 0\n0 0 0 0 1\n15 0 0 0.70710678 0.70710678\n30 0 0 1 0\n");
@@ -157,6 +172,36 @@ TEST_F(EntityFrameTest, PositionKeysAndNodeRotationPlaceTheQuad) {
   delete table->next;
   table->next = nullptr;
   AnimList_Release(Hash::Compute("turn"));
+}
+
+// A scene without nodes is drawn under the actor's world matrix: moving the
+// actor moves the quad, whichever way the scene is bound.
+TEST_F(EntityFrameTest, ASceneWithoutNodesIsPlacedByTheActor) {
+  Entity* e = MakeEntity(cp.pool, "loosequad");
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(e->GetScene(), nullptr);
+  ASSERT_EQ(e->GetScene()->nodeCount, 0);
+  cp.pool.AddActivate(e);
+  scenetest::FrameTime ft(1.0f / 60.0f);
+  f32 firstX = 0.0f;
+  for (const f32 actorX : {0.0f, -40.0f}) {
+    e->GetTransform().transform.position.x = actorX;
+    e->GetTransform().flags &= static_cast<u16>(~PIVOT_WORLD_VALID);
+    cp.pool.Update();
+    view->Frame();
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    f32 cx = 0, cy = 0;
+    ASSERT_TRUE(RedCentre(GlWindow::ReadBack(kSize, kSize), cx, cy)) << "nothing red drawn at " << actorX;
+    const f32 k = BlueRoses::GetProjectionScale() / 120.0f;  // pixels per unit at the quad's depth
+    EXPECT_NEAR(std::fabs(cx), k * std::fabs(20.0f + actorX), 1.0f) << actorX;
+    EXPECT_NEAR(cy, 0.0f, 1.0f);
+    if (actorX == 0.0f) {
+      firstX = cx;
+    } else {
+      // 40 units to the left of where it stood.
+      EXPECT_NEAR(firstX - cx, std::fabs(k) * 40.0f, 1.0f);
+    }
+  }
 }
 
 // The renderer holds the given camera for the scope.
