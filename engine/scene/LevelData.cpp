@@ -171,6 +171,7 @@ LevelData::~LevelData() {
   m_aiData.reset();
   if (m_statCounter) BlueRoses::GetProfiler().Remove(m_statCounter);
   m_statCounter = nullptr;
+  Process_ForgetLevelData(this);
 }
 
 // Abort polling.

@@ -28,7 +28,7 @@ NodePool::~NodePool() {
   SetCurrent(this);
   Clear();
   SetCurrent(previous == this ? nullptr : previous);
-  if (GetCurrent() == this) SetCurrent(nullptr);
+  Process_ForgetPool(this);
 }
 
 void NodePool::AddToAll(Actor* actor) {

@@ -305,6 +305,22 @@ void Process_SetLevelData(LevelData* data, s32 selector) {
   if (ProcessSlot* slot = Process_GetSlot(selector)) slot->SetLevelData(data);
 }
 
+void Process_ForgetPool(const NodePool* pool) {
+  if (!pool) return;
+  ProcessManagerState& s = State();
+  for (ProcessSlot& slot : s.slots)
+    if (slot.GetPool() == pool) slot.SetPool(nullptr);
+  if (s.curPool == pool) s.curPool = nullptr;
+}
+
+void Process_ForgetLevelData(const LevelData* data) {
+  if (!data) return;
+  ProcessManagerState& s = State();
+  for (ProcessSlot& slot : s.slots)
+    if (slot.GetLevelData() == data) slot.SetLevelData(nullptr);
+  if (s.curLevelData == data) s.curLevelData = nullptr;
+}
+
 CBehavior* Process_GetBehavior(s32 selector) {
   const ProcessSlot* slot = Process_GetSlot(selector);
   return slot ? slot->GetBehavior() : nullptr;

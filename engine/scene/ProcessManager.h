@@ -180,6 +180,10 @@ NodePool* Process_GetPool(s32 selector);
 void Process_SetPool(NodePool* pool, s32 selector);
 LevelData* Process_GetLevelData(s32 selector);
 void Process_SetLevelData(LevelData* data, s32 selector);
+// A pool or level data going away: no slot and no current pointer keeps
+// naming it.
+void Process_ForgetPool(const NodePool* pool);
+void Process_ForgetLevelData(const LevelData* data);
 CBehavior* Process_GetBehavior(s32 selector);
 void Process_SetBehavior(CBehavior* behavior, s32 selector);
 // The data object of the selected slot's behaviour; null without a slot or

@@ -114,6 +114,7 @@ class LevelScenario : public ::testing::Test {
   }
   void TearDown() override {
     if (Process_GetPool(0)) LevelExit();
+    Process_GetSlot(0)->Init(0);  // no level change left under way
     Process_SetGenericHooks(previousHooks_);
     Process_SetMusicService(previousMusic_);
     SetPlatformMode(savedMode_);

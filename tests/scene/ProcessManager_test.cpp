@@ -14,6 +14,8 @@
 
 #include "engine/core/Platform.h"
 #include "engine/scene/Behavior.h"
+#include "engine/scene/LevelData.h"
+#include "engine/scene/NodePool.h"
 #include "tests/support/Recorders.h"
 
 namespace {
@@ -67,12 +69,7 @@ class ProcessSlotTest : public ::testing::Test {
   void SetUp() override {
     savedMode_ = GetPlatformMode();
     // Both slots reachable while they are reset.
-    SetDualScreen(true);
-    for (s32 i = 0; i < PROCESS_SCREEN_COUNT; ++i) {
-      Process_SetPool(nullptr, i);
-      Process_SetBehavior(nullptr, i);
-      Process_SetMusic("", i);
-    }
+    ClearSlots();
     Process_SetSwapPending(0);
     Process_SetSwapCallback(nullptr, nullptr);
     previousHooks_ = Process_SetGenericHooks(&kRecordingHooks);
@@ -83,8 +80,25 @@ class ProcessSlotTest : public ::testing::Test {
   void TearDown() override {
     Process_SetGenericHooks(previousHooks_);
     Process_SetMusicService(nullptr);
+    // Tests put stand-in pools and level data into the slots: none may
+    // outlive the test.
+    ClearSlots();
+    for (s32 i = 0; i < PROCESS_SCREEN_COUNT; ++i) Process_GetSlot(i)->Init(i);
     SetPlatformMode(savedMode_);
     Process_SetCurrentScreen(0);
+  }
+
+  // Both slots reachable while they are emptied.
+  static void ClearSlots() {
+    SetDualScreen(true);
+    for (s32 i = 0; i < PROCESS_SCREEN_COUNT; ++i) {
+      Process_SetPool(nullptr, i);
+      Process_SetLevelData(nullptr, i);
+      Process_SetBehavior(nullptr, i);
+      Process_SetMusic("", i);
+    }
+    Process_SetCurPool(nullptr);
+    Process_SetCurLevelData(nullptr);
   }
 
   // Start-up of the slots as the host does it, in the mode asked.
@@ -473,6 +487,31 @@ TEST_F(ProcessSlotTest, CurrentScreenCarriesItsPoolAndLevelData) {
   // Not a screen index: nothing changes.
   Process_SetCurrentScreen(2);
   EXPECT_EQ(Process_GetScreen(PROCESS_SELECT_CURRENT), 1);
+}
+
+// A pool or level data deleted while a slot still names it: the slot and the
+// current pointers forget it, so the next screen change cannot bring it back.
+TEST_F(ProcessSlotTest, DeletedPoolAndLevelDataAreForgotten) {
+  UseScreens(true);
+  NodePool* pool = new NodePool;
+  LevelData* data = new LevelData;
+  NodePool other;
+  Process_SetPool(pool, 0);
+  Process_SetPool(&other, 1);
+  Process_SetLevelData(data, 0);
+  Process_SetCurrentScreen(0);
+  ASSERT_EQ(Process_GetCurPool(), pool);
+  delete pool;
+  delete data;
+  EXPECT_EQ(Process_GetPool(0), nullptr);
+  EXPECT_EQ(Process_GetLevelData(0), nullptr);
+  EXPECT_EQ(Process_GetCurPool(), nullptr);
+  EXPECT_EQ(Process_GetCurLevelData(), nullptr);
+  Process_SetCurrentScreen(1);
+  Process_SetCurrentScreen(0);
+  EXPECT_EQ(Process_GetCurPool(), nullptr);
+  EXPECT_EQ(Process_GetPool(1), &other);  // the other slot keeps its own
+  Process_SetPool(nullptr, 1);
 }
 
 // The data object goes with the slot the selector names: the current and the
