@@ -128,6 +128,66 @@ int MassMesh::FitScale(const f32* s) { return BuildMesh(Differs(s) ? s : nullptr
 
 int MassMesh::BuildMesh(const f32* scale) { return BuildMeshFrom(m_mesh, m_label, scale); }
 
+// Checks a collision mesh's face stream (groups of faces, each group led by
+// its face count, a zero count ending the stream) against the primitive's
+// bytes and the mesh's vertices; gives the number of faces, or 0 after one
+// error naming the label.
+static u32 CheckFaceStream(const u8* data, u32 size, u32 stride, const RVector* positions, u32 vertexCount,
+                           const char* label) {
+  if (stride < 20) {
+    LogError(LOG_LEVELS, "%s: collision mesh face stride %u is below 20 bytes", label, stride);
+    return 0;
+  }
+  u32 total = 0, pos = 0;
+  for (;;) {
+    if (static_cast<u64>(pos) + 4 > size) {
+      LogError(LOG_LEVELS, "%s: collision mesh face stream runs past its %u bytes", label, size);
+      return 0;
+    }
+    const u32 n = LE16(data + pos);
+    if (n == 0) break;
+    const u64 end = static_cast<u64>(pos) + 4 + static_cast<u64>(n) * stride;
+    if (end > size) {
+      LogError(LOG_LEVELS, "%s: collision mesh group of %u faces runs past its %u bytes", label, n, size);
+      return 0;
+    }
+    for (u32 f = 0; f < n; ++f) {
+      const u8* face = data + pos + 4 + f * stride;
+      for (int k = 0; k < 3; ++k) {
+        const u32 index = LE16(face + 2 * k);
+        if (index >= vertexCount) {
+          LogError(LOG_LEVELS, "%s: collision mesh face %u names vertex %u of %u", label, total + f, index,
+                   vertexCount);
+          return 0;
+        }
+      }
+      f32 normal[3];
+      std::memcpy(normal, face + 8, sizeof normal);
+      if (!std::isfinite(normal[0]) || !std::isfinite(normal[1]) || !std::isfinite(normal[2])) {
+        LogError(LOG_LEVELS, "%s: collision mesh face %u has a normal that is not finite", label, total + f);
+        return 0;
+      }
+    }
+    total += n;
+    if (total > 65535) {
+      LogError(LOG_LEVELS, "%s: collision mesh has more than 65535 faces", label);
+      return 0;
+    }
+    pos = static_cast<u32>(end);
+  }
+  if (total == 0) {
+    LogError(LOG_LEVELS, "%s: collision mesh has no faces", label);
+    return 0;
+  }
+  for (u32 i = 0; i < vertexCount; ++i) {
+    if (!IsFinite(positions[i])) {
+      LogError(LOG_LEVELS, "%s: collision mesh vertex %u is not finite", label, i);
+      return 0;
+    }
+  }
+  return total;
+}
+
 int MassMesh::BuildMeshFrom(const RMesh* mesh, const char* label, const f32* scale) {
   m_scaled = false;
   m_scale = Vec(1.0f, 1.0f, 1.0f);
@@ -140,65 +200,10 @@ int MassMesh::BuildMeshFrom(const RMesh* mesh, const char* label, const f32* sca
   const u32 size = data ? prim->vertexBytes : 0;
   const u32 stride = prim->stride;
   const u32 vertexCount = mesh->positions ? mesh->positionCount : 0;
-  if (stride < 20) {
-    LogError(LOG_LEVELS, "%s: collision mesh face stride %u is below 20 bytes", label, stride);
-    FreeTriangles();
-    return 0;
-  }
-  // Count every group first, inside the primitive's data.
-  u32 total = 0, pos = 0;
-  for (;;) {
-    if (static_cast<u64>(pos) + 4 > size) {
-      LogError(LOG_LEVELS, "%s: collision mesh face stream runs past its %u bytes", label, size);
-      FreeTriangles();
-      return 0;
-    }
-    const u32 n = LE16(data + pos);
-    if (n == 0) break;
-    const u64 end = static_cast<u64>(pos) + 4 + static_cast<u64>(n) * stride;
-    if (end > size) {
-      LogError(LOG_LEVELS, "%s: collision mesh group of %u faces runs past its %u bytes", label, n, size);
-      FreeTriangles();
-      return 0;
-    }
-    for (u32 f = 0; f < n; ++f) {
-      const u8* face = data + pos + 4 + f * stride;
-      for (int k = 0; k < 3; ++k) {
-        const u32 index = LE16(face + 2 * k);
-        if (index >= vertexCount) {
-          LogError(LOG_LEVELS, "%s: collision mesh face %u names vertex %u of %u", label, total + f, index,
-                   vertexCount);
-          FreeTriangles();
-          return 0;
-        }
-      }
-      f32 normal[3];
-      std::memcpy(normal, face + 8, sizeof normal);
-      if (!std::isfinite(normal[0]) || !std::isfinite(normal[1]) || !std::isfinite(normal[2])) {
-        LogError(LOG_LEVELS, "%s: collision mesh face %u has a normal that is not finite", label, total + f);
-        FreeTriangles();
-        return 0;
-      }
-    }
-    total += n;
-    if (total > 65535) {
-      LogError(LOG_LEVELS, "%s: collision mesh has more than 65535 faces", label);
-      FreeTriangles();
-      return 0;
-    }
-    pos = static_cast<u32>(end);
-  }
+  const u32 total = CheckFaceStream(data, size, stride, mesh->positions, vertexCount, label);
   if (total == 0) {
-    LogError(LOG_LEVELS, "%s: collision mesh has no faces", label);
     FreeTriangles();
     return 0;
-  }
-  for (u32 i = 0; i < vertexCount; ++i) {
-    if (!IsFinite(mesh->positions[i])) {
-      LogError(LOG_LEVELS, "%s: collision mesh vertex %u is not finite", label, i);
-      FreeTriangles();
-      return 0;
-    }
   }
   FreeTriangles();
   m_vertices.assign(mesh->positions, mesh->positions + vertexCount);
@@ -214,7 +219,7 @@ int MassMesh::BuildMeshFrom(const RMesh* mesh, const char* label, const f32* sca
   std::vector<RVector>& scaled = m_worldVertices;
   for (u32 i = 0; i < vertexCount; ++i) scaled[i] = m_scaled ? Mul(m_vertices[i], m_scale) : m_vertices[i];
   u32 t = 0;
-  pos = 0;
+  u32 pos = 0;
   for (u32 n = LE16(data); n != 0; n = LE16(data + pos)) {
     for (u32 f = 0; f < n; ++f, ++t) {
       const u8* face = data + pos + 4 + f * stride;

@@ -415,6 +415,49 @@ void RTerrain::Unload() {
   m_offsetX = m_offsetZ = 0.0f;
 }
 
+// Checks one row's runs against the row's cells and the triangle count,
+// and points the row's cells (when there is a cell table) at their count
+// words.
+static bool CheckRow(const s16* row, u32 n, u32 z, u32 cellsX, u32 count, const s16** cellRow, LoadError& why) {
+  const s32 lastIndex = static_cast<s32>(count < 32768u ? count : 32768u) - 1;
+  u32 x = 0;
+  for (u32 i = 0; i < n;) {
+    const s32 w = row[i];
+    if (w == 0) return true;
+    if (x >= cellsX) {
+      why.Set("row %u: word %u lies past the row's %u cells", z, i, cellsX);
+      return false;
+    }
+    if (w < 0) {
+      if (x + static_cast<u32>(-w) > cellsX) {
+        why.Set("row %u: a run of %d empty cells from column %u passes the row's %u cells", z, -w, x, cellsX);
+        return false;
+      }
+      x += static_cast<u32>(-w);
+      ++i;
+      continue;
+    }
+    if (i + 1u + static_cast<u32>(w) > n) {
+      why.Set("row %u, column %u: %d indices run past the row's %u words", z, x, w, n);
+      return false;
+    }
+    if (AnyIndexOutside(row + i + 1, static_cast<u32>(w), lastIndex)) {
+      for (s32 k = 1; k <= w; ++k) {
+        const s32 index = row[i + k];
+        if (index < 0 || index > lastIndex) {
+          why.Set("row %u, column %u names triangle %d of %u", z, x, index, count);
+          break;
+        }
+      }
+      return false;
+    }
+    if (cellRow) cellRow[x] = row + i;
+    i += 1u + static_cast<u32>(w);
+    ++x;
+  }
+  return true;
+}
+
 int RTerrain::Load(const char* fileName, int brightness, int contrast, int saturation) {
   Unload();
   const char* name = fileName ? fileName : "(no name)";
@@ -532,7 +575,6 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
   }
   s16* out = words.get();
   bool bad = false;
-  const s32 lastIndex = static_cast<s32>(count < 32768u ? count : 32768u) - 1;
   for (u32 z = 0; z < cellsZ && !bad; ++z) {
     const u8* src = in.At(rowAt[z]);
     const u32 n = ReadLE16(src - 2);
@@ -545,45 +587,7 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
     row[n] = 0;
     rows[z] = row;
     out += n + 1;
-    u32 x = 0;
-    for (u32 i = 0; i < n;) {
-      const s32 w = row[i];
-      if (w == 0) break;
-      if (x >= cellsX) {
-        why.Set("row %u: word %u lies past the row's %u cells", z, i, cellsX);
-        bad = true;
-        break;
-      }
-      if (w < 0) {
-        if (x + static_cast<u32>(-w) > cellsX) {
-          why.Set("row %u: a run of %d empty cells from column %u passes the row's %u cells", z, -w, x, cellsX);
-          bad = true;
-          break;
-        }
-        x += static_cast<u32>(-w);
-        ++i;
-        continue;
-      }
-      if (i + 1u + static_cast<u32>(w) > n) {
-        why.Set("row %u, column %u: %d indices run past the row's %u words", z, x, w, n);
-        bad = true;
-        break;
-      }
-      if (AnyIndexOutside(row + i + 1, static_cast<u32>(w), lastIndex)) {
-        for (s32 k = 1; k <= w; ++k) {
-          const s32 index = row[i + k];
-          if (index < 0 || index > lastIndex) {
-            why.Set("row %u, column %u names triangle %d of %u", z, x, index, count);
-            break;
-          }
-        }
-        bad = true;
-        break;
-      }
-      if (cells) cells[static_cast<u64>(z) * cellsX + x] = row + i;
-      i += 1u + static_cast<u32>(w);
-      ++x;
-    }
+    bad = !CheckRow(row, n, z, cellsX, count, cells ? cells.get() + static_cast<u64>(z) * cellsX : nullptr, why);
   }
   if (bad) {
     LogError(LOG_LEVELS, "%s: %s", name, why.Text());
