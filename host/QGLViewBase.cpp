@@ -112,7 +112,7 @@ void QGLViewBase::SetBeforeSwap(BeforeSwap callback, void* user) {
 
 void QGLViewBase::Render() {
   wxWindow* parent = GetParent();
-  if (parent && !parent->IsShown()) return;
+  if (!m_frame || (parent && !parent->IsShown())) return;
   if (!MakeCurrent()) return;
   m_frame->Frame();
   if (m_beforeSwap) m_beforeSwap(this, m_beforeSwapUser);
@@ -169,7 +169,8 @@ void QGLViewBase::EnableMouse(bool enable) {
 
 void QGLViewBase::OnSize(wxSizeEvent& event) {
   wxWindow* parent = GetParent();
-  if (parent && parent->IsShown()) {
+  // Size events arrive while the canvas is realised, before the frame exists.
+  if (m_frame && parent && parent->IsShown()) {
     wxSize client = GetClientSize();
     if (client.x <= 8) client.x = 8;
     if (client.y <= 8) client.y = 8;
@@ -221,6 +222,10 @@ void QGLViewBase::OnEraseBackground(wxEraseEvent&) {}
 void QGLViewBase::OnChar(wxKeyEvent&) {}
 
 void QGLViewBase::OnMouse(wxMouseEvent& event) {
+  if (!m_frame) {
+    event.Skip();
+    return;
+  }
   m_frame->ApplyScreen();
   m_previousPointer[0] = m_pointer[0];
   m_previousPointer[1] = m_pointer[1];
