@@ -28,6 +28,13 @@ void Pump(int rounds = 5) {
   }
 }
 
+// Lets the toolkit work until the condition holds (at most about 2 s).
+template <class Condition>
+bool WaitFor(Condition condition) {
+  for (int i = 0; i < 400 && !condition(); ++i) Pump(1);
+  return condition();
+}
+
 // A frame holding one view of the given client size.
 class ViewWindow {
  public:
@@ -151,7 +158,10 @@ TEST(QGLViewBase, TheViewportIsEvenAndAtLeastEightPixels) {
   EXPECT_EQ(window.view->GetLogicalHeight(), 480);
   for (const Case& c : {Case{5, 600, 8, 600}, Case{3, 2, 8, 8}, Case{101, 77, 100, 76}, Case{640, 480, 640, 480}}) {
     window.view->SetSize(c.width, c.height);
-    Pump();
+    // The toolkit sizes windows asynchronously.
+    WaitFor([&] {
+      return window.view->GetViewportWidth() == c.viewportWidth && window.view->GetViewportHeight() == c.viewportHeight;
+    });
     EXPECT_EQ(window.view->GetViewportWidth(), c.viewportWidth) << c.width << "x" << c.height;
     EXPECT_EQ(window.view->GetViewportHeight(), c.viewportHeight) << c.width << "x" << c.height;
     if (c.width <= 8) {
