@@ -15,6 +15,9 @@
 #include "engine/core/Platform.h"
 #include "engine/core/RFile.h"
 #include "engine/render/AviWriter.h"
+#include "engine/scene/LevelData.h"
+#include "engine/scene/LevelProcess.h"
+#include "engine/scene/ProcessManager.h"
 #include "host/QGLViewBase.h"
 #include "host/RVideo.h"
 #include "tests/support/DataRootScope.h"
@@ -292,6 +295,43 @@ TEST_F(RVideoTest, PauseResumeAndStopFollowTheirRequests) {
 
   held.Seek(1500);
   EXPECT_EQ(script_.calls.back(), "seek 1500");
+}
+
+// A level's video background opens an RVideo in the current view (the
+// host's video player), and the view keeps it centred every frame.
+TEST_F(RVideoTest, ALevelsVideoBackgroundPlaysInTheViewAndFollowsItsSize) {
+  tmp_.MakeDir("background");
+  NodePool* const savedPool = Process_GetCurPool();
+  LevelData* const savedLevel = Process_GetCurLevelData();
+  {
+    LevelData level;
+    ASSERT_EQ(level.SetBackground("intro", LEVEL_BG_VIDEO, 0, 0, 0), 1);
+    EXPECT_EQ(script_.loaded, tmp_.At("background/intro.avi"));
+    RVideo* video = RVideo::FromLevelVideo(level.GetBackgroundVideo());
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->GetFlags() & RVideo::FLAG_LOOP, 0);
+    EXPECT_EQ(script_.rect[0], -1);
+
+    script_.parentWidth = 800;
+    script_.parentHeight = 600;
+    view_->SetLevel(&level, nullptr);
+    view_->Render();
+    EXPECT_EQ(script_.rect[0], 78);
+    EXPECT_EQ(script_.rect[1], 58);
+    view_->SetLevel(nullptr, nullptr);
+  }
+  // The level took its video with it.
+  EXPECT_EQ(script_.alive, 0);
+  Process_SetCurPool(savedPool);
+  Process_SetCurLevelData(savedLevel);
+  // Another player's videos are not ours.
+  struct OtherVideo : LevelVideo {
+    s32 Play() override { return 1; }
+    void Update() override {}
+    void Close() override {}
+  } other;
+  EXPECT_EQ(RVideo::FromLevelVideo(static_cast<LevelVideo*>(&other)), nullptr);
+  EXPECT_EQ(RVideo::FromLevelVideo(nullptr), nullptr);
 }
 
 // An AVI of ours, made with the engine's movie writer (Motion JPEG), plays in
