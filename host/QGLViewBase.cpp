@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/pen.h>
+#include <wx/sizer.h>
 #include <wx/utils.h>
 
 #include "engine/core/Log.h"
@@ -114,6 +115,7 @@ void QGLViewBase::Render() {
   wxWindow* parent = GetParent();
   if (!m_frame || (parent && !parent->IsShown())) return;
   if (!MakeCurrent()) return;
+  SetMainView(this);
   m_frame->Frame();
   if (m_beforeSwap) m_beforeSwap(this, m_beforeSwapUser);
   glFlush();
@@ -296,4 +298,17 @@ void QGLViewBase::OnMouse(wxMouseEvent& event) {
   }
   if (XCamera* camera = m_frame->GetCamera()) camera->OnMouse(CameraMouse(event), m_previousPointer);
   event.Skip();
+}
+
+wxIMPLEMENT_CLASS(QGLFrame, wxFrame);
+
+QGLFrame::QGLFrame(wxWindow* parent, QGLViewBase* share, wxWindowID id, const wxString& title, const wxPoint& position,
+                   const wxSize& size, long style)
+    : wxFrame(parent, id, title, position, size, style, "frame") {
+  m_view = new QGLViewBase(this, share, id, QGLViewBase::STYLE_SIMPLE_BORDER, "XGLView", wxDefaultPosition,
+                           wxDefaultSize, true);
+  wxBoxSizer* sizer = new wxBoxSizer(wxHORIZONTAL);
+  SetSizer(sizer, true);
+  sizer->Add(m_view, 1, wxEXPAND, 0);
+  m_view->SetInFrame(true);
 }

@@ -8,32 +8,22 @@
 #include <wx/frame.h>
 #include <wx/utils.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/device/KeyStateSource.h"
 #include "engine/device/Keyboard.h"
+#include "engine/core/Geometry.h"
 #include "engine/render/BlueRoses.h"
+#include "engine/render/Projection.h"
 #include "engine/render/View.h"
 #include "host/QGLViewBase.h"
 #include "host/ViewCamera.h"
 #include "tests/device/ScriptedKeys.h"
+#include "tests/host/ViewTestKit.h"
 
 namespace {
-
-void Pump(int rounds = 5) {
-  for (int i = 0; i < rounds; ++i) {
-    wxYield();
-    wxMilliSleep(2);
-  }
-}
-
-// Lets the toolkit work until the condition holds (at most about 2 s).
-template <class Condition>
-bool WaitFor(Condition condition) {
-  for (int i = 0; i < 400 && !condition(); ++i) Pump(1);
-  return condition();
-}
 
 // A frame holding one view of the given client size.
 class ViewWindow {
@@ -57,6 +47,7 @@ class ViewWindow {
   ViewWindow(const ViewWindow&) = delete;
   ViewWindow& operator=(const ViewWindow&) = delete;
 
+  RendererCameraScope camera;
   wxFrame* frame = nullptr;
   QGLViewBase* view = nullptr;
 };
@@ -283,6 +274,69 @@ TEST(QGLViewBase, ADragWrapsAroundTheWindowEdges) {
   SendMouse(view, wxEVT_MIDDLE_UP, 4, 40);
   EXPECT_FALSE(view->HasCapture());
   EXPECT_TRUE(view->IsMainView());
+}
+
+// Each standard direction looks at the box centre from the distance at
+// which the box's cross-section fills the viewport's width or height.
+TEST(QGLViewBase, AStandardViewFramesTheBox) {
+  ViewWindow window(96, 64);  // aspect 2/3
+  RBox box;
+  box.pos[0] = 0.0f;
+  box.pos[1] = 0.0f;
+  box.pos[2] = -30.0f;
+  box.size[0] = 200.0f;
+  box.size[1] = 100.0f;
+  box.size[2] = 60.0f;
+  const f32 centre[3] = {100.0f, 50.0f, 0.0f};
+  const f32 t = std::tan(0.3926991f);
+  struct Case {
+    s32 number;
+    int axis;         // the axis the eye sits on, seen from the centre
+    f32 across;       // the half extent that fills the view
+  };
+  // Front and back see 200 x 100 (100 across, 50 / (2/3) = 75 high); above
+  // and below 200 x 60; the sides 60 x 100 (height-bound: 75).
+  const Case cases[] = {{1, 2, 100.0f}, {2, 2, 100.0f}, {3, 1, 100.0f}, {6, 1, 100.0f},
+                        {4, 0, 75.0f},  {5, 0, 75.0f},  {0, 0, 75.0f}};
+  f32 previousSide = 0.0f;
+  for (const Case& c : cases) {
+    window.view->SetStandardView(box, c.number);
+    const XCamera* camera = window.view->GetCamera();
+    f32 offset[3];
+    for (int i = 0; i < 3; ++i) offset[i] = camera->cameraMatrix.t[i] - centre[i];
+    const f32 distance = std::sqrt(offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2]);
+    EXPECT_NEAR(distance, c.across / t, 0.05f) << c.number;
+    EXPECT_NEAR(std::fabs(offset[c.axis]), distance, 0.05f) << c.number;
+    // Opposite directions in pairs (1 and 2, 3 and 6, 4 and 5).
+    if (c.number == 2 || c.number == 6 || c.number == 5) {
+      EXPECT_LT(offset[c.axis] * previousSide, 0.0f) << c.number;
+    }
+    previousSide = offset[c.axis];
+    // The renderer took the camera: the centre lies on its view axis.
+    RVector p, v;
+    p.Set(centre[0], centre[1], centre[2]);
+    MulVectorRotmatrix(&v, &p, &BlueRoses::GetCamera().viewMatrix);
+    EXPECT_NEAR(v.x + BlueRoses::GetCamera().viewMatrix.t[0], 0.0f, 0.05f) << c.number;
+    EXPECT_NEAR(v.y + BlueRoses::GetCamera().viewMatrix.t[1], 0.0f, 0.05f) << c.number;
+  }
+}
+
+TEST(QGLViewBase, AToolFrameHoldsOneViewThatFillsIt) {
+  RendererCameraScope camera;
+  QGLFrame* frame = new QGLFrame(nullptr, nullptr, wxID_ANY, "tool", wxPoint(0, 0), wxSize(200, 150));
+  QGLViewBase* view = frame->GetView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(frame->GetName(), "frame");
+  EXPECT_EQ(view->GetName(), "XGLView");
+  EXPECT_TRUE(view->IsInFrame());
+  EXPECT_TRUE(view->HasSimpleBorder());
+  frame->Layout();
+  WaitFor([&] { return view->GetSize() == frame->GetClientSize(); });
+  EXPECT_EQ(view->GetSize(), frame->GetClientSize());
+  frame->Destroy();
+  Pump(2);
+  QGLViewBase::SetMainView(nullptr);
+  EXPECT_FALSE(BlueRoses::IsRunning());
 }
 
 }  // namespace

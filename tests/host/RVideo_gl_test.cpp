@@ -23,15 +23,9 @@
 #include "tests/support/DataRootScope.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TempDir.h"
+#include "tests/host/ViewTestKit.h"
 
 namespace {
-
-void Pump(int rounds = 1) {
-  for (int i = 0; i < rounds; ++i) {
-    wxYield();
-    wxMilliSleep(5);
-  }
-}
 
 // What the stand-in media control was asked, and what it answers.
 struct MediaScript {
@@ -138,6 +132,7 @@ class RVideoTest : public ::testing::Test {
     SetPlatformMode(savedPlatform_);
   }
 
+  RendererCameraScope camera_;
   MediaScript script_;
   TempDir tmp_;
   std::optional<DataRootScope> root_;
@@ -361,20 +356,20 @@ TEST_F(RVideoTest, OurAviPlaysInTheMediaControl) {
   EXPECT_EQ(control->GetParent(), view_);
   EXPECT_EQ(video.Play(), 1);
   // The loaded event arrives through the event loop.
-  for (int i = 0; i < 600 && !(video.GetFlags() & RVideo::FLAG_LOADED); ++i) Pump();
+  for (int i = 0; i < 2500 && !(video.GetFlags() & RVideo::FLAG_LOADED); ++i) Pump(1);
   ASSERT_NE(video.GetFlags() & RVideo::FLAG_LOADED, 0) << "no loaded event";
   EXPECT_TRUE(video.Update());
   EXPECT_NE(video.GetFlags() & RVideo::FLAG_STARTED, 0);
   bool played = false;
-  for (int i = 0; i < 600 && !played; ++i) {
-    Pump();
+  for (int i = 0; i < 2500 && !played; ++i) {
+    Pump(1);
     played = video.GetMediaCtrl()->GetState() == VideoMedia::MEDIA_PLAYING;
   }
   EXPECT_TRUE(played);
   // Half a second of video: it ends, and Update says so.
   bool ended = false;
-  for (int i = 0; i < 800 && !ended; ++i) {
-    Pump();
+  for (int i = 0; i < 2500 && !ended; ++i) {
+    Pump(1);
     ended = !video.Update();
   }
   EXPECT_TRUE(ended);
