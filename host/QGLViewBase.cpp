@@ -170,9 +170,9 @@ void QGLViewBase::EnableMouse(bool enable) {
 }
 
 void QGLViewBase::OnSize(wxSizeEvent& event) {
+  if (!m_frame) return;  // sized while the constructor realises the window
   wxWindow* parent = GetParent();
-  // Size events arrive while the canvas is realised, before the frame exists.
-  if (m_frame && parent && parent->IsShown()) {
+  if (parent && parent->IsShown()) {
     wxSize client = GetClientSize();
     if (client.x <= 8) client.x = 8;
     if (client.y <= 8) client.y = 8;
