@@ -1,5 +1,6 @@
 #include "host/HostOptions.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -160,6 +161,11 @@ void GetHostBaseSize(bool sideBySide, s32* width, s32* height) {
   }
   *width = w;
   *height = h;
+}
+
+f32 RoundHostScale(f32 scale) {
+  f32 s = std::floor((scale + 0.25f) * 2.0f) / 2.0f;
+  return s < 0.5f || std::isnan(s) ? 0.5f : s;
 }
 
 std::vector<std::string> SplitStartupText(const char* text) {

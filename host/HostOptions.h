@@ -72,6 +72,10 @@ void ApplyHostPlatformMode(const HostOptions& options);
 // in dual-screen mode.
 void GetHostBaseSize(bool sideBySide, s32* width, s32* height);
 
+// The window scale the size rules use: the nearest half step
+// (floor((s + 0.25) x 2) / 2), at least 0.5.
+f32 RoundHostScale(f32 scale);
+
 struct HostStartupWords {
   std::string up;  // the start-up level of screen 0, "" when none
   std::string dn;  // of screen 1

@@ -200,6 +200,14 @@ TEST_F(HostOptionsTest, OverlongPathsAreRefusedNamingThem) {
   EXPECT_TRUE(log.Contains("VANTREL2_DATA", 'E'));
 }
 
+TEST(HostScale, RoundsToHalfSteps) {
+  const struct {
+    f32 in, out;
+  } cases[] = {{1.2f, 1.0f}, {1.3f, 1.5f}, {0.1f, 0.5f}, {1.0f, 1.0f}, {1.75f, 2.0f}, {1.74f, 1.5f},
+               {-3.0f, 0.5f}, {2.0f, 2.0f}};
+  for (const auto& c : cases) EXPECT_EQ(RoundHostScale(c.in), c.out) << c.in;
+}
+
 TEST_F(HostOptionsTest, StartupWords) {
   struct Case {
     const char* text;
