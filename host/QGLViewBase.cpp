@@ -168,6 +168,7 @@ void QGLViewBase::EnableMouse(bool enable) {
 }
 
 void QGLViewBase::OnSize(wxSizeEvent& event) {
+  if (!m_frame) return;  // sized while the constructor realises the window
   wxWindow* parent = GetParent();
   if (parent && parent->IsShown()) {
     wxSize client = GetClientSize();
