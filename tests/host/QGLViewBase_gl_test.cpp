@@ -276,6 +276,38 @@ TEST(QGLViewBase, ADragWrapsAroundTheWindowEdges) {
   EXPECT_TRUE(view->IsMainView());
 }
 
+// The lower view shares the upper view's GL objects; each view counts as a
+// user of the renderer.
+TEST(QGLViewBase, TheLowerViewSharesTheUpperViewsObjects) {
+  RendererCameraScope camera;
+  wxFrame* frame = new wxFrame(nullptr, 6000, "two views", wxPoint(0, 0), wxSize(200, 300));
+  QGLViewBase* upper = new QGLViewBase(frame, nullptr, 6001, QGLViewBase::STYLE_NO_BORDER, "view", wxPoint(0, 0),
+                                       wxSize(200, 150));
+  QGLViewBase* lower = new QGLViewBase(frame, upper, 6002, QGLViewBase::STYLE_NO_BORDER, "view down",
+                                       wxPoint(0, 150), wxSize(200, 150));
+  EXPECT_EQ(BlueRoses::GetRefCount(), 2);
+  lower->SetScreen(1);
+  EXPECT_EQ(lower->GetScreen(), 1);
+  ASSERT_TRUE(upper->MakeCurrent());
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  const u8 pixel[4] = {1, 2, 3, 4};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  ASSERT_TRUE(lower->MakeCurrent());
+  EXPECT_TRUE(glIsTexture(texture));
+  glDeleteTextures(1, &texture);
+  // The lower view goes first: the upper view's context outlives it.
+  lower->Destroy();
+  EXPECT_EQ(BlueRoses::GetRefCount(), 1);
+  upper->Destroy();
+  EXPECT_FALSE(BlueRoses::IsRunning());
+  frame->Destroy();
+  Pump(2);
+  QGLViewBase::SetMainView(nullptr);
+}
+
 // Each standard direction looks at the box centre from the distance at
 // which the box's cross-section fills the viewport's width or height.
 TEST(QGLViewBase, AStandardViewFramesTheBox) {
