@@ -38,7 +38,7 @@
 #include "engine/render/ScreenMapping.h"
 #include "engine/render/View.h"
 #include "engine/scene/ProcessManager.h"
-#include "host/QGLViewBase.h"
+#include "host/ViewFrame.h"
 #include "tests/support/GlCallCounter.h"
 #include "tests/support/QuadPrimitive.h"
 
@@ -232,7 +232,7 @@ class FrameRig {
       state.SkipWithError("font f_Test missing from the fixtures");
       return;
     }
-    view_.reset(new QGLViewBase(0));
+    view_.reset(new ViewFrame(0));
     view_->SetClientSize(kWidth, kHeight);
     view_->SetClearColor(0x00302010u);
     view_->SetCamera(&scene_->camera);
@@ -245,7 +245,7 @@ class FrameRig {
   }
   ~FrameRig() {
     view_.reset();
-    QGLViewBase::ClearCurrentView();
+    ViewFrame::ClearCurrent();
     scene_.reset();
   }
   FrameRig(const FrameRig&) = delete;
@@ -277,7 +277,7 @@ class FrameRig {
  private:
   std::unique_ptr<Window> window_;
   std::unique_ptr<Scene> scene_;
-  std::unique_ptr<QGLViewBase> view_;
+  std::unique_ptr<ViewFrame> view_;
   bool ok_ = false;
 };
 

@@ -13,6 +13,7 @@
 #include "engine/scene/SceneHooks.h"
 #include "host/ProgressStatusBar.h"
 #include "host/QGLViewBase.h"
+#include "host/RVideo.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ void InstallEngineHooks() {
   PhotoCam::SetDebugLinePrinter(&CameraDebugLine);
   RSpeech::SetProgressLog(&DebugOverlay::AddLogLine);
   InstallSceneHooks();
+  RVideo::InstallVideoPlayer();
   static const TouchHooks kTouch = {CurrentScreenTakesTouch, Process_IsIdle, DrawnScreenSize, LogicalScreenSize};
   RTouch::SetHooks(&kTouch);
 }

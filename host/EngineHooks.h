@@ -7,6 +7,7 @@
 // the touch point asks the process slots which screen takes pointer input and
 // whether a process change runs, and the renderer for the screen sizes; the
 // camera uploads its frames through the renderer's textures; the speech
-// recogniser's thread writes its progress on the debug overlay's log.
+// recogniser's thread writes its progress on the debug overlay's log; the
+// level data plays video backgrounds in the current GL view.
 // Calling it again changes nothing.
 void InstallEngineHooks();

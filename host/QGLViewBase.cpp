@@ -1,138 +1,295 @@
 #include "host/QGLViewBase.h"
 
-#include "engine/render/GlExtensions.h"
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/pen.h>
+#include <wx/utils.h>
 
-#include "engine/core/Platform.h"
-#include "engine/core/Sampler.h"
+#include "engine/core/Log.h"
 #include "engine/render/BlueRoses.h"
-#include "engine/render/FontPrint.h"
-#include "engine/render/FrameServices.h"
-#include "engine/render/OAM_Class.h"
-#include "engine/render/Projection.h"
-#include "engine/render/RenderState.h"
-#include "engine/render/ScreenMapping.h"
-#include "engine/render/View.h"
-#include "engine/scene/ProcessManager.h"
-#include "host/EngineHooks.h"
+#include "engine/render/RenderScreen.h"
+#include "engine/render/ScreenCapture.h"
+#include "host/ViewCamera.h"
 
 namespace {
-// The view whose GL context is current, if any.
-struct QGLViewState {
-  QGLViewBase* currentView = nullptr;
+struct ViewState {
+  QGLViewBase* mainView = nullptr;
 };
 
-QGLViewState& Views() {
-  static QGLViewState s;
+ViewState& Views() {
+  static ViewState s;
   return s;
 }
+
+const int kAttributes[] = {WX_GL_DOUBLEBUFFER, WX_GL_RGBA, WX_GL_DEPTH_SIZE, 16, WX_GL_STENCIL_SIZE, 8, 0};
+
+XCameraMouse CameraMouse(const wxMouseEvent& e) {
+  XCameraMouse m;
+  m.x = e.GetX();
+  m.y = e.GetY();
+  m.left = e.LeftIsDown();
+  m.middle = e.MiddleIsDown();
+  m.right = e.RightIsDown();
+  m.control = e.ControlDown();
+  m.shift = e.ShiftDown();
+  m.alt = e.AltDown();
+  m.wheel = e.GetWheelRotation();
+  m.leftDClick = e.LeftDClick();
+  return m;
 }
 
-QGLViewBase::QGLViewBase(s32 screen) : m_screen(screen) {
-  InstallEngineHooks();
-  BlueRoses::Init(0, 32768);
+// The 13 mouse events the view's navigation reads.
+const wxEventType* MouseEventTypes(size_t* count) {
+  static const wxEventType kTypes[] = {wxEVT_LEFT_DOWN,    wxEVT_LEFT_UP,      wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP,
+                                       wxEVT_RIGHT_DOWN,   wxEVT_RIGHT_UP,     wxEVT_LEFT_DCLICK, wxEVT_MIDDLE_DCLICK,
+                                       wxEVT_RIGHT_DCLICK, wxEVT_LEAVE_WINDOW, wxEVT_ENTER_WINDOW, wxEVT_MOUSEWHEEL,
+                                       wxEVT_MOTION};
+  *count = sizeof kTypes / sizeof kTypes[0];
+  return kTypes;
 }
+}  // namespace
 
-void QGLViewBase::SetUp() {
-  if (m_setUp) return;
-  m_setUp = true;
-  m_overlay = DebugOverlay::Create(0);
+wxBEGIN_EVENT_TABLE(QGLViewBase, wxGLCanvas)
+  EVT_SIZE(QGLViewBase::OnSize)
+  EVT_PAINT(QGLViewBase::OnPaint)
+  EVT_NC_PAINT(QGLViewBase::OnNcPaint)
+  EVT_MOUSE_CAPTURE_LOST(QGLViewBase::OnCaptureLost)
+  EVT_ERASE_BACKGROUND(QGLViewBase::OnEraseBackground)
+wxEND_EVENT_TABLE()
+
+QGLViewBase::QGLViewBase(wxWindow* parent, QGLViewBase* share, wxWindowID id, long style, const wxString& name,
+                         const wxPoint& position, const wxSize& size, bool idleDriven)
+    : wxGLCanvas(parent, id, kAttributes, position, size, style | STYLE_WANTS_CHARS_AND_REPAINT, name),
+      m_simpleBorder((style & STYLE_SIMPLE_BORDER) != 0),
+      m_idleDriven(idleDriven) {
+  m_context.reset(new wxGLContext(this, share ? share->m_context.get() : nullptr));
+  // A context goes current only on a realised canvas: show the parent and
+  // let the toolkit realise the window first.
+  if (parent) {
+    parent->Show();
+    for (int i = 0; i < 400 && !IsShownOnScreen(); ++i) {
+      wxYield();
+      wxMilliSleep(5);
+    }
+  }
+  MakeCurrent();
+  m_frame.reset(new ViewFrame(0, this));
+  const wxSize client = GetClientSize();
+  m_frame->SetViewportSize(client.x, client.y);
+  m_frame->SetLogicalSize(client.x, client.y);
+  if (m_idleDriven) Bind(wxEVT_IDLE, &QGLViewBase::OnIdle, this);
 }
 
 QGLViewBase::~QGLViewBase() {
-  if (Views().currentView == this) Views().currentView = nullptr;
-  if (m_overlay) {
-    DebugOverlay::SetInstance(m_overlay);
-    DebugOverlay::Destroy();
+  if (m_idleDriven) Unbind(wxEVT_IDLE, &QGLViewBase::OnIdle, this);
+  EnableMouse(false);
+  if (GetParent() && GetParent()->IsShown()) MakeCurrent();
+  m_frame.reset();
+  if (Views().mainView == this) Views().mainView = nullptr;
+  m_context.reset();
+  LogInfo(LOG_GAME, "Destroying QGLViewBase");
+}
+
+QGLViewBase* QGLViewBase::GetCurrentView() {
+  ViewFrame* frame = ViewFrame::GetCurrent();
+  return frame ? frame->GetOwner() : nullptr;
+}
+
+void QGLViewBase::ClearCurrentView() { ViewFrame::ClearCurrent(); }
+
+QGLViewBase* QGLViewBase::GetMainView() { return Views().mainView; }
+void QGLViewBase::SetMainView(QGLViewBase* view) { Views().mainView = view; }
+
+bool QGLViewBase::MakeCurrent() {
+  if (!m_context || !IsShownOnScreen()) return false;
+  return m_context->SetCurrent(*this);
+}
+
+void QGLViewBase::SetBeforeSwap(BeforeSwap callback, void* user) {
+  m_beforeSwap = callback;
+  m_beforeSwapUser = user;
+}
+
+void QGLViewBase::Render() {
+  wxWindow* parent = GetParent();
+  if (parent && !parent->IsShown()) return;
+  if (!MakeCurrent()) return;
+  m_frame->Frame();
+  if (m_beforeSwap) m_beforeSwap(this, m_beforeSwapUser);
+  glFlush();
+  SwapBuffers();
+}
+
+void QGLViewBase::ApplyScreen() {
+  MakeCurrent();
+  m_frame->ApplyScreen();
+}
+
+bool QGLViewBase::ReadPixels(std::vector<u8>& rgb, u32* width, u32* height) {
+  if (!MakeCurrent()) return false;
+  m_frame->ApplyScreen();
+  u8* pixels = nullptr;
+  u32 w = 0, h = 0;
+  if (!BlueRoses::ReadScreenRGB(&pixels, &w, &h) || !pixels) return false;
+  std::unique_ptr<u8[]> owned(pixels);
+  rgb.assign(owned.get(), owned.get() + static_cast<size_t>(w) * h * 3);
+  *width = w;
+  *height = h;
+  return true;
+}
+
+bool QGLViewBase::SaveScreenshot(const char* file) {
+  if (!MakeCurrent()) return false;
+  m_frame->ApplyScreen();
+  return BlueRoses::SaveScreenshot(file);
+}
+
+s32 QGLViewBase::ResetSelection() {
+  m_anchor[0] = m_anchor[1] = -1;
+  m_end[0] = m_end[1] = -1;
+  return -1;
+}
+
+void QGLViewBase::EnableMouse(bool enable) {
+  if (enable == m_mouseEnabled) return;
+  size_t count = 0;
+  const wxEventType* types = MouseEventTypes(&count);
+  for (size_t i = 0; i < count; ++i) {
+    if (enable)
+      Bind(wxEventTypeTag<wxMouseEvent>(types[i]), &QGLViewBase::OnMouse, this);
+    else
+      Unbind(wxEventTypeTag<wxMouseEvent>(types[i]), &QGLViewBase::OnMouse, this);
   }
-  BlueRoses::Shutdown();
+  if (enable)
+    Bind(wxEVT_CHAR, &QGLViewBase::OnChar, this);
+  else
+    Unbind(wxEVT_CHAR, &QGLViewBase::OnChar, this);
+  m_mouseEnabled = enable;
 }
 
-QGLViewBase* QGLViewBase::GetCurrentView() { return Views().currentView; }
-void QGLViewBase::ClearCurrentView() { Views().currentView = nullptr; }
-
-void QGLViewBase::SetClientSize(u16 width, u16 height) {
-  m_width = width;
-  m_height = height;
+void QGLViewBase::OnSize(wxSizeEvent& event) {
+  if (!m_frame) return;  // sized while the constructor realises the window
+  wxWindow* parent = GetParent();
+  if (parent && parent->IsShown()) {
+    wxSize client = GetClientSize();
+    if (client.x <= 8) client.x = 8;
+    if (client.y <= 8) client.y = 8;
+    SetClientSize(client);
+    if (MakeCurrent()) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(0, 0, client.x, client.y);
+      glViewport(0, 0, client.x, client.y);
+      glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      SwapBuffers();
+    }
+    m_frame->SetViewportSize(client.x, client.y);
+  }
+  event.Skip();
 }
 
-void QGLViewBase::SetHooks(Hook frame, Hook afterCamera, void* user) {
-  m_frameHook = frame;
-  m_afterCameraHook = afterCamera;
-  m_user = user;
+void QGLViewBase::OnPaint(wxPaintEvent&) {
+  // The frame swaps its own buffers; painting only validates the window.
+  wxPaintDC dc(this);
 }
 
-void QGLViewBase::SetRenderCallback(RenderCallback callback, void* argument) {
-  m_renderCallback = callback;
-  m_renderArgument = argument;
+void QGLViewBase::OnNcPaint(wxNcPaintEvent& event) {
+  if (!m_simpleBorder) {
+    event.Skip();
+    return;
+  }
+  wxWindowDC dc(this);
+  const wxSize size = GetSize();
+  const int w = size.x, h = size.y;
+  dc.SetPen(wxPen(IsMainView() ? wxColour(255, 255, 0, 255) : wxColour(51, 51, 51, 255), 1));
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  dc.DrawLine(0, 0, w, 0);
+  dc.DrawLine(0, h - 1, w, h - 1);
+  dc.DrawLine(0, 0, 0, h - 1);
+  dc.DrawLine(w - 1, 0, w - 1, h - 1);
 }
 
-void QGLViewBase::ApplyViewSettings() {
-  BlueRoses::SetViewportOrigin(0, 0);
-  BlueRoses::SetScreenSize(m_width, m_height);
-  BlueRoses::SetAspect(m_width ? static_cast<f32>(m_height) / static_cast<f32>(m_width) : 0.75f);
-  // The logical screen is the platform's console screen.
-  BlueRoses::SetLogicalSize(static_cast<u16>(GetScreenWidth(GetPlatform())),
-                            static_cast<u16>(GetScreenHeight(GetPlatform())));
-  BlueRoses::SetWindowSize(m_width, m_height);
-  BlueRoses::SetOrtho3D(m_ortho3D);
-  // The views run without the guard-band check.
-  BlueRoses::SetFlagBits(BR_GUARDBAND, false);
+void QGLViewBase::OnIdle(wxIdleEvent& event) {
+  if (wxTheApp && wxTheApp->IsActive()) {
+    Render();
+    Refresh(false);
+  }
+  event.Skip();
 }
 
-void QGLViewBase::TakeCamera() {
-  if (!m_camera) return;
-  BlueRoses::GetCamera() = *m_camera;
-  BlueRoses::SetNearFar(m_camera->GetNear(), m_camera->GetFar());
-  BlueRoses::SetFov(m_camera->GetFov());
-}
+void QGLViewBase::OnCaptureLost(wxMouseCaptureLostEvent&) {}
+void QGLViewBase::OnEraseBackground(wxEraseEvent&) {}
+void QGLViewBase::OnChar(wxKeyEvent&) {}
 
-void QGLViewBase::Frame() {
-  SetUp();
-  Process_SetCurrentScreen(m_screen);
-  OAM_Class* sprites = Process_GetOAM(PROCESS_SELECT_CURRENT);
-  View& camera = BlueRoses::GetCamera();
+void QGLViewBase::OnMouse(wxMouseEvent& event) {
+  m_frame->ApplyScreen();
+  m_previousPointer[0] = m_pointer[0];
+  m_previousPointer[1] = m_pointer[1];
+  // The view's origin in the renderer's screen is 0, 0.
+  m_pointer[0] = event.GetX();
+  m_pointer[1] = event.GetY();
+  if (m_previousPointer[0] == -1 && m_previousPointer[1] == -1) {
+    m_previousPointer[0] = m_pointer[0];
+    m_previousPointer[1] = m_pointer[1];
+  }
+  const wxEventType type = event.GetEventType();
+  if (type == wxEVT_ENTER_WINDOW) m_pointerInside = true;
+  if (type == wxEVT_LEAVE_WINDOW) m_pointerInside = false;
 
-  // Frame set-up.
-  Views().currentView = this;
-  DebugOverlay::SetInstance(m_overlay);
-  DebugOverlay::SetVisible(m_debugVisible);
-  DebugOverlay::Clear();
-  ApplyViewSettings();
-  glEnable(GL_SCISSOR_TEST);
-  glLineWidth(1.0f);
-  glScissor(0, 0, m_width, m_height);
-  glViewport(0, 0, m_width, m_height);
-  BlueRoses::SetAmbientColor(0xFF000000);
-  BlueRoses::SetGlowIntensity(0.0f);
-  BlueRoses::EnableFog(false);
-  BlueRoses::SetClearColor(m_clearColour, 0.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  const bool release = type == wxEVT_LEFT_UP || type == wxEVT_MIDDLE_UP || type == wxEVT_RIGHT_UP;
+  const bool press = type == wxEVT_LEFT_DOWN || type == wxEVT_MIDDLE_DOWN || type == wxEVT_RIGHT_DOWN;
+  if (release && HasCapture()) ReleaseMouse();
+  if (press) {
+    if (!HasCapture()) CaptureMouse();
+    SetMainView(this);
+    SetFocus();
+  }
 
-  if (sprites) sprites->Clear();
-  FontPrint::ResetAll();
-  BlueRoses::ComputeProjection();
-  BlueRoses::BeginFrame();
-  View saved = camera;
-  TakeCamera();
+  const s32 width = m_frame->GetViewportWidth(), height = m_frame->GetViewportHeight();
+  if (m_selectionEnabled) {
+    if (type == wxEVT_LEFT_DOWN) {
+      m_anchor[0] = m_pointer[0];
+      m_anchor[1] = m_pointer[1];
+    }
+    if (event.LeftIsDown() && m_anchor[0] > 0 && m_anchor[1] > 0) {
+      m_end[0] = m_pointer[0] < 0 ? 0 : (m_pointer[0] > width ? width : m_pointer[0]);
+      m_end[1] = m_pointer[1] < 0 ? 0 : (m_pointer[1] > height ? height : m_pointer[1]);
+      const s32 W = BlueRoses::GetScreenWidth(), H = BlueRoses::GetScreenHeight();
+      const s32 minX = m_anchor[0] < m_end[0] ? m_anchor[0] : m_end[0];
+      const s32 maxX = m_anchor[0] < m_end[0] ? m_end[0] : m_anchor[0];
+      const s32 minY = m_anchor[1] < m_end[1] ? m_anchor[1] : m_end[1];
+      const s32 maxY = m_anchor[1] < m_end[1] ? m_end[1] : m_anchor[1];
+      m_frame->SetSelectionRect(static_cast<s32>(static_cast<f32>(minX) - W / 2.0f),
+                                static_cast<s32>(H / 2.0f - static_cast<f32>(minY)),
+                                static_cast<s32>(static_cast<f32>(maxX) - W / 2.0f),
+                                static_cast<s32>(H / 2.0f - static_cast<f32>(maxY)));
+    }
+    if (type == wxEVT_LEFT_UP) ResetSelection();
+  }
+  if (type == wxEVT_MIDDLE_DOWN) m_frame->SetFreeCamera(true);
 
-  if (m_frameHook) m_frameHook(this, m_user);
-  if (m_renderCallback) BlueRoses::AddRenderCallback(m_renderCallback, m_renderArgument);
-
-  TakeCamera();
-  BlueRoses::SetNearFar(BlueRoses::GetNearPlane(), BlueRoses::GetFarPlane());
-  BlueRoses::SetupProjection(0.0f, 16.0f);
-  BlueRoses::LoadMatrix43(camera);
-  if (m_afterCameraHook) m_afterCameraHook(this, m_user);
-  if (m_camera) camera = saved;
-
-  BlueRoses::DrawLoadingIcon();
-  // The sampler bars are 2D lines: queued before the frame end, which draws
-  // the line list (lines queued after it would be dropped by the next frame
-  // start).
-  GetSamplerList().Draw();
-  BlueRoses::EndFrame(0);
-  FontPrint::UpdateAll(1.0f);
-  if (sprites) sprites->Flush();
-  DebugOverlay::Draw();
-  Process_DrawFader(m_screen);
+  // Pointer wrap: a drag goes on across the window's edges.
+  const s32* rect = m_frame->GetSelectionRect();
+  wxWindow* capture = wxWindow::GetCapture();
+  if (rect[0] == rect[2] && rect[1] == rect[3] && event.ButtonIsDown(wxMOUSE_BTN_ANY) && capture) {
+    const wxSize client = capture->GetClientSize();
+    const s32 cw = client.x, ch = client.y;
+    if (m_previousPointer[0] < cw - 1 && m_pointer[0] >= cw - 1)
+      m_pointer[0] = 1;
+    else if (m_previousPointer[0] > 1 && m_pointer[0] <= 1)
+      m_pointer[0] = cw - 2;
+    if (m_previousPointer[1] < ch - 1 && m_pointer[1] >= ch - 1)
+      m_pointer[1] = 1;
+    else if (m_previousPointer[1] > 1 && m_pointer[1] <= 1)
+      m_pointer[1] = ch - 2;
+    if (event.GetX() != m_pointer[0] || event.GetY() != m_pointer[1]) {
+      event.SetX(m_pointer[0]);
+      event.SetY(m_pointer[1]);
+      capture->WarpPointer(m_pointer[0], m_pointer[1]);
+      m_previousPointer[0] = m_pointer[0];
+      m_previousPointer[1] = m_pointer[1];
+    }
+  }
+  if (XCamera* camera = m_frame->GetCamera()) camera->OnMouse(CameraMouse(event), m_previousPointer);
+  event.Skip();
 }

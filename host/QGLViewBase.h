@@ -1,73 +1,149 @@
 #pragma once
-// The host's GL view of one logical screen.
+// QGLViewBase: the OpenGL window that shows one logical game screen.
 //
-// Until the host window is built this holds only what the renderer relies on:
-// a view starts the renderer when it is made and stops it when it goes, owns
-// its debug overlay (made at set-up, none when the debug font is missing),
-// and runs one view frame, calling the renderer in the
-// fixed order below. The caller makes the view's GL context current first.
-#include "engine/render/DebugOverlay.h"
+// The host window makes one view per screen: the upper view ("view", id
+// 6001) and, with two screens, the lower view ("view down", id 6002), which
+// shares the GL objects of the first. Each view owns its GL context and its
+// frame (ViewFrame: hooks, free camera, debug overlay, grid), through which
+// the host lets the game start, step, draw and stop on that screen.
+//
+// Once per frame the host hands each view its screen's level data and actor
+// pool (SetLevel) and calls Render: the view's frame runs in the view's
+// context, then the before-swap callback reads what it must of the finished
+// picture (screenshots, movie frames), then the buffers are swapped. Paint
+// only validates the window; a resize clears it.
+//
+// The mouse navigation (free camera drags, selection rectangle, pointer
+// wrap) works only while the mouse is enabled (EnableMouse). GUI thread
+// only.
+#include "engine/render/GlExtensions.h"
+
+#include <wx/glcanvas.h>
+
+#include <memory>
+#include <vector>
+
 #include "engine/core/Types.h"
+#include "host/ViewFrame.h"
 
-class View;
+class LevelData;
+class NodePool;
+class RMovieRecorder;
+class XCamera;
 
-class QGLViewBase {
+class QGLViewBase : public wxGLCanvas {
  public:
-  typedef void (*Hook)(QGLViewBase* view, void* user);
-  typedef void (*RenderCallback)(void*);
+  enum : long {
+    STYLE_WANTS_CHARS_AND_REPAINT = 0x50000,  // added to every view's style
+    STYLE_NO_BORDER = 0x200000,
+    STYLE_SIMPLE_BORDER = 0x2000000
+  };
+  // Called before the swap with the view's context current and its frame
+  // drawn in the back buffer.
+  typedef void (*BeforeSwap)(QGLViewBase* view, void* user);
 
-  explicit QGLViewBase(s32 screen);
-  ~QGLViewBase();
+  // Creates the canvas (double buffer, RGBA, depth 16, stencil 8) with the
+  // style plus STYLE_WANTS_CHARS_AND_REPAINT, its context (sharing the share
+  // view's objects), shows the parent and waits until the canvas is on
+  // screen, makes the context current and starts the renderer (counted). An
+  // idle-driven view renders itself on idle while the application is active.
+  QGLViewBase(wxWindow* parent, QGLViewBase* share, wxWindowID id, long style, const wxString& name,
+              const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+              bool idleDriven = false);
+  // The end hooks run, the camera and overlay go, the renderer stops
+  // (counted), then the context. A movie recorder left here is not stopped:
+  // the host stops it once for both views.
+  ~QGLViewBase() override;
   QGLViewBase(const QGLViewBase&) = delete;
   QGLViewBase& operator=(const QGLViewBase&) = delete;
 
-  // The view being drawn (set by the frame set-up), null when none.
+  // The view whose frame runs now (or ran last); null when none or when the
+  // running frame has no window.
   static QGLViewBase* GetCurrentView();
   static void ClearCurrentView();
+  // The main view: the upper one, the one rendering, or the last clicked.
+  static QGLViewBase* GetMainView();
+  static void SetMainView(QGLViewBase* view);
+  bool IsMainView() const { return GetMainView() == this; }
 
-  s32 GetScreen() const { return m_screen; }
-  // Creates the view's debug overlay, once: the host calls it when the data
-  // (the debug font "f_dbg" among it) can be read; the first frame calls it
-  // when the host has not.
-  void SetUp();
-  // The view's debug overlay; null before set-up or when the debug font
-  // could not be had.
-  DebugOverlay* GetOverlay() const { return m_overlay; }
+  // Hook tables (ViewFrame::AddHooks): the start entry runs at once.
+  void AddHooks(const ViewHooks* hooks, void* user) { m_frame->AddHooks(hooks, user); }
+  void CallHooks(s32 entry) { m_frame->CallHooks(entry); }
 
-  // Client area in pixels; the screen rectangle covers it.
-  void SetClientSize(u16 width, u16 height);
-  void SetClearColor(u32 colour) { m_clearColour = colour; }
-  // Shows the overlay's text and log (and with them the renderer's profiler).
-  void SetDebugVisible(bool visible) { m_debugVisible = visible ? 1 : 0; }
-  void SetOrtho3D(u32 on) { m_ortho3D = on; }
-  // A camera of the view's own, copied over the renderer camera each frame.
-  void SetCamera(View* camera) { m_camera = camera; }
-  // The game step and draw, and the hook run after the camera is applied.
-  void SetHooks(Hook frame, Hook afterCamera, void* user);
-  // A callback registered with the renderer every frame, after the game step.
-  void SetRenderCallback(RenderCallback callback, void* argument);
+  // The view's frame, when its parent is shown: context current, the frame,
+  // the before-swap callback, flush and swap. Nothing while the parent is
+  // hidden (no hook runs).
+  virtual void Render();
+  // Connects (true) or disconnects (false) the mouse and character events;
+  // no change when already so.
+  virtual void EnableMouse(bool enable);
+  bool IsMouseEnabled() const { return m_mouseEnabled; }
 
-  // One view frame.
-  void Frame();
+  // Makes the view's context current on its canvas; false when it cannot.
+  bool MakeCurrent();
+  void SetBeforeSwap(BeforeSwap callback, void* user);
+  // Reads the view's finished picture (the back buffer's screen rectangle)
+  // as R, G, B bytes, top row first; false when there is nothing to read.
+  // Call it before the swap (from the before-swap callback).
+  bool ReadPixels(std::vector<u8>& rgb, u32* width, u32* height);
+  // Saves the picture under the file name (the extension picks the format:
+  // ".jpg", ".png", ".tga", else BMP). Before the swap, as ReadPixels.
+  bool SaveScreenshot(const char* file);
+
+  void SetLogicalSize(s32 width, s32 height) { m_frame->SetLogicalSize(width, height); }
+  s32 GetLogicalWidth() const { return m_frame->GetLogicalWidth(); }
+  s32 GetLogicalHeight() const { return m_frame->GetLogicalHeight(); }
+  // The GL viewport (client size with the lowest bit cleared).
+  s32 GetViewportWidth() const { return m_frame->GetViewportWidth(); }
+  s32 GetViewportHeight() const { return m_frame->GetViewportHeight(); }
+  void SetScreen(u8 screen) { m_frame->SetScreen(screen); }
+  u8 GetScreen() const { return static_cast<u8>(m_frame->GetScreen()); }
+  void SetLevel(LevelData* level, NodePool* pool) { m_frame->SetLevel(level, pool); }
+  void SetUp() { m_frame->SetUp(); }
+  void ApplyScreen();
+  void StoreCamera() { m_frame->StoreCamera(); }
+  void ToggleOverlay() { m_frame->ToggleOverlay(); }
+  void SetAxesOverlay(bool on) { m_frame->SetAxesOverlay(on); }
+  void SetSelectionEnabled(bool on) { m_selectionEnabled = on; }
+  void SetPointerInside(bool inside) { m_pointerInside = inside; }
+  bool IsPointerInside() const { return m_pointerInside; }
+  bool GetDrawSamplers() const { return m_frame->GetDrawSamplers(); }
+  void SetMovieRecorder(RMovieRecorder* recorder) { m_frame->SetMovieRecorder(recorder); }
+  RMovieRecorder* GetMovieRecorder() const { return m_frame->GetMovieRecorder(); }
+  // Anchor and end of the selection become -1, -1; returns -1.
+  s32 ResetSelection();
+  // Last pointer position relative to the origin and the one before.
+  const s32* GetPointer() const { return m_pointer; }
+  const s32* GetPreviousPointer() const { return m_previousPointer; }
+  bool HasSimpleBorder() const { return m_simpleBorder; }
+
+  ViewFrame& GetFrame() { return *m_frame; }
+  XCamera* GetCamera() const { return m_frame->GetCamera(); }
+  wxGLContext* GetContext() const { return m_context.get(); }
 
  private:
-  void ApplyViewSettings();
-  // Copies the view's own camera over the renderer camera, with near, far
-  // and field of view; nothing without one.
-  void TakeCamera();
+  void OnSize(wxSizeEvent& event);
+  void OnPaint(wxPaintEvent& event);
+  void OnNcPaint(wxNcPaintEvent& event);
+  void OnIdle(wxIdleEvent& event);
+  void OnMouse(wxMouseEvent& event);
+  void OnChar(wxKeyEvent& event);
+  void OnCaptureLost(wxMouseCaptureLostEvent& event);
+  void OnEraseBackground(wxEraseEvent& event);
 
-  s32 m_screen;
-  DebugOverlay* m_overlay = nullptr;
-  bool m_setUp = false;
-  u8 m_debugVisible = 0;
-  u16 m_width = 640;
-  u16 m_height = 480;
-  u32 m_clearColour = 0;
-  u32 m_ortho3D = 0;
-  View* m_camera = nullptr;
-  Hook m_frameHook = nullptr;
-  Hook m_afterCameraHook = nullptr;
-  void* m_user = nullptr;
-  RenderCallback m_renderCallback = nullptr;
-  void* m_renderArgument = nullptr;
+  std::unique_ptr<wxGLContext> m_context;
+  std::unique_ptr<ViewFrame> m_frame;
+  BeforeSwap m_beforeSwap = nullptr;
+  void* m_beforeSwapUser = nullptr;
+  s32 m_anchor[2] = {0, 0};
+  s32 m_end[2] = {0, 0};
+  s32 m_pointer[2] = {-1, -1};
+  s32 m_previousPointer[2] = {-1, -1};
+  bool m_pointerInside = false;
+  bool m_simpleBorder = false;
+  bool m_selectionEnabled = false;
+  bool m_mouseEnabled = false;
+  bool m_idleDriven = false;
+
+  wxDECLARE_EVENT_TABLE();
 };

@@ -15,7 +15,7 @@
 #include "engine/render/BlueRoses.h"
 #include "engine/render/RPartitionTree.h"
 #include "engine/render/View.h"
-#include "host/QGLViewBase.h"
+#include "host/ViewFrame.h"
 #include "tools/lib/PartitionWriter.h"
 #include "tools/lib/SceneWriter.h"
 
@@ -31,7 +31,7 @@ class PartitionFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(window.ok());
-    view.reset(new QGLViewBase(0));
+    view.reset(new ViewFrame(0));
     ASSERT_TRUE(window.MakeCurrent());
     view->SetClientSize(kSize, kSize);
     view->SetClearColor(0xFF000000);
@@ -52,7 +52,7 @@ class PartitionFrameTest : public ::testing::Test {
   static const u8* At(const std::vector<u8>& rgba, int x, int y) { return &rgba[(y * kSize + x) * 4]; }
 
   GlWindow window{kSize, kSize};
-  std::unique_ptr<QGLViewBase> view;
+  std::unique_ptr<ViewFrame> view;
   View camera;
 };
 

@@ -14,7 +14,7 @@
 #include "engine/scene/ProcessManager.h"
 #include "engine/render/BlueRoses.h"
 #include "engine/render/RPBuffer.h"
-#include "host/QGLViewBase.h"
+#include "host/ViewFrame.h"
 #include "tests/support/Recorders.h"
 
 namespace {
@@ -174,9 +174,9 @@ void RenderCallback(void* user) { static_cast<FrameLog*>(user)->calls.push_back(
 TEST_F(BlueRosesTest, ViewFrameRunsInOrderAndClearsToTheViewColour) {
   FrameLog log;
   {
-    QGLViewBase view(0);
+    ViewFrame view(0);
     EXPECT_EQ(BlueRoses::GetRefCount(), 1);
-    QGLViewBase second(1);
+    ViewFrame second(1);
     EXPECT_EQ(BlueRoses::GetRefCount(), 2);
 
     view.SetClientSize(96, 64);
@@ -186,7 +186,7 @@ TEST_F(BlueRosesTest, ViewFrameRunsInOrderAndClearsToTheViewColour) {
     s8 half = BlueRoses::GetVertexHalf();
     view.Frame();
     EXPECT_EQ((std::vector<std::string>{"frame", "after camera", "render callback"}), log.calls);
-    EXPECT_EQ(QGLViewBase::GetCurrentView(), &view);
+    EXPECT_EQ(ViewFrame::GetCurrent(), &view);
     EXPECT_EQ(DebugOverlay::GetInstance(), view.GetOverlay());
     EXPECT_NE(BlueRoses::GetVertexHalf(), half);
     EXPECT_EQ(BlueRoses::GetVertexCursor(),

@@ -19,7 +19,7 @@
 #include "engine/render/FontPrint.h"
 #include "engine/render/OTable.h"
 #include "engine/render/ScreenMapping.h"
-#include "host/QGLViewBase.h"
+#include "host/ViewFrame.h"
 
 namespace {
 
@@ -187,7 +187,7 @@ TEST_F(OverlayGlTest, ViewFrameClearsFillsAndDrawsItsOverlay) {
   graph->colour = 0xFF0000FF;
   graph->visible = 1;
   {
-    QGLViewBase view(0);
+    ViewFrame view(0);
     EXPECT_EQ(view.GetOverlay(), nullptr);
     view.SetUp();
     ASSERT_NE(view.GetOverlay(), nullptr);
@@ -248,7 +248,7 @@ TEST_F(OverlayGlTest, TextIsDrawnWithTheDebugFontAtTheTopLeft) {
   SetPlatformMode(PLATFORM_DS);
   DebugOverlay::SetTextDrawer(nullptr);  // the renderer's text packets
   {
-    QGLViewBase view(0);
+    ViewFrame view(0);
     view.SetClientSize(256, 192);
     view.SetClearColor(0xFF000000);
     view.SetHooks([](QGLViewBase*, void*) { DebugOverlay::PrintAtPixel(8, 8, "MMMMMMMM"); }, nullptr, nullptr);

@@ -27,7 +27,7 @@
 #include "engine/render/RenderState.h"
 #include "engine/render/ScreenMapping.h"
 #include "engine/render/View.h"
-#include "host/QGLViewBase.h"
+#include "host/ViewFrame.h"
 #include "tests/render/MeshBuilder.h"
 #include "tests/render/TextureFiles.h"
 #include "tests/support/DataRootScope.h"
@@ -70,7 +70,7 @@ class SceneFrameTest : public ::testing::Test {
     files.WriteBMP("t_cube", 4, 4, 8, {0x000000, 0xFFFFFF, 0x00FF00},
                    [](int x, int y) { return x == 0 && y == 0 ? 2 : 1; });
     dataRoot.emplace(files.Name(""));
-    view = new QGLViewBase(0);
+    view = new ViewFrame(0);
     ASSERT_TRUE(window.MakeCurrent());
     view->SetClientSize(kSize, kSize);
     view->SetClearColor(0xFF000000);
@@ -123,7 +123,7 @@ class SceneFrameTest : public ::testing::Test {
   GlWindow window{kSize, kSize};
   TextureFiles files;
   std::optional<DataRootScope> dataRoot;
-  QGLViewBase* view = nullptr;
+  ViewFrame* view = nullptr;
   View camera;
   Frame frame;
 };

@@ -23,7 +23,7 @@
 #include "engine/scene/Entity.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/REventTable.h"
-#include "host/QGLViewBase.h"
+#include "host/ViewFrame.h"
 #include "tests/scene/SceneTestKit.h"
 #include "tests/scene/TimelineTestKit.h"
 #include "tests/support/DataRootScope.h"
@@ -82,7 +82,7 @@ class EntityFrameTest : public ::testing::Test {
     // at 30.
     assets.Anim("turn", "track rot 0\n0 0 0 0 1\n15 0 0 0.70710678 0.70710678\n30 0 0 1 0\n");
     root.emplace(assets.dir.path);
-    view = new QGLViewBase(0);
+    view = new ViewFrame(0);
     ASSERT_TRUE(window.MakeCurrent());
     view->SetClientSize(kSize, kSize);
     view->SetClearColor(0xFF000000);
@@ -121,7 +121,7 @@ class EntityFrameTest : public ::testing::Test {
   AssetRoot assets;
   std::optional<DataRootScope> root;
   scenetest::CurrentPool cp;
-  QGLViewBase* view = nullptr;
+  ViewFrame* view = nullptr;
   View camera;
   Frame frame;
 };

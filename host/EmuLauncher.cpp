@@ -1,0 +1,667 @@
+#include "host/EmuLauncher.h"
+
+#include <wx/app.h>
+#include <wx/cursor.h>
+#include <wx/display.h>
+#include <wx/filefn.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/utils.h>
+
+#include <cstring>
+#include <ctime>
+
+#include "engine/core/Log.h"
+#include "engine/core/PakDAT.h"
+#include "engine/core/Platform.h"
+#include "engine/core/RDb.h"
+#include "engine/core/RFile.h"
+#include "engine/core/RTimer.h"
+#include "engine/device/Input.h"
+#include "engine/device/Keyboard.h"
+#include "engine/device/RSound.h"
+#include "engine/device/Touch.h"
+#include "engine/render/BlueRoses.h"
+#include "engine/render/FontPrint.h"
+#include "engine/render/FrameServices.h"
+#include "engine/render/RMovieRecorder.h"
+#include "engine/render/RenderState.h"
+#include "engine/render/ScreenCapture.h"
+#include "engine/render/ScreenMapping.h"
+#include "engine/scene/Fader.h"
+#include "engine/scene/GameInfo.h"
+#include "engine/scene/LevelData.h"
+#include "engine/scene/ProcessManager.h"
+#include "host/BugNote.h"
+#include "host/EmuLauncherAsker.h"
+#include "host/HostLog.h"
+#include "host/QGLViewBase.h"
+#include "host/Screenshot.h"
+
+namespace {
+
+constexpr f32 kMovieFrameTime = 1.0f / 30.0f;
+
+bool KeyWentDown(s32 code) { return RKEYBOARD::IsDown(code) && !RKEYBOARD::WasDown(code); }
+
+// The host's view hooks: the level's clear colour before each frame, the
+// game step in the frame, and the end of the screen's process when a view
+// goes.
+void HostHookBeforeFrame(QGLViewBase* view, void*) {
+  if (!view) return;
+  LevelData* level = Process_GetLevelData(view->GetScreen());
+  if (!level) return;
+  const u32 colour = level->GetSettings().FogColor;
+  BlueRoses::SetClearColor(colour, 0.0f);
+  view->GetFrame().SetClearColor(colour);
+}
+
+void HostHookFrame(QGLViewBase* view, void*) {
+  if (!view) return;
+  const s32 screen = view->GetScreen();
+  if (Process_IsTouchScreen(screen)) {
+    const wxPoint p = view->ScreenToClient(wxGetMousePosition());
+    const s32 point[2] = {p.x, p.y};
+    RTouch::UpdateFromMouse(point);
+  }
+  if (GameInfo* game = GameInfo::Get()) game->Update();
+  if (ProcessSlot* slot = Process_GetSlot(screen)) {
+    slot->Update();
+      slot->Draw();
+    }
+}
+
+// The end hook runs while the view is going: its screen comes with the
+// hook's user data, not from the view.
+const s32 kScreenIndex[2] = {0, 1};
+
+void HostHookEnd(QGLViewBase*, void* user) {
+  if (!user) return;
+  const s32 screen = *static_cast<const s32*>(user);
+  if (ProcessSlot* slot = Process_GetSlot(screen)) {
+    Process_SetCurrentScreen(screen);
+    slot->Exit();
+  }
+}
+
+const ViewHooks kHostHooks = {nullptr, HostHookBeforeFrame, HostHookFrame, HostHookEnd};
+
+void AddImageHandler(wxBitmapType type, wxImageHandler* (*make)()) {
+  if (!wxImage::FindHandler(type)) wxImage::AddHandler(make());
+}
+
+// "./Data/" below the process's folder becomes "<folder>/Data/"; a root that
+// would not fit stays as it is.
+std::string AbsoluteRoot(const std::string& root) {
+  if (root.empty() || root[0] == '/') return root;
+  std::string rel = root;
+  while (rel.compare(0, 2, "./") == 0) rel.erase(0, 2);
+  std::string cwd = wxGetCwd().utf8_str().data();
+  if (cwd.empty()) return root;
+  std::string out = cwd + (cwd.back() == '/' ? "" : "/") + rel;
+  return out.size() > HOST_PATH_MAX ? root : out;
+}
+
+wxString FromUtf8(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
+
+}  // namespace
+
+EmuLauncher::EmuLauncher(wxEvtHandler* owner, int argc, const char* const* argv, GameInfo* game)
+    : wxFrame(), m_timer(this), m_game(game) {
+  m_savedLogLevel = wxLog::GetLogLevel();
+  wxLog::SetLogLevel(wxLOG_FatalError);
+  RFile::InitDirStack();
+  AddImageHandler(wxBITMAP_TYPE_JPEG, [] { return static_cast<wxImageHandler*>(new wxJPEGHandler); });
+  AddImageHandler(wxBITMAP_TYPE_PNG, [] { return static_cast<wxImageHandler*>(new wxPNGHandler); });
+  AddImageHandler(wxBITMAP_TYPE_BMP, [] { return static_cast<wxImageHandler*>(new wxBMPHandler); });
+
+  m_options = ParseHostOptions(argc, argv);
+  m_options.dataRoot = AbsoluteRoot(m_options.dataRoot);
+  m_sfxOn = m_options.sfxOn;
+  m_musicOn = m_options.musicOn;
+  m_requestedTitle = FromUtf8(m_options.requestedTitle);
+  ApplyHostPlatformMode(m_options);
+  GetHostBaseSize(m_options.sideBySide, &m_baseWidth, &m_baseHeight);
+
+  BuildWindow(owner);
+
+  const std::string config = m_options.pathBase + (m_options.pathBase.empty() || m_options.pathBase.back() == '/'
+                                                       ? ""
+                                                       : "/") + "Config/";
+  StartUp(config);
+
+  // The pointer over the upper view is hidden unless asked for (or embedded).
+  if (m_upper && !m_options.useMousePointer && !m_options.embedded) {
+    wxImage blank(1, 1);
+    blank.SetAlpha();
+    blank.SetAlpha(0, 0, 0);
+    m_upper->SetCursor(wxCursor(blank));
+  }
+}
+
+void EmuLauncher::BuildWindow(wxEvtHandler* owner) {
+  long style = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX;
+  wxWindow* parent = nullptr;
+  if (m_options.embedded) {
+    style |= wxRESIZE_BORDER | wxMAXIMIZE_BOX | wxFRAME_FLOAT_ON_PARENT;
+    parent = wxDynamicCast(owner, wxWindow);
+  }
+  m_owner = owner;
+  Create(parent, EMU_ID_FRAME, wxEmptyString, wxDefaultPosition, wxSize(m_baseWidth, m_baseHeight), style,
+         "frame");
+  SetBackgroundColour(wxColour(80, 80, 80, 255));
+  RFile::SetRootDir(m_options.dataRoot.c_str());
+  InstallHostLogSinks();
+
+  Bind(wxEVT_TIMER, &EmuLauncher::OnTimer, this, m_timer.GetId());
+  Bind(wxEVT_CLOSE_WINDOW, &EmuLauncher::OnClose, this);
+  Bind(wxEVT_SIZE, &EmuLauncher::OnSize, this);
+  Bind(wxEVT_MAXIMIZE, &EmuLauncher::OnMaximize, this);
+  Bind(wxEVT_MENU, &EmuLauncher::OnSaveMovie, this, EMU_ID_SAVE_MOVIE);
+
+  const bool twoScreens = IsDualScreen();
+  const bool sideBySide = twoScreens && m_options.sideBySide;
+  m_sizer = new wxBoxSizer(sideBySide ? wxHORIZONTAL : wxVERTICAL);
+  const s32 w = GetScreenWidth(GetPlatform());
+  const s32 h = GetScreenHeight(GetPlatform());
+
+  m_upper = new QGLViewBase(this, nullptr, EMU_ID_UPPER_VIEW, QGLViewBase::STYLE_NO_BORDER, "view",
+                            wxDefaultPosition, wxSize(w, h));
+  m_upper->SetAxesOverlay(false);
+  m_upper->SetScreen(0);
+  m_upper->SetLogicalSize(w, h);
+  m_upper->AddHooks(&kHostHooks, const_cast<s32*>(&kScreenIndex[0]));
+  m_upper->EnableMouse(false);
+  m_upper->SetBeforeSwap(&EmuLauncher::BeforeSwap, this);
+  if (twoScreens) {
+    m_lower = new QGLViewBase(this, m_upper, EMU_ID_LOWER_VIEW, QGLViewBase::STYLE_NO_BORDER, "view down",
+                              wxDefaultPosition, wxSize(w, h));
+    m_lower->SetAxesOverlay(false);
+    m_lower->SetScreen(1);
+    m_lower->SetLogicalSize(w, h);
+    m_lower->AddHooks(&kHostHooks, const_cast<s32*>(&kScreenIndex[1]));
+    m_lower->SetBeforeSwap(&EmuLauncher::BeforeSwap, this);
+  }
+  QGLViewBase::SetMainView(m_upper);
+  BlueRoses::SetWindowSize(static_cast<u16>(w), static_cast<u16>(h));
+
+  // The views keep the screen's aspect, whatever size the toolkit gave them
+  // while it realised them.
+  m_upper->SetSize(wxSize(w, h));
+  m_sizer->Add(m_upper, 1, wxSHAPED)->SetRatio(w, h);
+  if (m_lower) {
+    if (GetPlatform() == PLATFORM_DS) {
+      m_separator = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                     sideBySide ? wxSize(16, -1) : wxSize(-1, 16), 0, "staticText");
+      wxFont font = m_separator->GetFont();
+      font.MakeBold();
+      m_separator->SetFont(font);
+      m_separator->SetForegroundColour(*wxWHITE);
+      m_sizer->Add(m_separator, 0, wxSHAPED);
+    }
+    m_lower->SetSize(wxSize(w, h));
+    m_sizer->Add(m_lower, 1, wxSHAPED)->SetRatio(w, h);
+  }
+  SetSizer(m_sizer, true);
+
+  UpdateTitle(true);
+  SetSize(GetSizeForScale(1.0f));
+  Layout();
+  if (m_options.fullscreen) ShowFullScreen(true, wxFULLSCREEN_ALL);
+  Process_SetSwapCallback(&EmuLauncher::SwapScreens, this);
+}
+
+void EmuLauncher::ReportDataRoot(const char* what) {
+  const std::string root = RFile::GetRootDir();
+  LogError(LOG_GAME, "Data root %s: no %s found; the game cannot start", root.c_str(), what);
+  GetEmuLauncherAsker().ShowMessage(this, "The data root " + root + " holds no " + what + ".", "Dorvelkin");
+}
+
+void EmuLauncher::StartUp(const std::string& configFolder) {
+  (void)configFolder;  // the scene configuration folder keeps nothing here
+  if (!m_upper) return;
+  m_upper->MakeCurrent();
+  BlueRoses::SetSwapInterval(1);
+  QGLViewBase* views[2] = {m_upper, m_lower};
+  for (QGLViewBase* view : views) {
+    if (!view) continue;
+    const s32 screen = view->GetScreen();
+    if (ProcessSlot* slot = Process_GetSlot(screen)) slot->Init(screen);
+    Process_InitOAM(screen);
+    Process_InitFader(screen);
+  }
+  BlueRoses::ResetStats();
+  if (!PakDAT::Mount("Game")) ReportDataRoot("Game.pak");
+  BlueRoses::SetFlagBits(BR_MIPMAP | BR_LOADING_ICON, true);
+  m_upper->ApplyScreen();
+
+  RFile::ChangeDir("/", false);
+  RDb params;
+  std::vector<std::string> words;
+  if (params.Load("params+"))
+    words = SplitStartupText(params.GetString("argv", "PARAMS", nullptr));
+  else
+    ReportDataRoot("params+");
+  if (GetPlatform() == PLATFORM_DS) BlueRoses::SetFlagBits(BR_MIPMAP, false);
+  m_startup = ScanStartupWords(words);
+  if (m_startup.forceTextureFilter) BlueRoses::SetFlagBits(BR_MIPMAP, true);
+
+  RSound::Init(1);
+  m_soundStarted = true;
+  RFile::ChangeDir("/menu", false);
+  BlueRoses::InitLoadingIcon("s_loading_icon");
+  BlueRoses::ShowLoadingIcon(1, 0.0f);
+
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(&w[0]);
+  argv.push_back(nullptr);
+  if (m_game) m_game->Init(static_cast<uintptr_t>(words.size()), reinterpret_cast<uintptr_t>(argv.data()));
+
+  RFile::PushDir(false);
+  m_minifont = GetFontList().Get(Hash("minifont"));
+  RFile::PopDir(false);
+  BlueRoses::GetCamera().Init(nullptr);
+
+  s32 w = GetScreenWidth(GetPlatform());
+  s32 h = GetScreenHeight(GetPlatform());
+  if (m_startup.fullscreen) {
+    int index = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetGeometry();
+    w = area.width;
+    h = area.height;
+    if (h > 0 && static_cast<f32>(w) / static_cast<f32>(h) > 1.4f) SetWideScreen(true);
+  }
+  BlueRoses::SetLogicalSize(static_cast<u16>(w), static_cast<u16>(h));
+  m_upper->SetLogicalSize(w, h);
+  BlueRoses::SetWindowSize(static_cast<u16>(w), static_cast<u16>(h));
+
+  LevelData::EnableLoadAbort(true);
+  if (!m_startup.up.empty() || !m_startup.dn.empty()) {
+    RSound::EnableMusic(true);
+    RSound::EnableSfx(true);
+    RFile::ChangeDir("/levels", false);
+    if (!m_startup.up.empty()) Go2Level(m_startup.up.c_str(), 0, 0, 0.0f);
+    if (!m_startup.dn.empty()) Go2Level(m_startup.dn.c_str(), 1, 0, 0.0f);
+  }
+  for (QGLViewBase* view : views)
+    if (view) view->StoreCamera();
+
+  RTimer::frameTimeBase = 0;
+  RTimer::frameTime = 0.0f;
+  UpdateFrame();
+  Raise();
+  SetFocus();
+  m_timer.StartOnce(EMU_FRAME_TIMER_MS);
+  params.Unload();
+}
+
+EmuLauncher::~EmuLauncher() {
+  m_timer.Stop();
+  if (m_upper && m_upper->MakeCurrent()) BlueRoses::FreeLoadingIcon();
+  StopMovie();
+  Process_SetSwapCallback(nullptr, nullptr);
+  // The lower view shares the upper one's GL objects: it goes first. Each
+  // view ends its screen's process.
+  if (m_lower) {
+    if (QGLViewBase::GetMainView() == m_lower) QGLViewBase::SetMainView(nullptr);
+    delete m_lower;
+    m_lower = nullptr;
+  }
+  if (m_upper) {
+    if (QGLViewBase::GetMainView() == m_upper) QGLViewBase::SetMainView(nullptr);
+    delete m_upper;
+    m_upper = nullptr;
+  }
+  if (m_minifont) GetFontList().Release(m_minifont);
+  m_minifont = nullptr;
+  delete m_game;
+  m_game = nullptr;
+  if (m_soundStarted) RSound::Shutdown();
+  LevelData::EnableLoadAbort(false);
+  PakDAT::UnmountAll();
+  RFile::Shutdown();
+  if (m_owner) m_owner->SetClientData(nullptr);
+  InstallHostLogSinks();
+  wxLog::SetLogLevel(m_savedLogLevel);
+}
+
+// ---------------------------------------------------------------------------
+// Frames
+
+void EmuLauncher::OnTimer(wxTimerEvent&) {
+  Tick(IsActive());
+  // Re-armed after the frame: paint, idle and pending events (a Destroy
+  // among them) run between two frames.
+  if (!m_closing) m_timer.StartOnce(EMU_FRAME_TIMER_MS);
+}
+
+void EmuLauncher::Tick(bool active) {
+  if (active && !m_paused) {
+    UpdateFrame();
+    return;
+  }
+  RTimer::ClearBase();
+  Input::FlushAll();
+}
+
+void EmuLauncher::UpdateFrame() {
+  if (!m_upper) return;
+  RTimer::Update();
+  RSound::Handler();
+  if (m_paused) {
+    RTimer::frameTime = 0.0f;
+    Input::FlushAll();
+  } else {
+    Input::UpdateAll();
+  }
+  if (IsRecording()) RTimer::frameTime = kMovieFrameTime;
+
+  if (RKEYBOARD::IsEnabled() && KeyWentDown(EMU_KEY_F2)) WriteBugNote();
+  m_shotPending = RKEYBOARD::IsEnabled() && KeyWentDown(EMU_KEY_PRINT);
+  for (Picture& p : m_pictures) p = Picture();
+  m_heldMovie = Picture();
+
+  Process_UpdateFaders(RTimer::frameTime);
+
+  RenderView(m_upper, 0);
+  if (m_lower) RenderView(m_lower, 1);
+  if (m_shotPending) TakeShots();
+  m_shotPending = false;
+
+  if (wxStatusBar* bar = GetStatusBar()) {
+    wxString text = wxString::Format("%d byte", 0);
+    if (RTimer::Blink(0.5f)) {
+      if (BlueRoses::GetFlags() & BR_GUARDBAND) text += "  --- Guardband Check!!! ---";
+      if (IsRecording()) text += "  --- Recording!!! ---";
+    }
+    bar->SetStatusText(text, 0);
+    if (bar->GetFieldsCount() > 1) bar->SetStatusText(wxString::Format("fps:%6.3f", static_cast<double>(RTimer::fpsMeter.fps)), 1);
+  }
+  UpdateTitle(false);
+  if (GetSystemState() == 4) Close(true);
+}
+
+void EmuLauncher::RenderView(QGLViewBase* view, s32 screen) {
+  QGLViewBase::SetMainView(view);
+  view->SetLevel(Process_GetLevelData(screen), Process_GetPool(screen));
+  // With two views the renderer's cache of GL state describes the other
+  // view's context: it starts afresh in this one.
+  if (m_lower && view->MakeCurrent()) BlueRoses::ResetGLState();
+  view->Render();
+}
+
+void EmuLauncher::BeforeSwap(QGLViewBase* view, void* user) {
+  EmuLauncher* self = static_cast<EmuLauncher*>(user);
+  const bool recording = self->IsRecording();
+  if (!self->m_shotPending && !recording) return;
+  const s32 screen = view->GetScreen() ? 1 : 0;
+  Picture& picture = self->m_pictures[screen];
+  if (!view->ReadPixels(picture.rgb, &picture.width, &picture.height)) picture = Picture();
+  if (recording) self->FeedMovie(view, picture.rgb, picture.width, picture.height);
+}
+
+void EmuLauncher::FeedMovie(QGLViewBase* view, const std::vector<u8>& rgb, u32 width, u32 height) {
+  RMovieRecorder* recorder = m_recorder;
+  auto write = [recorder](const std::vector<u8>& pixels, u32 w, u32 h) {
+    u8* buffer = recorder->GetReadBuffer();
+    if (!buffer || pixels.empty() || static_cast<s32>(w) != recorder->GetWidth() ||
+        static_cast<s32>(h) != recorder->GetHeight())
+      return;
+    // Top row first RGB -> bottom row first RGBA, as read from GL.
+    for (u32 y = 0; y < h; ++y) {
+      const u8* src = pixels.data() + static_cast<size_t>(h - 1 - y) * w * 3;
+      u8* dst = buffer + static_cast<size_t>(y) * w * 4;
+      for (u32 x = 0; x < w; ++x) {
+        dst[x * 4 + 0] = src[x * 3 + 0];
+        dst[x * 4 + 1] = src[x * 3 + 1];
+        dst[x * 4 + 2] = src[x * 3 + 2];
+        dst[x * 4 + 3] = 0xFF;
+      }
+    }
+    recorder->WriteFrame();
+  };
+  // The view shown on top goes first into the movie frame; with the screens
+  // swapped the upper view draws first but goes second, so it waits.
+  if (m_lower && m_swapped && view == m_upper) {
+    m_heldMovie.rgb = rgb;
+    m_heldMovie.width = width;
+    m_heldMovie.height = height;
+    return;
+  }
+  write(rgb, width, height);
+  if (m_lower && m_swapped && view == m_lower) write(m_heldMovie.rgb, m_heldMovie.width, m_heldMovie.height);
+}
+
+std::string EmuLauncher::RunningLevelName(s32 screen) const {
+  LevelData* level = Process_GetLevelData(screen);
+  return level ? std::string(level->GetLevelName().name.c_str()) : std::string();
+}
+
+void EmuLauncher::TakeShots() {
+  if (!m_lower) {
+    std::string name = m_startup.up.empty() ? RunningLevelName(0) : m_startup.up;
+    if (name.empty()) name = "Screen_Up";
+    const Picture& p = m_pictures[0];
+    WriteScreenshot(FreeScreenshotName("+shot", name.c_str()), p.rgb.data(), p.width, p.height,
+                    SCREENSHOT_QUALITY_ONE);
+    return;
+  }
+  std::string lowerName = RunningLevelName(1);
+  if (lowerName.empty()) lowerName = "Screen_Down";
+  const Picture& lower = m_pictures[1];
+  WriteScreenshot(FreeScreenshotName("", lowerName.c_str()), lower.rgb.data(), lower.width, lower.height,
+                  SCREENSHOT_QUALITY_ONE);
+  if (m_swapped)
+    SaveScreenshot("Game", m_lower, m_upper);
+  else
+    SaveScreenshot("Game", m_upper, m_lower);
+}
+
+bool EmuLauncher::SaveScreenshot(const char* base, QGLViewBase* first, QGLViewBase* second) {
+  if (!first || !second) return false;
+  const Picture& a = m_pictures[first->GetScreen() ? 1 : 0];
+  const Picture& b = m_pictures[second->GetScreen() ? 1 : 0];
+  if (a.rgb.empty() || b.rgb.empty() || a.width != b.width || a.height != b.height) return false;
+  const std::string name = FreeScreenshotName("", base);
+  if (name.empty()) return false;
+  std::vector<u8> joined = StackScreens(a.rgb.data(), b.rgb.data(), a.width, a.height);
+  return WriteScreenshot(name, joined.data(), a.width, a.height * 2 + SCREENSHOT_BAND_ROWS,
+                         SCREENSHOT_QUALITY_TWO);
+}
+
+// ---------------------------------------------------------------------------
+// Title
+
+bool EmuLauncher::ScreenTitleName(s32 screen, std::string* name) const {
+  Fader* fader = Process_GetFader(screen);
+  if (fader && (fader->GetPending() != &FadeNoneProcess || !fader->IsIdle())) return false;
+  *name = RunningLevelName(screen);
+  return true;
+}
+
+std::string EmuLauncher::LevelTitleText() const {
+  std::string title = GetPlatformName(GetPlatform());
+  title += " - ";
+  std::string up, dn;
+  bool hasUp = ScreenTitleName(0, &up);
+  bool hasDn = m_lower && ScreenTitleName(1, &dn);
+  if (m_swapped) {
+    std::swap(up, dn);
+    std::swap(hasUp, hasDn);
+  }
+  if (hasUp) title += up;
+  if (hasUp && hasDn) title += "|";
+  if (hasDn) title += dn;
+  return title;
+}
+
+void EmuLauncher::UpdateTitle(bool initial) {
+  if (!m_requestedTitle.empty() || m_options.hasTitle) {
+    if (initial) SetTitle(m_requestedTitle);
+    return;
+  }
+  wxString title = FromUtf8(GetPlatformName(GetPlatform()));
+  title += " - ";
+  bool hasUp = false, hasDn = false;
+  std::string up, dn;
+  if (initial) {
+    up = m_startup.up;
+    hasUp = true;
+    if (m_lower) {
+      dn = m_startup.dn;
+      hasDn = true;
+    }
+  } else {
+    hasUp = ScreenTitleName(0, &up);
+    hasDn = m_lower && ScreenTitleName(1, &dn);
+  }
+  if (m_swapped) {
+    std::swap(up, dn);
+    std::swap(hasUp, hasDn);
+  }
+  if (hasUp) title += FromUtf8(up);
+  if (hasUp && hasDn && !m_separator) title += "|";
+  if (hasDn) {
+    if (m_separator) {
+      wxString label = FromUtf8(dn);
+      if (m_options.sideBySide) {
+        wxString down;
+        for (wxUniChar c : label) {
+          down += c;
+          down += '\n';
+        }
+        label = down;
+      }
+      if (m_separator->GetLabel() != label) m_separator->SetLabel(label);
+    } else {
+      title += FromUtf8(dn);
+    }
+  }
+  m_windowTitle = title;
+  if (GetTitle() != title) SetTitle(title);
+}
+
+// ---------------------------------------------------------------------------
+// Size
+
+wxSize EmuLauncher::GetSizeForScale(f32 scale) {
+  const wxSize client = GetClientSize();
+  const wxSize outer = GetSize();
+  int w = static_cast<int>(static_cast<f32>(m_baseWidth) * scale) - client.x + outer.x;
+  int h = static_cast<int>(static_cast<f32>(m_baseHeight) * scale) - client.y + outer.y;
+  if (m_separator) h += m_separator->GetSize().y;
+  return wxSize(w, h);
+}
+
+void EmuLauncher::SetScale(f32 scale, bool centre) {
+  const wxSize size = GetSizeForScale(RoundHostScale(scale));
+  if (!centre) {
+    SetSize(size);
+    return;
+  }
+  int index = wxDisplay::GetFromWindow(this);
+  const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetGeometry();
+  SetSize((area.width - size.x) / 2 + area.x, (area.height - size.y) / 2 + area.y, size.x, size.y);
+}
+
+void EmuLauncher::OnSize(wxSizeEvent& event) {
+  event.Skip();
+  if (IsFullScreen() || m_sizing || m_baseWidth <= 0 || m_baseHeight <= 0) return;
+  const wxSize client = GetClientSize();
+  if (client.x <= 0 || client.y <= 0) return;
+  const f32 scale = (static_cast<f32>(client.x) / static_cast<f32>(m_baseWidth) +
+                     static_cast<f32>(client.y) / static_cast<f32>(m_baseHeight)) *
+                    0.5f;
+  m_sizing = true;
+  const wxSize target = GetSizeForScale(RoundHostScale(scale));
+  if (target != GetSize()) SetSize(target);
+  m_sizing = false;
+  RTimer::ClearBase();
+}
+
+void EmuLauncher::OnMaximize(wxMaximizeEvent&) {
+  const wxSize outer = GetSize();
+  const f32 sx = static_cast<f32>(outer.x) / static_cast<f32>(m_baseWidth);
+  const f32 sy = static_cast<f32>(outer.y) / static_cast<f32>(m_baseHeight);
+  SetScale(sx < sy ? sx : sy, true);
+}
+
+void EmuLauncher::SwapScreens(void* window) {
+  EmuLauncher* self = static_cast<EmuLauncher*>(window);
+  if (!self) return;
+  self->m_swapped = !self->m_swapped;
+  if (!self->m_lower || !self->m_sizer) return;
+  const size_t lowerIndex = self->m_separator ? 2 : 1;
+  self->m_sizer->Detach(static_cast<int>(lowerIndex));
+  self->m_sizer->Detach(0);
+  QGLViewBase* top = self->m_swapped ? self->m_lower : self->m_upper;
+  QGLViewBase* bottom = self->m_swapped ? self->m_upper : self->m_lower;
+  self->m_sizer->Insert(0, top, 0, 0, 0);
+  self->m_sizer->Insert(lowerIndex, bottom, 0, 0, 0);
+  self->m_sizer->Layout();
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+
+void EmuLauncher::OnClose(wxCloseEvent&) {
+  LogInfo(LOG_GAME, "Shutting Down EmuLauncher");
+  m_closing = true;
+  m_timer.Stop();
+  Destroy();
+}
+
+// ---------------------------------------------------------------------------
+// Movie and bug note
+
+bool EmuLauncher::IsRecording() const { return BlueRoses::IsMovieRecording(m_recorder); }
+
+void EmuLauncher::OnSaveMovie(wxCommandEvent& event) {
+  if (!event.GetInt()) {
+    StopMovie();
+    return;
+  }
+  std::string path;
+  if (GetEmuLauncherAsker().AskSaveFile(this, "Save movie", "Avi Files (*.avi)|*.avi", &path)) StartMovie(path);
+}
+
+bool EmuLauncher::StartMovie(const std::string& path) {
+  if (!m_upper || path.empty()) return false;
+  StopMovie();
+  std::string host = path;
+  if (host[0] != '/') host = std::string(wxGetCwd().utf8_str().data()) + "/" + host;
+  host = "host:" + host;
+  m_upper->MakeCurrent();
+  m_upper->ApplyScreen();
+  BlueRoses::SetMovieFormat(AviWriter::AVI_MJPEG);
+  m_recorder = BlueRoses::StartMovie(host.c_str(), 0, m_lower ? 2u : 1u);
+  BlueRoses::SetMovieFormat(AviWriter::AVI_UNCOMPRESSED);
+  m_upper->SetMovieRecorder(m_recorder);
+  if (m_lower) m_lower->SetMovieRecorder(m_recorder);
+  return m_recorder != nullptr;
+}
+
+void EmuLauncher::StopMovie() {
+  if (!m_recorder) return;
+  // One recorder for both views: stopped once.
+  BlueRoses::StopMovie(m_recorder);
+  m_recorder = nullptr;
+  if (m_upper) m_upper->SetMovieRecorder(nullptr);
+  if (m_lower) m_lower->SetMovieRecorder(nullptr);
+}
+
+void EmuLauncher::WriteBugNote() {
+  const std::string location = BugNoteLocation(GameInfo::Get());
+  std::string note;
+  if (!GetEmuLauncherAsker().AskText(this, location, "Note", &note)) return;
+  const std::time_t now = std::time(nullptr);
+  std::tm local = {};
+  localtime_r(&now, &local);
+  AppendBugNote(BugNoteFileName(), FormatBugNote(LevelTitleText(), local, location, note));
+  // The keys typed into the dialog do not reach the game.
+  RKEYBOARD::Update();
+  if (Input* pad = Input::Get(0)) Input::Flush(pad);
+}

@@ -1,0 +1,169 @@
+#pragma once
+// EmuLauncher: the host window of the game. A frame holding one GL view per
+// logical screen (the upper view "view", id 6001, and with two screens the
+// lower view "view down", id 6002, sharing the first one's GL objects),
+// driven by an 11 ms one-shot timer that runs one game frame per tick.
+//
+// Construction reads the command line (HostOptions.h), fixes the data root
+// (made absolute, so that nothing that changes the process's folder breaks
+// it) and the platform mode, lays the views out, shows the window (a GL
+// context goes current only on a realised canvas) and runs the start-up
+// sequence: screen slots, the archive "Game", the start-up words of
+// "params+", the sound engine, the loading icon, the game object's Init,
+// the logical screen size and the start-up levels; then one frame runs and
+// the timer is armed. A data root without "Game.pak" or "params+" is
+// reported (log line and message box) and the window still runs.
+//
+// A tick re-arms the timer after its work, so paint, idle and pending events
+// run between frames. While the window is active and not paused the tick
+// runs UpdateFrame; otherwise it restarts the frame-time measure and flushes
+// input, so no key edges appear on reactivation (sound plays on).
+//
+// The frame function is UpdateFrame, not wxWindow::Update: the toolkit's
+// Update repaints and must keep its meaning.
+//
+// Closing (close box, system menu, Alt+F4, or the game's system state 4 at
+// the end of a frame) logs "Shutting Down EmuLauncher", stops the timer and
+// destroys the window; the destructor tears down: loading icon, lower view
+// then upper view (each ends its screen's process), the movie recorder, the
+// game object, the sound engine, the archives; then the owner's client data
+// becomes null (the launcher ends at its next tick) and the log sinks are
+// installed again.
+//
+// Host keys (press edges of the keyboard table, only the frame in which the
+// key went down): F2 (341) writes a bug note, Print (319) takes screenshots:
+// with one screen "+shot/<level>.jpg" below the data root (the upper
+// start-up level, else the running level); with two, "<lower level or
+// Screen_Down>.jpg" and the joined "Game.jpg" (first the view shown on top),
+// each numbered when taken. Pictures and movie frames are read after a view
+// drew and before its buffers swap.
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Types.h"
+#include "host/HostOptions.h"
+
+class FontPrint;
+class GameInfo;
+class QGLViewBase;
+class RMovieRecorder;
+class wxBoxSizer;
+class wxStaticText;
+
+enum : int {
+  EMU_ID_FRAME = 6000,
+  EMU_ID_UPPER_VIEW = 6001,
+  EMU_ID_LOWER_VIEW = 6002,
+  EMU_ID_SAVE_MOVIE = 6013,
+  EMU_FRAME_TIMER_MS = 11,
+  EMU_KEY_PRINT = 319,  // the toolkit's Print key code
+  EMU_KEY_F2 = 341
+};
+
+class EmuLauncher : public wxFrame {
+ public:
+  // owner: the launcher's application object, or the parent window with the
+  // option "-emulator"; its client data becomes null when the window goes.
+  // game: the game object (owned from here on; null runs without one).
+  EmuLauncher(wxEvtHandler* owner, int argc, const char* const* argv, GameInfo* game);
+  ~EmuLauncher() override;
+  EmuLauncher(const EmuLauncher&) = delete;
+  EmuLauncher& operator=(const EmuLauncher&) = delete;
+
+  // One frame.
+  void UpdateFrame();
+  // What a timer tick does, given whether the window is the active one.
+  void Tick(bool active);
+  // The title (platform, " - ", level names; the requested title instead
+  // when one was given, set once).
+  void UpdateTitle(bool initial);
+  // The outer size that makes the client area the base size times scale.
+  wxSize GetSizeForScale(f32 scale);
+  // Resizes to the scale rounded to half steps (at least 0.5), centred on
+  // the display when asked.
+  void SetScale(f32 scale, bool centre);
+  // Exchanges the places of the two views (the process manager's callback).
+  static void SwapScreens(void* window);
+
+  // Joins the two views' last pictures (first on top, 8 black rows between)
+  // into "<base>.jpg" below the data root, numbered when taken.
+  bool SaveScreenshot(const char* base, QGLViewBase* first, QGLViewBase* second);
+  // The movie command (6013): on asks for the file and starts recording
+  // every frame (Motion JPEG, 30 per second); off stops it.
+  void OnSaveMovie(wxCommandEvent& event);
+  bool StartMovie(const std::string& path);
+  void StopMovie();
+  bool IsRecording() const;
+  // Asks for the note and appends it to the save folder's "BugNotes.txt".
+  void WriteBugNote();
+
+  const HostOptions& GetOptions() const { return m_options; }
+  const HostStartupWords& GetStartupWords() const { return m_startup; }
+  QGLViewBase* GetUpperView() const { return m_upper; }
+  QGLViewBase* GetLowerView() const { return m_lower; }
+  wxStaticText* GetSeparator() const { return m_separator; }
+  bool AreScreensSwapped() const { return m_swapped; }
+  s32 GetBaseWidth() const { return m_baseWidth; }
+  s32 GetBaseHeight() const { return m_baseHeight; }
+  // The composed title: platform name, " - ", the running levels' names.
+  const wxString& GetWindowTitle() const { return m_windowTitle; }
+  bool IsPaused() const { return m_paused; }
+  void SetPaused(bool paused) { m_paused = paused; }
+  bool IsSfxOn() const { return m_sfxOn; }
+  bool IsMusicOn() const { return m_musicOn; }
+
+ private:
+  void BuildWindow(wxEvtHandler* owner);
+  void StartUp(const std::string& configFolder);
+  void ReportDataRoot(const char* what);
+  // The level name a screen shows in the title, or false while it fades.
+  bool ScreenTitleName(s32 screen, std::string* name) const;
+  std::string RunningLevelName(s32 screen) const;
+  std::string LevelTitleText() const;
+  void RenderView(QGLViewBase* view, s32 screen);
+  static void BeforeSwap(QGLViewBase* view, void* user);
+  void TakeShots();
+  void FeedMovie(QGLViewBase* view, const std::vector<u8>& rgb, u32 width, u32 height);
+
+  void OnTimer(wxTimerEvent& event);
+  void OnClose(wxCloseEvent& event);
+  void OnSize(wxSizeEvent& event);
+  void OnMaximize(wxMaximizeEvent& event);
+
+  s32 m_baseWidth = 0;
+  s32 m_baseHeight = 0;
+  QGLViewBase* m_upper = nullptr;
+  QGLViewBase* m_lower = nullptr;
+  wxStaticText* m_separator = nullptr;
+  wxBoxSizer* m_sizer = nullptr;
+  wxString m_windowTitle;
+  wxString m_requestedTitle;
+  wxTimer m_timer;
+  bool m_sfxOn = true;
+  bool m_musicOn = true;
+  bool m_paused = false;
+  wxEvtHandler* m_owner = nullptr;
+  bool m_swapped = false;
+  bool m_sizing = false;
+  bool m_closing = false;
+  GameInfo* m_game = nullptr;
+  FontPrint* m_minifont = nullptr;  // the reference that keeps it loaded
+  bool m_soundStarted = false;
+  unsigned long m_savedLogLevel = 0;
+  RMovieRecorder* m_recorder = nullptr;
+  HostOptions m_options;
+  HostStartupWords m_startup;
+
+  // Work of the frame running now, done before each view's swap.
+  struct Picture {
+    std::vector<u8> rgb;
+    u32 width = 0;
+    u32 height = 0;
+  };
+  bool m_shotPending = false;
+  Picture m_pictures[2];    // by screen, read this frame for the screenshots
+  Picture m_heldMovie;      // the picture that goes second into the movie frame
+};

@@ -1,0 +1,365 @@
+#include "host/ViewFrame.h"
+
+#include "engine/render/GlExtensions.h"
+
+#include <cmath>
+
+#include "engine/core/Platform.h"
+#include "engine/core/Sampler.h"
+#include "engine/device/Keyboard.h"
+#include "engine/render/BlueRoses.h"
+#include "engine/render/FontPrint.h"
+#include "engine/render/FrameServices.h"
+#include "engine/render/ImmediateDraw.h"
+#include "engine/render/OAM_Class.h"
+#include "engine/render/Projection.h"
+#include "engine/render/RenderState.h"
+#include "engine/render/ScreenMapping.h"
+#include "engine/render/View.h"
+#include "engine/scene/LevelData.h"
+#include "engine/scene/ProcessManager.h"
+#include "host/RVideo.h"
+#include "host/ViewCamera.h"
+
+namespace {
+// The frame that runs now (or ran last).
+struct ViewFrameState {
+  ViewFrame* current = nullptr;
+};
+
+ViewFrameState& Frames() {
+  static ViewFrameState s;
+  return s;
+}
+
+constexpr f32 kGridExtent = 256000.0f;
+constexpr f32 kPi = 3.14159265358979f;
+}  // namespace
+
+ViewFrame::ViewFrame(s32 screen, QGLViewBase* owner)
+    : m_owner(owner), m_screen(screen), m_drawSamplers(owner == nullptr) {
+  BlueRoses::Init(0, 32768);
+  m_camera.reset(new XCamera(nullptr));
+}
+
+ViewFrame::~ViewFrame() {
+  CallHooks(VIEW_HOOK_END);
+  if (Frames().current == this) Frames().current = nullptr;
+  m_camera.reset();
+  if (m_overlay) {
+    DebugOverlay::SetInstance(m_overlay);
+    DebugOverlay::Destroy();
+    m_overlay = nullptr;
+  }
+  BlueRoses::Shutdown();
+}
+
+ViewFrame* ViewFrame::GetCurrent() { return Frames().current; }
+void ViewFrame::ClearCurrent() { Frames().current = nullptr; }
+
+void ViewFrame::SetUp() {
+  if (m_setUp) return;
+  m_setUp = true;
+  m_overlay = DebugOverlay::Create(0);
+}
+
+void ViewFrame::AddHooks(const ViewHooks* hooks, void* user) {
+  if (!hooks) return;
+  m_hooks.push_back({hooks, user});
+  if (hooks->start) hooks->start(m_owner, user);
+}
+
+namespace {
+ViewHooks::Hook Entry(const ViewHooks& hooks, s32 entry) {
+  switch (entry) {
+    case VIEW_HOOK_START: return hooks.start;
+    case VIEW_HOOK_BEFORE_FRAME: return hooks.beforeFrame;
+    case VIEW_HOOK_FRAME: return hooks.frame;
+    case VIEW_HOOK_END: return hooks.end;
+    default: return nullptr;
+  }
+}
+}  // namespace
+
+void ViewFrame::CallHooks(s32 entry) {
+  // A hook may add a table: walk by index.
+  for (size_t i = 0; i < m_hooks.size(); ++i)
+    if (ViewHooks::Hook hook = Entry(*m_hooks[i].hooks, entry)) hook(m_owner, m_hooks[i].user);
+  if (ViewHooks::Hook hook = Entry(m_ownHooks, entry)) hook(m_owner, m_ownUser);
+}
+
+void ViewFrame::SetHooks(Hook beforeFrame, Hook frame, void* user) {
+  m_ownHooks.beforeFrame = beforeFrame;
+  m_ownHooks.frame = frame;
+  m_ownUser = user;
+}
+
+void ViewFrame::SetRenderCallback(RenderCallback callback, void* argument) {
+  m_renderCallback = callback;
+  m_renderArgument = argument;
+}
+
+void ViewFrame::SetClientSize(u16 width, u16 height) {
+  SetViewportSize(width, height);
+  SetLogicalSize(width, height);
+}
+
+void ViewFrame::SetViewportSize(s32 width, s32 height) {
+  m_clientWidth = width & ~1;
+  m_clientHeight = height & ~1;
+}
+
+void ViewFrame::SetLogicalSize(s32 width, s32 height) {
+  m_logicalWidth = width;
+  m_logicalHeight = height;
+}
+
+void ViewFrame::SetLevel(LevelData* level, NodePool* pool) {
+  m_level = level;
+  m_pool = pool;
+  m_levelSet = true;
+}
+
+void ViewFrame::SetSelectionRect(s32 x1, s32 y1, s32 x2, s32 y2) {
+  m_rect[0] = x1;
+  m_rect[1] = y1;
+  m_rect[2] = x2;
+  m_rect[3] = y2;
+}
+
+void ViewFrame::ApplyScreen() {
+  BlueRoses::SetViewportOrigin(static_cast<s16>(m_originX), static_cast<s16>(m_originY));
+  BlueRoses::SetScreenSize(static_cast<u16>(m_clientWidth), static_cast<u16>(m_clientHeight));
+  BlueRoses::SetAspect(m_clientWidth ? static_cast<f32>(m_clientHeight) / static_cast<f32>(m_clientWidth) : 0.75f);
+  // The logical screen is the platform's console screen; the window size
+  // sets the scale of the 2D layer over it.
+  BlueRoses::SetLogicalSize(static_cast<u16>(GetScreenWidth(GetPlatform())),
+                            static_cast<u16>(GetScreenHeight(GetPlatform())));
+  BlueRoses::SetWindowSize(static_cast<u16>(m_logicalWidth), static_cast<u16>(m_logicalHeight));
+  BlueRoses::SetCorrection(1.0f, 1.0f);
+  if (m_camera) {
+    View& camera = BlueRoses::GetCamera();
+    camera = *m_camera;
+    camera.SetNearFar(m_camera->GetNearDistance(), m_camera->GetFarDistance());
+    BlueRoses::SetFov(m_camera->GetFieldOfView());
+    camera.UpdateMatrix();
+  }
+  BlueRoses::SetOrtho3D(m_ortho ? 1 : 0);
+  BlueRoses::ComputeProjection(BlueRoses::GetAspect());
+  BlueRoses::SetupProjection(0.0f);
+}
+
+void ViewFrame::StoreCamera() {
+  if (m_freeCamera || m_toolCamera || !m_camera) return;
+  const View& camera = BlueRoses::GetCamera();
+  static_cast<View&>(*m_camera) = camera;
+  m_camera->SetNearDistance(BlueRoses::GetNearPlane());
+  m_camera->SetFarDistance(BlueRoses::GetFarPlane());
+  m_camera->SetFieldOfView(BlueRoses::GetFov());
+}
+
+void ViewFrame::LoadFreeCamera() {
+  const View* source = m_toolCamera;
+  f32 nearPlane = 0.0f, farPlane = 0.0f, fov = 0.0f;
+  if (source) {
+    nearPlane = source->GetNear();
+    farPlane = source->GetFar();
+    fov = source->GetFov();
+  } else if (m_freeCamera && m_camera) {
+    source = m_camera.get();
+    nearPlane = m_camera->GetNearDistance();
+    farPlane = m_camera->GetFarDistance();
+    fov = m_camera->GetFieldOfView();
+  } else {
+    return;
+  }
+  BlueRoses::GetCamera() = *source;
+  BlueRoses::SetNearFar(nearPlane, farPlane);
+  BlueRoses::SetFov(fov);
+}
+
+void ViewFrame::BeginViewFrame() {
+  Frames().current = this;
+  DebugOverlay::SetInstance(m_overlay);
+  DebugOverlay::SetVisible(m_overlayVisible ? 1 : 0);
+  DebugOverlay::Clear();
+  ApplyScreen();
+  BlueRoses::SetFlagBits(BR_GUARDBAND, m_guardBand);
+  glEnable(GL_SCISSOR_TEST);
+  glLineWidth(1.0f);
+  glScissor(0, 0, m_clientWidth, m_clientHeight);
+  glViewport(0, 0, m_clientWidth, m_clientHeight);
+  BlueRoses::SetAmbientColor(0xFF000000);
+  BlueRoses::SetGlowIntensity(0.0f);
+  BlueRoses::EnableFog(false);
+  BlueRoses::SetClearColor(m_clearColour, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  LayoutVideo();
+}
+
+void ViewFrame::LayoutVideo() {
+  if (!m_level || m_level->GetBackgroundType() != LEVEL_BG_VIDEO) return;
+  if (RVideo* video = RVideo::FromLevelVideo(m_level->GetBackgroundVideo()))
+    if (video->HasMedia()) video->Layout();
+}
+
+void ViewFrame::BeginRenderFrame() {
+  if (OAM_Class* sprites = Process_GetOAM(PROCESS_SELECT_CURRENT)) sprites->Clear();
+  FontPrint::ResetAll();
+  BlueRoses::SetOrtho3D(m_ortho ? 1 : 0);
+  BlueRoses::ComputeProjection(BlueRoses::GetAspect());
+  BlueRoses::BeginFrame();
+}
+
+void ViewFrame::UpdateView() {
+  if (m_camera) m_camera->Update();
+  CallHooks(VIEW_HOOK_BEFORE_FRAME);
+  if (m_renderCallback) BlueRoses::AddRenderCallback(m_renderCallback, m_renderArgument);
+  if (IsKeepLittleEndian()) {
+    BlueRoses::AddRenderCallback(&ViewFrame::DrawGrid, this);
+    if (m_axesOverlay) BlueRoses::AddRenderCallback(&ViewFrame::DrawAxesOverlay, this);
+  }
+}
+
+void ViewFrame::Frame() {
+  SetUp();
+  Process_SetCurrentScreen(m_screen);
+  if (m_levelSet) {
+    Process_SetCurPool(m_pool);
+    Process_SetCurLevelData(m_level);
+  }
+  View& camera = BlueRoses::GetCamera();
+  View saved;
+  if (m_toolCamera) saved = camera;
+
+  BeginViewFrame();
+  BeginRenderFrame();
+  if (RKEYBOARD::IsEnabled() && RKEYBOARD::IsDown(KEY_SPACE) && !RKEYBOARD::WasDown(KEY_SPACE))
+    m_freeCamera = false;
+  LoadFreeCamera();
+  UpdateView();
+  LoadFreeCamera();
+  BlueRoses::SetNearFar(BlueRoses::GetNearPlane(), BlueRoses::GetFarPlane());
+  BlueRoses::SetupProjection(0.0f);
+  BlueRoses::LoadMatrix43(camera);
+  CallHooks(VIEW_HOOK_FRAME);
+  StoreCamera();
+  if (m_toolCamera) camera = saved;
+
+  BlueRoses::DrawLoadingIcon();
+  // The sampler graphs are 2D lines: queued before the frame end, which
+  // draws the line list (lines queued after it would wait for the next
+  // frame start, which drops them).
+  if (m_drawSamplers) GetSamplerList().Draw();
+  BlueRoses::EndFrame(0);
+  if (m_rect[2] != m_rect[0] || m_rect[3] != m_rect[1]) BlueRoses::DrawRect2D(m_rect, 0xFFC56A31u, 1);
+  FontPrint::UpdateAll(1.0f);
+  if (OAM_Class* sprites = Process_GetOAM(PROCESS_SELECT_CURRENT)) sprites->Flush();
+  DebugOverlay::Draw();
+  Process_DrawFader(m_screen);
+}
+
+bool ViewFrame::GridSpacing(f32 d, f32* spacing, s32* count) {
+  if (d == 0.0f) return false;
+  f32 s = 256.0f;
+  if (d > 0.0f) {
+    const f32 n = std::ceil(std::log10(d / 256.0f));
+    s = std::pow(10.0f, n) * 256.0f;
+  }
+  if (s < 256.0f) s = 256.0f;
+  if (s > kGridExtent * 0.1f) s = kGridExtent * 0.1f;
+  *spacing = s;
+  *count = static_cast<s32>(kGridExtent / s);
+  return true;
+}
+
+u8 ViewFrame::GridAlpha(f32 pitch) {
+  const f32 a = std::fabs(std::fabs(pitch) - kPi / 2.0f) * (2.0f / kPi);
+  return static_cast<u8>(static_cast<s32>((1.0f - a) * 168.0f + 8.0f));
+}
+
+void ViewFrame::DrawGrid(void* argument) {
+  ViewFrame* self = static_cast<ViewFrame*>(argument);
+  if (!self->m_grid || !self->m_camera) return;
+  const f32 p = BlueRoses::GetProjectionScale();
+  if (p == 0.0f) return;
+  const f32 d = self->m_camera->GetPosition()[1] / p * 32.0f;
+  f32 spacing = 0.0f;
+  s32 count = 0;
+  if (!GridSpacing(d, &spacing, &count)) return;
+  RVector origin;
+  origin.Set(0.0f, 0.0f, 0.0f);
+  const u8 alpha = GridAlpha(self->m_camera->cameraMatrix.PitchTo(origin));
+  self->m_gridColour = (self->m_gridColour & 0x00FFFFFFu) | (static_cast<u32>(alpha) << 24);
+  BlueRoses::SetRenderState(0x91);
+  glEnable(GL_STENCIL_TEST);
+  glStencilFunc(GL_GREATER, 1, 0xFF);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+  self->DrawGridLines(spacing, count);
+  glStencilFunc(GL_ALWAYS, 0, 0xFF);
+}
+
+namespace {
+void GlColour(u32 c) {
+  glColor4ub(static_cast<GLubyte>(c), static_cast<GLubyte>(c >> 8), static_cast<GLubyte>(c >> 16),
+             static_cast<GLubyte>(c >> 24));
+}
+// A line in the y = 0 plane as two segments meeting at its middle.
+void GroundLine(f32 x0, f32 z0, f32 x1, f32 z1) {
+  const f32 mx = (x0 + x1) * 0.5f, mz = (z0 + z1) * 0.5f;
+  glVertex3f(x0, 0.0f, -z0);
+  glVertex3f(mx, 0.0f, -mz);
+  glVertex3f(mx, 0.0f, -mz);
+  glVertex3f(x1, 0.0f, -z1);
+}
+}  // namespace
+
+void ViewFrame::DrawGridLines(f32 s, s32 count) {
+  BlueRoses::BindTexture(nullptr);
+  BlueRoses::SetRenderState(0x91);
+  const f32 h = kGridExtent / 2.0f;
+  glDisable(GL_LINE_SMOOTH);
+  glLineWidth(1.0f);
+  GlColour(m_gridAxesColour);
+  glBegin(GL_LINES);
+  GroundLine(-h, 0.0f, h, 0.0f);
+  GroundLine(0.0f, -h, 0.0f, h);
+  GroundLine(-h, -h, h, -h);
+  GroundLine(-h, h, h, h);
+  GroundLine(-h, -h, -h, h);
+  GroundLine(h, -h, h, h);
+  glEnd();
+  glLineWidth(0.8f);
+  GlColour(m_gridColour);
+  const s32 m = count / 2;
+  const f32 reach = static_cast<f32>(static_cast<s32>(static_cast<f32>(m) * s));
+  glBegin(GL_LINES);
+  for (s32 k = m; k > -m; --k) {
+    if (k == 0) continue;
+    const f32 c = static_cast<f32>(static_cast<s32>(static_cast<f32>(k) * s));
+    GroundLine(-reach, c, reach, c);
+    GroundLine(c, -reach, c, reach);
+  }
+  glEnd();
+  glDisable(GL_LINE_SMOOTH);
+  glLineWidth(1.0f);
+}
+
+void ViewFrame::DrawAxesOverlay(void* argument) {
+  ViewFrame* self = static_cast<ViewFrame*>(argument);
+  DebugOverlay::PrintAtPixel(4, BlueRoses::GetScreenHeight() - 14, self->m_ortho ? "O" : "P");
+  BlueRoses::Begin2DViewport(2, 2, 64, 64);
+  const View& camera = BlueRoses::GetCamera();
+  RMatrix m;
+  for (int i = 0; i < 9; ++i) m.m[i] = camera.viewMatrix.m[i];
+  m.t[0] = 24.0f;
+  m.t[1] = 40.0f;
+  m.t[2] = 2560.0f;
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  BlueRoses::LoadMatrix43Plain(&m);
+  BlueRoses::Scale(20.0f);
+  BlueRoses::DrawAxes(0, 0, 7);
+  glPopMatrix();
+  BlueRoses::End2D();
+}

@@ -1,0 +1,429 @@
+// The host window in this process, on a data root made by our tools: its
+// start-up, the frame driver, closing, the host keys, screenshots, the movie
+// and the bug note. Dialogs are answered by a scripted asker; keys by a
+// scripted key-state source; HOME points at a temporary folder.
+#include "host/EmuLauncher.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/filefn.h>
+#include <wx/image.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/PakDAT.h"
+#include "engine/core/Platform.h"
+#include "engine/core/RFile.h"
+#include "engine/core/RTimer.h"
+#include "engine/device/EEPROM_File.h"
+#include "engine/render/RMovieRecorder.h"
+#include "engine/scene/Fader.h"
+#include "engine/scene/GameInfo.h"
+#include "engine/scene/LevelData.h"
+#include "engine/scene/ProcessManager.h"
+#include "host/EmuLauncherAsker.h"
+#include "host/QGLViewBase.h"
+#include "tests/device/ScriptedKeys.h"
+#include "tests/support/DataRootScope.h"
+#include "tests/support/Recorders.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/ToolRun.h"
+
+namespace {
+
+// The level every test runs: no scene, a clear colour of R 0xC0, G 0x60,
+// B 0x30.
+const char* kEmptyLevel =
+    "[FILE_INFO]\n"
+    "s32 __rev = 20\n"
+    "[LEVEL]\n"
+    "color FogColor = 0xFF3060C0\n"
+    "bool FogEnabled = 0\n";
+
+class TestGame : public GameInfo {
+ public:
+  void Init(uintptr_t count, uintptr_t words) override {
+    ++inits;
+    const char* const* argv = reinterpret_cast<const char* const*>(words);
+    for (uintptr_t i = 0; i < count; ++i) initWords.push_back(argv[i]);
+  }
+  void Update() override { ++updates; }
+  int inits = 0;
+  int updates = 0;
+  std::vector<std::string> initWords;
+};
+
+class ScriptedAsker : public EmuLauncherAsker {
+ public:
+  void ShowMessage(wxWindow*, const std::string& text, const std::string&) override { messages.push_back(text); }
+  bool AskText(wxWindow*, const std::string& message, const std::string& caption, std::string* answer) override {
+    ++textQuestions;
+    lastMessage = message;
+    lastCaption = caption;
+    if (!textAnswer) return false;
+    *answer = *textAnswer;
+    return true;
+  }
+  bool AskSaveFile(wxWindow*, const std::string& message, const std::string& wildcard, std::string* path) override {
+    ++fileQuestions;
+    lastMessage = message;
+    lastWildcard = wildcard;
+    if (!fileAnswer) return false;
+    *path = *fileAnswer;
+    return true;
+  }
+  std::vector<std::string> messages;
+  std::unique_ptr<std::string> textAnswer, fileAnswer;
+  int textQuestions = 0, fileQuestions = 0;
+  std::string lastMessage, lastCaption, lastWildcard;
+};
+
+// Builds "<tmp>/Data" with our tools: Game.pak, params+ and the level.
+bool MakeDataRoot(const TempDir& tmp, const std::string& startup) {
+  tmp.MakeDir("src");
+  tmp.MakeDir("pak");
+  tmp.MakeDir("Data");
+  tmp.MakeDir("Data/levels");
+  tmp.WriteText("pak/readme.txt", "boot archive\n");
+  tmp.WriteText("src/params.txt", "[PARAMS]\nstring argv = " + startup + "\n");
+  tmp.WriteText("src/Empty.txt", kEmptyLevel);
+  tmp.WriteText("src/Other.txt", kEmptyLevel);
+  return RunTool("pakc " + tmp.At("pak") + " " + tmp.At("Data/Game.pak")).code == 0 &&
+         RunTool("rdbc -o " + tmp.At("Data/params+.bin") + " " + tmp.At("src/params.txt")).code == 0 &&
+         RunTool("rdbc -o " + tmp.At("Data/levels/Empty.bin") + " " + tmp.At("src/Empty.txt")).code == 0 &&
+         RunTool("rdbc -o " + tmp.At("Data/levels/Other.bin") + " " + tmp.At("src/Other.txt")).code == 0;
+}
+
+class EmuLauncherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedMode_ = GetPlatformMode();
+    savedCwd_ = wxGetCwd();
+    const char* home = std::getenv("HOME");
+    savedHome_ = home ? home : "";
+    ::setenv("HOME", tmp_.path.c_str(), 1);
+    savedSave_ = EEPROM_File::GetFileName();
+    tmp_.MakeDir("save");
+    EEPROM_File::SetFileName(("host:" + tmp_.At("save/Dorvelkin.sav")).c_str());
+    previousAsker_ = SetEmuLauncherAsker(&asker_);
+    root_.emplace(RFile::GetRootDir());
+    SaveFaders(true);
+  }
+  void TearDown() override {
+    Close();
+    SetEmuLauncherAsker(previousAsker_);
+    ClearLogOutputs();
+    root_.reset();
+    EEPROM_File::SetFileName(savedSave_.c_str());
+    ::setenv("HOME", savedHome_.c_str(), 1);
+    wxSetWorkingDirectory(savedCwd_);
+    SetPlatformMode(savedMode_);
+    // A fade ended by the close would otherwise cover the next window.
+    SaveFaders(false);
+    ResetSystemState();
+    RTimer::frameTimeBase = 0;
+  }
+
+  // Both screens' faders (screen 1 is named only in dual-screen mode).
+  void SaveFaders(bool save) {
+    const u32 mode = GetPlatformMode();
+    SetDualScreen(true);
+    for (int i = 0; i < 2; ++i) {
+      if (save)
+        savedFaders_[i] = *Process_GetFader(i);
+      else
+        *Process_GetFader(i) = savedFaders_[i];
+    }
+    SetPlatformMode(mode);
+  }
+  // A window over "<tmp>/Data" with the given options after the path.
+  EmuLauncher* Open(std::vector<std::string> options, const std::string& startup = "-up Empty") {
+    EXPECT_TRUE(MakeDataRoot(tmp_, startup));
+    words_ = {"Data/Game.so", "-path", tmp_.path};
+    words_.insert(words_.end(), options.begin(), options.end());
+    argv_.clear();
+    for (const std::string& w : words_) argv_.push_back(w.c_str());
+    game_ = new TestGame;
+    window_ = new EmuLauncher(&owner_, static_cast<int>(argv_.size()), argv_.data(), game_);
+    owner_.SetClientData(window_);
+    return window_;
+  }
+  // Runs frames until the start-up level runs (at most n).
+  void RunUntilLevel(int n = 20) {
+    for (int i = 0; i < n && !Process_GetLevelData(0); ++i) window_->UpdateFrame();
+  }
+  // Runs frames (real time passing) until the title reads the text: the
+  // title names a level only once its screen's fade is over.
+  bool RunUntilTitle(const wxString& title) {
+    for (int i = 0; i < 400 && window_->GetTitle() != title; ++i) {
+      window_->UpdateFrame();
+      wxMilliSleep(2);
+    }
+    return window_->GetTitle() == title;
+  }
+  // Closes the window and lets the toolkit delete it.
+  void Close() {
+    if (!window_) return;
+    if (!wxTheApp->IsScheduledForDestruction(window_)) window_->Close(true);
+    Flush();
+    window_ = nullptr;
+    game_ = nullptr;
+  }
+  void Flush() {
+    for (int i = 0; i < 20 && owner_.GetClientData(); ++i) wxTheApp->ProcessIdle();
+  }
+
+  TempDir tmp_;
+  ScriptedAsker asker_;
+  KeyScope keys_;
+  wxEvtHandler owner_;
+  EmuLauncher* window_ = nullptr;
+  TestGame* game_ = nullptr;
+  std::vector<std::string> words_;
+  std::vector<const char*> argv_;
+
+ private:
+  u32 savedMode_ = 0;
+  wxString savedCwd_;
+  std::string savedHome_, savedSave_;
+  EmuLauncherAsker* previousAsker_ = nullptr;
+  std::optional<DataRootScope> root_;
+  Fader savedFaders_[2];
+};
+
+TEST_F(EmuLauncherTest, StartsUpOnTheDataRootAndRunsTheLevel) {
+  EmuLauncher* w = Open({"-title", "\"Dorvelkin\""});
+  EXPECT_EQ(w->GetTitle(), "Dorvelkin");
+  EXPECT_EQ(std::string(RFile::GetRootDir()), tmp_.path + "/Data/");
+  EXPECT_EQ(w->GetStartupWords().up, "Empty");
+  // The game object was initialised with the start-up words.
+  ASSERT_EQ(game_->inits, 1);
+  EXPECT_EQ(game_->initWords, (std::vector<std::string>{"-up", "Empty"}));
+  EXPECT_GE(game_->updates, 1);  // the first frame ran in the constructor
+  EXPECT_EQ(w->GetBaseWidth(), 640);
+  EXPECT_EQ(w->GetBaseHeight(), 480);
+  EXPECT_EQ(w->GetLowerView(), nullptr);
+  EXPECT_TRUE(asker_.messages.empty());
+
+  RunUntilLevel();
+  ASSERT_NE(Process_GetLevelData(0), nullptr);
+  EXPECT_STREQ(Process_GetLevelData(0)->GetLevelName().name.c_str(), "Empty");
+  // A requested title never changes.
+  window_->UpdateFrame();
+  EXPECT_EQ(w->GetTitle(), "Dorvelkin");
+}
+
+TEST_F(EmuLauncherTest, TitleNamesPlatformAndLevelOnceTheFadeEnds) {
+  {
+    EmuLauncher* w = Open({});
+    EXPECT_EQ(w->GetTitle(), "pc - Empty");  // the start-up name at first
+    Close();
+  }
+  EmuLauncher* w = Open({}, "-dn Nothing");
+  EXPECT_EQ(w->GetTitle(), "pc - ");
+  // The first level enters at once, without a fade.
+  Go2Level("Empty", 0, 0, 0.0f);
+  EXPECT_TRUE(RunUntilTitle("pc - Empty"));
+  // A change fades out and in: the name is left out meanwhile.
+  Go2Level("Other", 0, 0, 0.2f);
+  RTimer::ClearBase();
+  w->UpdateFrame();
+  EXPECT_EQ(w->GetTitle(), "pc - ");
+  EXPECT_TRUE(RunUntilTitle("pc - Other"));
+  EXPECT_EQ(w->GetWindowTitle(), "pc - Other");
+}
+
+TEST_F(EmuLauncherTest, MissingArchiveAndParametersAreReported) {
+  tmp_.MakeDir("other");
+  tmp_.MakeDir("other/Data");
+  words_ = {"Data/Game.so", "-path", tmp_.At("other")};
+  argv_.clear();
+  for (const std::string& s : words_) argv_.push_back(s.c_str());
+  game_ = new TestGame;
+  window_ = new EmuLauncher(&owner_, static_cast<int>(argv_.size()), argv_.data(), game_);
+  owner_.SetClientData(window_);
+  ASSERT_EQ(asker_.messages.size(), 2u);
+  EXPECT_NE(asker_.messages[0].find("Game.pak"), std::string::npos);
+  EXPECT_NE(asker_.messages[0].find(tmp_.At("other/Data/")), std::string::npos);
+  EXPECT_NE(asker_.messages[1].find("params+"), std::string::npos);
+  // No start-up words: no level, the game gets none; frames still run.
+  EXPECT_EQ(game_->initWords.size(), 0u);
+  const int before = game_->updates;
+  window_->UpdateFrame();
+  EXPECT_EQ(game_->updates, before + 1);
+  EXPECT_EQ(Process_GetLevelData(0), nullptr);
+}
+
+TEST_F(EmuLauncherTest, InactiveTicksFlushInputAndRunNoFrame) {
+  EmuLauncher* w = Open({});
+  RunUntilLevel();
+  // An active tick runs a frame: the key and the pad show their press.
+  keys_.keys.Press(KEY_LEFT);
+  const int before = game_->updates;
+  w->Tick(true);
+  EXPECT_EQ(game_->updates, before + 1);
+  ASSERT_NE(Input::Get(0)->Pressed(), 0u);
+  // An inactive tick runs none, restarts the frame-time measure and flushes
+  // the edges away.
+  RTimer::frameTimeBase = 1234;
+  w->Tick(false);
+  EXPECT_EQ(game_->updates, before + 1);
+  EXPECT_EQ(RTimer::frameTimeBase, 0u);
+  EXPECT_FALSE(RKEYBOARD::IsDown(KEY_LEFT));
+  EXPECT_EQ(Input::Get(0)->Pressed(), 0u);
+  // Paused: the same while active.
+  keys_.keys.Release(KEY_LEFT);
+  w->Tick(true);
+  keys_.keys.Press(KEY_LEFT);
+  w->Tick(true);
+  ASSERT_NE(Input::Get(0)->Pressed(), 0u);
+  w->SetPaused(true);
+  RTimer::frameTimeBase = 1234;
+  w->Tick(true);
+  EXPECT_EQ(game_->updates, before + 3);
+  EXPECT_EQ(RTimer::frameTimeBase, 0u);
+  EXPECT_EQ(Input::Get(0)->Pressed(), 0u);
+  w->SetPaused(false);
+  w->Tick(true);
+  EXPECT_EQ(game_->updates, before + 4);
+}
+
+TEST_F(EmuLauncherTest, StateFourClosesAtTheEndOfTheFrame) {
+  EmuLauncher* w = Open({});
+  RunUntilLevel();
+  const int before = game_->updates;
+  LogRecorder log;
+  SetSystemState(4);
+  w->UpdateFrame();
+  EXPECT_EQ(game_->updates, before + 1);  // the frame ran whole
+  EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(w));
+  EXPECT_TRUE(log.Contains("Shutting Down EmuLauncher", 'I'));
+  ResetSystemState();
+  // The toolkit deletes it at idle; the owner then holds no window, and the
+  // game object and the screens' levels are gone.
+  EXPECT_EQ(owner_.GetClientData(), w);
+  Flush();
+  EXPECT_EQ(owner_.GetClientData(), nullptr);
+  EXPECT_EQ(GameInfo::Get(), nullptr);
+  EXPECT_EQ(Process_GetLevelData(0), nullptr);
+  EXPECT_EQ(PakDAT::GetMountedCount(), 0);
+  window_ = nullptr;
+}
+
+TEST_F(EmuLauncherTest, PrintWritesTheLevelShotInTheClearColourThenNumbered) {
+  EmuLauncher* w = Open({}, "-dn Nothing");  // no upper start-up name
+  // With no start-up name on screen 0, the running level names the shot.
+  Go2Level("Empty", 0, 0, 0.0f);
+  ASSERT_TRUE(RunUntilTitle("pc - Empty"));
+  keys_.keys.Press(EMU_KEY_PRINT);
+  w->UpdateFrame();
+  w->UpdateFrame();  // still held: no second shot
+  keys_.keys.Release(EMU_KEY_PRINT);
+  w->UpdateFrame();
+  keys_.keys.Press(EMU_KEY_PRINT);
+  w->UpdateFrame();
+  ASSERT_TRUE(tmp_.Exists("Data/+shot/Empty.jpg"));
+  EXPECT_TRUE(tmp_.Exists("Data/+shot/Empty_00.jpg"));
+  EXPECT_FALSE(tmp_.Exists("Data/+shot/Empty_01.jpg"));
+  wxImage img;
+  ASSERT_TRUE(img.LoadFile(wxString::FromUTF8(tmp_.At("Data/+shot/Empty.jpg").c_str()), wxBITMAP_TYPE_JPEG));
+  EXPECT_EQ(img.GetWidth(), 640);
+  EXPECT_EQ(img.GetHeight(), 480);
+  EXPECT_NEAR(img.GetRed(20, 20), 0xC0, 6);
+  EXPECT_NEAR(img.GetGreen(20, 20), 0x60, 6);
+  EXPECT_NEAR(img.GetBlue(20, 20), 0x30, 6);
+}
+
+TEST_F(EmuLauncherTest, DualScreensJoinTheirPicturesWithABlackBand) {
+  EmuLauncher* w = Open({"-dualscreen"}, "-up Empty -dn Empty");
+  ASSERT_NE(w->GetLowerView(), nullptr);
+  // Both levels run and their fades are over once the title names both.
+  ASSERT_TRUE(RunUntilTitle("pc - Empty|Empty"));
+  for (int shot = 0; shot < 2; ++shot) {
+    keys_.keys.Press(EMU_KEY_PRINT);
+    w->UpdateFrame();
+    keys_.keys.Release(EMU_KEY_PRINT);
+    w->UpdateFrame();
+  }
+  ASSERT_TRUE(tmp_.Exists("Data/Game.jpg"));
+  EXPECT_TRUE(tmp_.Exists("Data/Game_00.jpg"));
+  EXPECT_TRUE(tmp_.Exists("Data/Empty.jpg"));
+  wxImage img;
+  ASSERT_TRUE(img.LoadFile(wxString::FromUTF8(tmp_.At("Data/Game.jpg").c_str()), wxBITMAP_TYPE_JPEG));
+  const int sw = w->GetUpperView()->GetLogicalWidth();
+  const int sh = w->GetUpperView()->GetLogicalHeight();
+  EXPECT_EQ(img.GetWidth(), sw);
+  EXPECT_EQ(img.GetHeight(), 2 * sh + 8);
+  // The upper picture on top in the clear colour, then the black band.
+  EXPECT_NEAR(img.GetRed(10, 10), 0xC0, 8);
+  EXPECT_NEAR(img.GetGreen(10, sh - 10), 0x60, 8);
+  for (int y = sh + 2; y < sh + 6; ++y)
+    EXPECT_LT(img.GetRed(sw / 2, y) + img.GetGreen(sw / 2, y) + img.GetBlue(sw / 2, y), 24) << y;
+}
+
+TEST_F(EmuLauncherTest, RecordingStepsOneThirtiethAndKeepsTheFolder) {
+  EmuLauncher* w = Open({});
+  RunUntilLevel();
+  const wxString cwd = wxGetCwd();
+  // Cancelled: nothing records.
+  wxCommandEvent on(wxEVT_MENU, EMU_ID_SAVE_MOVIE);
+  on.SetInt(1);
+  w->ProcessWindowEvent(on);
+  EXPECT_EQ(asker_.fileQuestions, 1);
+  EXPECT_EQ(asker_.lastMessage, "Save movie");
+  EXPECT_EQ(asker_.lastWildcard, "Avi Files (*.avi)|*.avi");
+  EXPECT_FALSE(w->IsRecording());
+
+  asker_.fileAnswer.reset(new std::string(tmp_.At("movie.avi")));
+  w->ProcessWindowEvent(on);
+  ASSERT_TRUE(w->IsRecording());
+  for (int i = 0; i < 4; ++i) {
+    w->UpdateFrame();
+    EXPECT_EQ(RTimer::frameTime, 1.0f / 30.0f);
+  }
+  const s32 frames = w->GetUpperView()->GetMovieRecorder()->GetFrameCounter();
+  wxCommandEvent off(wxEVT_MENU, EMU_ID_SAVE_MOVIE);
+  off.SetInt(0);
+  w->ProcessWindowEvent(off);
+  EXPECT_FALSE(w->IsRecording());
+  EXPECT_EQ(w->GetUpperView()->GetMovieRecorder(), nullptr);
+  EXPECT_EQ(wxGetCwd(), cwd);
+  EXPECT_GE(frames, 4);
+  std::vector<u8> avi = tmp_.Read("movie.avi");
+  ASSERT_GT(avi.size(), 12u);
+  EXPECT_EQ(std::string(avi.begin(), avi.begin() + 4), "RIFF");
+  EXPECT_EQ(std::string(avi.begin() + 8, avi.begin() + 12), "AVI ");
+  // Motion JPEG frames.
+  EXPECT_NE(std::string(avi.begin(), avi.end()).find("MJPG"), std::string::npos);
+}
+
+TEST_F(EmuLauncherTest, BugNoteOncePerPressWithThePercentKept) {
+  EmuLauncher* w = Open({});
+  RunUntilLevel();
+  for (int i = 0; i < 3; ++i) w->UpdateFrame();
+  asker_.textAnswer.reset(new std::string("door 100% stuck %s %n"));
+  keys_.keys.Press(EMU_KEY_F2);
+  w->UpdateFrame();
+  w->UpdateFrame();
+  w->UpdateFrame();  // held: one note only
+  EXPECT_EQ(asker_.textQuestions, 1);
+  EXPECT_EQ(asker_.lastCaption, "Note");
+  keys_.keys.Release(EMU_KEY_F2);
+  w->UpdateFrame();
+  const std::string notes = tmp_.ReadText("save/BugNotes.txt");
+  EXPECT_EQ(notes.find("Level \t: pc - Empty\r\n"), 0u) << notes;
+  EXPECT_NE(notes.find("\r\ndoor 100% stuck %s %n\r\n" + std::string(80, '-') + "\r\n\r\n"), std::string::npos)
+      << notes;
+  // Cancelled: nothing written.
+  asker_.textAnswer.reset();
+  keys_.keys.Press(EMU_KEY_F2);
+  w->UpdateFrame();
+  EXPECT_EQ(asker_.textQuestions, 2);
+  EXPECT_EQ(tmp_.ReadText("save/BugNotes.txt"), notes);
+}
+
+}  // namespace
