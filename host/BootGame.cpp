@@ -7,7 +7,6 @@
 #include "engine/core/Log.h"
 #include "engine/device/Input.h"
 #include "engine/render/FontPrint.h"
-#include "engine/render/ScreenMapping.h"
 #include "engine/scene/Behavior.h"
 #include "engine/scene/BehaviorRegistry.h"
 
@@ -41,8 +40,8 @@ class BootTitleData : public BehaviorData {
     const TextState saved = state;
     state.colour = 0xFFFFFFFFu;
     state.matrix = nullptr;
-    m_font->PrintCentered(BlueRoses::GetLogicalWidth() / 2, BlueRoses::GetLogicalHeight() / 2,
-                          text ? text : kTitleText);
+    // Screen text is placed from the screen's centre.
+    m_font->PrintCentered(0, -m_font->GetLineHeight() / 2, text ? text : kTitleText);
     state = saved;
   }
 

@@ -15,6 +15,7 @@
 #include "engine/core/LogFile.h"
 #include "engine/device/EEPROM_File.h"
 #include "host/BootGame.h"
+#include "host/EmuLauncher.h"
 #include "host/HostLog.h"
 
 namespace {
@@ -85,4 +86,13 @@ std::string PrepareSaveFolder() {
   EEPROM_File::SetFileName((host + kCardFile).c_str());
   InitLogFile((host + kLogFile).c_str());
   return folder;
+}
+
+extern "C" void* LaunchEmulator(void* owner, int argc, char** argv) {
+  GameInfo* game = MakeGameObject();
+  SetHostLogEcho(true);
+  PrepareSaveFolder();
+  EmuLauncher* window = new EmuLauncher(static_cast<wxEvtHandler*>(owner), argc, argv, game);
+  window->Show(true);
+  return static_cast<wxWindow*>(window);
 }

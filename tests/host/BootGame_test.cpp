@@ -86,3 +86,49 @@ TEST(BootGame, RegistersItsBehaviourOnce) {
 }
 
 }  // namespace
+
+#include <unistd.h>
+
+#include "engine/core/PakDAT.h"
+#include "engine/core/RFile.h"
+#include "engine/render/FontPrint.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+TEST(BootContent, TheArchiveHoldsEveryFileTheBootGameReads) {
+  // A data root with nothing but the archive of the build's Data folder.
+  TempDir root;
+  const std::string archive = std::string(DVK_FIXTURE_DIR) + "/../Data/Game.pak";
+  ASSERT_EQ(::symlink(archive.c_str(), root.At("Game.pak").c_str()), 0);
+  DataRootScope scope(root.path + "/");
+  ASSERT_NE(PakDAT::Mount("Game"), nullptr);
+  const char* const files[][2] = {
+      {"/", "params+.bin"},          {"/", "LangSets.bin"},
+      {"/database", "DBDefs.bin"},   {"/database", "ColorList.bin"},
+      {"/languages", "English.bin"}, {"/languages", "French.bin"},
+      {"/levels", "Title.bin"},      {"/levels_data/Title", "Title.r"},
+      {"/fonts", "minifont.fnt"},    {"/fonts", "minifont.tga"},
+      {"/fonts", "f_dbg.fnt"},       {"/fonts", "f_dbg.tga"},
+      {"/fonts", "f_title.fnt"},     {"/fonts", "f_title.tga"},
+      {"/menu", "s_loading_icon.bmp"},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(std::string(file[0]) + " " + file[1]);
+    ASSERT_TRUE(RFile::ChangeDir(file[0], false));
+    RFileMEM f;
+    EXPECT_EQ(f.Open(file[1], RFILE_READ | RFILE_WHOLE), 0);
+    EXPECT_NE(f.GetFlags() & RFILE_FROM_ARCHIVE, 0);
+    EXPECT_GT(f.Length(), 0u);
+    f.Close();
+  }
+  // The fonts load from the archive, as every read of the data.
+  for (const char* name : {"minifont", "f_dbg", "f_title"}) {
+    std::unique_ptr<FontOAM> font(FontOAM::Load(Hash(name), 0));
+    ASSERT_NE(font, nullptr) << name;
+    EXPECT_GT(font->GetLineHeight(), 0) << name;
+  }
+  PakDAT::UnmountAll();
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -23,6 +24,16 @@
 namespace {
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    ::closedir(d);
+  }
+  return names;
+}
 
 class LauncherTest : public ::testing::Test {
  protected:
@@ -140,6 +151,99 @@ TEST_F(LauncherTest, MissingLibraryOrExportIsToldOnStandardErrorAndInABoxThenExi
     EXPECT_EQ(code, 255) << tmp.ReadText("err.txt");
     launcher.Kill();
   }
+}
+
+// The real library on the boot data root of the build.
+class GameProcessTest : public LauncherTest {
+ protected:
+  void SetUp() override {
+    LauncherTest::SetUp();
+    for (const char* name : {"Game.so", "Game.pak", "params+.bin"}) {
+      const std::string from = std::string(DVK_BOOT_DATA) + "/" + name;
+      ASSERT_EQ(::symlink(from.c_str(), tmp.At(std::string("Data/") + name).c_str()), 0) << from;
+    }
+  }
+
+  std::string GameLog() { return tmp.ReadText("home/DorvelkinSavegame/Game.log"); }
+};
+
+struct Picture {
+  u16 width = 0, height = 0;
+  std::unique_ptr<u32, decltype(&std::free)> pixels{nullptr, &std::free};
+  // Bytes R, G, B of a pixel.
+  const u8* At(int x, int y) const { return reinterpret_cast<const u8*>(pixels.get() + y * width + x); }
+};
+
+bool ReadJpeg(const std::string& path, Picture& out) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::vector<u8> bytes;
+  u8 buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+  std::fclose(f);
+  u32* pixels = nullptr;
+  if (!JpegDecode(bytes.data(), static_cast<u32>(bytes.size()), &pixels, &out.width, &out.height)) return false;
+  out.pixels.reset(pixels);
+  return true;
+}
+
+bool Near(const u8* rgb, int r, int g, int b, int tolerance) {
+  return std::abs(rgb[0] - r) <= tolerance && std::abs(rgb[1] - g) <= tolerance && std::abs(rgb[2] - b) <= tolerance;
+}
+
+TEST_F(GameProcessTest, ShowsTheTitleTakesNumberedScreenshotsAndClosesWithAltF4) {
+  Start({}, {"GDK_BACKEND"});
+  ASSERT_TRUE(session->WaitForFocus("Dorvelkin", 30000)) << tmp.ReadText("err.txt");
+  // Give the title level its first frames.
+  Sleep(1500);
+
+  // The game samples the keyboard twice a frame (the host, then the level
+  // process), so a press that lands between the two is the level's alone:
+  // Print again until the picture is there.
+  const std::string shots = tmp.At("Data/+shot");
+  auto shoot = [&](size_t count) {
+    for (int press = 0; press < 5 && FilesIn(shots).size() < count; ++press) {
+      if (!session->SendKey("Print")) return;
+      for (int waited = 0; waited < 2000 && FilesIn(shots).size() < count; waited += 20) Sleep(20);
+    }
+  };
+  shoot(1);
+  EXPECT_EQ(FilesIn(shots), std::vector<std::string>{"Title.jpg"}) << tmp.ReadText("err.txt");
+  shoot(2);
+  Sleep(300);
+  std::vector<std::string> taken = FilesIn(shots);
+  std::sort(taken.begin(), taken.end());
+  ASSERT_EQ(taken, (std::vector<std::string>{"Title.jpg", "Title_00.jpg"}));
+  for (const std::string& name : taken) {
+    SCOPED_TRACE(name);
+    Picture picture;
+    ASSERT_TRUE(ReadJpeg(shots + "/" + name, picture));
+    ASSERT_GT(picture.width, 64);
+    ASSERT_GT(picture.height, 64);
+    // The level's clear colour (32, 64, 128) fills the corners; the title
+    // text, white, crosses the middle row.
+    const int w = picture.width, h = picture.height;
+    const int corners[][2] = {{4, 4}, {w - 5, 4}, {4, h - 5}, {w - 5, h - 5}};
+    for (const auto& corner : corners) EXPECT_TRUE(Near(picture.At(corner[0], corner[1]), 32, 64, 128, 12));
+    int bright = 0;
+    for (int y = h / 2 - h / 8; y < h / 2 + h / 8; ++y)
+      for (int x = w / 4; x < 3 * w / 4; ++x)
+        if (Near(picture.At(x, y), 255, 255, 255, 60)) ++bright;
+    EXPECT_GT(bright, 50);
+  }
+
+  ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
+  EXPECT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");
+  // The close is the window's last line; the teardown that follows (views,
+  // sound) may add its own information, never a warning or an error.
+  const std::string log = GameLog();
+  const std::string closing = "[I]: Shutting Down EmuLauncher\n";
+  const size_t at = log.rfind(closing);
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::string after = log.substr(at + closing.size());
+  EXPECT_EQ(after.find("[W]: "), std::string::npos) << after;
+  EXPECT_EQ(after.find("[E]: "), std::string::npos) << after;
 }
 
 }  // namespace

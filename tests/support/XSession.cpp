@@ -120,7 +120,15 @@ XSession::XSession() {
     m_error = "cannot open " + m_name;
     return;
   }
-  if (!m_wm.Start({"/usr/bin/openbox", "--sm-disable"}, "", {"DISPLAY=" + m_name}, "", "")) {
+  m_folder.WriteText("rc.xml",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+                     "  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>\n"
+                     "  <keyboard><keybind key=\"A-F4\"><action name=\"Close\"/></keybind></keyboard>\n"
+                     "  <mouse/>\n"
+                     "</openbox_config>\n");
+  if (!m_wm.Start({"/usr/bin/openbox", "--sm-disable", "--config-file", m_folder.At("rc.xml")}, "",
+                  {"DISPLAY=" + m_name}, "", "")) {
     XCloseDisplay(d);
     m_error = "cannot start openbox";
     return;
@@ -142,7 +150,7 @@ XSession::~XSession() {
   m_server.Kill();
 }
 
-bool XSession::SendKey(const char* key, const std::vector<const char*>& modifiers) {
+bool XSession::SendKey(const char* key, const std::vector<const char*>& modifiers, int holdMs) {
   if (!m_display) return false;
   std::vector<KeyCode> held;
   for (const char* m : modifiers) {
@@ -155,8 +163,7 @@ bool XSession::SendKey(const char* key, const std::vector<const char*>& modifier
   for (KeyCode c : held) XTestFakeKeyEvent(m_display, c, True, CurrentTime);
   XTestFakeKeyEvent(m_display, code, True, CurrentTime);
   XFlush(m_display);
-  // Held long enough for a program that samples the keyboard every frame.
-  Sleep(120);
+  Sleep(holdMs);
   XTestFakeKeyEvent(m_display, code, False, CurrentTime);
   for (auto it = held.rbegin(); it != held.rend(); ++it) XTestFakeKeyEvent(m_display, *it, False, CurrentTime);
   XSync(m_display, False);
