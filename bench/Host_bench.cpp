@@ -3,15 +3,17 @@
 // - a host frame (timer step, sound, input, keys, faders, the view's frame,
 //   title) against the bare view frame it wraps, on the same window and
 //   level (aim: at most 1.05 times);
-// - a Print Screen (read-back, JPEG, file) of one screen, and of two joined
-//   screens, against the toolkit's JPEG encoding of the same pixels into
-//   memory (aim: at most 1.3 times).
+// - a Print Screen (read-back, JPEG, file written whole or not at all) of one
+//   screen, and of two joined screens, against the toolkit's JPEG encoding of
+//   the same pixels into memory, and into a file (the toolkit's own plain
+//   write) (aim: at most 1.3 times).
 // Needs a display (run under xvfb-run).
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -131,60 +133,83 @@ void BM_BareViewFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BareViewFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The pixels of n screens, read once for the baselines.
-std::vector<u8> ReadScreens(QGLViewBase* view, int n, u32* w, u32* h) {
-  std::vector<u8> one;
-  view->MakeCurrent();
-  view->ReadPixels(one, w, h);
-  if (n == 1) return one;
-  return StackScreens(one.data(), one.data(), *w, *h);
-}
+// Print Screen is measured where the host does it: after the view drew its
+// frame and before the buffers swap (in the view's before-swap callback),
+// with manual timing around the work alone.
+struct PrintWork {
+  enum Kind { HOST, TOOLKIT_MEMORY, TOOLKIT_FILE } kind = HOST;
+  int screens = 1;
+  std::string name;      // the host's file (data-root name)
+  wxString toolkitFile;  // the baseline's file
+  double seconds = 0.0;
+  std::vector<u8> a, b, joined;
+};
 
-void BM_PrintScreen(benchmark::State& state) {
-  Host& h = TheHost();
-  if (!h.window) {
-    state.SkipWithError("no display or data root");
-    return;
-  }
-  const int screens = static_cast<int>(state.range(0));
-  QGLViewBase* view = h.window->GetUpperView();
-  const std::string name = screens == 1 ? "/+shot/Bench.jpg" : "/Bench2.jpg";
-  for (auto _ : state) {
-    // What the host does for Print: read each screen back, join, encode, write.
-    std::vector<u8> a, b;
-    u32 w = 0, ht = 0;
-    view->MakeCurrent();
-    view->ReadPixels(a, &w, &ht);
-    if (screens == 1) {
-      WriteScreenshot(name, a.data(), w, ht, SCREENSHOT_QUALITY_ONE);
+void TimedPrint(QGLViewBase* view, void* user) {
+  PrintWork& work = *static_cast<PrintWork*>(user);
+  using Clock = std::chrono::steady_clock;
+  u32 w = 0, h = 0;
+  if (work.kind == PrintWork::HOST) {
+    // Read-back of each screen, join, encode, write whole: as the host does,
+    // into blocks kept from one shot to the next.
+    const Clock::time_point start = Clock::now();
+    EmuLauncher::ReadPicture(view, work.a, &w, &h);
+    if (work.screens == 1) {
+      WriteScreenshot(work.name, work.a.data(), w, h, SCREENSHOT_QUALITY_ONE);
     } else {
-      view->ReadPixels(b, &w, &ht);
-      std::vector<u8> joined = StackScreens(a.data(), b.data(), w, ht);
-      WriteScreenshot(name, joined.data(), w, ht * 2 + SCREENSHOT_BAND_ROWS, SCREENSHOT_QUALITY_TWO);
+      EmuLauncher::ReadPicture(view, work.b, &w, &h);
+      StackScreensInto(work.a.data(), work.b.data(), w, h, work.joined);
+      WriteScreenshot(work.name, work.joined.data(), w, h * 2 + SCREENSHOT_BAND_ROWS, SCREENSHOT_QUALITY_TWO);
     }
-  }
-}
-BENCHMARK(BM_PrintScreen)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_ToolkitJpegOfTheSamePixels(benchmark::State& state) {
-  Host& h = TheHost();
-  if (!h.window) {
-    state.SkipWithError("no display or data root");
+    work.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return;
   }
-  const int screens = static_cast<int>(state.range(0));
-  u32 w = 0, ht = 0;
-  std::vector<u8> rgb = ReadScreens(h.window->GetUpperView(), screens, &w, &ht);
-  const u32 height = screens == 1 ? ht : ht * 2 + SCREENSHOT_BAND_ROWS;
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
-  for (auto _ : state) {
-    wxImage image(static_cast<int>(w), static_cast<int>(height), rgb.data(), true);
-    image.SetOption(wxIMAGE_OPTION_QUALITY, screens == 1 ? SCREENSHOT_QUALITY_ONE : SCREENSHOT_QUALITY_TWO);
+  // The same pixels, read outside the measure, encoded by the toolkit.
+  EmuLauncher::ReadPicture(view, work.a, &w, &h);
+  const u8* pixels = work.a.data();
+  if (work.screens == 2) {
+    StackScreensInto(work.a.data(), work.a.data(), w, h, work.joined);
+    pixels = work.joined.data();
+  }
+  const u32 height = work.screens == 1 ? h : h * 2 + SCREENSHOT_BAND_ROWS;
+  const Clock::time_point start = Clock::now();
+  wxImage image(static_cast<int>(w), static_cast<int>(height), const_cast<u8*>(pixels), true);
+  image.SetOption(wxIMAGE_OPTION_QUALITY, work.screens == 1 ? SCREENSHOT_QUALITY_ONE : SCREENSHOT_QUALITY_TWO);
+  if (work.kind == PrintWork::TOOLKIT_FILE) {
+    image.SaveFile(work.toolkitFile, wxBITMAP_TYPE_JPEG);
+  } else {
     wxMemoryOutputStream out;
     image.SaveFile(out, wxBITMAP_TYPE_JPEG);
     benchmark::DoNotOptimize(out.GetLength());
   }
+  work.seconds = std::chrono::duration<double>(Clock::now() - start).count();
 }
-BENCHMARK(BM_ToolkitJpegOfTheSamePixels)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void RunPrint(benchmark::State& state, PrintWork::Kind kind) {
+  Host& h = TheHost();
+  if (!h.window) {
+    state.SkipWithError("no display or data root");
+    return;
+  }
+  PrintWork work;
+  work.kind = kind;
+  work.screens = static_cast<int>(state.range(0));
+  work.name = work.screens == 1 ? "/+shot/Bench.jpg" : "/Bench2.jpg";
+  work.toolkitFile = wxString::FromUTF8((h.base + "/Data/Toolkit.jpg").c_str());
+  QGLViewBase* view = h.window->GetUpperView();
+  view->SetBeforeSwap(&TimedPrint, &work);
+  for (auto _ : state) {
+    view->Render();
+    state.SetIterationTime(work.seconds);
+  }
+  view->SetBeforeSwap(nullptr, nullptr);
+}
+
+void BM_PrintScreen(benchmark::State& state) { RunPrint(state, PrintWork::HOST); }
+void BM_ToolkitJpegOfTheSamePixels(benchmark::State& state) { RunPrint(state, PrintWork::TOOLKIT_MEMORY); }
+void BM_ToolkitJpegFileOfTheSamePixels(benchmark::State& state) { RunPrint(state, PrintWork::TOOLKIT_FILE); }
+BENCHMARK(BM_PrintScreen)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ToolkitJpegOfTheSamePixels)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ToolkitJpegFileOfTheSamePixels)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

@@ -35,6 +35,8 @@
 #include "engine/scene/GameInfo.h"
 #include "engine/scene/LevelData.h"
 #include "engine/scene/ProcessManager.h"
+#include "engine/render/GlExtensions.h"
+#include "engine/render/RenderScreen.h"
 #include "host/BugNote.h"
 #include "host/EmuLauncherAsker.h"
 #include "host/HostLog.h"
@@ -361,8 +363,10 @@ void EmuLauncher::UpdateFrame() {
 
   if (RKEYBOARD::IsEnabled() && KeyWentDown(EMU_KEY_F2)) WriteBugNote();
   m_shotPending = RKEYBOARD::IsEnabled() && KeyWentDown(EMU_KEY_PRINT);
-  for (Picture& p : m_pictures) p = Picture();
-  m_heldMovie = Picture();
+  // The pictures keep their blocks: a shot or a movie frame allocates
+  // nothing once the sizes are known.
+  for (Picture& p : m_pictures) p.width = p.height = 0;
+  m_heldMovie.width = m_heldMovie.height = 0;
 
   Process_UpdateFaders(RTimer::frameTime);
 
@@ -399,15 +403,44 @@ void EmuLauncher::BeforeSwap(QGLViewBase* view, void* user) {
   if (!self->m_shotPending && !recording) return;
   const s32 screen = view->GetScreen() ? 1 : 0;
   Picture& picture = self->m_pictures[screen];
-  if (!view->ReadPixels(picture.rgb, &picture.width, &picture.height)) picture = Picture();
+  if (!ReadPicture(view, picture.rgb, &picture.width, &picture.height)) picture.width = picture.height = 0;
   if (recording) self->FeedMovie(view, picture.rgb, picture.width, picture.height);
+}
+
+bool EmuLauncher::ReadPicture(QGLViewBase* view, std::vector<u8>& rgb, u32* width, u32* height) {
+  *width = *height = 0;
+  if (!view || !view->MakeCurrent()) return false;
+  view->GetFrame().ApplyScreen();
+  const s32 x = BlueRoses::GetViewportX();
+  const s32 y = BlueRoses::GetViewportY();
+  const u32 w = BlueRoses::GetScreenWidth();
+  const u32 h = BlueRoses::GetScreenHeight();
+  if (!w || !h) return false;
+  const size_t row = static_cast<size_t>(w) * 3;
+  rgb.resize(row * h);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(x, y, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  // GL gives the bottom row first: swap the rows in place.
+  std::vector<u8> swap(row);
+  for (u32 top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
+    u8* a = rgb.data() + top * row;
+    u8* b = rgb.data() + bottom * row;
+    std::memcpy(swap.data(), a, row);
+    std::memcpy(a, b, row);
+    std::memcpy(b, swap.data(), row);
+  }
+  *width = w;
+  *height = h;
+  return true;
 }
 
 void EmuLauncher::FeedMovie(QGLViewBase* view, const std::vector<u8>& rgb, u32 width, u32 height) {
   RMovieRecorder* recorder = m_recorder;
   auto write = [recorder](const std::vector<u8>& pixels, u32 w, u32 h) {
     u8* buffer = recorder->GetReadBuffer();
-    if (!buffer || pixels.empty() || static_cast<s32>(w) != recorder->GetWidth() ||
+    if (!buffer || !w || pixels.size() < static_cast<size_t>(w) * h * 3 || static_cast<s32>(w) != recorder->GetWidth() ||
         static_cast<s32>(h) != recorder->GetHeight())
       return;
     // Top row first RGB -> bottom row first RGBA, as read from GL.
@@ -445,6 +478,7 @@ void EmuLauncher::TakeShots() {
     std::string name = m_startup.up.empty() ? RunningLevelName(0) : m_startup.up;
     if (name.empty()) name = "Screen_Up";
     const Picture& p = m_pictures[0];
+    if (!p.width) return;
     WriteScreenshot(FreeScreenshotName("+shot", name.c_str()), p.rgb.data(), p.width, p.height,
                     SCREENSHOT_QUALITY_ONE);
     return;
@@ -452,7 +486,8 @@ void EmuLauncher::TakeShots() {
   std::string lowerName = RunningLevelName(1);
   if (lowerName.empty()) lowerName = "Screen_Down";
   const Picture& lower = m_pictures[1];
-  WriteScreenshot(FreeScreenshotName("", lowerName.c_str()), lower.rgb.data(), lower.width, lower.height,
+  if (lower.width)
+    WriteScreenshot(FreeScreenshotName("", lowerName.c_str()), lower.rgb.data(), lower.width, lower.height,
                   SCREENSHOT_QUALITY_ONE);
   if (m_swapped)
     SaveScreenshot("Game", m_lower, m_upper);
@@ -464,11 +499,11 @@ bool EmuLauncher::SaveScreenshot(const char* base, QGLViewBase* first, QGLViewBa
   if (!first || !second) return false;
   const Picture& a = m_pictures[first->GetScreen() ? 1 : 0];
   const Picture& b = m_pictures[second->GetScreen() ? 1 : 0];
-  if (a.rgb.empty() || b.rgb.empty() || a.width != b.width || a.height != b.height) return false;
+  if (!a.width || !b.width || a.width != b.width || a.height != b.height) return false;
   const std::string name = FreeScreenshotName("", base);
   if (name.empty()) return false;
-  std::vector<u8> joined = StackScreens(a.rgb.data(), b.rgb.data(), a.width, a.height);
-  return WriteScreenshot(name, joined.data(), a.width, a.height * 2 + SCREENSHOT_BAND_ROWS,
+  StackScreensInto(a.rgb.data(), b.rgb.data(), a.width, a.height, m_joined);
+  return WriteScreenshot(name, m_joined.data(), a.width, a.height * 2 + SCREENSHOT_BAND_ROWS,
                          SCREENSHOT_QUALITY_TWO);
 }
 

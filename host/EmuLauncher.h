@@ -97,6 +97,11 @@ class EmuLauncher : public wxFrame {
   bool StartMovie(const std::string& path);
   void StopMovie();
   bool IsRecording() const;
+  // Reads the view's finished picture (its screen rectangle of the back
+  // buffer) as rows of R, G, B from the top into rgb, whose block is kept
+  // from one read to the next; false when there is nothing to read. Call it
+  // between the view's frame and its swap.
+  static bool ReadPicture(QGLViewBase* view, std::vector<u8>& rgb, u32* width, u32* height);
   // Asks for the note and appends it to the save folder's "BugNotes.txt".
   void WriteBugNote();
 
@@ -166,4 +171,5 @@ class EmuLauncher : public wxFrame {
   bool m_shotPending = false;
   Picture m_pictures[2];    // by screen, read this frame for the screenshots
   Picture m_heldMovie;      // the picture that goes second into the movie frame
+  std::vector<u8> m_joined; // the two-screen picture
 };

@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/pen.h>
+#include <wx/sizer.h>
 #include <wx/utils.h>
 
 #include "engine/core/Log.h"
@@ -112,8 +113,9 @@ void QGLViewBase::SetBeforeSwap(BeforeSwap callback, void* user) {
 
 void QGLViewBase::Render() {
   wxWindow* parent = GetParent();
-  if (parent && !parent->IsShown()) return;
+  if (!m_frame || (parent && !parent->IsShown())) return;
   if (!MakeCurrent()) return;
+  SetMainView(this);
   m_frame->Frame();
   if (m_beforeSwap) m_beforeSwap(this, m_beforeSwapUser);
   glFlush();
@@ -222,6 +224,10 @@ void QGLViewBase::OnEraseBackground(wxEraseEvent&) {}
 void QGLViewBase::OnChar(wxKeyEvent&) {}
 
 void QGLViewBase::OnMouse(wxMouseEvent& event) {
+  if (!m_frame) {
+    event.Skip();
+    return;
+  }
   m_frame->ApplyScreen();
   m_previousPointer[0] = m_pointer[0];
   m_previousPointer[1] = m_pointer[1];
@@ -292,4 +298,17 @@ void QGLViewBase::OnMouse(wxMouseEvent& event) {
   }
   if (XCamera* camera = m_frame->GetCamera()) camera->OnMouse(CameraMouse(event), m_previousPointer);
   event.Skip();
+}
+
+wxIMPLEMENT_CLASS(QGLFrame, wxFrame);
+
+QGLFrame::QGLFrame(wxWindow* parent, QGLViewBase* share, wxWindowID id, const wxString& title, const wxPoint& position,
+                   const wxSize& size, long style)
+    : wxFrame(parent, id, title, position, size, style, "frame") {
+  m_view = new QGLViewBase(this, share, id, QGLViewBase::STYLE_SIMPLE_BORDER, "XGLView", wxDefaultPosition,
+                           wxDefaultSize, true);
+  wxBoxSizer* sizer = new wxBoxSizer(wxHORIZONTAL);
+  SetSizer(sizer, true);
+  sizer->Add(m_view, 1, wxEXPAND, 0);
+  m_view->SetInFrame(true);
 }

@@ -18,6 +18,7 @@
 // only.
 #include "engine/render/GlExtensions.h"
 
+#include <wx/frame.h>
 #include <wx/glcanvas.h>
 
 #include <memory>
@@ -70,7 +71,8 @@ class QGLViewBase : public wxGLCanvas {
   void AddHooks(const ViewHooks* hooks, void* user) { m_frame->AddHooks(hooks, user); }
   void CallHooks(s32 entry) { m_frame->CallHooks(entry); }
 
-  // The view's frame, when its parent is shown: context current, the frame,
+  // The view's frame, when its parent is shown: the view becomes the main
+  // view, its context current, the frame,
   // the before-swap callback, flush and swap. Nothing while the parent is
   // hidden (no hook runs).
   virtual void Render();
@@ -101,6 +103,7 @@ class QGLViewBase : public wxGLCanvas {
   void SetLevel(LevelData* level, NodePool* pool) { m_frame->SetLevel(level, pool); }
   void SetUp() { m_frame->SetUp(); }
   void ApplyScreen();
+  void SetStandardView(const RBox& box, s32 number) { m_frame->SetStandardView(box, number); }
   void StoreCamera() { m_frame->StoreCamera(); }
   void ToggleOverlay() { m_frame->ToggleOverlay(); }
   void SetAxesOverlay(bool on) { m_frame->SetAxesOverlay(on); }
@@ -116,6 +119,9 @@ class QGLViewBase : public wxGLCanvas {
   const s32* GetPointer() const { return m_pointer; }
   const s32* GetPreviousPointer() const { return m_previousPointer; }
   bool HasSimpleBorder() const { return m_simpleBorder; }
+  // The view lives in a QGLFrame.
+  void SetInFrame(bool inFrame) { m_inFrame = inFrame; }
+  bool IsInFrame() const { return m_inFrame; }
 
   ViewFrame& GetFrame() { return *m_frame; }
   XCamera* GetCamera() const { return m_frame->GetCamera(); }
@@ -144,6 +150,21 @@ class QGLViewBase : public wxGLCanvas {
   bool m_selectionEnabled = false;
   bool m_mouseEnabled = false;
   bool m_idleDriven = false;
+  bool m_inFrame = false;
 
   wxDECLARE_EVENT_TABLE();
+};
+
+// A small frame ("frame") holding one idle-driven view ("XGLView", simple
+// border) that fills it; for tool windows.
+class QGLFrame : public wxFrame {
+ public:
+  QGLFrame(wxWindow* parent, QGLViewBase* share, wxWindowID id, const wxString& title,
+           const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+           long style = wxDEFAULT_FRAME_STYLE);
+  QGLViewBase* GetView() const { return m_view; }
+
+ private:
+  QGLViewBase* m_view = nullptr;
+  wxDECLARE_CLASS(QGLFrame);
 };

@@ -8,14 +8,20 @@
 #include "engine/render/ToolkitImage.h"
 #include "host/HostOptions.h"
 
-std::vector<u8> StackScreens(const u8* first, const u8* second, u32 width, u32 height) {
+void StackScreensInto(const u8* first, const u8* second, u32 width, u32 height, std::vector<u8>& out) {
   const size_t picture = static_cast<size_t>(width) * height * 3;
   const size_t band = static_cast<size_t>(width) * SCREENSHOT_BAND_ROWS * 3;
-  std::vector<u8> out(picture * 2 + band, 0);
+  out.resize(picture * 2 + band);
   if (picture) {
     std::memcpy(out.data(), first, picture);
     std::memcpy(out.data() + picture + band, second, picture);
   }
+  std::memset(out.data() + picture, 0, band);
+}
+
+std::vector<u8> StackScreens(const u8* first, const u8* second, u32 width, u32 height) {
+  std::vector<u8> out;
+  StackScreensInto(first, second, width, height, out);
   return out;
 }
 

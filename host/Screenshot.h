@@ -16,6 +16,8 @@ enum : int { SCREENSHOT_QUALITY_ONE = 100, SCREENSHOT_QUALITY_TWO = 96 };
 
 // first (w x h), SCREENSHOT_BAND_ROWS black rows, second (w x h).
 std::vector<u8> StackScreens(const u8* first, const u8* second, u32 width, u32 height);
+// The same into out, whose block is kept from one call to the next.
+void StackScreensInto(const u8* first, const u8* second, u32 width, u32 height, std::vector<u8>& out);
 
 // The data-root name "<folder>/<base>.jpg" ("" folder: the root itself)
 // made free of existing files; "" when every numbered name is taken or the

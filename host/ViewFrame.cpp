@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/core/Geometry.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Sampler.h"
 #include "engine/device/Keyboard.h"
@@ -257,6 +258,58 @@ void ViewFrame::Frame() {
   if (OAM_Class* sprites = Process_GetOAM(PROCESS_SELECT_CURRENT)) sprites->Flush();
   DebugOverlay::Draw();
   Process_DrawFader(m_screen);
+}
+
+void ViewFrame::SetStandardView(const RBox& box, s32 number) {
+  XCamera* camera = m_camera.get();
+  if (!camera) return;
+  Rotmatrix rotation;
+  bool turn = true;
+  switch (number) {
+    case 1: rotation.SetRotY(0.0f); break;
+    case 2: rotation.SetRotY(kPi); break;
+    case 3: rotation.SetRotX(kPi / 2.0f); break;
+    case 4: rotation.SetRotY(kPi / 2.0f); break;
+    case 5: rotation.SetRotY(-kPi / 2.0f); break;
+    case 6:
+      rotation.SetRotX(-kPi / 2.0f);
+      rotation.RotateY(kPi);
+      break;
+    default: turn = false; break;
+  }
+  if (turn)
+    for (int i = 0; i < 9; ++i) camera->cameraMatrix.m[i] = rotation.m[i];
+  camera->data.offsetX = 0.0f;
+  camera->data.offsetY = 0.0f;
+  camera->UpdateMatrix();
+  // The box's corners in the camera's axes.
+  f32 lo[3] = {520093696.0f, 520093696.0f, 520093696.0f};
+  f32 hi[3] = {-520093696.0f, -520093696.0f, -520093696.0f};
+  for (int corner = 0; corner < 8; ++corner) {
+    RVector p, v;
+    p.Set(box.pos[0] + ((corner & 1) ? box.size[0] : 0.0f), box.pos[1] + ((corner & 2) ? box.size[1] : 0.0f),
+          box.pos[2] + ((corner & 4) ? box.size[2] : 0.0f));
+    MulVectorRotmatrix(&v, &p, &camera->viewMatrix);
+    const f32 c[3] = {v.x, v.y, v.z};
+    for (int i = 0; i < 3; ++i) {
+      if (c[i] < lo[i]) lo[i] = c[i];
+      if (c[i] > hi[i]) hi[i] = c[i];
+    }
+  }
+  // The half extent across, measured on the viewport's width.
+  const f32 aspect = m_clientWidth ? static_cast<f32>(m_clientHeight) / static_cast<f32>(m_clientWidth) : 0.75f;
+  const f32 halfWidth = (hi[0] - lo[0]) * 0.5f;
+  const f32 halfHeight = (hi[1] - lo[1]) * 0.5f;
+  const f32 across = halfHeight > halfWidth * aspect ? halfHeight / aspect : halfWidth;
+  const f32 tangent = std::tan(camera->GetFieldOfView());
+  f32 distance = tangent > 0.0f ? across / tangent : camera->GetNearDistance();
+  if (distance < camera->GetNearDistance()) distance = camera->GetNearDistance();
+  if (distance > 25600000.0f) distance = 25600000.0f;
+  for (int i = 0; i < 3; ++i) m_target[i] = box.pos[i] + box.size[i] * 0.5f;
+  camera->SetTarget(m_target, nullptr);
+  camera->SetDistance(distance);
+  camera->Update();
+  ApplyScreen();
 }
 
 bool ViewFrame::GridSpacing(f32 d, f32* spacing, s32* count) {

@@ -28,6 +28,7 @@
 #include "engine/render/DebugOverlay.h"
 
 class LevelData;
+struct RBox;
 class NodePool;
 class QGLViewBase;
 class RMovieRecorder;
@@ -148,6 +149,14 @@ class ViewFrame {
   void SetMovieRecorder(RMovieRecorder* recorder) { m_recorder = recorder; }
   RMovieRecorder* GetMovieRecorder() const { return m_recorder; }
 
+  // Frames a box (corner and size) from a standard direction with the
+  // view's camera: 1 front, 2 back, 3 and 6 from above and below, 4 and 5
+  // from the sides; other numbers keep the rotation. The camera then looks
+  // at the box centre from the distance at which the box's cross-section
+  // fills the viewport (at least the near distance, at most 25600000).
+  // Nothing without a camera.
+  void SetStandardView(const RBox& box, s32 number);
+
   // Ground grid spacing for a camera height d (in 1/32 projection units):
   // spacing = 256 x 10^ceil(log10(d / 256)) in [256, 25600], count = 256000
   // / spacing. False when d is 0 (nothing drawn).
@@ -193,6 +202,7 @@ class ViewFrame {
   bool m_levelSet = false;
   RMovieRecorder* m_recorder = nullptr;
   s32 m_rect[4] = {0, 0, 0, 0};
+  f32 m_target[3] = {0.0f, 0.0f, 0.0f};  // the point SetStandardView framed
   bool m_axesOverlay = true;
   bool m_grid = false;
   bool m_ortho = false;

@@ -13,6 +13,8 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri mesa-utils openbox
   # toolkit, GL, sound
   libwxgtk3.2-dev libwxgtk-media3.2-dev
+  # the media control's player (GStreamer: AVI, MJPEG, X video output)
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-x
   libglew-dev libglu1-mesa-dev libgl-dev
   libopenal-dev libopenal1
   # compression and images

@@ -426,4 +426,72 @@ TEST_F(EmuLauncherTest, BugNoteOncePerPressWithThePercentKept) {
   EXPECT_EQ(tmp_.ReadText("save/BugNotes.txt"), notes);
 }
 
+TEST_F(EmuLauncherTest, SwappedScreensExchangeTheirPlacesAndTitleNames) {
+  EmuLauncher* w = Open({"-dualscreen"}, "-up Empty -dn Other");
+  ASSERT_TRUE(RunUntilTitle("pc - Empty|Other"));
+  QGLViewBase* upper = w->GetUpperView();
+  QGLViewBase* lower = w->GetLowerView();
+  EXPECT_LT(upper->GetPosition().y, lower->GetPosition().y);
+  // The process manager calls the window back when the game swaps screens.
+  EmuLauncher::SwapScreens(w);
+  EXPECT_TRUE(w->AreScreensSwapped());
+  EXPECT_GT(upper->GetPosition().y, lower->GetPosition().y);
+  w->UpdateFrame();
+  EXPECT_EQ(w->GetTitle(), "pc - Other|Empty");
+  EmuLauncher::SwapScreens(w);
+  EXPECT_LT(upper->GetPosition().y, lower->GetPosition().y);
+  w->UpdateFrame();
+  EXPECT_EQ(w->GetTitle(), "pc - Empty|Other");
+}
+
+TEST_F(EmuLauncherTest, ScaleSnapsToHalfSteps) {
+  EmuLauncher* w = Open({});
+  const struct {
+    f32 scale;
+    int width, height;
+  } cases[] = {{1.3f, 960, 720}, {1.2f, 640, 480}, {0.1f, 320, 240}, {2.0f, 1280, 960}};
+  for (const auto& c : cases) {
+    w->SetScale(c.scale, false);
+    for (int i = 0; i < 50 && w->GetClientSize() != wxSize(c.width, c.height); ++i) {
+      wxYield();
+      wxMilliSleep(2);
+    }
+    EXPECT_EQ(w->GetClientSize(), wxSize(c.width, c.height)) << c.scale;
+  }
+}
+
+TEST_F(EmuLauncherTest, StartupFullscreenTakesTheDisplaySize) {
+  EmuLauncher* w = Open({}, "-up Empty -fullscreen");
+  EXPECT_TRUE(w->GetStartupWords().fullscreen);
+  // The Xvfb display: 1280 x 1024, 1.25, so no wide-screen mode.
+  EXPECT_EQ(w->GetUpperView()->GetLogicalWidth(), 1280);
+  EXPECT_EQ(w->GetUpperView()->GetLogicalHeight(), 1024);
+  EXPECT_FALSE(IsWideScreen());
+}
+
+TEST_F(EmuLauncherTest, EmbeddedUnderAParentTakesTheRootFromTheEnvironment) {
+  ASSERT_TRUE(MakeDataRoot(tmp_, "-up Empty"));
+  const char* saved = std::getenv("VANTREL2_DATA");
+  const std::string savedValue = saved ? saved : "";
+  ::setenv("VANTREL2_DATA", (tmp_.At("Data") + "/").c_str(), 1);
+  wxFrame* parent = new wxFrame(nullptr, wxID_ANY, "parent");
+  const char* argv[] = {"Game.so", "-emulator", "-path", "/nowhere"};
+  window_ = new EmuLauncher(parent, 4, argv, new TestGame);
+  parent->SetClientData(window_);
+  EXPECT_EQ(window_->GetParent(), parent);
+  EXPECT_TRUE(window_->HasFlag(wxRESIZE_BORDER));
+  EXPECT_EQ(std::string(RFile::GetRootDir()), tmp_.At("Data") + "/");
+  EXPECT_TRUE(asker_.messages.empty());
+  window_->Close(true);
+  for (int i = 0; i < 20 && parent->GetClientData(); ++i) wxTheApp->ProcessIdle();
+  EXPECT_EQ(parent->GetClientData(), nullptr);
+  window_ = nullptr;
+  parent->Destroy();
+  wxTheApp->ProcessIdle();
+  if (saved)
+    ::setenv("VANTREL2_DATA", savedValue.c_str(), 1);
+  else
+    ::unsetenv("VANTREL2_DATA");
+}
+
 }  // namespace
