@@ -1,33 +1,59 @@
 #include "host/HostLog.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
 #include "engine/core/Log.h"
 #include "engine/core/LogFile.h"
 #include "engine/core/RString.h"
 
 namespace {
 
-void Sink(const char* prefix, const char* format, va_list args) {
+std::atomic<bool> g_echo{false};
+
+void WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+void Sink(const char* prefix, bool echo, const char* format, va_list args) {
   RString message;
   if (!message.PrintfV(format, args)) return;
-  RString line(prefix);
-  for (const char* p = message.c_str(); *p; ++p) {
+  const std::string line = HostLogLine(prefix, message.c_str());
+  // The line is formatted once; it is never used as a format again.
+  LogToFile("%s", line.c_str());
+  if (echo && g_echo.load(std::memory_order_relaxed)) WriteAll(STDERR_FILENO, line);
+}
+
+}  // namespace
+
+std::string HostLogLine(const char* prefix, const char* text) {
+  std::string line(prefix);
+  for (const char* p = text; *p; ++p) {
     if (*p == '\t')
       line += "  ";
     else
       line += *p;
   }
-  line += '\n';
-  // The text is formatted once; it is never used as a format again.
-  LogToFile("%s", line.c_str());
+  if (text[0] && line.back() != '\n') line += '\n';
+  return line;
 }
 
-}  // namespace
-
-void HostLogInfo(const char* format, va_list args) { Sink("[I]: ", format, args); }
-void HostLogWarning(const char* format, va_list args) { Sink("[W]: ", format, args); }
-void HostLogError(const char* format, va_list args) { Sink("[E]: ", format, args); }
+void HostLogInfo(const char* format, va_list args) { Sink("[I]: ", false, format, args); }
+void HostLogWarning(const char* format, va_list args) { Sink("[W]: ", true, format, args); }
+void HostLogError(const char* format, va_list args) { Sink("[E]: ", true, format, args); }
 
 void InstallHostLogSinks() {
   SetLogOutputs(HostLogInfo, HostLogWarning, HostLogError);
   SetLogMask(0xFFFFFFFFu);
 }
+
+void SetHostLogEcho(bool on) { g_echo.store(on, std::memory_order_relaxed); }
+bool IsHostLogEchoOn() { return g_echo.load(std::memory_order_relaxed); }

@@ -9,8 +9,8 @@ PACKAGES=(
   libclang-rt-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  # display for GL tests
-  xvfb xauth libgl1-mesa-dri mesa-utils
+  # display for GL tests, and the window manager of the whole-program tests
+  xvfb xauth libgl1-mesa-dri mesa-utils openbox
   # toolkit, GL, sound
   libwxgtk3.2-dev libwxgtk-media3.2-dev
   # the media control's player (GStreamer: AVI, MJPEG, X video output)

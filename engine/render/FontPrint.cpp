@@ -400,8 +400,9 @@ FontOAM* FontOAM::Load(const Hash& key, u32) {
   Snprintf(file, sizeof file, "%s.fnt", name);
   RFile::PushDir(true);
   RFile::ChangeDir("/fonts", false);
-  RFile f;
-  if (f.Open(file, RFILE_READ) != 0) {
+  // Mounted archives first, then the disk, as every read of the data.
+  RFileMEM f;
+  if (f.Open(file, RFILE_READ | RFILE_WHOLE) != 0) {
     LogWarning(LOG_FILES, "FontOAM::Load: cannot open /fonts/%s", file);
     RFile::PopDir(true);
     return nullptr;
@@ -411,7 +412,7 @@ FontOAM* FontOAM::Load(const Hash& key, u32) {
   u32 size = f.Length();
   if (size > limit) size = limit;
   u8* bytes = static_cast<u8*>(std::malloc(size ? size : 1));
-  const bool read = bytes && f.Read(bytes, size);
+  const bool read = bytes && f.ReadExact(bytes, size);
   f.Close();
   FontData* data = read ? FontData::Parse(bytes, size, file) : nullptr;
   if (!read) LogError(LOG_FILES, "FontOAM::Load: cannot read /fonts/%s", file);

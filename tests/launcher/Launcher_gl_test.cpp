@@ -1,0 +1,249 @@
+// The launcher and the Game library as whole processes, on a private X
+// display with a window manager (XSession), keys sent through XTest.
+//
+// With stand-in libraries (tests/launcher/stub): the argument vector, the
+// window kept until it is gone, a missing library or export. With the real
+// library on the boot data root: the title screen, screenshots, Alt+F4.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/render/JpegDecode.h"
+#include "tests/support/Spawn.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XSession.h"
+
+namespace {
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    ::closedir(d);
+  }
+  return names;
+}
+
+class LauncherTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { session = new XSession; }
+  static void TearDownTestSuite() {
+    delete session;
+    session = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(session->Ok()) << session->Error();
+    tmp.MakeDir("Data");
+    tmp.MakeDir("home");
+  }
+
+  // Data/Game.so becomes a link to library ("" leaves it missing).
+  void UseLibrary(const std::string& library) {
+    if (!library.empty()) {
+      ASSERT_EQ(::symlink(library.c_str(), tmp.At("Data/Game.so").c_str()), 0);
+    }
+  }
+
+  // Starts the launcher in the temporary folder with its own words.
+  void Start(const std::vector<std::string>& words, std::vector<std::string> env) {
+    std::vector<std::string> argv = {DVK_LAUNCHER};
+    argv.insert(argv.end(), words.begin(), words.end());
+    env.push_back("DISPLAY=" + session->Name());
+    env.push_back("HOME=" + tmp.At("home"));
+    env.push_back("XDG_CONFIG_HOME=" + tmp.At("home/.config"));
+    env.push_back("DVK_STUB_RECORD=" + tmp.At("record.txt"));
+    env.push_back("ALSOFT_DRIVERS=null");
+    ASSERT_TRUE(launcher.Start(argv, tmp.path, env, tmp.At("out.txt"), tmp.At("err.txt")));
+  }
+
+  // Waits for a focused window with a title; its title ("" when none came).
+  std::string WaitForFocusedWindow(int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+      const std::string title = session->FocusedTitle();
+      if (!title.empty()) return title;
+      if (!launcher.Running()) return std::string();
+      Sleep(20);
+    }
+    return std::string();
+  }
+
+  static XSession* session;
+  TempDir tmp;
+  Spawned launcher;
+};
+
+XSession* LauncherTest::session = nullptr;
+
+TEST_F(LauncherTest, HandsTheFixedVectorAndItsOwnWordsThenEndsWithoutAWindow) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string backend;  // "" leaves GDK_BACKEND unset
+    std::string record;
+  };
+  const std::string fixed = "Data/Game.so\n-fullscreen\n-title\n\"Dorvelkin\"\n";
+  const Case cases[] = {
+      {{}, "", "4\n" + fixed + "GDK_BACKEND=x11\nowner=1\n"},
+      {{"-lang", "fr"}, "", "6\n" + fixed + "-lang\nfr\nGDK_BACKEND=x11\nowner=1\n"},
+      // A backend the user chose stays.
+      {{"-w"}, "x11,*", "5\n" + fixed + "-w\nGDK_BACKEND=x11,*\nowner=1\n"},
+  };
+  UseLibrary(DVK_LAUNCHER_STUB);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    ::unlink(tmp.At("record.txt").c_str());
+    Start(c.words, {"DVK_STUB_MODE=null", c.backend.empty() ? "GDK_BACKEND" : "GDK_BACKEND=" + c.backend});
+    EXPECT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");
+    launcher.Kill();
+    EXPECT_EQ(tmp.ReadText("record.txt"), c.record);
+  }
+}
+
+TEST_F(LauncherTest, KeepsRunningUntilItsWindowIsGoneEvenWhenTheWindowRunsEventsWhileItStarts) {
+  // The stand-in's window runs the toolkit's events for 200 ms inside
+  // LaunchEmulator and closes itself 300 ms after: a launcher tick armed
+  // before the window pointer was stored would end the process with 255.
+  UseLibrary(DVK_LAUNCHER_STUB);
+  const auto start = std::chrono::steady_clock::now();
+  Start({}, {"DVK_STUB_MODE=window", "GDK_BACKEND"});
+  EXPECT_TRUE(session->WaitForTitle("Stub", 10000));
+  EXPECT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_EQ(tmp.ReadText("record.txt").substr(0, 2), "4\n");
+}
+
+TEST_F(LauncherTest, MissingLibraryOrExportIsToldOnStandardErrorAndInABoxThenExits255) {
+  struct Case {
+    const char* library;
+    const char* told;  // a part of the message on the standard error
+  };
+  const Case cases[] = {
+      {"", "Data/Game.so"},
+      {DVK_LAUNCHER_STUB_NOEXPORT, "LaunchEmulator"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    ::unlink(tmp.At("Data/Game.so").c_str());
+    UseLibrary(c.library);
+    Start({}, {"GDK_BACKEND"});
+    // The box waits for the player: the process runs until Return.
+    EXPECT_NE(WaitForFocusedWindow(20000), "");
+    EXPECT_TRUE(launcher.Running());
+    EXPECT_NE(tmp.ReadText("err.txt").find(c.told), std::string::npos) << tmp.ReadText("err.txt");
+    // The box takes the keyboard a moment after it is shown: Return until it
+    // closes.
+    int code = -2;
+    for (int tries = 0; tries < 5 && code == -2; ++tries) {
+      Sleep(300);
+      ASSERT_TRUE(session->SendKey("Return"));
+      code = launcher.Wait(3000);
+    }
+    EXPECT_EQ(code, 255) << tmp.ReadText("err.txt");
+    launcher.Kill();
+  }
+}
+
+// The real library on the boot data root of the build.
+class GameProcessTest : public LauncherTest {
+ protected:
+  void SetUp() override {
+    LauncherTest::SetUp();
+    for (const char* name : {"Game.so", "Game.pak", "params+.bin"}) {
+      const std::string from = std::string(DVK_BOOT_DATA) + "/" + name;
+      ASSERT_EQ(::symlink(from.c_str(), tmp.At(std::string("Data/") + name).c_str()), 0) << from;
+    }
+  }
+
+  std::string GameLog() { return tmp.ReadText("home/DorvelkinSavegame/Game.log"); }
+};
+
+struct Picture {
+  u16 width = 0, height = 0;
+  std::unique_ptr<u32, decltype(&std::free)> pixels{nullptr, &std::free};
+  // Bytes R, G, B of a pixel.
+  const u8* At(int x, int y) const { return reinterpret_cast<const u8*>(pixels.get() + y * width + x); }
+};
+
+bool ReadJpeg(const std::string& path, Picture& out) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::vector<u8> bytes;
+  u8 buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+  std::fclose(f);
+  u32* pixels = nullptr;
+  if (!JpegDecode(bytes.data(), static_cast<u32>(bytes.size()), &pixels, &out.width, &out.height)) return false;
+  out.pixels.reset(pixels);
+  return true;
+}
+
+bool Near(const u8* rgb, int r, int g, int b, int tolerance) {
+  return std::abs(rgb[0] - r) <= tolerance && std::abs(rgb[1] - g) <= tolerance && std::abs(rgb[2] - b) <= tolerance;
+}
+
+TEST_F(GameProcessTest, ShowsTheTitleTakesNumberedScreenshotsAndClosesWithAltF4) {
+  Start({}, {"GDK_BACKEND"});
+  ASSERT_TRUE(session->WaitForFocus("Dorvelkin", 30000)) << tmp.ReadText("err.txt");
+  // Give the title level its first frames.
+  Sleep(1500);
+
+  // The game samples the keyboard twice a frame (the host, then the level
+  // process), so a press that lands between the two is the level's alone:
+  // Print again until the picture is there.
+  const std::string shots = tmp.At("Data/+shot");
+  auto shoot = [&](size_t count) {
+    for (int press = 0; press < 5 && FilesIn(shots).size() < count; ++press) {
+      if (!session->SendKey("Print")) return;
+      for (int waited = 0; waited < 2000 && FilesIn(shots).size() < count; waited += 20) Sleep(20);
+    }
+  };
+  shoot(1);
+  EXPECT_EQ(FilesIn(shots), std::vector<std::string>{"Title.jpg"}) << tmp.ReadText("err.txt");
+  shoot(2);
+  Sleep(300);
+  std::vector<std::string> taken = FilesIn(shots);
+  std::sort(taken.begin(), taken.end());
+  ASSERT_EQ(taken, (std::vector<std::string>{"Title.jpg", "Title_00.jpg"}));
+  for (const std::string& name : taken) {
+    SCOPED_TRACE(name);
+    Picture picture;
+    ASSERT_TRUE(ReadJpeg(shots + "/" + name, picture));
+    ASSERT_GT(picture.width, 64);
+    ASSERT_GT(picture.height, 64);
+    // The level's clear colour (32, 64, 128) fills the corners; the title
+    // text, white, crosses the middle row.
+    const int w = picture.width, h = picture.height;
+    const int corners[][2] = {{4, 4}, {w - 5, 4}, {4, h - 5}, {w - 5, h - 5}};
+    for (const auto& corner : corners) EXPECT_TRUE(Near(picture.At(corner[0], corner[1]), 32, 64, 128, 12));
+    int bright = 0;
+    for (int y = h / 2 - h / 8; y < h / 2 + h / 8; ++y)
+      for (int x = w / 4; x < 3 * w / 4; ++x)
+        if (Near(picture.At(x, y), 255, 255, 255, 60)) ++bright;
+    EXPECT_GT(bright, 50);
+  }
+
+  ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
+  EXPECT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");
+  // The close is the window's last line; the teardown that follows (views,
+  // sound) may add its own information, never a warning or an error.
+  const std::string log = GameLog();
+  const std::string closing = "[I]: Shutting Down EmuLauncher\n";
+  const size_t at = log.rfind(closing);
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::string after = log.substr(at + closing.size());
+  EXPECT_EQ(after.find("[W]: "), std::string::npos) << after;
+  EXPECT_EQ(after.find("[E]: "), std::string::npos) << after;
+}
+
+}  // namespace

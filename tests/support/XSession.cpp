@@ -1,0 +1,214 @@
+#include "tests/support/XSession.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::string TitleOf(Display* d, Window w) {
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  const Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success &&
+      data && count > 0) {
+    title.assign(reinterpret_cast<char*>(data), count);
+  } else {
+    char* name = nullptr;
+    if (XFetchName(d, w, &name) && name) {
+      title = name;
+      XFree(name);
+    }
+  }
+  if (data) XFree(data);
+  return title;
+}
+
+// Every viewable window below w that carries a title (the clients' frames
+// live below the window manager's decorations).
+void CollectTitles(Display* d, Window w, std::vector<std::string>& out) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(d, w, &root, &parent, &children, &n)) return;
+  for (unsigned int i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+    const std::string title = TitleOf(d, children[i]);
+    if (!title.empty()) out.push_back(title);
+    CollectTitles(d, children[i], out);
+  }
+  if (children) XFree(children);
+}
+
+// The display number Xvfb chose, read from the descriptor it writes it to.
+std::string ReadDisplayNumber(int fd, int timeoutMs) {
+  std::string text;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd p = {fd, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    char buf[32];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+    if (text.find('\n') != std::string::npos) break;
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+XSession::XSession() {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) {
+    m_error = "no pipe";
+    return;
+  }
+  // Xvfb writes the number of the display it opened to descriptor 3.
+  const std::string fdWord = "3";
+  std::vector<std::string> args = {"/usr/bin/Xvfb", "-displayfd", fdWord, "-screen", "0", "1280x1024x24",
+                                   "-nolisten", "tcp", "-noreset"};
+  std::vector<char*> argp;
+  for (std::string& a : args) argp.push_back(&a[0]);
+  argp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 3);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // Started through the spawner so that it is killed and reaped with us.
+  extern char** environ;
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  if (rc != 0) {
+    ::close(pipeFds[0]);
+    m_error = "cannot start Xvfb";
+    return;
+  }
+  m_server.Adopt(pid);
+  const std::string number = ReadDisplayNumber(pipeFds[0], 10000);
+  ::close(pipeFds[0]);
+  if (number.empty()) {
+    m_error = "Xvfb gave no display";
+    return;
+  }
+  m_name = ":" + number;
+  Display* d = nullptr;
+  for (int i = 0; i < 200 && !d; ++i) {
+    d = XOpenDisplay(m_name.c_str());
+    if (!d) Sleep(10);
+  }
+  if (!d) {
+    m_error = "cannot open " + m_name;
+    return;
+  }
+  m_folder.WriteText("rc.xml",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+                     "  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>\n"
+                     "  <keyboard><keybind key=\"A-F4\"><action name=\"Close\"/></keybind></keyboard>\n"
+                     "  <mouse/>\n"
+                     "</openbox_config>\n");
+  if (!m_wm.Start({"/usr/bin/openbox", "--sm-disable", "--config-file", m_folder.At("rc.xml")}, "",
+                  {"DISPLAY=" + m_name}, "", "")) {
+    XCloseDisplay(d);
+    m_error = "cannot start openbox";
+    return;
+  }
+  // openbox owns the window manager selection once it runs.
+  const Atom wmSelection = XInternAtom(d, "WM_S0", False);
+  for (int i = 0; i < 500 && XGetSelectionOwner(d, wmSelection) == None; ++i) Sleep(10);
+  if (XGetSelectionOwner(d, wmSelection) == None) {
+    XCloseDisplay(d);
+    m_error = "openbox did not start";
+    return;
+  }
+  m_display = d;
+}
+
+XSession::~XSession() {
+  if (m_display) XCloseDisplay(m_display);
+  m_wm.Kill();
+  m_server.Kill();
+}
+
+bool XSession::SendKey(const char* key, const std::vector<const char*>& modifiers, int holdMs) {
+  if (!m_display) return false;
+  std::vector<KeyCode> held;
+  for (const char* m : modifiers) {
+    const KeyCode code = XKeysymToKeycode(m_display, XStringToKeysym(m));
+    if (!code) return false;
+    held.push_back(code);
+  }
+  const KeyCode code = XKeysymToKeycode(m_display, XStringToKeysym(key));
+  if (!code) return false;
+  for (KeyCode c : held) XTestFakeKeyEvent(m_display, c, True, CurrentTime);
+  XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+  XFlush(m_display);
+  Sleep(holdMs);
+  XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+  for (auto it = held.rbegin(); it != held.rend(); ++it) XTestFakeKeyEvent(m_display, *it, False, CurrentTime);
+  XSync(m_display, False);
+  return true;
+}
+
+std::vector<std::string> XSession::WindowTitles() {
+  std::vector<std::string> titles;
+  if (m_display) CollectTitles(m_display, DefaultRootWindow(m_display), titles);
+  return titles;
+}
+
+bool XSession::WaitForTitle(const std::string& title, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  do {
+    for (const std::string& t : WindowTitles())
+      if (t == title) return true;
+    Sleep(20);
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
+std::string XSession::FocusedTitle() {
+  if (!m_display) return std::string();
+  // The window manager names the active client on the root window (none
+  // while only its own windows hold the focus).
+  const Atom active = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  Window window = 0;
+  if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), active, 0, 1, False, XA_WINDOW, &type, &format,
+                         &count, &after, &data) == Success &&
+      data && count == 1 && format == 32)
+    window = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+  if (data) XFree(data);
+  return window ? TitleOf(m_display, window) : std::string();
+}
+
+bool XSession::WaitForFocus(const std::string& title, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  do {
+    if (FocusedTitle() == title) return true;
+    Sleep(20);
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
