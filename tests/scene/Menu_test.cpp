@@ -491,6 +491,26 @@ TEST_F(MenuTest, LooksDrawTheirSlotAndNothingForAnEmptyOrInvalidOne) {
   EXPECT_TRUE(log.Contains("Menu::SetImage(): Invalid state!"));
 }
 
+TEST_F(MenuTest, ADeferredImageSetLoadsAtTheFirstDraw) {
+  DisplayTableScope display;
+  Process_SetCurrentScreen(0);
+  Process_GetOAM(0)->Clear();
+  Menu* m = Inline("u16 flag0 = 0x21\nbool bImage = 1\nname MeshName = b_btn\nbool Disabled = 1\n");
+  ASSERT_NE(m, nullptr);
+  EXPECT_FALSE(m->HasImageTable());
+  EXPECT_TRUE(m->AreAssetsPending());
+  m->GetTransform().flags = 0;
+  m->GetTransform().UpdateWorld();
+  m->Render();  // loads, draws nothing yet
+  EXPECT_TRUE(m->HasImageTable());
+  EXPECT_FALSE(m->AreAssetsPending());
+  EXPECT_EQ(m->GetImageState(), MENU_LOOK_DISABLED);
+  EXPECT_EQ(Process_GetOAM(0)->spriteCount, 0);
+  m->Render();
+  EXPECT_EQ(Process_GetOAM(0)->spriteCount, 1);
+  Process_GetOAM(0)->Clear();
+}
+
 TEST_F(MenuTest, AnimatedImagesBecomeLoopingTimelines) {
   Menu* spinner = Named("Spinner");
   ASSERT_NE(spinner, nullptr);
