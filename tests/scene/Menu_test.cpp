@@ -297,12 +297,17 @@ class MenuPointer : public MenuTest {
     RTouch::SetHooks(&kHooks);
     RTouch::Init();
     Process_SetCurrentScreen(0);
+    // Screen 0 takes the touch, as the slot's start leaves it.
+    savedTouch_ = Process_GetSlot(0)->IsTouch();
+    Process_GetSlot(0)->SetTouch(true);
   }
   void TearDown() override {
+    Process_GetSlot(0)->SetTouch(savedTouch_);
     RTouch::Clear();
     InstallEngineHooks();
     MenuTest::TearDown();
   }
+  bool savedTouch_ = false;
   Menu* Button() {
     Menu* m = Named("Voice");
     m->GetTransform().flags = 0;  // placed in world units: the mask is centred on the origin
