@@ -3,10 +3,12 @@
 #   levels/<GUI>.bin         rdbc of tests/data/menus/gui/levels/<GUI>.txt
 #   levels/<name>.bin        rdbc of tests/data/menus/gui/scenario/<name>.txt
 #   LangSets.bin, languages/BoxTexts.bin   the language list and its texts
-#   menu/*.bmp, menu/*.gif   the looks: normal, "_s" selected, "_d" disabled,
-#                            "k_" one-bit hit masks, an eleven-frame bar
+#   menu/*.bmp, menu/*.gif   the looks (the prefix letter gives the format:
+#                            "b_" BMP, "a_" animated GIF): normal, "_s"
+#                            selected, "_d" disabled, "k_" one-bit hit masks,
+#                            an eleven-frame bar
 #   fonts/f_Box.fnt/.tga     fontc (DejaVu Sans, 12 pixels)
-#   audio/box_click.sfx      sfxc of tests/data/audio/tick.wav
+#   audio/box_click.sfx, audio/box_wrong.sfx   sfxc of tick.wav and beep.wav
 find_program(DVK_MENU_CONVERT NAMES convert-im6.q16 convert-im6 convert)
 if(NOT DVK_MENU_CONVERT)
   message(WARNING "menu fixtures need ImageMagick (scripts/setup.sh installs it)")
@@ -49,23 +51,24 @@ function(dvk_menu_image name)
 endfunction()
 set(MD ${MENU_ROOT}/menu)
 # The box: a navy backdrop; grey buttons, yellow when selected, dark when
-# disabled, each hit where its mask is white.
-dvk_menu_image(box_back.bmp -size 128x64 "xc:#203080" -type truecolor BMP3:${MD}/box_back.bmp)
-dvk_menu_image(box_btn.bmp -size 32x16 "xc:#808080" -type truecolor BMP3:${MD}/box_btn.bmp)
-dvk_menu_image(box_btn_s.bmp -size 32x16 "xc:#FFE000" -type truecolor BMP3:${MD}/box_btn_s.bmp)
-dvk_menu_image(box_btn_d.bmp -size 32x16 "xc:#303030" -type truecolor BMP3:${MD}/box_btn_d.bmp)
-dvk_menu_image(k_box_btn.bmp -size 32x16 xc:white -type bilevel BMP3:${MD}/k_box_btn.bmp)
+# disabled, each hit where its mask is white (palette index 1: a mask of one
+# colour would have white at index 0, so each has a black rim).
+dvk_menu_image(b_box_back.bmp -size 128x64 "xc:#203080" -type truecolor BMP3:${MD}/b_box_back.bmp)
+dvk_menu_image(b_box_btn.bmp -size 32x16 "xc:#808080" -type truecolor BMP3:${MD}/b_box_btn.bmp)
+dvk_menu_image(b_box_btn_s.bmp -size 32x16 "xc:#FFE000" -type truecolor BMP3:${MD}/b_box_btn_s.bmp)
+dvk_menu_image(b_box_btn_d.bmp -size 32x16 "xc:#303030" -type truecolor BMP3:${MD}/b_box_btn_d.bmp)
+dvk_menu_image(k_b_box_btn.bmp -size 30x14 xc:white -bordercolor black -border 1 -type bilevel BMP3:${MD}/k_b_box_btn.bmp)
 # The scenario's voices: blue, green when selected.
-dvk_menu_image(voice.bmp -size 64x16 "xc:#0000FF" -type truecolor BMP3:${MD}/voice.bmp)
-dvk_menu_image(voice_s.bmp -size 64x16 "xc:#00FF00" -type truecolor BMP3:${MD}/voice_s.bmp)
-dvk_menu_image(k_voice.bmp -size 64x16 xc:white -type bilevel BMP3:${MD}/k_voice.bmp)
+dvk_menu_image(b_voice.bmp -size 64x16 "xc:#0000FF" -type truecolor BMP3:${MD}/b_voice.bmp)
+dvk_menu_image(b_voice_s.bmp -size 64x16 "xc:#00FF00" -type truecolor BMP3:${MD}/b_voice_s.bmp)
+dvk_menu_image(k_b_voice.bmp -size 62x14 xc:white -bordercolor black -border 1 -type bilevel BMP3:${MD}/k_b_voice.bmp)
 # A progress bar of eleven frames (fill levels 0..10).
 set(BAR_FRAMES)
 foreach(i RANGE 0 10)
   math(EXPR w "${i} * 3 + 1")
   list(APPEND BAR_FRAMES ( -size 32x8 xc:black -fill white -draw "rectangle 0,0 ${w},7" ))
 endforeach()
-dvk_menu_image(bar.gif -delay 10 ${BAR_FRAMES} +map -loop 0 ${MD}/bar.gif)
+dvk_menu_image(a_bar.gif -delay 10 ${BAR_FRAMES} +map -loop 0 ${MD}/a_bar.gif)
 
 set(MENU_FONT_TTF /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 add_custom_command(OUTPUT ${MENU_ROOT}/fonts/f_Box.fnt ${MENU_ROOT}/fonts/f_Box.tga
@@ -74,11 +77,15 @@ add_custom_command(OUTPUT ${MENU_ROOT}/fonts/f_Box.fnt ${MENU_ROOT}/fonts/f_Box.
   DEPENDS fontc ${MENU_FONT_TTF} COMMENT "fontc menugui f_Box" VERBATIM)
 list(APPEND MENU_OUTPUTS ${MENU_ROOT}/fonts/f_Box.fnt ${MENU_ROOT}/fonts/f_Box.tga)
 
-add_custom_command(OUTPUT ${MENU_ROOT}/audio/box_click.sfx
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${MENU_ROOT}/audio
-  COMMAND $<TARGET_FILE:sfxc> ${CMAKE_SOURCE_DIR}/tests/data/audio/tick.wav ${MENU_ROOT}/audio/box_click.sfx
-  DEPENDS sfxc ${CMAKE_SOURCE_DIR}/tests/data/audio/tick.wav COMMENT "sfxc menugui box_click" VERBATIM)
-list(APPEND MENU_OUTPUTS ${MENU_ROOT}/audio/box_click.sfx)
+foreach(pair "box_click;tick.wav" "box_wrong;beep.wav")
+  list(GET pair 0 name)
+  list(GET pair 1 wav)
+  add_custom_command(OUTPUT ${MENU_ROOT}/audio/${name}.sfx
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${MENU_ROOT}/audio
+    COMMAND $<TARGET_FILE:sfxc> ${CMAKE_SOURCE_DIR}/tests/data/audio/${wav} ${MENU_ROOT}/audio/${name}.sfx
+    DEPENDS sfxc ${CMAKE_SOURCE_DIR}/tests/data/audio/${wav} COMMENT "sfxc menugui ${name}" VERBATIM)
+  list(APPEND MENU_OUTPUTS ${MENU_ROOT}/audio/${name}.sfx)
+endforeach()
 
 add_custom_target(menugui_fixtures DEPENDS ${MENU_OUTPUTS})
 add_dependencies(fixtures menugui_fixtures)
