@@ -11,6 +11,7 @@
 #include "engine/scene/GameInfo.h"
 #include "engine/scene/LevelData.h"
 #include "engine/scene/LevelProcess.h"
+#include "engine/scene/MenuCallbacks.h"
 #include "engine/scene/MenuProps.h"
 #include "engine/scene/MsgBoxMgr.h"
 #include "engine/scene/NodePool.h"
@@ -140,7 +141,7 @@ TEST_F(LevelProcess, MenuTimelinesFollowTheMenusReadiness) {
 }
 
 s32 g_actions = 0;
-void CountAction(void* arg) { g_actions += *static_cast<s32*>(arg); }
+void CountAction(Menu*, const char*) { ++g_actions; }
 
 TEST_F(LevelProcess, ThePendingMenuActionRunsAtTheEndOfTheFrame) {
   struct Case {
@@ -163,9 +164,13 @@ TEST_F(LevelProcess, ThePendingMenuActionRunsAtTheEndOfTheFrame) {
       ASSERT_EQ(Go2Level("Quiet", 0, 0, 0.5f), 1);
     }
     MenuProps* props = MenuProps::Get(0);
-    s32 one = 1;
+    const MenuActionCallback actions[] = {CountAction};
+    MenuCallbackTables tables;
+    tables.action = actions;
+    tables.actionCount = 1;
+    ASSERT_TRUE(Menu_SetCallbackTables(&tables));
     g_actions = 0;
-    props->QueueAction(CountAction, &one, c.runAtOnce);
+    props->QueueAction(0, nullptr, nullptr, c.runAtOnce);
     GenericProcess_Update();
     GenericProcess_Update();
     EXPECT_EQ(g_actions, c.runs);
@@ -173,6 +178,7 @@ TEST_F(LevelProcess, ThePendingMenuActionRunsAtTheEndOfTheFrame) {
     RunChange();
     // The next level's entry drops what was still waiting.
     EXPECT_FALSE(props->HasPendingAction());
+    Menu_SetCallbackTables(nullptr);
   }
 }
 
