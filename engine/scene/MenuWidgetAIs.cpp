@@ -110,10 +110,10 @@ class ProgressBar : public MenuButtonAI {
   void Refresh(void* owner) {
     Menu* m = M(owner);
     if (!m_texture || !HasValue(m)) return;
-    const s32 v = Frame(m);
-    if (v == m_shown) return;
-    m_shown = v;
-    m_texture->SetCurrentFrame(v);
+    // Set in every update: the image's own timeline steps the frames too,
+    // before the behaviour runs.
+    m_shown = Frame(m);
+    m_texture->SetCurrentFrame(m_shown);
   }
   s32 HasVoice(void* owner) { return T(M(owner))->MenuID >= 0; }
   s32 EnteredFirst(void* owner) {
