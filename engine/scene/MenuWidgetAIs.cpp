@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/Assert.h"
 #include "engine/core/DB.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
@@ -174,7 +175,8 @@ class Tachometer : public BehaviorData {
     }
     if (!m_needle) return;
     if (m->Is2D()) {
-      LogError(LOG_LEVELS, "0&&\"Not implemented\": AiMenuAnalogTachometer::MENUANALOGTACH_Loop (a 2D menu has no needle)");
+      // A 2D menu has no needle mesh to turn.
+      R_ASSERT(0&&"Not implemented");
       return;
     }
     DrawNeedle(m);
@@ -717,9 +719,9 @@ class SkipBoot : public BehaviorData {
       m_delay = data->Get<f32, 2>("ExecutionDelay");
       m_noButtons = data->Get<f32, 2>("NoButtonsTime");
     }
-    if (!(m_delay > m_noButtons))
-      LogError(LOG_LEVELS, "delayTime>noButtonsTime: MenuAi_SkipBoot: ExecutionDelay (==%0.2f) should be > NoButtonsTime (==%0.2f)",
-               static_cast<double>(m_delay), static_cast<double>(m_noButtons));
+    const f32 delayTime = m_delay, noButtonsTime = m_noButtons;
+    R_ASSERT_MSG(delayTime>noButtonsTime, "MenuAi_SkipBoot: ExecutionDelay (==%0.2f) should be > NoButtonsTime (==%0.2f)",
+                 static_cast<double>(delayTime), static_cast<double>(noButtonsTime));
   }
   s32 Skip(void* owner) {
     Menu* m = M(owner);

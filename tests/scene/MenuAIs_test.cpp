@@ -436,6 +436,66 @@ TEST_F(MenuRig, TheSlideBarTakesItsSignalledTime) {
   }
 }
 
+// A counter counts its template's value down by the signalled amounts and,
+// once at or below 0, queues its action whenever nothing is pending.
+TEST_F(MenuRig, TheCounterQueuesWhileItIsAtOrBelowZero) {
+  game_.value = 5.0f;
+  const std::string sender = "[Generic_0]\nid _id = 9\nname ChannelName = count\nu8 ChnType = 1\n";
+  Enter("Counter", Level({"name bhv = AiCounter\nname ChannelName = count\nu8 ChnType = 2\ns8 OnValue = 0\n"
+                          "s8 OnAction = 0\ntext ActionParams = zero\n"},
+                         "int N_Generic = 1\n", sender));
+  Menu* counter = MenuOf(1);
+  Actor* from = Process_GetPool(0)->FindById(9);
+  EXPECT_FLOAT_EQ(counter->GetMenuTemplate()->ExtraValue, 5.0f);
+  for (f32 amount : {3.0f, 3.0f}) {
+    EXPECT_TRUE(game_.calls.empty());
+    ASSERT_TRUE(counter->GetChannel()->Broadcast(from, -1, &amount, sizeof amount));
+    Frame();
+  }
+  EXPECT_FLOAT_EQ(counter->GetMenuTemplate()->ExtraValue, -1.0f);
+  EXPECT_EQ(game_.calls.size(), 1u);
+  Frames(3);
+  EXPECT_EQ(game_.calls.size(), 4u);  // again after each run
+}
+
+// A dragged menu follows the touch; let go over it, it stays there and
+// queues its action.
+TEST_F(MenuRig, ADraggedMenuFollowsTheTouchAndQueuesWhereItIsDropped) {
+  Enter("Drag", Level({"name bhv = AiDragNDrop\nbool bImage = 1\nname MeshName = b_voice\nu16 flag = 128\n"
+                       "s8 OnAction = 0\ntext ActionParams = dropped\n"}));
+  Frame();
+  Menu* menu = MenuOf(1);
+  Mouse(0, 0, true);
+  Frames(2);
+  for (s32 step = 1; step <= 4; ++step) {
+    Mouse(10 * step, 5 * step, true);
+    Frame();
+  }
+  s32 at[2] = {0, 0};
+  menu->GetTransform().GetScreenPos(at);
+  EXPECT_EQ(at[0], 40);
+  EXPECT_EQ(at[1], 20);
+  EXPECT_TRUE(game_.calls.empty());
+  Mouse(40, 20, false);
+  Frames(3);
+  ASSERT_EQ(game_.calls.size(), 1u);
+  EXPECT_EQ(game_.calls[0].params, "dropped");
+  menu->GetTransform().GetScreenPos(at);
+  EXPECT_EQ(at[0], 40);
+  EXPECT_EQ(at[1], 20);
+}
+
+// A drop target needs a menu as its parent: a parent of another class
+// counts as none.
+TEST_F(MenuRig, ADropTargetUnderAParentOfAnotherClassHasNone) {
+  LogRecorder log;
+  Enter("Target", Level({"name bhv = AiMenuPlaceHolderTarget\nbool bImage = 1\nname MeshName = b_voice\nid superID = 9\n"},
+                        "int N_Generic = 1\n", "[Generic_0]\nid _id = 9\n"));
+  Frames(3);
+  EXPECT_TRUE(log.Contains("must be linked to a 'Drag & drop' menu", 'E'));
+  EXPECT_LE(MenuOf(1)->GetBehavior()->GetCurrent(), 1);  // never both over
+}
+
 // A signal naming an image (two pointer-sized slots: the name, the folder)
 // changes the look and leaves the current folder as it was.
 TEST_F(MenuRig, TheSignalledImageLoadsInItsFolderOnly) {
