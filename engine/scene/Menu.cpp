@@ -40,7 +40,14 @@ enum : u32 { MATERIAL_MENU = 0x4000 };
 
 const f32 kIdentity43[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
 
-s32 AbsRevision(s32 revision) { return revision < 0 ? -revision : revision; }
+s64 AbsRevision(s32 revision) { return revision < 0 ? -static_cast<s64>(revision) : revision; }
+
+// A float of an old text box, truncated; a value no integer holds (or NaN)
+// gives the default.
+u16 TruncatedU16(f32 v, u16 def) {
+  if (!(v > -2147483648.0f && v < 2147483648.0f)) return def;
+  return static_cast<u16>(static_cast<s32>(v));
+}
 
 // The image name with prefix before its file part ("dir/name" gives
 // "dir/<prefix>name").
@@ -113,7 +120,7 @@ void NodeMenu::SetActionParamExtra(const char* text) { Keep(m_actionParamsExtra,
 void NodeMenu::ReadClass(RDb& store, const char* section) {
   const RDb::Record* record = section ? store.FindRecord(section) : nullptr;
   if (!record) return;
-  const s32 revision = AbsRevision(store.GetRevision());
+  const s64 revision = AbsRevision(store.GetRevision());
 
   animNames.clear();
   s32 anims = store.Get<s32, 13>("AnimCount", section, 0);
@@ -142,10 +149,10 @@ void NodeMenu::ReadClass(RDb& store, const char* section) {
   selectionSfx = TakeSound(store, "SFX_Selection", section);
 
   if (revision < 17) {
-    rect[0] = static_cast<u16>(static_cast<s32>(store.Get<f32, 1>("Rectangle MinX", section, 0.0f)));
-    rect[1] = static_cast<u16>(static_cast<s32>(store.Get<f32, 1>("Rectangle MinZ", section, 0.0f)));
-    rect[2] = static_cast<u16>(static_cast<s32>(store.Get<f32, 1>("Rectangle MaxX", section, 100.0f)));
-    rect[3] = static_cast<u16>(static_cast<s32>(store.Get<f32, 1>("Rectangle MaxZ", section, 100.0f)));
+    rect[0] = TruncatedU16(store.Get<f32, 1>("Rectangle MinX", section, 0.0f), 0);
+    rect[1] = TruncatedU16(store.Get<f32, 1>("Rectangle MinZ", section, 0.0f), 0);
+    rect[2] = TruncatedU16(store.Get<f32, 1>("Rectangle MaxX", section, 100.0f), 100);
+    rect[3] = TruncatedU16(store.Get<f32, 1>("Rectangle MaxZ", section, 100.0f), 100);
   } else {
     rect[0] = store.Get<u16, 12>("Rect_x0", section, 0);
     rect[1] = store.Get<u16, 12>("Rect_y0", section, 0);
@@ -430,8 +437,14 @@ void Menu::SetEnabled(bool enable, bool setLook) {
 
 // Options and texts.
 
-void Menu::SetOption(s32 value, bool wrap) {
+s32 Menu::LastOption() const {
+  // The option is an s8: a longer list steps no further than 127.
   const s32 n = static_cast<s32>(m_menuTemplate->OptNum) - 1;
+  return n > 127 ? 127 : n;
+}
+
+void Menu::SetOption(s32 value, bool wrap) {
+  const s32 n = LastOption();
   s32 v = value;
   if (n > 0) {
     if (wrap) {
@@ -448,7 +461,7 @@ void Menu::SetOption(s32 value, bool wrap) {
 }
 
 void Menu::NextOption(bool wrap) {
-  const s32 n = static_cast<s32>(m_menuTemplate->OptNum) - 1;
+  const s32 n = LastOption();
   s32 v = m_option + 1;
   if (n > 0) {
     if (wrap) {
@@ -464,7 +477,7 @@ void Menu::NextOption(bool wrap) {
 }
 
 void Menu::PrevOption(bool wrap) {
-  const s32 n = static_cast<s32>(m_menuTemplate->OptNum) - 1;
+  const s32 n = LastOption();
   s32 v = m_option - 1;
   if (wrap) {
     if (v < 0) v = n;

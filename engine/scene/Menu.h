@@ -189,10 +189,16 @@ class Menu : public Actor {
   void SetEnabled(bool enable, bool setLook);
 
   // Options and texts.
+  // With n the last option (the option count - 1, at most 127): a set
+  // value is clamped to 0..n, or with wrap taken round (below 0 gives n,
+  // above n gives 0); Next and Prev step by one the same way (Prev without
+  // wrap only stops at 0). With n of 0 or less the option is 0 (Prev with
+  // wrap excepted).
   void SetOption(s32 value, bool wrap);
   void NextOption(bool wrap);
   void PrevOption(bool wrap);
   s8 GetOption() const { return m_option; }
+  s32 LastOption() const;
   void RefreshText(bool resetOption);
   // The text of the current option (not owned), or null.
   const char* GetText() const { return m_text; }

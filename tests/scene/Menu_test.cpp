@@ -116,6 +116,11 @@ TEST_F(MenuTest, TemplateKeysAreReadWithTheirDefaultsAndOldLayouts) {
   EXPECT_EQ(old->GetMenuTemplate()->OptNum, 1);
   EXPECT_STREQ(old->GetText(), "Hello");
 
+  // Old floats no integer holds: the defaults.
+  Menu* far = Inline("1 \"Rectangle MinX\" = 1e30\n1 \"Rectangle MaxZ\" = -1e30\n1 \"Rectangle MaxX\" = -3.5\n", 16);
+  const u16 farRect[4] = {0, 0, static_cast<u16>(-3), 100};
+  EXPECT_EQ(0, std::memcmp(far->GetMenuTemplate()->rect, farRect, sizeof farRect));
+
   // Nothing given: the defaults.
   Menu* bare = Inline("u8 unused = 0\n");
   ASSERT_NE(bare, nullptr);
@@ -143,6 +148,7 @@ TEST_F(MenuTest, TemplateKeysAreReadWithTheirDefaultsAndOldLayouts) {
 TEST_F(MenuTest, OptionStepsClampOrWrap) {
   Menu* three = Inline("u8 OptNum = 3\n");
   Menu* one = Inline("u8 OptNum = 1\n");
+  Menu* long_ = Inline("u8 OptNum = 200\n");  // more options than the option field holds
   enum Op { SET, NEXT, PREV };
   const struct {
     Menu* menu;
@@ -156,7 +162,8 @@ TEST_F(MenuTest, OptionStepsClampOrWrap) {
       {three, 0, SET, -1, false, 0}, {three, 0, SET, 1, false, 1},  {three, 2, NEXT, 0, false, 2},
       {three, 2, NEXT, 0, true, 0},  {three, 1, NEXT, 0, false, 2}, {three, 0, PREV, 0, true, 2},
       {three, 0, PREV, 0, false, 0}, {three, 2, PREV, 0, false, 1}, {one, 0, SET, 3, true, 0},
-      {one, 0, NEXT, 0, true, 0},    {one, 0, NEXT, 0, false, 0},
+      {one, 0, NEXT, 0, true, 0},    {one, 0, NEXT, 0, false, 0},   {long_, 0, SET, -1, true, 127},
+      {long_, 0, SET, 300, false, 127}, {long_, 127, NEXT, 0, true, 0}, {long_, 0, PREV, 0, true, 127},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(testing::Message() << "from " << row.from << " op " << row.op << " value " << row.value
