@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/Platform.h"
 #include "engine/core/RFile.h"
 #include "engine/device/AudioOutput.h"
 #include "engine/device/Mixer.h"
@@ -194,6 +195,42 @@ TEST_F(MenuRig, EachButtonKindRunsItsActionOnceAtItsFrame) {
     EXPECT_EQ(game_.calls[0].params, "go");
     EXPECT_EQ(game_.calls[0].menu, MenuOf(1));
   }
+}
+
+// The press look by platform: on "wii" the look follows the pointer over
+// the button; elsewhere only a press shows it. "wii" and "Bada" ask the pad
+// for a rumble when the look turns to selected.
+TEST_F(MenuRig, ThePressLookFollowsThePlatform) {
+  const u32 savedMode = GetPlatformMode();
+  const struct {
+    u32 platform;
+    bool hoverShows;
+    bool pressRumbles;
+  } cases[] = {{PLATFORM_PC, false, false}, {PLATFORM_WII, true, true}, {5, false, true}};
+  s32 n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.platform);
+    SetPlatform(c.platform);
+    // No action: the press look alone asks for the rumble.
+    Enter("Look" + std::to_string(n++),
+          Level({"name bhv = menuAI_ActionButton\nbool bImage = 1\nname MeshName = b_voice\nu16 flag = 128\n"}));
+    Frames(3);
+    Menu* menu = MenuOf(1);
+    Mouse(0, 0, false);  // over the button, not pressed
+    Frames(3);
+    EXPECT_EQ(menu->GetImageState(), c.hoverShows ? MENU_LOOK_SELECTED : MENU_LOOK_NORMAL);
+    Mouse(0, 60, false);  // away
+    Frames(3);
+    EXPECT_EQ(menu->GetImageState(), MENU_LOOK_NORMAL);
+    Input::Get(0)->current.rumble = 0;
+    keys_.keys.Press(kKeyA);
+    Frame();
+    EXPECT_EQ(menu->GetImageState(), MENU_LOOK_SELECTED);
+    EXPECT_EQ(Input::Get(0)->current.rumble != 0, c.pressRumbles);
+    keys_.keys.Release(kKeyA);
+    Frames(3);
+  }
+  SetPlatformMode(savedMode);
 }
 
 // A refused confirmation: an action button plays only the wrong-action
