@@ -51,6 +51,7 @@ class LevelProcess : public ::testing::Test {
     root_.AddLevel("Frame", kFrameLevel);
     root_.AddLevel("Loud", "[LEVEL]\ns32 Music_N = 1\nname Music_0 = theme\n");
     root_.AddLevel("Quiet", "[LEVEL]\nint N_Generic = 1\n[Generic_0]\nid _id = 1\n");
+    root_.AddLevel("Box", "[LEVEL]\n");  // a message-box GUI without actors
     game_.reset(new GameInfo);
   }
   void TearDown() override { game_.reset(); }
@@ -92,7 +93,13 @@ TEST_F(LevelProcess, WhatAFrameRunsUnderEachMessageBoxMode) {
   ASSERT_NE(Process_GetBehavior(0), nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.box));
-    MsgBoxMgr::Open(c.box);
+    MsgBoxMgr::CloseAll();
+    if (c.box) {
+      ASSERT_NE(MsgBoxMgr::LoadGUI("Box"), nullptr);
+      MsgBox* box = MsgBoxMgr::Add("MSG", "Box", 1);
+      ASSERT_NE(box, nullptr);
+      box->SetMode(c.box);
+    }
     Steps().clear();
     g_overlayFrameTime = -1.0f;
     GenericProcess_Update();
@@ -107,7 +114,7 @@ TEST_F(LevelProcess, WhatAFrameRunsUnderEachMessageBoxMode) {
     EXPECT_EQ(MsgBoxMgr::GetUpdateCount(), c.box ? 1u : 0u);
     EXPECT_EQ(MsgBoxMgr::GetDrawCount(), c.box ? 1u : 0u);
   }
-  MsgBoxMgr::Close();
+  MsgBoxMgr::UnloadGUIs();
 }
 
 TEST_F(LevelProcess, MenuTimelinesFollowTheMenusReadiness) {
