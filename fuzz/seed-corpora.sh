@@ -94,6 +94,16 @@ for mus in "$fixtures"/sound/audio/*.mus; do
   } > "$out/MusFile/with_samples_$(basename "$mus")"
 done
 
+# rdbc: the menus' templates and levels, each after a few option steps
+# (a count byte, then set 5 with wrap, next, previous, refresh with reset).
+if [ -d "$fixtures/menuroot" ]; then
+  mkdir -p "$out/MenuTemplate"
+  while IFS= read -r -d '' f; do
+    name=${f#"$fixtures"/}
+    { printf '\x04\x2c\x01\x02\x07'; cat "$f"; } > "$out/MenuTemplate/${name//\//_}"
+  done < <(find "$fixtures/menuroot" -name '*.bin' -print0 | sort -z)
+fi
+
 for d in "$out"/*/; do
   echo "$(basename "$d"): $(find "$d" -type f | wc -l) seeds"
 done

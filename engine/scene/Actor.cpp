@@ -228,6 +228,12 @@ void Actor::Update() {
   if ((m_flags & ACTOR_SCENE_ON_NODE) && m_scene) m_scene->UpdateNodes();
 }
 
+void Actor::SetScene(RScene* scene) {
+  if (m_scene == scene) return;
+  if (m_scene) GetSceneList().Release(m_scene);
+  m_scene = scene;
+}
+
 void Actor::SetMeshAlpha(u32 alpha) {
   if (m_scene) m_scene->SetAlpha(alpha);
 }

@@ -128,6 +128,8 @@ class Actor {
   Actor* GetParent() const { return m_parent; }
   Channel* GetChannel() const { return m_channel; }
   RScene* GetScene() const { return m_scene; }
+  // Replaces the scene; the old one goes back to the scene list.
+  void SetScene(RScene* scene);
   REventTable* GetTimeline() const { return m_timeline; }
   // For classes that own their timelines (entities): the current one, not
   // freed by the actor base.

@@ -16,7 +16,7 @@ typedef ActorClass<CLASS_SWITCH> Switch;
 typedef ActorClass<CLASS_CAMERA> Camera;
 typedef ActorClass<CLASS_GENERIC> Generic;
 typedef ActorClass<CLASS_EFFECT> Effect;
-typedef ActorClass<CLASS_MENU> Menu;
+#include "engine/scene/Menu.h"  // class Menu
 typedef ActorClass<CLASS_LIGHT> Light;
 typedef ActorClass<CLASS_SOUND> Sound;
 typedef ActorClass<CLASS_LAYER> Layer;

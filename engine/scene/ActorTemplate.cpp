@@ -11,6 +11,7 @@
 #include "engine/core/RResourceList.h"
 #include "engine/scene/Entity.h"
 #include "engine/scene/LevelFile.h"
+#include "engine/scene/Menu.h"
 #include "engine/scene/Spline.h"
 
 namespace {

@@ -125,7 +125,7 @@ typedef NodeClass<CLASS_SWITCH> NodeSwitch;
 typedef NodeClass<CLASS_CAMERA> NodeCamera;
 typedef NodeClass<CLASS_GENERIC> NodeGeneric;
 typedef NodeClass<CLASS_EFFECT> NodeEffect;
-typedef NodeClass<CLASS_MENU> NodeMenu;
+class NodeMenu;  // Menu.h
 typedef NodeClass<CLASS_LIGHT> NodeLight;
 typedef NodeClass<CLASS_SOUND> NodeSound;
 typedef NodeClass<CLASS_LAYER> NodeLayer;

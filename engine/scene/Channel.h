@@ -100,6 +100,14 @@ class Channel {
   bool IsEmpty() const { return m_memberCount == 0; }
   // The actor's flags in this channel, 0 when it is no member.
   u8 FindMember(const Actor* actor) const;
+  // Adds flags (CHANNEL_SEND, CHANNEL_RECEIVE) to the actor's membership;
+  // false when it is no member.
+  bool AddMemberFlags(const Actor* actor, u8 flags) {
+    ChannelMember* member = MemberOf(actor);
+    if (!member) return false;
+    member->flags = static_cast<u8>(member->flags | flags);
+    return true;
+  }
 
   // Queues one signal when the receiver is a receiving member and nothing
   // from this sender to it is pending. size 0 sends the data pointer itself;

@@ -464,6 +464,9 @@ s32 REvent::Load(RDb& db, const char* record, u32 ownerId, const char* label) {
 
 void REvent::PostLoad(NodePool* pool) {
   if (!pool) return;
+  // A texture's frames animated by a track made in code (menu images) keep
+  // their texture: there is no actor to resolve.
+  if (type == EvtTexFrame && target && targetId == 0) return;
   const u32 id = pool->GetIdGen().UseID(targetId);
   Actor* actor = id ? pool->FindById(id) : nullptr;
   if (!actor) {

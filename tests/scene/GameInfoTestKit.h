@@ -115,11 +115,11 @@ class Screens {
     Process_GetFader(0)->SetAlpha(0);
     Process_GetFader(0)->SetLevel(0.0f);
     Process_SetCurrentScreen(0);
-    MsgBoxMgr::Close();
+    MsgBoxMgr::UnloadGUIs();
     Steps().clear();
   }
   ~Screens() {
-    MsgBoxMgr::Close();
+    MsgBoxMgr::UnloadGUIs();
     Process_SetOverlayCallback(nullptr);
     Process_SetGenericHooks(savedHooks_);
     Process_SetMusicService(nullptr);

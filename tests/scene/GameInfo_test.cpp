@@ -320,7 +320,9 @@ TEST_F(GameInfoLevels, LoadLevelCases) {
     if (c.result) {
       // Each actor's behaviour went back to state 0 with one step.
       EXPECT_EQ(Steps()[1], 1);
-      EXPECT_EQ(props->GetEnteredCount(), entered + 1);
+      // Every voice has entered: here only the voice of no menu.
+      EXPECT_EQ(props->GetEnteredCount(), props->GetVoiceCount());
+      EXPECT_EQ(props->GetVoiceCount(), 1);
       EXPECT_TRUE(props->IsReady());
       EXPECT_TRUE(props->IsAssigned());
     } else {

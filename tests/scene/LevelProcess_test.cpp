@@ -11,6 +11,7 @@
 #include "engine/scene/GameInfo.h"
 #include "engine/scene/LevelData.h"
 #include "engine/scene/LevelProcess.h"
+#include "engine/scene/MenuCallbacks.h"
 #include "engine/scene/MenuProps.h"
 #include "engine/scene/MsgBoxMgr.h"
 #include "engine/scene/NodePool.h"
@@ -50,6 +51,7 @@ class LevelProcess : public ::testing::Test {
     root_.AddLevel("Frame", kFrameLevel);
     root_.AddLevel("Loud", "[LEVEL]\ns32 Music_N = 1\nname Music_0 = theme\n");
     root_.AddLevel("Quiet", "[LEVEL]\nint N_Generic = 1\n[Generic_0]\nid _id = 1\n");
+    root_.AddLevel("Box", "[LEVEL]\n");  // a message-box GUI without actors
     game_.reset(new GameInfo);
   }
   void TearDown() override { game_.reset(); }
@@ -91,7 +93,13 @@ TEST_F(LevelProcess, WhatAFrameRunsUnderEachMessageBoxMode) {
   ASSERT_NE(Process_GetBehavior(0), nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.box));
-    MsgBoxMgr::Open(c.box);
+    MsgBoxMgr::CloseAll();
+    if (c.box) {
+      ASSERT_NE(MsgBoxMgr::LoadGUI("Box"), nullptr);
+      MsgBox* box = MsgBoxMgr::Add("MSG", "Box", 1);
+      ASSERT_NE(box, nullptr);
+      box->SetMode(c.box);
+    }
     Steps().clear();
     g_overlayFrameTime = -1.0f;
     GenericProcess_Update();
@@ -106,7 +114,7 @@ TEST_F(LevelProcess, WhatAFrameRunsUnderEachMessageBoxMode) {
     EXPECT_EQ(MsgBoxMgr::GetUpdateCount(), c.box ? 1u : 0u);
     EXPECT_EQ(MsgBoxMgr::GetDrawCount(), c.box ? 1u : 0u);
   }
-  MsgBoxMgr::Close();
+  MsgBoxMgr::UnloadGUIs();
 }
 
 TEST_F(LevelProcess, MenuTimelinesFollowTheMenusReadiness) {
@@ -133,7 +141,7 @@ TEST_F(LevelProcess, MenuTimelinesFollowTheMenusReadiness) {
 }
 
 s32 g_actions = 0;
-void CountAction(void* arg) { g_actions += *static_cast<s32*>(arg); }
+void CountAction(Menu*, const char*) { ++g_actions; }
 
 TEST_F(LevelProcess, ThePendingMenuActionRunsAtTheEndOfTheFrame) {
   struct Case {
@@ -156,9 +164,13 @@ TEST_F(LevelProcess, ThePendingMenuActionRunsAtTheEndOfTheFrame) {
       ASSERT_EQ(Go2Level("Quiet", 0, 0, 0.5f), 1);
     }
     MenuProps* props = MenuProps::Get(0);
-    s32 one = 1;
+    const MenuActionCallback actions[] = {CountAction};
+    MenuCallbackTables tables;
+    tables.action = actions;
+    tables.actionCount = 1;
+    ASSERT_TRUE(Menu_SetCallbackTables(&tables));
     g_actions = 0;
-    props->QueueAction(CountAction, &one, c.runAtOnce);
+    props->QueueAction(0, nullptr, nullptr, c.runAtOnce);
     GenericProcess_Update();
     GenericProcess_Update();
     EXPECT_EQ(g_actions, c.runs);
@@ -166,6 +178,7 @@ TEST_F(LevelProcess, ThePendingMenuActionRunsAtTheEndOfTheFrame) {
     RunChange();
     // The next level's entry drops what was still waiting.
     EXPECT_FALSE(props->HasPendingAction());
+    Menu_SetCallbackTables(nullptr);
   }
 }
 

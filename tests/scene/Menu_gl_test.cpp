@@ -1,0 +1,141 @@
+// Menus drawn under a display: each image menu's look reaches the screen as
+// its sprite, placed in screen pixels by its position less its hot spot,
+// and a disabled menu whose set has no disabled look shows nothing; a text
+// menu's text lights pixels in its box.
+#include "tests/render/GlWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "engine/core/GameString.h"
+#include "engine/render/BlueRoses.h"
+#include "engine/render/FontPrint.h"
+#include "engine/render/Projection.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/NodePool.h"
+#include "engine/scene/ProcessManager.h"
+#include "tests/scene/SceneTestKit.h"
+#include "tests/support/DataRootScope.h"
+
+namespace {
+
+const int kWidth = 160;
+const int kHeight = 120;
+const u32 kBackground = 0x00302010;  // R 0x10, G 0x20, B 0x30
+
+class MenuDraw : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(StartScreenFrame(window, kWidth, kHeight, kBackground));
+    BlueRoses::ComputeProjection();
+    root.emplace(DataRootScope::Fixture("menuroot"));
+    GameString::Init();
+    ASSERT_TRUE(GameString::LoadLanguages("LangSets"));
+    GameString::InitTexts();
+    font = GetFontList().Get(Hash("f_Test"));
+    ASSERT_NE(font, nullptr);
+    saved = GetTextState();
+    Process_SetCurrentScreen(0);
+    Process_GetOAM(0)->Clear();
+  }
+  void TearDown() override {
+    current.pool.Clear();
+    if (font) GetFontList().Release(font);
+    GameString::Release();
+    GameString::Init();
+    GetTextState() = saved;
+    Process_GetOAM(0)->Clear();
+    root.reset();
+    StopRenderer();
+  }
+
+  // A menu of the template placed at centred screen pixels (x, y).
+  Menu* At(const char* name, f32 x, f32 y) {
+    Menu* m = Menu_Cast(current.pool.CreateActorFromTemplate(name, CLASS_MENU));
+    if (!m) return nullptr;
+    m->GetTransform().flags = PIVOT_SCREEN;
+    m->GetTransform().transform.position.Set(x, y, 0.0f);
+    m->GetTransform().UpdateWorld();
+    return m;
+  }
+  void ReadBack() {
+    pixels.assign(static_cast<size_t>(kWidth) * kHeight * 4, 0);
+    glFinish();
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  }
+  // The pixel at centred coordinates (y up).
+  const u8* Pixel(int x, int y) const {
+    return &pixels[(static_cast<size_t>(kHeight / 2 + y) * kWidth + (kWidth / 2 + x)) * 4];
+  }
+  static bool IsBackground(const u8* p) { return p[0] == 0x10 && p[1] == 0x20 && p[2] == 0x30; }
+
+  GlWindow window{kWidth, kHeight};
+  std::optional<DataRootScope> root;
+  scenetest::CurrentPool current;
+  FontPrint* font = nullptr;
+  TextState saved;
+  std::vector<u8> pixels;
+};
+
+TEST_F(MenuDraw, EachLookShowsItsImageWhereTheMenuStands) {
+  // "Voice" has b_btn (red), b_btn_s (green), b_btn_d (blue), 32 x 16, hot
+  // spot (3, 5); "NoDisabled" starts disabled without a disabled look.
+  const struct {
+    const char* name;
+    s32 look;
+    f32 x, y;
+    int r, g, b;  // -1: the background
+  } menus[] = {
+      {"Voice", 0, -50, 30, 0xC0, 0, 0},
+      {"Voice", 1, 0, 30, 0, 0xC0, 0},
+      {"Voice", 2, 50, 30, 0, 0, 0xC0},
+      {"NoDisabled", 2, -50, -30, -1, -1, -1},
+      {"NoDisabled", 1, 0, -30, 0xFF, 0xFF, 0},
+  };
+  for (const auto& m : menus) {
+    Menu* menu = At(m.name, m.x, m.y);
+    ASSERT_NE(menu, nullptr) << m.name;
+    menu->SetImageState(m.look);
+    menu->Render();
+  }
+  BlueRoses::EndFrame(0);
+  ReadBack();
+  for (const auto& m : menus) {
+    SCOPED_TRACE(testing::Message() << m.name << " look " << m.look);
+    const int hx = std::string(m.name) == "Voice" ? 3 : 0, hy = std::string(m.name) == "Voice" ? 5 : 0;
+    const u8* centre = Pixel(static_cast<int>(m.x) - hx, static_cast<int>(m.y) - hy);
+    if (m.r < 0) {
+      EXPECT_TRUE(IsBackground(centre));
+      continue;
+    }
+    EXPECT_NEAR(centre[0], m.r, 2);
+    EXPECT_NEAR(centre[1], m.g, 2);
+    EXPECT_NEAR(centre[2], m.b, 2);
+  }
+  // Beside the sprites: nothing.
+  EXPECT_TRUE(IsBackground(Pixel(-75, 0)));
+}
+
+TEST_F(MenuDraw, ATextMenuPrintsItsTextInItsBox) {
+  // "Alpha" at the top of its box, 0..100 x 0..20 from the menu: its line
+  // lies just below y = 10. (The renderer culls a text by its box
+  // coordinates, so the box stays small.)
+  Menu* plain = At("Plain", -60, -10);
+  ASSERT_NE(plain, nullptr);
+  plain->Render();
+  BlueRoses::EndFrame(0);
+  ReadBack();
+  int lit = 0;
+  for (int y = -20; y < 10; ++y)
+    for (int x = -60; x < 40; ++x) lit += IsBackground(Pixel(x, y)) ? 0 : 1;
+  EXPECT_GT(lit, 20);
+  // Above the box and left of it nothing.
+  for (int x = -70; x < 40; ++x) EXPECT_TRUE(IsBackground(Pixel(x, 12)));
+  for (int y = -20; y < 10; ++y) EXPECT_TRUE(IsBackground(Pixel(-62, y)));
+}
+
+}  // namespace
