@@ -221,7 +221,9 @@ void Effect::Draw() {
     }
     if (own) BlueRoses::LoadMatrix43(saved);
   }
-  BlueRoses::AddRenderCallback(DrawDeferred, this);
+  // The billboards draw later in the frame; an effect without particles
+  // has none to draw.
+  if (CountParticles()) BlueRoses::AddRenderCallback(DrawDeferred, this);
 }
 
 void Effect::DrawDeferred(void* arg) {

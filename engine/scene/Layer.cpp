@@ -148,8 +148,17 @@ void Layer::Draw() {
   const bool screen = (GetTransform().flags & PIVOT_SCREEN) != 0;
   const f32* scale = BlueRoses::GetScreenScale();
   const NodeLayer* t = GetLayerTemplate();
-  const u32 offset = SpriteOffset(m_scroll.GetImageWidth(), m_scroll.GetImageHeight(), screen, scale[0], scale[1],
-                                  t ? t->id.GetName() : nullptr);
+  const s32 w = m_scroll.GetImageWidth(), h = m_scroll.GetImageHeight();
+  OffsetCache& c = m_offset;
+  if (c.w != w || c.h != h || c.sx != scale[0] || c.sy != scale[1] || c.screen != screen) {
+    c.offset = SpriteOffset(w, h, screen, scale[0], scale[1], t ? t->id.GetName() : nullptr);
+    c.w = w;
+    c.h = h;
+    c.sx = scale[0];
+    c.sy = scale[1];
+    c.screen = screen;
+  }
+  const u32 offset = c.offset;
   OAM_Class* oam = Process_GetOAM(PROCESS_SELECT_CURRENT);
   if (!oam) return;
   oam->Add(texture, &GetTransform().world, offset, SpritePriority(t ? t->BGPriority : 0), screen ? 1u : 0u);

@@ -72,6 +72,13 @@ class Layer : public Actor {
  private:
   void PlaceDepth();
 
+  // The sprite offset of the last draw and what it was computed from.
+  struct OffsetCache {
+    s32 w = -1, h = -1;
+    f32 sx = 0.0f, sy = 0.0f;
+    bool screen = false;
+    u32 offset = 0;
+  } m_offset;
   LayerTexturePtr m_image;
   LayerTexturePtr m_extraImage;
   CScrolling m_scroll;

@@ -137,12 +137,15 @@ TEST_F(EffectActorTest, RunsItsSystemsTogetherOnlyWhileOnScreen) {
   EXPECT_EQ(e->CountParticles(), 0);
   e->Draw();
   EXPECT_TRUE(e->GetFlags() & ACTOR_ON_SCREEN);
-  EXPECT_EQ(BlueRoses::GetRenderCallbackCount(), 1);
+  EXPECT_EQ(BlueRoses::GetRenderCallbackCount(), 0);  // no particles to draw yet
   e->GetTransform().transform.scale.Set(2.0f, 1.0f, 1.0f);
   e->Update();
   EXPECT_EQ(ParticleScale, 2.0f);
   EXPECT_EQ(billboards->particles.count, 4);
   EXPECT_EQ(facing->particles.count, 3);
+  // The billboards are drawn later in the frame.
+  e->Draw();
+  EXPECT_EQ(BlueRoses::GetRenderCallbackCount(), 1);
 
   // Bit 0x4 runs a system, bit 0x1 is switched apart from it.
   e->SetRunning(false);
