@@ -17,6 +17,7 @@
 #include "engine/scene/LevelFile.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/REventTable.h"
+#include "engine/scene/Switch.h"
 
 namespace {
 
@@ -381,7 +382,11 @@ void Actor::ResolveParent() {
              static_cast<s32>(stored));
     return;
   }
-  SetParent(target);
+  // A switch owns its children: the link goes both ways.
+  if (Switch* s = target->m_classId == CLASS_SWITCH ? dynamic_cast<Switch*>(target) : nullptr)
+    s->AddChild(this);
+  else
+    SetParent(target);
 }
 
 void Actor::Link() {
