@@ -17,6 +17,7 @@
 #include "engine/scene/LevelFile.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/REventTable.h"
+#include "engine/scene/Switch.h"
 
 namespace {
 
@@ -375,7 +376,11 @@ void Actor::ResolveParent() {
              static_cast<s32>(stored));
     return;
   }
-  SetParent(target);
+  // A switch owns its children: the link goes both ways.
+  if (target->m_classId == CLASS_SWITCH)
+    static_cast<Switch*>(target)->AddChild(this);
+  else
+    SetParent(target);
 }
 
 void Actor::Link() {

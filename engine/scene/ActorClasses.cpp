@@ -26,12 +26,5 @@ ActorClass<CLASS>::ActorClass(NodePool* pool, NodeEvent* t) : Actor(pool) {
   Setup(t, GetClassSceneName(CLASS, t), CLASS);
 }
 
-template class ActorClass<CLASS_SWITCH>;
-template class ActorClass<CLASS_CAMERA>;
-template class ActorClass<CLASS_GENERIC>;
-template class ActorClass<CLASS_EFFECT>;
 template class ActorClass<CLASS_MENU>;
-template class ActorClass<CLASS_LIGHT>;
-template class ActorClass<CLASS_SOUND>;
-template class ActorClass<CLASS_LAYER>;
 template class ActorClass<CLASS_VEHICLE>;

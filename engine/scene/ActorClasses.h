@@ -12,14 +12,14 @@ class ActorClass : public Actor {
 };
 
 #include "engine/scene/Entity.h"  // class Entity
-typedef ActorClass<CLASS_SWITCH> Switch;
-typedef ActorClass<CLASS_CAMERA> Camera;
-typedef ActorClass<CLASS_GENERIC> Generic;
-typedef ActorClass<CLASS_EFFECT> Effect;
+#include "engine/scene/Switch.h"  // class Switch
+#include "engine/scene/Camera.h"  // class Camera
+#include "engine/scene/Generic.h"  // class Generic
+#include "engine/scene/Effect.h"  // class Effect
 typedef ActorClass<CLASS_MENU> Menu;
-typedef ActorClass<CLASS_LIGHT> Light;
-typedef ActorClass<CLASS_SOUND> Sound;
-typedef ActorClass<CLASS_LAYER> Layer;
+#include "engine/scene/Light.h"  // class Light
+#include "engine/scene/Sound.h"  // class Sound
+#include "engine/scene/Layer.h"  // class Layer
 #include "engine/scene/Spline.h"  // class Spline
 typedef ActorClass<CLASS_VEHICLE> Vehicle;
 

@@ -9,9 +9,16 @@
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/core/RResourceList.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Effect.h"
 #include "engine/scene/Entity.h"
+#include "engine/scene/Generic.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Light.h"
 #include "engine/scene/LevelFile.h"
+#include "engine/scene/Sound.h"
 #include "engine/scene/Spline.h"
+#include "engine/scene/Switch.h"
 
 namespace {
 

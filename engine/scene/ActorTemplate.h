@@ -120,16 +120,16 @@ class NodeClass : public NodeEvent {
  public:
   NodeClass() { eventID = static_cast<u8>(CLASS); }
 };
-class NodeEntity;  // Entity.h
-typedef NodeClass<CLASS_SWITCH> NodeSwitch;
-typedef NodeClass<CLASS_CAMERA> NodeCamera;
-typedef NodeClass<CLASS_GENERIC> NodeGeneric;
-typedef NodeClass<CLASS_EFFECT> NodeEffect;
+class NodeEntity;   // Entity.h
+class NodeSwitch;   // Switch.h
+class NodeCamera;   // Camera.h
+class NodeGeneric;  // Generic.h
+class NodeEffect;   // Effect.h
 typedef NodeClass<CLASS_MENU> NodeMenu;
-typedef NodeClass<CLASS_LIGHT> NodeLight;
-typedef NodeClass<CLASS_SOUND> NodeSound;
-typedef NodeClass<CLASS_LAYER> NodeLayer;
-class NodeSpline;  // Spline.h
+class NodeLight;    // Light.h
+class NodeSound;    // Sound.h
+class NodeLayer;    // Layer.h
+class NodeSpline;   // Spline.h
 typedef NodeClass<CLASS_VEHICLE> NodeVehicle;
 
 // The process-wide template list, made on first use.

@@ -22,6 +22,7 @@
 #include "engine/scene/EngineAIs.h"
 #include "engine/scene/LevelData.h"
 #include "engine/scene/MenuProps.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/MsgBoxMgr.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
@@ -32,7 +33,7 @@ struct GameInfoState {
   GameInfo* game = nullptr;
   u8 soundRollOff = 1;
   u8 cameraIndex = 0;
-  CameraLensHook lensHook = nullptr;
+  CameraLensHook lensHook = Camera_GetLens;
 };
 
 GameInfoState& State() {
@@ -52,7 +53,7 @@ void DeleteAll(List& list) {
 
 }  // namespace
 
-void GameInfo_SetCameraLensHook(CameraLensHook hook) { State().lensHook = hook; }
+void GameInfo_SetCameraLensHook(CameraLensHook hook) { State().lensHook = hook ? hook : Camera_GetLens; }
 u8 GameInfo_GetSoundRollOff() { return State().soundRollOff; }
 void GameInfo_SetSoundRollOff(u8 on) { State().soundRollOff = on; }
 u8 GameInfo_GetPublishedCameraIndex() { return State().cameraIndex; }

@@ -16,7 +16,7 @@
 // list, is activated with its behaviour, and (unless the mode is 2) the
 // renderer's view takes its lens and gains; mode 1 also places the view at
 // the camera at once. The lens of a camera actor comes from its template
-// through the installed lens hook (none: the view keeps its lens).
+// through the lens hook (by default Camera_GetLens; null restores it).
 //
 // Levels: LoadLevel makes a new pool and level data for the current screen
 // and fills them from "/levels/<name>.bin"; a level that cannot be loaded
@@ -46,7 +46,8 @@ struct CameraLens {
   f32 pidDolly[3];
   f32 pidQuat[3];
 };
-// Fills the lens of a camera actor; false when it has none.
+// Fills the lens of a camera actor; false when it has none. Null installs
+// the default (the camera actor's template).
 typedef bool (*CameraLensHook)(const Actor* camera, CameraLens* out);
 void GameInfo_SetCameraLensHook(CameraLensHook hook);
 

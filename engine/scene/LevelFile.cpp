@@ -11,6 +11,8 @@
 #include "engine/render/RScene.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/ActorTemplate.h"
+#include "engine/scene/Behavior.h"
+#include "engine/scene/Generic.h"
 #include "engine/scene/NodePool.h"
 
 namespace {
@@ -160,6 +162,12 @@ bool NodePool::Load(RDb& store, const char* label) {
     }
   }
   SortUpdateList(stamp);
+  // Wind and background changers act as soon as the level is there.
+  for (Actor* a : created) {
+    if (a->GetClassId() != CLASS_GENERIC || !a->GetTemplate() || !Generic::StepsAfterLoad(a->GetTemplate()->bhv))
+      continue;
+    if (CBehavior* b = a->GetBehavior()) b->ElaborateTransitions(a);
+  }
   RFile::PopDir(false);
   return true;
 }

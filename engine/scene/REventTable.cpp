@@ -15,6 +15,7 @@
 #include "engine/scene/Actor.h"
 #include "engine/scene/ActorTemplate.h"
 #include "engine/scene/NodePool.h"
+#include "engine/scene/Sound.h"
 
 static_assert(sizeof(RKey<RKeySound>) % alignof(void*) == 0, "sound keys keep their ref aligned");
 static_assert(sizeof(RKey<RKeyAnimation>) % alignof(void*) == 0, "animation keys keep their table aligned");
@@ -58,9 +59,12 @@ void DefaultPlaySfx(Sfx* s) { s->Play(); }
 void DefaultStopSfx(Sfx* s) { s->Stop(); }
 void DefaultPlayMusic(const char* name, f32 fade) { RSound::PlayMusic(name, fade); }
 bool DefaultIsMusicPlaying(const char* name) { return RSound::IsMusicPlaying(name); }
-// Sound actors are not built yet: their play and stop do nothing.
-void DefaultPlaySoundActor(Actor*) {}
-void DefaultStopSoundActor(Actor*, f32) {}
+void DefaultPlaySoundActor(Actor* a) {
+  if (a && a->GetClassId() == CLASS_SOUND) static_cast<Sound*>(a)->Play();
+}
+void DefaultStopSoundActor(Actor* a, f32 fade) {
+  if (a && a->GetClassId() == CLASS_SOUND) static_cast<Sound*>(a)->Stop(fade);
+}
 
 const TimelineSoundHooks kDefaultSound = {DefaultGetSfx,     DefaultReleaseSfx,     DefaultPlaySfx,
                                           DefaultStopSfx,    DefaultPlayMusic,      DefaultIsMusicPlaying,

@@ -203,8 +203,8 @@ class REvent {
 };
 
 // What sound keys do with the sound engine and sound actors. The defaults
-// reach the sound engine; sound actors are not built yet (their play and
-// stop do nothing). Tests install recorders.
+// reach the sound engine and the sound actors (Sound::Play, Sound::Stop).
+// Tests install recorders.
 struct TimelineSoundHooks {
   Sfx* (*getSfx)(const char* name);  // a private instance, or null
   void (*releaseSfx)(Sfx* sfx);

@@ -19,8 +19,6 @@ constexpr f32 kRollStart = 0.008726646f;  // 0.5 degrees of yaw correction
 constexpr f32 kRollZero = 0.0017453294f;  // 0.1 degrees
 constexpr f32 kRollDecay = 0.99f;
 constexpr f32 kRollLimit = 1.0471976f;  // 60 degrees
-// Behaviour state of an effect that starts its particles again.
-constexpr u32 kEffectRestartState = 1;
 
 f32 Wrap(f32 a) {
   if (a >= R_PI) return a - kTwoPi;
@@ -29,12 +27,6 @@ f32 Wrap(f32 a) {
 }
 
 f32 Clamp(f32 v, f32 lo, f32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-// An effect restarts: its behaviour runs again from the restart state.
-void RestartEffect(Actor* effect) {
-  effect->EnableBehavior(true, false);
-  effect->SetBehaviorState(kEffectRestartState);
-}
 
 }  // namespace
 
@@ -131,7 +123,7 @@ s32 RPathFollow::ProcessCommand(const sVertex* vertex) {
       if (!pool && m_path) pool = m_path->GetPool();
       Actor* effect = pool ? pool->FindById(info.value.u) : nullptr;
       if (effect && effect->GetClassId() == CLASS_EFFECT) {
-        RestartEffect(effect);
+        static_cast<Effect*>(effect)->Restart();
       } else {
         LogWarning(LOG_LEVELS, "%s: VTX_PLAY_EFFECT on %s %u, nothing restarted",
                    m_path ? m_path->GetName() : "Spline", effect ? "a non-effect actor" : "no actor",

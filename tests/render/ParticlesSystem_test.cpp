@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/render/ParticlesSystem.h"
-#include "engine/scene/ParticleEffect.h"
 #include "tests/render/ParticleTestUtil.h"
 #include "tests/support/Recorders.h"
 
@@ -357,55 +356,6 @@ TEST_F(SystemTest, TrailWithoutLifeOrCountColoursWithoutDividingByZero) {
     }
     t.s.Clear();
   }
-}
-
-// ---------------------------------------------------------------------------
-// The effect that owns systems.
-
-TEST(ParticleEffect, HoldsThePoolAndRunsItsSystemsTogether) {
-  RDb db;
-  ASSERT_TRUE(particletest::LoadStore(db, R"([Fx_System_0]
-int NumAtom = 3
-float LifeTime = 0.25
-bool bCyclic = 0
-u8 PSType = 1
-[Fx_System_1]
-int NumAtom = 4
-float LifeTime = 0.25
-bool bCyclic = 0
-u8 PSType = 3
-)"));
-  ASSERT_EQ(GetParticlePoolHolders(), 0);
-  {
-    ParticleEffect a, b;
-    EXPECT_EQ(GetParticlePoolHolders(), 2);
-    ASSERT_TRUE(a.Load(&db, "Fx", 2, nullptr));
-    ASSERT_EQ(a.GetSystemCount(), 2);
-    EXPECT_EQ(a.GetSystem(2), nullptr);
-    ParticlesSystem* burst = a.GetSystem(1);
-    EXPECT_EQ(burst->data->PSType, PS_FACING);
-    EXPECT_EQ(burst->data->emitter->type, EMITTER_CUBE);
-
-    EXPECT_TRUE(a.Update(0.125f, 2.0f));
-    EXPECT_EQ(ParticleScale, 2.0f);
-    EXPECT_EQ(burst->particles.count, 4);
-    // Disabled systems are not updated.
-    a.Enable(false);
-    EXPECT_FALSE(a.Update(0.125f, 1.0f));
-    a.Enable(true);
-    // Facing particles are born frozen: the burst keeps running. Stopping
-    // the trail ends its strip; a reset rearms the burst.
-    a.Stop(true);
-    EXPECT_TRUE(a.Update(0.125f, 1.0f));
-    ASSERT_EQ(a.GetSystem(0)->particles.count, 2);
-    EXPECT_EQ(a.GetSystem(0)->particles.last->size, 1.0f);
-    a.Reset();
-    EXPECT_EQ(burst->particles.count, 0);
-    EXPECT_TRUE(a.Update(0.125f, 1.0f));
-    EXPECT_EQ(burst->particles.count, 4);
-  }
-  EXPECT_EQ(GetParticlePoolHolders(), 0);
-  EXPECT_FALSE(GetParticlePool().IsCreated());
 }
 
 }  // namespace
