@@ -44,8 +44,8 @@ struct SoundRandom : BehaviorData {
     u64 total = 0;
     for (s32 i = 0; i < t->GetSfxCount(); ++i) total += t->GetSfxInfo(i)->param;
     if (total == 0 || total > 0xFFFFFFFFu) {
-      LogWarning(LOG_LEVELS, "%s: Random: the weights of its samples add up to %llu: no sample picked", a->GetName(),
-                 static_cast<unsigned long long>(total));
+      LogWarning(LOG_LEVELS, "%s: Random: the weights of its samples add up to %s: no sample picked", a->GetName(),
+                 total == 0 ? "0" : "more than 32 bits hold");
       return;
     }
     const u64 r = (static_cast<u64>(GetRandom().Get(65535)) * (total - 1) + 32768u) >> 16;

@@ -153,7 +153,7 @@ class CameraSequenceTest : public CameraAIs {
  protected:
   void Load(int musics) {
     root_.AddLevel("Seq", SequenceLevel(musics));
-    ASSERT_EQ(data_.Load("Seq"), 1);
+    ASSERT_EQ(data_.Load("/levels/Seq"), 1);
     Process_SetCurLevelData(&data_);
     ASSERT_TRUE(level_.Load(SequenceLevel(musics)));
     ASSERT_TRUE(level_.ById(1)->GetTimeline());

@@ -10,6 +10,7 @@
 #include "engine/device/AudioOutput.h"
 #include "engine/device/Mixer.h"
 #include "engine/device/RSound.h"
+#include "engine/render/ParticlesSystem.h"
 #include "engine/scene/Effect.h"
 #include "engine/scene/Sound.h"
 #include "engine/scene/BehaviorRegistry.h"
@@ -202,10 +203,12 @@ TEST_F(SoundAIs, RandomPicksByWeight) {
     std::vector<u32> weights;
     std::vector<f32> shares;
   } cases[] = {
-      {{1, 1, 2}, {0.25f, 0.25f, 0.5f}},
+      // r = (draw x (W - 1) + 32768) >> 16 rounds: the ends of 0 .. W - 1
+      // are half as likely, so weights 1, 1, 2 give 1/6, 1/3 and 1/2.
+      {{1, 1, 2}, {1.0f / 6, 1.0f / 3, 0.5f}},
       {{0, 5, 0}, {0.0f, 1.0f, 0.0f}},
       {{3}, {1.0f}},
-      {{100, 100, 100, 100}, {0.25f, 0.25f, 0.25f, 0.25f}},
+      {{100, 100, 100}, {1.0f / 3, 1.0f / 3, 1.0f / 3}},
   };
   for (const auto& c : cases) {
     Sound* s = Make("Random", c.weights);
@@ -239,11 +242,11 @@ TEST_F(SoundAIs, RandomNoRepetitionAvoidsTheLastPick) {
     ASSERT_NE(picked, last) << i;
     last = picked;
   }
-  // One entry: the first pick differs from none; then seven draws give the
-  // entry in use and the eighth is taken, logged.
-  Sound* one = Make("Random No Repetition", {10});
+  // One entry: the first pick (the actor's first step) differs from none;
+  // then seven draws give the entry in use and the eighth is taken, logged.
   LogRecorder log;
-  EXPECT_EQ(Pick(one), 0);
+  Sound* one = Make("Random No Repetition", {10});
+  EXPECT_EQ(one->GetSoundTemplate()->lastSfx, 0);
   EXPECT_FALSE(log.Contains("Cannot avoid"));
   EXPECT_EQ(Pick(one), 0);
   EXPECT_TRUE(log.Contains("Cannot avoid double Random repetition (8 pass)...!!!", 'I'));
@@ -251,43 +254,68 @@ TEST_F(SoundAIs, RandomNoRepetitionAvoidsTheLastPick) {
 
 // ---- the particle behaviour -----------------------------------------------------
 
-TEST(ParticlesEffectAI, StatesActOnceAndReturnToIdle) {
-  AiLevel level;
+// An effect of one particle system with the particle behaviour.
+Effect* MakeEffect(AiLevel& level) {
+  RDb store;
+  EXPECT_TRUE(scenetest::LoadStore(
+      store, "[Fx]\nname id = Fx\nname bhv = AI_ParticlesEffect\n[Fx_System_1]\nint NumAtom = 5\nfloat LifeTime = 1\n"));
   NodeEvent* t = NodeEvent::Create(CLASS_EFFECT);
-  t->bhv = "AI_ParticlesEffect";
+  NodeEvent::Read(t, store, "Fx", CLASS_EFFECT, "fx");
   t->refCount = 1;
   Effect* e = static_cast<Effect*>(level.Pool().CreateActor(t));
-  ASSERT_NE(e->GetBehavior(), nullptr);
+  EXPECT_EQ(e->GetSystemCount(), 1);
   level.Pool().AddActivate(e);
+  return e;
+}
+
+bool Generating(const Effect* e) { return (e->GetSystem(0)->flags & EFFECT_SYSTEM_ENABLED) != 0; }
+
+TEST(ParticlesEffectAI, StatesActOnceAndReturnToIdle) {
+  AiLevel level;
+  Effect* e = MakeEffect(level);
+  ASSERT_NE(e->GetBehavior(), nullptr);
   level.Frames(1);
   EXPECT_EQ(AiLevel::State(e), PARTICLES_IDLE);
-  const u32 acting[] = {PARTICLES_RESTART, PARTICLES_ENABLEGENERATION, PARTICLES_DISABLEGENERATION,
-                        PARTICLES_SHOOT, PARTICLES_SHOOT_ONCE, PARTICLES_DISABLE_ACTOR};
-  for (u32 state : acting) {
-    ASSERT_TRUE(e->SetBehaviorState(state));
+  const struct {
+    u32 state;
+    bool generating;  // afterwards
+  } cases[] = {
+      // 2 and 3 do the opposite of their names.
+      {PARTICLES_ENABLEGENERATION, false}, {PARTICLES_DISABLEGENERATION, true}, {PARTICLES_ENABLEGENERATION, false},
+      {PARTICLES_DISABLE_ACTOR, true},     {PARTICLES_RESTART, true},           {PARTICLES_SHOOT, true},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(e->SetBehaviorState(c.state));
     level.Frames(1);
-    EXPECT_EQ(AiLevel::State(e), PARTICLES_IDLE) << state;
+    EXPECT_EQ(AiLevel::State(e), PARTICLES_IDLE) << c.state;
+    EXPECT_EQ(Generating(e), c.generating) << c.state;
   }
+  EXPECT_EQ(e->effectFlags & EFFECT_ONE_SHOT, 0u);
+  ASSERT_TRUE(e->SetBehaviorState(PARTICLES_SHOOT_ONCE));
+  level.Frames(1);
+  EXPECT_EQ(AiLevel::State(e), PARTICLES_IDLE);
   EXPECT_NE(e->effectFlags & EFFECT_ONE_SHOT, 0u);
 }
 
 TEST(ParticlesEffectAI, TimedShotGeneratesForTheActorsTimer) {
   AiLevel level;
-  NodeEvent* t = NodeEvent::Create(CLASS_EFFECT);
-  t->bhv = "AI_ParticlesEffect";
-  t->refCount = 1;
-  Effect* e = static_cast<Effect*>(level.Pool().CreateActor(t));
-  level.Pool().AddActivate(e);
+  Effect* e = MakeEffect(level);
+  e->SetEnabled(false);
   e->userTime = 2.0f;
   ASSERT_TRUE(e->SetBehaviorState(PARTICLES_TIMEDSHOOT));
   int frames = 0;
   while (AiLevel::State(e) == PARTICLES_TIMEDSHOOT && frames < 400) {
     level.Frames(1);
     ++frames;
+    if (AiLevel::State(e) == PARTICLES_TIMEDSHOOT) {
+      ASSERT_TRUE(Generating(e)) << frames;
+    }
   }
   EXPECT_EQ(frames, 128);  // 2.0 s of 1/64 s frames
   EXPECT_EQ(AiLevel::State(e), PARTICLES_IDLE);
-  EXPECT_LE(e->userTime, 0.0f);
+  EXPECT_FALSE(Generating(e));
+  level.Frames(5);
+  EXPECT_FALSE(Generating(e));
 }
 
 }  // namespace
