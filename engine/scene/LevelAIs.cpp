@@ -87,29 +87,32 @@ const BehaviorState kSoundRandomNoRepStates[] = {
 
 Effect* AsEffect(Actor* a) { return a && a->GetClassId() == CLASS_EFFECT ? static_cast<Effect*>(a) : nullptr; }
 
+// A system's bit 0x1 (Effect::SetEnabled) is the particle code's stop bit:
+// set, the system makes no new particles.
 struct ParticlesEffect : BehaviorData {
   s32 Restart(void* owner) {
     if (Effect* e = AsEffect(AiSelf(owner))) e->Clear();
     return 1;
   }
-  // States 2 and 3 do the opposite of their names: the data relies on it.
-  s32 StopGeneration(void* owner) {
+  // States 2 and 3 make the calls their data was written for.
+  s32 State2(void* owner) {
     if (Effect* e = AsEffect(AiSelf(owner))) e->SetEnabled(false);
     return 1;
   }
-  s32 StartGeneration(void* owner) {
+  s32 State3(void* owner) {
     if (Effect* e = AsEffect(AiSelf(owner))) e->SetEnabled(true);
     return 1;
   }
+  // Generation runs while the actor's timer is above 0, then stops.
   s32 TimedShot(void* owner) {
     Actor* a = AiSelf(owner);
     Effect* e = AsEffect(a);
     a->userTime -= RTimer::frameTime;
     if (a->userTime > 0.0f) {
-      if (e) e->SetEnabled(true);
+      if (e) e->SetEnabled(false);
       return 0;
     }
-    if (e) e->SetEnabled(false);
+    if (e) e->SetEnabled(true);
     return 1;
   }
   s32 Shoot(void* owner) {
@@ -123,12 +126,12 @@ struct ParticlesEffect : BehaviorData {
     }
     return 1;
   }
-  s32 Finish(void* owner) { return StartGeneration(owner); }
+  s32 Finish(void* owner) { return State3(owner); }
 };
 const BehaviorTransition kParticlesIdle[] = {{nullptr, 0.0f, 0}};
 const BehaviorTransition kParticlesRestart[] = {{AsCondition(&ParticlesEffect::Restart), -1.0f, 0}};
-const BehaviorTransition kParticlesStop[] = {{AsCondition(&ParticlesEffect::StopGeneration), -1.0f, 0}};
-const BehaviorTransition kParticlesStart[] = {{AsCondition(&ParticlesEffect::StartGeneration), -1.0f, 0}};
+const BehaviorTransition kParticlesStop[] = {{AsCondition(&ParticlesEffect::State2), -1.0f, 0}};
+const BehaviorTransition kParticlesStart[] = {{AsCondition(&ParticlesEffect::State3), -1.0f, 0}};
 const BehaviorTransition kParticlesTimed[] = {{AsCondition(&ParticlesEffect::TimedShot), -1.0f, 0}};
 const BehaviorTransition kParticlesShoot[] = {{AsCondition(&ParticlesEffect::Shoot), -1.0f, 0}};
 const BehaviorTransition kParticlesShootOnce[] = {{AsCondition(&ParticlesEffect::ShootOnce), -1.0f, 0}};

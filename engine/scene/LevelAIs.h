@@ -12,11 +12,14 @@
 //                           eighth whatever it gives, logged), once.
 // Effect (class 4):
 //   "AI_ParticlesEffect"    driven from outside by its state (timeline action
-//                           keys): 1 restart, 2 generation off, 3 generation
-//                           on (2 and 3 do the opposite of their names, as
-//                           the data expects), 4 timed shot for the actor's
-//                           timer, 5 shoot, 6 shoot once, 7 generation on;
-//                           each returns to 0 once it has acted.
+//                           keys): 1 restart, 2 Effect::SetEnabled (0), 3
+//                           Effect::SetEnabled (1), 4 timed shot (particles
+//                           made while the actor's timer runs down, then
+//                           none), 5 shoot, 6 shoot once, 7 SetEnabled (1);
+//                           each returns to 0 once it has acted. The bit
+//                           SetEnabled switches is the particle code's stop
+//                           bit: state 2 lets the systems make particles,
+//                           3 and 7 stop them.
 // Level (class 11, registered by RegisterLevelAIs, which nothing calls):
 //   "AiProcessDummy"        a counter machine that stays in its second state.
 //   "AiProcessTestAnim"     keeps only the pool's first entity and camera

@@ -268,7 +268,8 @@ Effect* MakeEffect(AiLevel& level) {
   return e;
 }
 
-bool Generating(const Effect* e) { return (e->GetSystem(0)->flags & EFFECT_SYSTEM_ENABLED) != 0; }
+// Bit 0x1 is the particle code's stop bit.
+bool Generating(const Effect* e) { return (e->GetSystem(0)->flags & PS_STOPPED) == 0; }
 
 TEST(ParticlesEffectAI, StatesActOnceAndReturnToIdle) {
   AiLevel level;
@@ -280,9 +281,9 @@ TEST(ParticlesEffectAI, StatesActOnceAndReturnToIdle) {
     u32 state;
     bool generating;  // afterwards
   } cases[] = {
-      // 2 and 3 do the opposite of their names.
-      {PARTICLES_ENABLEGENERATION, false}, {PARTICLES_DISABLEGENERATION, true}, {PARTICLES_ENABLEGENERATION, false},
-      {PARTICLES_DISABLE_ACTOR, true},     {PARTICLES_RESTART, true},           {PARTICLES_SHOOT, true},
+      // 2 clears the stop bit, 3 and 7 set it; the others leave it.
+      {PARTICLES_ENABLEGENERATION, true}, {PARTICLES_DISABLEGENERATION, false}, {PARTICLES_ENABLEGENERATION, true},
+      {PARTICLES_DISABLE_ACTOR, false},   {PARTICLES_RESTART, false},           {PARTICLES_SHOOT, false},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(e->SetBehaviorState(c.state));
@@ -300,7 +301,7 @@ TEST(ParticlesEffectAI, StatesActOnceAndReturnToIdle) {
 TEST(ParticlesEffectAI, TimedShotGeneratesForTheActorsTimer) {
   AiLevel level;
   Effect* e = MakeEffect(level);
-  e->SetEnabled(false);
+  ASSERT_FALSE(Generating(e));  // an effect with a behaviour starts stopped
   e->userTime = 2.0f;
   ASSERT_TRUE(e->SetBehaviorState(PARTICLES_TIMEDSHOOT));
   int frames = 0;
