@@ -398,4 +398,79 @@ TEST(GenericAIs, EntityBonusWithoutMassCentreDisablesItself) {
   EXPECT_FALSE(level.ById(2)->GetBehavior()->IsRunning());
 }
 
+// A pick-up touched by a car: the car's id comes through the hooks; the
+// touch is what the physics step leaves in the pick-up's body.
+s32 g_carId = 0;
+class EntityBonus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(world_.Init(8, 8));
+    const BonusCarHooks hooks = {[](const Actor*) { return g_carId; }, nullptr, nullptr};
+    saved_ = AiEntityBonus_SetCarHooks(&hooks);
+    ASSERT_TRUE(level_.Load("[LEVEL]\nint N_Entity = 1\n[Entity_0]\nid _id = 2\nname bhv = AiEntityBonus\n"
+                            "29 Pos = 100 0 0\n"));
+    bonus_ = level_.ById(2);
+    body_ = new MassCenter;
+    bonus_->AddMassCenter(body_);
+    car_ = new Actor(&level_.Pool());
+    car_->Init(nullptr, nullptr, CLASS_CAR);
+    carBody_.SetOwner(&car_->GetTransform());
+  }
+  void TearDown() override {
+    AiEntityBonus_SetCarHooks(&saved_);
+    g_carId = 0;
+  }
+  void Touch() {
+    body_->BodyContact().other = &carBody_;
+    body_->SetFrameFlags(MC_BODY_TOUCH);
+  }
+
+  PhysicsWorld world_;
+  AiLevel level_;
+  MassCenter carBody_;
+  Actor* bonus_ = nullptr;
+  MassCenter* body_ = nullptr;
+  Actor* car_ = nullptr;
+  BonusCarHooks saved_ = {nullptr, nullptr, nullptr};
+};
+
+TEST_F(EntityBonus, ACarCollectsThePickUpWhichShrinksAwayOnIt) {
+  g_carId = 3;
+  level_.Frames(1);
+  EXPECT_TRUE(world_.Contains(body_));
+  EXPECT_TRUE(body_->TestFlag(MC_ACTIVE));
+  level_.Frames(5);
+  EXPECT_EQ(AiLevel::State(bonus_), 1);  // nothing touched it
+  Touch();
+  level_.Frames(1);
+  EXPECT_EQ(bonus_->GetFlags() & (ACTOR_BONUS_COLLECTED | 0xFF000000u), ACTOR_BONUS_COLLECTED | (1u << 27));
+  EXPECT_NE(car_->GetFlags() & ACTOR_BONUS_CARRIER, 0u);
+  EXPECT_EQ(AiLevel::State(bonus_), 2);
+  level_.Frames(1);
+  EXPECT_EQ(bonus_->GetTransform().parent, &car_->GetTransform());
+  EXPECT_FALSE(body_->TestFlag(MC_ACTIVE));
+  // One second of shrinking, then it leaves.
+  int frames = 0;
+  while (bonus_->IsActive() && frames < 200) {
+    level_.Frames(1);
+    ++frames;
+  }
+  EXPECT_NEAR(frames, 64, 2);
+  EXPECT_LT(bonus_->GetTransform().transform.scale.x, 0.1f);
+}
+
+TEST_F(EntityBonus, CarIdsOfEightOrMoreAreRefused) {
+  for (s32 id : {8, 31, 1000, -1}) {
+    g_carId = id;
+    level_.Frames(1);
+    LogRecorder log;
+    Touch();
+    level_.Frames(1);
+    EXPECT_EQ(AiLevel::State(bonus_), 1) << id;
+    EXPECT_EQ(bonus_->GetFlags() & (ACTOR_BONUS_COLLECTED | 0xFF000000u), 0u) << id;
+    EXPECT_EQ(car_->GetFlags() & ACTOR_BONUS_CARRIER, 0u) << id;
+    EXPECT_TRUE(log.Contains("a car of id " + std::to_string(id) + " cannot collect", 'W')) << id;
+  }
+}
+
 }  // namespace
