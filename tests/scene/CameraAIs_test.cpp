@@ -133,6 +133,72 @@ TEST_F(CameraAIs, FadeCoversCutsAndUncovers) {
   EXPECT_EQ(AiLevel::State(cam), 0);
 }
 
+TEST_F(CameraAIs, FollowPathShakesOnlyWhileItIsNotTheGamesCamera) {
+  GameInfo game;
+  ASSERT_TRUE(level_.Load("[LEVEL]\nint N_Camera = 2\n[Camera_0]\nid _id = 1\nname bhv = CameraFollowPath\n"
+                          "[Camera_1]\nid _id = 2\n"));
+  const f32 centre[3] = {0, 0, 0};
+  TheView().Shake(centre, 100000.0f, 10.0f, 1.0f);
+  level_.Frames(8);
+  EXPECT_EQ(AiLevel::State(level_.ById(1)), 0);
+  EXPECT_NEAR(TheView().shakeTimeLeft, 10.0f - 8 * aitest::kDt, 1e-4f);
+  game.SetCamera(level_.ById(1), CAMERA_MODE_KEEP);
+  level_.Frames(8);
+  EXPECT_EQ(AiLevel::State(level_.ById(1)), 1);
+  // One shake step on the frame that found it the game's camera, none after.
+  EXPECT_NEAR(TheView().shakeTimeLeft, 10.0f - 9 * aitest::kDt, 1e-4f);
+  game.SetCamera(level_.ById(2), CAMERA_MODE_KEEP);
+  level_.ById(1)->Activate();  // the game deactivates the camera it leaves
+  level_.Frames(2);
+  EXPECT_EQ(AiLevel::State(level_.ById(1)), 0);
+  EXPECT_LT(TheView().shakeTimeLeft, 10.0f - 9 * aitest::kDt);
+  TheView().StopShake();
+}
+
+TEST_F(CameraAIs, ChaseCameraTurnsTheShowcaseUnlessLAndRAreHeld) {
+  GameInfo game;
+  ASSERT_TRUE(level_.Load("[LEVEL]\nint N_Camera = 2\n[Camera_0]\nid _id = 1\nname bhv = CameraDynamic\n"
+                          "[Camera_1]\nid _id = 2\nname bhv = CameraDynamicFP\n"));
+  Input* pad = Pad();
+  const struct {
+    u8 state;
+    u32 buttons;
+    f32 turn;  // radians over 64 frames, by both cameras
+  } cases[] = {{200, 0, 2 * 0.5235988f}, {0, 0, 0.0f}, {200, Input::BUTTON_L | Input::BUTTON_R, 0.0f},
+               {200, Input::BUTTON_L, 2 * 0.5235988f}};
+  for (const auto& c : cases) {
+    game.SetByte(c.state);
+    pad->current.buttons = c.buttons;
+    const f32 before = TheView().data.rotY;
+    level_.Frames(64);
+    EXPECT_NEAR(TheView().data.rotY - before, c.turn, 1e-3f) << int(c.state) << " " << c.buttons;
+  }
+  pad->current.buttons = 0;
+}
+
+TEST_F(CameraAIs, FlyModeMovesTheViewByThePad) {
+  ASSERT_TRUE(level_.Load("[LEVEL]\nint N_Camera = 1\n[Camera_0]\nid _id = 1\nname bhv = CameraFlyMode\n"));
+  Input* pad = Pad();
+  TheView().cameraMatrix.Identity();
+  TheView().UpdateMatrix();
+  // One second held: 2560 units along the view's z (Up, Down) or x (Left,
+  // Right), the opposite buttons opposite ways.
+  auto held = [&](u32 buttons, int axis) {
+    pad->current.buttons = buttons;
+    const f32 before = TheView().GetPosition()[axis];
+    level_.Frames(64);
+    return TheView().GetPosition()[axis] - before;
+  };
+  const f32 up = held(Input::BUTTON_UP, 2), down = held(Input::BUTTON_DOWN, 2);
+  const f32 left = held(Input::BUTTON_LEFT, 0), right = held(Input::BUTTON_RIGHT, 0);
+  EXPECT_NEAR(std::fabs(up), 2560.0f, 1.0f);
+  EXPECT_NEAR(up, -down, 1.0f);
+  EXPECT_NEAR(std::fabs(left), 2560.0f, 1.0f);
+  EXPECT_NEAR(left, -right, 1.0f);
+  EXPECT_EQ(held(0, 2), 0.0f);
+  pad->current.buttons = 0;
+}
+
 // Two cameras in a chain: 1 runs a one-second timeline and names 2 as the
 // next. Camera 3 has no timeline.
 std::string SequenceLevel(int musics) {
