@@ -201,13 +201,13 @@ TEST_F(CameraAIs, FlyModeMovesTheViewByThePad) {
 
 // Two cameras in a chain: 1 runs a one-second timeline and names 2 as the
 // next. Camera 3 has no timeline.
-std::string SequenceLevel(int musics) {
+std::string SequenceLevel(int musics, const std::string& nextBhv = "CameraSequence") {
   std::string s = "[LEVEL]\nint N_Camera = 3\ns32 Music_N = " + std::to_string(musics) + "\n";
   for (int i = 0; i < musics; ++i) s += "name Music_" + std::to_string(i) + " = song" + std::to_string(i) + "\n";
   s += std::string("[Camera_0]\nid _id = 1\nname bhv = CameraSequence\nid superID = 2\n") + kLens +
        "[Timeline_1]\ns32 eventNum = 1\n"
        "[evt_1_0]\nint eventType = 0\ns32 keyNum = 2\nid dst = 1\nu16b time_1 = 60\n29 key_1_Pos = 0 0 600\n"
-       "[Camera_1]\nid _id = 2\nname bhv = CameraSequence\nu16 flag0 = 0\n" +
+       "[Camera_1]\nid _id = 2\nname bhv = " + nextBhv + "\nu16 flag0 = 0\n" +
        kLens +
        "[Camera_2]\nid _id = 3\nname bhv = CameraSequence\nu16 flag0 = 0\n";
   return s;
@@ -217,11 +217,11 @@ std::string SequenceLevel(int musics) {
 // musics) and in the pool.
 class CameraSequenceTest : public CameraAIs {
  protected:
-  void Load(int musics) {
-    root_.AddLevel("Seq", SequenceLevel(musics));
+  void Load(int musics, const std::string& nextBhv = "CameraSequence") {
+    root_.AddLevel("Seq", SequenceLevel(musics, nextBhv));
     ASSERT_EQ(data_.Load("/levels/Seq"), 1);
     Process_SetCurLevelData(&data_);
-    ASSERT_TRUE(level_.Load(SequenceLevel(musics)));
+    ASSERT_TRUE(level_.Load(SequenceLevel(musics, nextBhv)));
     ASSERT_TRUE(level_.ById(1)->GetTimeline());
   }
   Actor* Cam(u32 id) { return level_.ById(id); }
@@ -231,6 +231,7 @@ class CameraSequenceTest : public CameraAIs {
 };
 
 TEST_F(CameraSequenceTest, RunsItsTimelineThenHandsOverAndEndsWithoutTimeline) {
+  GameInfo game;
   Load(2);
   level_.Frames(1);
   EXPECT_EQ(screens_.music.played, std::vector<std::string>{"song1"});
@@ -247,7 +248,9 @@ TEST_F(CameraSequenceTest, RunsItsTimelineThenHandsOverAndEndsWithoutTimeline) {
   EXPECT_TRUE(Cam(2)->IsActive());
   EXPECT_TRUE(level_.Pool().GetUpdateList().Contains(Cam(2)));
   EXPECT_EQ(AiLevel::State(Cam(2)), 1);
+  EXPECT_EQ(game.GetCamera(), Cam(2));
   EXPECT_EQ(GameInfo_GetSoundRollOff(), 0);
+  EXPECT_NE(game.GetByte(), 100);
   // Camera 2 has no timeline: the chain ends there, named.
   LogRecorder log;
   level_.Frames(1);
@@ -257,6 +260,18 @@ TEST_F(CameraSequenceTest, RunsItsTimelineThenHandsOverAndEndsWithoutTimeline) {
   EXPECT_NE(BlueRoses::GetFlags() & CAMERA_SEQUENCE_RENDER_FLAG, 0u);
   EXPECT_EQ(GameInfo_GetSoundRollOff(), 1);
   EXPECT_EQ(screens_.music.played, (std::vector<std::string>{"song1", "song0"}));
+  EXPECT_EQ(game.GetByte(), 100);  // the game object's state after a sequence
+}
+
+TEST_F(CameraSequenceTest, TheNextCameraJumpsToState2OnlyWhenItHasOne) {
+  Load(2, "CameraAI_Static");  // two states
+  LogRecorder log;
+  for (int frames = 0; Cam(1)->IsActive() && frames < 200; ++frames) level_.Frames(1);
+  ASSERT_FALSE(Cam(1)->IsActive());
+  EXPECT_TRUE(Cam(2)->IsActive());
+  EXPECT_EQ(AiLevel::State(Cam(2)), 1);  // its own start ran: the lens is set
+  EXPECT_FLOAT_EQ(TheView().GetFar(), 34567.0f);
+  EXPECT_FALSE(log.Contains("SetBehaviorState"));  // no jump asked of it
 }
 
 TEST_F(CameraSequenceTest, APressOfAOrStartSkipsTheWholeChain) {
