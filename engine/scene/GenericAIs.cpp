@@ -159,9 +159,8 @@ struct TestAnim : BehaviorData {
     if (current < 0) current = 0;
     s32 i = current;
     while (Signal* s = AiPeekSignal(a)) {
-      i += AiSignalValue(s);
-      if (i < 0) i = count - 1;
-      if (i >= count) i = 0;
+      const s64 next = static_cast<s64>(i) + AiSignalValue(s);
+      i = next < 0 ? count - 1 : next >= count ? 0 : static_cast<s32>(next);
       AiConsumeSignal(a, s);
     }
     // Without animations there is nothing to step to.

@@ -193,7 +193,7 @@ TEST_F(EntityAIs, TestAnimStepsByTheSignalsAndWraps) {
   const struct {
     s32 signal;
     s32 index;
-  } cases[] = {{1, 2}, {1, 0}, {-1, 2}, {0, 2}, {-1, 1}, {-1, 0}, {-1, 2}};
+  } cases[] = {{1, 2}, {1, 0}, {-1, 2}, {0, 2}, {-1, 1}, {-1, 0}, {-1, 2}, {2147483647, 0}, {-2147483647 - 1, 2}};
   for (const auto& c : cases) {
     Signal(e, c.signal);
     EXPECT_EQ(e->GetAnimIndex(nullptr), c.index) << c.signal;
