@@ -5,12 +5,18 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/core/RFile.h"
 #include "engine/render/FrameLists.h"
+#include "engine/render/ParticlesSystemData.h"
 #include "engine/scene/ActorClasses.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Effect.h"
+#include "engine/scene/Sound.h"
 #include "engine/scene/Generic.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Light.h"
@@ -18,6 +24,8 @@
 #include "tests/scene/SceneTestKit.h"
 #include "tests/support/DataRootScope.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/ToolRun.h"
 
 namespace {
 
@@ -322,6 +330,85 @@ TEST(LayerActor, LoadsItsImageAndKeepsTheCurrentFolder) {
     EXPECT_FALSE(layer->Load(""));
     EXPECT_EQ(layer->GetImage(), nullptr);
     cp.pool.Delete(layer);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The template sources of tests/data/actors (the fuzz target's seeds),
+// compiled by rdbc and read by every class reader from the section "T".
+
+TEST(ActorTemplateSources, CompileAndReadAsWritten) {
+  TempDir dir;
+  auto load = [&](const char* name, s32 revision, RDb& store) {
+    const std::string out = dir.path + "/" + name + ".bin";
+    const ToolRun r = RunTool("rdbc --rev " + std::to_string(revision) + " -o " + out + " " DVK_TEST_DATA_DIR "/actors/" +
+                              name + ".txt");
+    ASSERT_EQ(r.code, 0) << r.out;
+    std::ifstream in(out, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(store.LoadFromMemory(bytes.data(), static_cast<u32>(bytes.size()), name)) << out;
+  };
+  auto read = [](RDb& store, u32 classId) {
+    NodeEvent* t = NodeEvent::Create(classId);
+    NodeEvent::Read(t, store, "T", classId, "source");
+    return t;
+  };
+  {
+    RDb store;
+    load("sound", 16, store);
+    NodeSound* t = static_cast<NodeSound*>(read(store, CLASS_SOUND));
+    EXPECT_EQ(t->GetSfxCount(), 2);
+    EXPECT_EQ(t->sfx[1].param, 3u);
+    EXPECT_EQ(t->pitchAdjust, 100);
+    EXPECT_EQ(t->sndStatus, 8);  // bit 0x1 is not kept
+    EXPECT_EQ(t->rayMax, 6000.0f);
+    delete t;
+  }
+  {
+    RDb store;
+    load("sound_old", 15, store);
+    NodeSound* t = static_cast<NodeSound*>(read(store, CLASS_SOUND));
+    EXPECT_NEAR(t->vol, -6.0548f, 1e-3f);
+    EXPECT_EQ(t->pitchAdjust, 701);  // 1200 x log2(1.5), truncated
+    delete t;
+  }
+  {
+    RDb store;
+    load("effect", 16, store);
+    NodeEffect* t = static_cast<NodeEffect*>(read(store, CLASS_EFFECT));
+    EXPECT_EQ(t->Mode, 2);
+    ASSERT_EQ(t->GetSystemCount(), 2);
+    EXPECT_EQ(t->GetSystemData(0)->NumAtom, 4u);
+    delete t;
+  }
+  {
+    RDb store;
+    load("switch_generic", 16, store);
+    NodeSwitch* sw = static_cast<NodeSwitch*>(read(store, CLASS_SWITCH));
+    EXPECT_EQ(sw->nChilds, 4);
+    EXPECT_EQ(sw->Param, 2.5f);
+    NodeGeneric* g = static_cast<NodeGeneric*>(read(store, CLASS_GENERIC));
+    EXPECT_EQ(g->param.f[0], 700.0f);
+    EXPECT_EQ(g->param.f[2], 30.0f);
+    NodeLight* l = static_cast<NodeLight*>(read(store, CLASS_LIGHT));
+    EXPECT_EQ(l->GetDiffuse(), 0xFF0000FFu);
+    NodeCamera* c = static_cast<NodeCamera*>(read(store, CLASS_CAMERA));
+    EXPECT_EQ(c->Far, 90000.0f);
+    EXPECT_EQ(c->pidQuat[0], 0.2f);
+    EXPECT_EQ(c->pidDolly[0], 0.0f);
+    delete sw;
+    delete g;
+    delete l;
+    delete c;
+  }
+  {
+    RDb store;
+    load("layer", 16, store);
+    NodeLayer* t = static_cast<NodeLayer*>(read(store, CLASS_LAYER));
+    EXPECT_EQ(t->id, Hash("b_layer"));
+    EXPECT_EQ(t->BGPriority, 3);
+    EXPECT_EQ(Layer::SpritePriority(t->BGPriority), 32);
+    delete t;
   }
 }
 
