@@ -1,0 +1,45 @@
+#pragma once
+// The engine's camera behaviours (class 2). Each writes the camera actor's
+// lens (its template's field of view, near and far distances, dolly and
+// gains) and its node into the renderer's one view, once or every step:
+//   "CameraGoTo"        the view follows the camera's node.
+//   "CameraAI_Static"   the lens and node once, then the view's shake.
+//   "CameraStaticGoTo"  the lens once, then follows the node.
+//   "CameraDynamic", "CameraDynamicFP"  chase cameras of a car; without a
+//                       car only the showcase turn (game state 200) and the
+//                       view's update and shake take effect.
+//   "CameraFollowPath"  shakes while it is not the game's camera.
+//   "CameraSequence"    a chain of cameras each run by its timeline, the
+//                       next one named as the parent; A or Start on pad 0
+//                       skips the whole chain. A camera of the chain without
+//                       a timeline ends the chain (logged).
+//   "Camera2D"          the lens and node, the camera stood far behind the
+//                       screen plane (depth -(projection scale x 256)).
+//   "CameraFade"        covers the screen ("parFadeOut" s), cuts to the
+//                       camera, uncovers ("parFadeIn" s), then disables
+//                       itself.
+//   "CameraFlyMode"     a free camera on pad 0 and the touch point.
+#include "engine/core/Types.h"
+
+class Actor;
+class CBehavior;
+
+CBehavior* MakeCameraGoToAI();
+CBehavior* MakeCameraStaticAI();
+CBehavior* MakeCameraStaticGoToAI();
+CBehavior* MakeCameraDynamicAI();
+CBehavior* MakeCameraDynamicFPAI();
+CBehavior* MakeCameraFollowPathAI();
+CBehavior* MakeCameraSequenceAI();
+CBehavior* MakeCamera2DAI();
+CBehavior* MakeCameraFadeAI();
+CBehavior* MakeCameraFlyModeAI();
+
+// The camera's lens into the renderer's view: field of view (both renderer
+// copies too), near and far distances, fog end, and the view at its node.
+// Nothing for an actor that is not a camera.
+void CameraAI_Apply(Actor* camera);
+
+// The flag word bit a camera sequence clears while it runs and sets at its
+// end.
+enum : u32 { CAMERA_SEQUENCE_RENDER_FLAG = 0x20 };
