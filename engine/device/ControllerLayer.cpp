@@ -183,25 +183,7 @@ void UpdatePointer(u32 slot) {
   b.pixel[0] = static_cast<f32>(static_cast<s16>(static_cast<s32>(size[0] * b.smoothed[0])));
   b.pixel[1] = static_cast<f32>(static_cast<s16>(static_cast<s32>(size[1] * b.smoothed[1])));
 
-  // The pointer stick: the band between the area's border and the inner box.
-  f32 inner[4];
-  for (u32 a = 0; a < 2; ++a) {
-    inner[a] = area[a] + b.edge[a];
-    inner[a + 2] = area[a + 2] - b.edge[a];
-  }
-  const bool inside = b.smoothed[0] >= inner[0] && b.smoothed[0] <= inner[2] && b.smoothed[1] >= inner[1] &&
-                      b.smoothed[1] <= inner[3];
-  b.holdTimer -= s.frameTime;
-  if (inside) b.holdTimer = 0.0f;
-  for (u32 a = 0; a < 2; ++a) {
-    const f32 v = b.smoothed[a];
-    f32 out = 0.0f;
-    if (b.holdTimer <= 0.0f && v >= area[a] && v <= area[a + 2]) {
-      if (v < inner[a]) out = (v - inner[a]) / b.edge[a] * b.factor[a];
-      else if (v > inner[a + 2]) out = (v - inner[a + 2]) / b.edge[a] * b.factor[a];
-    }
-    b.stick[a] = out;
-  }
+  WiiController::StepPointerStick(slot, b.smoothed, s.frameTime, b.stick);
 }
 
 void UpdateRumble(u32 slot) {
@@ -597,6 +579,30 @@ void WiiController::SetPointerStickFactor(u32 pad, f32 x, f32 y, bool) {
   PadBlock& b = L().blocks[pad];
   b.factor[0] = 2.0f * Clampf(x, 0.1f, 1.0f);
   b.factor[1] = 2.0f * Clampf(y, 0.1f, 1.0f);
+}
+
+void WiiController::StepPointerStick(u32 pad, const f32 smoothed[2], f32 frameTime, f32 out[2]) {
+  if (pad >= kSlots) return;
+  PadBlock& b = L().blocks[pad];
+  const f32 area[4] = {0.0f, 0.0f, 1.0f, 1.0f};  // layout 0: the whole screen
+  f32 inner[4];
+  for (u32 a = 0; a < 2; ++a) {
+    inner[a] = area[a] + b.edge[a];
+    inner[a + 2] = area[a + 2] - b.edge[a];
+  }
+  const bool inside =
+      smoothed[0] >= inner[0] && smoothed[0] <= inner[2] && smoothed[1] >= inner[1] && smoothed[1] <= inner[3];
+  b.holdTimer -= frameTime;
+  if (inside) b.holdTimer = 0.0f;
+  for (u32 a = 0; a < 2; ++a) {
+    const f32 v = smoothed[a];
+    f32 stick = 0.0f;
+    if (b.holdTimer <= 0.0f && v >= area[a] && v <= area[a + 2]) {
+      if (v < inner[a]) stick = (v - inner[a]) / b.edge[a] * b.factor[a];
+      else if (v > inner[a + 2]) stick = (v - inner[a + 2]) / b.edge[a] * b.factor[a];
+    }
+    out[a] = stick;
+  }
 }
 
 void WiiController::ResetHoldTimer(u32 pad) {

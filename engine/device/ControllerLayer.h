@@ -119,6 +119,11 @@ class WiiController {
   // Factors in [0.1, 1.0]; others are reported and clamped into it. Twice
   // each factor is stored.
   static void SetPointerStickFactor(u32 pad, f32 x, f32 y, bool enable);
+  // One frame of the pointer stick from the smoothed pointer (0..1 of the
+  // pointer area): (0, 0) while the hold timer runs (a pointer inside the
+  // inner box ends it); in the band between the area's border and the
+  // inner box, the depth into the band over the edge times the factor.
+  static void StepPointerStick(u32 pad, const f32 smoothed[2], f32 frameTime, f32 out[2]);
   static void ResetHoldTimer(u32 pad);
   static void ResetHoldTimers();
   // Connection codes: -1 no remote, 0 usable, 1 without the wanted

@@ -394,7 +394,7 @@ void Infrared(Channel& c, const KPADUnifiedWpadStatus& s, KPADReading& r, bool c
         }
       }
     }
-    if (result == 0 && c.validCount >= 1) {
+    if (result == 0 && c.validCount == 1) {
       const IRObject* one = nullptr;
       for (const IRObject& o : c.obj)
         if (o.valid) {
