@@ -129,6 +129,8 @@ bool ChanOk(s32 chan, const char* func) {
 
 RWiiMote* Slot(s32 chan) { return RWiiMote::Get(static_cast<u32>(chan)); }
 
+f32 Length2(f32 x, f32 y) { return std::sqrt(x * x + y * y); }
+
 f32 Clamp(f32 v, f32 lo, f32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 f32 Smooth(f32 current, f32 target, const Param& p) {
@@ -314,11 +316,6 @@ bool InRegion(f32 x, f32 y) {
          y < 0.75f - kRegionMargin;
 }
 
-bool DistInRange(f32 d) {
-  f32 lo, hi;
-  KPADiGetDistRange(&lo, &hi);
-  return d >= lo && d < hi;
-}
 
 void SmoothOut(f32* value, f32* delta, f32 target, const Param& p, bool first) {
   const f32 before = *value;
@@ -330,6 +327,8 @@ void SmoothOut(f32* value, f32* delta, f32 target, const Param& p, bool first) {
 void Infrared(Channel& c, const KPADUnifiedWpadStatus& s, KPADReading& r, bool cameraOn) {
   if (!(s.fmt == 2 || s.fmt == 5 || s.fmt == 8 || (s.fmt == 11 && cameraOn))) return;
   KPadModule& m = M();
+  f32 distLo, distHi;
+  KPADiGetDistRange(&distLo, &distHi);
   c.validCount = 0;
   for (u32 i = 0; i < 4; ++i) {
     IRObject& o = c.obj[i];
@@ -363,7 +362,7 @@ void Infrared(Channel& c, const KPADUnifiedWpadStatus& s, KPADReading& r, bool c
           const f32 sep = std::sqrt(v[0] * v[0] + v[1] * v[1]);
           if (sep <= 0.0f) continue;
           const f32 dist = m.K / sep;
-          if (!DistInRange(dist)) continue;
+          if (dist < distLo || dist >= distHi) continue;
           f32 d[2] = {v[0] / sep, v[1] / sep};
           f32 score;
           bool flip;
@@ -403,8 +402,8 @@ void Infrared(Channel& c, const KPADUnifiedWpadStatus& s, KPADReading& r, bool c
         }
       const f32 sep = c.lastGoodSep > 0.0f ? c.lastGoodSep : c.pairSep;
       if (prev != 0 && sep > 0.0f) {
-        const f32 d0 = std::hypot(one->x - c.ends[0][0], one->y - c.ends[0][1]);
-        const f32 d1 = std::hypot(one->x - c.ends[1][0], one->y - c.ends[1][1]);
+        const f32 d0 = Length2(one->x - c.ends[0][0], one->y - c.ends[0][1]);
+        const f32 d1 = Length2(one->x - c.ends[1][0], one->y - c.ends[1][1]);
         if (d0 <= kSingleCapture || d1 <= kSingleCapture) {
           const s32 sign = prev < 0 ? -1 : 1;
           if (d0 <= d1) {
@@ -468,7 +467,7 @@ void Infrared(Channel& c, const KPADUnifiedWpadStatus& s, KPADReading& r, bool c
         SmoothOut(&r.horizon[0], &r.horizonDelta[0], h[0], c.hori, first);
         SmoothOut(&r.horizon[1], &r.horizonDelta[1], h[1], c.hori, first);
         (void)oldH;
-        r.horizonSpeed = std::hypot(r.horizonDelta[0], r.horizonDelta[1]);
+        r.horizonSpeed = Length2(r.horizonDelta[0], r.horizonDelta[1]);
         SmoothOut(&r.dist, &r.distDelta, dist, c.dist, first);
         r.distSpeed = std::fabs(r.distDelta);
         // The midpoint seen without the remote's roll.
@@ -479,7 +478,7 @@ void Infrared(Channel& c, const KPADUnifiedWpadStatus& s, KPADReading& r, bool c
         RotatePointer(c.pointerRot, t0, t);
         SmoothOut(&r.pos[0], &r.posDelta[0], t[0], c.pos, first);
         SmoothOut(&r.pos[1], &r.posDelta[1], t[1], c.pos, first);
-        r.posSpeed = std::hypot(r.posDelta[0], r.posDelta[1]);
+        r.posSpeed = Length2(r.posDelta[0], r.posDelta[1]);
       }
     }
   }
@@ -756,22 +755,24 @@ void KPADReset() {
 
 void KPADiSamplingCallback(s32 chan) {
   KPAD_CHAN(chan);
-  RWiiMote* slot = Slot(chan);
   Channel& c = M().ch[chan];
-  const bool connected = slot->IsConnected();
   KPADUnifiedWpadStatus sample = {};
-  if (connected) {
-    WPADReadRecord(chan, &sample.u);
-    sample.fmt = slot->GetDataFormat();
-  }
-  const u8 dev = static_cast<u8>(slot->GetDeviceType());
-  const bool cameraOn = slot->IsIROn();
+  RWiiMote::Snapshot snap;
+  Slot(chan)->TakeSnapshot(&snap, &sample.u);
+  const bool connected = snap.connected;
+  sample.fmt = snap.format;
+  const u8 dev = static_cast<u8>(snap.dev);
+  const bool cameraOn = snap.irOn;
   KPADSampleCallback user;
   u32 tableCommand = 0, tableFormat = 0;
   bool haveTable = true;
   bool dpdWanted;
+  u32 commandSent;
+  bool busy;
   {
     RMutexLock hold(c.lock);
+    commandSent = c.dpdCommandSent;
+    busy = c.dpdBusy;
     if (connected) {
       c.Sample(c.write) = sample;
       c.write = (c.write + 1) % c.RingSize();
@@ -808,13 +809,7 @@ void KPADiSamplingCallback(s32 chan) {
     index += dpdWanted ? 1 : 0;
     tableCommand = kTable[index][0];
     tableFormat = kTable[index][1];
-    u32 sent;
-    bool busy;
-    {
-      RMutexLock hold(c.lock);
-      sent = cameraOn ? c.dpdCommandSent : 0;
-      busy = c.dpdBusy;
-    }
+    const u32 sent = cameraOn ? commandSent : 0;
     if (sent == tableCommand) {
       if (sample.fmt != tableFormat) WPADSetFormat(chan, static_cast<u8>(tableFormat));
     } else {
@@ -897,13 +892,12 @@ s32 KPADiRead(s32 chan, KPADReading* out, u32 count, s32* error, bool fill) {
   } release{c.busy};
 
   // Slot calls first: the channel lock is never held across them here.
-  const bool connected = Slot(chan)->IsConnected();
-  s16 g[3] = {}, eg[3] = {};
-  if (connected) {
-    WPADGetAccOneG(chan, 0, g);
-    WPADGetAccOneG(chan, 1, eg);
-  }
-  const bool cameraOn = connected && Slot(chan)->IsIROn();
+  RWiiMote::Snapshot snap;
+  Slot(chan)->TakeSnapshot(&snap, nullptr);
+  const bool connected = snap.connected;
+  const s16* g = snap.accOneG;
+  const s16* eg = snap.fsOneG;
+  const bool cameraOn = connected && snap.irOn;
 
   RMutexLock hold(c.lock);
   if (!connected) {

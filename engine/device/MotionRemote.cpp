@@ -563,6 +563,25 @@ void RWiiMote::GetAccOneG(u32 kind, s16 out[3]) {
   for (u32 i = 0; i < 3; ++i) out[i] = src ? src[i] : 0;
 }
 
+void RWiiMote::TakeSnapshot(Snapshot* out, WPADFSStatus* record) {
+  RMutexLock hold(lock);
+  out->connected = device && device->IsOpen() && alive;
+  out->dev = deviceType;
+  out->format = dataFormat;
+  out->irOn = irMode != 0;
+  for (u32 i = 0; i < 3; ++i) {
+    out->accOneG[i] = accGain[i];
+    out->fsOneG[i] = fsGain[i];
+  }
+  if (!record) return;
+  if (deviceType == 0) {
+    std::memset(record, 0, sizeof(*record));
+    record->core = core;
+  } else if (deviceType == 1) {
+    *record = fs;
+  }
+}
+
 s8 RWiiMote::GetDeviceType() { RMutexLock hold(lock); return deviceType; }
 u8 RWiiMote::GetDataFormat() { RMutexLock hold(lock); return dataFormat; }
 u8 RWiiMote::GetIRMode() { RMutexLock hold(lock); return irMode; }

@@ -95,6 +95,19 @@ class RWiiMote {
   // false when the report counts as a failure.
   bool Decode(const u8* report, u32 size);
 
+  // What a sample of the controller interface needs, under one lock: the
+  // record as WPADReadRecord copies it (core for device type 0, fs for 1,
+  // untouched otherwise), connected, device type, data format, camera on.
+  struct Snapshot {
+    bool connected;
+    s8 dev;
+    u8 format;
+    bool irOn;
+    s16 accOneG[3];
+    s16 fsOneG[3];
+  };
+  void TakeSnapshot(Snapshot* out, WPADFSStatus* record);
+
   s8 GetDeviceType();
   u8 GetDataFormat();
   u8 GetIRMode();
