@@ -72,6 +72,10 @@ struct LayerState {
   RThread pollThread;
   std::atomic<bool> stopPolling{false};
   LayerState() {
+    // The remote slots and the controller interface are made first, so that
+    // they outlive this state, whose end joins the poll thread that uses them.
+    RWiiMote::Get(0);
+    KPADIsInitialized();
     for (u32 i = 0; i < kSlots; ++i) ResetBlock(i);
   }
   ~LayerState() {

@@ -300,3 +300,27 @@ TEST_F(ControllerLayerTest, PadsReadTwoRemotes) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> g_lines;
+void RecordLine(s32, s32, const char* text) { g_lines.push_back(text); }
+
+TEST_F(ControllerLayerTest, DebugBlockPerSlot) {
+  static const ControllerLayerHooks kHooks = {nullptr, &RecordLine};
+  WiiController::SetHooks(&kHooks);
+  g_lines.clear();
+  Started(0x501, 2);
+  WiiController::ConnectCallback(1, 0);
+  WiiController::Update(kFrame);
+  WiiController::PrintInfo();
+  WiiController::SetHooks(nullptr);
+  ASSERT_GE(g_lines.size(), 4u);
+  EXPECT_EQ(g_lines[0], "WiiMote [0] not connected");
+  EXPECT_EQ(g_lines[1], "WiiMote [1] connected");
+  EXPECT_EQ(g_lines[2], "Mode WPAD_FMT_CORE");
+  EXPECT_EQ(g_lines[3].rfind("Acc:[", 0), 0u);
+  InstallEngineHooks();
+}
+
+}  // namespace
