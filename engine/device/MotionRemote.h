@@ -184,7 +184,6 @@ class RWiiMote {
   s16 accGain[3] = {};
   s16 fsZero[3] = {};
   s16 fsGain[3] = {};
-  u8 fsStickCalib[6] = {};
   u8 statusByte = 0;
   u8 battery = 0;
   u8 rumble = 0;
