@@ -477,7 +477,9 @@ void WiiController::ConnectCallback(s32 slot, s32 reason) {
   std::snprintf(text, sizeof(text), "ConnectCallback");
   L().codes[slot].store(reason);
   if (reason == 0) {
-    L().deviceTypes[slot].store(0);
+    // A bare remote, or the extension the slot identified while connecting.
+    const s8 type = RWiiMote::Get(static_cast<u32>(slot))->GetDeviceType();
+    L().deviceTypes[slot].store(type > 0 ? static_cast<u8>(type) : 0);
     std::strncat(text, "->SetExtension", sizeof(text) - std::strlen(text) - 1);
     WPADSetExtensionHandler(slot, &WiiController::ExtCallback);
   }

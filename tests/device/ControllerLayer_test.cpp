@@ -324,3 +324,20 @@ TEST_F(ControllerLayerTest, DebugBlockPerSlot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControllerLayerTest, ANunchukPluggedBeforeTheConnectionIsSeen) {
+  PlugRemote(0);
+  hid.bus.SetExtension(0, true);
+  hid.bus.SetRegisters(0, 0x04A400FA, FakeRemote::ExtensionId(0));
+  WiiController::Start(0x102, 1);  // a Nunchuk wanted
+  WiiController::StartPolling();
+  WiiController::StopPolling();  // the connection is made before the thread runs
+  WiiController::Update(kFrame);
+  EXPECT_EQ(WiiController::GetConnection(0), 0);
+  EXPECT_EQ(WiiController::GetExtensionType(0), WiiController::EXT_NUNCHUK);
+  EXPECT_TRUE(WiiController::HasNunchuk(0));
+}
+
+}  // namespace
