@@ -651,9 +651,10 @@ void KPADInitEx(KPADUnifiedWpadStatus* buffer, u32 count) {
     count -= count % 4;
   }
   m.state.store(3);
+  const f32 level = static_cast<f32>(RWiiMote::Get(0)->GetIRSensitivity());
   {
-    RMutexLock hold(m.settingsLock);
-    m.distMax = static_cast<f32>(RWiiMote::Get(0)->GetIRSensitivity()) + 1.0f;
+    RMutexLock hold(m.settingsLock);  // a leaf lock: nothing is called under it
+    m.distMax = level + 1.0f;
   }
   for (s32 c = 0; c < WPAD_MAX_CONTROLLERS; ++c) {
     Channel& ch = m.ch[c];

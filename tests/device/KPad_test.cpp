@@ -2,6 +2,7 @@
 // infrared pairs, stick clamping, the channel guard and the stand-ins.
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "tests/device/MotionRemoteFixture.h"
@@ -237,7 +238,10 @@ TEST_F(KPadTest, MatrixTimesVector) {
 }
 
 TEST_F(KPadTest, FatalErrorEndsTheProcess) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // other tests' threads may live on
   EXPECT_EXIT(OSFatal("out of controllers"), ::testing::ExitedWithCode(EXIT_FAILURE), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(KPadTest, ShutdownGivesTheSlotsTheirCallbacksBack) {
