@@ -1,6 +1,7 @@
 #include "host/EngineHooks.h"
 
 #include "engine/core/DirTools.h"
+#include "engine/device/ControllerLayer.h"
 #include "engine/device/PhotoCam.h"
 #include "engine/device/Speech.h"
 #include "engine/device/Touch.h"
@@ -36,6 +37,9 @@ void UploadCameraFrame(RTexture* texture, const void* pixels, s32 width, s32 hei
 
 void CameraDebugLine(const char* line) { DebugOverlay::Print("%s", line); }
 
+// The remotes' debug block goes to the overlay at its pixel positions.
+void RemoteDebugText(s32 x, s32 y, const char* text) { DebugOverlay::PrintAtPixel(x, y, "%s", text); }
+
 }  // namespace
 
 void InstallEngineHooks() {
@@ -49,4 +53,6 @@ void InstallEngineHooks() {
   RVideo::InstallVideoPlayer();
   static const TouchHooks kTouch = {CurrentScreenTakesTouch, Process_IsIdle, DrawnScreenSize, LogicalScreenSize};
   RTouch::SetHooks(&kTouch);
+  static const ControllerLayerHooks kRemotes = {LogicalScreenSize, RemoteDebugText};
+  WiiController::SetHooks(&kRemotes);
 }

@@ -156,6 +156,8 @@ void Input::Init(u32 flags, u32 count) {
   InputState& s = Pads();
   s.remoteLink = (flags >> 22) & 1;
   if (count > kMaxPads) return;
+  // A link left running by an earlier start ends here (its thread joined).
+  if (WiiController::IsStarted()) WiiController::Shutdown();
   if (s.remoteLink) {
     WiiController::Start(ToControllerMask(flags), count);
     WiiController::StartPolling();
@@ -241,6 +243,7 @@ Input* Input::Get(s32 index) { return Pads().pads.At(index); }
 s32 Input::GetCount() { return Pads().pads.Count(); }
 
 void Input::Shutdown() {
+  if (WiiController::IsStarted()) WiiController::Shutdown();
   Pads().pads.Reset();
   RTouch::Shutdown();
   RMotion::Shutdown();
