@@ -583,13 +583,14 @@ void Menu::UpdatePointer() {
   m_prevPointer = b;
   b = static_cast<u8>(b & ~MENU_PTR_CLICKED);
   const bool touching = RTouch::IsTouching();
-  RTouchPos pos;
-  if (touching)
-    RTouch::GetPos(&pos);
-  else
-    RTouch::GetPrevPos(&pos);
-  const s32 p[2] = {pos.x, pos.y};
   if (touching || GetPlatform() == PLATFORM_WII) {
+    // The point is read only when it is tested.
+    RTouchPos pos;
+    if (touching)
+      RTouch::GetPos(&pos);
+    else
+      RTouch::GetPrevPos(&pos);
+    const s32 p[2] = {pos.x, pos.y};
     if (HitTest(p, nullptr))
       b |= MENU_PTR_OVER;
     else
