@@ -1,9 +1,10 @@
 // One frame of a screen of 64 menus, without GL: the pool's update (each
-// menu's placement and pointer bits under a behaviour that does nothing)
-// and draw (each menu's sprite into the screen's sprite table and its text
-// through its font into the display table), against queueing the same 64
-// sprites and texts straight through the renderer: what the menu actor adds
-// to the drawing it asks for.
+// menu's placement, its "menuAI_UpDown" behaviour and its pointer bits), the
+// screen's menu properties, and the pool's draw (each menu's sprite into the
+// screen's sprite table and its text through its font into the display
+// table), against queueing the same 64 sprites and texts straight through
+// the renderer: what the menu actor and its behaviour add to the drawing
+// they ask for.
 //
 // The menus are the "Voice" template of the menus' fixture root: the image
 // set b_btn (32 x 16), the font f_Test and the text of its option.
@@ -23,9 +24,10 @@
 #include "engine/render/OAM_Class.h"
 #include "engine/render/OTable.h"
 #include "engine/render/RTexture.h"
-#include "engine/scene/Behavior.h"
 #include "engine/scene/BehaviorRegistry.h"
+#include "engine/scene/EngineAIs.h"
 #include "engine/scene/Menu.h"
+#include "engine/scene/MenuProps.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
 #include "engine/scene/SceneHooks.h"
@@ -33,11 +35,6 @@
 namespace {
 
 constexpr int kMenus = 64;
-
-struct Idle : BehaviorData {};
-const BehaviorTransition kStay[] = {{nullptr, -1.0f, -1}};
-const BehaviorState kIdleStates[] = {{nullptr, kStay, 1, "BENCH_IDLE"}};
-CBehavior* MakeIdle() { return new CBehavior(kIdleStates, 1, new Idle); }
 
 // The menus' data root, its language and font, the display table, screen 0
 // current with its sprite table, and a pool of kMenus menus in a grid.
@@ -57,23 +54,32 @@ struct MenuScreen {
     GameString::InitTexts();
     font = GetFontList().Get(Hash("f_Test"));
     ClearAiLists();
-    RegisterAI(MakeIdle, Hash("BENCH_Idle"), CLASS_MENU);
+    RegisterMenuAIs();
     Process_GetSlot(0)->Init(0);
     Process_SetCurrentScreen(0);
     NodePool::SetCurrent(&pool);
+    MenuProps::Get(0)->Reset();
     for (int i = 0; i < kMenus; ++i) {
       Menu* m = Menu_Cast(pool.CreateActorFromTemplate("Voice", CLASS_MENU));
       if (!m) return;
-      m->SetBehavior(Hash("BENCH_Idle"));
       m->GetTransform().transform.position.Set(static_cast<f32>(-280 + (i % 8) * 70),
                                                static_cast<f32>(-200 + (i / 8) * 50), 0.0f);
       m->GetTransform().flags &= static_cast<u16>(~PIVOT_WORLD_VALID);
       menus.push_back(m);
     }
-    ok = font && menus.size() == kMenus && menus[0]->GetLookTexture(0) && menus[0]->GetText();
+    // Entered as a level is: each voice registered, one more of no menu,
+    // then every menu past its enter step.
+    pool.ResetBehaviors();
+    MenuProps::Get(0)->FinishMenuAssignment();
+    MenuProps::Get(0)->AddVoice(-1, 0);
+    MenuProps::Get(0)->Enter();
+    for (int i = 0; i < 4; ++i) Frame();
+    ok = font && menus.size() == kMenus && menus[0]->GetLookTexture(0) && menus[0]->GetText() &&
+         MenuProps::Get(0)->GetVoiceCount() == kMenus + 1;
   }
   ~MenuScreen() {
     pool.Clear();
+    MenuProps::Get(0)->Reset();
     NodePool::SetCurrent(nullptr);
     if (font) GetFontList().Release(font);
     GameString::Release();
@@ -88,6 +94,13 @@ struct MenuScreen {
     BlueRoses::GetTableOSD().Clear();
     FontPrint::ResetAll();
   }
+  // The screen's frame as the level process runs it.
+  void Frame() {
+    NewFrame();
+    pool.Update();
+    MenuProps::Get(0)->Update();
+    pool.Draw();
+  }
 };
 
 void BM_MenuScreenFrame(benchmark::State& state) {
@@ -98,9 +111,7 @@ void BM_MenuScreenFrame(benchmark::State& state) {
   }
   RTimer::frameTime = 1.0f / 60.0f;
   for (auto _ : state) {
-    MenuScreen::NewFrame();
-    screen.pool.Update();
-    screen.pool.Draw();
+    screen.Frame();
     benchmark::ClobberMemory();
   }
   if (Process_GetOAM(0)->spriteCount != kMenus) state.SkipWithError("not every menu drew its sprite");
@@ -115,7 +126,6 @@ void BM_SameSpritesAndTextsQueued(benchmark::State& state) {
     state.SkipWithError("menu fixtures missing (build the fixtures target)");
     return;
   }
-  screen.pool.Update();  // the placements the menus have
   struct Item {
     RTexture* texture;
     RMatrix matrix;
@@ -128,7 +138,7 @@ void BM_SameSpritesAndTextsQueued(benchmark::State& state) {
   for (Menu* m : screen.menus) {
     const NodeMenu* t = m->GetMenuTemplate();
     Item it;
-    it.texture = m->GetLookTexture(0);
+    it.texture = m->GetLookTexture(m->GetImageState());
     it.matrix = m->GetTransform().world;
     it.offset = static_cast<u32>(t->hspot[0]) | (static_cast<u32>(t->hspot[1]) << 16);
     it.priority = static_cast<s16>(t->Priority);

@@ -557,8 +557,9 @@ const char* Menu::ComposeText(char* out, u32 capacity) {
   } else if (m_textCallback || m_text) {
     const char* s = m_textCallback ? m_textCallback(this) : m_text;
     if (s) {
-      std::strncpy(out, s, capacity - 1);
-      out[capacity - 1] = 0;
+      const size_t n = strnlen(s, capacity - 1);
+      std::memcpy(out, s, n);
+      out[n] = 0;
     }
   }
   return out;
@@ -582,13 +583,14 @@ void Menu::UpdatePointer() {
   m_prevPointer = b;
   b = static_cast<u8>(b & ~MENU_PTR_CLICKED);
   const bool touching = RTouch::IsTouching();
-  RTouchPos pos;
-  if (touching)
-    RTouch::GetPos(&pos);
-  else
-    RTouch::GetPrevPos(&pos);
-  const s32 p[2] = {pos.x, pos.y};
   if (touching || GetPlatform() == PLATFORM_WII) {
+    // The point is read only when it is tested.
+    RTouchPos pos;
+    if (touching)
+      RTouch::GetPos(&pos);
+    else
+      RTouch::GetPrevPos(&pos);
+    const s32 p[2] = {pos.x, pos.y};
     if (HitTest(p, nullptr))
       b |= MENU_PTR_OVER;
     else
@@ -856,9 +858,8 @@ void Menu::Render() {
   if (m_font && (m_textCallback || m_text)) {
     const s32 look = m_look < 1 ? 0 : (m_look < N_MENUSTATE ? m_look : 0);
     const u32 id = m_colourIds[look];
-    const u32 colour = (id <= 0xFFFF && ColorResource::FindById(static_cast<u16>(id)))
-                           ? ColorResource::ColorOf(static_cast<u16>(id))
-                           : 0xFFFFFFFFu;
+    const ColorResource* entry = id <= 0xFFFF ? ColorResource::FindById(static_cast<u16>(id)) : nullptr;
+    const u32 colour = entry ? entry->colour : 0xFFFFFFFFu;
     TextState& state = GetTextState();
     state.colour = colour;
     state.lineSpacing = t->Interline;
