@@ -377,8 +377,8 @@ void Actor::ResolveParent() {
     return;
   }
   // A switch owns its children: the link goes both ways.
-  if (target->m_classId == CLASS_SWITCH)
-    static_cast<Switch*>(target)->AddChild(this);
+  if (Switch* s = target->m_classId == CLASS_SWITCH ? dynamic_cast<Switch*>(target) : nullptr)
+    s->AddChild(this);
   else
     SetParent(target);
 }

@@ -41,13 +41,11 @@ void NodeCamera::ReadClass(RDb& store, const char* section) {
 
 Camera::Camera(NodePool* pool, NodeEvent* t) : Actor(pool) {
   Setup(t, GetClassSceneName(CLASS_CAMERA, t), CLASS_CAMERA);
+  m_node = dynamic_cast<NodeCamera*>(t);
   SetFlags(GetFlags() | ACTOR_FLAG_8);
 }
 
-NodeCamera* Camera::GetCameraTemplate() const {
-  NodeEvent* t = GetTemplate();
-  return t && t->eventID == CLASS_CAMERA ? static_cast<NodeCamera*>(t) : nullptr;
-}
+
 
 void Camera::GetFarSize(s16* width, s16* height) const {
   const NodeCamera* t = GetCameraTemplate();
@@ -75,6 +73,6 @@ bool Camera::GetLens(CameraLens* out) const {
 }
 
 bool Camera_GetLens(const Actor* actor, CameraLens* out) {
-  const Camera* camera = actor && actor->GetClassId() == CLASS_CAMERA ? static_cast<const Camera*>(actor) : nullptr;
+  const Camera* camera = dynamic_cast<const Camera*>(actor);
   return camera && camera->GetLens(out);
 }

@@ -40,13 +40,16 @@ class Camera : public Actor {
  public:
   Camera(NodePool* pool, NodeEvent* t);
 
-  NodeCamera* GetCameraTemplate() const;
+  // The template when it is of the class (set once at construction).
+  NodeCamera* GetCameraTemplate() const { return m_node; }
   // width = tan(hFov) x Far, height = width x the renderer's aspect, both
   // truncated to 16 bits.
   void GetFarSize(s16* width, s16* height) const;
   // The template's lens and gains; false for an actor without a camera
   // template.
   bool GetLens(CameraLens* out) const;
+ private:
+  NodeCamera* m_node = nullptr;
 };
 
 // The lens of a camera actor (the game object's lens hook); false for

@@ -82,6 +82,7 @@ void NodeEffect::ReadClass(RDb& store, const char* section) {
 
 Effect::Effect(NodePool* pool, NodeEvent* t) : Actor(pool) {
   Setup(t, GetClassSceneName(CLASS_EFFECT, t), CLASS_EFFECT);
+  m_node = dynamic_cast<NodeEffect*>(t);
   ++g_liveEffects;
   m_holdsPool = ParticlePoolAcquire();
   const NodeEffect* te = GetEffectTemplate();
@@ -108,10 +109,7 @@ Effect::~Effect() {
 
 s32 Effect::GetLiveCount() { return g_liveEffects; }
 
-NodeEffect* Effect::GetEffectTemplate() const {
-  NodeEvent* t = GetTemplate();
-  return t && t->eventID == CLASS_EFFECT ? static_cast<NodeEffect*>(t) : nullptr;
-}
+
 
 ParticlesSystem* Effect::GetSystem(s32 i) const { return i >= 0 && i < m_count ? &m_systems[i] : nullptr; }
 

@@ -88,7 +88,8 @@ class Effect : public Actor {
 
   s32 GetSystemCount() const { return m_count; }
   ParticlesSystem* GetSystem(s32 i) const;
-  NodeEffect* GetEffectTemplate() const;
+  // The template when it is of the class (set once at construction).
+  NodeEffect* GetEffectTemplate() const { return m_node; }
   // Live particles of all systems.
   s32 CountParticles() const;
   // Effects alive in the process.
@@ -104,4 +105,6 @@ class Effect : public Actor {
   std::unique_ptr<ParticlesSystem[]> m_systems;
   s32 m_count = 0;
   bool m_holdsPool = false;
+ private:
+  NodeEffect* m_node = nullptr;
 };

@@ -59,14 +59,12 @@ void NodeGeneric::ReadClass(RDb& store, const char* section) {
 
 Generic::Generic(NodePool* pool, NodeEvent* t) : Actor(pool) {
   Setup(t, GetClassSceneName(CLASS_GENERIC, t), CLASS_GENERIC);
+  m_node = dynamic_cast<NodeGeneric*>(t);
   SetFlags(GetFlags() | ACTOR_FLAG_8);
   userTime = 0.0f;
 }
 
-NodeGeneric* Generic::GetGenericTemplate() const {
-  NodeEvent* t = GetTemplate();
-  return t && t->eventID == CLASS_GENERIC ? static_cast<NodeGeneric*>(t) : nullptr;
-}
+
 
 const GenericParam& Generic::GetParam() const {
   static const GenericParam kZero;

@@ -40,11 +40,14 @@ class Generic : public Actor {
  public:
   Generic(NodePool* pool, NodeEvent* t);
 
-  NodeGeneric* GetGenericTemplate() const;
+  // The template when it is of the class (set once at construction).
+  NodeGeneric* GetGenericTemplate() const { return m_node; }
   // The template's parameter (zero for an actor without a generic template).
   const GenericParam& GetParam() const;
   // Whether a generic actor of that behaviour runs one behaviour step right
   // after its level loads ("GENERIC_WIND", "GENERIC_CHANGEBG",
   // "GENERIC_CHANGEBGLANG").
   static bool StepsAfterLoad(const Hash& bhv);
+ private:
+  NodeGeneric* m_node = nullptr;
 };

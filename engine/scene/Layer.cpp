@@ -58,6 +58,7 @@ void NodeLayer::ReadClass(RDb& store, const char* section) {
 
 Layer::Layer(NodePool* pool, NodeEvent* t) : Actor(pool) {
   Init(t, nullptr, CLASS_LAYER);
+  m_node = dynamic_cast<NodeLayer*>(t);
   if (t) t->flag0 |= 0x200;
   GetTransform().transform.position.z = 0.0f;
   GetTransform().flags = PIVOT_SCREEN;
@@ -70,10 +71,7 @@ Layer::~Layer() {
   m_extraImage.reset();
 }
 
-NodeLayer* Layer::GetLayerTemplate() const {
-  NodeEvent* t = GetTemplate();
-  return t && t->eventID == CLASS_LAYER ? static_cast<NodeLayer*>(t) : nullptr;
-}
+
 
 const char* Layer::GetFolder() {
   static char folder[96];

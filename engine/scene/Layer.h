@@ -67,7 +67,8 @@ class Layer : public Actor {
 
   RTexture* GetImage() const { return m_image.get(); }
   CScrolling& GetScroll() { return m_scroll; }
-  NodeLayer* GetLayerTemplate() const;
+  // The template when it is of the class (set once at construction).
+  NodeLayer* GetLayerTemplate() const { return m_node; }
 
  private:
   void PlaceDepth();
@@ -82,4 +83,6 @@ class Layer : public Actor {
   LayerTexturePtr m_image;
   LayerTexturePtr m_extraImage;
   CScrolling m_scroll;
+ private:
+  NodeLayer* m_node = nullptr;
 };

@@ -49,13 +49,11 @@ void NodeLight::ReadClass(RDb& store, const char* section) {
 
 Light::Light(NodePool* pool, NodeEvent* t) : Actor(pool) {
   Setup(t, GetClassSceneName(CLASS_LIGHT, t), CLASS_LIGHT);
+  m_node = dynamic_cast<NodeLight*>(t);
   userTime = 0.0f;
 }
 
-NodeLight* Light::GetLightTemplate() const {
-  NodeEvent* t = GetTemplate();
-  return t && t->eventID == CLASS_LIGHT ? static_cast<NodeLight*>(t) : nullptr;
-}
+
 
 void Light::Update() {
   Actor::Update();

@@ -37,5 +37,8 @@ class Light : public Actor {
  public:
   Light(NodePool* pool, NodeEvent* t);
   void Update() override;
-  NodeLight* GetLightTemplate() const;
+  // The template when it is of the class (set once at construction).
+  NodeLight* GetLightTemplate() const { return m_node; }
+ private:
+  NodeLight* m_node = nullptr;
 };

@@ -60,10 +60,10 @@ void DefaultStopSfx(Sfx* s) { s->Stop(); }
 void DefaultPlayMusic(const char* name, f32 fade) { RSound::PlayMusic(name, fade); }
 bool DefaultIsMusicPlaying(const char* name) { return RSound::IsMusicPlaying(name); }
 void DefaultPlaySoundActor(Actor* a) {
-  if (a && a->GetClassId() == CLASS_SOUND) static_cast<Sound*>(a)->Play();
+  if (Sound* s = dynamic_cast<Sound*>(a)) s->Play();
 }
 void DefaultStopSoundActor(Actor* a, f32 fade) {
-  if (a && a->GetClassId() == CLASS_SOUND) static_cast<Sound*>(a)->Stop(fade);
+  if (Sound* s = dynamic_cast<Sound*>(a)) s->Stop(fade);
 }
 
 const TimelineSoundHooks kDefaultSound = {DefaultGetSfx,     DefaultReleaseSfx,     DefaultPlaySfx,

@@ -123,7 +123,7 @@ s32 RPathFollow::ProcessCommand(const sVertex* vertex) {
       if (!pool && m_path) pool = m_path->GetPool();
       Actor* effect = pool ? pool->FindById(info.value.u) : nullptr;
       if (effect && effect->GetClassId() == CLASS_EFFECT) {
-        static_cast<Effect*>(effect)->Restart();
+        if (Effect* e = dynamic_cast<Effect*>(effect)) e->Restart();
       } else {
         LogWarning(LOG_LEVELS, "%s: VTX_PLAY_EFFECT on %s %u, nothing restarted",
                    m_path ? m_path->GetName() : "Spline", effect ? "a non-effect actor" : "no actor",

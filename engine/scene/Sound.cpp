@@ -91,6 +91,7 @@ void NodeSound::ReadClass(RDb& store, const char* section) {
 
 Sound::Sound(NodePool* pool, NodeEvent* t) : Actor(pool) {
   Setup(t, GetClassSceneName(CLASS_SOUND, t), CLASS_SOUND);
+  m_node = dynamic_cast<NodeSound*>(t);
   NodeSound* ts = GetSoundTemplate();
   if (ts && !OnDemand()) {
     m_samples.Realloc(ts->sfx.Count());
@@ -120,10 +121,7 @@ Sound::~Sound() {
   m_samples.Clear();
 }
 
-NodeSound* Sound::GetSoundTemplate() const {
-  NodeEvent* t = GetTemplate();
-  return t && t->eventID == CLASS_SOUND ? static_cast<NodeSound*>(t) : nullptr;
-}
+
 
 s32 Sound::GetSfxCount() const {
   const NodeSound* t = GetSoundTemplate();

@@ -111,7 +111,8 @@ class Sound : public Actor {
   // vol x min(1, |speed| / SOUND_FULL_SPEED) decibels.
   void SetVolumeFromSpeed(f32 speed);
 
-  NodeSound* GetSoundTemplate() const;
+  // The template when it is of the class (set once at construction).
+  NodeSound* GetSoundTemplate() const { return m_node; }
   // Sample entries of the template (what SelectSfx takes), and the
   // instances the actor holds (none for on-demand templates).
   s32 GetSfxCount() const;
@@ -145,4 +146,6 @@ class Sound : public Actor {
   f32 m_pitch = 1.0f;
   u8 m_started = 0;
   Array<Sfx*> m_samples;
+ private:
+  NodeSound* m_node = nullptr;
 };

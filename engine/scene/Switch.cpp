@@ -16,6 +16,7 @@ void NodeSwitch::ReadClass(RDb& store, const char* section) {
 
 Switch::Switch(NodePool* pool, NodeEvent* t) : Actor(pool) {
   Init(t, nullptr, CLASS_SWITCH);
+  m_node = dynamic_cast<NodeSwitch*>(t);
   static const Hash kBonus("DOOR_BONUS");
   static const Hash kTime("SWITCH_TIME");
   if (t && t->bhv == kBonus) LogError(LOG_LEVELS, "Obsolete %s, please replace with DOOR_CHECKDAMAGE", GetName());
@@ -32,10 +33,7 @@ Switch::~Switch() {
   m_childs.Clear();
 }
 
-NodeSwitch* Switch::GetSwitchTemplate() const {
-  NodeEvent* t = GetTemplate();
-  return t && t->eventID == CLASS_SWITCH ? static_cast<NodeSwitch*>(t) : nullptr;
-}
+
 
 s32 Switch::AddChild(Actor* actor) {
   if (!actor || actor == this || m_childs.IndexOf(actor) >= 0) return 0;

@@ -52,8 +52,11 @@ class Switch : public Actor {
 
   s32 GetChildCount() const { return m_childs.Count(); }
   Actor* GetChild(s32 i) const { return i >= 0 && i < m_childs.Count() ? m_childs[i] : nullptr; }
-  NodeSwitch* GetSwitchTemplate() const;
+  // The template when it is of the class (set once at construction).
+  NodeSwitch* GetSwitchTemplate() const { return m_node; }
 
  private:
   Array<Actor*, 16> m_childs;
+ private:
+  NodeSwitch* m_node = nullptr;
 };
