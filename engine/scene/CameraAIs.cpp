@@ -175,14 +175,7 @@ struct CameraFade : BehaviorData {
     if (t) {
       SetLens(t);
       view.data.dolly = t->Dolly;
-      const RTransform& rest = a->GetRest();
-      view.data.offsetX = rest.position.x;
-      view.data.offsetY = rest.position.y;
-      RVector euler;
-      rest.rotation.ToEuler(euler);
-      view.data.rotX = euler.x;
-      view.data.rotY = euler.y;
-      view.data.rotZ = euler.z;
+      PlaceViewAtRest(view, a->GetRest());
       view.SetFromNode(&a->GetTransform());
       f32 gains[9];
       std::memcpy(gains, t->pidRotX, sizeof(f32) * 3);

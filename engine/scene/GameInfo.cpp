@@ -53,6 +53,16 @@ void DeleteAll(List& list) {
 
 }  // namespace
 
+void PlaceViewAtRest(View& view, const RTransform& rest) {
+  view.data.offsetX = rest.position.x;
+  view.data.offsetY = rest.position.y;
+  RVector euler;
+  rest.rotation.ToEuler(euler);
+  view.data.rotX = euler.x;
+  view.data.rotY = euler.y;
+  view.data.rotZ = euler.z;
+}
+
 void GameInfo_SetCameraLensHook(CameraLensHook hook) { State().lensHook = hook ? hook : Camera_GetLens; }
 u8 GameInfo_GetSoundRollOff() { return State().soundRollOff; }
 void GameInfo_SetSoundRollOff(u8 on) { State().soundRollOff = on; }
@@ -278,14 +288,7 @@ void GameInfo::UpdateCamera() {
     if (m_cameraMode == CAMERA_MODE_PLACE) {
       SetRendererFov(lens.hFov);
       view.data.dolly = lens.dolly;
-      const RTransform& rest = m_camera->GetRest();
-      view.data.offsetX = rest.position.x;
-      view.data.offsetY = rest.position.y;
-      RVector euler;
-      rest.rotation.ToEuler(euler);
-      view.data.rotX = euler.x;
-      view.data.rotY = euler.y;
-      view.data.rotZ = euler.z;
+      PlaceViewAtRest(view, m_camera->GetRest());
       view.Update(0);
     }
     view.SetPidRot(lens.pidRot);

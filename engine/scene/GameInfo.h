@@ -29,6 +29,8 @@
 #include "engine/core/Types.h"
 
 class Actor;
+class View;
+struct RTransform;
 
 enum : u8 {
   CAMERA_MODE_SMOOTH = 0,  // camera behaviours move the view from where it is
@@ -50,6 +52,8 @@ struct CameraLens {
 // the default (the camera actor's template).
 typedef bool (*CameraLensHook)(const Actor* camera, CameraLens* out);
 void GameInfo_SetCameraLensHook(CameraLensHook hook);
+// The view's offsets and angles from a camera actor's rest transform.
+void PlaceViewAtRest(View& view, const RTransform& rest);
 
 class GameInfo {
  public:

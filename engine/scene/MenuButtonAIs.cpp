@@ -174,31 +174,23 @@ void MenuButtonAI::QueueAndRequestExit(void* owner) {
   MenuAI_Queue(m, 0, true);
 }
 
-void MenuButtonAI::NavigateUpDown(void* owner) {
+// A list voice moves the screen's selection on its two buttons' edges.
+void MenuButtonAI::Navigate(void* owner, u32 previous, u32 next) {
   Menu* m = M(owner);
   m_queued = 0;
   if (T(m)->SelectionButton == (Input::BUTTON_LEFT | Input::BUTTON_RIGHT)) return;
   MenuProps* props = MenuAI_Props();
   if (!props) return;
   const u32 edge = MenuAI_PressEdge();
-  if (edge == Input::BUTTON_UP)
+  if (edge == previous)
     props->SelectPrev(false);
-  else if (edge == Input::BUTTON_DOWN)
+  else if (edge == next)
     props->SelectNext(false);
 }
 
-void MenuButtonAI::NavigateLeftRight(void* owner) {
-  Menu* m = M(owner);
-  m_queued = 0;
-  if (T(m)->SelectionButton == (Input::BUTTON_LEFT | Input::BUTTON_RIGHT)) return;
-  MenuProps* props = MenuAI_Props();
-  if (!props) return;
-  const u32 edge = MenuAI_PressEdge();
-  if (edge == Input::BUTTON_LEFT)
-    props->SelectPrev(false);
-  else if (edge == Input::BUTTON_RIGHT)
-    props->SelectNext(false);
-}
+void MenuButtonAI::NavigateUpDown(void* owner) { Navigate(owner, Input::BUTTON_UP, Input::BUTTON_DOWN); }
+
+void MenuButtonAI::NavigateLeftRight(void* owner) { Navigate(owner, Input::BUTTON_LEFT, Input::BUTTON_RIGHT); }
 
 void MenuButtonAI::RefreshText(void* owner) { M(owner)->RefreshText(false); }
 

@@ -59,6 +59,7 @@ class MenuButtonAI : public BehaviorData {
   void PressLook(void* owner);
   void QueueAtOnce(void* owner);
   void QueueAndRequestExit(void* owner);
+  void Navigate(void* owner, u32 previous, u32 next);
   void NavigateUpDown(void* owner);
   void NavigateLeftRight(void* owner);
   void RefreshText(void* owner);
