@@ -63,6 +63,9 @@ Actor::Actor(NodePool* pool) : m_pool(pool) {
 }
 
 Actor::~Actor() {
+  // A switch lists its children: a child that goes first leaves the list.
+  if (Actor* parent = GetParent())
+    if (Switch* s = parent->m_classId == CLASS_SWITCH ? dynamic_cast<Switch*>(parent) : nullptr) s->RemoveChild(this);
   if (m_scene) GetSceneList().Release(m_scene);
   m_scene = nullptr;
   if (m_template) {

@@ -15,6 +15,7 @@
 #include "engine/scene/Entity.h"
 #include "engine/scene/Behavior.h"
 #include "engine/scene/ProcessManager.h"
+#include "engine/scene/Switch.h"
 #include "engine/scene/REventTable.h"
 
 // The current pool is the process manager's: the screen that runs now.
@@ -84,6 +85,7 @@ void NodePool::Clear() {
   for (Actor* a = m_allHead; a; a = a->m_allNext) {
     a->m_parent = nullptr;
     a->m_transform.parent = nullptr;
+    if (Switch* s = a->m_classId == CLASS_SWITCH ? dynamic_cast<Switch*>(a) : nullptr) s->ForgetChildren();
   }
   while (m_allHead) {
     Actor* a = m_allHead;

@@ -42,6 +42,9 @@ class Switch : public Actor {
   s32 AddChild(Actor* actor);
   // 1 when it was a child (the last child takes its place); its link cleared.
   s32 RemoveChild(Actor* actor);
+  // Drops the list without touching the children (their pool is freeing
+  // them all).
+  void ForgetChildren() { m_childs.Clear(); }
   // Idle children (neither active nor flagged 0x10) join the current pool's
   // update list, active.
   void ActivateChildren();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,18 @@ TEST(SwitchActor, OwnsItsChildrenBothWays) {
   cp.pool.Delete(s);
   EXPECT_EQ(a->GetParent(), nullptr);
   EXPECT_EQ(c->GetParent(), nullptr);
+}
+
+// A pool freeing all its actors may free a child before its switch: the
+// switch must not reach the freed child (the sanitizer build shows it).
+TEST(SwitchActor, APoolFreesChildrenBeforeTheirSwitch) {
+  auto pool = std::make_unique<NodePool>();
+  DrawCounter* child = new DrawCounter(pool.get());  // first in the pool's list
+  Switch* s = static_cast<Switch*>(pool->CreateActor(ReadTemplate<NodeSwitch>(CLASS_SWITCH, "")));
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->AddChild(child), 1);
+  pool->Clear();
+  EXPECT_EQ(pool->GetActorCount(), 0);
 }
 
 TEST(SwitchActor, WithoutDrawChildDrawsNothingAndALevelParentMakesAChild) {
