@@ -123,6 +123,15 @@ class RMutexLock {
   bool locked_;
 };
 
+// Puts a value into a field under its lock and gives back the one it held.
+template <typename T>
+T ExchangeLocked(RMutex& m, T& field, T value) {
+  RMutexLock hold(m);
+  T old = field;
+  field = value;
+  return old;
+}
+
 // ---------------------------------------------------------------------------
 class REventFlag {
  public:

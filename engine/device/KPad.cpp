@@ -1116,19 +1116,13 @@ s32 KPADCalibrateDPD(s32 chan) {
 KPADConnectCallback KPADSetConnectHandler(s32 chan, KPADConnectCallback cb) {
   KPAD_CHAN(chan, nullptr);
   Channel& c = M().ch[chan];
-  RMutexLock hold(c.lock);
-  KPADConnectCallback old = c.userConnect;
-  c.userConnect = cb;
-  return old;
+  return ExchangeLocked(c.lock, c.userConnect, cb);
 }
 
 KPADSampleCallback KPADSetSampleHandler(s32 chan, KPADSampleCallback cb) {
   KPAD_CHAN(chan, nullptr);
   Channel& c = M().ch[chan];
-  RMutexLock hold(c.lock);
-  KPADSampleCallback old = c.userSample;
-  c.userSample = cb;
-  return old;
+  return ExchangeLocked(c.lock, c.userSample, cb);
 }
 
 void KPADSetDpdHandler(s32 chan, KPADDpdCallback cb) {

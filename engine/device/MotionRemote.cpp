@@ -595,28 +595,16 @@ void RWiiMote::GetCore(WPADStatus* out) { RMutexLock hold(lock); *out = core; }
 void RWiiMote::GetFS(WPADFSStatus* out) { RMutexLock hold(lock); *out = fs; }
 
 WPADChannelCallback RWiiMote::SetDataCallback(WPADChannelCallback cb) {
-  RMutexLock hold(lock);
-  WPADChannelCallback old = dataCallback;
-  dataCallback = cb;
-  return old;
+  return ExchangeLocked(lock, dataCallback, cb);
 }
 WPADResultCallback RWiiMote::SetExtensionCallback(WPADResultCallback cb) {
-  RMutexLock hold(lock);
-  WPADResultCallback old = extensionCallback;
-  extensionCallback = cb;
-  return old;
+  return ExchangeLocked(lock, extensionCallback, cb);
 }
 WPADResultCallback RWiiMote::SetConnectCallback(WPADResultCallback cb) {
-  RMutexLock hold(lock);
-  WPADResultCallback old = connectCallback;
-  connectCallback = cb;
-  return old;
+  return ExchangeLocked(lock, connectCallback, cb);
 }
 WPADResultCallback RWiiMote::SetIRCallback(WPADResultCallback cb) {
-  RMutexLock hold(lock);
-  WPADResultCallback old = irCallback;
-  irCallback = cb;
-  return old;
+  return ExchangeLocked(lock, irCallback, cb);
 }
 WPADResultCallback RWiiMote::GetExtensionCallback() { RMutexLock hold(lock); return extensionCallback; }
 WPADResultCallback RWiiMote::GetConnectCallback() { RMutexLock hold(lock); return connectCallback; }
