@@ -111,14 +111,15 @@ TEST_F(LauncherTest, HandsTheFixedVectorAndItsOwnWordsThenEndsWithoutAWindow) {
 
 TEST_F(LauncherTest, KeepsRunningUntilItsWindowIsGoneEvenWhenTheWindowRunsEventsWhileItStarts) {
   // The stand-in's window runs the toolkit's events for 200 ms inside
-  // LaunchEmulator and closes itself 300 ms after: a launcher tick armed
-  // before the window pointer was stored would end the process with 255.
+  // LaunchEmulator and closes itself 300 ms after it was made: a launcher
+  // tick armed before the window pointer was stored would end the process
+  // with 255 long before that.
   UseLibrary(DVK_LAUNCHER_STUB);
   const auto start = std::chrono::steady_clock::now();
   Start({}, {"DVK_STUB_MODE=window", "GDK_BACKEND"});
   EXPECT_TRUE(session->WaitForTitle("Stub", 10000));
   EXPECT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
   EXPECT_EQ(tmp.ReadText("record.txt").substr(0, 2), "4\n");
 }
 
