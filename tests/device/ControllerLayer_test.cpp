@@ -331,6 +331,9 @@ TEST_F(ControllerLayerTest, ANunchukPluggedBeforeTheConnectionIsSeen) {
   PlugRemote(0);
   hid.bus.SetExtension(0, true);
   hid.bus.SetRegisters(0, 0x04A400FA, FakeRemote::ExtensionId(0));
+  // Reports keep coming: a poll thread that reads before it sees the stop
+  // must not take a silent remote for a lost one.
+  hid.bus.SetSteadyReport(0, FakeRemote::WithAcc(0, FakeRemote::kLevel), 2);
   WiiController::Start(0x102, 1);  // a Nunchuk wanted
   WiiController::StartPolling();
   WiiController::StopPolling();  // the connection is made before the thread runs
