@@ -53,6 +53,7 @@ struct DrawCall {
   std::vector<Queued> queued;
   s32 shadows = 0;
   const RMesh* shadowOwner = nullptr;
+  f32 projectionScale = 0.0f;  // the view's, while its frame runs
 };
 
 s32 MeshOf(const RScene* scene, const Primitive* p) {
@@ -91,6 +92,7 @@ void GameStep(QGLViewBase*, void* user) {
   glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &d.depthBefore);
   d.queued.clear();
   d.result = d.vehicle ? d.vehicle->DrawModel(d.spin, d.steer, d.level, d.shadow) : -1;
+  d.projectionScale = BlueRoses::GetProjectionScale();
   glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &d.depthAfter);
   BlueRoses::GetMatrix43(after);
   d.matrixKept = std::equal(before, before + 12, after);
@@ -131,8 +133,8 @@ class VehicleFrameTest : public ::testing::Test {
     q.Set(0.0f, 0.0f, 0.0f, 1.0f);
     car->SetPose(p, q);
   }
-  // The depth at which the car's projected size is `pixels`.
-  f32 DepthForSize(f32 pixels) const { return car->GetMaxRay() * BlueRoses::GetProjectionScale() / pixels; }
+  // The depth at which the car's projected size is `pixels` (after a frame).
+  f32 DepthForSize(f32 pixels) const { return car->GetMaxRay() * call.projectionScale / pixels; }
 
   void Frame() {
     view->Frame();
@@ -271,8 +273,9 @@ TEST_F(VehicleFrameTest, PaintedBodyAtItsProjectedCentreAndTheCoarseBodyFarAway)
   for (VehiclePaintSlot& s : paint.slots) s.materials = kNone;
   paint.slots[0] = {kPaintList, Hash(), 0xFFFF2020u};
   car->ApplyPaint(&paint);
-  PlaceAt(800.0f);
   call.level = -1;
+  Frame();  // the projection of this view
+  PlaceAt(DepthForSize(100.0f) + kCameraZ);
   Frame();
   ASSERT_EQ(BodyLevels(), std::vector<s32>{0});
   std::vector<u8> c = Centre();
