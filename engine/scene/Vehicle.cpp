@@ -94,6 +94,7 @@ class FolderScope {
 };
 
 const char* const kVehicleFolder = "/vehicles";
+const char* const kAmbientReflect = "ambient_reflect";
 
 }  // namespace
 
@@ -294,10 +295,8 @@ void Vehicle::SetAmbientReflect(const Hash& levelName) {
     char path[96];
     std::snprintf(path, sizeof path, "%s/%s", "/levels_data", levelName.GetName());
     folder.reset(new FolderScope(path));
-    RImage* image = GetImageList().Get(Hash("ambient_reflect"));
-    if (!image) return;
-    GetImageList().Release(image);
-    texture = "ambient_reflect";
+    if (!RImage::IsPresentInAssets(kAmbientReflect)) return;
+    texture = kAmbientReflect;
   }
   u8 list[256];
   s32 n = 0;

@@ -17,7 +17,9 @@
 #include "engine/render/Primitive.h"
 #include "engine/render/RMaterial.h"
 #include "engine/render/RMesh.h"
+#include "engine/render/RImage.h"
 #include "engine/render/RScene.h"
+#include "engine/render/RTexture.h"
 #include "engine/scene/ActorClasses.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/Vehicle.h"
@@ -284,6 +286,30 @@ TEST_F(VehicleTest, EachVehicleHasItsOwnCopyOfTheModel) {
   EXPECT_FALSE(GetSceneList().Contains(ghost->GetScene()));
   ghost.reset();
   EXPECT_EQ(player->GetModelPart(VEHICLE_PART_BODY).GetMesh(0), mine->meshes);
+}
+
+TEST_F(VehicleTest, AmbientReflectionComesFromTheLevelFolder) {
+  LogRecorder log;
+  std::unique_ptr<Vehicle> v = Car();
+  RScene* scene = v->GetScene();
+  RMaterial& extras = scene->materials[kExtras];
+  auto width = [&]() -> s32 {
+    RTexture* t = extras.maps[MATERIAL_MAP_SPHERE];
+    return t && t->GetImage() ? t->GetImage()->width : -1;
+  };
+  ASSERT_EQ(width(), 4);  // the model's own map, read from "/vehicles"
+  EXPECT_FALSE(log.Contains("", 'E'));
+  v->SetAmbientReflect("nolevel");  // no picture there: nothing changes
+  EXPECT_EQ(width(), 4);
+  v->SetAmbientReflect("track");
+  EXPECT_EQ(width(), 8);
+  EXPECT_STREQ(extras.maps[MATERIAL_MAP_SPHERE]->GetImage()->name.GetName(), "ambient_reflect");
+  for (u8 m : {kBodyPaint, kTyre, kLights}) EXPECT_EQ(scene->materials[m].maps[MATERIAL_MAP_SPHERE], nullptr);
+  v->SetAmbientReflect(Hash());
+  EXPECT_EQ(extras.maps[MATERIAL_MAP_SPHERE], nullptr);
+  // Without a scene there is nothing to do.
+  std::unique_ptr<Vehicle> bare = Make();
+  bare->SetAmbientReflect("track");
 }
 
 TEST_F(VehicleTest, InitGivesAnUnnamedClassTemplateAndClearsTheTerrainUnlessKept) {
