@@ -155,8 +155,9 @@ void MassCar::Drive(u32 control, f32 steer, f32 S, u32 skidStep, f32 dt) {
       const f32 a =
           (t * (m_wheelForce - std::fmax(std::fabs(m_wheelForce), R * 35.64f * 20.0f)) + k * B * R) / (20.0f * R * R);
       if (a != 0.0f) m_wheelSpeed += a * dt;
-      // The wheels never turn slower than the car rolls on them.
-      if (std::fabs(m_wheelSpeed) < std::fabs(rolling)) m_wheelSpeed = rolling;
+      // Driven forward the wheels grip: they turn as the car rolls on them
+      // (the rolling loss above never spins them faster).
+      if (pushing) m_wheelSpeed = rolling;
     } else {
       m_wheelSpeed = rolling;
     }
