@@ -91,7 +91,10 @@ void MassCar::Drive(u32 control, f32 steer, f32 S, u32 skidStep, f32 dt) {
     if (gear == 0) {
       m_throttle += dt;
     } else {
-      if (gear == 1 && m_speed < S && !(m_status & CAR_AIRBORNE)) SetCarVelocity(forward * S);
+      // Launched at least just above the world's slow speed, where the
+      // world stops damping the motion.
+      const f32 launch = std::fmax(S, GetPhysicsWorking().slowSpeed * 1.01f);
+      if (gear == 1 && m_speed < launch && !(m_status & CAR_AIRBORNE)) SetCarVelocity(forward * launch);
       m_throttle += 5.0f * dt;
     }
     if (m_throttle > 1.0f) m_throttle = 1.0f;

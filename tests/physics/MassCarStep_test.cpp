@@ -353,4 +353,27 @@ TEST_F(MassCarStep, DriveWithoutCurveOrGearsDoesNothing) {
   EXPECT_GT(c.GetThrottle(), 0.0f);
 }
 
+// Without a minimum speed the throttle still launches the car past the
+// world's slow-speed damping (which would hold it near 0.6 km/h), also in a
+// world left at its own gravity (10 g, towards the ground).
+TEST_F(MassCarStep, LaunchesWithoutAMinimumSpeed) {
+  struct Case {
+    f32 gravity;
+    u32 mode;
+  } cases[] = {{kEarthGravity, 0x20}, {25113.602f, 0x40}};
+  for (const Case& k : cases) {
+    world->SetGravity(k.gravity);
+    world->SetGravityMode(k.mode);
+    MassCar& c = Parked();
+    model.flags = MassCar::CTRL_THROTTLE;
+    for (int frame = 0; frame < 180; ++frame) {
+      Run(1, 0.0f);
+      ASSERT_NEAR(kRestHeight, c.GetPosition().y, 2.0f) << k.gravity << " frame " << frame;
+    }
+    EXPECT_GT(c.GetSpeed(), 25.0f * kKmh) << k.gravity;
+    model.flags = 0;
+    world->Remove(car.get());
+  }
+}
+
 }  // namespace
