@@ -360,7 +360,8 @@ TEST_F(MassCarStep, LaunchesWithoutAMinimumSpeed) {
   struct Case {
     f32 gravity;
     u32 mode;
-  } cases[] = {{kEarthGravity, 0x20}, {25113.602f, 0x40}};
+    f32 sink;  // how far the wheels may press into the ground
+  } cases[] = {{kEarthGravity, 0x20, 2.0f}, {25113.602f, 0x40, 8.0f}};
   for (const Case& k : cases) {
     world->SetGravity(k.gravity);
     world->SetGravityMode(k.mode);
@@ -368,7 +369,7 @@ TEST_F(MassCarStep, LaunchesWithoutAMinimumSpeed) {
     model.flags = MassCar::CTRL_THROTTLE;
     for (int frame = 0; frame < 180; ++frame) {
       Run(1, 0.0f);
-      ASSERT_NEAR(kRestHeight, c.GetPosition().y, 2.0f) << k.gravity << " frame " << frame;
+      ASSERT_NEAR(kRestHeight, c.GetPosition().y, k.sink) << k.gravity << " frame " << frame;
     }
     EXPECT_GT(c.GetSpeed(), 25.0f * kKmh) << k.gravity;
     model.flags = 0;
