@@ -5,11 +5,16 @@
 // crashing or looping, the target requires that a refused description
 // leaves no ways, that a loaded one's ways hold at least two points each
 // with unit directions, and that the buffers stay on ways of the table.
+// The engine takes the description's curve and ratios, and a curve made of
+// the raw input bytes: GetTorque at rising and falling rpm stays finite.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
+#include "engine/physics/MassCar.h"
 #include "engine/render/RPivot.h"
 #include "engine/scene/BufHito.h"
 #include "engine/scene/RaceDescription.h"
@@ -49,13 +54,40 @@ void CheckOnTable(const BufHito& b) {
   Check(b.GetIndex() >= 0 && b.GetIndex() < hitosbase()[w].pointCount);
 }
 
+// Torque over rising then falling rpm, finite and 0 above the curve.
+void SweepTorque(Engine& e) {
+  if (e.GetPointCount() == 0) return;
+  const u32 top = e.GetPoint(e.GetPointCount() - 1u).rpm;
+  for (u32 rpm = 0; rpm <= top + 600u; rpm += 97u) Check(std::isfinite(e.GetTorque(rpm)));
+  for (u32 rpm = top + 600u; rpm > 97u; rpm -= 97u) Check(std::isfinite(e.GetTorque(rpm)));
+  Check(e.GetTorque(top + 1u) == 0.0f);
+}
+
+void RawCurve(const uint8_t* data, size_t size) {
+  const size_t n = size / sizeof(TorquePoint);
+  if (n == 0 || n > 255) return;
+  std::vector<TorquePoint> points(n);
+  std::memcpy(points.data(), data, n * sizeof(TorquePoint));
+  for (TorquePoint& p : points)
+    if (!std::isfinite(p.torque)) p.torque = 0.0f;
+  Engine e;
+  if (e.Set(points.data(), static_cast<u32>(n), "fuzz")) SweepTorque(e);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  RawCurve(data, size);
   RaceDescription race;
   if (!race.LoadFromMemory(data, static_cast<u32>(size), "fuzz.bin")) {
     Check(race.GetWays() == nullptr);
     return 0;
+  }
+  if (race.HasEngine()) {
+    Engine e;
+    Check(race.SetupEngine(e));
+    Check(e.HasDrivetrain() && e.GetGearCount() == race.GetEngine().GearCount());
+    SweepTorque(e);
   }
   const HitoWay* ways = race.GetWays();
   const s32 count = race.GetWayCount();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/RDb.h"
+#include "engine/physics/MassCar.h"
 #include "engine/scene/BufHito.h"
 #include "tests/scene/RaceTestKit.h"
 #include "tests/support/DataRootScope.h"
@@ -203,6 +204,21 @@ TEST(RaceDescription, EngineRecordIsReadWhole) {
   EXPECT_FLOAT_EQ(e.torque[1].torque, 300.0f);
   EXPECT_EQ(e.GearCount(), 3);
   EXPECT_FLOAT_EQ(e.ratios[1], 3.0f);
+
+  // Handed to a car's engine whole.
+  Engine engine;
+  ASSERT_TRUE(race.SetupEngine(engine));
+  EXPECT_TRUE(engine.HasDrivetrain());
+  EXPECT_EQ(engine.GetGearCount(), 3);
+  EXPECT_EQ(engine.GetMode(), 3);
+  EXPECT_FLOAT_EQ(engine.GetDownshiftTime(), 0.3f);
+  EXPECT_FLOAT_EQ(engine.GetUpshiftTime(), 0.1f);
+  EXPECT_FLOAT_EQ(engine.GetRatio(2), 2.0f);
+  EXPECT_FLOAT_EQ(engine.GetTorque(2000), 200.0f);
+  EXPECT_FLOAT_EQ(engine.GetTorque(6001), 0.0f);
+  RaceDescription none;
+  EXPECT_FALSE(none.SetupEngine(engine));
+  EXPECT_EQ(engine.GetGearCount(), 3);
 }
 
 TEST(RaceDescription, MissingFileIsReportedByName) {
