@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/FrameLists.h"
+#include "engine/render/QueuedDraw.h"
 #include "engine/scene/RaceDescription.h"
 #include "tests/scene/RaceTestKit.h"
 #include "tests/support/DataRootScope.h"
@@ -625,4 +627,26 @@ TEST_F(BufHitoTest, CircuitProgressIsTheDistanceAlongTheRoute) {
   }
   EXPECT_EQ(buf.GetWayIndex(), 1);
   EXPECT_NEAR(buf.GetDistance(), 5000.0f, 0.5f);
+}
+
+TEST_F(BufHitoTest, DebugDrawingQueuesOnlyWhileSwitchedOn) {
+  Install(Source(Line(), {{1, 1, 0}}));
+  BufHitoCircuit buf;
+  buf.SetFlags(hitosRoute(0));
+  ASSERT_EQ(buf.PlaceOnNearestPoint(Car(0, 0, 100, 0, 1)), 1);
+  auto& lines = BlueRoses::GetQueuedLines();
+  auto& points = BlueRoses::GetQueuedPoints();
+  const s32 lines0 = lines.Count(), points0 = points.Count();
+  buf.TrackDriven(Car(0, 0, 150, 0, 1), RVector{0, 0, 10});
+  EXPECT_EQ(lines.Count(), lines0);
+  ASSERT_FALSE(BufHito::IsDebugDrawing());
+  BufHito::SetDebugDrawing(true);
+  buf.TrackDriven(Car(0, 0, 200, 0, 1), RVector{0, 0, 10});
+  BufHito::DrawWay(&hitosbase()[0], 0xFFFFFFFFu, nullptr, true);
+  BufHito::SetDebugDrawing(false);
+  // Car and point lines, the current and next point; then way 0 and way 1 beyond it.
+  EXPECT_GE(lines.Count() - lines0, 2 + 3 + 3);
+  EXPECT_GE(points.Count() - points0, 2 + 4 + 4);
+  while (lines.Count() > lines0) lines.RemoveAt(lines.Count() - 1);
+  while (points.Count() > points0) points.RemoveAt(points.Count() - 1);
 }
