@@ -86,6 +86,7 @@ bool MultiBoot::Init() {
     return false;
   }
   if (!link->Init()) return false;
+  link->SetEventCallback(&MultiBoot::OnLinkEvent, nullptr);
   initialised = 1;
   return true;
 }
@@ -236,6 +237,12 @@ u32 MultiBoot::GetLinkLevel() const {
 }
 
 void MultiBoot::Destroy() { link.reset(); }
+
+void MultiBoot::OnLinkEvent(const WHEvent& event, void*) {
+  if (event.aid < 1 || event.aid > MBP_CHILD_MAX) return;
+  if (event.code == WH_EVENT_JOINED) MBP_ConnectChild(event.aid, nullptr, nullptr);
+  else if (event.code == WH_EVENT_LEFT) MBP_DropChild(event.aid);
+}
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include "engine/device/MultiBootParent.h"
 
 class WHEmulator;
+struct WHEvent;
 
 class MultiBoot {
  public:
@@ -105,6 +106,13 @@ class MultiBoot {
   u32 GetLinkLevel() const;
   // Deletes the link; the object stays usable and does nothing on the link.
   void Destroy();
+
+  // The link's event callback, installed by Init: a child that joined the
+  // link (event 7) is connected to the parent under its association id,
+  // one that left (event 9) is dropped; other events and ids outside 1..15
+  // change nothing. Runs on the link's reader threads and touches only the
+  // parent library.
+  static void OnLinkEvent(const WHEvent& event, void* user);
 
   DownloadState GetDownloadState() const { return static_cast<DownloadState>(downloadState); }
   u16 GetChannel() const { return channel; }

@@ -17,9 +17,11 @@
 //
 // Children: the radio side that would report children asking to enter,
 // downloading and booting does not exist on this platform, so nothing in
-// the game sets a child's bits. The child-event functions at the end
+// the game sets those bits. The child-event functions at the end
 // (MBP_ConnectChild, MBP_SetChildFlag, MBP_AcceptChild, MBP_SetTotalSize)
-// are where such a layer would report them; the tests use them.
+// are where such a layer would report them; the tests use them. A child
+// that joins or leaves a download's wireless link is connected or dropped
+// here by MultiBoot::OnLinkEvent (without a name or an address).
 //
 // Bad arguments (a state or bitmap type out of range, a child id outside
 // 1..15, a child count outside 1..15, a start outside the idle state) are

@@ -10,6 +10,7 @@
 
 #include "engine/device/MultiBoot.h"
 #include "engine/device/MultiBootParent.h"
+#include "engine/device/WHEmulator.h"
 #include "tests/support/Recorders.h"
 
 namespace {
@@ -526,6 +527,30 @@ TEST_F(MultiBootTest, ADestroyedLinkLeavesAQuietObject) {
   EXPECT_EQ(mb.GetLinkState(), 0u);
   EXPECT_TRUE(mb.End());
   mb.Destroy();
+}
+
+TEST_F(MultiBootTest, LinkEventsConnectAndDropChildren) {
+  const struct {
+    u16 code;
+    u16 aid;
+    u16 connected;  // the connected bitmap after the event
+  } steps[] = {
+      {WH_EVENT_JOINED, 1, 0x0002},
+      {WH_EVENT_JOINED, 15, 0x8002},
+      {WH_EVENT_JOINED, 0, 0x8002},   // the parent's own id
+      {WH_EVENT_JOINED, 16, 0x8002},  // no such child
+      {WH_EVENT_SOCKET_ERROR, 1, 0x8002},
+      {WH_EVENT_LEFT, 1, 0x8000},
+      {WH_EVENT_LEFT, 31, 0x8000},
+      {WH_EVENT_LEFT, 15, 0x0000},
+  };
+  AssertRecorder asserts;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(testing::Message() << step.code << " " << step.aid);
+    MultiBoot::OnLinkEvent(WHEvent{8, step.code, step.aid}, nullptr);
+    EXPECT_EQ(MBP_GetChildBmp(MBP_BMPTYPE_CONNECTED), step.connected);
+  }
+  EXPECT_TRUE(asserts.empty());  // the reader threads never report
 }
 
 TEST_F(MultiBootTest, TheGamesObjectWaitsStopped) {
