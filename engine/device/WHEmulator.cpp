@@ -457,9 +457,15 @@ bool WHEmulator::Send(const void* data, u32 length) {
   frame[2] = static_cast<u8>(length & 0xFF);
   frame[3] = static_cast<u8>(length >> 8);
   std::memcpy(frame + WH_FRAME_HEADER, data, length);
-  if (parent) return sockServer && sockServer->Send(frame, static_cast<u32>(sendBuffer.size()), false) == 1;
-  frame[WH_FRAME_HEADER + length] = id;
-  return sockClient && sockClient->Send(frame, static_cast<u32>(sendBuffer.size())) == 1;
+  bool sent;
+  if (parent) {
+    sent = sockServer && sockServer->Send(frame, static_cast<u32>(sendBuffer.size()), false) == 1;
+  } else {
+    frame[WH_FRAME_HEADER + length] = id;
+    sent = sockClient && sockClient->Send(frame, static_cast<u32>(sendBuffer.size())) == 1;
+  }
+  if (sent) framesSent.fetch_add(1);
+  return sent;
 }
 
 s32 WHEmulator::StepDS(const void* data) {

@@ -200,6 +200,8 @@ class WHEmulator {
   void SetBeatPeriod(f32 seconds);
   // Data frames taken into the block since construction.
   u32 GetFramesReceived() const { return framesReceived.load(); }
+  // Data frames this node sent since construction.
+  u32 GetFramesSent() const { return framesSent.load(); }
   // The bound data port of a running parent (the real one after port "0").
   u16 GetDataPort();
   // The bound scan port while scanning (the real one after port "0").
@@ -244,4 +246,5 @@ class WHEmulator {
   u8 myID = 255;
   bool started = false;
   std::atomic<u32> framesReceived{0};
+  std::atomic<u32> framesSent{0};
 };
