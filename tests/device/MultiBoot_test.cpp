@@ -11,6 +11,7 @@
 #include "engine/device/MultiBoot.h"
 #include "engine/device/MultiBootParent.h"
 #include "engine/device/WHEmulator.h"
+#include "tests/device/LinkFixture.h"
 #include "tests/support/Recorders.h"
 
 namespace {
@@ -551,6 +552,49 @@ TEST_F(MultiBootTest, LinkEventsConnectAndDropChildren) {
     EXPECT_EQ(MBP_GetChildBmp(MBP_BMPTYPE_CONNECTED), step.connected);
   }
   EXPECT_TRUE(asserts.empty());  // the reader threads never report
+}
+
+// Two children join the download's link on loopback (every port ephemeral)
+// and become the parent's children 1 and 2; one leaves and is dropped.
+TEST_F(MultiBootTest, ChildrenOfTheLinkOnLoopbackAreTheDownloadsChildren) {
+  LoopbackSettings loopback;
+  RawUdp beacons;  // takes the parent's beacons
+  LoopbackSettings::SetScanPort(beacons.Port());
+  const int threadsBefore = ThreadCount();
+  {
+    MultiBoot mb;
+    mb.SetAutoStart(true);
+    ToEntry(mb);  // Init installed the link's event callback
+    WHEmulator* link = mb.GetLink();
+    ASSERT_TRUE(link->InitTransferBuffer(2, 4));
+    ASSERT_EQ(link->ParentConnect(WH_MODE_PARENT_DS), 1);
+    LoopbackSettings::SetDataPort(link->GetDataPort());
+
+    WHEmulator first;
+    WHEmulator second;
+    for (WHEmulator* child : {&first, &second}) {
+      ASSERT_TRUE(child->Init());
+      ASSERT_TRUE(child->InitTransferBuffer(2, 4));
+      ASSERT_EQ(child->ChildConnect(WH_MODE_CHILD_DS, link->GetBeacon()), 1);
+    }
+    EXPECT_TRUE(WaitFor([] { return MBP_GetChildBmp(MBP_BMPTYPE_CONNECTED) == 0x0006; }));
+    EXPECT_EQ(mb.GetChildCount(), 2u);
+    EXPECT_EQ(MBP_ChildStateOf(first.GetMyID()), MBP_CHILDSTATE_CONNECTED);
+
+    // The first child asks to enter and is let in: the download starts
+    // and the other child, which never asked, is dropped.
+    const u16 entering = first.GetMyID();
+    ASSERT_TRUE(MBP_SetChildFlag(entering, MBP_BMPTYPE_REQUESTING, true));
+    ASSERT_TRUE(MBP_AcceptChild(entering));
+    mb.Update();
+    EXPECT_EQ(MBP_GetState(), MBP_STATE_DATASENDING);
+    EXPECT_EQ(MBP_GetChildBmp(MBP_BMPTYPE_CONNECTED), 1u << entering);
+
+    first.End();  // leaves the link
+    EXPECT_TRUE(WaitFor([] { return MBP_GetChildBmp(MBP_BMPTYPE_CONNECTED) == 0; }));
+    EXPECT_EQ(mb.GetChildName(entering - 1), nullptr);
+  }
+  EXPECT_TRUE(WaitFor([&] { return ThreadCount() <= threadsBefore; }));
 }
 
 TEST_F(MultiBootTest, TheGamesObjectWaitsStopped) {
