@@ -376,13 +376,13 @@ TEST_F(MultiBootTest, ADownloadRunsFromEntryToReboot) {
   MultiBoot mb;
   mb.SetAutoStart(true);
   mb.SetAutoReboot(true);
-  ToEntry(mb);
+  ASSERT_NO_FATAL_FAILURE(ToEntry(mb));
   MBP_SetTotalSize(10000);
 
   mb.Update();  // no child entered yet: entry stays open
   EXPECT_EQ(MBP_GetState(), MBP_STATE_ENTRY);
   Child(1);     // a child that never asks to enter is dropped at sending
-  EnteredChild(2);
+  ASSERT_NO_FATAL_FAILURE(EnteredChild(2));
   EXPECT_EQ(mb.GetChildCount(), 2u);
   mb.Update();
   EXPECT_EQ(MBP_GetState(), MBP_STATE_DATASENDING);
@@ -404,9 +404,9 @@ TEST_F(MultiBootTest, ADownloadRunsFromEntryToReboot) {
 TEST_F(MultiBootTest, ACompleteDownloadEndsAndStopsTheLink) {
   MultiBoot mb;
   mb.SetAutoStart(true);
-  ToEntry(mb);
+  ASSERT_NO_FATAL_FAILURE(ToEntry(mb));
   MBP_SetTotalSize(2000);
-  EnteredChild(4);
+  ASSERT_NO_FATAL_FAILURE(EnteredChild(4));
   mb.Update();
   ASSERT_EQ(MBP_GetState(), MBP_STATE_DATASENDING);
   ASSERT_TRUE(MBP_SetChildFlag(4, MBP_BMPTYPE_FINISHED, true));
@@ -437,9 +437,9 @@ TEST_F(MultiBootTest, ProgressNeverPassesOneHundred) {
     MBP_Clear();
     MultiBoot mb;
     mb.SetAutoStart(true);
-    ToEntry(mb);
+    ASSERT_NO_FATAL_FAILURE(ToEntry(mb));
     MBP_SetTotalSize(total);
-    EnteredChild(1);
+    ASSERT_NO_FATAL_FAILURE(EnteredChild(1));
     u32 last = 0;
     for (int frame = 0; frame < 40; ++frame) {
       mb.Update();
@@ -464,9 +464,9 @@ TEST_F(MultiBootTest, EndCancelsAnOpenDownloadForGood) {
     MBP_Clear();
     MultiBoot mb;
     mb.SetAutoStart(sending);
-    ToEntry(mb);
+    ASSERT_NO_FATAL_FAILURE(ToEntry(mb));
     if (sending) {
-      EnteredChild(1);
+      ASSERT_NO_FATAL_FAILURE(EnteredChild(1));
       mb.Update();
       ASSERT_EQ(MBP_GetState(), MBP_STATE_DATASENDING);
     }
@@ -483,7 +483,7 @@ TEST_F(MultiBootTest, EndCancelsAnOpenDownloadForGood) {
 
 TEST_F(MultiBootTest, AStoppedParentStopsTheLinkAndReturnsToReset) {
   MultiBoot mb;
-  ToEntry(mb);
+  ASSERT_NO_FATAL_FAILURE(ToEntry(mb));
   MBP_Clear();  // the parent stops under the download
   mb.Update();
   EXPECT_EQ(mb.GetLinkState(), 0u);  // idle link finalized
@@ -493,7 +493,7 @@ TEST_F(MultiBootTest, AStoppedParentStopsTheLinkAndReturnsToReset) {
   EXPECT_TRUE(mb.End());
 
   // A link in a state the parent cannot stop from is reported, not touched.
-  ToEntry(mb);
+  ASSERT_NO_FATAL_FAILURE(ToEntry(mb));
   MBP_Clear();
   mb.StartChannelSearch();
   AssertRecorder asserts;
@@ -564,7 +564,7 @@ TEST_F(MultiBootTest, ChildrenOfTheLinkOnLoopbackAreTheDownloadsChildren) {
   {
     MultiBoot mb;
     mb.SetAutoStart(true);
-    ToEntry(mb);  // Init installed the link's event callback
+    ASSERT_NO_FATAL_FAILURE(ToEntry(mb));  // Init installed the link's event callback
     WHEmulator* link = mb.GetLink();
     ASSERT_TRUE(link->InitTransferBuffer(2, 4));
     ASSERT_EQ(link->ParentConnect(WH_MODE_PARENT_DS), 1);
