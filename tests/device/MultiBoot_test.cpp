@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/device/MultiBoot.h"
@@ -560,6 +561,7 @@ TEST_F(MultiBootTest, ChildrenOfTheLinkOnLoopbackAreTheDownloadsChildren) {
   LoopbackSettings loopback;
   RawUdp beacons;  // takes the parent's beacons
   LoopbackSettings::SetScanPort(beacons.Port());
+  std::thread([] {}).join();  // a sanitizer's own helper thread starts with the first thread
   const int threadsBefore = ThreadCount();
   {
     MultiBoot mb;
