@@ -322,7 +322,7 @@ void WHEmulator::AddChild(const SockAddrIndexed& entry) {
   }
   CSocketServer* server = sockServer.get();
   if (server && server->GetCurrent()) server->GetCurrent()->SetAddressIndex(entry.address, static_cast<s32>(id));
-  if (sender->IsRunning()) sender->Launch(&copy, sizeof copy);
+  sender->Update(&copy, sizeof copy);
   Notify(WH_EVENT_JOINED, static_cast<u16>(id));
 }
 
@@ -339,7 +339,7 @@ void WHEmulator::RemoveChild(const SockAddrIndexed* entry) {
     RefreshAccepting();
     copy = myBss;
   }
-  if (sender->IsRunning()) sender->Launch(&copy, sizeof copy);
+  sender->Update(&copy, sizeof copy);
   Notify(WH_EVENT_LEFT, static_cast<u16>(id));
 }
 
