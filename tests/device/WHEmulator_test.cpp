@@ -493,3 +493,41 @@ TEST(WHEmulator, StepFailuresAndLifecycle) {
   EXPECT_TRUE(wh.Finalize());
   EXPECT_EQ(WH_STATE_STOP, wh.GetState());
 }
+
+TEST(WHEmulator, AFullParentGivesNoIdAndAChildWithoutOneGivesUp) {
+  LoopbackSettings loopback;
+  WHEmulator parent;
+  StartParent(parent, 2, 2);  // one child at most
+  RawUdp first, second;
+  ASSERT_TRUE(first.SendTo(parent.GetDataPort(), {0xAD}));
+  std::vector<u8> reply;
+  ASSERT_TRUE(first.Receive(&reply));
+  EXPECT_EQ((std::vector<u8>{0xAD, 1}), reply);
+  EXPECT_FALSE(parent.GetBeacon().flags & WH_BEACON_ACCEPTING);
+  ASSERT_TRUE(second.SendTo(parent.GetDataPort(), {0xAD}));
+  // Its frame naming the taken id fills nothing either.
+  ASSERT_TRUE(second.SendTo(parent.GetDataPort(), ChildFrame({5, 5}, 1)));
+  // The first child's frame, sent after, is taken; the second child got no
+  // reply by then.
+  ASSERT_TRUE(first.SendTo(parent.GetDataPort(), ChildFrame({6, 6}, 1)));
+  ASSERT_TRUE(WaitFor([&] { return parent.GetReceivedBitmap() == 0x2u; }));
+  EXPECT_EQ((std::vector<u8>{0, 0, 6, 6, 0, 0, 0, 0}), Block(parent));
+  EXPECT_FALSE(second.Receive(&reply, 0));
+  EXPECT_EQ(1, parent.GetChildCount());
+  parent.End();
+
+  // A child whose parent never answers asks in every round, then gives up.
+  RawUdp silent;
+  WHEmulator child;
+  ASSERT_TRUE(child.Init());
+  ASSERT_TRUE(child.InitTransferBuffer(2, 2));
+  LoopbackSettings::SetDataPort(silent.Port());
+  WHBeacon beacon = parent.GetBeacon();
+  EXPECT_EQ(0, child.ChildConnect(WH_MODE_CHILD, beacon));
+  EXPECT_EQ(WH_STATE_ERROR, child.GetState());
+  EXPECT_EQ(WH_ERROR_NO_ID, child.GetErrorCode());
+  int requests = 0;
+  while (silent.Receive(&reply, 0)) requests += reply == std::vector<u8>{0xAD};
+  EXPECT_EQ(11, requests);
+  child.End();
+}
