@@ -1,10 +1,13 @@
 // One data-sharing beat on loopback: the parent sends its whole block to a
 // child and the child answers with its slot, both framed as on the wire.
-// The baseline is a raw UDP ping-pong of the same bytes (a datagram of the
-// parent frame's size one way, of the child frame's size back) on one
-// thread with blocking reads, the least work such an exchange can take.
-// The emulator's beat goes through its reader threads, locks and frame
-// checks; compare the two times per beat at the same block size.
+// Baselines, raw UDP ping-pongs of the same bytes (a datagram of the parent
+// frame's size one way, of the child frame's size back):
+//   BM_RawUdpPingPongThreads  each peer on its own thread, blocking reads:
+//                             the same work as a beat (each side wakes to
+//                             read what the other sent) in its best form;
+//   BM_RawUdpPingPong         both peers on one thread, no wake-up at all:
+//                             a lower bound no pair of nodes can reach.
+// Compare the times per beat at the same block size.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -12,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -37,11 +41,6 @@ struct Loopback {
   }
   ~Loopback() { CSocketManager::SetSettings(&saved); }
 };
-
-template <typename Condition>
-void Spin(Condition done) {
-  while (!done()) std::this_thread::yield();
-}
 
 void BM_LinkBeat(benchmark::State& state) {
   const u32 slot = static_cast<u32>(state.range(0));
@@ -84,6 +83,12 @@ void BM_LinkBeat(benchmark::State& state) {
   RTimer::frameTime = savedFrameTime;
 }
 
+// The game's thread never blocks on the link: it looks again.
+template <typename Condition>
+void Spin(Condition done) {
+  while (!done()) std::this_thread::yield();
+}
+
 int LoopbackSocket(sockaddr_in* bound) {
   int fd = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in a;
@@ -114,9 +119,39 @@ void BM_RawUdpPingPong(benchmark::State& state) {
   close(b);
 }
 
+void BM_RawUdpPingPongThreads(benchmark::State& state) {
+  const u32 slot = static_cast<u32>(state.range(0));
+  const u32 total = slot * kNodes + 4;
+  sockaddr_in aAddr, bAddr;
+  const int a = LoopbackSocket(&aAddr);
+  const int b = LoopbackSocket(&bAddr);
+  std::atomic<bool> stop{false};
+  // The child's side: reads the block, answers with its slot.
+  std::thread child([&] {
+    std::vector<u8> up(4 + slot + 1, 0xA5), buffer(65536);
+    for (;;) {
+      recv(b, buffer.data(), buffer.size(), 0);
+      if (stop.load()) break;
+      sendto(b, up.data(), up.size(), 0, reinterpret_cast<sockaddr*>(&aAddr), sizeof aAddr);
+    }
+  });
+  std::vector<u8> down(4 + total, 0x5A), buffer(65536);
+  for (auto _ : state) {
+    sendto(a, down.data(), down.size(), 0, reinterpret_cast<sockaddr*>(&bAddr), sizeof bAddr);
+    recv(a, buffer.data(), buffer.size(), 0);
+  }
+  stop.store(true);
+  sendto(a, down.data(), 1, 0, reinterpret_cast<sockaddr*>(&bAddr), sizeof bAddr);
+  child.join();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (total + slot + 9));
+  close(a);
+  close(b);
+}
+
 }  // namespace
 
 // Slot sizes: a small game state and a block of 1000 bytes (332 x 3 + 4
 // would be three nodes; two nodes of 498 give 1000 as well).
 BENCHMARK(BM_LinkBeat)->Arg(64)->Arg(498)->UseRealTime();
+BENCHMARK(BM_RawUdpPingPongThreads)->Arg(64)->Arg(498)->UseRealTime();
 BENCHMARK(BM_RawUdpPingPong)->Arg(64)->Arg(498)->UseRealTime();
