@@ -42,6 +42,12 @@ struct Loopback {
   ~Loopback() { CSocketManager::SetSettings(&saved); }
 };
 
+// The game's thread never blocks on the link: it looks again.
+template <typename Condition>
+void Spin(Condition done) {
+  while (!done()) std::this_thread::yield();
+}
+
 void BM_LinkBeat(benchmark::State& state) {
   const u32 slot = static_cast<u32>(state.range(0));
   Loopback loopback;
@@ -81,12 +87,6 @@ void BM_LinkBeat(benchmark::State& state) {
     parent.End();
   }
   RTimer::frameTime = savedFrameTime;
-}
-
-// The game's thread never blocks on the link: it looks again.
-template <typename Condition>
-void Spin(Condition done) {
-  while (!done()) std::this_thread::yield();
 }
 
 int LoopbackSocket(sockaddr_in* bound) {
