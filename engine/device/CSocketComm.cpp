@@ -341,22 +341,43 @@ void CSocketComm::Run() {
   }
 }
 
-s32 CSocketComm::WriteComm(const void* buffer, u32 length, u32 timeoutMs) {
+// One send without waiting; when the socket buffer is full, waits up to the
+// time-out for room and tries once more. Bytes sent, 0 when there was no
+// room in time, -1 on failure.
+s32 CSocketComm::SendOnce(const SockAddrIn* to, const void* buffer, u32 length, u32 timeoutMs) {
   const s32 s = fd.load();
-  if (s < 0 || !buffer) return 0;
-  pollfd p;
-  p.fd = s;
-  p.events = POLLOUT;
-  p.revents = 0;
-  int r;
-  do {
-    r = poll(&p, 1, PollTimeout(timeoutMs));
-  } while (r < 0 && errno == EINTR);
-  if (r < 0) {
-    Fail(static_cast<u32>(errno));
-    return -1;
+  if (s < 0) return 0;
+  sockaddr_in dest;
+  if (to) dest = ToSystem(*to);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    ssize_t n = to ? sendto(s, buffer, length, MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&dest),
+                            sizeof dest)
+                   : send(s, buffer, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n >= 0) return static_cast<s32>(n);
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      Fail(static_cast<u32>(errno));
+      return -1;
+    }
+    if (attempt == 1) break;
+    pollfd p;
+    p.fd = s;
+    p.events = POLLOUT;
+    p.revents = 0;
+    int r;
+    do {
+      r = poll(&p, 1, PollTimeout(timeoutMs));
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) {
+      Fail(static_cast<u32>(errno));
+      return -1;
+    }
+    if (r == 0 || !(p.revents & POLLOUT)) return 0;
   }
-  if (r == 0 || !(p.revents & POLLOUT)) return 0;
+  return 0;
+}
+
+s32 CSocketComm::WriteComm(const void* buffer, u32 length, u32 timeoutMs) {
+  if (!IsOpen() || !buffer) return 0;
   const u8* bytes = static_cast<const u8*>(buffer);
   if (smartAddressing) {
     if (length < sizeof(SockAddrIn)) {
@@ -365,35 +386,31 @@ s32 CSocketComm::WriteComm(const void* buffer, u32 length, u32 timeoutMs) {
     }
     SockAddrIn to;
     std::memcpy(&to, bytes, sizeof to);
-    return WriteTo(to, bytes + sizeof(SockAddrIn), length - static_cast<u32>(sizeof(SockAddrIn)));
+    return SendOnce(&to, bytes + sizeof(SockAddrIn), length - static_cast<u32>(sizeof(SockAddrIn)), timeoutMs);
   }
   if (socketType == SOCKET_DATAGRAM && broadcast) {
-    for (const SockAddrIndexed& peer : CopyAddresses()) {
-      if (WriteTo(peer.address, bytes, length) < 0) {
-        RemoveAddress(peer.address);
-        break;
+    // To every listed peer in order; the first that fails is dropped.
+    bool failed = false;
+    SockAddrIn failing;
+    {
+      RMutexLock hold(listLock);
+      for (const SockAddrIndexed& peer : addresses) {
+        if (SendOnce(&peer.address, bytes, length, timeoutMs) < 0) {
+          failed = true;
+          failing = peer.address;
+          break;
+        }
       }
     }
+    if (failed) RemoveAddress(failing);
     return static_cast<s32>(length);
   }
-  ssize_t n = send(s, bytes, length, MSG_NOSIGNAL);
-  if (n < 0) {
-    Fail(static_cast<u32>(errno));
-    return -1;
-  }
-  return static_cast<s32>(n);
+  return SendOnce(nullptr, bytes, length, timeoutMs);
 }
 
 s32 CSocketComm::WriteTo(const SockAddrIn& to, const void* buffer, u32 length) {
-  const s32 s = fd.load();
-  if (s < 0 || !buffer) return 0;
-  sockaddr_in dest = ToSystem(to);
-  ssize_t n = sendto(s, buffer, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&dest), sizeof dest);
-  if (n < 0) {
-    Fail(static_cast<u32>(errno));
-    return -1;
-  }
-  return static_cast<s32>(n);
+  if (!buffer) return 0;
+  return SendOnce(&to, buffer, length, 100);
 }
 
 SockAddrIn CSocketComm::GetLocalAddress() const {

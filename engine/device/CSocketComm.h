@@ -114,8 +114,9 @@ class CSocketComm {
   // dropped datagram, -1 on failure. Reader thread only.
   s32 ReadComm(void* buffer, u32 length, u32 timeoutMs);
   // Bytes sent, 0 when closed, without a buffer or not writable in time, -1
-  // on failure. Datagram sockets with the broadcast flag and without smart
-  // addressing send to every listed peer (a failing peer is removed).
+  // on failure (MSG_NOSIGNAL: a closed stream never raises SIGPIPE).
+  // Datagram sockets with the broadcast flag and without smart addressing
+  // send to every listed peer (a failing peer is removed).
   s32 WriteComm(const void* buffer, u32 length, u32 timeoutMs);
   // Sends to one address (datagram sockets).
   s32 WriteTo(const SockAddrIn& to, const void* buffer, u32 length);
@@ -167,6 +168,7 @@ class CSocketComm {
 
  private:
   static u32 ThreadProc(uintptr_t self);
+  s32 SendOnce(const SockAddrIn* to, const void* buffer, u32 length, u32 timeoutMs);
   bool OpenWakePipe();
   void CloseWakePipe();
   void CloseSocket();

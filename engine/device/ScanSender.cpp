@@ -52,6 +52,15 @@ bool ScanSender::Launch(const void* bytes, u32 count, SocketDataHook hook, void*
   return true;
 }
 
+bool ScanSender::Update(const void* bytes, u32 count) {
+  if (!bytes || count == 0 || count > kMaxData) return false;
+  RMutexLock hold(lock);
+  if (!running.load()) return false;
+  std::memcpy(data, bytes, count);
+  length = count;
+  return true;
+}
+
 u32 ScanSender::ThreadProc(uintptr_t self) {
   reinterpret_cast<ScanSender*>(self)->Loop();
   return 1;
@@ -82,8 +91,11 @@ void ScanSender::Loop() {
 
 void ScanSender::Stop() {
   if (!running.load()) return;
+  {
+    RMutexLock hold(lock);
+    running.store(false);
+  }
   stop.store(true);
   thread.Join();
   link.StopComm(true);
-  running.store(false);
 }

@@ -26,6 +26,9 @@ class ScanSender {
   // value, gets the socket's events. False when the data is refused or the
   // socket cannot be opened (logged).
   bool Launch(const void* data, u32 length, SocketDataHook hook = nullptr, void* user = nullptr);
+  // Replaces the data only while running (any thread); never starts the
+  // sender. False when not running or the data is refused.
+  bool Update(const void* data, u32 length);
   void Stop();
   bool IsRunning() const { return running.load(); }
   // Beacons sent since the launch.
@@ -37,7 +40,7 @@ class ScanSender {
 
   CSocketLink link;
   RThread thread;
-  RMutex lock;  // data and destination
+  RMutex lock;  // data, destination, and running against Update
   SockAddrIn destination;
   u8 data[kMaxData] = {};
   u32 length = 0;

@@ -322,7 +322,7 @@ void WHEmulator::AddChild(const SockAddrIndexed& entry) {
   }
   CSocketServer* server = sockServer.get();
   if (server && server->GetCurrent()) server->GetCurrent()->SetAddressIndex(entry.address, static_cast<s32>(id));
-  if (sender->IsRunning()) sender->Launch(&copy, sizeof copy);
+  sender->Update(&copy, sizeof copy);
   Notify(WH_EVENT_JOINED, static_cast<u16>(id));
 }
 
@@ -339,7 +339,7 @@ void WHEmulator::RemoveChild(const SockAddrIndexed* entry) {
     RefreshAccepting();
     copy = myBss;
   }
-  if (sender->IsRunning()) sender->Launch(&copy, sizeof copy);
+  sender->Update(&copy, sizeof copy);
   Notify(WH_EVENT_LEFT, static_cast<u16>(id));
 }
 
@@ -446,26 +446,38 @@ void WHEmulator::ReceiveAsChild(const u8* data, s32 length) {
   framesReceived.fetch_add(1);
 }
 
-bool WHEmulator::Send(const void* data, u32 length) {
-  if (!data || length > 0xFFFF) return false;
-  const bool parent = ImServer();
-  const u8 id = GetMyID();
-  sendBuffer.resize(WH_FRAME_HEADER + length + (parent ? 0 : 1));
+// Under the lock: the frame header and payload into sendBuffer, with the
+// id byte for a child. Returns the frame's length.
+u32 WHEmulator::BuildFrame(const void* payload, u32 length, bool withId) {
+  sendBuffer.resize(WH_FRAME_HEADER + length + (withId ? 1 : 0));
   u8* frame = sendBuffer.data();
   frame[0] = static_cast<u8>(WH_FRAME_MARKER & 0xFF);
   frame[1] = static_cast<u8>(WH_FRAME_MARKER >> 8);
   frame[2] = static_cast<u8>(length & 0xFF);
   frame[3] = static_cast<u8>(length >> 8);
-  std::memcpy(frame + WH_FRAME_HEADER, data, length);
-  bool sent;
-  if (parent) {
-    sent = sockServer && sockServer->Send(frame, static_cast<u32>(sendBuffer.size()), false) == 1;
-  } else {
-    frame[WH_FRAME_HEADER + length] = id;
-    sent = sockClient && sockClient->Send(frame, static_cast<u32>(sendBuffer.size())) == 1;
-  }
+  std::memcpy(frame + WH_FRAME_HEADER, payload, length);
+  if (withId) frame[WH_FRAME_HEADER + length] = myID;
+  return static_cast<u32>(sendBuffer.size());
+}
+
+// The frame in sendBuffer to the children (parent) or the parent (child).
+bool WHEmulator::SendFrame(bool parent) {
+  const u32 n = static_cast<u32>(sendBuffer.size());
+  const bool sent = parent ? sockServer && sockServer->Send(sendBuffer.data(), n, false) == 1
+                           : sockClient && sockClient->Send(sendBuffer.data(), n) == 1;
   if (sent) framesSent.fetch_add(1);
   return sent;
+}
+
+bool WHEmulator::Send(const void* data, u32 length) {
+  if (!data || length > 0xFFFF) return false;
+  bool parent;
+  {
+    RMutexLock hold(lock);
+    parent = IsParentMode(connectMode);
+    BuildFrame(data, length, !parent);
+  }
+  return SendFrame(parent);
 }
 
 s32 WHEmulator::StepDS(const void* data) {
@@ -474,7 +486,6 @@ s32 WHEmulator::StepDS(const void* data) {
       SetError(WH_ERROR_SOCKET);
       return 0;
     }
-    std::vector<u8> whole;
     f32 period, countdown;
     bool send = false;
     {
@@ -490,14 +501,14 @@ s32 WHEmulator::StepDS(const void* data) {
       if (beatCountdown < 0.0f) {
         beatCountdown = beatPeriod;
         receivedBmp = 0;
-        whole.assign(block.get(), block.get() + totalSize);
+        BuildFrame(block.get(), totalSize, false);
         send = true;
       }
       period = beatPeriod;
       countdown = beatCountdown;
     }
     if (send) {
-      Send(whole.data(), static_cast<u32>(whole.size()));
+      SendFrame(true);
       PrintBeat("time %0.4f - beat %0.4f ->SEND", period, countdown);
       return 1;
     }
@@ -510,7 +521,6 @@ s32 WHEmulator::StepDS(const void* data) {
     }
     return 1;
   }
-  std::vector<u8> slot;
   {
     RMutexLock hold(lock);
     if (!sockClient || !block || !data) {
@@ -526,9 +536,9 @@ s32 WHEmulator::StepDS(const void* data) {
     }
     u8* own = block.get() + myID * slotSize;
     std::memcpy(own, data, slotSize);
-    slot.assign(own, own + slotSize);
+    BuildFrame(own, slotSize, true);
   }
-  Send(slot.data(), static_cast<u32>(slot.size()));
+  SendFrame(false);
   return 1;
 }
 

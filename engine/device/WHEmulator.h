@@ -219,6 +219,8 @@ class WHEmulator {
   void Notify(u16 code, u16 aid);
   void ReceiveAsParent(const u8* data, s32 length, const SockAddrIn* from);
   void ReceiveAsChild(const u8* data, s32 length);
+  u32 BuildFrame(const void* payload, u32 length, bool withId);
+  bool SendFrame(bool parent);
   std::vector<u8> sendBuffer;  // game thread only
 
   RMutex lock;

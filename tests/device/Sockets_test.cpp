@@ -309,9 +309,13 @@ TEST(ScanSender, BeaconsGoFromAnEphemeralPortAndALaunchReplacesTheData) {
   ASSERT_TRUE(WaitFor([&] { return listener.Receive(&got, 2000) && got == changed; }));
   std::vector<u8> tooLong(257, 0);
   EXPECT_FALSE(sender.Launch(tooLong.data(), static_cast<u32>(tooLong.size())));
+  EXPECT_TRUE(sender.Update(beacon.data(), static_cast<u32>(beacon.size())));
   sender.Stop();
   EXPECT_FALSE(sender.IsRunning());
   EXPECT_GE(sender.SentCount(), 2u);
+  // A reader thread refreshing the beacon after the stop never restarts it.
+  EXPECT_FALSE(sender.Update(beacon.data(), static_cast<u32>(beacon.size())));
+  EXPECT_FALSE(sender.IsRunning());
 }
 
 namespace {
