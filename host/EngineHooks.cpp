@@ -5,6 +5,7 @@
 #include "engine/device/PhotoCam.h"
 #include "engine/device/Speech.h"
 #include "engine/device/Touch.h"
+#include "engine/device/WHEmulator.h"
 #include "engine/render/BlueRoses.h"
 #include "engine/render/DebugOverlay.h"
 #include "engine/render/RTexture.h"
@@ -49,6 +50,7 @@ void InstallEngineHooks() {
   PhotoCam::SetScreenSizeQuery(&LogicalScreenSize);
   PhotoCam::SetDebugLinePrinter(&CameraDebugLine);
   RSpeech::SetProgressLog(&DebugOverlay::AddLogLine);
+  WHEmulator::SetDebugLinePrinter(&CameraDebugLine);
   InstallSceneHooks();
   RVideo::InstallVideoPlayer();
   static const TouchHooks kTouch = {CurrentScreenTakesTouch, Process_IsIdle, DrawnScreenSize, LogicalScreenSize};
