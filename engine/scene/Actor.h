@@ -162,6 +162,14 @@ class Actor {
   // Class 0 answers through the entity; the other classes have no pick (0).
   s32 HitTest(const s32 pixel[2], f32* distance) const;
   f32 GetMaxRay() const { return m_maxRay; }
+  void SetMaxRay(f32 r) { m_maxRay = r; }
+  // World position before the last update (or the last SetPrevPos).
+  const f32* GetPrevPos() const { return m_prevPos; }
+  void SetPrevPos(const f32 p[3]) {
+    m_prevPos[0] = p[0];
+    m_prevPos[1] = p[1];
+    m_prevPos[2] = p[2];
+  }
   const f32* GetBox() const { return m_box; }
   u8 GetTimelineState() const { return m_timelineState; }
   void SetTimelineState(u8 state) { m_timelineState = state; }

@@ -25,5 +25,3 @@ template <u32 CLASS>
 ActorClass<CLASS>::ActorClass(NodePool* pool, NodeEvent* t) : Actor(pool) {
   Setup(t, GetClassSceneName(CLASS, t), CLASS);
 }
-
-template class ActorClass<CLASS_VEHICLE>;

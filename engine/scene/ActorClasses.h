@@ -1,8 +1,8 @@
 #pragma once
-// The eleven actor classes by class id. Until each class is built, a class
-// is the actor base set up with its class id and its scene: "hlp_<class>"
-// (helpers without a scene file) for all but Entity and Vehicle, which take
-// the scene named by the template's "id".
+// The eleven actor classes by class id. A class set up as the bare actor
+// base takes its class id and its scene: "hlp_<class>" (helpers without a
+// scene file) for all but Entity and Vehicle, which take the scene named by
+// the template's "id".
 #include "engine/scene/Actor.h"
 
 template <u32 CLASS>
@@ -21,7 +21,7 @@ class ActorClass : public Actor {
 #include "engine/scene/Sound.h"  // class Sound
 #include "engine/scene/Layer.h"  // class Layer
 #include "engine/scene/Spline.h"  // class Spline
-typedef ActorClass<CLASS_VEHICLE> Vehicle;
+#include "engine/scene/Vehicle.h"  // class Vehicle
 
 // The scene name a class's constructor passes to Actor::Setup.
 Hash GetClassSceneName(u32 classId, const NodeEvent* t);

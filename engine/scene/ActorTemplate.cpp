@@ -19,6 +19,7 @@
 #include "engine/scene/Menu.h"
 #include "engine/scene/Sound.h"
 #include "engine/scene/Spline.h"
+#include "engine/scene/Vehicle.h"
 #include "engine/scene/Switch.h"
 
 namespace {

@@ -130,7 +130,7 @@ class NodeLight;    // Light.h
 class NodeSound;    // Sound.h
 class NodeLayer;    // Layer.h
 class NodeSpline;   // Spline.h
-typedef NodeClass<CLASS_VEHICLE> NodeVehicle;
+class NodeVehicle;  // Vehicle.h
 
 // The process-wide template list, made on first use.
 // Shares the template of (name, class) or loads it; an empty name gives a
