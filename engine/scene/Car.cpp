@@ -1,7 +1,5 @@
 #include "engine/scene/Car.h"
 
-#include <GL/gl.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,14 +9,18 @@
 #include "engine/core/RRandom.h"
 #include "engine/core/RTimer.h"
 #include "engine/device/Input.h"
+#include "engine/device/RSound.h"
 #include "engine/device/Sfx.h"
 #include "engine/physics/PhysicsMath.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RTerrain.h"
 #include "engine/render/DebugOverlay.h"
+#include "engine/render/RenderCamera.h"
 #include "engine/render/ScreenMapping.h"
+#include "engine/render/View.h"
 #include "engine/scene/Behavior.h"
 #include "engine/scene/BufHito.h"
+#include "engine/scene/CameraAIs.h"
 #include "engine/scene/CarSound.h"
 #include "engine/scene/Entity.h"
 #include "engine/scene/GameInfo.h"
@@ -78,7 +80,17 @@ RVector Turn(const RVector& v, const RQuat& q) {
   return r;
 }
 
-bool IsPlaying(Sound* s) { return s && s->IsPlaying(); }
+// The model-view saved on construction and put back on destruction.
+class ModelViewScope {
+ public:
+  ModelViewScope() { BlueRoses::GetMatrix43(m_saved); }
+  ~ModelViewScope() { BlueRoses::LoadMatrix43(m_saved); }
+  ModelViewScope(const ModelViewScope&) = delete;
+  ModelViewScope& operator=(const ModelViewScope&) = delete;
+
+ private:
+  f32 m_saved[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+};
 
 // Entities hitting a car.
 void CarDamageFromEntity(Actor* actor, f32 damage) {
@@ -108,6 +120,16 @@ s32 RaceCarWays(const HitoWay** out, s32 max) {
     out[n++] = nav ? nav->GetWay() : nullptr;
   }
   return n;
+}
+
+// The chase cameras' car step: the followed car shown (hidden for the
+// first-person camera) and the view following its node.
+void ChaseCar(Actor*, bool firstPerson) {
+  GameInfo* game = GameInfo::Get();
+  Car* car = game ? dynamic_cast<Car*>(game->GetFollowedActor()) : nullptr;
+  if (!car || !car->GetBody()) return;
+  car->Show(!firstPerson, false);
+  BlueRoses::GetCamera().FollowNode(&car->GetTransform());
 }
 
 }  // namespace
@@ -164,6 +186,7 @@ void Car_InstallHooks() {
   static const BonusCarHooks kBonus = {BonusCarId, BonusMode, BonusWriteSync};
   AiEntityBonus_SetCarHooks(&kBonus);
   BufHito_SetCarWaysHook(RaceCarWays);
+  CameraAI_SetChaseCarStep(ChaseCar);
 }
 
 void Car::SetRaceLaps(u8 laps) { G().raceLaps = laps; }
@@ -173,7 +196,7 @@ u8 Car::GetLapDivisor() { return G().lapDivisor; }
 
 // ---- set-up --------------------------------------------------------------------
 
-Car::Car(NodePool* pool) : Vehicle(pool, nullptr) { ResetValues(); }
+Car::Car(NodePool* pool) : Vehicle(pool, nullptr, CLASS_CAR) { ResetValues(); }
 
 Car::~Car() {
   // A race that still lists the car forgets it.
@@ -221,7 +244,6 @@ s32 Car::Init(const char* model, u8 index, u8 navKind) {
   m_racePos = 0;
   m_body.reset();
   Vehicle::Init(true);
-  Actor::Init(GetTemplate(), GetScene(), CLASS_CAR);
   m_index = index;
   if (navKind == CAR_NAV_CIRCUIT) {
     m_nav.reset(new BufHitoCircuit);
@@ -601,15 +623,21 @@ void Car::UpdateControls(Input* pad, bool active) { UpdateControls(pad, active, 
 
 void Car::UpdateControls(Input* pad, bool active, f32 dt) {
   u32 buttons = 0;
-  m_pointerX = m_pointerY = 0.0f;
+  f32 px = 0.0f, py = 0.0f;
   if (IsPlayer() && active && pad) {
     // 32767 is the touch point's "none": no pointer, no steering command.
     if (pad->current.x != 32767) {
-      m_pointerX = pad->current.x;
-      m_pointerY = pad->current.y;
+      px = pad->current.x;
+      py = pad->current.y;
     }
     buttons = pad->current.buttons;
   }
+  DriveStep(buttons, px, py, active, dt);
+}
+
+void Car::DriveStep(u32 buttons, f32 pointerX, f32 pointerY, bool active, f32 dt) {
+  m_pointerX = pointerX;
+  m_pointerY = pointerY;
   if (!m_body) return;
   m_body->SetPrevStatus(m_body->GetStatus());
   Engine& engine = m_body->GetEngine();
@@ -821,28 +849,20 @@ s32 Car::DrawCar(int minimumLevel) {
   if (!bodyPart.GetMesh(0) || !m_body) return 0;
   RPivot& node = GetTransform();
   node.UpdateWorld();
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
+  const ModelViewScope saved;
   BlueRoses::MultMatrix43(&node.world);
   const u32 size = UpdateScreenSize();
-  if (!size) {
-    glPopMatrix();
-    return 0;
-  }
+  if (!size) return 0;
   s32 level = LodFromScreenSize(size);
   if (level < minimumLevel) level = minimumLevel;
   if (level > bodyPart.lodCount - 1) level = bodyPart.lodCount - 1;
   const bool blinkHidden = !IsGhost() && m_blinkTimer != 0.0f && std::sin(m_blinkPhase * 31.415928f) >= 0.5f;
-  if (blinkHidden) {
-    glPopMatrix();
-    return 0;
-  }
+  if (blinkHidden) return 0;
   DrawLights(level, GetGroundClearance());
   DrawShadow(level);
   m_body->DrawIfBody(bodyPart.GetMesh(level));
   for (int w = 1; w <= 4; ++w) m_body->DrawWheel(w, level);
   m_body->DrawExtras(level);
-  glPopMatrix();
   return 1;
 }
 

@@ -98,6 +98,9 @@ class Car : public Vehicle, public CarModel {
   // Input and drive step of a frame (pad may be null).
   void UpdateControls(Input* pad, bool active);
   void UpdateControls(Input* pad, bool active, f32 dt);
+  // Steps 2 on of UpdateControls with the button word and pointer of a car
+  // that reads its own controls (a second player's or a test's).
+  void DriveStep(u32 buttons, f32 pointerX, f32 pointerY, bool active, f32 dt);
   void Update() override;
   // Chord OR sequence actions of the action table for a button word.
   u16 MapControls(u32 buttons);
