@@ -341,6 +341,8 @@ void MassCenter::Totals() {
 }
 
 RVector MassCenter::PointVelocity(const RVector& p) const {
+  // A part of a compound moves with the compound.
+  if (m_parent) return m_parent->PointVelocity(p);
   return m_velocity + Cross(p - m_position, m_angularVelocity);
 }
 

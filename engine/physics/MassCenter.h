@@ -170,6 +170,12 @@ class MassCenter {
   void PlaceOnGround(const RVector* p, const RVector* forward);
   // Sphere against sphere (this a sphere).
   int SphereSphere(MassCenter* other);
+  // For a compound (types 1 and 6): places each part, adds the parts'
+  // masses to the compound's, grows the compound's extents (from their
+  // current values) to hold every part's extents corners (turned by the
+  // part's rotation, at the part's offset); bounding radius, centre offset,
+  // face areas and inertia follow. Nothing for other types.
+  void BuildCompound();
 
   // ---- step ----
   void Integrate();
@@ -245,6 +251,8 @@ class MassCenter {
 
  protected:
   friend class PhysicsWorld;
+  friend class MassCompound;
+  friend class MassCar;
   // Inertia, centre offset and face areas from the extents (scale 1).
   void ComputeInertia();
   void UpdateWorldInertia();
