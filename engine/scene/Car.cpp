@@ -28,6 +28,8 @@
 #include "engine/scene/NodePool.h"
 #include "engine/scene/Sound.h"
 
+using namespace physmath;
+
 namespace {
 
 const f32 kRpmToSound = 0.3846154f;
@@ -52,11 +54,6 @@ CarGlobals& G() {
   return g;
 }
 
-RVector Row(const Rotmatrix& m, int i) {
-  RVector r;
-  r.Set(m.m[i * 3], m.m[i * 3 + 1], m.m[i * 3 + 2]);
-  return r;
-}
 RVector WorldRow(const RPivot& node, int i) {
   RVector r;
   r.Set(node.world.m[i * 3], node.world.m[i * 3 + 1], node.world.m[i * 3 + 2]);
@@ -871,7 +868,7 @@ s32 Car::DrawCar(int minimumLevel) {
 int Car::GetPartLodCount(int part) const {
   return part >= 0 && part < VEHICLE_PART_COUNT ? GetModelPart(part).lodCount : 0;
 }
-const RMesh* Car::GetPartMesh(int part, int level) const {
+RMesh* Car::GetPartMesh(int part, int level) const {
   return part >= 0 && part < VEHICLE_PART_COUNT ? GetModelPart(part).GetMesh(level) : nullptr;
 }
 RVector Car::GetPartPosition(int part) const {
@@ -883,6 +880,13 @@ RVector Car::GetPartPosition(int part) const {
   }
   return r;
 }
+RVector Car::GetPrevPosition() const {
+  const f32* p = GetPrevPos();
+  RVector r;
+  r.Set(p[0], p[1], p[2]);
+  return r;
+}
+void Car::SetPrevPosition(const RVector& p) { SetPrevPos(&p.x); }
 const f32* Car::GetSceneBox() const { return GetBox(); }
 void Car::SetGroundClearance(f32 clearance) { Vehicle::SetGroundClearance(clearance); }
 void Car::DrawModelPart(int part, int level) { DrawPart(part, level); }

@@ -199,7 +199,9 @@ class Car : public Vehicle, public CarModel {
   u32 GetCarClassId() const override { return GetClassId(); }
   RPivot* GetCarNode() override { return &GetTransform(); }
   int GetPartLodCount(int part) const override;
-  const RMesh* GetPartMesh(int part, int level) const override;
+  RMesh* GetPartMesh(int part, int level) const override;
+  RVector GetPrevPosition() const override;
+  void SetPrevPosition(const RVector& p) override;
   RVector GetPartPosition(int part) const override;
   const f32* GetSceneBox() const override;
   void SetGroundClearance(f32 clearance) override;

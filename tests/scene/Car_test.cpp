@@ -242,9 +242,10 @@ TEST_F(CarTest, ControlsComeFromThePlayersPadThroughTheActionTable) {
   static const u32 kUp[] = {Input::BUTTON_UP, 0};
   static const u32 kLeft[] = {Input::BUTTON_LEFT, 0};
   static const u32 kUpA[] = {Input::BUTTON_UP | Input::BUTTON_A, 0};
-  static const PadActionMap::Action kTable[] = {{MassCar::CTRL_THROTTLE, PadActionMap::KIND_CHORD, kUp},
+  // A chord takes its buttons: the two-button chord first.
+  static const PadActionMap::Action kTable[] = {{MassCar::CTRL_SHIFT_UP, PadActionMap::KIND_CHORD, kUpA},
+                                                {MassCar::CTRL_THROTTLE, PadActionMap::KIND_CHORD, kUp},
                                                 {MassCar::CTRL_LEFT, PadActionMap::KIND_CHORD, kLeft},
-                                                {MassCar::CTRL_SHIFT_UP, PadActionMap::KIND_CHORD, kUpA},
                                                 {0, 0, nullptr}};
   std::unique_ptr<Car> car = MakeCar();
   std::unique_ptr<Car> other = MakeCar(1);
@@ -253,7 +254,8 @@ TEST_F(CarTest, ControlsComeFromThePlayersPadThroughTheActionTable) {
   car->SetActionTable(kTable);
   other->SetActionTable(kTable);
   EXPECT_EQ(MassCar::CTRL_THROTTLE | MassCar::CTRL_LEFT, car->MapControls(Input::BUTTON_UP | Input::BUTTON_LEFT));
-  EXPECT_EQ(MassCar::CTRL_THROTTLE | MassCar::CTRL_SHIFT_UP, car->MapControls(Input::BUTTON_UP | Input::BUTTON_A));
+  EXPECT_EQ(MassCar::CTRL_SHIFT_UP | MassCar::CTRL_LEFT,
+            car->MapControls(Input::BUTTON_UP | Input::BUTTON_A | Input::BUTTON_LEFT));
 
   Input pad;
   std::memset(&pad, 0, sizeof pad);

@@ -154,8 +154,11 @@ TEST(GhostCarPlayer, GoToAndRewindMoveTheCursorOnly) {
     g.GoTo(c.to);
     EXPECT_EQ(c.index, g.GetIndex()) << c.to;
     EXPECT_EQ(clock, g.GetClock()) << c.to;
-    if (c.message) EXPECT_TRUE(log.Contains(c.message, 'E')) << c.to;
-    if (!c.message) EXPECT_TRUE(log.records().empty()) << c.to;
+    if (c.message) {
+      EXPECT_TRUE(log.Contains(c.message, 'E')) << c.to;
+    } else {
+      EXPECT_TRUE(log.records().empty()) << c.to;
+    }
   }
   g.Rewind(false);
   EXPECT_EQ(0u, g.GetIndex());

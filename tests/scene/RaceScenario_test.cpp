@@ -17,6 +17,7 @@
 #include "engine/scene/BufHito.h"
 #include "engine/scene/Car.h"
 #include "engine/scene/GhostCar.h"
+#include "engine/scene/NodePool.h"
 #include "engine/scene/Sound.h"
 #include "tests/support/RaceHarness.h"
 
@@ -108,7 +109,9 @@ TEST_F(RaceScenario, TheCarDrivesTheLapFromTheKeys) {
     const Sample& s = samples[f];
     if (firstWallFrame < 0 && s.pos.z > kWallZ - 1200.0f) firstWallFrame = static_cast<s32>(f);
     if (firstWallFrame < 0) {
-      if (f > 0) EXPECT_LE(s.gear, samples[f - 1].gear + 1) << f;
+      if (f > 0) {
+        EXPECT_LE(s.gear, samples[f - 1].gear + 1) << f;
+      }
       EXPECT_GE(s.gear, maxGear - 1) << f;
     }
     maxGear = std::max(maxGear, s.gear);
@@ -146,8 +149,9 @@ TEST_F(RaceScenario, TheGatesAreTakenInOrderOnTheRoute) {
     // Heading along the route: never the wrong way; -3 only in the frame a
     // gate was taken.
     EXPECT_NE(HITO_STATUS_WRONG, s.navStatus) << f;
-    if (f > 0 && s.way == samples[f - 1].way && samples[f - 1].speedKmh > 1.0f)
+    if (f > 0 && s.way == samples[f - 1].way && samples[f - 1].speedKmh > 1.0f) {
       EXPECT_EQ(HITO_STATUS_RIGHT, s.navStatus) << f;
+    }
   }
   EXPECT_EQ((std::vector<s32>{0, 1, 2}), ways);
 }
@@ -192,7 +196,9 @@ TEST_F(RaceScenario, TheEngineLoopPitchRisesWithTheRpm) {
   ASSERT_GT(points.size(), 100u);
   std::sort(points.begin(), points.end());
   for (size_t i = 1; i < points.size(); ++i)
-    if (points[i].first > points[i - 1].first + 1.0f) EXPECT_GE(points[i].second, points[i - 1].second) << i;
+    if (points[i].first > points[i - 1].first + 1.0f) {
+      EXPECT_GE(points[i].second, points[i - 1].second) << i;
+    }
   EXPECT_GT(points.back().second, points.front().second * 1.2f);
 }
 

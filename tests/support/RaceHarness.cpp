@@ -136,13 +136,13 @@ RaceHarness::RaceHarness(const Options& options) : m(new State) {
   m->savedFrameTime = RTimer::frameTime;
   RTimer::frameTime = kFrame;
   m->root.reset(new DataRootScope(DataRootScope::Fixture("raceroot")));
-  NodePool::SetCurrent(&m->pool);
   if (options.keyboard) {
     SetKeyStateSource(&m->keys);
     Input::Init(0x60800, 1);
     Process_GetSlot(0)->Init(0);
     m->keyboard = true;
   }
+  NodePool::SetCurrent(&m->pool);
   m->ready = m->Load();
 }
 
