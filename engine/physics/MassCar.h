@@ -22,10 +22,10 @@
 //
 // Terrain: the wheel check and the ground following read the current
 // terrain (the world's when none is current). Ground triangles carry
-// ground-class bits (material & 0xFF0) and no surface-class bit; walls carry
-// a surface-class bit (material & 0xF): a hit on them drops the engine to
-// idle and takes the soft ground response. Torque curves are in N.m (the
-// drive step scales them by 65536 to world units).
+// ground-class bits (material & 0xFF0); walls carry a surface-class bit
+// (material & 0xF) and no ground-class bit: an impact on them drops the
+// engine to idle. Torque curves are in N.m (the drive step scales them by
+// 65536 to world units). A world that carries cars wants gravity 1 g.
 //
 // Drive runs only with a torque curve and a ratio for every gear from 0 to
 // the gear count (HasDrivetrain); a gear outside the table has ratio 0.

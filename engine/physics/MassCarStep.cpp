@@ -4,10 +4,9 @@
 //
 // Terrain: the car reads the current terrain (the world's when there is no
 // current one) for its wheel check and ground following. Ground triangles
-// carry ground-class bits (0xFF0): only they hold the wheels up. A contact
-// whose surface has a surface-class bit (0xF) counts as a hit in the drive
-// step (the engine falls to idle while the car is stopped against it) and
-// takes the soft ground response.
+// carry ground-class bits (0xFF0): only they hold the wheels up. A wall has
+// a surface-class bit (0xF) and no ground-class bit: an impact on it counts
+// as a hit in the drive step (the engine falls to idle).
 #include <cmath>
 
 #include "engine/core/RTimer.h"
@@ -83,7 +82,8 @@ void MassCar::Drive(u32 control, f32 steer, f32 S, u32 skidStep, f32 dt) {
     if (m_throttle < 0.0f) m_throttle = 0.0f;
   } else {
     m_control |= CTRL_THROTTLE;
-    if (m_speed >= S && gear <= 0) {
+    // Not rolling backwards (faster than the minimum speed): first gear.
+    if (m_speed >= -S && gear <= 0) {
       gear = 1;
       m_engine.SetGear(1);
       m_speed = S;
@@ -140,7 +140,8 @@ void MassCar::Drive(u32 control, f32 steer, f32 S, u32 skidStep, f32 dt) {
   const f32 rolling = std::fabs(m_speed) / m_wheelRadius * Sign(gear);
 
   // Wheel and engine speed.
-  const bool hit = ((m_flags & MC_TERRAIN_COLLIDE) && (m_contacts[m_bestContact].surface & 0xF)) ||
+  const u16 surface = m_contacts[m_bestContact].surface;
+  const bool hit = ((m_flags & MC_TERRAIN_COLLIDE) && (surface & 0xF) && !(surface & 0xFF0)) ||
                    (m_flags & MC_BODY_IMPACT);
   if (hit) {
     if (m_engine.GetGearCount() != 1) m_engine.SetRpm(firstRpm - 1.0f);
@@ -154,8 +155,9 @@ void MassCar::Drive(u32 control, f32 steer, f32 S, u32 skidStep, f32 dt) {
       const f32 a =
           (t * (m_wheelForce - std::fmax(std::fabs(m_wheelForce), R * 35.64f * 20.0f)) + k * B * R) / (20.0f * R * R);
       if (a != 0.0f) m_wheelSpeed += a * dt;
-      // The wheels never turn slower than the car rolls on them.
-      if (std::fabs(m_wheelSpeed) < std::fabs(rolling)) m_wheelSpeed = rolling;
+      // Driven forward the wheels grip: they turn as the car rolls on them
+      // (the rolling loss above never spins them faster).
+      if (pushing) m_wheelSpeed = rolling;
     } else {
       m_wheelSpeed = rolling;
     }

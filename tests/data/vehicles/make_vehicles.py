@@ -68,7 +68,8 @@ def box_mesh(node, half, material):
 def material_lines():
     out = []
     for name, colour in MATERIALS:
-        out += ["material   # " + name, "  diffuse 0x%08X" % colour, "  ambient 0x%08X" % colour]
+        out += ["material   # " + name, "  diffuse 0x%08X" % colour, "  ambient 0x%08X" % colour,
+                "  specular 0xFF000000", "  flags 0"]
     return out
 
 
@@ -92,7 +93,8 @@ def write_model(path, title, mesh_limit):
 def write_alloy(path):
     lines = ["# An alloy model: one box standing for a wheel rim, at its node's origin.",
              "# Made by make_vehicles.py; scenec turns it into a .r file.", "version 14",
-             "material   # rim", "  diffuse 0xFFE0E0E0", "  ambient 0xFFE0E0E0",
+             "material   # rim", "  diffuse 0xFFE0E0E0", "  ambient 0xFFE0E0E0", "  specular 0xFF000000",
+             "  flags 0",
              "node name rim pos 0 0 0"]
     lines += box_mesh(0, (50, 60, 60), 0)
     with open(path, "w") as f:
