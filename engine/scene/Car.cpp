@@ -507,8 +507,11 @@ bool Car::AddDamage(f32 amount) {
 
 void Car::AddCollisionDamage() {
   if (!m_body) return;
-  if (m_body->TestFlag(MC_BODY_TOUCH)) AddDamage(1.0f);
-  if (m_body->TestFlag(MC_TOUCHED_OTHER_CLASS)) AddDamage(0.5f);
+  // A body hit, or the chassis itself against the terrain (a wall, a
+  // roll-over); the wheels on the ground cost nothing.
+  if (m_body->TestFlag(MC_BODY_IMPACT)) AddDamage(1.0f);
+  const MassCenter* chassis = m_body->GetPartCount() > 0 ? m_body->GetPart(0).body : nullptr;
+  if (chassis && chassis->GetContactCount() > 0) AddDamage(0.5f);
 }
 
 void Car::SetDamage(s32 damage, s32 maximum) {
@@ -701,6 +704,7 @@ void Car::Update() {
     }
   }
   if (Actor* other = Actor::GetHitActor(m_body.get())) other->OnCollide(this);
+  AddCollisionDamage();
   const bool inAir = (status & MassCar::CAR_AIRBORNE) != 0;
   if (m_body->TestFlag(MC_TOUCHED_OTHER_CLASS) && !inAir) {
     Sound* contact = m_sounds[CAR_SOUND_CONTACT];

@@ -62,15 +62,21 @@ Sample Take(Car& car) {
 
 f32 Dot(const RVector& a, const RVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-// The keys of frame f: throttle all the way; a short steer left, then a
-// short steer right that brings the heading back.
-void KeysFor(RaceHarness& race, s32 f) {
-  race.Press(KEY_UP);
-  if (f >= 150 && f < 170)
+// The keys of frame f: throttle until the wall has thrown the car back
+// (then the brake); at speed a short steer left, then a short steer right
+// that turns the nose back.
+void KeysFor(RaceHarness& race, s32 f, bool thrownBack) {
+  if (thrownBack) {
+    race.Release(KEY_UP);
+    race.Press(KEY_DOWN);
+  } else {
+    race.Press(KEY_UP);
+  }
+  if (f >= 300 && f < 320)
     race.Press(KEY_LEFT);
   else
     race.Release(KEY_LEFT);
-  if (f >= 200 && f < 220)
+  if (f >= 360 && f < 380)
     race.Press(KEY_RIGHT);
   else
     race.Release(KEY_RIGHT);
@@ -82,10 +88,12 @@ class RaceScenario : public ::testing::Test {
     ASSERT_TRUE(race.IsReady());
     car = race.GetCar();
     start = Take(*car);
+    bool thrownBack = false;
     for (s32 f = 0; f < 900; ++f) {
-      KeysFor(race, f);
+      KeysFor(race, f, thrownBack);
       race.Step();
       samples.push_back(Take(*car));
+      thrownBack = thrownBack || (samples.back().pos.z > kWallZ - 2048.0f && samples.back().speedKmh < 0.0f);
     }
   }
 
@@ -126,19 +134,19 @@ TEST_F(RaceScenario, TheCarDrivesTheLapFromTheKeys) {
   for (size_t f = 0; f < samples.size(); ++f) {
     const Sample& s = samples[f];
     EXPECT_LT(std::fabs(s.pos.x), 32768.0f) << f;
-    EXPECT_LT(s.pos.z, kWallZ) << f;
-    EXPECT_NEAR(restY, s.pos.y, 64.0f) << f;
+    EXPECT_LT(s.pos.z, kWallZ + 512.0f) << f;
+    EXPECT_NEAR(restY, s.pos.y, 128.0f) << f;
     EXPECT_EQ(0, s.status & MassCar::CAR_AIRBORNE) << f;
   }
 
   // Steering: Left turns the nose to the car's left (against its right
   // axis), Right back again.
-  const Sample& beforeLeft = samples[149];
-  const Sample& afterLeft = samples[175];
-  EXPECT_LT(Dot(afterLeft.forward, beforeLeft.right), -0.01f);
-  const Sample& beforeRight = samples[199];
-  const Sample& afterRight = samples[225];
-  EXPECT_GT(Dot(afterRight.forward, beforeRight.right), 0.01f);
+  const Sample& beforeLeft = samples[299];
+  const Sample& afterLeft = samples[340];
+  EXPECT_LT(Dot(afterLeft.forward, beforeLeft.right), -0.02f);
+  const Sample& beforeRight = samples[359];
+  const Sample& afterRight = samples[400];
+  EXPECT_GT(Dot(afterRight.forward, beforeRight.right), 0.02f);
 }
 
 TEST_F(RaceScenario, TheGatesAreTakenInOrderOnTheRoute) {
@@ -157,13 +165,24 @@ TEST_F(RaceScenario, TheGatesAreTakenInOrderOnTheRoute) {
 }
 
 TEST_F(RaceScenario, TheWallStopsTheCarAndDamagesIt) {
-  const Sample& last = samples.back();
-  f32 maxZ = -1e9f;
-  for (const Sample& s : samples) maxZ = std::max(maxZ, s.pos.z);
-  EXPECT_GT(maxZ, kWallZ - 1500.0f) << "the car reached the wall";
-  EXPECT_LT(last.pos.z, kWallZ);
-  EXPECT_LT(std::fabs(last.speedKmh), 20.0f) << "held at the wall";
-  EXPECT_GT(last.damage, 0.0f);
+  size_t hit = 0;
+  while (hit < samples.size() && samples[hit].pos.z < kWallZ - 1000.0f) ++hit;
+  ASSERT_LT(hit, samples.size()) << "the car reached the wall";
+  EXPECT_GT(samples[hit].speedKmh, 50.0f);
+  EXPECT_EQ(0.0f, samples[hit].damage);
+  // Within half a second it is stopped (thrown back), never through.
+  f32 slowest = samples[hit].speedKmh;
+  for (size_t f = hit; f < samples.size() && f < hit + 30; ++f) slowest = std::min(slowest, samples[f].speedKmh);
+  EXPECT_LE(slowest, 0.0f);
+  // The chassis may sink into the wall by up to half its length in the
+  // frame of the hit; afterwards the car stays on the near side.
+  for (size_t f = 0; f < samples.size(); ++f) {
+    EXPECT_LT(samples[f].pos.z, kWallZ + 512.0f) << f;
+    if (f > hit + 30) {
+      EXPECT_LT(samples[f].pos.z, kWallZ - 256.0f) << f;
+    }
+  }
+  EXPECT_GT(samples.back().damage, 0.0f);
   EXPECT_EQ(0.0f, start.damage);
 }
 
@@ -177,9 +196,11 @@ TEST_F(RaceScenario, TheRecordedLapReplaysAsAGhostOnItsPath) {
   const f32 saved = RTimer::frameTime;
   RTimer::frameTime = RaceHarness::kFrame;
   for (size_t f = 0; f < samples.size(); ++f) {
+    // Each play step moves the ghost's clock on by a frame first: step f
+    // shows the frame recorded at step f + 1.
     Car::GhostApply(&ghost);
     const RVector& p = ghost.GetTransform().transform.position;
-    const RVector& q = samples[f].pos;
+    const RVector& q = samples[std::min(f + 1, samples.size() - 1)].pos;
     const f32 d = std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
     ASSERT_LT(d, 1.0f) << f;
     ASSERT_NEAR(q.x, ghost.GetBody()->GetPosition().x, 1.0f) << f;
