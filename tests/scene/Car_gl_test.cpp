@@ -49,7 +49,7 @@ class CarFrameTest : public ::testing::Test {
     placement.Identity();
     const f32 rows[9] = {1, 0, 0, 0, 0, -1, 0, 1, 0};
     for (int i = 0; i < 9; ++i) placement.m[i] = rows[i];
-    placement.SetTranslation(0.0f, -2400.0f, 0.0f);
+    placement.SetTranslation(0.0f, -1500.0f, 0.0f);
     camera.Init(&placement);
     view->SetCamera(&camera);
     world.Init(8, 0);
