@@ -8,6 +8,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/RDb.h"
+#include "engine/physics/MassCar.h"
 
 namespace {
 
@@ -372,6 +373,23 @@ const Hash kNoName;
 
 bool RaceDescription::HasEngine() const { return m_data && m_data->hasEngine; }
 const RaceEngine& RaceDescription::GetEngine() const { return HasEngine() ? m_data->engine : kNoEngine; }
+bool RaceDescription::SetupEngine(Engine& engine) const {
+  if (!HasEngine()) return false;
+  const RaceEngine& e = m_data->engine;
+  std::vector<TorquePoint> curve;
+  curve.reserve(e.torque.size());
+  for (const RaceTorquePoint& p : e.torque) curve.push_back({p.rpm, 0, p.torque});
+  Engine fresh;
+  if (!fresh.Set(curve.data(), static_cast<u32>(curve.size()), "race description") ||
+      !fresh.SetGears(e.ratios.data(), e.GearCount(), "race description"))
+    return false;
+  engine.Set(curve.data(), static_cast<u32>(curve.size()), "race description");
+  engine.SetGears(e.ratios.data(), e.GearCount(), "race description");
+  engine.SetMode(e.mode);
+  engine.SetShiftTimes(e.downshiftTime, e.upshiftTime);
+  return true;
+}
+
 bool RaceDescription::HasEngineSound() const { return m_data && m_data->hasEngineSound; }
 const RaceEngineSound& RaceDescription::GetEngineSound() const {
   return HasEngineSound() ? m_data->engineSound : kNoEngineSound;

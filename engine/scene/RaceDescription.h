@@ -48,6 +48,7 @@
 #include "engine/core/Types.h"
 #include "engine/scene/BufHito.h"
 
+class Engine;
 class RDb;
 
 // One point of the engine's torque curve.
@@ -122,6 +123,9 @@ class RaceDescription {
 
   bool HasEngine() const;
   const RaceEngine& GetEngine() const;
+  // Gives an engine the description's curve, gear ratios, gearbox mode and
+  // shift times; false (engine unchanged) without an engine record.
+  bool SetupEngine(Engine& engine) const;
   bool HasEngineSound() const;
   const RaceEngineSound& GetEngineSound() const;
   bool HasSlowMotion() const;
