@@ -94,6 +94,7 @@ class FolderScope {
 };
 
 const char* const kVehicleFolder = "/vehicles";
+const char* const kAmbientReflect = "ambient_reflect";
 
 }  // namespace
 
@@ -210,8 +211,11 @@ s8* Vehicle::GetCustomPartTable() { return Module().customTable; }
 RScene* Vehicle::LoadScene(const Hash& name) {
   if (name.IsEmpty()) return nullptr;
   FolderScope folder(kVehicleFolder);
-  RScene* scene = GetSceneList().Get(name, 1);
+  // Read from the file every time: a copy of a listed scene would take over
+  // whatever paint another vehicle (a see-through ghost) gave it.
+  RScene* scene = RScene::LoadFromName(name);
   if (!scene) return nullptr;
+  scene->name.Copy(name);
   for (u16 i = 0; i < scene->materialCount; ++i) {
     RMaterial& m = scene->materials[i];
     m.flags = (m.flags & ~static_cast<u32>(kVehicleDroppedMaterialFlags)) | kVehicleMaterialFlags;
@@ -227,7 +231,13 @@ bool Vehicle::LoadParts(const Hash& name, u32, const s8* table, RScene* scene) {
     LogError(LOG_LEVELS, "Error finding resource '%s'", name.GetName());
     return false;
   }
-  if (scene != GetScene()) SetScene(scene);
+  if (scene != GetScene()) {
+    // A scene of the scene list is held through the actor base; any other
+    // is the vehicle's own.
+    const bool listed = GetSceneList().Contains(scene);
+    SetScene(scene);
+    m_ownScene.reset(listed ? nullptr : scene);
+  }
   if (!table) table = kStandardTable;
   s32 c = 0;
   RMesh* cursor = scene->meshes;
@@ -263,6 +273,7 @@ void Vehicle::Release() {
   for (auto& copy : m_alloys) copy.reset();
   EmptyParts();
   SetScene(nullptr);
+  m_ownScene.reset();
 }
 
 const char* Vehicle::GetAlloyName(s32 index) const {
@@ -284,10 +295,8 @@ void Vehicle::SetAmbientReflect(const Hash& levelName) {
     char path[96];
     std::snprintf(path, sizeof path, "%s/%s", "/levels_data", levelName.GetName());
     folder.reset(new FolderScope(path));
-    RImage* image = GetImageList().Get(Hash("ambient_reflect"));
-    if (!image) return;
-    GetImageList().Release(image);
-    texture = "ambient_reflect";
+    if (!RImage::IsPresentInAssets(kAmbientReflect)) return;
+    texture = kAmbientReflect;
   }
   u8 list[256];
   s32 n = 0;
@@ -539,8 +548,8 @@ bool Vehicle::SetAlloys(const Hash& model, const u8* materials) {
   // ones go only after the parts have left them.
   RScene* source = model.IsEmpty() ? nullptr : GetSceneList().Get(model);
   if (!source) {
-    LogError(LOG_LEVELS, "%s: alloy model '%s' not found in %s, alloys kept", GetName(), model.GetName(),
-             kVehicleFolder);
+    LogWarning(LOG_LEVELS, "%s: alloy model '%s' not found in %s, alloys kept", GetName(), model.GetName(),
+               kVehicleFolder);
     return false;
   }
   std::unique_ptr<RScene, SceneDeleter> fresh[VEHICLE_ALLOY_COUNT];

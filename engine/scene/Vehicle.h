@@ -25,9 +25,12 @@
 // draw comes from the projected size (LodFromScreenSize) or from the caller
 // and is clamped to the body's levels.
 //
-// Ownership. The vehicle holds one reference on its scene (through the
-// actor base) and owns its alloy copies outright: each is a private copy of
-// the alloy model, named "#alloy_<vehicle serial>_<index>" so that no two
+// Ownership. LoadScene reads the model file into a scene of the vehicle's
+// own, outside the scene list, so that paint given to one vehicle (a
+// see-through ghost) never reaches another; a scene of the scene list given
+// to LoadParts is held by one reference through the actor base instead. The
+// vehicle owns its alloy copies outright: each is a private copy of the
+// alloy model, named "#alloy_<vehicle serial>_<index>" so that no two
 // vehicles (a player and its ghost among them) ever share or release each
 // other's copies. The physics body (`GetBody`) is not owned. Release drops
 // the scene and the alloy copies; the destructor calls it.
@@ -155,11 +158,13 @@ class Vehicle : public Actor {
   // parent actor.
   void Init(bool keepTerrain);
 
-  // A private copy of the named scene from "/vehicles" (material flags 0x890
-  // cleared, 0x4000 set), or null. The caller holds one reference.
+  // The named scene read from "/vehicles" (material flags 0x890 cleared,
+  // 0x4000 set), or null (logged). Not listed: the caller owns it until it
+  // hands it to LoadParts.
   static RScene* LoadScene(const Hash& name);
   // Takes scene (may be null: logged, parts left empty) as the actor's scene
-  // and splits its meshes into parts by table. False without a scene.
+  // (owning it unless it is listed) and splits its meshes into parts by
+  // table. False without a scene.
   bool LoadParts(const Hash& name, u32 unused, const s8* table, RScene* scene);
   bool LoadModel(const Hash& name);
   bool LoadModelCustom(const Hash& name);
@@ -256,4 +261,6 @@ class Vehicle : public Actor {
     void operator()(RScene* s) const;
   };
   std::unique_ptr<RScene, SceneDeleter> m_alloys[VEHICLE_ALLOY_COUNT];
+  // The scene when it is the vehicle's own (read by LoadScene), else null.
+  std::unique_ptr<RScene, SceneDeleter> m_ownScene;
 };

@@ -17,7 +17,9 @@
 #include "engine/render/Primitive.h"
 #include "engine/render/RMaterial.h"
 #include "engine/render/RMesh.h"
+#include "engine/render/RImage.h"
 #include "engine/render/RScene.h"
+#include "engine/render/RTexture.h"
 #include "engine/scene/ActorClasses.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/Vehicle.h"
@@ -211,7 +213,7 @@ TEST_F(VehicleTest, MissingAlloyModelKeepsTheCurrentAlloys) {
   LogRecorder log;
   AssertRecorder asserts;
   EXPECT_FALSE(v->SetAlloys("nosuchalloy", kList));
-  EXPECT_TRUE(log.Contains("nosuchalloy", 'E'));
+  EXPECT_TRUE(log.Contains("alloys kept", 'W'));
   EXPECT_TRUE(asserts.empty());
   for (s32 i = 0; i < VEHICLE_ALLOY_COUNT; ++i) {
     EXPECT_EQ(v->GetModelPart(VEHICLE_PART_ALLOY_FL + i).meshes, before[i]) << i;
@@ -261,6 +263,53 @@ TEST_F(VehicleTest, PaintSetsColoursLightsAndAlloysAndResetClearsThem) {
   }
   v->ApplyPaint(nullptr);
   v->ApplyGhostPaint(nullptr);
+}
+
+TEST_F(VehicleTest, EachVehicleHasItsOwnCopyOfTheModel) {
+  // A ghost made first and painted see-through must not hand its materials
+  // to the player's car made after it.
+  std::unique_ptr<Vehicle> ghost = Car();
+  static const u8 kNone[] = {VEHICLE_LIST_END};
+  VehiclePaint paint;
+  for (VehiclePaintSlot& s : paint.slots) s.materials = kNone;
+  ghost->ApplyGhostPaint(&paint);
+  std::unique_ptr<Vehicle> player = Car();
+  RScene* mine = player->GetScene();
+  ASSERT_NE(mine, nullptr);
+  EXPECT_NE(mine, ghost->GetScene());
+  for (u16 i = 0; i < mine->materialCount; ++i) {
+    EXPECT_FALSE(mine->materials[i].flags & MATERIAL_ALPHA) << i;
+    EXPECT_FLOAT_EQ(mine->materials[i].GetAlpha(), 1.0f) << i;
+  }
+  // Neither copy is in the scene list, and each goes with its vehicle.
+  EXPECT_FALSE(GetSceneList().Contains(mine));
+  EXPECT_FALSE(GetSceneList().Contains(ghost->GetScene()));
+  ghost.reset();
+  EXPECT_EQ(player->GetModelPart(VEHICLE_PART_BODY).GetMesh(0), mine->meshes);
+}
+
+TEST_F(VehicleTest, AmbientReflectionComesFromTheLevelFolder) {
+  LogRecorder log;
+  std::unique_ptr<Vehicle> v = Car();
+  RScene* scene = v->GetScene();
+  RMaterial& extras = scene->materials[kExtras];
+  auto width = [&]() -> s32 {
+    RTexture* t = extras.maps[MATERIAL_MAP_SPHERE];
+    return t && t->GetImage() ? t->GetImage()->width : -1;
+  };
+  ASSERT_EQ(width(), 4);  // the model's own map, read from "/vehicles"
+  EXPECT_FALSE(log.Contains("", 'E'));
+  v->SetAmbientReflect("nolevel");  // no picture there: nothing changes
+  EXPECT_EQ(width(), 4);
+  v->SetAmbientReflect("track");
+  EXPECT_EQ(width(), 8);
+  EXPECT_STREQ(extras.maps[MATERIAL_MAP_SPHERE]->GetImage()->name.GetName(), "ambient_reflect");
+  for (u8 m : {kBodyPaint, kTyre, kLights}) EXPECT_EQ(scene->materials[m].maps[MATERIAL_MAP_SPHERE], nullptr);
+  v->SetAmbientReflect(Hash());
+  EXPECT_EQ(extras.maps[MATERIAL_MAP_SPHERE], nullptr);
+  // Without a scene there is nothing to do.
+  std::unique_ptr<Vehicle> bare = Make();
+  bare->SetAmbientReflect("track");
 }
 
 TEST_F(VehicleTest, InitGivesAnUnnamedClassTemplateAndClearsTheTerrainUnlessKept) {

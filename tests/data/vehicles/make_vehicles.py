@@ -5,6 +5,9 @@
   short.txt  the same cut after 12 meshes (body, one front wheel, two more)
   alloy.txt  an alloy model: one disc-like box
 
+The extras' material reflects "ambient_default" (a picture the build makes
+beside the models) until a level's "ambient_reflect" replaces it.
+
 Run from this folder after changing the layout; the outputs are committed.
 Units: 256 to the metre; x right, y up, z forward. Colour words are
 0xAABBGGRR. Every part's meshes hang on one node of the part, whose
@@ -15,7 +18,7 @@ MATERIALS = [
     ("body paint", 0xFF2020E0),     # 0: red, levels 0..3 of the body
     ("body far", 0xFF20E020),       # 1: green, level 4 of the body (tests see the level)
     ("tyre", 0xFF202020),           # 2
-    ("extras", 0xFFE02020),         # 3: blue
+    ("extras", 0xFFE02020),         # 3: blue, with a reflection map (slot 3)
     ("alloy", 0xFFC0C0C0),          # 4
     ("lights", 0xFFFFFFFF),         # 5
     ("shadow", 0xFF000000),         # 6
@@ -70,6 +73,8 @@ def material_lines():
     for name, colour in MATERIALS:
         out += ["material   # " + name, "  diffuse 0x%08X" % colour, "  ambient 0x%08X" % colour,
                 "  specular 0xFF000000", "  flags 0"]
+        if name == "extras":
+            out.append("  map 3 ambient_default")
     return out
 
 
