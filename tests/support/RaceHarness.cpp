@@ -102,15 +102,8 @@ bool RaceHarness::State::Load() {
     array.push_back(car);
   }
   Car_SetRace(array.data(), static_cast<u8>(n), 0, array[0]);
-  const RaceEngine& re = description.GetEngine();
   for (Car* car : array) {
-    Engine& engine = car->GetBody()->GetEngine();
-    std::vector<TorquePoint> curve;
-    for (const RaceTorquePoint& p : re.torque) curve.push_back(TorquePoint{p.rpm, 0, p.torque});
-    if (!engine.Set(curve.data(), static_cast<u32>(curve.size()), "race/track")) return false;
-    if (!engine.SetGears(re.ratios.data(), re.GearCount(), "race/track")) return false;
-    engine.SetMode(re.mode);
-    engine.SetShiftTimes(re.downshiftTime, re.upshiftTime);
+    if (!description.SetupEngine(car->GetBody()->GetEngine())) return false;
     car->SetDriver(CAR_DRIVER_PLAYER);
     car->SetActionTable(kActions);
     if (options.sounds) car->CreateSounds();
