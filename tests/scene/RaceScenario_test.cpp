@@ -224,3 +224,40 @@ TEST_F(RaceScenario, TheEngineLoopPitchRisesWithTheRpm) {
 }
 
 }  // namespace
+
+namespace {
+
+// The grid: from the last car of the array at the start door, each next
+// slot 3072 further back, alternately 3840 to the right and back; every car
+// on the floor, facing the door's way, placed on the checkpoint network,
+// with the door as its spawn and its place in the loop as its position.
+TEST(RaceGrid, CarsStandBehindTheStartDoorInTwoFiles) {
+  RaceHarness::Options options;
+  options.cars = 4;
+  options.keyboard = false;
+  options.sounds = false;
+  RaceHarness race(options);
+  ASSERT_TRUE(race.IsReady());
+  const f32 expect[4][2] = {{3840.0f, -9216.0f}, {0.0f, -6144.0f}, {3840.0f, -3072.0f}, {0.0f, 0.0f}};
+  const f32 restY = race.GetCar(3)->GetTransform().transform.position.y;
+  for (s32 i = 0; i < 4; ++i) {
+    Car* car = race.GetCar(i);
+    const RVector& p = car->GetTransform().transform.position;
+    EXPECT_NEAR(expect[i][0], p.x, 1.0f) << i;
+    EXPECT_NEAR(expect[i][1], p.z, 1.0f) << i;
+    EXPECT_NEAR(restY, p.y, 1.0f) << i;
+    EXPECT_GT(p.y, 0.0f) << i;
+    EXPECT_EQ(i, car->GetRacePosition());
+    ASSERT_NE(nullptr, car->GetSpawnActor());
+    EXPECT_EQ(static_cast<u32>(CLASS_SWITCH), car->GetSpawnActor()->GetClassId());
+    ASSERT_NE(nullptr, car->GetNav());
+    EXPECT_TRUE(car->GetNav()->IsPlaced()) << i;
+    car->GetTransform().UpdateWorld();
+    EXPECT_GT(car->GetTransform().world.m[8], 0.99f) << "facing +z";
+  }
+  // A few frames at rest: nobody creeps.
+  race.Run(30);
+  for (s32 i = 0; i < 4; ++i) EXPECT_NEAR(expect[i][1], race.GetCar(i)->GetTransform().transform.position.z, 2.0f) << i;
+}
+
+}  // namespace
