@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "engine/render/BlueRoses.h"
@@ -208,6 +209,32 @@ TEST_F(VehicleFrameTest, AVehicleWithoutBodyDrawsNothingAndKeepsTheMatrix) {
     EXPECT_EQ(call.depthAfter, call.depthBefore) << level;
   }
   call.vehicle = car.get();
+}
+
+TEST_F(VehicleFrameTest, AShortModelDrawsThePartsItHas) {
+  std::unique_ptr<Vehicle> v(new Vehicle(nullptr, nullptr));
+  v->Init(true);
+  ASSERT_TRUE(v->LoadModel("short"));  // body and the front left wheel only
+  RVector p;
+  p.Set(0.0f, 0.0f, 1000.0f);
+  RQuat q;
+  q.Set(0.0f, 0.0f, 0.0f, 1.0f);
+  v->SetPose(p, q);
+  call.vehicle = v.get();
+  for (s32 level : {0, 3}) {
+    call.level = level;
+    call.shadow = true;
+    Frame();
+    EXPECT_EQ(call.result, 1);
+    std::set<s32> meshes;
+    for (const Queued& q : call.queued) meshes.insert(q.mesh);
+    // The body and the wheel of the level (the wheel's meshes follow the
+    // body's five); lights, extras and shadow are missing.
+    EXPECT_EQ(meshes, (std::set<s32>{level, 5 + level})) << level;
+    EXPECT_EQ(call.shadows, 0);
+  }
+  call.vehicle = car.get();
+  call.shadow = false;
 }
 
 TEST_F(VehicleFrameTest, FrontWheelsAndAlloysTurnWithTheSteering) {
