@@ -325,6 +325,9 @@ class MassCar : public MassCompound {
     f32 cornering;
   };
   bool HasWheels() const;
+  // The chassis's test of a pair slot against target; the contact goes to
+  // this car and other (target is other, or other's chassis).
+  int CollideChassis(MassCenter* other, MassCenter* target, int slot);
   u16 OwnerFlags() const;
   // Body rotation from q (matrix, inertia), shape refreshed.
   void ApplyQuat(const RQuat& q);

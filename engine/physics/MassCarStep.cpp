@@ -91,7 +91,10 @@ void MassCar::Drive(u32 control, f32 steer, f32 S, u32 skidStep, f32 dt) {
     if (gear == 0) {
       m_throttle += dt;
     } else {
-      if (gear == 1 && m_speed < S && !(m_status & CAR_AIRBORNE)) SetCarVelocity(forward * S);
+      // Launched at least just above the world's slow speed, where the
+      // world stops damping the motion.
+      const f32 launch = std::fmax(S, GetPhysicsWorking().slowSpeed * 1.01f);
+      if (gear == 1 && m_speed < launch && !(m_status & CAR_AIRBORNE)) SetCarVelocity(forward * launch);
       m_throttle += 5.0f * dt;
     }
     if (m_throttle > 1.0f) m_throttle = 1.0f;
@@ -526,32 +529,21 @@ void MassCar::ApplyDrag() {
 }
 
 // ---------------------------------------------------------------------------
-// Body pairs: the chassis alone meets other bodies.
+// Body pairs: the chassis alone meets other bodies (the wheels only probe
+// the ground). Its contact, with this car's velocity at the deep point,
+// becomes the car's body contact and its mirror the other body's.
 
-namespace {
-
-enum PairSlot { SLOT_SPHERE, SLOT_BOX, SLOT_CYLINDER, SLOT_CAR_BODY };
-
-}  // namespace
-
-static int ChassisPair(MassCar& car, MassCenter* chassis, MassCenter* other, MassCenter* target, int slot) {
+int MassCar::CollideChassis(MassCenter* other, MassCenter* target, int slot) {
+  MassCenter* chassis = m_parts.empty() ? nullptr : m_parts[0].body;
   if (!chassis || !target) return 0;
   int hit = 0;
   switch (slot) {
-    case SLOT_SPHERE: hit = chassis->CollideSphere(target); break;
-    case SLOT_BOX: hit = chassis->CollideBox(target); break;
-    case SLOT_CYLINDER: hit = chassis->CollideCylinder(target); break;
-    default: hit = chassis->CollideCarBody(target); break;
+    case MC_TYPE_SPHERE: hit = chassis->CollideSphere(target); break;
+    case MC_TYPE_CYLINDER: hit = chassis->CollideCylinder(target); break;
+    case MC_TYPE_COMPOUND: hit = chassis->CollideCarBody(target); break;
+    default: hit = chassis->CollideBox(target); break;
   }
   if (!hit) return 0;
-  (void)car;
-  (void)other;
-  return 1;
-}
-
-int MassCar::CollideSphere(MassCenter* other) {
-  MassCenter* chassis = m_parts.empty() ? nullptr : m_parts[0].body;
-  if (!ChassisPair(*this, chassis, other, other, SLOT_SPHERE)) return 0;
   CollisionPoint c = chassis->m_bodyContact;
   const f32 vn = Dot(c.normal, PointVelocity(c.deepPoint));
   c.impactVelocity = vn;
@@ -562,58 +554,16 @@ int MassCar::CollideSphere(MassCenter* other) {
   return 1;
 }
 
-int MassCar::CollideBox(MassCenter* other) {
-  MassCenter* chassis = m_parts.empty() ? nullptr : m_parts[0].body;
-  if (!ChassisPair(*this, chassis, other, other, SLOT_BOX)) return 0;
-  CollisionPoint c = chassis->m_bodyContact;
-  const f32 vn = Dot(c.normal, PointVelocity(c.deepPoint));
-  c.impactVelocity = vn;
-  m_bodyContact = c;
-  m_bodyContact.other = other;
-  other->m_bodyContact.SetMirror(m_bodyContact, this);
-  MarkBodyContact(other, vn);
-  return 1;
-}
-
-int MassCar::CollideCylinder(MassCenter* other) {
-  MassCenter* chassis = m_parts.empty() ? nullptr : m_parts[0].body;
-  if (!ChassisPair(*this, chassis, other, other, SLOT_CYLINDER)) return 0;
-  CollisionPoint c = chassis->m_bodyContact;
-  const f32 vn = Dot(c.normal, PointVelocity(c.deepPoint));
-  c.impactVelocity = vn;
-  m_bodyContact = c;
-  m_bodyContact.other = other;
-  other->m_bodyContact.SetMirror(m_bodyContact, this);
-  MarkBodyContact(other, vn);
-  return 1;
-}
-
-int MassCar::CollideCarBody(MassCenter* other) {
-  MassCenter* chassis = m_parts.empty() ? nullptr : m_parts[0].body;
-  if (!ChassisPair(*this, chassis, other, other, SLOT_CAR_BODY)) return 0;
-  CollisionPoint c = chassis->m_bodyContact;
-  const f32 vn = Dot(c.normal, PointVelocity(c.deepPoint));
-  c.impactVelocity = vn;
-  m_bodyContact = c;
-  m_bodyContact.other = other;
-  other->m_bodyContact.SetMirror(m_bodyContact, this);
-  MarkBodyContact(other, vn);
-  return 1;
-}
+int MassCar::CollideSphere(MassCenter* other) { return CollideChassis(other, other, MC_TYPE_SPHERE); }
+int MassCar::CollideBox(MassCenter* other) { return CollideChassis(other, other, MC_TYPE_BOX); }
+int MassCar::CollideCylinder(MassCenter* other) { return CollideChassis(other, other, MC_TYPE_CYLINDER); }
+int MassCar::CollideCarBody(MassCenter* other) { return CollideChassis(other, other, MC_TYPE_COMPOUND); }
 
 int MassCar::CollideCarPart(MassCenter* other) {
-  MassCenter* chassis = m_parts.empty() ? nullptr : m_parts[0].body;
+  // Another car: chassis box against its chassis box.
   MassCar* car = other->GetType() == MC_TYPE_CAR ? static_cast<MassCar*>(other) : nullptr;
-  MassCenter* otherChassis = car && car->GetPartCount() > 0 ? car->Part(0).body : nullptr;
-  if (!ChassisPair(*this, chassis, other, otherChassis, SLOT_BOX)) return 0;
-  CollisionPoint c = chassis->m_bodyContact;
-  const f32 vn = Dot(c.normal, PointVelocity(c.deepPoint));
-  c.impactVelocity = vn;
-  m_bodyContact = c;
-  m_bodyContact.other = other;
-  other->m_bodyContact.SetMirror(m_bodyContact, this);
-  MarkBodyContact(other, vn);
-  return 1;
+  MassCenter* target = car && car->GetPartCount() > 0 ? car->Part(0).body : nullptr;
+  return CollideChassis(other, target, MC_TYPE_BOX);
 }
 
 // ---------------------------------------------------------------------------

@@ -127,6 +127,7 @@ class FrameTimeScope {
 //   wall lane   x 4096..6144, z -2048..8192, height 0, material 0x10, ended
 //               by a wall at z 8192 facing -z (material 0x1);
 //   slope       x 8192..10240, z -2048..4096, rising 1 in 4 along +z;
+//   wall lane 2 x 12288..14336 as the wall lane, floor 0x11, wall 0x20;
 //   pad         x -6144..-4096, z -2048..2048, height 0, material 0x11.
 inline std::string CarTerrainText() {
   std::string out;
@@ -152,6 +153,14 @@ inline std::string CarTerrainText() {
   }
   for (f32 x = 8192; x < 10240; x += 512)
     for (f32 z = -2048; z < 4096; z += 512) quad(x, z, 512, (z + 2048) * 0.25f, (z + 2560) * 0.25f, 0x10);
+  // Second wall lane: ground and surface class floor, a wall of a ground
+  // class only.
+  for (f32 x = 12288; x < 14336; x += 512)
+    for (f32 z = -2048; z < 8192; z += 512) quad(x, z, 512, 0, 0, 0x11);
+  for (f32 x = 12288; x < 14336; x += 512) {
+    tri(V(x, 0, 8192), V(x, 1024, 8192), V(x + 512, 0, 8192), 0x20);
+    tri(V(x + 512, 0, 8192), V(x, 1024, 8192), V(x + 512, 1024, 8192), 0x20);
+  }
   for (f32 x = -6144; x < -4096; x += 512)
     for (f32 z = -2048; z < 2048; z += 512) quad(x, z, 512, 0, 0, 0x11);
   return out;

@@ -80,20 +80,33 @@ TEST_F(MassCarStep, TurnsToTheSteeredSideAndLeansOut) {
   }
 }
 
-TEST_F(MassCarStep, IsStoppedByAWallWithTheEngineAtIdle) {
-  MassCar& c = AddCar(V(5000, kRestHeight, 5000));
-  model.flags = MassCar::CTRL_THROTTLE;
-  f32 fastest = 0.0f;
-  for (int i = 0; i < 360; ++i) {
-    Run(1, kLaunch);
-    fastest = std::max(fastest, c.GetSpeed());
+TEST_F(MassCarStep, IsStoppedByAWall) {
+  struct Case {
+    const char* name;
+    f32 x;
+    u32 touched;  // the body flag of the wall's class
+  } cases[] = {{"surface-class wall", 5000.0f, MC_TOUCHED_OTHER_CLASS},
+               {"ground-class wall on a ground and surface floor", 13000.0f, MC_TOUCHED_GROUND_CLASS}};
+  for (const Case& k : cases) {
+    MassCar& c = AddCar(V(k.x, kRestHeight, 5000));
+    model.flags = MassCar::CTRL_THROTTLE;
+    f32 fastest = 0.0f;
+    for (int i = 0; i < 360; ++i) {
+      Run(1, kLaunch);
+      fastest = std::max(fastest, c.GetSpeed());
+      ASSERT_NEAR(kRestHeight, c.GetPosition().y, 3.0f) << k.name << " frame " << i;
+    }
+    EXPECT_GT(fastest, 25.0f * kKmh) << k.name;
+    EXPECT_LT(std::fabs(c.GetSpeed()), 2.0f * kKmh) << k.name;
+    EXPECT_LT(c.GetPosition().z + 210.0f, 8192.0f + 1.0f) << k.name;
+    EXPECT_GT(c.GetPosition().z, 7800.0f) << k.name;
+    EXPECT_NEAR(k.x, c.GetPosition().x, 1.0f) << k.name;
+    EXPECT_TRUE(c.TestFlag(k.touched)) << k.name;
+    // Pushing against the wall the engine turns at its lowest.
+    EXPECT_EQ(c.GetEngine().MinRpm() - 1.0f, c.GetEngine().GetRpm()) << k.name;
+    model.flags = 0;
+    world->Remove(car.get());
   }
-  EXPECT_GT(fastest, 25.0f * kKmh);
-  EXPECT_LT(std::fabs(c.GetSpeed()), 2.0f * kKmh);
-  EXPECT_LT(c.GetPosition().z + 210.0f, 8192.0f + 1.0f);
-  EXPECT_GT(c.GetPosition().z, 7800.0f);
-  EXPECT_TRUE(c.TestFlag(MC_TOUCHED_OTHER_CLASS));
-  EXPECT_EQ(c.GetEngine().MinRpm() - 1.0f, c.GetEngine().GetRpm());
 }
 
 TEST_F(MassCarStep, DoesNotCreepDownASlopeAtRest) {
@@ -351,6 +364,30 @@ TEST_F(MassCarStep, DriveWithoutCurveOrGearsDoesNothing) {
   ASSERT_TRUE(c.GetEngine().SetGears(TestRatios(), 5));
   c.Drive(0, 0.0f, kLaunch, 0, kFrame);
   EXPECT_GT(c.GetThrottle(), 0.0f);
+}
+
+// Without a minimum speed the throttle still launches the car past the
+// world's slow-speed damping (which would hold it near 0.6 km/h), also in a
+// world left at its own gravity (10 g, towards the ground).
+TEST_F(MassCarStep, LaunchesWithoutAMinimumSpeed) {
+  struct Case {
+    f32 gravity;
+    u32 mode;
+    f32 sink;  // how far the wheels may press into the ground
+  } cases[] = {{kEarthGravity, 0x20, 2.0f}, {25113.602f, 0x40, 8.0f}};
+  for (const Case& k : cases) {
+    world->SetGravity(k.gravity);
+    world->SetGravityMode(k.mode);
+    MassCar& c = Parked();
+    model.flags = MassCar::CTRL_THROTTLE;
+    for (int frame = 0; frame < 180; ++frame) {
+      Run(1, 0.0f);
+      ASSERT_NEAR(kRestHeight, c.GetPosition().y, k.sink) << k.gravity << " frame " << frame;
+    }
+    EXPECT_GT(c.GetSpeed(), 25.0f * kKmh) << k.gravity;
+    model.flags = 0;
+    world->Remove(car.get());
+  }
 }
 
 }  // namespace
