@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -43,9 +44,12 @@ RPivot CarAt(const RVector& p, f32 fx, f32 fz) {
   return c;
 }
 
-void Check(bool ok) {
-  if (!ok) std::abort();
+void CheckAt(bool ok, int line) {
+  if (ok) return;
+  std::fprintf(stderr, "RaceDescription_fuzz: check at line %d failed\n", line);
+  std::abort();
 }
+#define Check(ok) CheckAt((ok), __LINE__)
 
 void CheckOnTable(const BufHito& b) {
   if (!b.IsPlaced()) return;
@@ -69,7 +73,7 @@ void RawCurve(const uint8_t* data, size_t size) {
   std::vector<TorquePoint> points(n);
   std::memcpy(points.data(), data, n * sizeof(TorquePoint));
   for (TorquePoint& p : points)
-    if (!std::isfinite(p.torque)) p.torque = 0.0f;
+    if (!(std::fabs(p.torque) <= 1e6f)) p.torque = 0.0f;  // finite sums of differences
   Engine e;
   if (e.Set(points.data(), static_cast<u32>(n), "fuzz")) SweepTorque(e);
 }

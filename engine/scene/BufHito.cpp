@@ -1034,52 +1034,59 @@ void BufHitoCircuit::UpdateProgress(const RPivot& car) {
   const HitoPoint* pts = m_way->points;
   const RVector& pos = WorldPos(car);
   const RVector& curPos = pts[m_index].pos;
-  // Projection of the car on the piece start..end: s from start, L its length.
+  // Projection of the car on the piece start..end: s from start, len its length.
   auto project = [&](const RVector& start, const RVector& end, f32& s, f32& len) {
     RVector piece = Diff(end, start);
     len = std::sqrt(RVector::LengthSq(piece));
     s = len > 0.0f ? RVector::Dot(Diff(pos, start), piece) / len : 0.0f;
   };
+  // The pair seen by the last update stands for the older pair: what was
+  // passed since then counts once.
+  HitoWay* lastWay = m_progressWay;
+  const s16 lastIndex = m_progressIndex;
+  m_progressWay = m_way;
+  m_progressIndex = m_index;
   f32 s = 0.0f, len = 0.0f;
-  if (m_way == m_olderWay || !m_olderWay) {
-    if (m_way == m_olderWay && m_index != m_olderIndex && m_olderIndex >= 0 && m_olderIndex < m_way->pointCount) {
-      if (forward)
-        m_distance += m_index > m_olderIndex ? pts[m_index].length : -pts[m_olderIndex].length;
-      else
-        m_distance += m_index < m_olderIndex ? pts[m_olderIndex].length : -pts[m_index].length;
-    }
-    const RVector* start = nullptr;
-    if (m_index > 0) {
-      start = &pts[m_index - 1].pos;
-    } else if (const HitoGate* g = SuggestDirection(0, HITO_DIR_BACKWARD, nullptr)) {
-      start = &EntryPoint(*g).pos;
-    }
-    if (start) project(*start, curPos, s, len);
-    if (start && s < len) {
-      m_offset = forward ? s - len : len - s;
-      return;
-    }
-    const RVector* next = nullptr;
-    if (m_index < LastIndex(m_way)) {
-      next = &pts[m_index + 1].pos;
-    } else if (const HitoGate* g = SuggestDirection(0, HITO_DIR_FORWARD, nullptr)) {
-      next = &EntryPoint(*g).pos;
-    }
-    if (next) {
-      f32 nlen = 0.0f;
-      project(curPos, *next, s, nlen);
-      m_offset = forward ? s : -s;
-    }
+  if (lastWay && lastWay != m_way && lastIndex >= 0 && lastIndex < lastWay->pointCount) {
+    project(lastWay->points[lastIndex].pos, curPos, s, len);
+    if ((m_index > 0 && !forward) || (m_index == 0 && forward)) m_distance += len;
+    else m_distance -= len;
+    m_offset = forward ? s - len : len - s;
     return;
   }
-  if (m_olderIndex < 0 || m_olderIndex >= m_olderWay->pointCount) return;
-  project(m_olderWay->points[m_olderIndex].pos, curPos, s, len);
-  if ((m_index > 0 && !forward) || (m_index == 0 && forward)) m_distance += len;
-  else m_distance -= len;
-  m_offset = forward ? s - len : len - s;
+  if (lastWay == m_way && m_index != lastIndex && lastIndex >= 0 && lastIndex < m_way->pointCount) {
+    if (forward)
+      m_distance += m_index > lastIndex ? pts[m_index].length : -pts[lastIndex].length;
+    else
+      m_distance += m_index < lastIndex ? pts[lastIndex].length : -pts[m_index].length;
+  }
+  const RVector* start = nullptr;
+  if (m_index > 0) {
+    start = &pts[m_index - 1].pos;
+  } else if (const HitoGate* g = SuggestDirection(0, HITO_DIR_BACKWARD, nullptr)) {
+    start = &EntryPoint(*g).pos;
+  }
+  if (start) project(*start, curPos, s, len);
+  if (start && s < len) {
+    m_offset = forward ? s - len : len - s;
+    return;
+  }
+  const RVector* next = nullptr;
+  if (m_index < LastIndex(m_way)) {
+    next = &pts[m_index + 1].pos;
+  } else if (const HitoGate* g = SuggestDirection(0, HITO_DIR_FORWARD, nullptr)) {
+    next = &EntryPoint(*g).pos;
+  }
+  if (next) {
+    f32 nlen = 0.0f;
+    project(curPos, *next, s, nlen);
+    m_offset = forward ? s : -s;
+  }
 }
 
 void BufHitoCircuit::DropWays() {
+  m_progressWay = nullptr;
+  m_progressIndex = -1;
   m_offWay = m_offWayBefore = nullptr;
   m_savedOffWay = m_savedOffWayBefore = nullptr;
   m_offIndexBefore = m_savedOffIndexBefore = -1;

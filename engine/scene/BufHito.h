@@ -316,6 +316,9 @@ class BufHitoCircuit : public BufHito {
   s8 NavSatElaborate(const RPivot& car) override;
   void NavSatCheckGate(const HitoGate* gate, u8 direction) override;
   const HitoGate* SuggestDirection(s32 argument, u8 mask, const RPivot* car) override;
+  // Per frame after tracking: the distance covered along the route (the
+  // pieces passed since the first update) and the signed offset from the
+  // current point; together the car's progress.
   void UpdateProgress(const RPivot& car) override;
 
   bool HasGoneBack(const HitoGate* gate) const;
@@ -335,6 +338,9 @@ class BufHitoCircuit : public BufHito {
   f32 m_distance = 0.0f;
   f32 m_offset = 0.0f;
   s16 m_offIndexBefore = -1;
+  // The pair the last progress update saw.
+  HitoWay* m_progressWay = nullptr;
+  s16 m_progressIndex = -1;
   // Saved off-route memory.
   HitoWay* m_savedOffWay = nullptr;
   HitoWay* m_savedOffWayBefore = nullptr;

@@ -14,6 +14,11 @@ namespace {
 
 const s32 kPointFloats = 5;
 const s32 kGateFloats = 10;
+// Bounds that keep the drive step's sums finite.
+const f32 kMaxTorque = 100000.0f;
+const f32 kMaxRatio = 1000.0f;
+// Shortest piece between two points of a way (one unit: 1/256 m).
+const f32 kMinPiece = 1.0f;
 
 bool Finite(f32 v) { return std::isfinite(v); }
 
@@ -56,6 +61,7 @@ class Reader {
     const s32 n = static_cast<s32>(k.size / 4);
     if (n / item < minItems) return Fail("list \"%s\" has %d items, fewer than %d", key, n / item, minItems);
     if (n / item > maxItems) return Fail("list \"%s\" has %d items, more than %d", key, n / item, maxItems);
+    if (n == 0) return true;
     out.resize(static_cast<size_t>(n));
     std::memcpy(out.data(), k.value, k.size);
     for (s32 i = 0; i < n; ++i)
@@ -108,6 +114,16 @@ struct RaceDescription::Data {
 
 namespace {
 
+// The unit vector of (x, y, z) worked out in double precision (tiny and
+// huge components alike) and its length; false when it has none.
+bool UnitOf(double x, double y, double z, RVector& out, f32& length) {
+  const double len = std::sqrt(x * x + y * y + z * z);
+  if (!(len > 0.0) || !std::isfinite(len)) return false;
+  out.Set(static_cast<f32>(x / len), static_cast<f32>(y / len), static_cast<f32>(z / len));
+  length = static_cast<f32>(len);
+  return true;
+}
+
 bool ReadWay(Reader& r, s32 wayCount, std::vector<HitoPoint>& points, std::vector<HitoGate>& gates,
              u8& flags) {
   std::vector<f32> v;
@@ -135,12 +151,12 @@ bool ReadWay(Reader& r, s32 wayCount, std::vector<HitoPoint>& points, std::vecto
   for (s32 i = 1; i < n; ++i) {
     HitoPoint& a = points[static_cast<size_t>(i - 1)];
     HitoPoint& b = points[static_cast<size_t>(i)];
-    RVector d;
-    RVector::Sub(d, b.pos, a.pos);
-    const f32 len = std::sqrt(RVector::LengthSq(d));
-    if (!(len > 0.0f) || !Finite(len)) return r.Fail("points %d and %d are at the same place", i - 1, i);
+    f32 len = 0.0f;
+    if (!UnitOf(static_cast<double>(b.pos.x) - a.pos.x, static_cast<double>(b.pos.y) - a.pos.y,
+                static_cast<double>(b.pos.z) - a.pos.z, a.dir, len) ||
+        len < kMinPiece)
+      return r.Fail("points %d and %d are closer than %g", i - 1, i, static_cast<double>(kMinPiece));
     b.length = len;
-    RVector::Scale(a.dir, d, 1.0f / len);
   }
   points[static_cast<size_t>(n - 1)].dir = points[static_cast<size_t>(n - 2)].dir;
 
@@ -151,11 +167,8 @@ bool ReadWay(Reader& r, s32 wayCount, std::vector<HitoPoint>& points, std::vecto
     const f32* f = &v[static_cast<size_t>(i * kGateFloats)];
     HitoGate& gate = gates[static_cast<size_t>(i)];
     gate.pos.Set(f[0], f[1], f[2]);
-    RVector nrm;
-    nrm.Set(f[3], f[4], f[5]);
-    const f32 len = std::sqrt(RVector::LengthSq(nrm));
-    if (!(len > 0.0f) || !Finite(len)) return r.Fail("gate %d has no normal", i);
-    RVector::Scale(gate.normal, nrm, 1.0f / len);
+    f32 nlen = 0.0f;
+    if (!UnitOf(f[3], f[4], f[5], gate.normal, nlen) || !(nlen > 0.0f)) return r.Fail("gate %d has no normal", i);
     if (!(f[6] > 0.0f)) return r.Fail("gate %d has half-width %g", i, static_cast<double>(f[6]));
     gate.halfWidth = f[6];
     if (!IntegerIn(f[7], 0.0f, static_cast<f32>(wayCount - 1)))
@@ -189,12 +202,19 @@ bool ReadEngine(Reader& r, RaceEngine& e) {
     p.rpm = static_cast<u16>(v[i]);
     p.unused = 0;
     p.torque = v[i + 1];
+    if (std::fabs(p.torque) > kMaxTorque)
+      return r.Fail("torque point %d has torque %g (at most %g N.m either way)", static_cast<int>(i / 2),
+                    static_cast<double>(p.torque), static_cast<double>(kMaxTorque));
     if (!e.torque.empty() && p.rpm <= e.torque.back().rpm)
       return r.Fail("torque point %d: rpm %d does not rise above %d", static_cast<int>(i / 2), p.rpm,
                     e.torque.back().rpm);
     e.torque.push_back(p);
   }
   if (!r.Floats("Ratios", 1, 2, 128, e.ratios)) return false;
+  for (size_t i = 0; i < e.ratios.size(); ++i)
+    if (std::fabs(e.ratios[i]) > kMaxRatio)
+      return r.Fail("gear %d has ratio %g (at most %g either way)", static_cast<int>(i),
+                    static_cast<double>(e.ratios[i]), static_cast<double>(kMaxRatio));
   return true;
 }
 

@@ -13,9 +13,11 @@
 //   [Engine]       u8 Mode                 gearbox mode 0..3 (default 2)
 //                  float DownshiftTime, UpshiftTime   seconds (default 0.2)
 //                  20 Torque = rpm torque ...  pairs, rpm rising strictly
-//                                          (1..65535), torque in N.m
+//                                          (1..65535), torque in N.m (at
+//                                          most 100000 either way)
 //                  20 Ratios = r0 r1 ...   one ratio per gear from 0 to the
-//                                          gear count (at least gears 0 and 1)
+//                                          gear count (at least gears 0 and 1;
+//                                          at most 1000 either way)
 //   [EngineSound]  hash EngineSfx, IdleSfx; float EngineVolume (1), VolumeMin
 //                  (0.5), VolumeCurve (1), VolumeTorqueOff (1), VolumeNitroOn
 //                  (1), SamplerateCurve (1); s32 SamplerateMin (22050)
@@ -29,8 +31,8 @@
 // piece's) and the pieces' and ways' lengths are computed.
 //
 // Loading refuses the whole description (false, one LogError naming the file
-// and the record) when a way has fewer than 2 points or two equal points in
-// a row, a list's length is not a multiple of its item, a value is not
+// and the record) when a way has fewer than 2 points or two points in a row
+// closer than one unit, a list's length is not a multiple of its item, a value is not
 // finite or out of its range, a gate's target is not a way, a gate does not
 // have exactly one of the entry flags 1 and 2 or its normal is zero, a route
 // has not one value per way, or the engine's curve is empty or its rpm does

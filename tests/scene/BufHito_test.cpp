@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/FrameLists.h"
+#include "engine/render/QueuedDraw.h"
 #include "engine/scene/RaceDescription.h"
 #include "tests/scene/RaceTestKit.h"
 #include "tests/support/DataRootScope.h"
@@ -575,4 +577,76 @@ TEST_F(BufHitoTest, ANewTableUnplacesBuffersOfTheOldOne) {
   cruise.Init(&near);
   EXPECT_TRUE(cruise.Solve());
   next.Unload();
+}
+
+TEST_F(BufHitoTest, ACircuitCarLeavingTheRouteAndComingBackIsOnRouteAgain) {
+  std::vector<Way> ways = Line();
+  // Way 2: a spur along +x from the end of way 0, off the route.
+  ways[2] = Way();
+  for (int i = 0; i <= 3; ++i) ways[2].points.push_back({1000.0f * i, 0, 3000, 1024, -1});
+  ways[0].gates.push_back({0, 0, 3000, 1, 0, 0, 500, 2, 3, 5});
+  ways[2].gates.push_back({0, 0, 3000, 0, 0, 1, 500, 0, 4, 10});
+  Install(Source(ways, {{1, 1, 0}}));
+  BufHitoCircuit buf;
+  buf.SetFlags(hitosRoute(0));
+  ASSERT_EQ(buf.PlaceOnNearestPoint(Car(0, 0, 2800, 0, 1)), 1);
+  ASSERT_EQ(buf.GetWayIndex(), 0);
+  buf.SetHistoryToCurrent();
+  LogRecorder log;
+  // Out along the spur: the gate into way 2 (the one into way 1 is behind the car).
+  ASSERT_NE(buf.CheckGates(Car(200, 0, 3000, 1, 0), HITO_GATE_AT_LAST), nullptr);
+  EXPECT_EQ(buf.GetWayIndex(), 2);
+  EXPECT_EQ(buf.IsOnRoute(), 0);
+  EXPECT_EQ(buf.GetOffRouteWay(), &hitosbase()[2]);
+  EXPECT_EQ(buf.GetStatus(), HITO_STATUS_NONE);
+  // Back the same way: on the route again, travelling forward along way 0.
+  ASSERT_NE(buf.CheckGates(Car(-100, 0, 2950, -1, 0), HITO_GATE_AT_FIRST), nullptr);
+  EXPECT_EQ(buf.GetWayIndex(), 0);
+  EXPECT_EQ(buf.GetIndex(), 3);
+  EXPECT_EQ(buf.IsOnRoute(), 1);
+  EXPECT_EQ(buf.GetDirFlags(), HITO_DIR_FORWARD);
+  EXPECT_TRUE(log.Contains("gone BACK", 'I'));
+  // Heading along way 0 again: right way, the route gate ahead suggested.
+  EXPECT_EQ(buf.NavSatElaborate(Car(0, 0, 2900, 0, 1)), HITO_STATUS_RIGHT);
+  ASSERT_NE(buf.GetGate(), nullptr);
+  EXPECT_EQ(buf.GetGate()->target, 1);
+}
+
+TEST_F(BufHitoTest, CircuitProgressIsTheDistanceAlongTheRoute) {
+  Install(Source(Line(), {{1, 1, 0}}));
+  BufHitoCircuit buf;
+  buf.SetFlags(hitosRoute(0));
+  ASSERT_EQ(buf.PlaceRacer(Car(0, 0, 100, 0, 1), true), 1);
+  buf.SetHistoryToCurrent();
+  const RVector v = {0, 0, 1000};
+  for (f32 z = 100.0f; z <= 5600.0f; z += 50.0f) {
+    const RPivot car = Car(0, 0, z, 0, 1);
+    buf.TrackDriven(car, v);
+    buf.UpdateProgress(car);
+    ASSERT_NEAR(buf.GetDistance() + buf.GetOffset(), z, 0.5f) << z;
+  }
+  EXPECT_EQ(buf.GetWayIndex(), 1);
+  EXPECT_NEAR(buf.GetDistance(), 5000.0f, 0.5f);
+}
+
+TEST_F(BufHitoTest, DebugDrawingQueuesOnlyWhileSwitchedOn) {
+  Install(Source(Line(), {{1, 1, 0}}));
+  BufHitoCircuit buf;
+  buf.SetFlags(hitosRoute(0));
+  ASSERT_EQ(buf.PlaceOnNearestPoint(Car(0, 0, 100, 0, 1)), 1);
+  auto& lines = BlueRoses::GetQueuedLines();
+  auto& points = BlueRoses::GetQueuedPoints();
+  const s32 lines0 = lines.Count(), points0 = points.Count();
+  buf.TrackDriven(Car(0, 0, 150, 0, 1), RVector{0, 0, 10});
+  EXPECT_EQ(lines.Count(), lines0);
+  ASSERT_FALSE(BufHito::IsDebugDrawing());
+  BufHito::SetDebugDrawing(true);
+  buf.TrackDriven(Car(0, 0, 200, 0, 1), RVector{0, 0, 10});
+  BufHito::DrawWay(&hitosbase()[0], 0xFFFFFFFFu, nullptr, true);
+  BufHito::SetDebugDrawing(false);
+  // Car and point lines, the current and next point; then way 0 and way 1 beyond it.
+  EXPECT_GE(lines.Count() - lines0, 2 + 3 + 3);
+  EXPECT_GE(points.Count() - points0, 2 + 4 + 4);
+  while (lines.Count() > lines0) lines.RemoveAt(lines.Count() - 1);
+  while (points.Count() > points0) points.RemoveAt(points.Count() - 1);
 }

@@ -116,6 +116,18 @@ TEST(RaceDescription, OptionalRecordsTakeTheirDefaults) {
   EXPECT_EQ(race.GetCarSound(4), Hash("up"));
   EXPECT_TRUE(race.GetCarSound(3).IsEmpty());
   EXPECT_EQ(race.GetRouteCount(), 0);
+
+  // Empty lists: no gates is fine, no points is not.
+  std::string text = Source(TwoWays());
+  const size_t gates = text.find("20 Gates", text.find("[Way1]"));
+  text.replace(gates, text.find('\n', gates) - gates, "raw:20 Gates =");
+  ASSERT_TRUE(racetest::Load(race, text));
+  EXPECT_EQ(race.GetWays()[1].gateCount, 0);
+  const size_t points = text.find("20 Points", text.find("[Way1]"));
+  text.replace(points, text.find('\n', points) - points, "raw:20 Points =");
+  LogRecorder log;
+  EXPECT_FALSE(racetest::Load(race, text, "empty.bin"));
+  EXPECT_TRUE(log.Contains("\"Way1\"", 'E'));
 }
 
 // Every refused description: one error naming the file and the record, and
@@ -140,6 +152,9 @@ TEST(RaceDescription, BadDescriptionsAreRefusedNamingFileAndRecord) {
   onePoint.points.pop_back();
   Way twice = Straight(0, 0, 3000, 2);
   twice.points[1] = twice.points[0];
+  Way close = Straight(0, 0, 3000, 2);
+  close.points[1] = close.points[0];
+  close.points[1][2] = 0.5f;
   Way badId = Straight(0, 0, 3000, 2);
   badId.points[1][4] = 1.5f;
   const std::string two = Source(TwoWays());
@@ -152,6 +167,7 @@ TEST(RaceDescription, BadDescriptionsAreRefusedNamingFileAndRecord) {
       {"empty way", withWay0(Way()), "Way0"},
       {"way of one point", withWay0(onePoint), "Way0"},
       {"two equal points in a row", withWay0(twice), "Way0"},
+      {"two points half a unit apart", withWay0(close), "Way0"},
       {"fractional checkpoint id", withWay0(badId), "Way0"},
       {"points list cut short", two + "[Way1]\n", "Way1"},  // replaced below
       {"no Race record", "[Way0]\nu8 Flags = 1\n", "Race"},
@@ -167,6 +183,8 @@ TEST(RaceDescription, BadDescriptionsAreRefusedNamingFileAndRecord) {
       {"no ratio for gear 1", two + "[Engine]\n20 Torque = 1000 1\n20 Ratios = 0\n", "Engine"},
       {"gearbox mode 4", two + "[Engine]\nu8 Mode = 4\n20 Torque = 1000 1\n20 Ratios = 0 1\n", "Engine"},
       {"infinite torque", two + "[Engine]\n20 Torque = 1000 inf\n20 Ratios = 0 1\n", "Engine"},
+      {"torque beyond bounds", two + "[Engine]\n20 Torque = 1000 1, 2000 -3e38\n20 Ratios = 0 1\n", "Engine"},
+      {"ratio beyond bounds", two + "[Engine]\n20 Torque = 1000 1\n20 Ratios = 0 1e9\n", "Engine"},
   };
   for (const Case& c : cases) {
     std::string text = c.text;
