@@ -7,6 +7,15 @@
 // run doing the same work: the destination's nearest point, the shortest
 // route over (way, direction) nodes and the route flags of every way. The
 // set-up checks that both find routes of the same length.
+//
+// Eight cars: the race fixtures' track (build/fixtures/raceroot, through the
+// tests' race harness) with eight cars on the start grid driving 60 s of
+// game time, 3600 frames of 1/60 s: each frame their drive steps, the
+// physics world's update and their updates (checkpoint tracking included;
+// no sounds, no ghost). Every car holds the throttle and steers one way
+// (even cars left, odd right). The baseline is the game time itself:
+// "x_real_time" is 60 s over this thread's CPU time for the 3600 frames
+// (aim: 200 on one core). The set-up (loading, placing) is not timed.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,7 +25,11 @@
 #include <queue>
 #include <vector>
 
+#include <time.h>
+
+#include "engine/device/Input.h"
 #include "engine/scene/BufHito.h"
+#include "tests/support/RaceHarness.h"
 
 namespace {
 
@@ -217,5 +230,44 @@ void BM_DijkstraGridBaseline(benchmark::State& state) {
   state.counters["length"] = length;
 }
 BENCHMARK(BM_DijkstraGridBaseline);
+
+// This thread's CPU time in seconds.
+f64 ThreadCpuNow() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<f64>(ts.tv_sec) + static_cast<f64>(ts.tv_nsec) * 1e-9;
+}
+
+void BM_EightCarsSixtySeconds(benchmark::State& state) {
+  RaceHarness::Options options;
+  options.cars = 8;
+  options.keyboard = false;
+  options.sounds = false;
+  options.ghostFrames = 0;
+  const s32 frames = 3600;
+  f64 cpu = 0.0;
+  s64 runs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      RaceHarness race(options);
+      if (!race.IsReady()) {
+        state.SkipWithError("the race fixtures did not load (build the target fixtures)");
+        break;
+      }
+      for (s32 i = 0; i < race.GetCarCount(); ++i)
+        race.SetButtons(i, Input::BUTTON_UP | ((i & 1) ? Input::BUTTON_RIGHT : Input::BUTTON_LEFT));
+      state.ResumeTiming();
+      const f64 t0 = ThreadCpuNow();
+      race.Run(frames);
+      cpu += ThreadCpuNow() - t0;
+      ++runs;
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+  if (cpu > 0.0) state.counters["x_real_time"] = static_cast<f64>(runs) * frames * RaceHarness::kFrame / cpu;
+}
+BENCHMARK(BM_EightCarsSixtySeconds)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -121,15 +121,17 @@ const BehaviorState k2DStates[] = {{AsHandler(&CameraSimple::Apply2D), nullptr, 
 
 // ---- chase cameras -------------------------------------------------------------
 
+CameraChaseCarStep g_chaseCarStep = nullptr;
+
 struct CameraDynamic : BehaviorData {
   explicit CameraDynamic(bool firstPerson) : firstPerson(firstPerson) {}
   bool firstPerson;
 
-  void Chase(void*) {
+  void Chase(void* owner) {
     Input* pad = Input::Get(0);
     if (pad && (pad->current.buttons & 0x300u) == 0x300u) return;
-    // The car steps (showing or hiding it, heading, boost, slow motion)
-    // need a car of the physics world, which the engine does not build.
+    // The car steps (showing or hiding it, heading) come with the car layer.
+    if (g_chaseCarStep) g_chaseCarStep(AiSelf(owner), firstPerson);
     View& view = TheView();
     GameInfo* game = Game();
     if (game && game->GetByte() == 200) view.data.rotY += 0.5235988f * RTimer::frameTime;
@@ -333,3 +335,9 @@ CBehavior* MakeCameraSequenceAI() { return Make<CameraSequence>(kSequenceStates)
 CBehavior* MakeCamera2DAI() { return Make<CameraSimple>(k2DStates); }
 CBehavior* MakeCameraFadeAI() { return Make<CameraFade>(kFadeStates); }
 CBehavior* MakeCameraFlyModeAI() { return Make<CameraFly>(kFlyStates); }
+
+CameraChaseCarStep CameraAI_SetChaseCarStep(CameraChaseCarStep step) {
+  const CameraChaseCarStep previous = g_chaseCarStep;
+  g_chaseCarStep = step;
+  return previous;
+}

@@ -40,6 +40,13 @@ CBehavior* MakeCameraFlyModeAI();
 // Nothing for an actor that is not a camera.
 void CameraAI_Apply(Actor* camera);
 
+// The car steps of the chase cameras ("CameraDynamic", "CameraDynamicFP"):
+// showing or hiding the followed car and aiming the view along it. The car
+// layer installs them (Car.h); null: none (only the showcase turn, the
+// view's update and shake run). Returns the previous step.
+typedef void (*CameraChaseCarStep)(Actor* camera, bool firstPerson);
+CameraChaseCarStep CameraAI_SetChaseCarStep(CameraChaseCarStep step);
+
 // The flag word bit a camera sequence clears while it runs and sets at its
 // end.
 enum : u32 { CAMERA_SEQUENCE_RENDER_FLAG = 0x20 };

@@ -3,6 +3,7 @@
 #include "engine/render/FrameServices.h"
 #include "engine/render/View.h"
 #include "engine/scene/Actor.h"
+#include "engine/scene/Car.h"
 #include "engine/scene/ProcessManager.h"
 
 namespace {
@@ -17,4 +18,5 @@ void InstallSceneHooks() {
   static const BlueRoses::ScreenHooks kScreens = {CurrentScreen, CurrentSpriteTable};
   BlueRoses::SetScreenHooks(&kScreens);
   View::SetPlacementHook(ActorPlacement);
+  Car_InstallHooks();
 }

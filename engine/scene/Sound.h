@@ -106,6 +106,11 @@ class Sound : public Actor {
   void SetVolumeDb(f32 db);
   // pitch = 2^(cents / 1200), cents clamped to +-32767.
   void SetPitchCents(s32 cents);
+  // Volume (0..127) and pitch factor set directly (the car's engine loop).
+  void SetVolume(u16 volume) { m_volume = volume; }
+  void SetPitch(f32 pitch) { m_pitch = pitch; }
+  // The next update takes no speed from the last distance.
+  void ResetLastDist() { m_lastDist = -1.0f; }
   void RandomizeVolume();
   void RandomizePitch();
   // vol x min(1, |speed| / SOUND_FULL_SPEED) decibels.
