@@ -167,8 +167,8 @@ void EmuLauncher::BuildWindow(wxEvtHandler* owner) {
   const bool twoScreens = IsDualScreen();
   const bool sideBySide = twoScreens && m_options.sideBySide;
   m_sizer = new wxBoxSizer(sideBySide ? wxHORIZONTAL : wxVERTICAL);
-  const s32 w = GetScreenWidth(GetPlatform());
-  const s32 h = GetScreenHeight(GetPlatform());
+  s32 w = 0, h = 0;
+  GetHostScreenSize(&w, &h);
 
   m_upper = new QGLViewBase(this, nullptr, EMU_ID_UPPER_VIEW, QGLViewBase::STYLE_NO_BORDER, "view",
                             wxDefaultPosition, wxSize(w, h));
@@ -213,6 +213,12 @@ void EmuLauncher::BuildWindow(wxEvtHandler* owner) {
   SetSize(GetSizeForScale(1.0f));
   Layout();
   if (m_options.fullscreen) ShowFullScreen(true, wxFULLSCREEN_ALL);
+  // The views draw into their windows on the display, which the toolkit
+  // sizes only when it runs its events: the lower view, made after the
+  // frame was shown, would otherwise draw its first frames (and every frame
+  // of a caller that runs none) into a 1 x 1 window.
+  m_upper->WaitUntilOnScreen();
+  if (m_lower) m_lower->WaitUntilOnScreen();
   Process_SetSwapCallback(&EmuLauncher::SwapScreens, this);
 }
 
@@ -267,8 +273,8 @@ void EmuLauncher::StartUp(const std::string& configFolder) {
   RFile::PopDir(false);
   BlueRoses::GetCamera().Init(nullptr);
 
-  s32 w = GetScreenWidth(GetPlatform());
-  s32 h = GetScreenHeight(GetPlatform());
+  s32 w = 0, h = 0;
+  GetHostScreenSize(&w, &h);
   if (m_startup.fullscreen) {
     int index = wxDisplay::GetFromWindow(this);
     const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetGeometry();

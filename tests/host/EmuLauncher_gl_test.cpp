@@ -9,6 +9,7 @@
 #include <wx/filefn.h>
 #include <wx/image.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -36,12 +37,18 @@
 namespace {
 
 // The level every test runs: no scene, a clear colour of R 0xC0, G 0x60,
-// B 0x30.
+// B 0x30. "Other" is the same with R 0x40, G 0xA0, B 0x20.
 const char* kEmptyLevel =
     "[FILE_INFO]\n"
     "s32 __rev = 20\n"
     "[LEVEL]\n"
     "color FogColor = 0xFF3060C0\n"
+    "bool FogEnabled = 0\n";
+const char* kOtherLevel =
+    "[FILE_INFO]\n"
+    "s32 __rev = 20\n"
+    "[LEVEL]\n"
+    "color FogColor = 0xFF20A040\n"
     "bool FogEnabled = 0\n";
 
 class TestGame : public GameInfo {
@@ -91,7 +98,7 @@ bool MakeDataRoot(const TempDir& tmp, const std::string& startup) {
   tmp.WriteText("pak/readme.txt", "boot archive\n");
   tmp.WriteText("src/params.txt", "[PARAMS]\nstring argv = " + startup + "\n");
   tmp.WriteText("src/Empty.txt", kEmptyLevel);
-  tmp.WriteText("src/Other.txt", kEmptyLevel);
+  tmp.WriteText("src/Other.txt", kOtherLevel);
   return RunTool("pakc " + tmp.At("pak") + " " + tmp.At("Data/Game.pak")).code == 0 &&
          RunTool("rdbc -o " + tmp.At("Data/params+.bin") + " " + tmp.At("src/params.txt")).code == 0 &&
          RunTool("rdbc -o " + tmp.At("Data/levels/Empty.bin") + " " + tmp.At("src/Empty.txt")).code == 0 &&
@@ -338,31 +345,59 @@ TEST_F(EmuLauncherTest, PrintWritesTheLevelShotInTheClearColourThenNumbered) {
   EXPECT_NEAR(img.GetBlue(20, 20), 0x30, 6);
 }
 
+// A picture's pixel (x, y) is near the colour R, G, B.
+::testing::AssertionResult PixelNear(const wxImage& img, int x, int y, int r, int g, int b) {
+  const int got[3] = {img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y)};
+  if (std::abs(got[0] - r) <= 8 && std::abs(got[1] - g) <= 8 && std::abs(got[2] - b) <= 8)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is " << got[0] << " " << got[1] << " "
+                                       << got[2] << ", not " << r << " " << g << " " << b;
+}
+
 TEST_F(EmuLauncherTest, DualScreensJoinTheirPicturesWithABlackBand) {
-  EmuLauncher* w = Open({"-dualscreen"}, "-up Empty -dn Empty");
-  ASSERT_NE(w->GetLowerView(), nullptr);
-  // Both levels run and their fades are over once the title names both.
-  ASSERT_TRUE(RunUntilTitle("pc - Empty|Empty"));
-  for (int shot = 0; shot < 2; ++shot) {
-    keys_.keys.Press(EMU_KEY_PRINT);
-    w->UpdateFrame();
-    keys_.keys.Release(EMU_KEY_PRINT);
-    w->UpdateFrame();
+  // Two whole 640 x 480 screens, each view drawing its own level's colour.
+  struct Case {
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {{{"-dualscreen"}}, {{"-dualscreen", "-w"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.size());
+    EmuLauncher* w = Open(c.options, "-up Empty -dn Other");
+    ASSERT_NE(w->GetLowerView(), nullptr);
+    EXPECT_EQ(w->GetBaseWidth(), c.options.size() == 2 ? 1280 : 640);
+    EXPECT_EQ(w->GetBaseHeight(), c.options.size() == 2 ? 480 : 960);
+    // Both levels run and their fades are over once the title names both.
+    ASSERT_TRUE(RunUntilTitle("pc - Empty|Other"));
+    for (int shot = 0; shot < 2; ++shot) {
+      keys_.keys.Press(EMU_KEY_PRINT);
+      w->UpdateFrame();
+      keys_.keys.Release(EMU_KEY_PRINT);
+      w->UpdateFrame();
+    }
+    ASSERT_TRUE(tmp_.Exists("Data/Game.jpg"));
+    EXPECT_TRUE(tmp_.Exists("Data/Game_00.jpg"));
+    EXPECT_FALSE(tmp_.Exists("Data/Game_01.jpg"));
+    // The lower screen alone, named after its level.
+    wxImage lower;
+    ASSERT_TRUE(lower.LoadFile(wxString::FromUTF8(tmp_.At("Data/Other.jpg").c_str()), wxBITMAP_TYPE_JPEG));
+    EXPECT_EQ(lower.GetSize(), wxSize(640, 480));
+    for (const int y : {4, 240, 475})
+      for (const int x : {4, 320, 635}) EXPECT_TRUE(PixelNear(lower, x, y, 0x40, 0xA0, 0x20));
+
+    // Stacked, whatever the layout: the upper picture, 8 black rows, the
+    // lower picture.
+    wxImage img;
+    ASSERT_TRUE(img.LoadFile(wxString::FromUTF8(tmp_.At("Data/Game.jpg").c_str()), wxBITMAP_TYPE_JPEG));
+    ASSERT_EQ(img.GetSize(), wxSize(640, 968));
+    for (const int x : {10, 320, 630}) {
+      for (const int y : {10, 240, 470}) EXPECT_TRUE(PixelNear(img, x, y, 0xC0, 0x60, 0x30));
+      for (int y = 482; y < 486; ++y) EXPECT_LT(img.GetRed(x, y) + img.GetGreen(x, y) + img.GetBlue(x, y), 24) << y;
+      for (const int y : {498, 728, 958}) EXPECT_TRUE(PixelNear(img, x, y, 0x40, 0xA0, 0x20));
+    }
+    Close();
+    for (const char* name : {"Data/Game.jpg", "Data/Game_00.jpg", "Data/Other.jpg", "Data/Other_00.jpg"})
+      std::remove(tmp_.At(name).c_str());
   }
-  ASSERT_TRUE(tmp_.Exists("Data/Game.jpg"));
-  EXPECT_TRUE(tmp_.Exists("Data/Game_00.jpg"));
-  EXPECT_TRUE(tmp_.Exists("Data/Empty.jpg"));
-  wxImage img;
-  ASSERT_TRUE(img.LoadFile(wxString::FromUTF8(tmp_.At("Data/Game.jpg").c_str()), wxBITMAP_TYPE_JPEG));
-  const int sw = w->GetUpperView()->GetLogicalWidth();
-  const int sh = w->GetUpperView()->GetLogicalHeight();
-  EXPECT_EQ(img.GetWidth(), sw);
-  EXPECT_EQ(img.GetHeight(), 2 * sh + 8);
-  // The upper picture on top in the clear colour, then the black band.
-  EXPECT_NEAR(img.GetRed(10, 10), 0xC0, 8);
-  EXPECT_NEAR(img.GetGreen(10, sh - 10), 0x60, 8);
-  for (int y = sh + 2; y < sh + 6; ++y)
-    EXPECT_LT(img.GetRed(sw / 2, y) + img.GetGreen(sw / 2, y) + img.GetBlue(sw / 2, y), 24) << y;
 }
 
 TEST_F(EmuLauncherTest, RecordingStepsOneThirtiethAndKeepsTheFolder) {
