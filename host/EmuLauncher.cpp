@@ -49,6 +49,23 @@ constexpr f32 kMovieFrameTime = 1.0f / 30.0f;
 
 bool KeyWentDown(s32 code) { return RKEYBOARD::IsDown(code) && !RKEYBOARD::WasDown(code); }
 
+// The keyboard is sampled once a frame, by the host's input update: the
+// table stays frozen from there to the frame's end, so the level processes'
+// own updates of it (one per screen) change nothing and every reader of the
+// frame sees the host's states and press edges. A press that lands inside a
+// frame is the next frame's, for everyone.
+class KeyboardFrameFreeze {
+ public:
+  KeyboardFrameFreeze() : m_saved(RKEYBOARD::IsFrozen()) {}
+  ~KeyboardFrameFreeze() { RKEYBOARD::Freeze(m_saved); }
+  KeyboardFrameFreeze(const KeyboardFrameFreeze&) = delete;
+  KeyboardFrameFreeze& operator=(const KeyboardFrameFreeze&) = delete;
+  void Freeze() { RKEYBOARD::Freeze(true); }
+
+ private:
+  bool m_saved;
+};
+
 // The host's view hooks: the level's clear colour before each frame, the
 // game step in the frame, and the end of the screen's process when a view
 // goes.
@@ -331,6 +348,7 @@ EmuLauncher::~EmuLauncher() {
   LevelData::EnableLoadAbort(false);
   PakDAT::UnmountAll();
   RFile::Shutdown();
+  LogInfo(LOG_GAME, "Shutting Down EmuLauncher");
   if (m_owner) m_owner->SetClientData(nullptr);
   InstallHostLogSinks();
   wxLog::SetLogLevel(m_savedLogLevel);
@@ -359,12 +377,14 @@ void EmuLauncher::UpdateFrame() {
   if (!m_upper) return;
   RTimer::Update();
   RSound::Handler();
+  KeyboardFrameFreeze keyboard;
   if (m_paused) {
     RTimer::frameTime = 0.0f;
     Input::FlushAll();
   } else {
     Input::UpdateAll();
   }
+  keyboard.Freeze();
   if (IsRecording()) RTimer::frameTime = kMovieFrameTime;
 
   if (RKEYBOARD::IsEnabled() && KeyWentDown(EMU_KEY_F2)) WriteBugNote();
@@ -649,7 +669,8 @@ void EmuLauncher::SwapScreens(void* window) {
 // Closing
 
 void EmuLauncher::OnClose(wxCloseEvent&) {
-  LogInfo(LOG_GAME, "Shutting Down EmuLauncher");
+  // "Shutting Down EmuLauncher" is logged by the destructor, after the
+  // teardown's own lines, so that it is the last line of the log.
   m_closing = true;
   m_timer.Stop();
   Destroy();
@@ -702,7 +723,11 @@ void EmuLauncher::WriteBugNote() {
   std::tm local = {};
   localtime_r(&now, &local);
   AppendBugNote(BugNoteFileName(), FormatBugNote(LevelTitleText(), local, location, note));
-  // The keys typed into the dialog do not reach the game.
+  // The keys typed into the dialog do not reach the game: the table takes
+  // their state now (a sample of its own, inside the frozen frame).
+  const bool frozen = RKEYBOARD::IsFrozen();
+  RKEYBOARD::Freeze(false);
   RKEYBOARD::Update();
+  RKEYBOARD::Freeze(frozen);
   if (Input* pad = Input::Get(0)) Input::Flush(pad);
 }

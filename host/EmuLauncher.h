@@ -23,12 +23,18 @@
 // Update repaints and must keep its meaning.
 //
 // Closing (close box, system menu, Alt+F4, or the game's system state 4 at
-// the end of a frame) logs "Shutting Down EmuLauncher", stops the timer and
-// destroys the window; the destructor tears down: loading icon, lower view
-// then upper view (each ends its screen's process), the movie recorder, the
-// game object, the sound engine, the archives; then the owner's client data
+// the end of a frame) stops the timer and destroys the window; the
+// destructor tears down: loading icon, lower view then upper view (each ends
+// its screen's process), the movie recorder, the game object, the sound
+// engine, the archives; then it logs "Shutting Down EmuLauncher" (after the
+// teardown's own lines, so the log ends with it), the owner's client data
 // becomes null (the launcher ends at its next tick) and the log sinks are
 // installed again.
+//
+// The keyboard table is sampled once a frame, by the host's input update,
+// and frozen for the rest of the frame (RKEYBOARD::Freeze): the level
+// processes' own updates of it change nothing, so the host and every screen
+// read the same states and press edges.
 //
 // Host keys (press edges of the keyboard table, only the frame in which the
 // key went down): F2 (341) writes a bug note, Print (319) takes screenshots:

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,9 +59,17 @@ class TestGame : public GameInfo {
     const char* const* argv = reinterpret_cast<const char* const*>(words);
     for (uintptr_t i = 0; i < count; ++i) initWords.push_back(argv[i]);
   }
-  void Update() override { ++updates; }
+  void Update() override {
+    ++updates;
+    if (watchKey >= 0) pressesSeen.push_back(RKEYBOARD::IsPressed(watchKey));
+    if (onUpdate) onUpdate();
+  }
   int inits = 0;
   int updates = 0;
+  // What each update saw of one key's press edge, and a script run by it.
+  s32 watchKey = -1;
+  std::vector<bool> pressesSeen;
+  std::function<void()> onUpdate;
   std::vector<std::string> initWords;
 };
 
@@ -308,13 +317,18 @@ TEST_F(EmuLauncherTest, StateFourClosesAtTheEndOfTheFrame) {
   w->UpdateFrame();
   EXPECT_EQ(game_->updates, before + 1);  // the frame ran whole
   EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(w));
-  EXPECT_TRUE(log.Contains("Shutting Down EmuLauncher", 'I'));
   ResetSystemState();
   // The toolkit deletes it at idle; the owner then holds no window, and the
   // game object and the screens' levels are gone.
   EXPECT_EQ(owner_.GetClientData(), w);
   Flush();
   EXPECT_EQ(owner_.GetClientData(), nullptr);
+  // The teardown's own lines (views, sound) come first: the log ends with
+  // the window's last word.
+  EXPECT_TRUE(log.Contains("Destroying QGLViewBase", 'I'));
+  ASSERT_FALSE(log.records().empty());
+  EXPECT_EQ(log.records().back().severity, 'I');
+  EXPECT_EQ(log.records().back().text, "Shutting Down EmuLauncher");
   EXPECT_EQ(GameInfo::Get(), nullptr);
   EXPECT_EQ(Process_GetLevelData(0), nullptr);
   EXPECT_EQ(PakDAT::GetMountedCount(), 0);
@@ -398,6 +412,34 @@ TEST_F(EmuLauncherTest, DualScreensJoinTheirPicturesWithABlackBand) {
     for (const char* name : {"Data/Game.jpg", "Data/Game_00.jpg", "Data/Other.jpg", "Data/Other_00.jpg"})
       std::remove(tmp_.At(name).c_str());
   }
+}
+
+TEST_F(EmuLauncherTest, TheKeyboardIsSampledOnceAFrameForTheHostAndBothScreens) {
+  EmuLauncher* w = Open({"-dualscreen"}, "-up Empty -dn Other");
+  ASSERT_TRUE(RunUntilTitle("pc - Empty|Other"));
+  // One sample a frame, though both screens' level processes update the
+  // table; the game's update in each view sees the same press edge.
+  game_->watchKey = KEY_LEFT;
+  keys_.keys.Press(KEY_LEFT);
+  const int before = keys_.keys.snapshots;
+  w->UpdateFrame();
+  EXPECT_EQ(keys_.keys.snapshots, before + 1);
+  EXPECT_EQ(game_->pressesSeen, (std::vector<bool>{true, true}));
+  keys_.keys.Release(KEY_LEFT);
+  game_->watchKey = -1;
+  w->UpdateFrame();
+
+  // A press that lands inside a frame, after the host's sample (here: during
+  // the game's update), is the next frame's, for the host too: Print then
+  // takes its pictures.
+  game_->onUpdate = [this] { keys_.keys.Press(EMU_KEY_PRINT); };
+  w->UpdateFrame();
+  game_->onUpdate = nullptr;
+  EXPECT_FALSE(tmp_.Exists("Data/Game.jpg"));
+  w->UpdateFrame();
+  EXPECT_TRUE(tmp_.Exists("Data/Game.jpg"));
+  EXPECT_TRUE(tmp_.Exists("Data/Other.jpg"));
+  EXPECT_FALSE(RKEYBOARD::IsFrozen());  // only for the frame
 }
 
 TEST_F(EmuLauncherTest, RecordingStepsOneThirtiethAndKeepsTheFolder) {
