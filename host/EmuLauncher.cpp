@@ -11,6 +11,7 @@
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -145,12 +146,16 @@ EmuLauncher::EmuLauncher(wxEvtHandler* owner, int argc, const char* const* argv,
   ApplyHostPlatformMode(m_options);
   GetHostBaseSize(m_options.sideBySide, &m_baseWidth, &m_baseHeight);
 
+  // The size rules apply to the finished window: while it is built and
+  // realised the toolkit reports passing sizes.
+  m_sizing = true;
   BuildWindow(owner);
 
   const std::string config = m_options.pathBase + (m_options.pathBase.empty() || m_options.pathBase.back() == '/'
                                                        ? ""
                                                        : "/") + "Config/";
   StartUp(config);
+  m_sizing = false;
 
   // The pointer over the upper view is hidden unless asked for (or embedded).
   if (m_upper && !m_options.useMousePointer && !m_options.embedded) {
@@ -168,6 +173,10 @@ void EmuLauncher::BuildWindow(wxEvtHandler* owner) {
     style |= wxRESIZE_BORDER | wxMAXIMIZE_BOX | wxFRAME_FLOAT_ON_PARENT;
     parent = wxDynamicCast(owner, wxWindow);
   }
+  // A window manager keeps a window of a fixed size as it is: the frame that
+  // is to fill the screen must be resizable (nothing else resizes it; the
+  // size rules leave a full-screen frame alone).
+  if (m_options.fullscreen) style |= wxRESIZE_BORDER;
   m_owner = owner;
   Create(parent, EMU_ID_FRAME, wxEmptyString, wxDefaultPosition, wxSize(m_baseWidth, m_baseHeight), style,
          "frame");
@@ -229,7 +238,13 @@ void EmuLauncher::BuildWindow(wxEvtHandler* owner) {
   UpdateTitle(true);
   SetSize(GetSizeForScale(1.0f));
   Layout();
-  if (m_options.fullscreen) ShowFullScreen(true, wxFULLSCREEN_ALL);
+  if (m_options.fullscreen) {
+    // The frame is on screen already (the views need a realised window):
+    // the window manager takes it to the whole display when it runs the
+    // toolkit's request.
+    ShowFullScreen(true, wxFULLSCREEN_ALL);
+    WaitUntilDisplaySize();
+  }
   // The views draw into their windows on the display, which the toolkit
   // sizes only when it runs its events: the lower view, made after the
   // frame was shown, would otherwise draw its first frames (and every frame
@@ -237,6 +252,21 @@ void EmuLauncher::BuildWindow(wxEvtHandler* owner) {
   m_upper->WaitUntilOnScreen();
   if (m_lower) m_lower->WaitUntilOnScreen();
   Process_SetSwapCallback(&EmuLauncher::SwapScreens, this);
+}
+
+bool EmuLauncher::WaitUntilDisplaySize(int timeoutMs) {
+  auto filled = [this] {
+    const int index = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetGeometry();
+    const wxSize client = GetClientSize();
+    return client.x >= area.width && client.y >= area.height;
+  };
+  for (int waited = 0; waited < timeoutMs && !filled(); waited += 5) {
+    wxYield();
+    if (filled()) break;
+    wxMilliSleep(5);
+  }
+  return filled();
 }
 
 void EmuLauncher::ReportDataRoot(const char* what) {
@@ -389,10 +419,9 @@ void EmuLauncher::UpdateFrame() {
 
   if (RKEYBOARD::IsEnabled() && KeyWentDown(EMU_KEY_F2)) WriteBugNote();
   m_shotPending = RKEYBOARD::IsEnabled() && KeyWentDown(EMU_KEY_PRINT);
-  // The pictures keep their blocks: a shot or a movie frame allocates
-  // nothing once the sizes are known.
-  for (Picture& p : m_pictures) p.width = p.height = 0;
-  m_heldMovie.width = m_heldMovie.height = 0;
+  // The block keeps its size: a shot or a movie frame allocates nothing once
+  // the sizes are known.
+  for (Placed& p : m_placed) p.width = p.height = 0;
 
   Process_UpdateFaders(RTimer::frameTime);
 
@@ -400,6 +429,12 @@ void EmuLauncher::UpdateFrame() {
   if (m_lower) RenderView(m_lower, 1);
   if (m_shotPending) TakeShots();
   m_shotPending = false;
+  // Movie frames: the picture shown on top first.
+  if (IsRecording()) {
+    const s32 first = m_lower && m_swapped ? 1 : 0;
+    FeedMovie(first);
+    if (m_lower) FeedMovie(1 - first);
+  }
 
   if (wxStatusBar* bar = GetStatusBar()) {
     wxString text = wxString::Format("%d byte", 0);
@@ -425,15 +460,34 @@ void EmuLauncher::RenderView(QGLViewBase* view, s32 screen) {
 
 void EmuLauncher::BeforeSwap(QGLViewBase* view, void* user) {
   EmuLauncher* self = static_cast<EmuLauncher*>(user);
-  const bool recording = self->IsRecording();
-  if (!self->m_shotPending && !recording) return;
+  if (!self->m_shotPending && !self->IsRecording()) return;
   const s32 screen = view->GetScreen() ? 1 : 0;
-  Picture& picture = self->m_pictures[screen];
-  if (!ReadPicture(view, picture.rgb, &picture.width, &picture.height)) picture.width = picture.height = 0;
-  if (recording) self->FeedMovie(view, picture.rgb, picture.width, picture.height);
+  Placed& placed = self->m_placed[screen];
+  const u32 w = static_cast<u32>(view->GetViewportWidth());
+  const u32 h = static_cast<u32>(view->GetViewportHeight());
+  placed.offset = self->PlaceOf(screen, w, h);
+  if (!ReadPictureAt(view, self->m_frameRgb, placed.offset, &placed.width, &placed.height))
+    placed.width = placed.height = 0;
 }
 
-bool EmuLauncher::ReadPicture(QGLViewBase* view, std::vector<u8>& rgb, u32* width, u32* height) {
+size_t EmuLauncher::PlaceOf(s32 screen, u32 width, u32 height) const {
+  // With two screens the one shown below follows the top one and the band.
+  const bool below = m_lower && ((screen == 1) != m_swapped);
+  return below ? static_cast<size_t>(width) * (height + SCREENSHOT_BAND_ROWS) * 3 : 0;
+}
+
+namespace {
+// Mesa can hand the rows over top first (GL_MESA_pack_invert), which saves
+// turning them; asked once, with the first context.
+bool PackInvert() {
+  static const bool offered = GlExtensions::HasGL("GL_MESA_pack_invert");
+  return offered;
+}
+constexpr GLenum kPackInvertMesa = 0x8758;
+}  // namespace
+
+bool EmuLauncher::ReadPictureAt(QGLViewBase* view, std::vector<u8>& block, size_t offset, u32* width,
+                                u32* height) {
   *width = *height = 0;
   if (!view || !view->MakeCurrent()) return false;
   view->GetFrame().ApplyScreen();
@@ -443,55 +497,44 @@ bool EmuLauncher::ReadPicture(QGLViewBase* view, std::vector<u8>& rgb, u32* widt
   const u32 h = BlueRoses::GetScreenHeight();
   if (!w || !h) return false;
   const size_t row = static_cast<size_t>(w) * 3;
-  rgb.resize(row * h);
+  if (block.size() < offset + row * h) block.resize(offset + row * h);
+  u8* rgb = block.data() + offset;
+  const bool invert = PackInvert();
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  if (invert) glPixelStorei(kPackInvertMesa, GL_TRUE);
   glReadBuffer(GL_BACK);
-  glReadPixels(x, y, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  glReadPixels(x, y, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGB, GL_UNSIGNED_BYTE, rgb);
+  if (invert) glPixelStorei(kPackInvertMesa, GL_FALSE);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  // GL gives the bottom row first: swap the rows in place.
-  std::vector<u8> swap(row);
-  for (u32 top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
-    u8* a = rgb.data() + top * row;
-    u8* b = rgb.data() + bottom * row;
-    std::memcpy(swap.data(), a, row);
-    std::memcpy(a, b, row);
-    std::memcpy(b, swap.data(), row);
-  }
+  // Otherwise GL gives the bottom row first: the rows are turned in place.
+  if (!invert)
+    for (u32 top = 0, bottom = h - 1; top < bottom; ++top, --bottom)
+      std::swap_ranges(rgb + top * row, rgb + (top + 1) * row, rgb + bottom * row);
   *width = w;
   *height = h;
   return true;
 }
 
-void EmuLauncher::FeedMovie(QGLViewBase* view, const std::vector<u8>& rgb, u32 width, u32 height) {
+void EmuLauncher::FeedMovie(s32 screen) {
   RMovieRecorder* recorder = m_recorder;
-  auto write = [recorder](const std::vector<u8>& pixels, u32 w, u32 h) {
-    u8* buffer = recorder->GetReadBuffer();
-    if (!buffer || !w || pixels.size() < static_cast<size_t>(w) * h * 3 || static_cast<s32>(w) != recorder->GetWidth() ||
-        static_cast<s32>(h) != recorder->GetHeight())
-      return;
-    // Top row first RGB -> bottom row first RGBA, as read from GL.
-    for (u32 y = 0; y < h; ++y) {
-      const u8* src = pixels.data() + static_cast<size_t>(h - 1 - y) * w * 3;
-      u8* dst = buffer + static_cast<size_t>(y) * w * 4;
-      for (u32 x = 0; x < w; ++x) {
-        dst[x * 4 + 0] = src[x * 3 + 0];
-        dst[x * 4 + 1] = src[x * 3 + 1];
-        dst[x * 4 + 2] = src[x * 3 + 2];
-        dst[x * 4 + 3] = 0xFF;
-      }
-    }
-    recorder->WriteFrame();
-  };
-  // The view shown on top goes first into the movie frame; with the screens
-  // swapped the upper view draws first but goes second, so it waits.
-  if (m_lower && m_swapped && view == m_upper) {
-    m_heldMovie.rgb = rgb;
-    m_heldMovie.width = width;
-    m_heldMovie.height = height;
+  const Placed& picture = m_placed[screen];
+  u8* buffer = recorder ? recorder->GetReadBuffer() : nullptr;
+  const u32 w = picture.width, h = picture.height;
+  if (!buffer || !w || static_cast<s32>(w) != recorder->GetWidth() || static_cast<s32>(h) != recorder->GetHeight())
     return;
+  // Top row first RGB -> bottom row first RGBA, as the recorder reads GL.
+  const u8* pixels = m_frameRgb.data() + picture.offset;
+  for (u32 y = 0; y < h; ++y) {
+    const u8* src = pixels + static_cast<size_t>(h - 1 - y) * w * 3;
+    u8* dst = buffer + static_cast<size_t>(y) * w * 4;
+    for (u32 x = 0; x < w; ++x) {
+      dst[x * 4 + 0] = src[x * 3 + 0];
+      dst[x * 4 + 1] = src[x * 3 + 1];
+      dst[x * 4 + 2] = src[x * 3 + 2];
+      dst[x * 4 + 3] = 0xFF;
+    }
   }
-  write(rgb, width, height);
-  if (m_lower && m_swapped && view == m_lower) write(m_heldMovie.rgb, m_heldMovie.width, m_heldMovie.height);
+  recorder->WriteFrame();
 }
 
 std::string EmuLauncher::RunningLevelName(s32 screen) const {
@@ -503,34 +546,49 @@ void EmuLauncher::TakeShots() {
   if (!m_lower) {
     std::string name = m_startup.up.empty() ? RunningLevelName(0) : m_startup.up;
     if (name.empty()) name = "Screen_Up";
-    const Picture& p = m_pictures[0];
+    const Placed& p = m_placed[0];
     if (!p.width) return;
-    WriteScreenshot(FreeScreenshotName("+shot", name.c_str()), p.rgb.data(), p.width, p.height,
+    WriteScreenshot(FreeScreenshotName("+shot", name.c_str()), m_frameRgb.data() + p.offset, p.width, p.height,
                     SCREENSHOT_QUALITY_ONE);
     return;
   }
   std::string lowerName = RunningLevelName(1);
   if (lowerName.empty()) lowerName = "Screen_Down";
-  const Picture& lower = m_pictures[1];
+  const Placed& lower = m_placed[1];
   if (lower.width)
-    WriteScreenshot(FreeScreenshotName("", lowerName.c_str()), lower.rgb.data(), lower.width, lower.height,
-                  SCREENSHOT_QUALITY_ONE);
+    WriteScreenshot(FreeScreenshotName("", lowerName.c_str()), m_frameRgb.data() + lower.offset, lower.width,
+                    lower.height, SCREENSHOT_QUALITY_ONE);
   if (m_swapped)
     SaveScreenshot("Game", m_lower, m_upper);
   else
     SaveScreenshot("Game", m_upper, m_lower);
 }
 
+bool EmuLauncher::IsJoinedAsShown() const {
+  const Placed& a = m_placed[0];
+  const Placed& b = m_placed[1];
+  return a.width && b.width && a.width == b.width && a.height == b.height;
+}
+
 bool EmuLauncher::SaveScreenshot(const char* base, QGLViewBase* first, QGLViewBase* second) {
-  if (!first || !second) return false;
-  const Picture& a = m_pictures[first->GetScreen() ? 1 : 0];
-  const Picture& b = m_pictures[second->GetScreen() ? 1 : 0];
-  if (!a.width || !b.width || a.width != b.width || a.height != b.height) return false;
+  if (!first || !second || !IsJoinedAsShown()) return false;
+  const s32 top = first->GetScreen() ? 1 : 0;
+  const s32 bottom = second->GetScreen() ? 1 : 0;
+  const u32 w = m_placed[top].width, h = m_placed[top].height;
   const std::string name = FreeScreenshotName("", base);
   if (name.empty()) return false;
-  StackScreensInto(a.rgb.data(), b.rgb.data(), a.width, a.height, m_joined);
-  return WriteScreenshot(name, m_joined.data(), a.width, a.height * 2 + SCREENSHOT_BAND_ROWS,
-                         SCREENSHOT_QUALITY_TWO);
+  const size_t picture = static_cast<size_t>(w) * h * 3;
+  const u8* joined = nullptr;
+  if (top != bottom && m_placed[top].offset == 0 && m_placed[bottom].offset == picture + w * SCREENSHOT_BAND_ROWS * 3) {
+    // The block already holds the pictures in this order: only the band.
+    std::memset(m_frameRgb.data() + picture, 0, static_cast<size_t>(w) * SCREENSHOT_BAND_ROWS * 3);
+    joined = m_frameRgb.data();
+  } else {
+    StackScreensInto(m_frameRgb.data() + m_placed[top].offset, m_frameRgb.data() + m_placed[bottom].offset, w, h,
+                     m_joined);
+    joined = m_joined.data();
+  }
+  return WriteScreenshot(name, joined, w, h * 2 + SCREENSHOT_BAND_ROWS, SCREENSHOT_QUALITY_TWO);
 }
 
 // ---------------------------------------------------------------------------

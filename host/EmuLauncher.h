@@ -104,10 +104,14 @@ class EmuLauncher : public wxFrame {
   void StopMovie();
   bool IsRecording() const;
   // Reads the view's finished picture (its screen rectangle of the back
-  // buffer) as rows of R, G, B from the top into rgb, whose block is kept
-  // from one read to the next; false when there is nothing to read. Call it
+  // buffer) as rows of R, G, B from the top into block, from offset on; the
+  // block grows to hold it (what lies before the offset stays) and is kept
+  // from one read to the next. False when there is nothing to read. Call it
   // between the view's frame and its swap.
-  static bool ReadPicture(QGLViewBase* view, std::vector<u8>& rgb, u32* width, u32* height);
+  static bool ReadPictureAt(QGLViewBase* view, std::vector<u8>& block, size_t offset, u32* width, u32* height);
+  static bool ReadPicture(QGLViewBase* view, std::vector<u8>& rgb, u32* width, u32* height) {
+    return ReadPictureAt(view, rgb, 0, width, height);
+  }
   // Asks for the note and appends it to the save folder's "BugNotes.txt".
   void WriteBugNote();
 
@@ -130,6 +134,9 @@ class EmuLauncher : public wxFrame {
   void BuildWindow(wxEvtHandler* owner);
   void StartUp(const std::string& configFolder);
   void ReportDataRoot(const char* what);
+  // Runs the toolkit's events until the client area covers the display that
+  // holds the window (at most timeoutMs); true when it does.
+  bool WaitUntilDisplaySize(int timeoutMs = 2000);
   // The level name a screen shows in the title, or false while it fades.
   bool ScreenTitleName(s32 screen, std::string* name) const;
   std::string RunningLevelName(s32 screen) const;
@@ -137,7 +144,7 @@ class EmuLauncher : public wxFrame {
   void RenderView(QGLViewBase* view, s32 screen);
   static void BeforeSwap(QGLViewBase* view, void* user);
   void TakeShots();
-  void FeedMovie(QGLViewBase* view, const std::vector<u8>& rgb, u32 width, u32 height);
+  void FeedMovie(s32 screen);
 
   void OnTimer(wxTimerEvent& event);
   void OnClose(wxCloseEvent& event);
@@ -168,14 +175,21 @@ class EmuLauncher : public wxFrame {
   HostOptions m_options;
   HostStartupWords m_startup;
 
-  // Work of the frame running now, done before each view's swap.
-  struct Picture {
-    std::vector<u8> rgb;
-    u32 width = 0;
+  // The pictures of the frame running now (for a Print press or the movie),
+  // each read before its view's swap straight into its place in one block:
+  // with one screen the picture; with two the picture shown on top, the
+  // band of black rows, the other picture: the joined screenshot as it is
+  // written, with the lower screen's own shot inside it.
+  struct Placed {
+    size_t offset = 0;
+    u32 width = 0;  // 0: not read this frame
     u32 height = 0;
   };
   bool m_shotPending = false;
-  Picture m_pictures[2];    // by screen, read this frame for the screenshots
-  Picture m_heldMovie;      // the picture that goes second into the movie frame
-  std::vector<u8> m_joined; // the two-screen picture
+  std::vector<u8> m_frameRgb;
+  Placed m_placed[2];  // by screen
+  std::vector<u8> m_joined;  // a joined picture in another order than shown
+  // Where a screen's picture goes in the block.
+  size_t PlaceOf(s32 screen, u32 width, u32 height) const;
+  bool IsJoinedAsShown() const;
 };

@@ -1,11 +1,18 @@
 #include "host/Screenshot.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+#include <wx/file.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/wfstream.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "engine/core/FastString.h"
 #include "engine/core/Log.h"
 #include "engine/core/RFile.h"
-#include "engine/render/ToolkitImage.h"
 #include "host/HostOptions.h"
 
 void StackScreensInto(const u8* first, const u8* second, u32 width, u32 height, std::vector<u8>& out) {
@@ -41,14 +48,68 @@ std::string FreeScreenshotName(const char* folder, const char* base) {
   return std::string(free.c_str());
 }
 
+namespace {
+
+// A temporary file beside the target, ".<name>.<process>.<n>", made
+// exclusively (two writers never share one); -1 with errno on failure.
+int CreateTemporary(const std::string& target, std::string* temp) {
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    *temp = folder + "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(++counter);
+    const int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
 bool WriteScreenshot(const std::string& name, const u8* rgb, u32 width, u32 height, int quality) {
   if (name.empty() || !rgb || !width || !height) return false;
-  std::vector<u8> jpeg;
-  if (!EncodeToolkitImage(rgb, width, height, TOOLKIT_JPEG, quality, jpeg)) return false;
   std::string host;
   if (!RFile::MapToHost(name.c_str(), host)) {
     LogError(LOG_GAME, "Screenshot %s: the path does not fit", name.c_str());
     return false;
   }
-  return WriteHostFile(host.c_str(), jpeg.data(), jpeg.size());
+  if (width > 65535 || height > 65535) {
+    LogError(LOG_GAME, "Screenshot %s: a picture of %ux%u cannot be encoded", host.c_str(), width, height);
+    return false;
+  }
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
+  std::string temp;
+  const int fd = CreateTemporary(host, &temp);
+  if (fd < 0) {
+    LogError(LOG_GAME, "Screenshot %s: cannot create a temporary file: %s", host.c_str(), std::strerror(errno));
+    return false;
+  }
+  // Encoded straight into the temporary file, which takes the name only when
+  // whole: a reader sees the whole picture or none. A screenshot is not
+  // flushed to the disk first (that is for saves).
+  bool encoded = false, closed = false;
+  {
+    wxFile file(fd);
+    {
+      // The toolkit's own complaint would be a second message: ours is the one.
+      wxLogNull quiet;
+      wxFileOutputStream out(file);
+      // The image borrows the pixels: nothing is copied.
+      wxImage image(static_cast<int>(width), static_cast<int>(height), const_cast<u8*>(rgb), true);
+      image.SetOption(wxIMAGE_OPTION_QUALITY, quality);
+      encoded = image.IsOk() && image.SaveFile(out, wxBITMAP_TYPE_JPEG) && out.GetLastError() == wxSTREAM_NO_ERROR;
+    }
+    closed = file.Close();
+  }
+  if (!encoded || !closed || ::rename(temp.c_str(), host.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    LogError(LOG_GAME, "Screenshot %s: %s", host.c_str(),
+             !encoded ? "the picture could not be encoded or written"
+                      : (!closed ? "the file could not be closed" : std::strerror(err)));
+    return false;
+  }
+  return true;
 }

@@ -546,6 +546,22 @@ TEST_F(EmuLauncherTest, StartupFullscreenTakesTheDisplaySize) {
   EXPECT_FALSE(IsWideScreen());
 }
 
+TEST_F(EmuLauncherTest, TheFullscreenOptionCoversTheDisplay) {
+  // Without a window manager (this test's display) the toolkit places the
+  // frame over the screen itself; the process test checks it under one.
+  EmuLauncher* w = Open({"-fullscreen"});
+  EXPECT_TRUE(w->IsFullScreen());
+  const wxSize client = w->GetClientSize();
+  EXPECT_GE(client.x, 1280);
+  EXPECT_GE(client.y, 1024);
+  // The upper view keeps the screen's shape and is sized on the display
+  // before the first frame.
+  QGLViewBase* view = w->GetUpperView();
+  EXPECT_TRUE(view->IsSizedOnScreen());
+  EXPECT_GE(view->GetSize().y, 960);
+  EXPECT_NEAR(view->GetSize().x * 3, view->GetSize().y * 4, 6);
+}
+
 TEST_F(EmuLauncherTest, EmbeddedUnderAParentTakesTheRootFromTheEnvironment) {
   ASSERT_TRUE(MakeDataRoot(tmp_, "-up Empty"));
   const char* saved = std::getenv("VANTREL2_DATA");

@@ -198,6 +198,12 @@ TEST_F(GameProcessTest, ShowsTheTitleTakesNumberedScreenshotsAndClosesWithAltF4)
   ASSERT_TRUE(session->WaitForFocus("Dorvelkin", 30000)) << tmp.ReadText("err.txt");
   // Give the title level its first frames.
   Sleep(1500);
+  // "-fullscreen" (the launcher's word): the window fills the screen.
+  int screenW = 0, screenH = 0, windowW = 0, windowH = 0;
+  ASSERT_TRUE(session->ScreenSize(&screenW, &screenH));
+  ASSERT_TRUE(session->FocusedSize(&windowW, &windowH));
+  EXPECT_EQ(windowW, screenW);
+  EXPECT_EQ(windowH, screenH);
 
   // The game samples the keyboard once a frame; a press held 150 ms is seen
   // unless a frame of a heavily loaded machine takes longer than that, so a
@@ -231,7 +237,7 @@ TEST_F(GameProcessTest, ShowsTheTitleTakesNumberedScreenshotsAndClosesWithAltF4)
     for (int y = h / 2 - h / 8; y < h / 2 + h / 8; ++y)
       for (int x = w / 4; x < 3 * w / 4; ++x)
         if (Near(picture.At(x, y), 255, 255, 255, 60)) ++bright;
-    EXPECT_GT(bright, 50);
+    EXPECT_GT(bright, 50) << picture.width << "x" << picture.height;
   }
 
   ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
