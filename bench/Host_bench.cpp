@@ -8,7 +8,10 @@
 //   against the same read-back and the toolkit's JPEG encoding of the same
 //   pixels into memory, and into files (the toolkit's own plain write) (aim:
 //   at most 1.3 times).
-// Needs a display (run under xvfb-run).
+// Needs a display (run under xvfb-run). On a shared machine the frame pair
+// is compared with --benchmark_enable_random_interleaving=true and several
+// repetitions: both frames are mostly the software rasteriser and the X
+// server, whose load drifts.
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/image.h>
@@ -147,6 +150,7 @@ struct PrintWork {
   enum Kind { HOST, TOOLKIT_MEMORY, TOOLKIT_FILE } kind = HOST;
   int screens = 1;
   double seconds = 0.0;
+  bool failed = false;
   std::vector<u8> block;  // the host's frame block
   wxImage image;          // the toolkit's picture, joined layout
   wxString toolkitFile, toolkitLowerFile;
@@ -191,27 +195,30 @@ void TimedPrint(QGLViewBase* view, void* user) {
     // The host's functions: each picture read into its place of the frame
     // block, the band, the lower screen alone and the joined picture.
     u32 rw = 0, rh = 0;
-    EmuLauncher::ReadPictureAt(view, work.block, 0, &rw, &rh);
+    bool ok = EmuLauncher::ReadPictureAt(view, work.block, 0, &rw, &rh);
     if (work.screens == 1) {
-      WriteScreenshot("/+shot/Bench.jpg", work.block.data(), rw, rh, SCREENSHOT_QUALITY_ONE);
+      ok = ok && WriteScreenshot("/+shot/Bench.jpg", work.block.data(), rw, rh, SCREENSHOT_QUALITY_ONE);
     } else {
-      EmuLauncher::ReadPictureAt(view, work.block, picture + band, &rw, &rh);
+      ok = ok && EmuLauncher::ReadPictureAt(view, work.block, picture + band, &rw, &rh);
       std::memset(work.block.data() + picture, 0, band);
-      WriteScreenshot("/BenchLower.jpg", work.block.data() + picture + band, rw, rh, SCREENSHOT_QUALITY_ONE);
-      WriteScreenshot("/Bench2.jpg", work.block.data(), rw, rh * 2 + SCREENSHOT_BAND_ROWS, SCREENSHOT_QUALITY_TWO);
+      ok = ok && WriteScreenshot("/BenchLower.jpg", work.block.data() + picture + band, rw, rh, SCREENSHOT_QUALITY_ONE);
+      ok = ok && WriteScreenshot("/Bench2.jpg", work.block.data(), rw, rh * 2 + SCREENSHOT_BAND_ROWS,
+                                 SCREENSHOT_QUALITY_TWO);
     }
+    work.failed = work.failed || !ok;
   } else {
     u8* pixels = work.image.GetData();
-    ToolkitRead(view, pixels, w, h);
+    bool ok = ToolkitRead(view, pixels, w, h);
     if (work.screens == 1) {
-      ToolkitSave(work.image, SCREENSHOT_QUALITY_ONE, work.kind, work.toolkitFile);
+      ok = ok && ToolkitSave(work.image, SCREENSHOT_QUALITY_ONE, work.kind, work.toolkitFile);
     } else {
-      ToolkitRead(view, pixels + picture + band, w, h);
+      ok = ok && ToolkitRead(view, pixels + picture + band, w, h);
       std::memset(pixels + picture, 0, band);
       wxImage lower(static_cast<int>(w), static_cast<int>(h), pixels + picture + band, true);
-      ToolkitSave(lower, SCREENSHOT_QUALITY_ONE, work.kind, work.toolkitLowerFile);
-      ToolkitSave(work.image, SCREENSHOT_QUALITY_TWO, work.kind, work.toolkitFile);
+      ok = ok && ToolkitSave(lower, SCREENSHOT_QUALITY_ONE, work.kind, work.toolkitLowerFile);
+      ok = ok && ToolkitSave(work.image, SCREENSHOT_QUALITY_TWO, work.kind, work.toolkitFile);
     }
+    work.failed = work.failed || !ok;
   }
   work.seconds = std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -230,12 +237,20 @@ void RunPrint(benchmark::State& state, PrintWork::Kind kind) {
   work.image.Create(w, work.screens == 1 ? vh : vh * 2 + SCREENSHOT_BAND_ROWS, false);
   work.toolkitFile = wxString::FromUTF8((h.base + "/Data/Toolkit.jpg").c_str());
   work.toolkitLowerFile = wxString::FromUTF8((h.base + "/Data/ToolkitLower.jpg").c_str());
+  // Every shot makes a new file, as the host's free names do (replacing a
+  // file costs the file system more): the last ones go before each shot.
+  const std::string data = h.base + "/Data/";
+  const std::string files[] = {data + "+shot/Bench.jpg", data + "BenchLower.jpg", data + "Bench2.jpg",
+                               data + "Toolkit.jpg", data + "ToolkitLower.jpg"};
+  RFile::MakeDirs(("host:" + data + "+shot").c_str());
   view->SetBeforeSwap(&TimedPrint, &work);
   for (auto _ : state) {
+    for (const std::string& f : files) std::remove(f.c_str());
     view->Render();
     state.SetIterationTime(work.seconds);
   }
   view->SetBeforeSwap(nullptr, nullptr);
+  if (work.failed) state.SkipWithError("a picture was not written");
 }
 
 void BM_PrintScreen(benchmark::State& state) { RunPrint(state, PrintWork::HOST); }

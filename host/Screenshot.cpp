@@ -2,10 +2,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <wx/file.h>
 #include <wx/image.h>
 #include <wx/log.h>
-#include <wx/wfstream.h>
+#include <wx/stream.h>
 
 #include <cerrno>
 #include <cstring>
@@ -50,6 +49,47 @@ std::string FreeScreenshotName(const char* folder, const char* base) {
 
 namespace {
 
+// The encoder's output, gathered in memory and written with one call; the
+// block is kept from one shot to the next.
+class BlockOutputStream : public wxOutputStream {
+ public:
+  explicit BlockOutputStream(std::vector<u8>& block) : m_block(block) { m_block.clear(); }
+
+ protected:
+  size_t OnSysWrite(const void* data, size_t size) override {
+    const u8* bytes = static_cast<const u8*>(data);
+    m_block.insert(m_block.end(), bytes, bytes + size);
+    return size;
+  }
+  wxFileOffset OnSysTell() const override { return static_cast<wxFileOffset>(m_block.size()); }
+
+ private:
+  std::vector<u8>& m_block;
+};
+
+struct ScreenshotState {
+  std::vector<u8> encoded;
+};
+
+ScreenshotState& Shots() {
+  static ScreenshotState s;
+  return s;
+}
+
+// Writes the whole block to the descriptor; false with errno on failure.
+bool WriteAll(int fd, const u8* data, size_t size) {
+  while (size) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
 // A temporary file beside the target, ".<name>.<process>.<n>", made
 // exclusively (two writers never share one); -1 with errno on failure.
 int CreateTemporary(const std::string& target, std::string* temp) {
@@ -80,35 +120,42 @@ bool WriteScreenshot(const std::string& name, const u8* rgb, u32 width, u32 heig
     return false;
   }
   if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
+  std::vector<u8>& encoded = Shots().encoded;
+  {
+    // The toolkit's own complaint would be a second message: ours is the one.
+    wxLogNull quiet;
+    BlockOutputStream out(encoded);
+    // The image borrows the pixels: nothing is copied.
+    wxImage image(static_cast<int>(width), static_cast<int>(height), const_cast<u8*>(rgb), true);
+    image.SetOption(wxIMAGE_OPTION_QUALITY, quality);
+    if (!image.IsOk() || !image.SaveFile(out, wxBITMAP_TYPE_JPEG) || encoded.empty()) {
+      LogError(LOG_GAME, "Screenshot %s: the picture could not be encoded", host.c_str());
+      return false;
+    }
+  }
+  // Written into a temporary file, which takes the name only when whole: a
+  // reader sees the whole picture or none. A screenshot is not flushed to
+  // the disk first (that is for saves).
   std::string temp;
   const int fd = CreateTemporary(host, &temp);
   if (fd < 0) {
     LogError(LOG_GAME, "Screenshot %s: cannot create a temporary file: %s", host.c_str(), std::strerror(errno));
     return false;
   }
-  // Encoded straight into the temporary file, which takes the name only when
-  // whole: a reader sees the whole picture or none. A screenshot is not
-  // flushed to the disk first (that is for saves).
-  bool encoded = false, closed = false;
-  {
-    wxFile file(fd);
-    {
-      // The toolkit's own complaint would be a second message: ours is the one.
-      wxLogNull quiet;
-      wxFileOutputStream out(file);
-      // The image borrows the pixels: nothing is copied.
-      wxImage image(static_cast<int>(width), static_cast<int>(height), const_cast<u8*>(rgb), true);
-      image.SetOption(wxIMAGE_OPTION_QUALITY, quality);
-      encoded = image.IsOk() && image.SaveFile(out, wxBITMAP_TYPE_JPEG) && out.GetLastError() == wxSTREAM_NO_ERROR;
-    }
-    closed = file.Close();
+  int err = 0;
+  bool ok = WriteAll(fd, encoded.data(), encoded.size());
+  if (!ok) err = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
   }
-  if (!encoded || !closed || ::rename(temp.c_str(), host.c_str()) != 0) {
-    const int err = errno;
+  if (ok && ::rename(temp.c_str(), host.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
     ::unlink(temp.c_str());
-    LogError(LOG_GAME, "Screenshot %s: %s", host.c_str(),
-             !encoded ? "the picture could not be encoded or written"
-                      : (!closed ? "the file could not be closed" : std::strerror(err)));
+    LogError(LOG_GAME, "Screenshot %s: cannot write: %s", host.c_str(), std::strerror(err));
     return false;
   }
   return true;
