@@ -515,6 +515,16 @@ TEST_F(EmuLauncherTest, SwappedScreensExchangeTheirPlacesAndTitleNames) {
   EXPECT_GT(upper->GetPosition().y, lower->GetPosition().y);
   w->UpdateFrame();
   EXPECT_EQ(w->GetTitle(), "pc - Other|Empty");
+  // The joined screenshot shows them as they are placed: the lower screen's
+  // level ("Other") on top.
+  keys_.keys.Press(EMU_KEY_PRINT);
+  w->UpdateFrame();
+  keys_.keys.Release(EMU_KEY_PRINT);
+  wxImage img;
+  ASSERT_TRUE(img.LoadFile(wxString::FromUTF8(tmp_.At("Data/Game.jpg").c_str()), wxBITMAP_TYPE_JPEG));
+  ASSERT_EQ(img.GetSize(), wxSize(640, 968));
+  EXPECT_TRUE(PixelNear(img, 320, 240, 0x40, 0xA0, 0x20));
+  EXPECT_TRUE(PixelNear(img, 320, 728, 0xC0, 0x60, 0x30));
   EmuLauncher::SwapScreens(w);
   EXPECT_LT(upper->GetPosition().y, lower->GetPosition().y);
   w->UpdateFrame();
