@@ -594,17 +594,19 @@ bool EmuLauncher::SaveScreenshot(const char* base, QGLViewBase* first, QGLViewBa
 // ---------------------------------------------------------------------------
 // Title
 
-bool EmuLauncher::ScreenTitleName(s32 screen, std::string* name) const {
+bool EmuLauncher::ScreenTitleName(s32 screen, const char** name) const {
   Fader* fader = Process_GetFader(screen);
   if (fader && (fader->GetPending() != &FadeNoneProcess || !fader->IsIdle())) return false;
-  *name = RunningLevelName(screen);
+  LevelData* level = Process_GetLevelData(screen);
+  *name = level ? level->GetLevelName().name.c_str() : "";
   return true;
 }
 
 std::string EmuLauncher::LevelTitleText() const {
   std::string title = GetPlatformName(GetPlatform());
   title += " - ";
-  std::string up, dn;
+  const char* up = "";
+  const char* dn = "";
   bool hasUp = ScreenTitleName(0, &up);
   bool hasDn = m_lower && ScreenTitleName(1, &dn);
   if (m_swapped) {
@@ -622,15 +624,19 @@ void EmuLauncher::UpdateTitle(bool initial) {
     if (initial) SetTitle(m_requestedTitle);
     return;
   }
-  wxString title = FromUtf8(GetPlatformName(GetPlatform()));
+  // Composed every frame into blocks kept from one frame to the next; the
+  // toolkit hears of it only when the text changed.
+  std::string& title = m_titleScratch;
+  title.assign(GetPlatformName(GetPlatform()));
   title += " - ";
   bool hasUp = false, hasDn = false;
-  std::string up, dn;
+  const char* up = "";
+  const char* dn = "";
   if (initial) {
-    up = m_startup.up;
+    up = m_startup.up.c_str();
     hasUp = true;
     if (m_lower) {
-      dn = m_startup.dn;
+      dn = m_startup.dn.c_str();
       hasDn = true;
     }
   } else {
@@ -641,26 +647,34 @@ void EmuLauncher::UpdateTitle(bool initial) {
     std::swap(up, dn);
     std::swap(hasUp, hasDn);
   }
-  if (hasUp) title += FromUtf8(up);
+  if (hasUp) title += up;
   if (hasUp && hasDn && !m_separator) title += "|";
   if (hasDn) {
     if (m_separator) {
-      wxString label = FromUtf8(dn);
+      std::string& label = m_labelScratch;
+      label.clear();
       if (m_options.sideBySide) {
-        wxString down;
-        for (wxUniChar c : label) {
-          down += c;
-          down += '\n';
+        // Each character (of the UTF-8 text) on a line of its own.
+        for (const char* c = dn; *c; ++c) {
+          label += *c;
+          if ((static_cast<u8>(c[1]) & 0xC0) != 0x80) label += '\n';
         }
-        label = down;
+      } else {
+        label = dn;
       }
-      if (m_separator->GetLabel() != label) m_separator->SetLabel(label);
+      if (label != m_labelText) {
+        m_labelText = label;
+        m_separator->SetLabel(FromUtf8(label));
+      }
     } else {
-      title += FromUtf8(dn);
+      title += dn;
     }
   }
-  m_windowTitle = title;
-  if (GetTitle() != title) SetTitle(title);
+  if (title != m_titleText || initial) {
+    m_titleText = title;
+    m_windowTitle = FromUtf8(title);
+    if (GetTitle() != m_windowTitle) SetTitle(m_windowTitle);
+  }
 }
 
 // ---------------------------------------------------------------------------

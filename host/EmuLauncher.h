@@ -138,7 +138,7 @@ class EmuLauncher : public wxFrame {
   // holds the window (at most timeoutMs); true when it does.
   bool WaitUntilDisplaySize(int timeoutMs = 2000);
   // The level name a screen shows in the title, or false while it fades.
-  bool ScreenTitleName(s32 screen, std::string* name) const;
+  bool ScreenTitleName(s32 screen, const char** name) const;
   std::string RunningLevelName(s32 screen) const;
   std::string LevelTitleText() const;
   void RenderView(QGLViewBase* view, s32 screen);
@@ -158,6 +158,8 @@ class EmuLauncher : public wxFrame {
   wxStaticText* m_separator = nullptr;
   wxBoxSizer* m_sizer = nullptr;
   wxString m_windowTitle;
+  std::string m_titleText, m_titleScratch;  // the title as set, and the one composed
+  std::string m_labelText, m_labelScratch;  // the separator's label, the same way
   wxString m_requestedTitle;
   wxTimer m_timer;
   bool m_sfxOn = true;

@@ -8,6 +8,7 @@
 #include <wx/app.h>
 #include <wx/filefn.h>
 #include <wx/image.h>
+#include <wx/stattext.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -529,6 +530,30 @@ TEST_F(EmuLauncherTest, SwappedScreensExchangeTheirPlacesAndTitleNames) {
   EXPECT_LT(upper->GetPosition().y, lower->GetPosition().y);
   w->UpdateFrame();
   EXPECT_EQ(w->GetTitle(), "pc - Empty|Other");
+}
+
+TEST_F(EmuLauncherTest, OnDsASeparatorBetweenTheScreensNamesTheLowerLevel) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* label;  // side by side: one character a line
+    bool sideBySide;
+  };
+  const Case cases[] = {{{"-ds"}, "Other", false}, {{"-ds", "-w"}, "O\nt\nh\ne\nr\n", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EmuLauncher* w = Open(c.options, "-up Empty -dn Other");
+    ASSERT_NE(w->GetSeparator(), nullptr);
+    EXPECT_EQ(w->GetBaseWidth(), c.sideBySide ? 512 : 256);
+    EXPECT_EQ(w->GetBaseHeight(), c.sideBySide ? 192 : 384);
+    // The lower name goes to the separator, not the title.
+    EXPECT_TRUE(RunUntilTitle("ds - Empty"));
+    EXPECT_EQ(w->GetSeparator()->GetLabel(), c.label);
+    if (c.sideBySide)
+      EXPECT_EQ(w->GetSeparator()->GetSize().x, 16);
+    else  // asked for 16; GTK gives a bold line of text the height it needs
+      EXPECT_NEAR(w->GetSeparator()->GetSize().y, 16, 2);
+    Close();
+  }
 }
 
 TEST_F(EmuLauncherTest, ScaleSnapsToHalfSteps) {
