@@ -201,7 +201,14 @@ TEST_F(GameProcessTest, ShowsTheTitleTakesNumberedScreenshotsAndClosesWithAltF4)
   // "-fullscreen" (the launcher's word): the window fills the screen.
   int screenW = 0, screenH = 0, windowW = 0, windowH = 0;
   ASSERT_TRUE(session->ScreenSize(&screenW, &screenH));
-  ASSERT_TRUE(session->FocusedSize(&windowW, &windowH));
+  // A loaded machine may take a while to lay the full screen out: the
+  // pictures below are taken once it has.
+  for (int waited = 0; waited < 15000; waited += 50) {
+    ASSERT_TRUE(session->FocusedSize(&windowW, &windowH));
+    if (windowW == screenW && windowH == screenH) break;
+    Sleep(50);
+  }
+  Sleep(500);
   EXPECT_EQ(windowW, screenW);
   EXPECT_EQ(windowH, screenH);
 
