@@ -11,6 +11,7 @@
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -48,6 +49,23 @@ namespace {
 constexpr f32 kMovieFrameTime = 1.0f / 30.0f;
 
 bool KeyWentDown(s32 code) { return RKEYBOARD::IsDown(code) && !RKEYBOARD::WasDown(code); }
+
+// The keyboard is sampled once a frame, by the host's input update: the
+// table stays frozen from there to the frame's end, so the level processes'
+// own updates of it (one per screen) change nothing and every reader of the
+// frame sees the host's states and press edges. A press that lands inside a
+// frame is the next frame's, for everyone.
+class KeyboardFrameFreeze {
+ public:
+  KeyboardFrameFreeze() : m_saved(RKEYBOARD::IsFrozen()) {}
+  ~KeyboardFrameFreeze() { RKEYBOARD::Freeze(m_saved); }
+  KeyboardFrameFreeze(const KeyboardFrameFreeze&) = delete;
+  KeyboardFrameFreeze& operator=(const KeyboardFrameFreeze&) = delete;
+  void Freeze() { RKEYBOARD::Freeze(true); }
+
+ private:
+  bool m_saved;
+};
 
 // The host's view hooks: the level's clear colour before each frame, the
 // game step in the frame, and the end of the screen's process when a view
@@ -128,12 +146,16 @@ EmuLauncher::EmuLauncher(wxEvtHandler* owner, int argc, const char* const* argv,
   ApplyHostPlatformMode(m_options);
   GetHostBaseSize(m_options.sideBySide, &m_baseWidth, &m_baseHeight);
 
+  // The size rules apply to the finished window: while it is built and
+  // realised the toolkit reports passing sizes.
+  m_sizing = true;
   BuildWindow(owner);
 
   const std::string config = m_options.pathBase + (m_options.pathBase.empty() || m_options.pathBase.back() == '/'
                                                        ? ""
                                                        : "/") + "Config/";
   StartUp(config);
+  m_sizing = false;
 
   // The pointer over the upper view is hidden unless asked for (or embedded).
   if (m_upper && !m_options.useMousePointer && !m_options.embedded) {
@@ -151,6 +173,10 @@ void EmuLauncher::BuildWindow(wxEvtHandler* owner) {
     style |= wxRESIZE_BORDER | wxMAXIMIZE_BOX | wxFRAME_FLOAT_ON_PARENT;
     parent = wxDynamicCast(owner, wxWindow);
   }
+  // A window manager keeps a window of a fixed size as it is: the frame that
+  // is to fill the screen must be resizable (nothing else resizes it; the
+  // size rules leave a full-screen frame alone).
+  if (m_options.fullscreen) style |= wxRESIZE_BORDER;
   m_owner = owner;
   Create(parent, EMU_ID_FRAME, wxEmptyString, wxDefaultPosition, wxSize(m_baseWidth, m_baseHeight), style,
          "frame");
@@ -167,8 +193,8 @@ void EmuLauncher::BuildWindow(wxEvtHandler* owner) {
   const bool twoScreens = IsDualScreen();
   const bool sideBySide = twoScreens && m_options.sideBySide;
   m_sizer = new wxBoxSizer(sideBySide ? wxHORIZONTAL : wxVERTICAL);
-  const s32 w = GetScreenWidth(GetPlatform());
-  const s32 h = GetScreenHeight(GetPlatform());
+  s32 w = 0, h = 0;
+  GetHostScreenSize(&w, &h);
 
   m_upper = new QGLViewBase(this, nullptr, EMU_ID_UPPER_VIEW, QGLViewBase::STYLE_NO_BORDER, "view",
                             wxDefaultPosition, wxSize(w, h));
@@ -212,8 +238,35 @@ void EmuLauncher::BuildWindow(wxEvtHandler* owner) {
   UpdateTitle(true);
   SetSize(GetSizeForScale(1.0f));
   Layout();
-  if (m_options.fullscreen) ShowFullScreen(true, wxFULLSCREEN_ALL);
+  if (m_options.fullscreen) {
+    // The frame is on screen already (the views need a realised window):
+    // the window manager takes it to the whole display when it runs the
+    // toolkit's request.
+    ShowFullScreen(true, wxFULLSCREEN_ALL);
+    WaitUntilDisplaySize();
+  }
+  // The views draw into their windows on the display, which the toolkit
+  // sizes only when it runs its events: the lower view, made after the
+  // frame was shown, would otherwise draw its first frames (and every frame
+  // of a caller that runs none) into a 1 x 1 window.
+  m_upper->WaitUntilOnScreen();
+  if (m_lower) m_lower->WaitUntilOnScreen();
   Process_SetSwapCallback(&EmuLauncher::SwapScreens, this);
+}
+
+bool EmuLauncher::WaitUntilDisplaySize(int timeoutMs) {
+  auto filled = [this] {
+    const int index = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetGeometry();
+    const wxSize client = GetClientSize();
+    return client.x >= area.width && client.y >= area.height;
+  };
+  for (int waited = 0; waited < timeoutMs && !filled(); waited += 5) {
+    wxYield();
+    if (filled()) break;
+    wxMilliSleep(5);
+  }
+  return filled();
 }
 
 void EmuLauncher::ReportDataRoot(const char* what) {
@@ -267,8 +320,8 @@ void EmuLauncher::StartUp(const std::string& configFolder) {
   RFile::PopDir(false);
   BlueRoses::GetCamera().Init(nullptr);
 
-  s32 w = GetScreenWidth(GetPlatform());
-  s32 h = GetScreenHeight(GetPlatform());
+  s32 w = 0, h = 0;
+  GetHostScreenSize(&w, &h);
   if (m_startup.fullscreen) {
     int index = wxDisplay::GetFromWindow(this);
     const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetGeometry();
@@ -325,6 +378,7 @@ EmuLauncher::~EmuLauncher() {
   LevelData::EnableLoadAbort(false);
   PakDAT::UnmountAll();
   RFile::Shutdown();
+  LogInfo(LOG_GAME, "Shutting Down EmuLauncher");
   if (m_owner) m_owner->SetClientData(nullptr);
   InstallHostLogSinks();
   wxLog::SetLogLevel(m_savedLogLevel);
@@ -353,20 +407,21 @@ void EmuLauncher::UpdateFrame() {
   if (!m_upper) return;
   RTimer::Update();
   RSound::Handler();
+  KeyboardFrameFreeze keyboard;
   if (m_paused) {
     RTimer::frameTime = 0.0f;
     Input::FlushAll();
   } else {
     Input::UpdateAll();
   }
+  keyboard.Freeze();
   if (IsRecording()) RTimer::frameTime = kMovieFrameTime;
 
   if (RKEYBOARD::IsEnabled() && KeyWentDown(EMU_KEY_F2)) WriteBugNote();
   m_shotPending = RKEYBOARD::IsEnabled() && KeyWentDown(EMU_KEY_PRINT);
-  // The pictures keep their blocks: a shot or a movie frame allocates
-  // nothing once the sizes are known.
-  for (Picture& p : m_pictures) p.width = p.height = 0;
-  m_heldMovie.width = m_heldMovie.height = 0;
+  // The block keeps its size: a shot or a movie frame allocates nothing once
+  // the sizes are known.
+  for (Placed& p : m_placed) p.width = p.height = 0;
 
   Process_UpdateFaders(RTimer::frameTime);
 
@@ -374,6 +429,12 @@ void EmuLauncher::UpdateFrame() {
   if (m_lower) RenderView(m_lower, 1);
   if (m_shotPending) TakeShots();
   m_shotPending = false;
+  // Movie frames: the picture shown on top first.
+  if (IsRecording()) {
+    const s32 first = m_lower && m_swapped ? 1 : 0;
+    FeedMovie(first);
+    if (m_lower) FeedMovie(1 - first);
+  }
 
   if (wxStatusBar* bar = GetStatusBar()) {
     wxString text = wxString::Format("%d byte", 0);
@@ -399,15 +460,34 @@ void EmuLauncher::RenderView(QGLViewBase* view, s32 screen) {
 
 void EmuLauncher::BeforeSwap(QGLViewBase* view, void* user) {
   EmuLauncher* self = static_cast<EmuLauncher*>(user);
-  const bool recording = self->IsRecording();
-  if (!self->m_shotPending && !recording) return;
+  if (!self->m_shotPending && !self->IsRecording()) return;
   const s32 screen = view->GetScreen() ? 1 : 0;
-  Picture& picture = self->m_pictures[screen];
-  if (!ReadPicture(view, picture.rgb, &picture.width, &picture.height)) picture.width = picture.height = 0;
-  if (recording) self->FeedMovie(view, picture.rgb, picture.width, picture.height);
+  Placed& placed = self->m_placed[screen];
+  const u32 w = static_cast<u32>(view->GetViewportWidth());
+  const u32 h = static_cast<u32>(view->GetViewportHeight());
+  placed.offset = self->PlaceOf(screen, w, h);
+  if (!ReadPictureAt(view, self->m_frameRgb, placed.offset, &placed.width, &placed.height))
+    placed.width = placed.height = 0;
 }
 
-bool EmuLauncher::ReadPicture(QGLViewBase* view, std::vector<u8>& rgb, u32* width, u32* height) {
+size_t EmuLauncher::PlaceOf(s32 screen, u32 width, u32 height) const {
+  // With two screens the one shown below follows the top one and the band.
+  const bool below = m_lower && ((screen == 1) != m_swapped);
+  return below ? static_cast<size_t>(width) * (height + SCREENSHOT_BAND_ROWS) * 3 : 0;
+}
+
+namespace {
+// Mesa can hand the rows over top first (GL_MESA_pack_invert), which saves
+// turning them; asked once, with the first context.
+bool PackInvert() {
+  static const bool offered = GlExtensions::HasGL("GL_MESA_pack_invert");
+  return offered;
+}
+constexpr GLenum kPackInvertMesa = 0x8758;
+}  // namespace
+
+bool EmuLauncher::ReadPictureAt(QGLViewBase* view, std::vector<u8>& block, size_t offset, u32* width,
+                                u32* height) {
   *width = *height = 0;
   if (!view || !view->MakeCurrent()) return false;
   view->GetFrame().ApplyScreen();
@@ -417,55 +497,44 @@ bool EmuLauncher::ReadPicture(QGLViewBase* view, std::vector<u8>& rgb, u32* widt
   const u32 h = BlueRoses::GetScreenHeight();
   if (!w || !h) return false;
   const size_t row = static_cast<size_t>(w) * 3;
-  rgb.resize(row * h);
+  if (block.size() < offset + row * h) block.resize(offset + row * h);
+  u8* rgb = block.data() + offset;
+  const bool invert = PackInvert();
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  if (invert) glPixelStorei(kPackInvertMesa, GL_TRUE);
   glReadBuffer(GL_BACK);
-  glReadPixels(x, y, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  glReadPixels(x, y, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGB, GL_UNSIGNED_BYTE, rgb);
+  if (invert) glPixelStorei(kPackInvertMesa, GL_FALSE);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  // GL gives the bottom row first: swap the rows in place.
-  std::vector<u8> swap(row);
-  for (u32 top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
-    u8* a = rgb.data() + top * row;
-    u8* b = rgb.data() + bottom * row;
-    std::memcpy(swap.data(), a, row);
-    std::memcpy(a, b, row);
-    std::memcpy(b, swap.data(), row);
-  }
+  // Otherwise GL gives the bottom row first: the rows are turned in place.
+  if (!invert)
+    for (u32 top = 0, bottom = h - 1; top < bottom; ++top, --bottom)
+      std::swap_ranges(rgb + top * row, rgb + (top + 1) * row, rgb + bottom * row);
   *width = w;
   *height = h;
   return true;
 }
 
-void EmuLauncher::FeedMovie(QGLViewBase* view, const std::vector<u8>& rgb, u32 width, u32 height) {
+void EmuLauncher::FeedMovie(s32 screen) {
   RMovieRecorder* recorder = m_recorder;
-  auto write = [recorder](const std::vector<u8>& pixels, u32 w, u32 h) {
-    u8* buffer = recorder->GetReadBuffer();
-    if (!buffer || !w || pixels.size() < static_cast<size_t>(w) * h * 3 || static_cast<s32>(w) != recorder->GetWidth() ||
-        static_cast<s32>(h) != recorder->GetHeight())
-      return;
-    // Top row first RGB -> bottom row first RGBA, as read from GL.
-    for (u32 y = 0; y < h; ++y) {
-      const u8* src = pixels.data() + static_cast<size_t>(h - 1 - y) * w * 3;
-      u8* dst = buffer + static_cast<size_t>(y) * w * 4;
-      for (u32 x = 0; x < w; ++x) {
-        dst[x * 4 + 0] = src[x * 3 + 0];
-        dst[x * 4 + 1] = src[x * 3 + 1];
-        dst[x * 4 + 2] = src[x * 3 + 2];
-        dst[x * 4 + 3] = 0xFF;
-      }
-    }
-    recorder->WriteFrame();
-  };
-  // The view shown on top goes first into the movie frame; with the screens
-  // swapped the upper view draws first but goes second, so it waits.
-  if (m_lower && m_swapped && view == m_upper) {
-    m_heldMovie.rgb = rgb;
-    m_heldMovie.width = width;
-    m_heldMovie.height = height;
+  const Placed& picture = m_placed[screen];
+  u8* buffer = recorder ? recorder->GetReadBuffer() : nullptr;
+  const u32 w = picture.width, h = picture.height;
+  if (!buffer || !w || static_cast<s32>(w) != recorder->GetWidth() || static_cast<s32>(h) != recorder->GetHeight())
     return;
+  // Top row first RGB -> bottom row first RGBA, as the recorder reads GL.
+  const u8* pixels = m_frameRgb.data() + picture.offset;
+  for (u32 y = 0; y < h; ++y) {
+    const u8* src = pixels + static_cast<size_t>(h - 1 - y) * w * 3;
+    u8* dst = buffer + static_cast<size_t>(y) * w * 4;
+    for (u32 x = 0; x < w; ++x) {
+      dst[x * 4 + 0] = src[x * 3 + 0];
+      dst[x * 4 + 1] = src[x * 3 + 1];
+      dst[x * 4 + 2] = src[x * 3 + 2];
+      dst[x * 4 + 3] = 0xFF;
+    }
   }
-  write(rgb, width, height);
-  if (m_lower && m_swapped && view == m_lower) write(m_heldMovie.rgb, m_heldMovie.width, m_heldMovie.height);
+  recorder->WriteFrame();
 }
 
 std::string EmuLauncher::RunningLevelName(s32 screen) const {
@@ -477,50 +546,67 @@ void EmuLauncher::TakeShots() {
   if (!m_lower) {
     std::string name = m_startup.up.empty() ? RunningLevelName(0) : m_startup.up;
     if (name.empty()) name = "Screen_Up";
-    const Picture& p = m_pictures[0];
+    const Placed& p = m_placed[0];
     if (!p.width) return;
-    WriteScreenshot(FreeScreenshotName("+shot", name.c_str()), p.rgb.data(), p.width, p.height,
+    WriteScreenshot(FreeScreenshotName("+shot", name.c_str()), m_frameRgb.data() + p.offset, p.width, p.height,
                     SCREENSHOT_QUALITY_ONE);
     return;
   }
   std::string lowerName = RunningLevelName(1);
   if (lowerName.empty()) lowerName = "Screen_Down";
-  const Picture& lower = m_pictures[1];
+  const Placed& lower = m_placed[1];
   if (lower.width)
-    WriteScreenshot(FreeScreenshotName("", lowerName.c_str()), lower.rgb.data(), lower.width, lower.height,
-                  SCREENSHOT_QUALITY_ONE);
+    WriteScreenshot(FreeScreenshotName("", lowerName.c_str()), m_frameRgb.data() + lower.offset, lower.width,
+                    lower.height, SCREENSHOT_QUALITY_ONE);
   if (m_swapped)
     SaveScreenshot("Game", m_lower, m_upper);
   else
     SaveScreenshot("Game", m_upper, m_lower);
 }
 
+bool EmuLauncher::IsJoinedAsShown() const {
+  const Placed& a = m_placed[0];
+  const Placed& b = m_placed[1];
+  return a.width && b.width && a.width == b.width && a.height == b.height;
+}
+
 bool EmuLauncher::SaveScreenshot(const char* base, QGLViewBase* first, QGLViewBase* second) {
-  if (!first || !second) return false;
-  const Picture& a = m_pictures[first->GetScreen() ? 1 : 0];
-  const Picture& b = m_pictures[second->GetScreen() ? 1 : 0];
-  if (!a.width || !b.width || a.width != b.width || a.height != b.height) return false;
+  if (!first || !second || !IsJoinedAsShown()) return false;
+  const s32 top = first->GetScreen() ? 1 : 0;
+  const s32 bottom = second->GetScreen() ? 1 : 0;
+  const u32 w = m_placed[top].width, h = m_placed[top].height;
   const std::string name = FreeScreenshotName("", base);
   if (name.empty()) return false;
-  StackScreensInto(a.rgb.data(), b.rgb.data(), a.width, a.height, m_joined);
-  return WriteScreenshot(name, m_joined.data(), a.width, a.height * 2 + SCREENSHOT_BAND_ROWS,
-                         SCREENSHOT_QUALITY_TWO);
+  const size_t picture = static_cast<size_t>(w) * h * 3;
+  const u8* joined = nullptr;
+  if (top != bottom && m_placed[top].offset == 0 && m_placed[bottom].offset == picture + w * SCREENSHOT_BAND_ROWS * 3) {
+    // The block already holds the pictures in this order: only the band.
+    std::memset(m_frameRgb.data() + picture, 0, static_cast<size_t>(w) * SCREENSHOT_BAND_ROWS * 3);
+    joined = m_frameRgb.data();
+  } else {
+    StackScreensInto(m_frameRgb.data() + m_placed[top].offset, m_frameRgb.data() + m_placed[bottom].offset, w, h,
+                     m_joined);
+    joined = m_joined.data();
+  }
+  return WriteScreenshot(name, joined, w, h * 2 + SCREENSHOT_BAND_ROWS, SCREENSHOT_QUALITY_TWO);
 }
 
 // ---------------------------------------------------------------------------
 // Title
 
-bool EmuLauncher::ScreenTitleName(s32 screen, std::string* name) const {
+bool EmuLauncher::ScreenTitleName(s32 screen, const char** name) const {
   Fader* fader = Process_GetFader(screen);
   if (fader && (fader->GetPending() != &FadeNoneProcess || !fader->IsIdle())) return false;
-  *name = RunningLevelName(screen);
+  LevelData* level = Process_GetLevelData(screen);
+  *name = level ? level->GetLevelName().name.c_str() : "";
   return true;
 }
 
 std::string EmuLauncher::LevelTitleText() const {
   std::string title = GetPlatformName(GetPlatform());
   title += " - ";
-  std::string up, dn;
+  const char* up = "";
+  const char* dn = "";
   bool hasUp = ScreenTitleName(0, &up);
   bool hasDn = m_lower && ScreenTitleName(1, &dn);
   if (m_swapped) {
@@ -538,15 +624,19 @@ void EmuLauncher::UpdateTitle(bool initial) {
     if (initial) SetTitle(m_requestedTitle);
     return;
   }
-  wxString title = FromUtf8(GetPlatformName(GetPlatform()));
+  // Composed every frame into blocks kept from one frame to the next; the
+  // toolkit hears of it only when the text changed.
+  std::string& title = m_titleScratch;
+  title.assign(GetPlatformName(GetPlatform()));
   title += " - ";
   bool hasUp = false, hasDn = false;
-  std::string up, dn;
+  const char* up = "";
+  const char* dn = "";
   if (initial) {
-    up = m_startup.up;
+    up = m_startup.up.c_str();
     hasUp = true;
     if (m_lower) {
-      dn = m_startup.dn;
+      dn = m_startup.dn.c_str();
       hasDn = true;
     }
   } else {
@@ -557,26 +647,34 @@ void EmuLauncher::UpdateTitle(bool initial) {
     std::swap(up, dn);
     std::swap(hasUp, hasDn);
   }
-  if (hasUp) title += FromUtf8(up);
+  if (hasUp) title += up;
   if (hasUp && hasDn && !m_separator) title += "|";
   if (hasDn) {
     if (m_separator) {
-      wxString label = FromUtf8(dn);
+      std::string& label = m_labelScratch;
+      label.clear();
       if (m_options.sideBySide) {
-        wxString down;
-        for (wxUniChar c : label) {
-          down += c;
-          down += '\n';
+        // Each character (of the UTF-8 text) on a line of its own.
+        for (const char* c = dn; *c; ++c) {
+          label += *c;
+          if ((static_cast<u8>(c[1]) & 0xC0) != 0x80) label += '\n';
         }
-        label = down;
+      } else {
+        label = dn;
       }
-      if (m_separator->GetLabel() != label) m_separator->SetLabel(label);
+      if (label != m_labelText) {
+        m_labelText = label;
+        m_separator->SetLabel(FromUtf8(label));
+      }
     } else {
-      title += FromUtf8(dn);
+      title += dn;
     }
   }
-  m_windowTitle = title;
-  if (GetTitle() != title) SetTitle(title);
+  if (title != m_titleText || initial) {
+    m_titleText = title;
+    m_windowTitle = FromUtf8(title);
+    if (GetTitle() != m_windowTitle) SetTitle(m_windowTitle);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -643,7 +741,8 @@ void EmuLauncher::SwapScreens(void* window) {
 // Closing
 
 void EmuLauncher::OnClose(wxCloseEvent&) {
-  LogInfo(LOG_GAME, "Shutting Down EmuLauncher");
+  // "Shutting Down EmuLauncher" is logged by the destructor, after the
+  // teardown's own lines, so that it is the last line of the log.
   m_closing = true;
   m_timer.Stop();
   Destroy();
@@ -696,7 +795,11 @@ void EmuLauncher::WriteBugNote() {
   std::tm local = {};
   localtime_r(&now, &local);
   AppendBugNote(BugNoteFileName(), FormatBugNote(LevelTitleText(), local, location, note));
-  // The keys typed into the dialog do not reach the game.
+  // The keys typed into the dialog do not reach the game: the table takes
+  // their state now (a sample of its own, inside the frozen frame).
+  const bool frozen = RKEYBOARD::IsFrozen();
+  RKEYBOARD::Freeze(false);
   RKEYBOARD::Update();
+  RKEYBOARD::Freeze(frozen);
   if (Input* pad = Input::Get(0)) Input::Flush(pad);
 }

@@ -23,12 +23,18 @@
 // Update repaints and must keep its meaning.
 //
 // Closing (close box, system menu, Alt+F4, or the game's system state 4 at
-// the end of a frame) logs "Shutting Down EmuLauncher", stops the timer and
-// destroys the window; the destructor tears down: loading icon, lower view
-// then upper view (each ends its screen's process), the movie recorder, the
-// game object, the sound engine, the archives; then the owner's client data
+// the end of a frame) stops the timer and destroys the window; the
+// destructor tears down: loading icon, lower view then upper view (each ends
+// its screen's process), the movie recorder, the game object, the sound
+// engine, the archives; then it logs "Shutting Down EmuLauncher" (after the
+// teardown's own lines, so the log ends with it), the owner's client data
 // becomes null (the launcher ends at its next tick) and the log sinks are
 // installed again.
+//
+// The keyboard table is sampled once a frame, by the host's input update,
+// and frozen for the rest of the frame (RKEYBOARD::Freeze): the level
+// processes' own updates of it change nothing, so the host and every screen
+// read the same states and press edges.
 //
 // Host keys (press edges of the keyboard table, only the frame in which the
 // key went down): F2 (341) writes a bug note, Print (319) takes screenshots:
@@ -98,10 +104,14 @@ class EmuLauncher : public wxFrame {
   void StopMovie();
   bool IsRecording() const;
   // Reads the view's finished picture (its screen rectangle of the back
-  // buffer) as rows of R, G, B from the top into rgb, whose block is kept
-  // from one read to the next; false when there is nothing to read. Call it
+  // buffer) as rows of R, G, B from the top into block, from offset on; the
+  // block grows to hold it (what lies before the offset stays) and is kept
+  // from one read to the next. False when there is nothing to read. Call it
   // between the view's frame and its swap.
-  static bool ReadPicture(QGLViewBase* view, std::vector<u8>& rgb, u32* width, u32* height);
+  static bool ReadPictureAt(QGLViewBase* view, std::vector<u8>& block, size_t offset, u32* width, u32* height);
+  static bool ReadPicture(QGLViewBase* view, std::vector<u8>& rgb, u32* width, u32* height) {
+    return ReadPictureAt(view, rgb, 0, width, height);
+  }
   // Asks for the note and appends it to the save folder's "BugNotes.txt".
   void WriteBugNote();
 
@@ -124,14 +134,17 @@ class EmuLauncher : public wxFrame {
   void BuildWindow(wxEvtHandler* owner);
   void StartUp(const std::string& configFolder);
   void ReportDataRoot(const char* what);
+  // Runs the toolkit's events until the client area covers the display that
+  // holds the window (at most timeoutMs); true when it does.
+  bool WaitUntilDisplaySize(int timeoutMs = 2000);
   // The level name a screen shows in the title, or false while it fades.
-  bool ScreenTitleName(s32 screen, std::string* name) const;
+  bool ScreenTitleName(s32 screen, const char** name) const;
   std::string RunningLevelName(s32 screen) const;
   std::string LevelTitleText() const;
   void RenderView(QGLViewBase* view, s32 screen);
   static void BeforeSwap(QGLViewBase* view, void* user);
   void TakeShots();
-  void FeedMovie(QGLViewBase* view, const std::vector<u8>& rgb, u32 width, u32 height);
+  void FeedMovie(s32 screen);
 
   void OnTimer(wxTimerEvent& event);
   void OnClose(wxCloseEvent& event);
@@ -145,6 +158,8 @@ class EmuLauncher : public wxFrame {
   wxStaticText* m_separator = nullptr;
   wxBoxSizer* m_sizer = nullptr;
   wxString m_windowTitle;
+  std::string m_titleText, m_titleScratch;  // the title as set, and the one composed
+  std::string m_labelText, m_labelScratch;  // the separator's label, the same way
   wxString m_requestedTitle;
   wxTimer m_timer;
   bool m_sfxOn = true;
@@ -162,14 +177,21 @@ class EmuLauncher : public wxFrame {
   HostOptions m_options;
   HostStartupWords m_startup;
 
-  // Work of the frame running now, done before each view's swap.
-  struct Picture {
-    std::vector<u8> rgb;
-    u32 width = 0;
+  // The pictures of the frame running now (for a Print press or the movie),
+  // each read before its view's swap straight into its place in one block:
+  // with one screen the picture; with two the picture shown on top, the
+  // band of black rows, the other picture: the joined screenshot as it is
+  // written, with the lower screen's own shot inside it.
+  struct Placed {
+    size_t offset = 0;
+    u32 width = 0;  // 0: not read this frame
     u32 height = 0;
   };
   bool m_shotPending = false;
-  Picture m_pictures[2];    // by screen, read this frame for the screenshots
-  Picture m_heldMovie;      // the picture that goes second into the movie frame
-  std::vector<u8> m_joined; // the two-screen picture
+  std::vector<u8> m_frameRgb;
+  Placed m_placed[2];  // by screen
+  std::vector<u8> m_joined;  // a joined picture in another order than shown
+  // Where a screen's picture goes in the block.
+  size_t PlaceOf(s32 screen, u32 width, u32 height) const;
+  bool IsJoinedAsShown() const;
 };

@@ -150,9 +150,19 @@ void ApplyHostPlatformMode(const HostOptions& options) {
   if (options.platform >= 0) SetPlatform(static_cast<u32>(options.platform));
 }
 
+void GetHostScreenSize(s32* width, s32* height) {
+  // The engine's size without the dual split: read with the dual flag off
+  // ("ds" stays dual, and keeps its two whole screens either way).
+  const u32 mode = GetPlatformMode();
+  SetDualScreen(false);
+  *width = GetScreenWidth(GetPlatform());
+  *height = GetScreenHeight(GetPlatform());
+  SetPlatformMode(mode);
+}
+
 void GetHostBaseSize(bool sideBySide, s32* width, s32* height) {
-  s32 w = GetScreenWidth(GetPlatform());
-  s32 h = GetScreenHeight(GetPlatform());
+  s32 w = 0, h = 0;
+  GetHostScreenSize(&w, &h);
   if (IsDualScreen()) {
     if (sideBySide)
       w *= 2;

@@ -67,9 +67,13 @@ int CollectHostTitle(int argc, const char* const* argv, int first, std::string* 
 // Sets the platform mode as the options say: rotation, dual and wide screen
 // from the options (off unless named), the platform when one was named.
 void ApplyHostPlatformMode(const HostOptions& options);
-// The client size at scale 1 that holds every screen: one screen of the
-// current platform mode, doubled in width (side by side) or height (stacked)
-// in dual-screen mode.
+// One screen as the host window shows it: the logical screen of the current
+// platform mode, but whole in dual-screen mode. The engine splits one
+// display in two for a dual mode on a platform other than "ds"; the host
+// gives each screen a view of its own, so "pc" shows two 640 x 480 screens.
+void GetHostScreenSize(s32* width, s32* height);
+// The client size at scale 1 that holds every screen: one host screen,
+// doubled in width (side by side) or height (stacked) in dual-screen mode.
 void GetHostBaseSize(bool sideBySide, s32* width, s32* height);
 
 // The window scale the size rules use: the nearest half step

@@ -12,6 +12,8 @@
 #include "engine/render/ScreenCapture.h"
 #include "host/ViewCamera.h"
 
+#include <X11/Xlib.h>
+
 namespace {
 struct ViewState {
   QGLViewBase* mainView = nullptr;
@@ -104,6 +106,28 @@ void QGLViewBase::SetMainView(QGLViewBase* view) { Views().mainView = view; }
 bool QGLViewBase::MakeCurrent() {
   if (!m_context || !IsShownOnScreen()) return false;
   return m_context->SetCurrent(*this);
+}
+
+bool QGLViewBase::IsSizedOnScreen() const {
+  if (!IsShownOnScreen()) return false;
+  const unsigned long window = GetXWindow();
+  Display* display = wxGetX11Display();
+  if (!window || !display) return false;
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned int width = 0, height = 0, border = 0, depth = 0;
+  if (!XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth)) return false;
+  const wxSize client = GetClientSize();
+  return static_cast<int>(width) == client.x && static_cast<int>(height) == client.y;
+}
+
+bool QGLViewBase::WaitUntilOnScreen(int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs && !IsSizedOnScreen(); waited += 5) {
+    wxYield();
+    if (IsSizedOnScreen()) break;
+    wxMilliSleep(5);
+  }
+  return IsSizedOnScreen();
 }
 
 void QGLViewBase::SetBeforeSwap(BeforeSwap callback, void* user) {

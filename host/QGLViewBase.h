@@ -83,6 +83,13 @@ class QGLViewBase : public wxGLCanvas {
 
   // Makes the view's context current on its canvas; false when it cannot.
   bool MakeCurrent();
+  // The canvas's window on the display has the size the toolkit gave the
+  // canvas. The toolkit sizes that window only when it runs its events: a
+  // view laid out but not yet sized there draws into a 1 x 1 picture.
+  bool IsSizedOnScreen() const;
+  // Runs the toolkit's events until the canvas is shown and sized on screen,
+  // at most timeoutMs; true when it is.
+  bool WaitUntilOnScreen(int timeoutMs = 2000);
   void SetBeforeSwap(BeforeSwap callback, void* user);
   // Reads the view's finished picture (the back buffer's screen rectangle)
   // as R, G, B bytes, top row first; false when there is nothing to read.

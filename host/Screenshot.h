@@ -24,7 +24,8 @@ void StackScreensInto(const u8* first, const u8* second, u32 width, u32 height, 
 // name does not fit 259 characters. The folder is made when missing.
 std::string FreeScreenshotName(const char* folder, const char* base);
 
-// Encodes the picture as JPEG and writes it whole under the data-root name;
-// false (with a log line naming the file) when it cannot be encoded or
-// written.
+// Encodes the picture as JPEG into a temporary file beside the data-root
+// name and renames it to that name once whole (a reader never sees a part;
+// not flushed to the disk, as a save is); false (with a log line naming the
+// file) when it cannot be encoded or written, and then nothing is left.
 bool WriteScreenshot(const std::string& name, const u8* rgb, u32 width, u32 height, int quality);

@@ -11,6 +11,7 @@ constexpr f32 kNextRepeat = 0.05f;
 
 struct KeyboardState {
   u8 enabled = 0;
+  bool frozen = false;
   u8 btnStatus[RKEYBOARD::KEY_COUNT] = {};
   u8 prevBtnStatus[RKEYBOARD::KEY_COUNT] = {};
   f32 timers[RKEYBOARD::KEY_COUNT] = {};
@@ -35,6 +36,7 @@ void RKEYBOARD::Reset() {
 
 void RKEYBOARD::Update() {
   KeyboardState& s = Keys();
+  if (s.frozen) return;
   std::memcpy(s.prevBtnStatus, s.btnStatus, sizeof(s.btnStatus));
   GetKeyStateSource().Snapshot(s.btnStatus);
   const f32 dt = RTimer::frameTime;
@@ -52,6 +54,9 @@ void RKEYBOARD::Update() {
     }
   }
 }
+
+void RKEYBOARD::Freeze(bool frozen) { Keys().frozen = frozen; }
+bool RKEYBOARD::IsFrozen() { return Keys().frozen; }
 
 bool RKEYBOARD::IsRepeatable(s32 code) { return code != KEY_SHIFT && code != KEY_CONTROL && code != KEY_ALT; }
 

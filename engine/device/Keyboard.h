@@ -9,6 +9,12 @@
 // 0.05 s. Shift, Control and Alt never repeat. Each call counts the frame
 // time once, so two updates a frame repeat twice as fast.
 //
+// While the table is frozen, RKEYBOARD::Update leaves it as it is. The host
+// samples once at the start of its frame and freezes the table for the rest
+// of the frame, so every reader in that frame (the host's own keys, the
+// level processes of both screens, which update the table again) sees the
+// same states and the same press edges.
+//
 // Readers test keys only while the table is enabled (RKEYBOARD::Reset
 // enables it; nothing disables it). One process-wide table, GUI thread only.
 #include "engine/core/Types.h"
@@ -21,6 +27,9 @@ class RKEYBOARD {
   // Enabled, every timer 0.3, both tables cleared.
   static void Reset();
   static void Update();
+  // Update does nothing while frozen (Reset still clears the table).
+  static void Freeze(bool frozen);
+  static bool IsFrozen();
   // False for Shift, Control and Alt, true for every other code.
   static bool IsRepeatable(s32 code);
 

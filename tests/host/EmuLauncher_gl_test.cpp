@@ -8,8 +8,11 @@
 #include <wx/app.h>
 #include <wx/filefn.h>
 #include <wx/image.h>
+#include <wx/stattext.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,12 +39,18 @@
 namespace {
 
 // The level every test runs: no scene, a clear colour of R 0xC0, G 0x60,
-// B 0x30.
+// B 0x30. "Other" is the same with R 0x40, G 0xA0, B 0x20.
 const char* kEmptyLevel =
     "[FILE_INFO]\n"
     "s32 __rev = 20\n"
     "[LEVEL]\n"
     "color FogColor = 0xFF3060C0\n"
+    "bool FogEnabled = 0\n";
+const char* kOtherLevel =
+    "[FILE_INFO]\n"
+    "s32 __rev = 20\n"
+    "[LEVEL]\n"
+    "color FogColor = 0xFF20A040\n"
     "bool FogEnabled = 0\n";
 
 class TestGame : public GameInfo {
@@ -51,9 +60,17 @@ class TestGame : public GameInfo {
     const char* const* argv = reinterpret_cast<const char* const*>(words);
     for (uintptr_t i = 0; i < count; ++i) initWords.push_back(argv[i]);
   }
-  void Update() override { ++updates; }
+  void Update() override {
+    ++updates;
+    if (watchKey >= 0) pressesSeen.push_back(RKEYBOARD::IsPressed(watchKey));
+    if (onUpdate) onUpdate();
+  }
   int inits = 0;
   int updates = 0;
+  // What each update saw of one key's press edge, and a script run by it.
+  s32 watchKey = -1;
+  std::vector<bool> pressesSeen;
+  std::function<void()> onUpdate;
   std::vector<std::string> initWords;
 };
 
@@ -91,7 +108,7 @@ bool MakeDataRoot(const TempDir& tmp, const std::string& startup) {
   tmp.WriteText("pak/readme.txt", "boot archive\n");
   tmp.WriteText("src/params.txt", "[PARAMS]\nstring argv = " + startup + "\n");
   tmp.WriteText("src/Empty.txt", kEmptyLevel);
-  tmp.WriteText("src/Other.txt", kEmptyLevel);
+  tmp.WriteText("src/Other.txt", kOtherLevel);
   return RunTool("pakc " + tmp.At("pak") + " " + tmp.At("Data/Game.pak")).code == 0 &&
          RunTool("rdbc -o " + tmp.At("Data/params+.bin") + " " + tmp.At("src/params.txt")).code == 0 &&
          RunTool("rdbc -o " + tmp.At("Data/levels/Empty.bin") + " " + tmp.At("src/Empty.txt")).code == 0 &&
@@ -301,13 +318,18 @@ TEST_F(EmuLauncherTest, StateFourClosesAtTheEndOfTheFrame) {
   w->UpdateFrame();
   EXPECT_EQ(game_->updates, before + 1);  // the frame ran whole
   EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(w));
-  EXPECT_TRUE(log.Contains("Shutting Down EmuLauncher", 'I'));
   ResetSystemState();
   // The toolkit deletes it at idle; the owner then holds no window, and the
   // game object and the screens' levels are gone.
   EXPECT_EQ(owner_.GetClientData(), w);
   Flush();
   EXPECT_EQ(owner_.GetClientData(), nullptr);
+  // The teardown's own lines (views, sound) come first: the log ends with
+  // the window's last word.
+  EXPECT_TRUE(log.Contains("Destroying QGLViewBase", 'I'));
+  ASSERT_FALSE(log.records().empty());
+  EXPECT_EQ(log.records().back().severity, 'I');
+  EXPECT_EQ(log.records().back().text, "Shutting Down EmuLauncher");
   EXPECT_EQ(GameInfo::Get(), nullptr);
   EXPECT_EQ(Process_GetLevelData(0), nullptr);
   EXPECT_EQ(PakDAT::GetMountedCount(), 0);
@@ -338,31 +360,87 @@ TEST_F(EmuLauncherTest, PrintWritesTheLevelShotInTheClearColourThenNumbered) {
   EXPECT_NEAR(img.GetBlue(20, 20), 0x30, 6);
 }
 
+// A picture's pixel (x, y) is near the colour R, G, B.
+::testing::AssertionResult PixelNear(const wxImage& img, int x, int y, int r, int g, int b) {
+  const int got[3] = {img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y)};
+  if (std::abs(got[0] - r) <= 8 && std::abs(got[1] - g) <= 8 && std::abs(got[2] - b) <= 8)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is " << got[0] << " " << got[1] << " "
+                                       << got[2] << ", not " << r << " " << g << " " << b;
+}
+
 TEST_F(EmuLauncherTest, DualScreensJoinTheirPicturesWithABlackBand) {
-  EmuLauncher* w = Open({"-dualscreen"}, "-up Empty -dn Empty");
-  ASSERT_NE(w->GetLowerView(), nullptr);
-  // Both levels run and their fades are over once the title names both.
-  ASSERT_TRUE(RunUntilTitle("pc - Empty|Empty"));
-  for (int shot = 0; shot < 2; ++shot) {
-    keys_.keys.Press(EMU_KEY_PRINT);
-    w->UpdateFrame();
-    keys_.keys.Release(EMU_KEY_PRINT);
-    w->UpdateFrame();
+  // Two whole 640 x 480 screens, each view drawing its own level's colour.
+  struct Case {
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {{{"-dualscreen"}}, {{"-dualscreen", "-w"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.size());
+    EmuLauncher* w = Open(c.options, "-up Empty -dn Other");
+    ASSERT_NE(w->GetLowerView(), nullptr);
+    EXPECT_EQ(w->GetBaseWidth(), c.options.size() == 2 ? 1280 : 640);
+    EXPECT_EQ(w->GetBaseHeight(), c.options.size() == 2 ? 480 : 960);
+    // Both levels run and their fades are over once the title names both.
+    ASSERT_TRUE(RunUntilTitle("pc - Empty|Other"));
+    for (int shot = 0; shot < 2; ++shot) {
+      keys_.keys.Press(EMU_KEY_PRINT);
+      w->UpdateFrame();
+      keys_.keys.Release(EMU_KEY_PRINT);
+      w->UpdateFrame();
+    }
+    ASSERT_TRUE(tmp_.Exists("Data/Game.jpg"));
+    EXPECT_TRUE(tmp_.Exists("Data/Game_00.jpg"));
+    EXPECT_FALSE(tmp_.Exists("Data/Game_01.jpg"));
+    // The lower screen alone, named after its level.
+    wxImage lower;
+    ASSERT_TRUE(lower.LoadFile(wxString::FromUTF8(tmp_.At("Data/Other.jpg").c_str()), wxBITMAP_TYPE_JPEG));
+    EXPECT_EQ(lower.GetSize(), wxSize(640, 480));
+    for (const int y : {4, 240, 475})
+      for (const int x : {4, 320, 635}) EXPECT_TRUE(PixelNear(lower, x, y, 0x40, 0xA0, 0x20));
+
+    // Stacked, whatever the layout: the upper picture, 8 black rows, the
+    // lower picture.
+    wxImage img;
+    ASSERT_TRUE(img.LoadFile(wxString::FromUTF8(tmp_.At("Data/Game.jpg").c_str()), wxBITMAP_TYPE_JPEG));
+    ASSERT_EQ(img.GetSize(), wxSize(640, 968));
+    for (const int x : {10, 320, 630}) {
+      for (const int y : {10, 240, 470}) EXPECT_TRUE(PixelNear(img, x, y, 0xC0, 0x60, 0x30));
+      for (int y = 482; y < 486; ++y) EXPECT_LT(img.GetRed(x, y) + img.GetGreen(x, y) + img.GetBlue(x, y), 24) << y;
+      for (const int y : {498, 728, 958}) EXPECT_TRUE(PixelNear(img, x, y, 0x40, 0xA0, 0x20));
+    }
+    Close();
+    for (const char* name : {"Data/Game.jpg", "Data/Game_00.jpg", "Data/Other.jpg", "Data/Other_00.jpg"})
+      std::remove(tmp_.At(name).c_str());
   }
-  ASSERT_TRUE(tmp_.Exists("Data/Game.jpg"));
-  EXPECT_TRUE(tmp_.Exists("Data/Game_00.jpg"));
-  EXPECT_TRUE(tmp_.Exists("Data/Empty.jpg"));
-  wxImage img;
-  ASSERT_TRUE(img.LoadFile(wxString::FromUTF8(tmp_.At("Data/Game.jpg").c_str()), wxBITMAP_TYPE_JPEG));
-  const int sw = w->GetUpperView()->GetLogicalWidth();
-  const int sh = w->GetUpperView()->GetLogicalHeight();
-  EXPECT_EQ(img.GetWidth(), sw);
-  EXPECT_EQ(img.GetHeight(), 2 * sh + 8);
-  // The upper picture on top in the clear colour, then the black band.
-  EXPECT_NEAR(img.GetRed(10, 10), 0xC0, 8);
-  EXPECT_NEAR(img.GetGreen(10, sh - 10), 0x60, 8);
-  for (int y = sh + 2; y < sh + 6; ++y)
-    EXPECT_LT(img.GetRed(sw / 2, y) + img.GetGreen(sw / 2, y) + img.GetBlue(sw / 2, y), 24) << y;
+}
+
+TEST_F(EmuLauncherTest, TheKeyboardIsSampledOnceAFrameForTheHostAndBothScreens) {
+  EmuLauncher* w = Open({"-dualscreen"}, "-up Empty -dn Other");
+  ASSERT_TRUE(RunUntilTitle("pc - Empty|Other"));
+  // One sample a frame, though both screens' level processes update the
+  // table; the game's update in each view sees the same press edge.
+  game_->watchKey = KEY_LEFT;
+  keys_.keys.Press(KEY_LEFT);
+  const int before = keys_.keys.snapshots;
+  w->UpdateFrame();
+  EXPECT_EQ(keys_.keys.snapshots, before + 1);
+  EXPECT_EQ(game_->pressesSeen, (std::vector<bool>{true, true}));
+  keys_.keys.Release(KEY_LEFT);
+  game_->watchKey = -1;
+  w->UpdateFrame();
+
+  // A press that lands inside a frame, after the host's sample (here: during
+  // the game's update), is the next frame's, for the host too: Print then
+  // takes its pictures.
+  game_->onUpdate = [this] { keys_.keys.Press(EMU_KEY_PRINT); };
+  w->UpdateFrame();
+  game_->onUpdate = nullptr;
+  EXPECT_FALSE(tmp_.Exists("Data/Game.jpg"));
+  w->UpdateFrame();
+  EXPECT_TRUE(tmp_.Exists("Data/Game.jpg"));
+  EXPECT_TRUE(tmp_.Exists("Data/Other.jpg"));
+  EXPECT_FALSE(RKEYBOARD::IsFrozen());  // only for the frame
 }
 
 TEST_F(EmuLauncherTest, RecordingStepsOneThirtiethAndKeepsTheFolder) {
@@ -438,10 +516,44 @@ TEST_F(EmuLauncherTest, SwappedScreensExchangeTheirPlacesAndTitleNames) {
   EXPECT_GT(upper->GetPosition().y, lower->GetPosition().y);
   w->UpdateFrame();
   EXPECT_EQ(w->GetTitle(), "pc - Other|Empty");
+  // The joined screenshot shows them as they are placed: the lower screen's
+  // level ("Other") on top.
+  keys_.keys.Press(EMU_KEY_PRINT);
+  w->UpdateFrame();
+  keys_.keys.Release(EMU_KEY_PRINT);
+  wxImage img;
+  ASSERT_TRUE(img.LoadFile(wxString::FromUTF8(tmp_.At("Data/Game.jpg").c_str()), wxBITMAP_TYPE_JPEG));
+  ASSERT_EQ(img.GetSize(), wxSize(640, 968));
+  EXPECT_TRUE(PixelNear(img, 320, 240, 0x40, 0xA0, 0x20));
+  EXPECT_TRUE(PixelNear(img, 320, 728, 0xC0, 0x60, 0x30));
   EmuLauncher::SwapScreens(w);
   EXPECT_LT(upper->GetPosition().y, lower->GetPosition().y);
   w->UpdateFrame();
   EXPECT_EQ(w->GetTitle(), "pc - Empty|Other");
+}
+
+TEST_F(EmuLauncherTest, OnDsASeparatorBetweenTheScreensNamesTheLowerLevel) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* label;  // side by side: one character a line
+    bool sideBySide;
+  };
+  const Case cases[] = {{{"-ds"}, "Other", false}, {{"-ds", "-w"}, "O\nt\nh\ne\nr\n", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EmuLauncher* w = Open(c.options, "-up Empty -dn Other");
+    ASSERT_NE(w->GetSeparator(), nullptr);
+    EXPECT_EQ(w->GetBaseWidth(), c.sideBySide ? 512 : 256);
+    EXPECT_EQ(w->GetBaseHeight(), c.sideBySide ? 192 : 384);
+    // The lower name goes to the separator, not the title.
+    EXPECT_TRUE(RunUntilTitle("ds - Empty"));
+    EXPECT_EQ(w->GetSeparator()->GetLabel(), c.label);
+    if (c.sideBySide)
+      EXPECT_EQ(w->GetSeparator()->GetSize().x, 16);
+    else  // asked for 16; GTK gives a bold line of text the height it needs
+      EXPECT_NEAR(w->GetSeparator()->GetSize().y, 16, 2);
+    Close();
+  }
 }
 
 TEST_F(EmuLauncherTest, ScaleSnapsToHalfSteps) {
@@ -467,6 +579,22 @@ TEST_F(EmuLauncherTest, StartupFullscreenTakesTheDisplaySize) {
   EXPECT_EQ(w->GetUpperView()->GetLogicalWidth(), 1280);
   EXPECT_EQ(w->GetUpperView()->GetLogicalHeight(), 1024);
   EXPECT_FALSE(IsWideScreen());
+}
+
+TEST_F(EmuLauncherTest, TheFullscreenOptionCoversTheDisplay) {
+  // Without a window manager (this test's display) the toolkit places the
+  // frame over the screen itself; the process test checks it under one.
+  EmuLauncher* w = Open({"-fullscreen"});
+  EXPECT_TRUE(w->IsFullScreen());
+  const wxSize client = w->GetClientSize();
+  EXPECT_GE(client.x, 1280);
+  EXPECT_GE(client.y, 1024);
+  // The upper view keeps the screen's shape and is sized on the display
+  // before the first frame.
+  QGLViewBase* view = w->GetUpperView();
+  EXPECT_TRUE(view->IsSizedOnScreen());
+  EXPECT_GE(view->GetSize().y, 960);
+  EXPECT_NEAR(view->GetSize().x * 3, view->GetSize().y * 4, 6);
 }
 
 TEST_F(EmuLauncherTest, EmbeddedUnderAParentTakesTheRootFromTheEnvironment) {

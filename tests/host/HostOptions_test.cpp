@@ -98,17 +98,23 @@ TEST_F(HostOptionsTest, SwitchesAndScreenModes) {
               all.useMousePointer);
   EXPECT_FALSE(all.musicOn || all.sfxOn);
 
-  // Two screens side by side: twice one screen's width. On "pc" the two
-  // screens share the one display, each 320 x 480 ("wii" the same).
+  // Two screens side by side: twice one screen's width. The host gives each
+  // screen a whole 640 x 480 view on "pc", although the engine's logical
+  // screen of a dual mode is half the display.
   s32 w = 0, h = 0;
   SetPlatformMode(0x4000 | 0x8000);  // stale flags are reset by the options
   ApplyHostPlatformMode(Parse({"-dualscreen", "-w"}));
   GetHostBaseSize(true, &w, &h);
+  EXPECT_EQ(w, 1280);
+  EXPECT_EQ(h, 480);
+  GetHostScreenSize(&w, &h);
   EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 480);
+  EXPECT_TRUE(IsDualScreen());  // reading the size leaves the mode alone
+  EXPECT_EQ(GetScreenWidth(GetPlatform()), 320);
   ApplyHostPlatformMode(Parse({"-dualscreen"}));
   GetHostBaseSize(false, &w, &h);
-  EXPECT_EQ(w, 320);
+  EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 960);
   ApplyHostPlatformMode(Parse({"-dualscreen", "-w", "-ds"}));
   GetHostBaseSize(true, &w, &h);

@@ -15,6 +15,7 @@
 #include "engine/scene/GameInfo.h"
 #include "host/BugNote.h"
 #include "tests/support/DataRootScope.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TempDir.h"
 
@@ -89,6 +90,26 @@ TEST(Screenshot, BadNamesAndFoldersWriteNothing) {
   log.clear();
   EXPECT_FALSE(WriteScreenshot("/blocked/x.jpg", rgb.data(), 4, 4, 90));
   EXPECT_FALSE(log.records().empty());
+}
+
+TEST(Screenshot, AShotThatCannotBeWrittenWholeLeavesNothing) {
+  // The disk fills up in the middle of the picture: no shot and no
+  // temporary file remain, and one error names the file.
+  const FullDiskRun run = RunOnFullDisk(FULL_DISK_FSIZE, 4096, [](const std::string& full, const std::string&) {
+    DataRootScope root(full + "/");
+    std::vector<u8> rgb(256 * 256 * 3);
+    u32 seed = 12345;
+    for (u8& v : rgb) v = static_cast<u8>((seed = seed * 1103515245u + 12345u) >> 24);
+    LogRecorder log;
+    if (WriteScreenshot("/Noise.jpg", rgb.data(), 256, 256, SCREENSHOT_QUALITY_ONE)) return std::string("written");
+    if (FolderListing(full) != "") return "left: " + FolderListing(full);
+    if (log.records().size() != 1 || log.records()[0].severity != 'E' ||
+        log.records()[0].text.find(full + "/Noise.jpg") == std::string::npos)
+      return std::string("no single error naming the file");
+    return std::string();
+  });
+  ASSERT_TRUE(run.available);
+  EXPECT_EQ(run.failure, "");
 }
 
 TEST(BugNote, RecordLayoutKeepsTheNoteVerbatim) {

@@ -198,14 +198,27 @@ TEST_F(GameProcessTest, ShowsTheTitleTakesNumberedScreenshotsAndClosesWithAltF4)
   ASSERT_TRUE(session->WaitForFocus("Dorvelkin", 30000)) << tmp.ReadText("err.txt");
   // Give the title level its first frames.
   Sleep(1500);
+  // "-fullscreen" (the launcher's word): the window fills the screen.
+  int screenW = 0, screenH = 0, windowW = 0, windowH = 0;
+  ASSERT_TRUE(session->ScreenSize(&screenW, &screenH));
+  // A loaded machine may take a while to lay the full screen out: the
+  // pictures below are taken once it has.
+  for (int waited = 0; waited < 15000; waited += 50) {
+    ASSERT_TRUE(session->FocusedSize(&windowW, &windowH));
+    if (windowW == screenW && windowH == screenH) break;
+    Sleep(50);
+  }
+  Sleep(500);
+  EXPECT_EQ(windowW, screenW);
+  EXPECT_EQ(windowH, screenH);
 
-  // The game samples the keyboard twice a frame (the host, then the level
-  // process), so a press that lands between the two is the level's alone:
-  // Print again until the picture is there.
+  // The game samples the keyboard once a frame; a press held 150 ms is seen
+  // unless a frame of a heavily loaded machine takes longer than that, so a
+  // press that no picture followed is repeated.
   const std::string shots = tmp.At("Data/+shot");
   auto shoot = [&](size_t count) {
     for (int press = 0; press < 5 && FilesIn(shots).size() < count; ++press) {
-      if (!session->SendKey("Print")) return;
+      if (!session->SendKey("Print", {}, 150)) return;
       for (int waited = 0; waited < 2000 && FilesIn(shots).size() < count; waited += 20) Sleep(20);
     }
   };
@@ -231,20 +244,22 @@ TEST_F(GameProcessTest, ShowsTheTitleTakesNumberedScreenshotsAndClosesWithAltF4)
     for (int y = h / 2 - h / 8; y < h / 2 + h / 8; ++y)
       for (int x = w / 4; x < 3 * w / 4; ++x)
         if (Near(picture.At(x, y), 255, 255, 255, 60)) ++bright;
-    EXPECT_GT(bright, 50);
+    EXPECT_GT(bright, 50) << picture.width << "x" << picture.height;
   }
 
   ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
   EXPECT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");
-  // The close is the window's last line; the teardown that follows (views,
-  // sound) may add its own information, never a warning or an error.
+  // The teardown's lines (views, sound) come before the window's last word,
+  // which ends the log; no warning or error on the way out.
   const std::string log = GameLog();
   const std::string closing = "[I]: Shutting Down EmuLauncher\n";
-  const size_t at = log.rfind(closing);
-  ASSERT_NE(at, std::string::npos) << log;
-  const std::string after = log.substr(at + closing.size());
-  EXPECT_EQ(after.find("[W]: "), std::string::npos) << after;
-  EXPECT_EQ(after.find("[E]: "), std::string::npos) << after;
+  ASSERT_GE(log.size(), closing.size()) << log;
+  EXPECT_EQ(log.substr(log.size() - closing.size()), closing) << log;
+  const size_t teardownAt = log.rfind("Destroying QGLViewBase");
+  ASSERT_NE(teardownAt, std::string::npos) << log;
+  const std::string teardown = log.substr(teardownAt);
+  EXPECT_EQ(teardown.find("[W]: "), std::string::npos) << teardown;
+  EXPECT_EQ(teardown.find("[E]: "), std::string::npos) << teardown;
 }
 
 }  // namespace

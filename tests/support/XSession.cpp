@@ -186,8 +186,8 @@ bool XSession::WaitForTitle(const std::string& title, int timeoutMs) {
   return false;
 }
 
-std::string XSession::FocusedTitle() {
-  if (!m_display) return std::string();
+unsigned long XSession::ActiveWindow() {
+  if (!m_display) return 0;
   // The window manager names the active client on the root window (none
   // while only its own windows hold the focus).
   const Atom active = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
@@ -201,7 +201,30 @@ std::string XSession::FocusedTitle() {
       data && count == 1 && format == 32)
     window = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
   if (data) XFree(data);
+  return window;
+}
+
+std::string XSession::FocusedTitle() {
+  const Window window = ActiveWindow();
   return window ? TitleOf(m_display, window) : std::string();
+}
+
+bool XSession::FocusedSize(int* width, int* height) {
+  const Window window = ActiveWindow();
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned int w = 0, h = 0, border = 0, depth = 0;
+  if (!window || !XGetGeometry(m_display, window, &root, &x, &y, &w, &h, &border, &depth)) return false;
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
+  return true;
+}
+
+bool XSession::ScreenSize(int* width, int* height) {
+  if (!m_display) return false;
+  *width = DisplayWidth(m_display, DefaultScreen(m_display));
+  *height = DisplayHeight(m_display, DefaultScreen(m_display));
+  return true;
 }
 
 bool XSession::WaitForFocus(const std::string& title, int timeoutMs) {

@@ -44,11 +44,18 @@ class XSession {
   std::string FocusedTitle();
   // Waits up to timeoutMs for a focused window of that title.
   bool WaitForFocus(const std::string& title, int timeoutMs);
+  // The size of the active client window (its client area, without the
+  // window manager's frame); false when none is active.
+  bool FocusedSize(int* width, int* height);
+  // The size of the display's screen.
+  bool ScreenSize(int* width, int* height);
 
  private:
   TempDir m_folder;
   Spawned m_server;
   Spawned m_wm;
+  unsigned long ActiveWindow();
+
   _XDisplay* m_display = nullptr;
   std::string m_name;
   std::string m_error;
