@@ -239,7 +239,7 @@ TEST(SocketComm, SmartAddressingReportsAnAddressOnlyDatagramAsEmpty) {
 
 TEST(SocketComm, StopJoinsAReaderWaitingWithoutATimeOut) {
   LoopbackSettings loopback;
-  const int before = ThreadCount();
+  const int before = SettledThreadCount();
   for (int round = 0; round < 3; ++round) {
     CSocketLink link;
     ASSERT_TRUE(link.CreateSocket("0", AF_INET, SOCKET_DATAGRAM, SOCKET_INFINITE, 0));

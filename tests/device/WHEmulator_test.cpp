@@ -355,7 +355,7 @@ TEST(WHEmulator, ParentOnABusyPortFailsCleanly) {
 TEST(WHEmulator, ParentAndTwoChildrenShareBeatsAndOneLeaves) {
   LoopbackSettings loopback;
   FrameTimeScope frames(0.05f);
-  const int threadsBefore = ThreadCount();
+  const int threadsBefore = SettledThreadCount();
   {
     WHEmulator parent, child1, child2;
     Events events;
