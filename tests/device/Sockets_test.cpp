@@ -111,12 +111,23 @@ TEST(SocketManager, AdvertisedAddressIsConfiguredOrTheSourceTowardTheBroadcastHo
   std::snprintf(s.interfaceHost, sizeof s.interfaceHost, "127.0.0.1");
   CSocketManager::SetSettings(&s);
   EXPECT_EQ(Dotted("127.0.0.1"), CSocketManager::AdvertisedAddress());
+  // Sockets bind the configured interface, else any.
+  {
+    CSocketLink bound;
+    ASSERT_TRUE(bound.CreateSocket("0", AF_INET, SOCKET_DATAGRAM, 100, 0));
+    EXPECT_EQ(Dotted("127.0.0.1"), bound.GetLocalAddress().addressNet);
+  }
   // Else the address the system sends from toward the broadcast host, not
   // whatever the host name resolves to (127.0.1.1 on Debian).
   s.interfaceHost[0] = 0;
   std::snprintf(s.broadcastHost, sizeof s.broadcastHost, "127.0.0.1");
   CSocketManager::SetSettings(&s);
   EXPECT_EQ(Dotted("127.0.0.1"), CSocketManager::AdvertisedAddress());
+  {
+    CSocketLink bound;
+    ASSERT_TRUE(bound.CreateSocket("0", AF_INET, SOCKET_DATAGRAM, 100, 0));
+    EXPECT_EQ(htonl(INADDR_ANY), bound.GetLocalAddress().addressNet);
+  }
   // Defaults come back.
   CSocketManager::SetSettings(nullptr);
   EXPECT_STREQ("21212", CSocketManager::GetSettings().scanPort);
