@@ -365,8 +365,8 @@ TEST(ScanReader, OnlyBeaconsOfExactly192BytesFromTheFilteredParentPass) {
                {SOCKET_EVENT_DATA, 193, false},  {SOCKET_EVENT_DATA, 0, false},
                {SOCKET_EVENT_EMPTY, 192, false}, {SOCKET_EVENT_CONNECTED, 192, false}};
   for (const Case& c : cases) {
-    std::vector<u8> data(c.size, 0);
-    std::memcpy(data.data(), bytes.data(), std::min<size_t>(c.size, 192));
+    std::vector<u8> data(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(c.size, 192)));
+    data.resize(c.size, 0);
     const size_t before = found.Count();
     RecvInfo(c.event, data.empty() ? nullptr : data.data(), static_cast<s32>(c.size), &reader);
     EXPECT_EQ(before + (c.passes ? 1 : 0), found.Count()) << c.event << " " << c.size;
