@@ -494,6 +494,23 @@ TEST(WHEmulator, StepFailuresAndLifecycle) {
   EXPECT_EQ(WH_STATE_STOP, wh.GetState());
 }
 
+TEST(WHEmulator, DeletingARunningParentStopsItsThreadsWhateverItsState) {
+  LoopbackSettings loopback;
+  const int before = SettledThreadCount();
+  {
+    WHEmulator parent;
+    StartParent(parent, 2, 2);
+    RawUdp child;
+    ASSERT_TRUE(child.SendTo(parent.GetDataPort(), {0xAD}));
+    std::vector<u8> reply;
+    ASSERT_TRUE(child.Receive(&reply));
+    // The download layer may set the state by hand: idle says nothing of
+    // the links that still run.
+    parent.SetState(WH_STATE_IDLE);
+  }
+  EXPECT_EQ(before, ThreadCount());
+}
+
 TEST(WHEmulator, AFullParentGivesNoIdAndAChildWithoutOneGivesUp) {
   LoopbackSettings loopback;
   WHEmulator parent;
