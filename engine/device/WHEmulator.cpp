@@ -44,6 +44,8 @@ WHEmulator::WHEmulator() : sender(new ScanSender()), reader(new ScanReader()) {
 
 WHEmulator::~WHEmulator() {
   Reset();
+  // Whatever state was set by hand, no reader outlives the emulator.
+  if (sockServer || sockClient || sender->IsRunning() || reader->IsRunning()) End();
   RMutexLock hold(lock);
   if (started) {
     CSocketManager::Cleanup();

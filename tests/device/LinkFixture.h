@@ -66,6 +66,13 @@ inline int ThreadCount() {
   return n;
 }
 
+// Threads now, once a thread was started and joined: helpers that the
+// runtime or a sanitizer start with the first thread are counted already.
+inline int SettledThreadCount() {
+  std::thread([] {}).join();
+  return ThreadCount();
+}
+
 // A plain UDP socket on 127.0.0.1 and an ephemeral port.
 class RawUdp {
  public:

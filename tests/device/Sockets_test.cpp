@@ -111,12 +111,23 @@ TEST(SocketManager, AdvertisedAddressIsConfiguredOrTheSourceTowardTheBroadcastHo
   std::snprintf(s.interfaceHost, sizeof s.interfaceHost, "127.0.0.1");
   CSocketManager::SetSettings(&s);
   EXPECT_EQ(Dotted("127.0.0.1"), CSocketManager::AdvertisedAddress());
+  // Sockets bind the configured interface, else any.
+  {
+    CSocketLink bound;
+    ASSERT_TRUE(bound.CreateSocket("0", AF_INET, SOCKET_DATAGRAM, 100, 0));
+    EXPECT_EQ(Dotted("127.0.0.1"), bound.GetLocalAddress().addressNet);
+  }
   // Else the address the system sends from toward the broadcast host, not
   // whatever the host name resolves to (127.0.1.1 on Debian).
   s.interfaceHost[0] = 0;
   std::snprintf(s.broadcastHost, sizeof s.broadcastHost, "127.0.0.1");
   CSocketManager::SetSettings(&s);
   EXPECT_EQ(Dotted("127.0.0.1"), CSocketManager::AdvertisedAddress());
+  {
+    CSocketLink bound;
+    ASSERT_TRUE(bound.CreateSocket("0", AF_INET, SOCKET_DATAGRAM, 100, 0));
+    EXPECT_EQ(htonl(INADDR_ANY), bound.GetLocalAddress().addressNet);
+  }
   // Defaults come back.
   CSocketManager::SetSettings(nullptr);
   EXPECT_STREQ("21212", CSocketManager::GetSettings().scanPort);
@@ -239,7 +250,7 @@ TEST(SocketComm, SmartAddressingReportsAnAddressOnlyDatagramAsEmpty) {
 
 TEST(SocketComm, StopJoinsAReaderWaitingWithoutATimeOut) {
   LoopbackSettings loopback;
-  const int before = ThreadCount();
+  const int before = SettledThreadCount();
   for (int round = 0; round < 3; ++round) {
     CSocketLink link;
     ASSERT_TRUE(link.CreateSocket("0", AF_INET, SOCKET_DATAGRAM, SOCKET_INFINITE, 0));
@@ -354,8 +365,8 @@ TEST(ScanReader, OnlyBeaconsOfExactly192BytesFromTheFilteredParentPass) {
                {SOCKET_EVENT_DATA, 193, false},  {SOCKET_EVENT_DATA, 0, false},
                {SOCKET_EVENT_EMPTY, 192, false}, {SOCKET_EVENT_CONNECTED, 192, false}};
   for (const Case& c : cases) {
-    std::vector<u8> data(c.size, 0);
-    std::memcpy(data.data(), bytes.data(), std::min<size_t>(c.size, 192));
+    std::vector<u8> data(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(c.size, 192)));
+    data.resize(c.size, 0);
     const size_t before = found.Count();
     RecvInfo(c.event, data.empty() ? nullptr : data.data(), static_cast<s32>(c.size), &reader);
     EXPECT_EQ(before + (c.passes ? 1 : 0), found.Count()) << c.event << " " << c.size;

@@ -355,7 +355,7 @@ TEST(WHEmulator, ParentOnABusyPortFailsCleanly) {
 TEST(WHEmulator, ParentAndTwoChildrenShareBeatsAndOneLeaves) {
   LoopbackSettings loopback;
   FrameTimeScope frames(0.05f);
-  const int threadsBefore = ThreadCount();
+  const int threadsBefore = SettledThreadCount();
   {
     WHEmulator parent, child1, child2;
     Events events;
@@ -492,6 +492,23 @@ TEST(WHEmulator, StepFailuresAndLifecycle) {
   EXPECT_EQ(WH_MODE_NONE, wh.GetConnectMode());
   EXPECT_TRUE(wh.Finalize());
   EXPECT_EQ(WH_STATE_STOP, wh.GetState());
+}
+
+TEST(WHEmulator, DeletingARunningParentStopsItsThreadsWhateverItsState) {
+  LoopbackSettings loopback;
+  const int before = SettledThreadCount();
+  {
+    WHEmulator parent;
+    StartParent(parent, 2, 2);
+    RawUdp child;
+    ASSERT_TRUE(child.SendTo(parent.GetDataPort(), {0xAD}));
+    std::vector<u8> reply;
+    ASSERT_TRUE(child.Receive(&reply));
+    // The download layer may set the state by hand: idle says nothing of
+    // the links that still run.
+    parent.SetState(WH_STATE_IDLE);
+  }
+  EXPECT_EQ(before, ThreadCount());
 }
 
 TEST(WHEmulator, AFullParentGivesNoIdAndAChildWithoutOneGivesUp) {
