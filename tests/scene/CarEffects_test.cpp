@@ -12,9 +12,11 @@
 #include "engine/physics/MassCar.h"
 #include "engine/render/FrameLists.h"
 #include "engine/render/ParticlesSystem.h"
+#include "engine/render/ParticlesSystemData.h"
 #include "engine/scene/Car.h"
 #include "engine/scene/Effect.h"
 #include "tests/scene/SceneTestKit.h"
+#include "tests/support/RaceHarness.h"
 
 namespace {
 
@@ -161,6 +163,39 @@ TEST_F(CarEffectsTest, WithoutAnExhaustNothingChanges) {
   Drive(21333.334f, 1, 1, true);
   EXPECT_FALSE(Shown(Fx(CAR_EFFECT_TRAIL)));
   EXPECT_EQ(0u, Fx(CAR_EFFECT_TRAIL)->effectFlags & CAR_TRAIL_NITRO);
+}
+
+// The race's cars take their effects from the templates of the data root.
+TEST(CarEffectsFromTemplates, EachCarHangsItsOwnEffectsOnItselfAndFreesThem) {
+  const s32 before = Effect::GetLiveCount();
+  {
+    RaceHarness::Options options;
+    options.cars = 2;
+    options.keyboard = false;
+    options.sounds = false;
+    options.ghostFrames = 0;
+    options.effects = true;
+    RaceHarness race(options);
+    ASSERT_TRUE(race.IsReady());
+    EXPECT_EQ(before + 4, Effect::GetLiveCount());
+    for (s32 i = 0; i < 2; ++i) {
+      Car* car = race.GetCar(i);
+      Effect* exhaust = car->GetEffect(CAR_EFFECT_EXHAUST);
+      Effect* trail = car->GetEffect(CAR_EFFECT_TRAIL);
+      ASSERT_NE(nullptr, exhaust);
+      ASSERT_NE(nullptr, trail);
+      EXPECT_EQ(nullptr, car->GetEffect(CAR_EFFECT_THIRD));  // no name: none
+      EXPECT_EQ(&car->GetTransform(), exhaust->GetTransform().parent);
+      EXPECT_EQ(&car->GetTransform(), trail->GetTransform().parent);
+      ASSERT_EQ(1, exhaust->GetSystemCount());
+      EXPECT_EQ(PS_TRAIL, trail->GetSystem(0)->data->PSType);
+    }
+    EXPECT_NE(race.GetCar(0)->GetEffect(CAR_EFFECT_EXHAUST), race.GetCar(1)->GetEffect(CAR_EFFECT_EXHAUST));
+    // At rest the flame is the template's base.
+    race.Step();
+    EXPECT_FLOAT_EQ(10.0f, race.GetCar(0)->GetFlameLength());
+  }
+  EXPECT_EQ(before, Effect::GetLiveCount());
 }
 
 }  // namespace

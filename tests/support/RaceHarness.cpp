@@ -119,6 +119,7 @@ bool RaceHarness::State::Load() {
     car->SetDriver(CAR_DRIVER_PLAYER);
     car->SetActionTable(kActions);
     if (options.sounds) car->CreateSounds();
+    if (options.effects) car->CreateEffects("exhaust", "trail", nullptr);
     world.Add(car->GetBody());
     car->Activate();
   }

@@ -37,6 +37,7 @@ class RaceHarness {
     bool keyboard = true;   // the player from scripted keys
     bool sounds = true;     // the cars' sound actors
     u32 ghostFrames = 1200; // the ghost pair's capacity (0: no recording)
+    bool effects = false;   // the cars' exhaust and trail ("exhaust", "trail")
   };
 
   RaceHarness();
