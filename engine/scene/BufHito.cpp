@@ -739,6 +739,11 @@ void BufHito::SetWay(s32 wayIndex) {
   m_dir = m_way->points[0].dir;
 }
 
+void BufHito::SetPointIndex(s16 index) {
+  if (!m_way || index < 0 || index >= m_way->pointCount) return;
+  m_index = index;
+}
+
 // ---------------------------------------------------------------------------
 // Cruise
 

@@ -209,6 +209,9 @@ class BufHito {
   void CopyFrom(const BufHito& other);
   // The way becomes current at its first point, with that point's direction.
   void SetWay(s32 wayIndex);
+  // The point index on the current way (the direction is kept); an index
+  // outside the way, or no way, changes nothing.
+  void SetPointIndex(s16 index);
   // The previous and older pairs become the current pair (after placement).
   void SetHistoryToCurrent();
 

@@ -1,5 +1,6 @@
 #include "engine/scene/Car.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "engine/physics/PhysicsMath.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RTerrain.h"
+#include "engine/render/ParticlesSystemData.h"
 #include "engine/render/DebugOverlay.h"
 #include "engine/render/RenderCamera.h"
 #include "engine/render/ScreenMapping.h"
@@ -22,6 +24,7 @@
 #include "engine/scene/BufHito.h"
 #include "engine/scene/CameraAIs.h"
 #include "engine/scene/CarSound.h"
+#include "engine/scene/Effect.h"
 #include "engine/scene/Entity.h"
 #include "engine/scene/GameInfo.h"
 #include "engine/scene/GenericAIs.h"
@@ -48,6 +51,7 @@ struct CarGlobals {
   u8 secondKind = 0;
   u8 exchange = 1;
   u8 bonusMode = 0;
+  bool firstPerson = false;
 };
 CarGlobals& G() {
   static CarGlobals g;
@@ -119,16 +123,6 @@ s32 RaceCarWays(const HitoWay** out, s32 max) {
   return n;
 }
 
-// The chase cameras' car step: the followed car shown (hidden for the
-// first-person camera) and the view following its node.
-void ChaseCar(Actor*, bool firstPerson) {
-  GameInfo* game = GameInfo::Get();
-  Car* car = game ? dynamic_cast<Car*>(game->GetFollowedActor()) : nullptr;
-  if (!car || !car->GetBody()) return;
-  car->Show(!firstPerson, false);
-  BlueRoses::GetCamera().FollowNode(&car->GetTransform());
-}
-
 }  // namespace
 
 // ---- exchange records ----------------------------------------------------------
@@ -177,13 +171,15 @@ void Car_SetDriverBehavior(u8 kind, const char* name) {
   if (kind < 4) G().drivers[kind] = name ? name : "";
 }
 void Car_SetBonusMode(u8 mode) { G().bonusMode = mode; }
+void Car_SetFirstPersonView(bool on) { G().firstPerson = on; }
+bool Car_IsFirstPersonView() { return G().firstPerson; }
 
 void Car_InstallHooks() {
   Entity_SetCarDamageHook(CarDamageFromEntity);
   static const BonusCarHooks kBonus = {BonusCarId, BonusMode, BonusWriteSync};
   AiEntityBonus_SetCarHooks(&kBonus);
   BufHito_SetCarWaysHook(RaceCarWays);
-  CameraAI_SetChaseCarStep(ChaseCar);
+  CameraAI_SetChaseCarStep(Car_ChaseCameraStep);
 }
 
 void Car::SetRaceLaps(u8 laps) { G().raceLaps = laps; }
@@ -221,6 +217,7 @@ void Car::ResetValues() {
 
 void Car::Release() {
   SetBody(nullptr);
+  for (u32 i = 0; i < CAR_EFFECT_COUNT; ++i) SetEffect(i, nullptr);
   for (Sound*& s : m_sounds) {
     if (!s) continue;
     NodePool* pool = s->GetPool();
@@ -343,9 +340,32 @@ void Car::PlaceNavigation() {
 void Car::SetPose(const f32 pos[3], const RQuat& rot) {
   RVector p;
   p.Set(pos[0], pos[1], pos[2]);
+  // The local matrix is rebuilt from the new rotation (the navigation
+  // placement reads the world axes).
+  GetTransform().flags &= static_cast<u16>(~PIVOT_LOCAL_VALID);
   Vehicle::SetPose(p, rot);
   if (m_body) m_body->ResetAt(GetTransform());
   PlaceNavigation();
+}
+
+void Car::AutoRoute() {
+  m_navMode = 0;
+  if (!m_nav) return;
+  PlaceNavigation();
+  const HitoWay* way = m_nav->GetWay();
+  if (!way) return;
+  const s16 index = m_nav->GetIndex();
+  if (index < way->pointCount - 1) m_nav->SetPointIndex(static_cast<s16>(index + 1));
+  const s32 w = m_nav->GetWayIndex();
+  u8* route = hitosRoute(0);
+  for (s32 k = 2; k >= 1; --k) {
+    u8* r = hitosRoute(k);
+    if (r && (r[w] & (HITO_WAY_FW | HITO_WAY_BK))) {
+      route = r;
+      break;
+    }
+  }
+  m_nav->SetFlags(route);
 }
 
 void Car::PoseFromBody() {
@@ -761,16 +781,97 @@ void Car::UpdateNavigation() {
   }
 }
 
-// Effects (exhaust, trail) come with the effect templates of a race; the
-// car keeps their timing only.
-void Car::UpdateEffects() {
-  if (!m_body) return;
-  if (m_gearEffectTimer > 0.0f) {
-    m_gearEffectTimer -= RTimer::frameTime;
-    if (m_gearEffectTimer < 0.0f) m_gearEffectTimer = 0.0f;
+void Car::CreateEffects(const char* exhaust, const char* trail, const char* third) {
+  const char* names[CAR_EFFECT_COUNT] = {exhaust, trail, third};
+  NodePool* pool = NodePool::GetCurrent();
+  for (u32 i = 0; i < CAR_EFFECT_COUNT; ++i) {
+    Effect* e = nullptr;
+    if (pool && names[i] && names[i][0])
+      e = dynamic_cast<Effect*>(pool->CreateActorFromTemplate(names[i], CLASS_EFFECT));
+    if (e) {
+      e->GetTransform().parent = &GetTransform();
+      e->GetTransform().SetPosition(0.0f, 0.0f, 0.0f);
+    }
+    SetEffect(i, e);
   }
-  if (m_body->GetEngine().GetGear() != m_body->GetPrevGear() && std::fabs(m_body->GetSpeed()) >= 1280.0f)
-    m_gearEffectTimer = 0.5f;
+}
+
+void Car::SetEffect(u32 slot, Effect* effect) {
+  if (slot >= CAR_EFFECT_COUNT) return;
+  Effect* old = m_effects[slot];
+  m_effects[slot] = effect;
+  if (!old || old == effect) return;
+  NodePool* pool = old->GetPool();
+  if (pool)
+    pool->Delete(old);
+  else
+    delete old;
+}
+
+// Exhaust, trail and third effect of a frame: hidden with the car (and for
+// the player's car under a first-person view), blinking with it; the
+// exhaust puffs for 0.5 s at a gear change at speed, or burns a flame in
+// nitro mode; the trail marks a fast nitro run.
+void Car::UpdateEffects() {
+  Effect* exhaust = m_effects[CAR_EFFECT_EXHAUST];
+  if (!m_body || !exhaust) return;
+  bool hidden = (GetFlags() & ACTOR_HIDDEN) != 0 || (IsPlayer() && G().firstPerson);
+  if (!hidden && m_blinkTimer != 0.0f && std::sin(m_blinkPhase * 31.415928f) > 0.5f) hidden = true;
+  if (hidden) {
+    for (Effect* e : m_effects)
+      if (e) e->Show(false, false);
+    exhaust->Deactivate();
+    m_gearEffectTimer = 0.0f;
+    return;
+  }
+
+  const f32 speed = std::fabs(m_body->GetSpeed());
+  const bool fast = speed >= CAR_FAST_SPEED;
+  const bool nitro = (m_body->GetStatus() & MassCar::CAR_NITRO) != 0;
+  const s8 gear = m_body->GetEngine().GetGear();
+  const bool gearChange = gear != m_body->GetPrevGear();
+
+  exhaust->Show(true, false);
+  exhaust->Activate();
+  // The template's flame: its first system's size range and colours.
+  f32 low = 0.0f, high = 0.0f;
+  ParticleColor c0 = {1.0f, 1.0f, 1.0f, 1.0f}, c1 = c0;
+  if (const NodeEffect* t = exhaust->GetEffectTemplate()) {
+    if (const ParticlesSystemData* d = t->GetSystemData(0)) {
+      low = d->Size;
+      high = d->Size + d->SizeVar;
+      c0 = d->colors[0];
+      c1 = d->colors[1];
+    }
+  }
+  m_flameLength = low;
+  m_flameColor = c0;
+  if (!nitro) {
+    if (gearChange && fast)
+      m_gearEffectTimer = 0.5f;
+    else if (m_gearEffectTimer > 0.0f)
+      m_gearEffectTimer = std::max(0.0f, m_gearEffectTimer - RTimer::frameTime);
+    exhaust->SetRunning(m_gearEffectTimer > 0.0f);
+  } else {
+    m_gearEffectTimer = 0.0f;
+    exhaust->SetRunning(true);
+    if (gear == 1 && fast) {
+      const f32 f = speed / CAR_FLAME_FULL_SPEED;
+      m_flameLength = low + (high - low) * f + GetRandom().GetCentered(5.12f);
+      m_flameColor.r = c0.r + (c1.r - c0.r) * f;
+      m_flameColor.g = c0.g + (c1.g - c0.g) * f;
+      m_flameColor.b = c0.b + (c1.b - c0.b) * f;
+      m_flameColor.a = c0.a + (c1.a - c0.a) * f;
+    }
+  }
+  if (Effect* trail = m_effects[CAR_EFFECT_TRAIL]) {
+    trail->Show(true, false);
+    if (nitro && fast)
+      trail->effectFlags |= CAR_TRAIL_NITRO;
+    else
+      trail->effectFlags &= ~static_cast<u32>(CAR_TRAIL_NITRO);
+  }
+  if (Effect* third = m_effects[CAR_EFFECT_THIRD]) third->Show(true, false);
 }
 
 void Car::OnCollide(Actor* other) {

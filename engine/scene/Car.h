@@ -29,11 +29,13 @@
 #include "engine/core/Types.h"
 #include "engine/device/PadActionMap.h"
 #include "engine/physics/MassCar.h"
+#include "engine/render/Particle.h"
 #include "engine/scene/GhostCar.h"
 #include "engine/scene/Vehicle.h"
 
 class BufHito;
 class CBehavior;
+class Effect;
 class Input;
 class Sound;
 struct EngineSound;
@@ -67,6 +69,15 @@ enum : u32 {
   CAR_SOUND_SPARE = 8,
   CAR_SOUND_COUNT = 13
 };
+// Effect actor slots: the exhaust (the main effect, its flame), the trail
+// and a third one shown with them.
+enum : u32 { CAR_EFFECT_EXHAUST = 0, CAR_EFFECT_TRAIL = 1, CAR_EFFECT_THIRD = 2, CAR_EFFECT_COUNT = 3 };
+// Trail effect flag: on while the car runs fast on nitro.
+enum : u32 { CAR_TRAIL_NITRO = 0x4 };
+// Speed from which the car counts as fast, and the speed of a full flame.
+const f32 CAR_FAST_SPEED = 1280.0f;
+const f32 CAR_FLAME_FULL_SPEED = 42666.668f;
+
 // Exchange flag of a fresh record.
 enum : u16 { CAR_SYNC_FRESH = 0x8000 };
 
@@ -89,6 +100,11 @@ class Car : public Vehicle, public CarModel {
   void SetNavMode(u8 mode) { m_navMode = mode; }
   // The vehicle's pose, the body reset there, the navigation placed.
   void SetPose(const f32 pos[3], const RQuat& rot);
+  // Computer steering on the checkpoint network from where the car stands:
+  // navigation mode 0, placed on the nearest point, aimed at the next point
+  // of its way (unless at the last), following the first hitosRoute array
+  // of the third, second, first that marks the current way (else the first).
+  void AutoRoute();
   // Every car of the race on the start door's grid (needs a current
   // terrain and a start door in the current pool).
   static void PlaceOnGrid();
@@ -147,6 +163,7 @@ class Car : public Vehicle, public CarModel {
   f32 GetBlinkTimer() const { return m_blinkTimer; }
   void SetBlinkTimer(f32 t) { m_blinkTimer = t; }
   f32 GetBlinkPhase() const { return m_blinkPhase; }
+  void SetBlinkPhase(f32 phase) { m_blinkPhase = phase; }
   void ClearUnsetValue();
   void UpdateBlink(f32 dt);
 
@@ -156,6 +173,22 @@ class Car : public Vehicle, public CarModel {
   s8 GetGear() const;
   u16 GetStatus() const;
   void SetPartsFlag(bool on);
+
+  // ---- effects ----
+  // The effect actors of the templates of those names (class 4) in the
+  // current pool, attached to the car; a name that is null or empty, or a
+  // template that does not load, leaves its slot empty.
+  void CreateEffects(const char* exhaust, const char* trail, const char* third);
+  // Adopts an effect actor for a slot (the car deletes it); a previous one
+  // there is deleted.
+  void SetEffect(u32 slot, Effect* effect);
+  Effect* GetEffect(u32 slot) const { return slot < CAR_EFFECT_COUNT ? m_effects[slot] : nullptr; }
+  // The exhaust flame as the last effects step set it: its length and
+  // colour follow the speed in nitro mode, else the exhaust template's base
+  // (its first system's Size and start colour). Nitro lerps from Size to
+  // Size + SizeVar and from the start to the end colour.
+  f32 GetFlameLength() const { return m_flameLength; }
+  const ParticleColor& GetFlameColor() const { return m_flameColor; }
   // The engine loop's pitch as last set.
   f32 GetEnginePitch() const { return m_enginePitch; }
   Sound* GetSound(u32 slot) const { return slot < CAR_SOUND_COUNT ? m_sounds[slot] : nullptr; }
@@ -243,6 +276,9 @@ class Car : public Vehicle, public CarModel {
   f32 m_pointerY = 0.0f;
   f32 m_enginePitch = 1.0f;
   f32 m_gearEffectTimer = 0.0f;
+  Effect* m_effects[CAR_EFFECT_COUNT] = {};
+  f32 m_flameLength = 0.0f;
+  ParticleColor m_flameColor = {1.0f, 1.0f, 1.0f, 1.0f};
   bool m_camRotPublished = true;
 };
 
@@ -261,6 +297,23 @@ void Car_SetSyncTable(MPCarData* const* table, s32 count);
 // The driver of each kind: a behaviour registered for class 11 by name
 // (null or empty: none).
 void Car_SetDriverBehavior(u8 kind, const char* name);
+// Set while the game's view is a first-person chase camera: the player's
+// car and its effects are hidden (the chase camera's car step sets it).
+void Car_SetFirstPersonView(bool on);
+bool Car_IsFirstPersonView();
+// The chase cameras' car step (CameraAIs.h's hook): the followed car (the
+// game object's) shown, or hidden for the first-person camera; the view's
+// yaw along its heading, off its side while it drifts (status 0x10); in
+// boost (status 0x400) a field of view 7 degrees wider from a distance that
+// keeps the car's size (plus 768 for the chase camera) and a jittering eye;
+// in slow motion (status 0x80) the glow's extra 0.23, the "SlowMotion"
+// record's sound on entering and its leave sound on leaving, the engine
+// sound slowed (chase camera) or the music and effects volumes lowered
+// (first-person camera) and restored on leaving.
+void Car_ChaseCameraStep(Actor* camera, bool firstPerson);
+// Leaves slow motion (the mix restored), drops the jitter from the view.
+void Car_ResetChaseCamera();
+bool Car_IsChaseSlowMotion();
 // The bonus mode byte the pick-ups read.
 void Car_SetBonusMode(u8 mode);
 // Installs the car's hooks into the entity collisions, the pick-ups and the

@@ -12,9 +12,12 @@
 #include "engine/physics/MassCar.h"
 #include "engine/scene/Car.h"
 #include "engine/scene/CarSound.h"
+#include "engine/scene/BufHito.h"
 #include "engine/scene/Entity.h"
+#include "engine/scene/RaceDescription.h"
 #include "engine/scene/GenericAIs.h"
 #include "tests/scene/SceneTestKit.h"
+#include "tests/support/DataRootScope.h"
 #include "tests/support/Recorders.h"
 
 namespace {
@@ -347,6 +350,74 @@ TEST_F(CarTest, GhostApplyPosesTheCarOnlyFromARecordedFrame) {
   EXPECT_FLOAT_EQ(900.0f, car->GetTransform().transform.position.z);
   EXPECT_FLOAT_EQ(-400.0f, car->GetBody()->GetPosition().x);
   EXPECT_EQ(0x0009, car->GetExchangeFlags());
+}
+
+// Auto-route on the oval (way 0 up x = 0 along +z, way 1 the far turn from
+// (0, 15360) to (10240, 15360), route array 0 forward, 1 backward).
+class CarAutoRouteTest : public CarTest {
+ protected:
+  void SetUp() override {
+    BufHito::FreeDynamic();
+    DataRootScope root(DataRootScope::Fixture(""));
+    ASSERT_TRUE(race_.Load("/race/oval"));
+    ASSERT_TRUE(race_.Install());
+  }
+  void TearDown() override { BufHito::FreeDynamic(); }
+  std::unique_ptr<Car> MakeRouted() {
+    std::unique_ptr<Car> car(new Car(&current_.pool));
+    car->Init(nullptr, 0, CAR_NAV_CIRCUIT);
+    return car;
+  }
+  // Posed facing (fx, 0, fz), checked against the car's forward row.
+  static void PoseFacing(Car& car, f32 x, f32 z, f32 fx, f32 fz) {
+    Pose(car, x, 0.0f, z, std::atan2(fx, fz));
+    const f32* m = car.GetTransform().world.m;
+    ASSERT_GT(m[6] * fx + m[8] * fz, 0.99f * std::sqrt(fx * fx + fz * fz));
+  }
+  RaceDescription race_;
+};
+
+TEST_F(CarAutoRouteTest, AimsAtTheNextPointUnlessAtTheLastOfTheWay) {
+  std::unique_ptr<Car> car = MakeRouted();
+  car->SetNavMode(1);
+  // Up the first straight past point 1 (z 2560): point 2 is the aim.
+  PoseFacing(*car, 0.0f, 3000.0f, 0.0f, 1.0f);
+  car->AutoRoute();
+  EXPECT_EQ(0, car->GetNavMode());
+  ASSERT_NE(nullptr, car->GetNav()->GetWay());
+  EXPECT_EQ(0, car->GetNav()->GetWayIndex());
+  EXPECT_EQ(2, car->GetNav()->GetIndex());
+
+  // At the end of the far turn, heading on along it (+x, a little +z):
+  // the way's last point stays the aim.
+  PoseFacing(*car, 10240.0f, 15400.0f, 1.0f, 0.1f);
+  car->AutoRoute();
+  EXPECT_EQ(1, car->GetNav()->GetWayIndex());
+  EXPECT_EQ(6, car->GetNav()->GetIndex());
+}
+
+TEST_F(CarAutoRouteTest, TakesTheThirdThenTheSecondRouteArrayMarkingTheWayElseTheFirst) {
+  struct Case {
+    u8 first, second, third;  // the route arrays' byte for way 0
+    s32 expected;             // the array the buffer follows
+  } const cases[] = {
+      {1, 2, 0, 1},  // the oval's own arrays: backward marks it
+      {1, 2, 1, 2},  // the third wins
+      {1, 2, 2, 2},
+      {1, 0, 4, 0},  // bits other than 1 and 2 do not mark the way
+      {0, 0, 0, 0},  // none marks it: the first
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.first) << " " << int(c.second) << " " << int(c.third));
+    hitosRoute(0)[0] = c.first;
+    hitosRoute(1)[0] = c.second;
+    hitosRoute(2)[0] = c.third;
+    std::unique_ptr<Car> car = MakeRouted();
+    PoseFacing(*car, 0.0f, 3000.0f, 0.0f, 1.0f);
+    car->AutoRoute();
+    ASSERT_EQ(0, car->GetNav()->GetWayIndex());
+    EXPECT_EQ(hitosRoute(c.expected), car->GetNav()->GetFlags());
+  }
 }
 
 TEST(EngineSound, CurvesFollowTheRpm) {

@@ -60,6 +60,7 @@ struct RaceHarness::State {
   PhysicsWorld world;
   RaceDescription description;
   EngineSound engineSound;
+  SlowMotion slowMotion;
   std::vector<std::unique_ptr<Car>> cars;
   std::vector<Input> pads;
   HeldKeys keys;
@@ -90,6 +91,17 @@ bool RaceHarness::State::Load() {
   engineSound.samplerateCurve = es.samplerateCurve;
   engineSound.samplerateMin = es.samplerateMin;
   CarSound_SetEngineSound(&engineSound);
+  if (description.HasSlowMotion()) {
+    const RaceSlowMotion& sm = description.GetSlowMotion();
+    slowMotion.sfx = sm.sfx;
+    slowMotion.sfxExit = sm.sfxExit;
+    slowMotion.musicScale = sm.musicScale;
+    slowMotion.sfxScale = sm.sfxScale;
+    slowMotion.pitchBend = sm.pitchBend;
+    slowMotion.rolloffMax = sm.rolloffMax;
+    slowMotion.rolloffMin = sm.rolloffMin;
+    CarSound_SetSlowMotion(&slowMotion);
+  }
   for (s32 i = 0; i < RACE_CAR_SOUNDS; ++i) CarSound_SetName(static_cast<u32>(i), description.GetCarSound(i).GetName());
 
   const s32 n = options.cars < 1 ? 1 : (options.cars > 8 ? 8 : options.cars);
@@ -107,6 +119,7 @@ bool RaceHarness::State::Load() {
     car->SetDriver(CAR_DRIVER_PLAYER);
     car->SetActionTable(kActions);
     if (options.sounds) car->CreateSounds();
+    if (options.effects) car->CreateEffects("exhaust", "trail", nullptr);
     world.Add(car->GetBody());
     car->Activate();
   }
@@ -144,6 +157,7 @@ RaceHarness::~RaceHarness() {
   Car::GhostInit(0);
   m->cars.clear();
   CarSound_SetEngineSound(nullptr);
+  CarSound_SetSlowMotion(nullptr);
   CarSound_ClearTable();
   m->description.Unload();
   if (m->keyboard) {

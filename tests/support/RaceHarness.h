@@ -3,11 +3,12 @@
 // fixtures make (build/fixtures/raceroot): the level "Track" (a start door
 // at the origin facing +z), its collision terrain (a flat floor with a wall
 // across it at z 40960), the race description "race/track" (checkpoint ways
-// along +z, the engine, the engine sounds) and the vehicle "car".
+// along +z, the engine, the engine and slow-motion sounds) and the vehicle
+// "car".
 //
 // The harness makes the physics world on the terrain, a pool holding the
 // level's actors (current while it lives), installs the checkpoint table,
-// the car sound table and the engine-sound record, creates the cars (the
+// the car sound table, the engine-sound and slow-motion records, creates the cars (the
 // first is the player's; each a circuit-navigating car with the
 // description's engine and its sounds), places them on the start door's
 // grid and records the player's ghost. Each Step is one frame of 1/60 s:
@@ -36,6 +37,7 @@ class RaceHarness {
     bool keyboard = true;   // the player from scripted keys
     bool sounds = true;     // the cars' sound actors
     u32 ghostFrames = 1200; // the ghost pair's capacity (0: no recording)
+    bool effects = false;   // the cars' exhaust and trail ("exhaust", "trail")
   };
 
   RaceHarness();

@@ -3,6 +3,8 @@
 #   levels/Track.bin                 rdbc of root/levels/Track.txt (a start door)
 #   levels_data/Track/Track.rt       terrainc of track.txt (flat floor, a wall)
 #   race/track.bin                   rdbc of root/race/track.txt (race description)
+#   template/Effect/exhaust.bin, trail.bin  rdbc of root/template/Effect/*.txt
+#                                    (the cars' effect templates)
 #   vehicles/car.r                   scenec of tests/data/vehicles/car.txt
 #   audio/engine.sfx, idle.sfx       sfxc of beep.wav, looping forward
 #   audio/gear.sfx                   sfxc of chirp.wav (gear changes)
@@ -35,6 +37,8 @@ function(dvk_car_sfx rel wav)
 endfunction()
 dvk_car_fixture(levels/Track.bin rdbc ${CAR_FIXTURE_SOURCE}/root/levels/Track.txt)
 dvk_car_fixture(race/track.bin rdbc ${CAR_FIXTURE_SOURCE}/root/race/track.txt)
+dvk_car_fixture(template/Effect/exhaust.bin rdbc ${CAR_FIXTURE_SOURCE}/root/template/Effect/exhaust.txt)
+dvk_car_fixture(template/Effect/trail.bin rdbc ${CAR_FIXTURE_SOURCE}/root/template/Effect/trail.txt)
 dvk_car_fixture(levels_data/Track/Track.rt terrainc ${CAR_FIXTURE_SOURCE}/track.txt)
 dvk_car_fixture(vehicles/car.r scenec ${CMAKE_SOURCE_DIR}/tests/data/vehicles/car.txt)
 dvk_car_sfx(audio/engine.sfx beep.wav --loop forward)
