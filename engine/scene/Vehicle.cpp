@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr f32 kRadToDeg = 57.295776f;
 constexpr f32 kPi = 3.14159265f;
 
 // The module's state: the serial numbers that name alloy copies and the
