@@ -29,72 +29,12 @@
 
 #include "engine/device/Input.h"
 #include "engine/scene/BufHito.h"
+#include "tests/scene/HitoGrid.h"
 #include "tests/support/RaceHarness.h"
 
 namespace {
 
 const f32 kNoHit = 520093696.0f;
-
-struct Grid {
-  std::vector<std::vector<HitoPoint>> points;
-  std::vector<std::vector<HitoGate>> gates;
-  std::vector<HitoWay> ways;
-
-  explicit Grid(int n) {
-    struct Edge {
-      int a, b;
-    };
-    std::vector<Edge> edges;
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j) {
-        if (j + 1 < n) edges.push_back({i * n + j, i * n + j + 1});
-        if (i + 1 < n) edges.push_back({i * n + j, (i + 1) * n + j});
-      }
-    auto pos = [n](int k) {
-      RVector p;
-      p.Set(1000.0f * (k % n), 0.0f, 1000.0f * (k / n));
-      return p;
-    };
-    points.resize(edges.size());
-    gates.resize(edges.size());
-    for (size_t e = 0; e < edges.size(); ++e) {
-      const RVector a = pos(edges[e].a), b = pos(edges[e].b);
-      RVector d, dir;
-      RVector::Sub(d, b, a);
-      RVector::Scale(dir, d, 0.001f);
-      for (int i = 0; i < 3; ++i) {
-        HitoPoint p{};
-        RVector::MulAdd(p.pos, a, d, 0.5f * i);
-        p.dir = dir;
-        p.width = 500.0f;
-        p.id = HITO_NO_ID;
-        p.length = i ? 500.0f : 0.0f;
-        points[e].push_back(p);
-      }
-    }
-    for (size_t e = 0; e < edges.size(); ++e)
-      for (size_t f = 0; f < edges.size(); ++f) {
-        if (e == f) continue;
-        for (int endE = 0; endE < 2; ++endE)
-          for (int endF = 0; endF < 2; ++endF) {
-            const int at = endE ? edges[e].b : edges[e].a;
-            if (at != (endF ? edges[f].b : edges[f].a)) continue;
-            HitoGate g{};
-            g.pos = pos(at);
-            g.normal = points[f][0].dir;
-            g.halfWidth = 200.0f;
-            g.target = static_cast<u16>(f);
-            g.number = 1;
-            g.flags = static_cast<u8>((endE ? HITO_GATE_AT_LAST : HITO_GATE_AT_FIRST) |
-                                      (endF ? HITO_GATE_ENTER_LAST : HITO_GATE_ENTER_FIRST));
-            gates[e].push_back(g);
-          }
-      }
-    for (size_t e = 0; e < edges.size(); ++e)
-      ways.push_back({points[e].data(), gates[e].data(), 1000.0f, 3, static_cast<u8>(gates[e].size()), 0});
-    ways.push_back({nullptr, nullptr, 0.0f, 0, 0, 0});
-  }
-};
 
 // The baseline: nearest destination point, Dijkstra over (way, direction)
 // nodes from the current point (way `cur`, point `index`), route flags.
@@ -178,7 +118,7 @@ struct Dijkstra {
 };
 
 struct RouteSetup {
-  Grid grid{10};
+  HitoGrid grid{10};
   RVector dest;
   BufHitoCruise buf;
   Dijkstra baseline;

@@ -38,6 +38,19 @@ void LoadMatrix43(const f32 m[12]);
 void LoadMatrix43(const View& camera);
 // Reads the GL modelview back, negating the same entries.
 void GetMatrix43(f32 out[12]);
+
+// Saves the model-view on construction and puts it back on destruction: the
+// renderer's way of pushing and popping the matrix.
+class ModelViewScope {
+ public:
+  ModelViewScope() { GetMatrix43(m_saved); }
+  ~ModelViewScope() { LoadMatrix43(m_saved); }
+  ModelViewScope(const ModelViewScope&) = delete;
+  ModelViewScope& operator=(const ModelViewScope&) = delete;
+
+ private:
+  f32 m_saved[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+};
 void LoadMatrix43Plain(const RMatrix* m);
 void MultMatrix43(const RMatrix* m);
 void MultMatrix33(const Rotmatrix* m);

@@ -81,18 +81,6 @@ RVector Turn(const RVector& v, const RQuat& q) {
   return r;
 }
 
-// The model-view saved on construction and put back on destruction.
-class ModelViewScope {
- public:
-  ModelViewScope() { BlueRoses::GetMatrix43(m_saved); }
-  ~ModelViewScope() { BlueRoses::LoadMatrix43(m_saved); }
-  ModelViewScope(const ModelViewScope&) = delete;
-  ModelViewScope& operator=(const ModelViewScope&) = delete;
-
- private:
-  f32 m_saved[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-};
-
 // Entities hitting a car.
 void CarDamageFromEntity(Actor* actor, f32 damage) {
   if (Car* car = dynamic_cast<Car*>(actor)) car->AddDamage(damage);
@@ -951,7 +939,7 @@ s32 Car::DrawCar(int minimumLevel) {
   if (!bodyPart.GetMesh(0) || !m_body) return 0;
   RPivot& node = GetTransform();
   node.UpdateWorld();
-  const ModelViewScope saved;
+  const BlueRoses::ModelViewScope saved;
   BlueRoses::MultMatrix43(&node.world);
   const u32 size = UpdateScreenSize();
   if (!size) return 0;

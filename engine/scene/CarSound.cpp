@@ -62,11 +62,16 @@ void CarSound_SetName(u32 entry, const char* name) {
   if (entry >= CARSND_COUNT) return;
   CarSound& s = State().table[entry];
   s.name = name ? name : "";
+  // The sound resolved for the old name is the table's own: give it back.
+  RSound::ReleaseSfx(s.sfx);
   s.sfx = nullptr;
 }
 
 void CarSound_ClearTable() {
-  for (CarSound& s : State().table) s = CarSound();
+  for (CarSound& s : State().table) {
+    RSound::ReleaseSfx(s.sfx);
+    s = CarSound();
+  }
 }
 
 void CarSound_SetEngineSound(const EngineSound* record) { State().engine = record; }

@@ -107,8 +107,8 @@ struct RaceDescription::Data {
   bool hasEngineSound = false;
   bool hasSlowMotion = false;
   RaceEngine engine;
-  RaceEngineSound engineSound;
-  RaceSlowMotion slowMotion;
+  EngineSound engineSound;
+  SlowMotion slowMotion;
   Hash carSounds[RACE_CAR_SOUNDS];
 };
 
@@ -327,7 +327,7 @@ bool RaceDescription::LoadFromStore(RDb& store, const char* label) {
 
   r.Enter("EngineSound");
   if (r.Has("EngineSound")) {
-    RaceEngineSound& s = d->engineSound;
+    EngineSound& s = d->engineSound;
     r.Name("EngineSfx", s.engineSfx);
     r.Name("IdleSfx", s.idleSfx);
     if (!r.Float("EngineVolume", 1.0f, s.engineVolume) || !r.Float("VolumeMin", 0.5f, s.volumeMin) ||
@@ -340,7 +340,7 @@ bool RaceDescription::LoadFromStore(RDb& store, const char* label) {
 
   r.Enter("SlowMotion");
   if (r.Has("SlowMotion")) {
-    RaceSlowMotion& s = d->slowMotion;
+    SlowMotion& s = d->slowMotion;
     r.Name("Sfx", s.sfx);
     r.Name("Sfx Exit", s.sfxExit);
     if (!r.Float("Music Scale", 1.0f, s.musicScale) || !r.Float("Sfx Scale", 1.0f, s.sfxScale) ||
@@ -386,8 +386,8 @@ const u8* RaceDescription::GetRoute(s32 r) const {
 
 namespace {
 const RaceEngine kNoEngine;
-const RaceEngineSound kNoEngineSound;
-const RaceSlowMotion kNoSlowMotion;
+const EngineSound kNoEngineSound;
+const SlowMotion kNoSlowMotion;
 const Hash kNoName;
 }  // namespace
 
@@ -411,11 +411,11 @@ bool RaceDescription::SetupEngine(Engine& engine) const {
 }
 
 bool RaceDescription::HasEngineSound() const { return m_data && m_data->hasEngineSound; }
-const RaceEngineSound& RaceDescription::GetEngineSound() const {
+const EngineSound& RaceDescription::GetEngineSound() const {
   return HasEngineSound() ? m_data->engineSound : kNoEngineSound;
 }
 bool RaceDescription::HasSlowMotion() const { return m_data && m_data->hasSlowMotion; }
-const RaceSlowMotion& RaceDescription::GetSlowMotion() const {
+const SlowMotion& RaceDescription::GetSlowMotion() const {
   return HasSlowMotion() ? m_data->slowMotion : kNoSlowMotion;
 }
 const Hash& RaceDescription::GetCarSound(s32 index) const {

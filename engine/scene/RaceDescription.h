@@ -48,6 +48,7 @@
 
 #include "engine/core/Hash.h"
 #include "engine/core/Types.h"
+#include "engine/scene/CarSound.h"
 #include "engine/scene/BufHito.h"
 
 class Engine;
@@ -68,28 +69,6 @@ struct RaceEngine {
   f32 upshiftTime = 0.2f;
 
   s32 GearCount() const { return static_cast<s32>(ratios.size()) - 1; }
-};
-
-struct RaceEngineSound {
-  Hash engineSfx;
-  Hash idleSfx;
-  f32 engineVolume = 1.0f;
-  f32 volumeMin = 0.5f;
-  f32 volumeCurve = 1.0f;
-  f32 volumeTorqueOff = 1.0f;
-  f32 volumeNitroOn = 1.0f;
-  f32 samplerateCurve = 1.0f;
-  s32 samplerateMin = 22050;
-};
-
-struct RaceSlowMotion {
-  Hash sfx;
-  Hash sfxExit;
-  f32 musicScale = 1.0f;
-  f32 sfxScale = 1.0f;
-  f32 pitchBend = 0.15f;
-  f32 rolloffMax = 51200.0f;
-  f32 rolloffMin = 2560.0f;
 };
 
 enum { RACE_CAR_SOUNDS = 14, RACE_ROUTES = 3, RACE_LIST_CODE = 20 };
@@ -129,9 +108,9 @@ class RaceDescription {
   // shift times; false (engine unchanged) without an engine record.
   bool SetupEngine(Engine& engine) const;
   bool HasEngineSound() const;
-  const RaceEngineSound& GetEngineSound() const;
+  const EngineSound& GetEngineSound() const;
   bool HasSlowMotion() const;
-  const RaceSlowMotion& GetSlowMotion() const;
+  const SlowMotion& GetSlowMotion() const;
   // Car sound i (0..13); an empty name (hash 0) when not given.
   const Hash& GetCarSound(s32 index) const;
 

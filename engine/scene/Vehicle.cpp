@@ -66,19 +66,6 @@ void DivideTexSpeed(RMesh* mesh, f32 f) {
 
 bool HasPrimitives(const RMesh* mesh) { return mesh && mesh->primitiveCount > 0 && mesh->primitives; }
 
-// Saves the model-view on construction and puts it back on destruction: the
-// renderer's way of pushing and popping the matrix.
-class ModelViewScope {
- public:
-  ModelViewScope() { BlueRoses::GetMatrix43(m_saved); }
-  ~ModelViewScope() { BlueRoses::LoadMatrix43(m_saved); }
-  ModelViewScope(const ModelViewScope&) = delete;
-  ModelViewScope& operator=(const ModelViewScope&) = delete;
-
- private:
-  f32 m_saved[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-};
-
 // Runs the body with "/vehicles" (or another folder) as the current folder
 // and goes back to the previous one.
 class FolderScope {
@@ -357,7 +344,7 @@ f32 Vehicle::HalfExtent(const RMesh* mesh, s32 axis) {
 }
 
 s32 Vehicle::DrawModel(f32 spin, f32 steer, s32 level, bool shadow) {
-  ModelViewScope scope;
+  BlueRoses::ModelViewScope scope;
   BlueRoses::MultMatrix43(&GetTransform().world);
   const VehiclePart& bodyPart = m_modelParts[VEHICLE_PART_BODY];
   RMesh* body = bodyPart.GetMesh(0);
@@ -398,7 +385,7 @@ void Vehicle::QueuePart(s32 part, s32 level, f32 yaw, f32 pitch, bool rotated, b
   const VehiclePart& p = m_modelParts[part];
   RMesh* mesh = p.GetMesh(level);
   if (!mesh) return;
-  ModelViewScope scope;
+  BlueRoses::ModelViewScope scope;
   BlueRoses::Translate(p.position);
   if (rotated) {
     Rotmatrix r;

@@ -11,6 +11,7 @@
 #include "engine/render/FrameLists.h"
 #include "engine/render/QueuedDraw.h"
 #include "engine/scene/RaceDescription.h"
+#include "tests/scene/HitoGrid.h"
 #include "tests/scene/RaceTestKit.h"
 #include "tests/support/DataRootScope.h"
 #include "tests/support/Recorders.h"
@@ -51,71 +52,6 @@ class BufHitoTest : public ::testing::Test {
   RaceDescription race;
 };
 
-// A square grid of n x n crossings 1000 apart; a way of two pieces joins each
-// pair of neighbouring crossings, and at every crossing each way's end has an
-// active gate into every other way meeting there.
-struct Grid {
-  std::vector<std::vector<HitoPoint>> points;
-  std::vector<std::vector<HitoGate>> gates;
-  std::vector<HitoWay> ways;
-
-  explicit Grid(int n) {
-    struct Edge {
-      int a, b;
-    };
-    std::vector<Edge> edges;
-    auto node = [n](int i, int j) { return i * n + j; };
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j) {
-        if (j + 1 < n) edges.push_back({node(i, j), node(i, j + 1)});
-        if (i + 1 < n) edges.push_back({node(i, j), node(i + 1, j)});
-      }
-    auto pos = [n](int k) {
-      RVector p;
-      p.Set(1000.0f * (k % n), 0.0f, 1000.0f * (k / n));
-      return p;
-    };
-    points.resize(edges.size());
-    gates.resize(edges.size());
-    for (size_t e = 0; e < edges.size(); ++e) {
-      const RVector a = pos(edges[e].a), b = pos(edges[e].b);
-      RVector d;
-      RVector::Sub(d, b, a);
-      RVector dir;
-      RVector::Scale(dir, d, 0.001f);
-      for (int i = 0; i < 3; ++i) {
-        HitoPoint p{};
-        RVector::MulAdd(p.pos, a, d, 0.5f * i);
-        p.dir = dir;
-        p.width = 500.0f;
-        p.id = HITO_NO_ID;
-        p.length = i ? 500.0f : 0.0f;
-        points[e].push_back(p);
-      }
-    }
-    for (size_t e = 0; e < edges.size(); ++e)
-      for (size_t f = 0; f < edges.size(); ++f) {
-        if (e == f) continue;
-        for (int endE = 0; endE < 2; ++endE)
-          for (int endF = 0; endF < 2; ++endF) {
-            const int at = endE ? edges[e].b : edges[e].a;
-            if (at != (endF ? edges[f].b : edges[f].a)) continue;
-            HitoGate g{};
-            g.pos = pos(at);
-            g.normal = points[f][0].dir;
-            g.halfWidth = 200.0f;
-            g.target = static_cast<u16>(f);
-            g.number = 1;
-            g.flags = static_cast<u8>((endE ? HITO_GATE_AT_LAST : HITO_GATE_AT_FIRST) |
-                                      (endF ? HITO_GATE_ENTER_LAST : HITO_GATE_ENTER_FIRST));
-            gates[e].push_back(g);
-          }
-      }
-    for (size_t e = 0; e < edges.size(); ++e)
-      ways.push_back({points[e].data(), gates[e].data(), 1000.0f, 3, static_cast<u8>(gates[e].size()), 0});
-    ways.push_back({nullptr, nullptr, 0.0f, 0, 0, 0});
-  }
-};
 
 // The shortest route length by trying every route of at most 20 ways.
 f32 BruteForceRoute(const HitoWay* table, int cur, int index, int destWay, int destIndex) {
@@ -179,7 +115,7 @@ TEST(BufHitoGate, SideOfAGate) {
 }
 
 TEST_F(BufHitoTest, SetDynamicCopiesWholeRecordsAndEndsAtTheTerminator) {
-  Grid grid(3);
+  HitoGrid grid(3);
   std::vector<HitoWay> table = grid.ways;
   ASSERT_TRUE(BufHito::SetDynamic(table.data()));
   const size_t n = table.size() - 1;
@@ -197,20 +133,20 @@ TEST_F(BufHitoTest, SetDynamicCopiesWholeRecordsAndEndsAtTheTerminator) {
 }
 
 TEST_F(BufHitoTest, SetDynamicRefusesABadTableAndKeepsTheCurrentOne) {
-  Grid grid(2);
+  HitoGrid grid(2);
   ASSERT_TRUE(BufHito::SetDynamic(grid.ways.data()));
   const HitoWay* before = hitosbase();
   struct Case {
     const char* name;
-    std::function<void(Grid&)> spoil;
+    std::function<void(HitoGrid&)> spoil;
   } cases[] = {
-      {"target past the table", [](Grid& g) { g.gates[1][0].target = 99; }},
-      {"both entry flags", [](Grid& g) { g.gates[0][0].flags |= 3; }},
-      {"no entry flag", [](Grid& g) { g.gates[2][1].flags &= ~3; }},
-      {"points missing", [](Grid& g) { g.ways[1].points = nullptr; }},
+      {"target past the table", [](HitoGrid& g) { g.gates[1][0].target = 99; }},
+      {"both entry flags", [](HitoGrid& g) { g.gates[0][0].flags |= 3; }},
+      {"no entry flag", [](HitoGrid& g) { g.gates[2][1].flags &= ~3; }},
+      {"points missing", [](HitoGrid& g) { g.ways[1].points = nullptr; }},
   };
   for (auto& c : cases) {
-    Grid bad(2);
+    HitoGrid bad(2);
     c.spoil(bad);
     LogRecorder log;
     EXPECT_FALSE(BufHito::SetDynamic(bad.ways.data())) << c.name;
@@ -359,7 +295,7 @@ TEST_F(BufHitoTest, SolveTakesTheShorterWayRoundTheOval) {
 }
 
 TEST_F(BufHitoTest, SolveFindsTheShortestRouteOnAGrid) {
-  Grid grid(4);
+  HitoGrid grid(4);
   ASSERT_TRUE(BufHito::SetDynamic(grid.ways.data()));
   const s32 ways = BufHito::GetWayCount();
   int checked = 0;

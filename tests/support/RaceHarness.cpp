@@ -80,26 +80,12 @@ bool RaceHarness::State::Load() {
   world.SetTerrain(&terrain);
   if (!description.Load("/race/track") || !description.Install()) return false;
 
-  const RaceEngineSound& es = description.GetEngineSound();
-  engineSound.engineSfx = es.engineSfx;
-  engineSound.idleSfx = es.idleSfx;
-  engineSound.engineVolume = es.engineVolume;
-  engineSound.volumeMin = es.volumeMin;
-  engineSound.volumeCurve = es.volumeCurve;
-  engineSound.volumeTorqueOff = es.volumeTorqueOff;
-  engineSound.volumeNitroOn = es.volumeNitroOn;
-  engineSound.samplerateCurve = es.samplerateCurve;
-  engineSound.samplerateMin = es.samplerateMin;
+  // The description's records are the ones the engine sound reads; the
+  // harness keeps its own copies alive for the race.
+  engineSound = description.GetEngineSound();
   CarSound_SetEngineSound(&engineSound);
   if (description.HasSlowMotion()) {
-    const RaceSlowMotion& sm = description.GetSlowMotion();
-    slowMotion.sfx = sm.sfx;
-    slowMotion.sfxExit = sm.sfxExit;
-    slowMotion.musicScale = sm.musicScale;
-    slowMotion.sfxScale = sm.sfxScale;
-    slowMotion.pitchBend = sm.pitchBend;
-    slowMotion.rolloffMax = sm.rolloffMax;
-    slowMotion.rolloffMin = sm.rolloffMin;
+    slowMotion = description.GetSlowMotion();
     CarSound_SetSlowMotion(&slowMotion);
   }
   for (s32 i = 0; i < RACE_CAR_SOUNDS; ++i) CarSound_SetName(static_cast<u32>(i), description.GetCarSound(i).GetName());
