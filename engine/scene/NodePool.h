@@ -21,11 +21,19 @@
 // (empty: the template's keys stand in the section). Class names are the
 // eleven of ActorTemplate.h from revision 20, else the old names. Bad data is
 // logged naming the level, the section and the key.
+//
+// Profiling: two profilers time the walks per class (update "Ent", "Cam",
+// "Swc", "Gen", "Eff", "Mnu", "Lgt", "Snd", "Lyr", "Spl" for classes 0, 2, 1,
+// 3 .. 9; draw the same with "Enm" for class 0; other classes are not
+// timed). Update begins both profilers' frame, Draw ends it; while the debug
+// overlay shows, Draw prints them from x 250, y 62: "pool Update", then
+// "pool Draw" ten rows below the last line of the first.
 #include <unordered_map>
 
 #include "engine/core/ActorList.h"
 #include "engine/core/Hash.h"
 #include "engine/core/IDGen.h"
+#include "engine/core/RProfiler.h"
 #include "engine/core/Types.h"
 
 class Actor;
@@ -102,6 +110,8 @@ class NodePool {
   static Actor* GetNextActor(const Actor* actor);
   s32 GetActorCount() const { return m_allCount; }
   u32 GetScreen() const { return m_screen; }
+  RProfiler& GetUpdateProfiler() { return m_updateProfiler; }
+  RProfiler& GetDrawProfiler() { return m_drawProfiler; }
   void SetScreen(u32 screen) { m_screen = screen; }
 
   // "/objects", "/atom", "/menu" or the level's folder for layers.
@@ -136,4 +146,10 @@ class NodePool {
   u32 m_depthStamp = 0;
   // Actors by run-time id (checked on use; a miss falls back to the list).
   mutable std::unordered_map<u32, Actor*> m_byId;
+  // The per-class counters, by class id 0..9 (owned by the profilers).
+  enum { PROFILED_CLASSES = 10 };
+  RProfiler m_updateProfiler;
+  RProfiler m_drawProfiler;
+  RProfCounter* m_updateCounters[PROFILED_CLASSES] = {};
+  RProfCounter* m_drawCounters[PROFILED_CLASSES] = {};
 };
