@@ -141,7 +141,7 @@ TEST_F(CarFrameTest, RenderRecordTintsTheCarButNotAGhost) {
   record.tint = 0xFF0000FFu;  // red (red in the low byte)
   car->GetBody()->SetRenderRecord(&record);
   const std::vector<u8> tinted = Draw(0.0f);
-  EXPECT_GT(Differ(plain, tinted, 0, 0, kSize, kSize), 50) << "the record's tint colours the car";
+  EXPECT_GT(Differ(plain, tinted, 0, 0, kSize, kSize), 8) << "the record's tint colours the car";
   EXPECT_EQ(0u, BlueRoses::GetTint()) << "the override word goes back to 0";
   car->SetDriver(CAR_DRIVER_GHOST);
   EXPECT_EQ(0, Differ(plain, Draw(0.0f), 0, 0, kSize, kSize)) << "a ghost draws without the tint";

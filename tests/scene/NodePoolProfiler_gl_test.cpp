@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/render/DebugOverlay.h"
+#include "engine/scene/ActorTemplate.h"
 #include "engine/scene/NodePool.h"
 #include "tests/scene/SceneTestKit.h"
 #include "tests/support/DataRootScope.h"
