@@ -264,16 +264,21 @@ s32 NodePool::Delete(Actor* actor) {
   return 1;
 }
 
+RProfCounter* NodePool::ProfiledCounter(RProfCounter* const* counters, u32 classId) {
+  // Profiling is on while the debug overlay shows.
+  return classId < PROFILED_CLASSES && DebugOverlay::IsVisible() ? counters[classId] : nullptr;
+}
+
 void NodePool::Update() {
   m_updateProfiler.BeginFrame();
   m_drawProfiler.BeginFrame();
-  m_updateProfiler.StartTotal();
+  const bool profiling = DebugOverlay::IsVisible() != 0;
+  if (profiling) m_updateProfiler.StartTotal();
   ActorListNode* node = m_update.First();
   while (node) {
     Actor* a = node->actor;
     {
-      const u32 classId = a->GetClassId();
-      ClassTimer timer(classId < PROFILED_CLASSES ? m_updateCounters[classId] : nullptr);
+      ClassTimer timer(ProfiledCounter(m_updateCounters, a->GetClassId()));
       if (a->IsActive()) {
         m_currentActor = a;
         a->Update();
@@ -291,15 +296,14 @@ void NodePool::Update() {
     }
     node = next;
   }
-  m_updateProfiler.StopTotal();
+  if (profiling) m_updateProfiler.StopTotal();
 }
 
 void NodePool::Draw() {
   for (ActorListNode* n = m_update.First(); n; n = n->next) {
     Actor* a = n->actor;
     if (a->m_flags & ACTOR_HIDDEN) continue;
-    const u32 classId = a->GetClassId();
-    ClassTimer timer(classId < PROFILED_CLASSES ? m_drawCounters[classId] : nullptr);
+    ClassTimer timer(ProfiledCounter(m_drawCounters, a->GetClassId()));
     a->Draw();
   }
   m_updateProfiler.EndFrame();

@@ -25,9 +25,10 @@
 // Profiling: two profilers time the walks per class (update "Ent", "Cam",
 // "Swc", "Gen", "Eff", "Mnu", "Lgt", "Snd", "Lyr", "Spl" for classes 0, 2, 1,
 // 3 .. 9; draw the same with "Enm" for class 0; other classes are not
-// timed). Update begins both profilers' frame, Draw ends it; while the debug
-// overlay shows, Draw prints them from x 250, y 62: "pool Update", then
-// "pool Draw" ten rows below the last line of the first.
+// timed). Profiling is on while the debug overlay shows: only then are the
+// actors timed, and Draw prints both profilers from x 250, y 62: "pool
+// Update", then "pool Draw" ten rows below the last line of the first.
+// Update begins both profilers' frame, Draw ends it.
 #include <unordered_map>
 
 #include "engine/core/ActorList.h"
@@ -150,6 +151,8 @@ class NodePool {
   enum { PROFILED_CLASSES = 10 };
   RProfiler m_updateProfiler;
   RProfiler m_drawProfiler;
+  // The class's counter while profiling is on, else null (untimed).
+  static RProfCounter* ProfiledCounter(RProfCounter* const* counters, u32 classId);
   RProfCounter* m_updateCounters[PROFILED_CLASSES] = {};
   RProfCounter* m_drawCounters[PROFILED_CLASSES] = {};
 };

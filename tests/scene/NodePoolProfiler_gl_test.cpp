@@ -1,19 +1,38 @@
-// The pool's profilers printed on the debug overlay while it shows: the
-// update profiler from (250, 62) closing with "pool Update", the draw
-// profiler ten rows below its last line closing with "pool Draw".
+// The pool's profilers while the debug overlay shows: each actor's update
+// and draw timed on its class's counter, the update profiler printed from
+// (250, 62) closing with "pool Update", the draw profiler ten rows below its
+// last line closing with "pool Draw".
 #include "tests/render/GlWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "engine/core/RProfiler.h"
+#include "engine/core/RTimer.h"
 #include "engine/render/DebugOverlay.h"
+#include "engine/scene/Actor.h"
 #include "engine/scene/ActorTemplate.h"
 #include "engine/scene/NodePool.h"
 #include "tests/scene/SceneTestKit.h"
 #include "tests/support/DataRootScope.h"
 
 namespace {
+
+// Waits until the millisecond clock has moved on by 2, so that its step
+// shows on its class's counter whatever the machine's speed.
+void SpendTwoMillis() {
+  const u64 start = RTimer::ReadMillis();
+  while (RTimer::ReadMillis() - start < 2) {
+  }
+}
+
+class SlowActor : public Actor {
+ public:
+  SlowActor(NodePool* pool, u32 classId) : Actor(pool) { Init(nullptr, nullptr, classId); }
+  void Update() override { SpendTwoMillis(); }
+  void Draw() override { SpendTwoMillis(); }
+};
 
 TEST(NodePoolProfilerGl, PrintedOnlyWhileTheOverlayShows) {
   GlWindow window;
@@ -25,6 +44,12 @@ TEST(NodePoolProfilerGl, PrintedOnlyWhileTheOverlayShows) {
   const s32 row = DebugOverlay::GetLineHeight() + 1;
   scenetest::CurrentPool cp;
   ASSERT_NE(cp.pool.CreateDefaultActor(CLASS_GENERIC), nullptr);
+  // A light (class 6) that takes its time, and a class without counter
+  // (10) that takes its time too.
+  ASSERT_TRUE(cp.pool.AddActivate(new SlowActor(&cp.pool, CLASS_LIGHT)));
+  ASSERT_TRUE(cp.pool.AddActivate(new SlowActor(&cp.pool, CLASS_VEHICLE)));
+  RProfiler& up = cp.pool.GetUpdateProfiler();
+  RProfiler& dp = cp.pool.GetDrawProfiler();
   for (u8 visible : {0, 1}) {
     SCOPED_TRACE(static_cast<int>(visible));
     DebugOverlay::SetVisible(visible);
@@ -43,8 +68,14 @@ TEST(NodePoolProfilerGl, PrintedOnlyWhileTheOverlayShows) {
     }
     if (!visible) {
       EXPECT_EQ(0, lines);
+      EXPECT_EQ(0u, up.Find(CLASS_LIGHT)->last);
       continue;
     }
+    EXPECT_GE(up.Find(CLASS_LIGHT)->last, 2u);
+    EXPECT_GE(dp.Find(CLASS_LIGHT)->last, 2u);
+    EXPECT_EQ(0u, up.Find(CLASS_ENTITY)->last);
+    // The whole walk, the untimed class included.
+    EXPECT_GE(up.Total().last, 4u);
     // Ten counters and the total in each profiler.
     EXPECT_EQ(22, lines);
     EXPECT_EQ(62, first);

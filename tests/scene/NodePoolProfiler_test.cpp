@@ -1,6 +1,5 @@
-// The pool's per-class profilers: each actor's update and draw is timed on
-// the counter of its class, and a frame of the pool (Update, then Draw)
-// closes both profilers' frame.
+// The pool's per-class profilers: their counters, and a frame of the pool
+// (Update, then Draw) that closes both profilers' frame.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -56,24 +55,19 @@ TEST(NodePoolProfiler, CountersPerClassInTheirOrder) {
   EXPECT_EQ(d, nullptr);
 }
 
-TEST(NodePoolProfiler, TimesEachClassOnItsCounter) {
+// Without the debug overlay profiling is off: the frames close, nothing is
+// timed (the overlay's test times them).
+TEST(NodePoolProfiler, TimesNothingWhileProfilingIsOff) {
   scenetest::CurrentPool cp;
-  // A light (class 6) that takes its time, a generic (class 3) that does
-  // not, and a class without counter (10) that takes its time too.
   ASSERT_TRUE(cp.pool.AddActivate(new SlowActor(&cp.pool, CLASS_LIGHT)));
-  Actor* quick = cp.pool.CreateDefaultActor(CLASS_GENERIC);
-  ASSERT_NE(quick, nullptr);
-  ASSERT_TRUE(cp.pool.AddActivate(new SlowActor(&cp.pool, CLASS_VEHICLE)));
   RProfiler& up = cp.pool.GetUpdateProfiler();
   RProfiler& dp = cp.pool.GetDrawProfiler();
   for (int frame = 1; frame <= 2; ++frame) {
     cp.pool.Update();
     cp.pool.Draw();
-    EXPECT_GE(up.Find(CLASS_LIGHT)->last, 2u) << frame;
-    EXPECT_GE(dp.Find(CLASS_LIGHT)->last, 2u) << frame;
-    EXPECT_EQ(0u, up.Find(CLASS_ENTITY)->last) << frame;
-    // The whole walk, the untimed class included.
-    EXPECT_GE(up.Total().last, 4u) << frame;
+    EXPECT_EQ(0u, up.Find(CLASS_LIGHT)->last) << frame;
+    EXPECT_EQ(0u, dp.Find(CLASS_LIGHT)->last) << frame;
+    EXPECT_EQ(0u, up.Total().last) << frame;
     EXPECT_EQ(static_cast<u32>(frame), up.Find(CLASS_LIGHT)->frames);
     EXPECT_EQ(static_cast<u32>(frame), dp.Find(CLASS_SPLINE)->frames);
   }
