@@ -245,6 +245,9 @@ const HandlerCase kCases[] = {
        r.Car0()->GetBody()->GetCoefficients(k);
        EXPECT_FLOAT_EQ(1.5f, k[0]);
      }},
+    // The race's pool runs no level data here: there is no background to change.
+    {"AI_CHANGE_BG", true, 0.0f, [](Rig& r) { r.generic->GetGenericTemplate()->param.background = "b_sky"; }, 1, 0,
+     [](Rig&) {}},
     {"AI_LAYER_INIT", false, 0.0f, nullptr, 1, 1, [](Rig&) {}},
     {"AI_LAYER_SCROLL", false, 0.0f, nullptr, 1, 0, [](Rig&) {}},
     {"AI_LAYER_SCROLLBACK", false, 0.0f, nullptr, 1, 0, [](Rig&) {}},
