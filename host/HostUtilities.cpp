@@ -169,7 +169,7 @@ void DebugLog(RFileMEM* file, const char* format, ...) {
   va_end(args);
   if (file) file->Write(text, static_cast<u32>(std::strlen(text)));
   if (DebuggerAttached()) std::fputs(text, stderr);
-  LogInfo(32, "%s", text);
+  LogInfo(LOG_TOOL_TEXT, "%s", text);
 }
 
 const char* GetProductVersion(const char*) { return kProductVersion; }

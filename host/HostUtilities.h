@@ -63,7 +63,7 @@ s32 ShiftFixed11(s32 value);
 s32 RoundShiftFixed11(s32 value);
 
 // Formats the text; writes it to file (when given), to the log as
-// information (category 32) and to the standard error while a debugger is
+// information (LOG_TOOL_TEXT, category 32) and to the standard error while a debugger is
 // attached.
 void DebugLog(RFileMEM* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
