@@ -78,6 +78,20 @@ bool Encodable(wxChar c, int codePage, char* byte) {
 }
 
 wxString Label(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
+
+// Whether the UTF-8 text holds the UTF-8 needle, ASCII letters compared
+// without case (text ids are ASCII; other bytes compare as they are).
+bool ContainsNoCase(const std::string& text, const std::string& needle) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  if (needle.empty()) return true;
+  if (needle.size() > text.size()) return false;
+  for (size_t at = 0; at + needle.size() <= text.size(); ++at) {
+    size_t k = 0;
+    while (k < needle.size() && lower(text[at + k]) == lower(needle[k])) ++k;
+    if (k == needle.size()) return true;
+  }
+  return false;
+}
 std::string Utf8(const wxString& text) { return std::string(text.utf8_str().data()); }
 
 }  // namespace
@@ -288,8 +302,8 @@ void TextBrowser::CreateControls() {
   Bind(wxEVT_TOOL, [this](wxCommandEvent&) { Reload(); }, ID_RELOAD);
   Bind(wxEVT_TOOL, [this](wxCommandEvent&) { ExpandAll(); }, ID_EXPAND);
   Bind(wxEVT_TOOL, [this](wxCommandEvent&) { CollapseAll(); }, ID_COLLAPSE);
-  Bind(wxEVT_TOOL, [this](wxCommandEvent&) { Commit(); }, ID_COMMIT);
-  Bind(wxEVT_TOOL, [this](wxCommandEvent&) { Update(); }, ID_UPDATE);
+  Bind(wxEVT_TOOL, [this](wxCommandEvent&) { CommitTexts(); }, ID_COMMIT);
+  Bind(wxEVT_TOOL, [this](wxCommandEvent&) { UpdateTexts(); }, ID_UPDATE);
   Bind(wxEVT_TOOL, [this](wxCommandEvent&) { CharMap(); }, ID_CHARMAP);
   Bind(wxEVT_TOOL, [this](wxCommandEvent& e) { ShowEmptyTexts(e.IsChecked()); }, ID_EMPTY_TEXTS);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { NewGroup(); }, ID_NEW_GROUP);
@@ -334,6 +348,11 @@ void TextBrowser::BuildMenus() {
 // "Move to..." gets a new submenu, one entry per group: ids 11035 + index up
 // to group 100, toolkit ids past it (mapped to their groups all the same).
 void TextBrowser::RebuildMoveMenu() {
+  std::vector<std::string> names;
+  for (s32 i = 0; i < m_database->GetGroupCount(); ++i) names.push_back(m_database->GetGroup(i)->GetName());
+  // The same groups: the entries stand as they are.
+  if (names == m_moveNames && m_textMenu->FindItem(ID_MOVE_TO)) return;
+  m_moveNames = names;
   if (wxMenuItem* old = m_textMenu->FindItem(ID_MOVE_TO)) m_textMenu->Destroy(old);
   for (const auto& entry : m_moveIds)
     if (entry.first > ID_MOVE_LAST) wxWindow::UnreserveControlId(entry.first);
@@ -447,16 +466,21 @@ wxTreeItemId TextBrowser::Fill(XTreeCtrl* tree, const char* filter, bool emptyOn
   std::map<s32, wxTreeItemId> stray;
   const int language = GetEditLanguage();
   const wxString wanted = filter ? wxString::FromUTF8(filter).Lower() : wxString();
+  const std::string wantedBytes = filter ? filter : "";
+  const std::string none;
   for (size_t i = 0; i < m_database->GetTextCount(); ++i) {
     CategTexts* text = m_database->GetText(i);
     const std::string& inLanguage =
         language >= 0 && static_cast<size_t>(language) < text->texts.size() ? text->texts[static_cast<size_t>(language)]
-                                                                            : std::string();
+                                                                            : none;
     if (emptyOnly) {
       if (!inLanguage.empty()) continue;
     } else if (filter) {
-      const wxString compared = tree->IsSearchInText() ? FromBytes(inLanguage, language) : Label(text->id);
-      if (compared.Lower().Find(wanted) == wxNOT_FOUND) continue;
+      if (tree->IsSearchInText()) {
+        if (FromBytes(inLanguage, language).Lower().Find(wanted) == wxNOT_FOUND) continue;
+      } else if (!ContainsNoCase(text->id, wantedBytes)) {
+        continue;
+      }
     }
     wxTreeItemId parent;
     if (text->group >= 0 && text->group < groups) {
@@ -1046,8 +1070,8 @@ std::string TextBrowser::VersionControlPath() const {
   return base + "languages";
 }
 
-void TextBrowser::Commit() { RunVersionControl("commit", VersionControlPath()); }
-void TextBrowser::Update() { RunVersionControl("update", VersionControlPath()); }
+void TextBrowser::CommitTexts() { RunVersionControl("commit", VersionControlPath()); }
+void TextBrowser::UpdateTexts() { RunVersionControl("update", VersionControlPath()); }
 
 int TextBrowser::RunVersionControl(const char* command, const std::string& path) {
   const std::string program = GetToolProgram(TOOL_VERSION_CONTROL);

@@ -43,10 +43,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Types.h"
 
-class CategTexts;
+struct CategTexts;
 class TextDatabase;
 class TextGroupProperty;
 class XTreeCtrl;
@@ -176,8 +177,8 @@ class TextBrowser : public wxDialog {
   void CollapseAll();
   void ShowEmptyTexts(bool on);
   void CharMap();
-  void Commit();
-  void Update();
+  void CommitTexts();
+  void UpdateTexts();
   // Ends the naming of an item (what the tree's label edit ends in).
   void FinishNaming(const wxTreeItemId& item, const wxString& label, bool cancelled);
   // Selection mode.
@@ -248,6 +249,7 @@ class TextBrowser : public wxDialog {
   wxMenu* m_textMenu = nullptr;
   wxMenu* m_moveMenu = nullptr;
   std::map<int, int> m_moveIds;  // menu id -> group index
+  std::vector<std::string> m_moveNames;  // the groups the entries were made for
   TextGroupProperty* m_groupDialog = nullptr;
   bool m_modified = false;
   bool m_newEntry = false;

@@ -14,6 +14,8 @@
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
+#include <wx/config.h>
+#include <sys/stat.h>
 
 #include <deque>
 #include <memory>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "host/TextDatabase.h"
+#include "host/ToolPrograms.h"
 #include "host/XTreeCtrl.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TextRoot.h"
@@ -400,6 +403,34 @@ TEST_F(TextBrowserTest, SelectionModeAssemblesAListOfIds) {
   editor_->Accept();
   editor_ = nullptr;
   EXPECT_TRUE(emptied.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The outside programs: stand-ins named in the tools' settings.
+TEST_F(TextBrowserTest, VersionControlAndCharMapRunTheSetProgramsAndReportFailures) {
+  SetToolConfigFile(root_.At("tools.ini"));
+  root_.Dir().WriteText("vc", "#!/bin/sh\necho \"$1 [$2]\"\n[ \"$1\" = update ] && { echo conflict >&2; exit 3; }\nexit 0\n");
+  ::chmod(root_.At("vc").c_str(), 0755);
+  GetToolConfig()->Write(GetToolProgramKey(TOOL_VERSION_CONTROL), wxString::FromUTF8(root_.At("vc").c_str()));
+  GetToolConfig()->Write(GetToolProgramKey(TOOL_CHARMAP), wxString::FromUTF8(root_.At("no-charmap").c_str()));
+  Open();
+  LogRecorder log;
+  EXPECT_EQ(editor_->VersionControlPath(), root_.At("languages"));
+  EXPECT_EQ(editor_->RunVersionControl("commit", editor_->VersionControlPath()), 0);
+  EXPECT_TRUE(log.Contains("commit [" + editor_->VersionControlPath() + "]", 'I'));
+  EXPECT_TRUE(asker_.boxes.empty());
+  EXPECT_EQ(editor_->RunVersionControl("update", editor_->VersionControlPath()), 3);
+  EXPECT_TRUE(log.Contains("conflict", 'E'));
+  EXPECT_TRUE(log.Contains("exit code 3", 'E'));
+  ASSERT_EQ(asker_.boxes.size(), 1u);
+  EXPECT_NE(asker_.boxes[0].find("conflict"), std::string::npos);
+  editor_->CharMap();
+  ASSERT_EQ(asker_.boxes.size(), 2u);
+  EXPECT_NE(asker_.boxes[1].find("no-charmap"), std::string::npos);
+  SetToolConfigFile("");
 }
 
 }  // namespace
