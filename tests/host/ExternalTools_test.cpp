@@ -139,7 +139,7 @@ TEST(ExternalTools, RunCapturedTakesOutputLargerThanAPipeAndTheExitCode) {
   EXPECT_EQ(RunProcess({tmp.At("missing")}), -1);
   EXPECT_EQ(StartProcess({tmp.At("missing")}), -1);
   EXPECT_EQ(RunProcess({StandIn(tmp, "three", "exit 3\n")}), 3);
-  EXPECT_EQ(StartProcess({StandIn(tmp, "zero", "exit 0\n")}), 0);
+  EXPECT_EQ(StartProcess({"true"}), 0);
 }
 
 TEST(ExternalTools, BinaryWriterWritesLittleEndianWholeAndCompressesThroughTheSetProgram) {
