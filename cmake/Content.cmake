@@ -1,6 +1,7 @@
 # The boot data root: build/Data holds Game.so (a link to the built library),
-# Game.pak (every content file, packed by pakc) and params+.bin (also loose,
-# for a look at the start-up words). The content is compiled by our tools
+# Game.pak (every content file but the texts, packed by pakc), params+.bin
+# (also loose, for a look at the start-up words) and languages/ (the texts,
+# loose: the text editor saves them there). The content is compiled by our tools
 # from content/ into build/content-root, the tree the archive is packed from:
 #   content/root/**/<name>.txt   rdbc    -> content-root/**/<name>.bin
 #   content/scenes/Title.txt     scenec  -> content-root/levels_data/Title/Title.r
@@ -82,12 +83,21 @@ add_custom_command(OUTPUT ${out}
   VERBATIM)
 list(APPEND CONTENT_OUTPUTS ${out})
 
+# The texts stay loose in Data/languages, out of the archive: the game reads
+# the archive first, so packed stores would hide what the text editor saves.
+# The archive is packed from a copy of the tree without them.
+set(CONTENT_PAK_TREE ${CMAKE_BINARY_DIR}/content-pak)
 add_custom_command(OUTPUT ${BOOT_DATA}/Game.pak ${BOOT_DATA}/params+.bin
   COMMAND ${CMAKE_COMMAND} -E make_directory ${BOOT_DATA}
-  COMMAND $<TARGET_FILE:pakc> ${CONTENT_ROOT} ${BOOT_DATA}/Game.pak
+  COMMAND ${CMAKE_COMMAND} -E remove_directory ${CONTENT_PAK_TREE}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_ROOT} ${CONTENT_PAK_TREE}
+  COMMAND ${CMAKE_COMMAND} -E remove_directory ${CONTENT_PAK_TREE}/languages
+  COMMAND $<TARGET_FILE:pakc> ${CONTENT_PAK_TREE} ${BOOT_DATA}/Game.pak
   COMMAND ${CMAKE_COMMAND} -E copy ${CONTENT_ROOT}/params+.bin ${BOOT_DATA}/params+.bin
+  COMMAND ${CMAKE_COMMAND} -E remove_directory ${BOOT_DATA}/languages
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_ROOT}/languages ${BOOT_DATA}/languages
   DEPENDS pakc ${CONTENT_OUTPUTS}
-  COMMENT "pakc Data/Game.pak"
+  COMMENT "pakc Data/Game.pak, Data/languages"
   VERBATIM)
 add_custom_target(boot_content DEPENDS ${BOOT_DATA}/Game.pak ${BOOT_DATA}/params+.bin)
 add_custom_target(boot_data ALL

@@ -43,6 +43,7 @@
 #include "host/HostLog.h"
 #include "host/QGLViewBase.h"
 #include "host/Screenshot.h"
+#include "host/ToolImages.h"
 
 namespace {
 
@@ -137,6 +138,7 @@ EmuLauncher::EmuLauncher(wxEvtHandler* owner, int argc, const char* const* argv,
   AddImageHandler(wxBITMAP_TYPE_JPEG, [] { return static_cast<wxImageHandler*>(new wxJPEGHandler); });
   AddImageHandler(wxBITMAP_TYPE_PNG, [] { return static_cast<wxImageHandler*>(new wxPNGHandler); });
   AddImageHandler(wxBITMAP_TYPE_BMP, [] { return static_cast<wxImageHandler*>(new wxBMPHandler); });
+  AddPNGResourceHandler();
 
   m_options = ParseHostOptions(argc, argv);
   m_options.dataRoot = AbsoluteRoot(m_options.dataRoot);
@@ -155,6 +157,7 @@ EmuLauncher::EmuLauncher(wxEvtHandler* owner, int argc, const char* const* argv,
                                                        ? ""
                                                        : "/") + "Config/";
   StartUp(config);
+  FillLanguageMenu();
   m_sizing = false;
 
   // The pointer over the upper view is hidden unless asked for (or embedded).
@@ -189,6 +192,7 @@ void EmuLauncher::BuildWindow(wxEvtHandler* owner) {
   Bind(wxEVT_SIZE, &EmuLauncher::OnSize, this);
   Bind(wxEVT_MAXIMIZE, &EmuLauncher::OnMaximize, this);
   Bind(wxEVT_MENU, &EmuLauncher::OnSaveMovie, this, EMU_ID_SAVE_MOVIE);
+  if (m_options.tools) BuildDeveloperTools();
 
   const bool twoScreens = IsDualScreen();
   const bool sideBySide = twoScreens && m_options.sideBySide;
@@ -381,6 +385,7 @@ EmuLauncher::~EmuLauncher() {
   LogInfo(LOG_GAME, "Shutting Down EmuLauncher");
   if (m_owner) m_owner->SetClientData(nullptr);
   InstallHostLogSinks();
+  RemovePNGResourceHandler();
   wxLog::SetLogLevel(m_savedLogLevel);
 }
 
@@ -436,15 +441,7 @@ void EmuLauncher::UpdateFrame() {
     if (m_lower) FeedMovie(1 - first);
   }
 
-  if (wxStatusBar* bar = GetStatusBar()) {
-    wxString text = wxString::Format("%d byte", 0);
-    if (RTimer::Blink(0.5f)) {
-      if (BlueRoses::GetFlags() & BR_GUARDBAND) text += "  --- Guardband Check!!! ---";
-      if (IsRecording()) text += "  --- Recording!!! ---";
-    }
-    bar->SetStatusText(text, 0);
-    if (bar->GetFieldsCount() > 1) bar->SetStatusText(wxString::Format("fps:%6.3f", static_cast<double>(RTimer::fpsMeter.fps)), 1);
-  }
+  UpdateStatusBar();
   UpdateTitle(false);
   if (GetSystemState() == 4) Close(true);
 }

@@ -54,6 +54,10 @@
 
 class FontPrint;
 class GameInfo;
+class LogFrame;
+class ProgressStatusBar;
+class TextBrowser;
+class wxMenu;
 class QGLViewBase;
 class RMovieRecorder;
 class wxBoxSizer;
@@ -63,6 +67,14 @@ enum : int {
   EMU_ID_FRAME = 6000,
   EMU_ID_UPPER_VIEW = 6001,
   EMU_ID_LOWER_VIEW = 6002,
+  EMU_ID_TOGGLE_OVERLAY = 6005,
+  EMU_ID_TOGGLE_SFX = 6006,
+  EMU_ID_TOGGLE_MUSIC = 6007,
+  EMU_ID_SELECT_LANGUAGE = 6008,
+  EMU_ID_OPEN_TEXT_EDITOR = 6009,
+  EMU_ID_RELOAD_LEVELS = 6010,
+  EMU_ID_PAUSE = 6011,
+  EMU_ID_SHOW_LOG = 6012,
   EMU_ID_SAVE_MOVIE = 6013,
   EMU_FRAME_TIMER_MS = 11,
   EMU_KEY_PRINT = 319,  // the toolkit's Print key code
@@ -115,6 +127,27 @@ class EmuLauncher : public wxFrame {
   // Asks for the note and appends it to the save folder's "BugNotes.txt".
   void WriteBugNote();
 
+  // The developer tools (option "-tools", HostCommands.cpp): a menu
+  // "Developer" with the commands 6005 to 6013 (6008: a "Language" submenu
+  // whose entries carry the language index), each also on Ctrl+Shift and a
+  // letter; the frame's status bar is a ProgressStatusBar (the
+  // application's bar, whose "Abort" the directory tools poll) and a log
+  // window follows the log. Without "-tools" none of it exists, and only the
+  // movie command (6013) is bound.
+  void OnToggleOverlay(wxCommandEvent& event);
+  void OnToggleSfx(wxCommandEvent& event);
+  void OnToggleMusic(wxCommandEvent& event);
+  void OnSelectLanguage(wxCommandEvent& event);
+  void OnOpenTextEditor(wxCommandEvent& event);
+  void OnReloadLevels(wxCommandEvent& event);
+  void OnPause(wxCommandEvent& event);
+  void OnShowLog(wxCommandEvent& event);
+  LogFrame* GetLogFrame() const { return m_logFrame; }
+  ProgressStatusBar* GetProgressBar() const { return m_progressBar; }
+  wxMenu* GetDeveloperMenu() const { return m_developerMenu; }
+  // The last text editor opened (null once it is gone).
+  TextBrowser* GetTextEditor() const;
+
   const HostOptions& GetOptions() const { return m_options; }
   const HostStartupWords& GetStartupWords() const { return m_startup; }
   QGLViewBase* GetUpperView() const { return m_upper; }
@@ -132,6 +165,9 @@ class EmuLauncher : public wxFrame {
 
  private:
   void BuildWindow(wxEvtHandler* owner);
+  void BuildDeveloperTools();
+  void FillLanguageMenu();
+  void UpdateStatusBar();
   void StartUp(const std::string& configFolder);
   void ReportDataRoot(const char* what);
   // Runs the toolkit's events until the client area covers the display that
@@ -176,6 +212,10 @@ class EmuLauncher : public wxFrame {
   RMovieRecorder* m_recorder = nullptr;
   HostOptions m_options;
   HostStartupWords m_startup;
+  LogFrame* m_logFrame = nullptr;
+  ProgressStatusBar* m_progressBar = nullptr;
+  wxMenu* m_developerMenu = nullptr;
+  TextBrowser* m_textEditor = nullptr;
 
   // The pictures of the frame running now (for a Print press or the movie),
   // each read before its view's swap straight into its place in one block:

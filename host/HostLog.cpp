@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/LogFile.h"
@@ -12,6 +15,24 @@
 namespace {
 
 std::atomic<bool> g_echo{false};
+
+struct Listeners {
+  std::mutex lock;
+  std::vector<std::pair<HostLogListener, void*>> list;
+  std::atomic<bool> any{false};
+};
+
+Listeners& LineListeners() {
+  static Listeners s;
+  return s;
+}
+
+void Notify(const std::string& line) {
+  Listeners& l = LineListeners();
+  if (!l.any.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> hold(l.lock);
+  for (const auto& entry : l.list) entry.first(line, entry.second);
+}
 
 void WriteAll(int fd, const std::string& text) {
   size_t done = 0;
@@ -30,6 +51,7 @@ void Sink(const char* prefix, bool echo, const char* format, va_list args) {
   // The line is formatted once; it is never used as a format again.
   LogToFile("%s", line.c_str());
   if (echo && g_echo.load(std::memory_order_relaxed)) WriteAll(STDERR_FILENO, line);
+  Notify(line);
 }
 
 }  // namespace
@@ -57,3 +79,23 @@ void InstallHostLogSinks() {
 
 void SetHostLogEcho(bool on) { g_echo.store(on, std::memory_order_relaxed); }
 bool IsHostLogEchoOn() { return g_echo.load(std::memory_order_relaxed); }
+
+void AddHostLogListener(HostLogListener listener, void* user) {
+  if (!listener) return;
+  Listeners& l = LineListeners();
+  std::lock_guard<std::mutex> hold(l.lock);
+  l.list.emplace_back(listener, user);
+  l.any.store(true, std::memory_order_release);
+}
+
+void RemoveHostLogListener(HostLogListener listener, void* user) {
+  Listeners& l = LineListeners();
+  std::lock_guard<std::mutex> hold(l.lock);
+  for (auto it = l.list.begin(); it != l.list.end(); ++it) {
+    if (it->first == listener && it->second == user) {
+      l.list.erase(it);
+      break;
+    }
+  }
+  l.any.store(!l.list.empty(), std::memory_order_release);
+}

@@ -24,6 +24,14 @@ void InstallHostLogSinks();
 void SetHostLogEcho(bool on);
 bool IsHostLogEchoOn();
 
+// Line listeners: every line a sink writes is also handed to each listener
+// (the log window), on the thread that logged, under the listeners' lock: a
+// listener only queues the line. Removing a listener waits for a call in
+// progress.
+typedef void (*HostLogListener)(const std::string& line, void* user);
+void AddHostLogListener(HostLogListener listener, void* user);
+void RemoveHostLogListener(HostLogListener listener, void* user);
+
 // The line a sink writes for the formatted text (the rules above); for tests
 // and the echo.
 std::string HostLogLine(const char* prefix, const char* text);

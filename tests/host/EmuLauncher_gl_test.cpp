@@ -8,7 +8,11 @@
 #include <wx/app.h>
 #include <wx/filefn.h>
 #include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,8 +32,16 @@
 #include "engine/scene/GameInfo.h"
 #include "engine/scene/LevelData.h"
 #include "engine/scene/ProcessManager.h"
+#include "engine/core/GameString.h"
+#include "engine/device/RSound.h"
 #include "host/EmuLauncherAsker.h"
+#include "host/LogFrame.h"
+#include "host/ProgressStatusBar.h"
 #include "host/QGLViewBase.h"
+#include "host/TextBrowser.h"
+#include "host/TextDatabase.h"
+#include "host/XTreeCtrl.h"
+#include "tests/support/TextRoot.h"
 #include "tests/device/ScriptedKeys.h"
 #include "tests/support/DataRootScope.h"
 #include "tests/support/Recorders.h"
@@ -60,6 +72,7 @@ class TestGame : public GameInfo {
     const char* const* argv = reinterpret_cast<const char* const*>(words);
     for (uintptr_t i = 0; i < count; ++i) initWords.push_back(argv[i]);
   }
+  void SetLanguage(s32 index) override { languages.push_back(index); }
   void Update() override {
     ++updates;
     if (watchKey >= 0) pressesSeen.push_back(RKEYBOARD::IsPressed(watchKey));
@@ -72,6 +85,7 @@ class TestGame : public GameInfo {
   std::vector<bool> pressesSeen;
   std::function<void()> onUpdate;
   std::vector<std::string> initWords;
+  std::vector<s32> languages;
 };
 
 class ScriptedAsker : public EmuLauncherAsker {
@@ -620,6 +634,188 @@ TEST_F(EmuLauncherTest, EmbeddedUnderAParentTakesTheRootFromTheEnvironment) {
     ::setenv("VANTREL2_DATA", savedValue.c_str(), 1);
   else
     ::unsetenv("VANTREL2_DATA");
+}
+
+}  // namespace
+
+namespace {
+
+// "-tools" on a data root holding the text editor's fixture: the menu, the
+// status bar and the log window, each developer command, and the editor
+// driven by the toolkit's events down to the stores it saves.
+class DeveloperToolsTest : public EmuLauncherTest {
+ protected:
+  void SetUp() override {
+    EmuLauncherTest::SetUp();
+    tmp_.MakeDir("Data");
+    tmp_.MakeDir("Data/languages");
+    const std::string fixture = DataRootScope::Fixture("textroot");
+    for (const char* name : {"LangSets.bin", "languages/Languages.bin", "languages/English.bin",
+                             "languages/Russian.bin"})
+      TextRootScope::CopyFile(fixture + "/" + name, tmp_.At(std::string("Data/") + name));
+  }
+  void TearDown() override {
+    EmuLauncherTest::TearDown();
+    GameString::Release();
+    GameString::Init();
+  }
+  EmuLauncher* OpenTools() {
+    EmuLauncher* w = Open({"-tools", "-fullscreen"});
+    // The language list, as a game object reads it.
+    GameString::LoadLanguages("LangSets");
+    return w;
+  }
+  static void Command(EmuLauncher* w, int id, int value) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetInt(value);
+    event.SetEventObject(w);
+    w->ProcessWindowEvent(event);
+  }
+  static void Tool(wxWindow* window, int id, bool checked = false) {
+    wxCommandEvent event(wxEVT_TOOL, id);
+    event.SetInt(checked ? 1 : 0);
+    event.SetEventObject(window);
+    window->ProcessWindowEvent(event);
+  }
+};
+
+TEST_F(DeveloperToolsTest, TheWindowCarriesTheMenuTheBarAndTheLogWindow) {
+  EmuLauncher* w = OpenTools();
+  EXPECT_FALSE(w->IsFullScreen());  // "-tools" beats "-fullscreen"
+  ASSERT_NE(w->GetMenuBar(), nullptr);
+  EXPECT_EQ(w->GetMenuBar()->GetMenuLabelText(0), "Developer");
+  wxMenu* menu = w->GetDeveloperMenu();
+  for (int id = EMU_ID_TOGGLE_OVERLAY; id <= EMU_ID_SAVE_MOVIE; ++id) {
+    if (id != EMU_ID_SELECT_LANGUAGE) {
+      EXPECT_NE(menu->FindItem(id), nullptr) << id;
+    }
+  }
+  EXPECT_TRUE(menu->FindItem(EMU_ID_TOGGLE_OVERLAY)->GetItemLabel().Contains("Ctrl+Shift+Z"));
+  EXPECT_EQ(w->GetStatusBar(), w->GetProgressBar());
+  EXPECT_EQ(ProgressStatusBar::GetGlobal(), w->GetProgressBar());
+  EXPECT_EQ(ProgressStatusBar::IsAbortRequested(), 0);
+  w->GetProgressBar()->RequestAbort();
+  EXPECT_EQ(ProgressStatusBar::IsAbortRequested(), 1);
+  w->GetProgressBar()->ClearAbort();
+  w->UpdateFrame();
+  EXPECT_TRUE(w->GetProgressBar()->GetStatusText(7).StartsWith("fps:"));
+  EXPECT_EQ(w->GetProgressBar()->GetStatusText(0), "0 byte");
+  ASSERT_NE(w->GetLogFrame(), nullptr);
+  EXPECT_FALSE(w->GetLogFrame()->IsShown());
+  Command(w, EMU_ID_SHOW_LOG, 1);
+  EXPECT_TRUE(w->GetLogFrame()->IsShown());
+  LogInfo(LOG_TOOLS, "a line for the log window");
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_TRUE(w->GetLogFrame()->GetTextBox()->GetValue().Contains("[I]: a line for the log window"));
+  // Its close box hides it.
+  w->GetLogFrame()->Close();
+  EXPECT_FALSE(w->GetLogFrame()->IsShown());
+  Command(w, EMU_ID_SHOW_LOG, 0);
+  Close();
+  EXPECT_EQ(ProgressStatusBar::GetGlobal(), nullptr);
+  // Without "-tools" none of it.
+  EmuLauncher* plain = Open({});
+  EXPECT_EQ(plain->GetMenuBar(), nullptr);
+  EXPECT_EQ(plain->GetLogFrame(), nullptr);
+}
+
+TEST_F(DeveloperToolsTest, EachCommandActs) {
+  EmuLauncher* w = OpenTools();
+  RunUntilLevel();
+  ViewFrame& frame = w->GetUpperView()->GetFrame();
+  const bool overlay = frame.IsOverlayVisible();
+  Command(w, EMU_ID_TOGGLE_OVERLAY, 1);
+  EXPECT_NE(frame.IsOverlayVisible(), overlay);
+  Command(w, EMU_ID_TOGGLE_SFX, 0);
+  EXPECT_FALSE(RSound::IsSfxEnabled());
+  EXPECT_FALSE(w->IsSfxOn());
+  Command(w, EMU_ID_TOGGLE_SFX, 1);
+  EXPECT_TRUE(RSound::IsSfxEnabled());
+  Command(w, EMU_ID_TOGGLE_MUSIC, 0);
+  EXPECT_FALSE(RSound::IsMusicEnabled());
+  Command(w, EMU_ID_TOGGLE_MUSIC, 1);
+  EXPECT_TRUE(RSound::IsMusicEnabled());
+  Command(w, EMU_ID_SELECT_LANGUAGE, 1);
+  EXPECT_EQ(game_->languages, std::vector<s32>{1});
+  // Pause: ticks run no frame until running again.
+  Command(w, EMU_ID_PAUSE, 0);
+  EXPECT_TRUE(w->IsPaused());
+  const int updates = game_->updates;
+  w->Tick(true);
+  EXPECT_EQ(game_->updates, updates);
+  Command(w, EMU_ID_PAUSE, 1);
+  w->Tick(true);
+  EXPECT_GT(game_->updates, updates);
+  // Reload: the start-up level is asked for again, from "/levels".
+  RFile::ChangeDir("/", false);
+  Command(w, EMU_ID_RELOAD_LEVELS, 1);
+  EXPECT_STREQ(RFile::GetCurrentDir(), "/levels");
+  RunUntilLevel();
+  EXPECT_STREQ(Process_GetLevelData(0)->GetLevelName().name.c_str(), "Empty");
+  // The movie: 30 frames into the file asked for.
+  asker_.fileAnswer.reset(new std::string(tmp_.At("tools.avi")));
+  Command(w, EMU_ID_SAVE_MOVIE, 1);
+  ASSERT_TRUE(w->IsRecording());
+  for (int i = 0; i < 30; ++i) w->UpdateFrame();
+  EXPECT_GE(w->GetUpperView()->GetMovieRecorder()->GetFrameCounter(), 30);
+  Command(w, EMU_ID_SAVE_MOVIE, 0);
+  EXPECT_GT(tmp_.Read("tools.avi").size(), 30u * 100u);
+}
+
+TEST_F(DeveloperToolsTest, TheTextEditorEditsAndSavesTheGamesStores) {
+  EmuLauncher* w = OpenTools();
+  Command(w, EMU_ID_OPEN_TEXT_EDITOR, 0);
+  TextBrowser* editor = w->GetTextEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetTitle(), "Multilanguage Text Editor");
+  EXPECT_TRUE(editor->IsShown());
+  XTreeCtrl* tree = editor->GetTree();
+  // Search: typing selects the first text holding the letters.
+  tree->GetSearchBox()->SetValue("quit");
+  EXPECT_EQ(tree->GetItemText(tree->GetSelection()), "MENU_QUIT");
+  // Filter: the tree keeps the matches only.
+  tree->GetSearchToolbar()->ToggleTool(XTreeCtrl::TOOL_FILTER, true);
+  Tool(tree->GetSearchToolbar(), XTreeCtrl::TOOL_FILTER, true);
+  EXPECT_EQ(tree->GetCount(), 3u);  // root, "Menu", MENU_QUIT
+  tree->GetSearchToolbar()->ToggleTool(XTreeCtrl::TOOL_FILTER, false);
+  Tool(tree->GetSearchToolbar(), XTreeCtrl::TOOL_FILTER, false);
+  // A new group with a new text, written in both languages.
+  tree->SelectItem(tree->GetRootItem());
+  wxCommandEvent newGroup(wxEVT_MENU, TextBrowser::ID_NEW_GROUP);
+  editor->ProcessWindowEvent(newGroup);
+  const wxTreeItemId group = tree->GetSelection();
+  tree->EndEditLabel(group, true);
+  editor->FinishNaming(group, "Credits", false);
+  wxTreeItemIdValue cookie;
+  wxTreeItemId credits;
+  for (wxTreeItemId i = tree->GetFirstChild(tree->GetRootItem(), cookie); i.IsOk();
+       i = tree->GetNextChild(tree->GetRootItem(), cookie))
+    if (tree->GetItemText(i) == "Credits") credits = i;
+  ASSERT_TRUE(credits.IsOk());
+  tree->SelectItem(credits);
+  wxCommandEvent newText(wxEVT_MENU, TextBrowser::ID_NEW_TEXT);
+  editor->ProcessWindowEvent(newText);
+  const wxTreeItemId text = tree->GetSelection();
+  tree->EndEditLabel(text, true);
+  editor->FinishNaming(text, "thanks", false);
+  EXPECT_EQ(tree->GetItemText(tree->GetSelection()), "THANKS");
+  editor->GetEditField()->SetValue("Thank you\nall");
+  editor->GetEditBook()->SetSelection(1);
+  editor->GetEditField()->SetValue("Spasibo");
+  Tool(editor, TextBrowser::ID_SAVE);
+  EXPECT_FALSE(editor->IsModified());
+  // The stores the game reads hold them; rdbdump lists them.
+  const ToolRun english = RunTool("rdbdump " + tmp_.At("Data/languages/English.bin"));
+  EXPECT_NE(english.out.find("Thank you"), std::string::npos) << english.out;
+  const ToolRun russian = RunTool("rdbdump " + tmp_.At("Data/languages/Russian.bin"));
+  EXPECT_NE(russian.out.find("Spasibo"), std::string::npos) << russian.out;
+  TextDatabase again("/languages");
+  ASSERT_NE(again.FindText("THANKS"), nullptr);
+  EXPECT_EQ(again.GetGroup(again.FindText("THANKS")->group)->GetName(), "Credits");
+  editor->Close();
+  wxTheApp->ProcessPendingEvents();
+  wxTheApp->ProcessIdle();
+  EXPECT_EQ(w->GetTextEditor(), nullptr);
 }
 
 }  // namespace

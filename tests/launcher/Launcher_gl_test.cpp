@@ -159,7 +159,7 @@ class GameProcessTest : public LauncherTest {
  protected:
   void SetUp() override {
     LauncherTest::SetUp();
-    for (const char* name : {"Game.so", "Game.pak", "params+.bin"}) {
+    for (const char* name : {"Game.so", "Game.pak", "params+.bin", "languages"}) {
       const std::string from = std::string(DVK_BOOT_DATA) + "/" + name;
       ASSERT_EQ(::symlink(from.c_str(), tmp.At(std::string("Data/") + name).c_str()), 0) << from;
     }
@@ -260,6 +260,32 @@ TEST_F(GameProcessTest, ShowsTheTitleTakesNumberedScreenshotsAndClosesWithAltF4)
   const std::string teardown = log.substr(teardownAt);
   EXPECT_EQ(teardown.find("[W]: "), std::string::npos) << teardown;
   EXPECT_EQ(teardown.find("[E]: "), std::string::npos) << teardown;
+}
+
+// "-tools" after the launcher's words: the Developer menu's accelerator
+// opens the text editor on the data root's loose texts; closing both windows
+// ends the process normally.
+TEST_F(GameProcessTest, TheToolsAcceleratorOpensTheTextEditor) {
+  Start({"-tools"}, {"GDK_BACKEND"});
+  ASSERT_TRUE(session->WaitForFocus("Dorvelkin", 30000)) << tmp.ReadText("err.txt");
+  Sleep(500);
+  bool opened = false;
+  for (int press = 0; press < 5 && !opened; ++press) {
+    ASSERT_TRUE(session->SendKey("a", {"Control_L", "Shift_L"}, 100));
+    opened = session->WaitForTitle("Multilanguage Text Editor", 3000);
+  }
+  ASSERT_TRUE(opened) << tmp.ReadText("err.txt");
+  // Nothing was changed: the editor closes without a question.
+  ASSERT_TRUE(session->WaitForFocus("Multilanguage Text Editor", 5000));
+  ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
+  for (int waited = 0; waited < 5000 && session->WaitForTitle("Multilanguage Text Editor", 10); waited += 50) Sleep(50);
+  EXPECT_FALSE(session->WaitForTitle("Multilanguage Text Editor", 10));
+  ASSERT_TRUE(session->WaitForFocus("Dorvelkin", 5000));
+  ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
+  EXPECT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");
+  const std::string log = GameLog();
+  EXPECT_NE(log.find("Multilanguage Text Editor opened on /languages"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[E]: "), std::string::npos) << log;
 }
 
 }  // namespace
