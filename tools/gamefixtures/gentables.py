@@ -310,7 +310,7 @@ def tutorial_rows(count=23):
 
 def contest_rows():
     rows = []
-    for p, (prize, end, soil, fee) in enumerate([(100, 8, 9, 10), (150, 28, 10, 15), (200, 8, 11, 20),
+    for p, (prize, end, soil, fee) in enumerate([(100, 8, 9, 10), (150, 8, 10, 15), (200, 8, 11, 20),
                                                  (300, 8, 12, 25)]):
         k = f"CONTEST_MSG_{p}"
         text(k, "Beauty contest! Entry fee %s, prize %s. Send a photo before %s.",
