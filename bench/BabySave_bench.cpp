@@ -1,6 +1,8 @@
 // Saving and loading the baby's BABY fields (BabyData and Inventory) against
-// the baseline: BitStream::Set and Get of the same 314 values on the same
-// field table, with nothing else (no name coding, no checks, no copies).
+// the baseline: BitStream::Set of the same 314 values and Get of the same 65
+// fields a load reads (the baby and the id that ends the empty inventory) on
+// the same field table, with nothing else (no name coding, no checks, no
+// copies).
 // Aims: save within 1.5x, load within 2x of the baseline.
 #include <benchmark/benchmark.h>
 
@@ -70,8 +72,10 @@ void BM_BitStreamGetBaseline(benchmark::State& state) {
   baby.Save(st.s);
   inv.Save(st.s);
   for (auto _ : state) {
+    // The fields a load of this baby reads: 0-63 and the first inventory
+    // id, which ends the (empty) list.
     s32 sum = 0;
-    for (u32 i = 0; i < kFieldGameState; ++i) sum += st.s.Get(i);
+    for (u32 i = 0; i <= kFieldInventory; ++i) sum += st.s.Get(i);
     benchmark::DoNotOptimize(sum);
   }
 }
