@@ -1,6 +1,8 @@
 # The game model's test data roots, compiled by rdbc:
 #   ${DVK_FIXTURES}/gameroot   content/root with the overlays of
-#                              tests/data/game/gameroot (a hostile language)
+#                              tests/data/game/gameroot (a hostile language,
+#                              room object templates in template/Entity and
+#                              template/Generic)
 #   ${DVK_FIXTURES}/gameroot2  the same with the tables of
 #                              tests/data/game/gameroot2 in place (too many
 #                              words, parts and tutorials, the doctor alone,
