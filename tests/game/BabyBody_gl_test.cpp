@@ -141,7 +141,6 @@ class BabyBodyFrameTest : public ::testing::Test {
   }
 
   GlWindow window{kSize, kSize};
-  FixedClock clock{2026, 3, 14};
   GameRootScope root;
   scenetest::CurrentPool cp;
   ViewFrame* view = nullptr;
