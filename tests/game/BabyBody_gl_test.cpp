@@ -100,6 +100,7 @@ class BabyBodyFrameTest : public ::testing::Test {
 
   // Draws a frame and reads the colour (0xRRGGBB) at the centre of each cell.
   void Draw(u32 colours[kCellCount]) {
+    for (s32 c = 0; c < kCellCount; ++c) colours[c] = kBlack;
     cp.pool.Update();
     view->Frame();
     ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -130,7 +131,7 @@ class BabyBodyFrameTest : public ::testing::Test {
   }
 
   // The mesh entry an actor part shows, as a mesh index of the baby scene
-  // (-1 empty, -2 a mesh of no scene of the baby).
+  // (-1 empty, -2 a mesh not of the baby's scene).
   static s32 PartMesh(const Entity* baby, s32 part) {
     const void* p = baby->GetPart(part);
     if (!p) return -1;
