@@ -1,5 +1,23 @@
 #include "engine/core/RDate.h"
 
+#include <atomic>
+
+namespace {
+
+std::time_t SystemClock() { return std::time(nullptr); }
+
+// The clock "now" reads; never null.
+std::atomic<RDate::Clock>& CurrentClock() {
+  static std::atomic<RDate::Clock> clock(&SystemClock);
+  return clock;
+}
+
+}  // namespace
+
+void RDate::SetClock(Clock clock) { CurrentClock().store(clock ? clock : &SystemClock); }
+
+std::time_t RDate::Now() { return CurrentClock().load()(); }
+
 void RDate::Reset() {
   year = 0;
   month = 1;
@@ -11,7 +29,7 @@ void RDate::Reset() {
 
 void RDate::SetNow() {
   Reset();
-  std::time_t now = std::time(nullptr);
+  std::time_t now = Now();
   std::tm local;
   if (localtime_r(&now, &local)) SetFrom(local);
 }

@@ -1,6 +1,12 @@
 #pragma once
 // Local date and time in six bytes: year - 2000, month, day, hour, minute,
 // second. No day of week, no milliseconds.
+//
+// "Now" comes from one replaceable clock (a function giving the current
+// time_t): the system clock unless a caller installed another. Every "now" of
+// the engine and the game reads RDate::Now (or SetNow), so tests fix the date
+// by installing a clock and restore the system clock by installing null.
+// The clock is process-wide; install it before the threads that read it.
 #include <ctime>
 
 #include "engine/core/Types.h"
@@ -19,8 +25,14 @@ struct RDate {
 
   // 2000-01-01 00:00:00.
   void Reset();
-  // The local date and time now.
+  // The local date and time now (the installed clock's time, local).
   void SetNow();
+
+  typedef std::time_t (*Clock)();
+  // Installs the clock every "now" reads; null restores the system clock.
+  static void SetClock(Clock clock);
+  // The installed clock's current time.
+  static std::time_t Now();
   // The fields of a broken-down local time (tm_year counts from 1900,
   // tm_mon from 0).
   void SetFrom(const std::tm& local);

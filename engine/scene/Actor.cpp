@@ -9,6 +9,8 @@
 #include "engine/core/RFile.h"
 #include "engine/core/RTimer.h"
 #include "engine/physics/MassCenter.h"
+#include "engine/render/BlueRoses.h"
+#include "engine/render/RMaterial.h"
 #include "engine/render/RScene.h"
 #include "engine/scene/ActorChannel.h"
 #include "engine/scene/Behavior.h"
@@ -20,6 +22,9 @@
 #include "engine/scene/Switch.h"
 
 namespace {
+
+// The end of a material index list.
+constexpr u8 kMaterialListEnd = 255;
 
 // The placement keys, read in one walk over a section's keys.
 enum : u32 {
@@ -236,6 +241,62 @@ void Actor::SetScene(RScene* scene) {
   if (m_scene == scene) return;
   if (m_scene) GetSceneList().Release(m_scene);
   m_scene = scene;
+}
+
+void Actor::SetMesh(const Hash& sceneName) {
+  const bool own = (m_flags & ACTOR_SCENE_ON_NODE) != 0;
+  TakeScene(sceneName, own, own);
+}
+
+void Actor::TakeScene(const Hash& sceneName, bool privateCopy, bool hangOnNode) {
+  if (sceneName.IsEmpty() ? !m_scene : (m_scene && m_scene->name == sceneName)) return;
+  RScene* scene = sceneName.IsEmpty() ? nullptr : GetSceneList().Get(sceneName, privateCopy ? 1u : 0u);
+  if (scene) {
+    if (hangOnNode) scene->AttachRoots(&m_transform);  // the nodes take the actor's id too
+    scene->ClearNodeFlag(PIVOT_WORLD_VALID | PIVOT_LOCAL_VALID | PIVOT_UPDATED);
+    scene->UpdateNodes();
+  }
+  if (m_scene) MoveSceneLinks(m_scene, scene);
+  SetScene(scene);
+}
+
+void Actor::MoveSceneLinks(const RScene* from, RScene* to) {
+  if (Entity* entity = m_classId == CLASS_ENTITY ? dynamic_cast<Entity*>(this) : nullptr) {
+    for (s32 i = 0; i < entity->GetTableCount(); ++i)
+      if (REventTable* t = entity->GetTable(i)) t->MoveSceneTargets(from, to);
+  }
+  if (m_timeline) m_timeline->MoveSceneTargets(from, to);
+  NodePool* pool = m_pool ? m_pool : NodePool::GetCurrent();
+  if (!pool || !from->nodes) return;
+  for (Actor* a = pool->GetFirstActor(); a; a = NodePool::GetNextActor(a)) {
+    RPivot* p = a->m_transform.parent;
+    if (a == this || !p || p < from->nodes || p >= from->nodes + from->nodeCount) continue;
+    const ptrdiff_t i = p - from->nodes;
+    if (to && i < to->nodeCount) {
+      a->m_transform.parent = &to->nodes[i];
+      a->m_transform.flags &= static_cast<u16>(~(PIVOT_WORLD_VALID | PIVOT_UPDATED));
+    } else {
+      a->LinkToNode(nullptr);  // keeps where it stands
+    }
+  }
+}
+
+void Actor::SetMaterialTexture(const Hash& textureName, const u8* materials, u32 slot) {
+  if (!m_scene || !materials) return;
+  for (const u8* p = materials; *p != kMaterialListEnd; ++p)
+    if (*p < m_scene->materialCount) m_scene->materials[*p].SetTexture(textureName, slot);
+}
+
+void Actor::SetMaterialColor(u32 colour, const u8* materials, u32 mask) {
+  if (!m_scene || !materials) return;
+  for (const u8* p = materials; *p != kMaterialListEnd; ++p) {
+    if (*p >= m_scene->materialCount) continue;
+    RMaterial& m = m_scene->materials[*p];
+    if (mask & 0x2) ColorToFloat4(m.diffuse, colour);
+    if (mask & 0x4) ColorToFloat4(m.emission, colour);
+    m.ambient[0] = m.ambient[1] = m.ambient[2] = 0.0f;
+    m.ambient[3] = 1.0f;
+  }
 }
 
 void Actor::SetMeshAlpha(u32 alpha) {

@@ -130,6 +130,24 @@ class Actor {
   RScene* GetScene() const { return m_scene; }
   // Replaces the scene; the old one goes back to the scene list.
   void SetScene(RScene* scene);
+  // Shows the scene of that name, taken from the scene list in the current
+  // folder: nothing when the scene already has that name; the empty name
+  // (or a scene that cannot be had) leaves none. With flag 0x200 the scene is
+  // a private copy whose root nodes hang on the actor's node and whose nodes
+  // carry the actor's id. Node flags 0x403 are cleared and the nodes updated.
+  // What pointed into the old scene's nodes and meshes (the actor's timeline
+  // tracks, actors hung on its nodes) moves to the same index of the new
+  // scene, or is let go when the new scene has no such index. A menu drops
+  // its images and takes the scene from "/objects" (Menu::SetMesh).
+  virtual void SetMesh(const Hash& sceneName);
+  // RMaterial::SetTexture (texture name, slot) on each listed material of
+  // the scene: the list ends with 255; indexes past the scene's materials
+  // are skipped; nothing without a scene or list.
+  void SetMaterialTexture(const Hash& textureName, const u8* materials, u32 slot);
+  // For each listed material (the list ends with 255): with mask bit 0x2 the
+  // diffuse, with 0x4 the emission colour becomes the colour (red in bits
+  // 0..7); the ambient colour becomes (0, 0, 0, 1) in any case.
+  void SetMaterialColor(u32 colour, const u8* materials, u32 mask);
   REventTable* GetTimeline() const { return m_timeline; }
   // For classes that own their timelines (entities): the current one, not
   // freed by the actor base.
@@ -180,10 +198,18 @@ class Actor {
   f32 userTime = 0.0f;
   f32 timelineSpeed = 1.0f;
 
+ protected:
+  // SetMesh's work: the named scene from the current folder (a private copy
+  // when asked, its roots hung on the actor's node when asked), what pointed
+  // into the old scene moved over, the old scene released.
+  void TakeScene(const Hash& sceneName, bool privateCopy, bool hangOnNode);
+
  private:
   friend class NodePool;
   void ResolveCoordLink();
   void ResolveParent();
+  // Moves what points into the old scene to the same index of the new one.
+  void MoveSceneLinks(const RScene* from, RScene* to);
 
   // What the update walk reads of every actor sits first, beside the node.
   u32 m_flags = 0;

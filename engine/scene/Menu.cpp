@@ -361,12 +361,13 @@ void Menu::SetImage(const Hash& name) {
 }
 
 void Menu::SetMesh(const Hash& name) {
-  ReleaseImages();
+  DropImages();
   RFile::PushDir(false);
   RFile::ChangeDir("/objects", false);
-  RScene* scene = name.IsEmpty() ? nullptr : GetSceneList().Get(name);
-  if (scene) scene->SetMaterialFlag(MATERIAL_MENU);
-  SetScene(scene);
+  // A private copy as the template asks, drawn under the menu's own matrix
+  // (its roots stay where the file put them).
+  TakeScene(name, (GetFlags() & ACTOR_SCENE_ON_NODE) != 0, false);
+  if (RScene* scene = GetScene()) scene->SetMaterialFlag(MATERIAL_MENU);
   RFile::PopDir(false);
 }
 
@@ -404,6 +405,10 @@ void Menu::SetLook(NodeMenu* other, bool keepText) {
 
 void Menu::ReleaseImages() {
   SetScene(nullptr);
+  DropImages();
+}
+
+void Menu::DropImages() {
   if (m_imageTimeline && GetTimeline() == m_imageTimeline.get()) SetTimeline(nullptr);
   m_imageTimeline.reset();
   m_mask.reset();

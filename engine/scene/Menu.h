@@ -176,7 +176,10 @@ class Menu : public Actor {
 
   // Looks.
   void SetImage(const Hash& name);
-  void SetMesh(const Hash& name);
+  // Drops the images and shows the scene of that name from "/objects"
+  // (Actor::SetMesh; nothing more when it shows that scene already), its
+  // materials marked as a menu's.
+  void SetMesh(const Hash& name) override;
   void SetImageOrMesh(const Hash& name);
   void SetLook(NodeMenu* other, bool keepText);
   void ReleaseImages();
@@ -269,6 +272,8 @@ class Menu : public Actor {
 
  private:
   std::unique_ptr<RTexture> LoadTexture(const char* name, bool logMissing);
+  // ReleaseImages without the scene.
+  void DropImages();
   void LoadDeferred();
   bool IsOwnAnim(const REventTable* table) const;
 

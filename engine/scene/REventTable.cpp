@@ -1094,6 +1094,49 @@ REventTable* REventTable::ImportAnim(const char* animName, Actor* actor) {
   return copy.release();
 }
 
+namespace {
+
+// One table's own tracks (not the tables chained to it).
+void MoveTableSceneTargets(REventTable* table, const RScene* from, RScene* to) {
+  for (s32 c = 0; c < table->GetChainCount(); ++c) {
+    for (REvent* e = table->GetChain(c); e; e = e->next) {
+      if (!e->target) continue;
+      if (e->type >= EvtNodePos && e->type <= EvtNodeScale && from->nodes) {
+        const RPivot* node = static_cast<const RPivot*>(e->target);
+        if (node >= from->nodes && node < from->nodes + from->nodeCount) {
+          const ptrdiff_t i = node - from->nodes;
+          e->target = to && i < to->nodeCount ? &to->nodes[i] : nullptr;
+        }
+      } else if ((e->type == EvtNodeMorph || e->type == EvtNodeVisible) && from->meshes) {
+        const RMesh* mesh = static_cast<const RMesh*>(e->target);
+        if (mesh >= from->meshes && mesh < from->meshes + from->meshCount) {
+          const ptrdiff_t i = mesh - from->meshes;
+          e->target = to && i < to->meshCount ? &to->meshes[i] : nullptr;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void REventTable::MoveSceneTargets(const RScene* from, RScene* to) {
+  if (!from || from == to) return;
+  for (REventTable* t = this; t; t = t->next) {
+    MoveTableSceneTargets(t, from, to);
+    for (auto& c : t->m_chains) {
+      for (REvent* e = c.first.get(); e; e = e->next) {
+        if (e->type != EvtAnim || (e->flags & EVT_BORROWED)) continue;
+        for (s32 i = 0; i < e->count; ++i) {
+          const RKeyAnimation* k = PayloadOf<RKeyAnimation>(e->KeyAt(i), e->type);
+          // Moving a copy that plays on this chain twice changes nothing.
+          if (k->table) MoveTableSceneTargets(k->table, from, to);
+        }
+      }
+    }
+  }
+}
+
 void REventTable::DropActor(const Actor* actor) {
   for (REventTable* t = this; t; t = t->next) {
     for (auto& c : t->m_chains) {

@@ -34,6 +34,7 @@ class Actor;
 class NodePool;
 class REventTable;
 class RMesh;
+class RScene;
 class RTexture;
 class Sfx;
 struct RPivot;
@@ -287,6 +288,11 @@ class REventTable {
 
   // Drops every reference to the actor (it is being deleted).
   void DropActor(const Actor* actor);
+  // Tracks aimed at a node or mesh of the scene from aim at the same index
+  // of to instead (none when to is null or has no such index), in this
+  // table, the tables chained to it and the animation copies its animation
+  // keys hold: the owner is about to show another scene.
+  void MoveSceneTargets(const RScene* from, RScene* to);
 
   s32 GetChainCount() const { return static_cast<s32>(m_chains.size()); }
   REvent* GetChain(s32 i) const { return m_chains[static_cast<size_t>(i)].first.get(); }

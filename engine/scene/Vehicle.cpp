@@ -442,26 +442,6 @@ void Vehicle::DrawShadow(s32 level) {
 // ---------------------------------------------------------------------------
 // Paint
 
-void Vehicle::SetMaterialColor(u32 colour, const u8* materials, u32 mask) {
-  RScene* scene = GetScene();
-  if (!scene || !materials) return;
-  for (const u8* p = materials; *p != VEHICLE_LIST_END; ++p) {
-    if (*p >= scene->materialCount) continue;
-    RMaterial& m = scene->materials[*p];
-    if (mask & 0x2) ColorToFloat4(m.diffuse, colour);
-    if (mask & 0x4) ColorToFloat4(m.emission, colour);
-    m.ambient[0] = m.ambient[1] = m.ambient[2] = 0.0f;
-    m.ambient[3] = 1.0f;
-  }
-}
-
-void Vehicle::SetMaterialTexture(const Hash& name, const u8* materials, u32 slot) {
-  RScene* scene = GetScene();
-  if (!scene || !materials) return;
-  for (const u8* p = materials; *p != VEHICLE_LIST_END; ++p)
-    if (*p < scene->materialCount) scene->materials[*p].SetTexture(name, slot);
-}
-
 void Vehicle::ApplyPaint(const VehiclePaint* paint) {
   if (!paint) return;
   for (s32 s = 0; s < VEHICLE_PAINT_SLOTS; ++s) {

@@ -242,8 +242,6 @@ class Vehicle : public Actor {
 
  private:
   void EmptyParts();
-  void SetMaterialColor(u32 colour, const u8* materials, u32 mask);
-  void SetMaterialTexture(const Hash& name, const u8* materials, u32 slot);
   // Queues a part's mesh of the level under the current model-view moved by
   // the part's position; nothing for an empty level.
   void QueuePart(s32 part, s32 level, f32 yaw, f32 pitch, bool rotated, bool special);

@@ -1,0 +1,504 @@
+#!/usr/bin/env python3
+"""Writes the rdbc sources of the baby model's game tables.
+
+    gentables.py content   <content/root>      the game's own rows
+    gentables.py overlay2  <overlay folder>    the second test root's tables
+
+The long tables (parts, advices, tutorials) are regular enough to be
+generated; run it again after changing a list below and commit the output.
+"""
+import os
+import sys
+
+STATS = ["Nourishment", "Love", "Happiness", "Health", "Cleanliness", "Energy"]
+
+
+def table_def(name, fields):
+    """fields: (name, type, link table or None, default or None)."""
+    out = [f"[{name}]", f"s32 N_Fields = {len(fields)}"]
+    for i, (fname, ftype, link, default) in enumerate(fields):
+        code = {"text": 0, "int": 1, "float": 2, "bool": 3, "link": 0}[ftype]
+        out.append(f'string {i:02d}_Name = "{fname}"')
+        if link:
+            out.append(f"string {i:02d}_LinkTable = {link}")
+        out.append(f"u8 {i:02d}_Type = {code}")
+        if default is not None:
+            kind = {"int": "s32", "float": "float", "bool": "bool"}[ftype]
+            out.append(f"{kind} {i:02d}_Default = {default}")
+    return "\n".join(out) + "\n"
+
+
+def value(ftype, name, v):
+    if ftype == "text":
+        return f'string "{name}" = "{v}"'
+    if ftype == "int":
+        return f's32 "{name}" = {v}'
+    if ftype == "float":
+        return f'float "{name}" = {v}'
+    if ftype == "bool":
+        return f'bool "{name}" = {"true" if v else "false"}'
+    if ftype == "link":
+        return f'link "{name}" = {v[0]} {v[1]}'
+    raise ValueError(ftype)
+
+
+def table_rows(name, fields, rows, comment=""):
+    types = {f[0]: f[1] for f in fields}
+    out = []
+    if comment:
+        out += ["; " + line for line in comment.splitlines()]
+    out += [f"[{name}]", f"s32 N_Rows = {len(rows)}", ""]
+    for i, row in enumerate(rows):
+        out.append(f"[{name}_{i}]")
+        for k, v in row.items():
+            if v is None:
+                continue
+            out.append(value(types[k], k, v))
+        out.append("")
+    return "\n".join(out)
+
+
+# ---------------------------------------------------------------------------
+# Table layouts
+
+MATERIAL_LISTS = ["EMat_hair", "EMat_head", "EMat_eyes", "EMat_body", "EMat_legs", "EMat_feet",
+                  "EMat_Bib", "EMat_singlet", "EMat_Tshirt", "EMat_sweater", "EMat_nappy", "EMat_shorts"]
+SLOTS = ["Head", "Body", "Legs", "Bib", "Shoes", "Eye_sx", "Eye_dx", "Hair"]
+OBJ_VARS = ["Var Nourishment", "Var Love", "Var Happyness", "Var Health", "Var Cleanliness", "Var Energy"]
+ROOMS = ["BathRoom", "Bedroom", "Romper Room", "Kitchen", "Garden"]
+
+
+def object_fields(clothes):
+    f = [("Name", "text", None, None), ("Description", "text", None, None), ("Gfx 3D", "text", None, None),
+         ("Texture 1", "text", None, None), ("Texture 2", "text", None, None), ("Texture 3", "text", None, None),
+         ("Shop Icon", "text", None, None), ("Tools Icon", "text", None, None), ("Price", "float", None, 0),
+         ("From Month", "int", None, 0), ("To Month", "int", None, 18), ("Sex", "int", None, 0)]
+    f += [(r, "bool", None, 0) for r in ROOMS]
+    f += [("Wearing", "int", None, 20)]
+    f += [(v, "int", None, 0) for v in OBJ_VARS]
+    f += [("Category", "link", "ObjCategory", None), ("Max Quantity", "int", None, 9), ("Display %", "int", None, 100)]
+    if clothes:
+        f += [("Baby Wear", "link", "DB_Enemy", None), ("Beauty", "int", None, 0)]
+    return f
+
+
+FIELDS = {}
+for m in MATERIAL_LISTS:
+    FIELDS[m] = [("Material", "int", None, 0)]
+FIELDS["Enemy_Parts"] = [("Map", "text", None, None), ("Mesh", "int", None, -1), ("Material", "text", None, None)]
+FIELDS["DB_Enemy"] = [(s, "link", "Enemy_Parts", None) for s in SLOTS]
+FIELDS["Toys"] = object_fields(False)
+FIELDS["Food"] = object_fields(False)
+FIELDS["Wellness"] = object_fields(False)
+FIELDS["Clothes"] = object_fields(True)
+FIELDS["ObjCategory"] = [("Name", "text", None, None)]
+FIELDS["InventoryInit"] = [("Toys", "link", "Toys", None), ("Food", "link", "Food", None),
+                           ("Wellness", "link", "Wellness", None), ("Clothes", "link", "Clothes", None),
+                           ("Quantity", "int", None, 1), ("Force Used", "bool", None, 0)]
+FIELDS["Relatives"] = [("Name", "text", None, None), ("Face", "text", None, None),
+                       ("Gift Message", "text", None, None), ("Money Message", "text", None, None),
+                       ("Min Money Gift", "float", None, 0), ("Max Money Gift", "float", None, 0),
+                       ("Toys Gift", "link", "Toys", None), ("Food Gift", "link", "Food", None),
+                       ("Wellness Gift", "link", "Wellness", None), ("Clothes Gift", "link", "Clothes", None)]
+FIELDS["DB_BabyAnims"] = [("AnimID", "int", None, 0)]
+FIELDS["StatsOnAction"] = ([(f"On {s}", "bool", None, 0) for s in STATS] + [("Frequency", "int", None, 100)] +
+                           [(f"Var {s}", "int", None, 0) for s in STATS])
+FIELDS["AnimOnStats"] = [("Anim", "link", "DB_BabyAnims", None), ("Stats", "link", "Stats", None),
+                         ("Limit", "int", None, 0), ("As Upper limit", "bool", None, 0), ("Frequency", "int", None, 100)]
+FIELDS["WordsOnStats"] = [("Word", "link", "DB_Words", None), ("Stats", "link", "Stats", None),
+                          ("Limit", "int", None, 0), ("As Upper limit", "bool", None, 0), ("Frequency", "int", None, 100)]
+FIELDS["DB_Words"] = [("Word", "text", None, None)]
+WORD_LEARN = [("Word", "link", "DB_Words", None), ("times for incorrect", "int", None, 3),
+              ("times for correct", "int", None, 5), ("sound while learning", "text", None, None),
+              ("sound incorrect", "text", None, None), ("sound correct", "text", None, None)]
+FIELDS["DB_Words_Phase2"] = WORD_LEARN
+FIELDS["DB_Words_Phase3"] = WORD_LEARN
+MG_STATS = ["Nourishment", "Love", "Happines", "Health", "Cleanliness", "Energy"]
+FIELDS["Minigames"] = ([(f"{p} {s}", "int", None, 5) for p in ("Enter", "Var", "Limit") for s in MG_STATS] +
+                       [("Success elapsed time", "int", None, 0), ("Failed elapsed time", "int", None, 0)])
+FIELDS["Nanny"] = [("Advice", "text", None, None), ("Face", "text", None, None), ("Parameter", "int", None, 0),
+                   ("Threshold", "int", None, 0)]
+FIELDS["NannyAdvices"] = [("Message", "text", None, None), ("Face", "text", None, None), ("Sfx", "text", None, None)]
+FIELDS["NannyTutorials"] = [("Message", "text", None, None), ("Level", "text", None, None)]
+FIELDS["BeautyContest"] = [("Message", "text", None, None), ("Prize", "int", None, 0), ("Phase", "int", None, 0),
+                           ("End Day", "int", None, 0), ("Win Soil", "int", None, 0), ("Entry Fee", "int", None, 0)]
+TABLES = list(FIELDS)
+
+# ---------------------------------------------------------------------------
+# The game's rows and texts (English, French)
+
+TEXTS_EN = {}
+TEXTS_FR = {}
+
+
+def text(key, en, fr):
+    TEXTS_EN[key] = en
+    TEXTS_FR[key] = fr
+
+
+# The baby scene the body tables describe: six meshes, one for each actor
+# part (0 the head with its hair, 1 the body with its arms, 2 the legs with
+# the feet, 3 the bib, 4 the left eye, 5 the right eye) over nine materials:
+# 0 hair, 1 face, 2 eyes, 3 torso, 4 left arm, 5 right arm, 6 hips and legs,
+# 7 feet, 8 bib. A garment list covers the skin it hides, so taking a garment
+# off shows the skin texture put back on the same materials.
+MATERIALS = {"EMat_hair": [0], "EMat_head": [1], "EMat_eyes": [2], "EMat_body": [3, 4, 5], "EMat_legs": [6],
+             "EMat_feet": [7], "EMat_Bib": [8], "EMat_singlet": [3], "EMat_Tshirt": [3], "EMat_sweater": [3, 4, 5],
+             "EMat_nappy": [6], "EMat_shorts": [6]}
+
+
+def material_rows(name):
+    return [{"Material": m} for m in MATERIALS[name]]
+
+
+# Garments of the parts from 41 on, in turn: (mesh, material list).
+GARMENTS = [(1, "EMat_singlet"), (1, "EMat_Tshirt"), (1, "EMat_sweater"), (2, "EMat_shorts"), (2, "EMat_feet")]
+
+
+def part_rows(count=87):
+    """Parts by id: 0-9 bibs (5 without a material list: its look is its mesh
+    alone), 10-13 heads, 14-17 bodies, 18-21 bare legs, 22-29 eyes (even left,
+    odd right), 30-39 hair, 40 the clean nappy, then garments in turn, 81-86
+    the first outfits (T-shirt, shorts, shoes for gender 1, then gender 0)."""
+    rows = []
+    for i in range(count):
+        if i < 10:
+            mesh, lst = 3, "EMat_Bib"
+        elif i < 14:
+            mesh, lst = 0, "EMat_head"
+        elif i < 18:
+            mesh, lst = 1, "EMat_body"
+        elif i < 22:
+            mesh, lst = 2, "EMat_legs"
+        elif i < 30:
+            mesh, lst = 4 + i % 2, "EMat_eyes"
+        elif i < 40:
+            mesh, lst = 0, "EMat_hair"
+        else:
+            mesh, lst = GARMENTS[(i - 41) % len(GARMENTS)]
+        rows.append({"Map": f"baby_part{i:03d}", "Mesh": mesh, "Material": lst})
+    rows[5]["Material"] = "none"
+    rows[40] = {"Map": "nappy_clean", "Mesh": 2, "Material": "EMat_nappy"}
+    for k, (mesh, lst) in enumerate([(1, "EMat_Tshirt"), (2, "EMat_shorts"), (2, "EMat_feet")] * 2):
+        rows[81 + k] = {"Map": f"first_outfit{k}", "Mesh": mesh, "Material": lst}
+    return rows
+
+
+def preset_rows():
+    rows = []
+    link = lambda i: ("Enemy_Parts", i)
+    for e in range(4):  # base bodies by ethnicity
+        rows.append({"Head": link(10 + e), "Body": link(14 + e), "Legs": link(40), "Eye_sx": link(22),
+                     "Eye_dx": link(23), "Hair": link(30)})
+    for c in range(4):  # eyes by colour
+        rows.append({"Eye_sx": link(22 + 2 * c), "Eye_dx": link(23 + 2 * c)})
+    for e in range(4):  # hair by ethnicity and colour
+        for h in range(4):
+            rows.append({"Hair": link(30 + (e * 4 + h) % 10)})
+    return rows
+
+
+TOYS = [("TOY_RATTLE", "Rattle", "Hochet", "A rattle that jingles.", "Un hochet qui tinte.", 5.0, 0, 18, 4, 2),
+        ("TOY_BEAR", "Teddy bear", "Ours en peluche", "A soft bear to hug.", "Un ours doux a cajoler.", 12.5, 3, 18, 5, 3),
+        ("TOY_BLOCKS", "Blocks", "Cubes", "Wooden blocks to stack.", "Des cubes de bois a empiler.", 8.0, 9, 18, 6, 2)]
+FOODS = [("FOOD_MILK", "Milk", "Lait", "A bottle of milk.", "Un biberon de lait.", 2.5, 0, 18, 1, 3),
+         ("FOOD_PUREE", "Puree", "Puree", "Vegetable puree.", "Puree de legumes.", 3.0, 4, 18, 2, 3),
+         ("FOOD_FRUIT", "Fruit", "Fruits", "Crushed fruit.", "Fruits ecrases.", 3.5, 6, 18, 2, 2),
+         ("FOOD_BISCUIT", "Biscuit", "Biscuit", "A biscuit for teeth.", "Un biscuit pour les dents.", 1.5, 8, 18, 3, 1)]
+WELLNESS = [("CARE_SOAP", "Soap", "Savon", "Gentle baby soap.", "Un savon doux.", 4.0, 0, 18, 7, 4),
+            ("CARE_CREAM", "Cream", "Creme", "A soothing cream.", "Une creme apaisante.", 6.0, 0, 18, 8, 3)]
+CLOTHES = [("CLOTH_BODY", "Bodysuit", "Body", "A cotton bodysuit.", "Un body en coton.", 15.0, 0, 18, 14, 2, 16, 1),
+           ("CLOTH_PYJAMA", "Pyjamas", "Pyjama", "Warm pyjamas.", "Un pyjama chaud.", 18.0, 0, 18, 47, 3, 17, 1),
+           ("CLOTH_SHOES", "Booties", "Chaussons", "Knitted booties.", "Des chaussons tricotes.", 9.0, 2, 18, 26, 1, 18, 0),
+           ("CLOTH_DRESS", "Party dress", "Robe de fete", "For the best days.", "Pour les grands jours.", 25.0, 5, 18, 14, 4, 19, 1)]
+
+
+def object_rows(items, clothes=False):
+    rows = []
+    for i, it in enumerate(items):
+        key, en, fr, den, dfr, price, frm, to, cat, delta = it[:10]
+        text(key, en, fr)
+        text(key + "_DESC", den, dfr)
+        row = {"Name": key, "Description": key + "_DESC", "Gfx 3D": key.lower(), "Shop Icon": "icon_" + key.lower(),
+               "Tools Icon": "tool_" + key.lower(), "Price": price, "From Month": frm, "To Month": to,
+               "Sex": 0, "BathRoom": cat in (7, 8), "Bedroom": True, "Romper Room": True, "Kitchen": cat in (1, 2, 3),
+               "Garden": cat in (4, 5, 6), "Wearing": 20, "Category": ("ObjCategory", cat), "Max Quantity": 9}
+        row[OBJ_VARS[i % 6]] = delta
+        if clothes:
+            row["Baby Wear"] = ("DB_Enemy", it[10])
+            row["Beauty"] = it[11] * 3 + 1
+            row["Sex"] = it[11] if i == 3 else 0
+        rows.append(row)
+    return rows
+
+
+CATEGORIES = ["none", "milk", "puree", "snack", "rattle", "plush", "blocks", "soap", "cream", "nappy",
+              "vest", "tshirt", "sweater", "trousers", "bodysuit", "shorts", "worn", "bottle", "spoon", "bib",
+              "mobile", "bath toy", "sponge", "towel", "brush", "comb", "shoes", "hat", "ball", "book",
+              "music box", "swing", "walker", "cot", "night light", "doctor", "gift", "mat", "chair",
+              "bowl", "cup", "puzzle", "car", "doll", "cushion", "blanket", "socks", "night wear", "scarf"]
+
+
+def relatives_rows():
+    text("RELATIVE_DOCTOR", "Doctor", "Docteur")
+    text("RELATIVE_DOCTOR_SMALL", "The doctor came by. The bill: %s.", "Le docteur est passe. La note : %s.")
+    text("RELATIVE_DOCTOR_LARGE", "The doctor treated the baby at length. The bill: %s.",
+         "Le docteur a longuement soigne le bebe. La note : %s.")
+    text("RELATIVE_GRANDMA", "Grandma", "Mamie")
+    text("RELATIVE_GRANDMA_GIFT", "Grandma brought a present!", "Mamie a apporte un cadeau !")
+    text("RELATIVE_GRANDMA_MONEY", "Grandma leaves you %s for the baby.", "Mamie vous laisse %s pour le bebe.")
+    text("RELATIVE_UNCLE", "Uncle", "Tonton")
+    text("RELATIVE_UNCLE_GIFT", "Your uncle has a surprise.", "Tonton a une surprise.")
+    text("RELATIVE_UNCLE_MONEY", "Your uncle slips you %s.", "Tonton vous glisse %s.")
+    return [
+        {"Name": "RELATIVE_DOCTOR", "Face": "face_doctor", "Gift Message": "RELATIVE_DOCTOR_SMALL",
+         "Money Message": "RELATIVE_DOCTOR_LARGE", "Min Money Gift": 10.0, "Max Money Gift": 60.0},
+        {"Name": "RELATIVE_GRANDMA", "Face": "face_grandma", "Gift Message": "RELATIVE_GRANDMA_GIFT",
+         "Money Message": "RELATIVE_GRANDMA_MONEY", "Min Money Gift": 20.0, "Max Money Gift": 50.0,
+         "Toys Gift": ("Toys", 1), "Food Gift": ("Food", 0), "Clothes Gift": ("Clothes", 0)},
+        {"Name": "RELATIVE_UNCLE", "Face": "face_uncle", "Gift Message": "RELATIVE_UNCLE_GIFT",
+         "Money Message": "RELATIVE_UNCLE_MONEY", "Min Money Gift": 20.0, "Max Money Gift": 50.0,
+         "Toys Gift": ("Toys", 2), "Wellness Gift": ("Wellness", 1)},
+    ]
+
+
+WORDS = [("WORD_MAMA", "mama", "maman"), ("WORD_PAPA", "papa", "papa"), ("WORD_BALL", "ball", "balle"),
+         ("WORD_MILK", "milk", "lait"), ("WORD_NO", "no", "non")]
+
+ALERTS = [("hungry", "The baby is hungry!", "Le bebe a faim !", 0, 2),
+          ("lonely", "The baby wants a cuddle.", "Le bebe veut un calin.", 1, 2),
+          ("bored", "The baby is bored.", "Le bebe s'ennuie.", 2, 2),
+          ("sick", "The baby does not feel well.", "Le bebe ne se sent pas bien.", 3, 2),
+          ("dirty", "The baby needs a bath.", "Le bebe a besoin d'un bain.", 4, 2),
+          ("tired", "The baby is very tired.", "Le bebe est tres fatigue.", 5, 2),
+          ("peckish", "The baby could eat something.", "Le bebe mangerait bien.", 0, 4),
+          ("grumpy", "The baby is getting grumpy.", "Le bebe devient grognon.", 2, 4),
+          ("sniffles", "The baby has the sniffles.", "Le bebe a le nez qui coule.", 3, 4),
+          ("nappy", "Time to change the nappy.", "Il faut changer la couche.", 4, 4),
+          ("sleepy", "The baby is sleepy.", "Le bebe a sommeil.", 5, 4),
+          ("happy", "What a happy baby!", "Quel bebe heureux !", -1, 8),
+          ("visit", "Someone may visit soon.", "Quelqu'un viendra bientot.", 1, 1),
+          ("doctor", "Call the doctor!", "Appelez le docteur !", 3, 1),
+          ("asleep", "The baby is asleep.", "Le bebe dort.", 5, 0)]
+
+ROOM_NAMES = [("Bathroom", "la salle de bain"), ("Bedroom", "la chambre"), ("Romper room", "la salle de jeux"),
+              ("Kitchen", "la cuisine"), ("Garden", "le jardin")]
+ROOM_LEVELS = ["Room_Bathroom", "Room_Bedroom", "Room_Romper", "Room_Kitchen", "Room_Garden"]
+
+ADVICE_TOPICS = [("feed", "Feed the baby a little and often.", "Nourrissez le bebe peu et souvent."),
+                 ("bath", "A warm bath keeps the baby clean.", "Un bain tiede garde le bebe propre."),
+                 ("sleep", "Put the baby to bed when it yawns.", "Couchez le bebe quand il baille."),
+                 ("play", "Play together to make the baby happy.", "Jouez ensemble pour le rendre heureux."),
+                 ("cuddle", "A cuddle gives the baby love.", "Un calin donne de l'amour au bebe."),
+                 ("health", "Watch the temperature for fever.", "Surveillez la temperature."),
+                 ("shop", "The shop sells what the baby needs.", "La boutique vend ce dont le bebe a besoin."),
+                 ("photo", "Take photos for the photo book.", "Prenez des photos pour l'album."),
+                 ("words", "Talk to the baby to teach words.", "Parlez au bebe pour lui apprendre des mots."),
+                 ("money", "Each night brings a little money.", "Chaque nuit rapporte un peu d'argent.")]
+
+
+def advice_rows():
+    rows = [{"Message": "ADVICE_000", "Face": "", "Sfx": ""}]
+    text("ADVICE_000", "", "")
+    for i in range(1, 110):
+        key, en, fr = ADVICE_TOPICS[(i - 1) % len(ADVICE_TOPICS)]
+        n = (i - 1) // len(ADVICE_TOPICS) + 1
+        k = f"ADVICE_{i:03d}"
+        text(k, f"{en} (tip {n})", f"{fr} (conseil {n})")
+        sfx = ["nanny_hint", "0:nanny_ding", "1:music_nanny", ""][i % 4]
+        rows.append({"Message": k, "Face": f"nanny_{key}" if i % 5 else "", "Sfx": sfx})
+    return rows
+
+
+def tutorial_rows(count=23):
+    rows = []
+    for i in range(count):
+        k = f"TUTORIAL_{i:02d}"
+        if i == 0:
+            text(k, "The story of your baby ends here. Thank you!", "L'histoire de votre bebe s'acheve ici. Merci !")
+            level = "Tutorial_Final_Dn"
+        elif i == 1:
+            text(k, "The nanny took the baby to rest.", "La nounou a emmene le bebe se reposer.")
+            level = "Tutorial_Away_Dn"
+        elif i == 22:
+            text(k, "Welcome! Your baby has arrived.", "Bienvenue ! Votre bebe est arrive.")
+            level = "Tutorial"
+        elif i < 22:
+            phase, room = divmod(i - 2, 5)
+            en, fr = ROOM_NAMES[room]
+            text(k, f"{en}, age {phase + 1}: look around.", f"{fr.capitalize()}, age {phase + 1} : regardez autour.")
+            level = ROOM_LEVELS[room]
+        else:
+            text(k, f"Extra tutorial {i}.", f"Tutoriel en plus {i}.")
+            level = "Tutorial"
+        rows.append({"Message": k, "Level": level})
+    return rows
+
+
+def contest_rows():
+    rows = []
+    for p, (prize, end, soil, fee) in enumerate([(100, 8, 9, 10), (150, 8, 10, 15), (200, 8, 11, 20),
+                                                 (300, 8, 12, 25)]):
+        k = f"CONTEST_MSG_{p}"
+        text(k, "Beauty contest! Entry fee %s, prize %s. Send a photo before %s.",
+             "Concours de beaute ! Inscription %s, prix %s. Envoyez une photo avant le %s.")
+        rows.append({"Message": k, "Prize": prize, "Phase": p, "End Day": end, "Win Soil": soil, "Entry Fee": fee})
+    return rows
+
+
+def minigame_rows():
+    rows = []
+    for i in range(17):
+        row = {f"Enter {s}": 2 for s in MG_STATS}
+        row[f"Var {MG_STATS[i % 6]}"] = 2
+        row[f"Limit {MG_STATS[i % 6]}"] = 10
+        row["Success elapsed time"] = 30 + 15 * (i % 4)
+        row["Failed elapsed time"] = 15
+        rows.append(row)
+    rows[12] = {"Var Energy": 5, "Limit Energy": 10, "Var Nourishment": -2, "Limit Nourishment": 0,
+                "Success elapsed time": 600, "Failed elapsed time": 600}
+    return rows
+
+
+def stats_rows():
+    text("STAT_0", "Nourishment", "Nutrition")
+    return [{f"On {s}": s in ("Love", "Health") for s in STATS} | {"Frequency": 100, "Var Love": 2},
+            {"Frequency": 50, "Var Happiness": 1},
+            {"On Energy": True, "Frequency": 80, "Var Energy": -1, "Var Happiness": 1}]
+
+
+def build_content():
+    text("DEFAULT_NAME", "BABY", "BEBE")
+    text("CONTEST_SEND", "Send this photo to the contest?", "Envoyer cette photo au concours ?")
+    text("CONTEST_PHOTOSENT", "Your photo is in the contest.", "Votre photo participe au concours.")
+    text("CONTEST_NOTREADY", "The contest is not open yet.", "Le concours n'est pas encore ouvert.")
+    text("CONTEST_WRONGPHASE", "This photo is from another age.", "Cette photo est d'un autre age.")
+    text("RELATIVE_PAY_DOCTOR", "A relative pays the doctor for you.", "Un proche paie le docteur pour vous.")
+    text("RELATIVE_CHECKINV_TOYS", "Look for %s among your toys.", "Cherchez %s parmi vos jouets.")
+    text("RELATIVE_CHECKINV_FOOD", "Look for %s in the kitchen.", "Cherchez %s dans la cuisine.")
+    text("RELATIVE_CHECKINV_WELLNESS", "Look for %s in the bathroom.", "Cherchez %s dans la salle de bain.")
+    text("RELATIVE_CHECKINV_CLOTHES", "Look for %s in the wardrobe.", "Cherchez %s dans l'armoire.")
+    rows = {m: material_rows(m) for m in MATERIAL_LISTS}
+    rows["Enemy_Parts"] = part_rows()
+    rows["DB_Enemy"] = preset_rows()
+    rows["Toys"] = object_rows(TOYS)
+    rows["Food"] = object_rows(FOODS)
+    rows["Wellness"] = object_rows(WELLNESS)
+    rows["Clothes"] = object_rows(CLOTHES, True)
+    rows["ObjCategory"] = [{"Name": "CATEGORY_" + c.upper().replace(" ", "_")} for c in CATEGORIES]
+    for c in CATEGORIES:
+        text("CATEGORY_" + c.upper().replace(" ", "_"), c, c)
+    rows["InventoryInit"] = [{"Food": ("Food", 0), "Quantity": 3},
+                             {"Wellness": ("Wellness", 0), "Quantity": 2},
+                             {"Clothes": ("Clothes", 0), "Quantity": 1, "Force Used": True}]
+    rows["Relatives"] = relatives_rows()
+    rows["DB_BabyAnims"] = [{"AnimID": 5}, {"AnimID": 12}, {"AnimID": 40}]
+    rows["StatsOnAction"] = stats_rows()
+    rows["AnimOnStats"] = [{"Anim": ("DB_BabyAnims", 1), "Stats": ("Stats", 2), "Limit": 4, "Frequency": 100},
+                           {"Anim": ("DB_BabyAnims", 2), "Stats": ("Stats", 5), "Limit": 7, "As Upper limit": True,
+                            "Frequency": 60}]
+    rows["DB_Words"] = []
+    for k, en, fr in WORDS:
+        text(k, en, fr)
+        rows["DB_Words"].append({"Word": k})
+    rows["DB_Words_Phase2"] = [
+        {"Word": ("DB_Words", 0), "times for incorrect": 3, "times for correct": 5, "sound while learning": "babble",
+         "sound incorrect": "mama_wrong", "sound correct": "mama"},
+        {"Word": ("DB_Words", 1), "times for incorrect": 4, "times for correct": 0, "sound while learning": "babble",
+         "sound incorrect": "papa_wrong", "sound correct": "papa"},
+        {"Word": ("DB_Words", 4), "times for incorrect": 2, "times for correct": 70, "sound while learning": "babble",
+         "sound incorrect": "no_wrong", "sound correct": "no"}]
+    rows["DB_Words_Phase3"] = [
+        {"Word": ("DB_Words", 2), "times for incorrect": 3, "times for correct": 6, "sound while learning": "babble",
+         "sound incorrect": "ball_wrong", "sound correct": "ball"},
+        {"Word": ("DB_Words", 3), "times for incorrect": 2, "times for correct": 4, "sound while learning": "babble",
+         "sound incorrect": "milk_wrong", "sound correct": "milk"},
+        {"Word": ("DB_Words", 0), "times for incorrect": 1, "times for correct": 3, "sound while learning": "babble",
+         "sound incorrect": "mama_wrong", "sound correct": "mama"}]
+    rows["WordsOnStats"] = [{"Word": ("DB_Words", 0), "Stats": ("Stats", 1), "Limit": 6, "As Upper limit": True,
+                             "Frequency": 100},
+                            {"Word": ("DB_Words", 2), "Stats": ("Stats", 2), "Limit": 5, "As Upper limit": True,
+                             "Frequency": 50}]
+    rows["Minigames"] = minigame_rows()
+    rows["Nanny"] = []
+    for face, en, fr, stat, threshold in ALERTS:
+        k = "ALERT_" + face.upper()
+        text(k, en, fr)
+        rows["Nanny"].append({"Advice": k, "Face": "nanny_" + face, "Parameter": stat, "Threshold": threshold})
+    rows["NannyAdvices"] = advice_rows()
+    rows["NannyTutorials"] = tutorial_rows()
+    rows["BeautyContest"] = contest_rows()
+    return rows
+
+
+def write(path, body):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(body)
+
+
+def write_tables(root, rows, header):
+    for name, r in rows.items():
+        write(os.path.join(root, "database", name + ".txt"),
+              f"; {header}\n" + table_rows(name, FIELDS[name], r))
+
+
+MARK = "; The baby model's texts (written by tools/gamefixtures/gentables.py)."
+
+
+def texts(keys):
+    out = []
+    for k, v in keys.items():
+        out.append(f'string {k} = "{v}"')
+    return "\n".join(out) + "\n"
+
+
+def main():
+    mode, root = sys.argv[1], sys.argv[2]
+    if mode == "content":
+        rows = build_content()
+        write_tables(root, rows, "Written by tools/gamefixtures/gentables.py: the baby model's table.")
+        defs = ["; The game's table definitions (written by tools/gamefixtures/gentables.py).",
+                "[DBDefinitions]", f"s32 N_DB = {len(TABLES)}"]
+        defs += [f"string DB_{i:02d} = {t}" for i, t in enumerate(TABLES)]
+        body = "\n".join(defs) + "\n\n" + "\n".join(table_def(t, FIELDS[t]) for t in TABLES)
+        write(os.path.join(root, "database", "DBDefs.txt"), body)
+        for lang, keys in (("English", TEXTS_EN), ("French", TEXTS_FR)):
+            path = os.path.join(root, "languages", lang + ".txt")
+            with open(path) as f:
+                kept = f.read().split(MARK)[0].rstrip("\n") + "\n"
+            write(path, kept + MARK + "\n" + texts(keys))
+    elif mode == "hostile":
+        build_content()
+        keys = dict(TEXTS_EN)
+        # Translations that are formats of other conversions than their callers pass.
+        keys["CONTEST_MSG_0"] = "Fee %d, prize %s, until %s."
+        keys["CONTEST_MSG_1"] = "%s %s %s %s %s"
+        keys["RELATIVE_GRANDMA_MONEY"] = "Grandma gives %d."
+        keys["RELATIVE_CHECKINV_TOYS"] = "%s %s %s %s %s"
+        keys["DEFAULT_NAME"] = "%s%s%s%s%s"
+        write(os.path.join(root, "languages", "Hostile.txt"),
+              "; A test language whose texts hold stray conversions (gentables.py hostile).\n[Texts]\n" + texts(keys))
+        langs = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content", "root", "LangSets.txt")
+        with open(langs) as f:
+            body = f.read().replace("s32 Num = 2", "s32 Num = 3")
+        body += ("\n[Lang_2]\nstring Name = Hostile\nstring File = Hostile\nstring Folder = hst\n"
+                 "string Prefix = xx\nu16b OSLang = 9\nu8 ASRLang = 1\n")
+        write(os.path.join(root, "LangSets.txt"), "; The content's languages and a hostile test language.\n" + body)
+    elif mode == "overlay2":
+        build_content()
+        head = "Second test root (tools/gamefixtures/gentables.py): "
+        words = [{"Word": ("DB_Words", 25 if i == 3 else i % 5), "times for incorrect": 1, "times for correct": 2,
+                  "sound while learning": "babble", "sound incorrect": "wrong", "sound correct": "right"}
+                 for i in range(25)]
+        write_tables(root, {"DB_Words_Phase2": words}, head + "25 words, one naming word 25.")
+        write_tables(root, {"Enemy_Parts": part_rows(130)}, head + "130 parts, above the 126 a table holds.")
+        write_tables(root, {"NannyTutorials": tutorial_rows(24)}, head + "24 tutorials, one above the 23 ids.")
+        write_tables(root, {"Relatives": relatives_rows()[:1]}, head + "the doctor alone.")
+        write_tables(root, {"BeautyContest": []}, head + "no contest.")
+    else:
+        sys.exit("usage: gentables.py content|overlay2 <root>")
+
+
+if __name__ == "__main__":
+    main()
