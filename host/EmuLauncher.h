@@ -11,8 +11,17 @@
 // sequence: screen slots, the archive "Game", the start-up words of
 // "params+", the sound engine, the loading icon, the game object's Init,
 // the logical screen size and the start-up levels; then one frame runs and
-// the timer is armed. A data root without "Game.pak" or "params+" is
-// reported (log line and message box) and the window still runs.
+// the timer is armed. The start-up words are those of "params+" followed by
+// the command line's (LaunchEmulator hands over the player's words), so a
+// level or language the player names wins over the data root's.
+//
+// A data root whose "Game.pak" or "params+" is missing or damaged cannot
+// start the game (DataRootCheck.h): each file is logged with what is wrong,
+// the window hides and one message box names the files, missing or damaged
+// with the loader's reason. Once it is dismissed the launch ends: nothing of
+// the game starts, the window closes, the log's last line says why, and the
+// owner (the launcher's application object) is told the exit code the
+// process ends with (LaunchEmulator.h) before its client data becomes null.
 //
 // A tick re-arms the timer after its work, so paint, idle and pending events
 // run between frames. While the window is active and not paused the tick
@@ -86,7 +95,9 @@ class EmuLauncher : public wxFrame {
   // owner: the launcher's application object, or the parent window with the
   // option "-emulator"; its client data becomes null when the window goes.
   // game: the game object (owned from here on; null runs without one).
-  EmuLauncher(wxEvtHandler* owner, int argc, const char* const* argv, GameInfo* game);
+  // commandWords: start-up words of the command line, after "params+"'s.
+  EmuLauncher(wxEvtHandler* owner, int argc, const char* const* argv, GameInfo* game,
+              const std::vector<std::string>& commandWords = {});
   ~EmuLauncher() override;
   EmuLauncher(const EmuLauncher&) = delete;
   EmuLauncher& operator=(const EmuLauncher&) = delete;
@@ -103,6 +114,11 @@ class EmuLauncher : public wxFrame {
   // Resizes to the scale rounded to half steps (at least 0.5), centred on
   // the display when asked.
   void SetScale(f32 scale, bool centre);
+  // The size rule of a new client size (the user's or a proposal): the
+  // window takes the half-step scale nearest to it (not centred) and the
+  // frame-time measure restarts. False, nothing done, in full screen, while
+  // the window is built or resized by the rule itself, or for an empty size.
+  bool SnapToClientSize(const wxSize& client);
   // Exchanges the places of the two views (the process manager's callback).
   static void SwapScreens(void* window);
 
@@ -147,6 +163,10 @@ class EmuLauncher : public wxFrame {
   wxMenu* GetDeveloperMenu() const { return m_developerMenu; }
   // The last text editor opened (null once it is gone).
   TextBrowser* GetTextEditor() const;
+  // The data root refused the game: the launch ends (the window is closing).
+  bool IsLaunchRefused() const { return !m_refusal.empty(); }
+  // What the player was told, "" when the game started.
+  const std::string& GetRefusal() const { return m_refusal; }
 
   const HostOptions& GetOptions() const { return m_options; }
   const HostStartupWords& GetStartupWords() const { return m_startup; }
@@ -168,8 +188,9 @@ class EmuLauncher : public wxFrame {
   void BuildDeveloperTools();
   void FillLanguageMenu();
   void UpdateStatusBar();
-  void StartUp(const std::string& configFolder);
-  void ReportDataRoot(const char* what);
+  void StartUp(const std::string& configFolder, const std::vector<std::string>& commandWords);
+  // Tells the player why the game cannot start and ends the launch.
+  void RefuseLaunch(const std::string& problems);
   // Runs the toolkit's events until the client area covers the display that
   // holds the window (at most timeoutMs); true when it does.
   bool WaitUntilDisplaySize(int timeoutMs = 2000);
@@ -185,6 +206,10 @@ class EmuLauncher : public wxFrame {
   void OnTimer(wxTimerEvent& event);
   void OnClose(wxCloseEvent& event);
   void OnSize(wxSizeEvent& event);
+  // A border dragged (where the toolkit reports it): the proposed size snaps
+  // to the nearest half-step scale, the proposal becomes the new size.
+  void OnSizing(wxSizeEvent& event);
+  void OnMoving(wxMoveEvent& event);
   void OnMaximize(wxMaximizeEvent& event);
 
   s32 m_baseWidth = 0;
@@ -216,6 +241,7 @@ class EmuLauncher : public wxFrame {
   ProgressStatusBar* m_progressBar = nullptr;
   wxMenu* m_developerMenu = nullptr;
   TextBrowser* m_textEditor = nullptr;
+  std::string m_refusal;  // why the launch ended before the game started
 
   // The pictures of the frame running now (for a Print press or the movie),
   // each read before its view's swap straight into its place in one block:

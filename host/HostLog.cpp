@@ -15,6 +15,7 @@
 namespace {
 
 std::atomic<bool> g_echo{false};
+thread_local HostLogErrorCatcher* t_catcher = nullptr;
 
 struct Listeners {
   std::mutex lock;
@@ -44,14 +45,16 @@ void WriteAll(int fd, const std::string& text) {
   }
 }
 
-void Sink(const char* prefix, bool echo, const char* format, va_list args) {
+// The formatted line, or "" when the format is refused.
+std::string Sink(const char* prefix, bool echo, const char* format, va_list args) {
   RString message;
-  if (!message.PrintfV(format, args)) return;
+  if (!message.PrintfV(format, args)) return std::string();
   const std::string line = HostLogLine(prefix, message.c_str());
   // The line is formatted once; it is never used as a format again.
   LogToFile("%s", line.c_str());
   if (echo && g_echo.load(std::memory_order_relaxed)) WriteAll(STDERR_FILENO, line);
   Notify(line);
+  return line;
 }
 
 }  // namespace
@@ -70,7 +73,15 @@ std::string HostLogLine(const char* prefix, const char* text) {
 
 void HostLogInfo(const char* format, va_list args) { Sink("[I]: ", false, format, args); }
 void HostLogWarning(const char* format, va_list args) { Sink("[W]: ", true, format, args); }
-void HostLogError(const char* format, va_list args) { Sink("[E]: ", true, format, args); }
+void HostLogError(const char* format, va_list args) {
+  static const char kPrefix[] = "[E]: ";
+  std::string line = Sink(kPrefix, true, format, args);
+  HostLogErrorCatcher* catcher = t_catcher;
+  if (!catcher || line.size() < sizeof kPrefix - 1) return;
+  line.erase(0, sizeof kPrefix - 1);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  catcher->m_errors.push_back(line);
+}
 
 void InstallHostLogSinks() {
   SetLogOutputs(HostLogInfo, HostLogWarning, HostLogError);
@@ -99,3 +110,6 @@ void RemoveHostLogListener(HostLogListener listener, void* user) {
   }
   l.any.store(!l.list.empty(), std::memory_order_release);
 }
+
+HostLogErrorCatcher::HostLogErrorCatcher() : m_outer(t_catcher) { t_catcher = this; }
+HostLogErrorCatcher::~HostLogErrorCatcher() { t_catcher = m_outer; }

@@ -37,6 +37,7 @@
 #include "host/EmuLauncherAsker.h"
 #include "host/LogFrame.h"
 #include "host/ProgressStatusBar.h"
+#include "host/LaunchEmulator.h"
 #include "host/QGLViewBase.h"
 #include "host/TextBrowser.h"
 #include "host/TextDatabase.h"
@@ -171,15 +172,22 @@ class EmuLauncherTest : public ::testing::Test {
     }
     SetPlatformMode(mode);
   }
-  // A window over "<tmp>/Data" with the given options after the path.
-  EmuLauncher* Open(std::vector<std::string> options, const std::string& startup = "-up Empty") {
+  // A window over "<tmp>/Data" with the given options after the path (and
+  // the command line's start-up words).
+  EmuLauncher* Open(std::vector<std::string> options, const std::string& startup = "-up Empty",
+                    const std::vector<std::string>& commandWords = {}) {
     EXPECT_TRUE(MakeDataRoot(tmp_, startup));
-    words_ = {"Data/Game.so", "-path", tmp_.path};
+    return OpenOn(tmp_.path, options, commandWords);
+  }
+  // A window over "<base>/Data" as it is.
+  EmuLauncher* OpenOn(const std::string& base, const std::vector<std::string>& options = {},
+                      const std::vector<std::string>& commandWords = {}) {
+    words_ = {"Data/Game.so", "-path", base};
     words_.insert(words_.end(), options.begin(), options.end());
     argv_.clear();
     for (const std::string& w : words_) argv_.push_back(w.c_str());
     game_ = new TestGame;
-    window_ = new EmuLauncher(&owner_, static_cast<int>(argv_.size()), argv_.data(), game_);
+    window_ = new EmuLauncher(&owner_, static_cast<int>(argv_.size()), argv_.data(), game_, commandWords);
     owner_.SetClientData(window_);
     return window_;
   }
@@ -268,25 +276,108 @@ TEST_F(EmuLauncherTest, TitleNamesPlatformAndLevelOnceTheFadeEnds) {
   EXPECT_EQ(w->GetWindowTitle(), "pc - Other");
 }
 
-TEST_F(EmuLauncherTest, MissingArchiveAndParametersAreReported) {
-  tmp_.MakeDir("other");
-  tmp_.MakeDir("other/Data");
-  words_ = {"Data/Game.so", "-path", tmp_.At("other")};
-  argv_.clear();
-  for (const std::string& s : words_) argv_.push_back(s.c_str());
-  game_ = new TestGame;
-  window_ = new EmuLauncher(&owner_, static_cast<int>(argv_.size()), argv_.data(), game_);
-  owner_.SetClientData(window_);
-  ASSERT_EQ(asker_.messages.size(), 2u);
-  EXPECT_NE(asker_.messages[0].find("Game.pak"), std::string::npos);
-  EXPECT_NE(asker_.messages[0].find(tmp_.At("other/Data/")), std::string::npos);
-  EXPECT_NE(asker_.messages[1].find("params+"), std::string::npos);
-  // No start-up words: no level, the game gets none; frames still run.
-  EXPECT_EQ(game_->initWords.size(), 0u);
-  const int before = game_->updates;
-  window_->UpdateFrame();
-  EXPECT_EQ(game_->updates, before + 1);
-  EXPECT_EQ(Process_GetLevelData(0), nullptr);
+TEST_F(EmuLauncherTest, CommandLineStartupWordsFollowTheDataRootsAndWin) {
+  EmuLauncher* w = Open({}, "-up Empty", {"-up", "Other", "-lang", "fr"});
+  EXPECT_EQ(game_->initWords, (std::vector<std::string>{"-up", "Empty", "-up", "Other", "-lang", "fr"}));
+  EXPECT_EQ(w->GetStartupWords().up, "Other");
+  RunUntilLevel();
+  ASSERT_NE(Process_GetLevelData(0), nullptr);
+  EXPECT_STREQ(Process_GetLevelData(0)->GetLevelName().name.c_str(), "Other");
+}
+
+// The data roots that cannot start the game, made in "<tmp>/<name>/Data".
+enum BrokenRoot { ROOT_EMPTY, ROOT_HALF_ARCHIVE, ROOT_RANDOM_ARCHIVE, ROOT_FLIPPED_PARAMETERS };
+
+std::string Noise(size_t n, unsigned seed) {
+  std::string bytes(n, 0);
+  for (char& c : bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    c = static_cast<char>(seed >> 24);
+  }
+  return bytes;
+}
+
+// An archive of eight files of noise (stored plain) and a good "params+".
+bool MakeBrokenRoot(const TempDir& tmp, const std::string& name, BrokenRoot kind) {
+  tmp.MakeDir(name);
+  tmp.MakeDir(name + "/Data");
+  tmp.MakeDir(name + "/pak");
+  for (int i = 0; i < 8; ++i) tmp.WriteText(name + "/pak/file" + std::to_string(i) + ".bin", Noise(1024, i + 1));
+  tmp.WriteText(name + "/params.txt", "[PARAMS]\nstring argv = -up Empty\n");
+  const std::string data = tmp.At(name + "/Data/");
+  if (kind == ROOT_EMPTY) return true;
+  if (RunTool("pakc " + tmp.At(name + "/pak") + " " + data + "Game.pak").code != 0 ||
+      RunTool("rdbc -o " + data + "params+.bin " + tmp.At(name + "/params.txt")).code != 0)
+    return false;
+  if (kind == ROOT_HALF_ARCHIVE) {
+    const std::string whole = tmp.ReadText(name + "/Data/Game.pak");
+    tmp.WriteText(name + "/Data/Game.pak", whole.substr(0, whole.size() / 2));
+  } else if (kind == ROOT_RANDOM_ARCHIVE) {
+    tmp.WriteText(name + "/Data/Game.pak", Noise(4096, 77));
+  } else {
+    std::string params = tmp.ReadText(name + "/Data/params+.bin");
+    params[3] = static_cast<char>(params[3] ^ 0xFF);  // the record count's top byte
+    tmp.WriteText(name + "/Data/params+.bin", params);
+  }
+  return true;
+}
+
+TEST_F(EmuLauncherTest, ADataRootThatCannotStartTheGameIsToldAsItIsAndEndsTheLaunch) {
+  struct Case {
+    BrokenRoot kind;
+    std::vector<std::string> told;  // parts of the message, in order
+    bool parametersFine;
+  };
+  const Case cases[] = {
+      {ROOT_EMPTY, {"Game.pak is missing from the data root ", "params+ is missing from the data root "}, false},
+      {ROOT_HALF_ARCHIVE, {"Game.pak in the data root ", " is damaged: ", "entry ", " is outside the file"}, true},
+      {ROOT_RANDOM_ARCHIVE, {"Game.pak in the data root ", " is damaged: ", "incompatible DAT"}, true},
+      {ROOT_FLIPPED_PARAMETERS,
+       {"params+ in the data root ", " is damaged: ", "params+.bin", "record count does not fit the file"}, false},
+  };
+  int exitCode = -1;
+  owner_.Bind(
+      wxEVT_MENU, [&](wxCommandEvent& e) { exitCode = e.GetInt(); }, LAUNCH_ENDED_ID);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told.back());
+    const std::string name = "root" + std::to_string(c.kind);
+    ASSERT_TRUE(MakeBrokenRoot(tmp_, name, c.kind));
+    asker_.messages.clear();
+    exitCode = -1;
+    EmuLauncher* w = OpenOn(tmp_.At(name));
+    // One box, naming each file and what is wrong with it.
+    ASSERT_EQ(asker_.messages.size(), 1u);
+    const std::string& told = asker_.messages[0];
+    size_t at = 0;
+    for (const std::string& part : c.told) {
+      at = told.find(part, at);
+      ASSERT_NE(at, std::string::npos) << "\"" << part << "\" in: " << told;
+    }
+    EXPECT_NE(told.find(tmp_.At(name + "/Data/")), std::string::npos) << told;
+    EXPECT_EQ(told.find("missing") != std::string::npos, c.kind == ROOT_EMPTY) << told;
+    EXPECT_EQ(told.find("damaged") != std::string::npos, c.kind != ROOT_EMPTY) << told;
+    EXPECT_EQ(told.find("params+") == std::string::npos, c.parametersFine) << told;
+    // Nothing of the game started; the window is hidden and going.
+    EXPECT_TRUE(w->IsLaunchRefused());
+    EXPECT_EQ(game_->inits, 0);
+    EXPECT_EQ(game_->updates, 0);
+    EXPECT_EQ(Process_GetLevelData(0), nullptr);
+    EXPECT_FALSE(w->IsShown());
+    EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(w));
+    // As it goes, the owner is told the exit code, then holds no window; the
+    // log ends with why.
+    LogRecorder log;
+    Flush();
+    EXPECT_EQ(owner_.GetClientData(), nullptr);
+    EXPECT_EQ(exitCode, LAUNCH_EXIT_REFUSED);
+    ASSERT_FALSE(log.records().empty());
+    const LogRecord& last = log.records().back();
+    EXPECT_EQ(last.text.find("The launch ended: the game cannot start: "), 0u) << last.text;
+    EXPECT_NE(last.text.find(c.told.back()), std::string::npos) << last.text;
+    EXPECT_EQ(PakDAT::GetMountedCount(), 0);
+    window_ = nullptr;
+    game_ = nullptr;
+  }
 }
 
 TEST_F(EmuLauncherTest, InactiveTicksFlushInputAndRunNoFrame) {
@@ -584,6 +675,30 @@ TEST_F(EmuLauncherTest, ScaleSnapsToHalfSteps) {
     }
     EXPECT_EQ(w->GetClientSize(), wxSize(c.width, c.height)) << c.scale;
   }
+}
+
+TEST_F(EmuLauncherTest, ADraggedBorderSnapsTheProposalToAHalfStepScale) {
+  EmuLauncher* w = Open({});
+  const wxSize frame = w->GetSize() - w->GetClientSize();
+  const wxPoint at = w->GetPosition();
+  // A client of 1000 x 700 asked for: scale (1000 / 640 + 700 / 480) / 2,
+  // 1.51, becomes 1.5; the proposal becomes the window's new size.
+  wxSizeEvent sizing(wxRect(at, wxSize(1000, 700) + frame));
+  sizing.SetEventType(wxEVT_SIZING);
+  sizing.SetEventObject(w);
+  RTimer::frameTimeBase = 1234;
+  EXPECT_TRUE(w->ProcessWindowEvent(sizing));  // handled
+  EXPECT_EQ(RTimer::frameTimeBase, 0u);
+  EXPECT_EQ(sizing.GetRect(), wxRect(at, w->GetSize()));
+  for (int i = 0; i < 50 && w->GetClientSize() != wxSize(960, 720); ++i) {
+    wxYield();
+    wxMilliSleep(2);
+  }
+  EXPECT_EQ(w->GetClientSize(), wxSize(960, 720));
+  // Moving is the toolkit's business.
+  wxMoveEvent moving(wxPoint(10, 10), wxEVT_MOVING);
+  moving.SetEventObject(w);
+  EXPECT_FALSE(w->ProcessWindowEvent(moving));
 }
 
 TEST_F(EmuLauncherTest, StartupFullscreenTakesTheDisplaySize) {

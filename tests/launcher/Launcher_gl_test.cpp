@@ -3,7 +3,8 @@
 //
 // With stand-in libraries (tests/launcher/stub): the argument vector, the
 // window kept until it is gone, a missing library or export. With the real
-// library on the boot data root: the title screen, screenshots, Alt+F4.
+// library on the boot data root: the title screen, screenshots, Alt+F4, the
+// player's words reaching the game; on broken data roots: the refusal.
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "engine/render/JpegDecode.h"
 #include "tests/support/Spawn.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ToolRun.h"
 #include "tests/support/XSession.h"
 
 namespace {
@@ -286,6 +288,149 @@ TEST_F(GameProcessTest, TheToolsAcceleratorOpensTheTextEditor) {
   const std::string log = GameLog();
   EXPECT_NE(log.find("Multilanguage Text Editor opened on /languages"), std::string::npos) << log;
   EXPECT_EQ(log.find("[E]: "), std::string::npos) << log;
+}
+
+// The width of the title text in a screenshot: the span of the white pixels
+// across the middle rows (0 when the picture cannot be read).
+int TitleTextWidth(const std::string& path) {
+  Picture picture;
+  if (!ReadJpeg(path, picture)) return 0;
+  const int w = picture.width, h = picture.height;
+  int left = w, right = -1;
+  for (int y = h / 2 - h / 8; y < h / 2 + h / 8; ++y)
+    for (int x = 0; x < w; ++x)
+      if (Near(picture.At(x, y), 255, 255, 255, 60)) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  return right < left ? 0 : right - left + 1;
+}
+
+TEST_F(GameProcessTest, ThePlayersWordsReachTheGameAfterTheDataRootsOwn) {
+  // "-lang fr" after the launcher's words: the French title, "Bienvenue dans
+  // Dorvelkin", much wider than the English "Dorvelkin" of a plain start.
+  struct Case {
+    std::vector<std::string> words;
+    int width = 0;
+  };
+  Case cases[] = {{{}}, {{"-lang", "fr"}}};
+  const std::string shots = tmp.At("Data/+shot");
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.words.size());
+    Start(c.words, {"GDK_BACKEND"});
+    ASSERT_TRUE(session->WaitForFocus("Dorvelkin", 30000)) << tmp.ReadText("err.txt");
+    Sleep(1500);
+    for (int press = 0; press < 5 && FilesIn(shots).empty(); ++press) {
+      ASSERT_TRUE(session->SendKey("Print", {}, 150));
+      for (int waited = 0; waited < 2000 && FilesIn(shots).empty(); waited += 20) Sleep(20);
+    }
+    Sleep(300);
+    ASSERT_EQ(FilesIn(shots), std::vector<std::string>{"Title.jpg"});
+    c.width = TitleTextWidth(shots + "/Title.jpg");
+    ::unlink((shots + "/Title.jpg").c_str());
+    ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
+    EXPECT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");
+    launcher.Kill();
+  }
+  EXPECT_GT(cases[0].width, 16);
+  EXPECT_GT(cases[1].width, cases[0].width * 2) << cases[0].width << " " << cases[1].width;
+}
+
+// The real library on data roots that cannot start the game.
+class RefusedRootTest : public LauncherTest {
+ protected:
+  void SetUp() override {
+    LauncherTest::SetUp();
+    const std::string library = std::string(DVK_BOOT_DATA) + "/Game.so";
+    ASSERT_EQ(::symlink(library.c_str(), tmp.At("Data/Game.so").c_str()), 0) << library;
+  }
+
+  // An archive of small text files, without "params+" (which the boot
+  // archive holds, and which would be read before a loose file).
+  bool MakeSmallArchive() {
+    tmp.MakeDir("pak");
+    for (int i = 0; i < 8; ++i) tmp.WriteText("pak/note" + std::to_string(i) + ".txt", std::string(900, 'a' + i));
+    return RunTool("pakc -0 " + tmp.At("pak") + " " + tmp.At("Data/Game.pak")).code == 0;
+  }
+  void CopyBootParameters() {
+    tmp.WriteText("Data/params+.bin", ReadFile(std::string(DVK_BOOT_DATA) + "/params+.bin"));
+  }
+  static std::string ReadFile(const std::string& path) {
+    std::string out;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      char buf[65536];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+      std::fclose(f);
+    }
+    return out;
+  }
+};
+
+TEST_F(RefusedRootTest, EachBrokenRootIsToldAsItIsAndTheLauncherExitsOneOnceTheBoxIsDismissed) {
+  enum Kind { MISSING, TRUNCATED, RANDOM, FLIPPED_PARAMETERS };
+  struct Case {
+    Kind kind;
+    std::vector<std::string> told;  // in the message, on stderr and in the log's last line
+  };
+  const Case cases[] = {
+      {MISSING, {"Game.pak is missing from the data root", "params+ is missing from the data root"}},
+      {TRUNCATED, {"Game.pak in the data root", "is damaged", "is outside the file"}},
+      {RANDOM, {"Game.pak in the data root", "is damaged", "incompatible DAT"}},
+      {FLIPPED_PARAMETERS, {"params+ in the data root", "is damaged", "record count does not fit the file"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told.back());
+    ::unlink(tmp.At("Data/Game.pak").c_str());
+    ::unlink(tmp.At("Data/params+.bin").c_str());
+    ::unlink(tmp.At("home/DorvelkinSavegame/Game.log").c_str());
+    if (c.kind == TRUNCATED) {
+      const std::string whole = ReadFile(std::string(DVK_BOOT_DATA) + "/Game.pak");
+      tmp.WriteText("Data/Game.pak", whole.substr(0, whole.size() / 2));
+      CopyBootParameters();
+    } else if (c.kind == RANDOM) {
+      std::string noise(8192, 0);
+      unsigned seed = 5;
+      for (char& ch : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        ch = static_cast<char>(seed >> 24);
+      }
+      tmp.WriteText("Data/Game.pak", noise);
+      CopyBootParameters();
+    } else if (c.kind == FLIPPED_PARAMETERS) {
+      ASSERT_TRUE(MakeSmallArchive());
+      std::string params = ReadFile(std::string(DVK_BOOT_DATA) + "/params+.bin");
+      ASSERT_GT(params.size(), 4u);
+      params[3] = static_cast<char>(params[3] ^ 0xFF);
+      tmp.WriteText("Data/params+.bin", params);
+    }
+    Start({}, {"GDK_BACKEND"});
+    // The message is on the standard error while the box waits.
+    for (int waited = 0; waited < 30000 && tmp.ReadText("err.txt").find(c.told.back()) == std::string::npos;
+         waited += 50)
+      Sleep(50);
+    const std::string err = tmp.ReadText("err.txt");
+    for (const std::string& part : c.told) EXPECT_NE(err.find(part), std::string::npos) << part << " in: " << err;
+    EXPECT_NE(WaitForFocusedWindow(20000), "");
+    EXPECT_TRUE(launcher.Running());
+    // The box takes the keyboard a moment after it is shown: Return until
+    // it closes; the launcher is gone within 2 s of that.
+    int code = -2;
+    for (int tries = 0; tries < 8 && code == -2; ++tries) {
+      Sleep(300);
+      ASSERT_TRUE(session->SendKey("Return"));
+      code = launcher.Wait(2000);
+    }
+    EXPECT_EQ(code, 1) << tmp.ReadText("err.txt");
+    launcher.Kill();
+    // The log's last line says why.
+    const std::string log = tmp.ReadText("home/DorvelkinSavegame/Game.log");
+    ASSERT_FALSE(log.empty());
+    const size_t lastStart = log.rfind('\n', log.size() - 2);
+    const std::string last = log.substr(lastStart == std::string::npos ? 0 : lastStart + 1);
+    EXPECT_EQ(last.find("[I]: The launch ended: the game cannot start: "), 0u) << log;
+    for (const std::string& part : c.told) EXPECT_NE(last.find(part), std::string::npos) << part << " in: " << last;
+  }
 }
 
 }  // namespace
