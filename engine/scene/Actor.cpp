@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
@@ -53,6 +54,11 @@ f32 LargestAbsScale(const RPivot& node) {
   if (std::fabs(s.y) > m) m = std::fabs(s.y);
   if (std::fabs(s.z) > m) m = std::fabs(s.z);
   return m;
+}
+
+// Whether p points into the array of count elements at first.
+bool IsWithin(const RPivot* p, const RPivot* first, u32 count) {
+  return p && first && !std::less<const RPivot*>()(p, first) && std::less<const RPivot*>()(p, first + count);
 }
 
 // True when node is the node itself or has it above.
@@ -272,7 +278,7 @@ void Actor::MoveSceneLinks(const RScene* from, RScene* to) {
   if (!pool || !from->nodes) return;
   for (Actor* a = pool->GetFirstActor(); a; a = NodePool::GetNextActor(a)) {
     RPivot* p = a->m_transform.parent;
-    if (a == this || !p || p < from->nodes || p >= from->nodes + from->nodeCount) continue;
+    if (a == this || !IsWithin(p, from->nodes, from->nodeCount)) continue;
     const ptrdiff_t i = p - from->nodes;
     if (to && i < to->nodeCount) {
       a->m_transform.parent = &to->nodes[i];
