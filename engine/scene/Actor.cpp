@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
@@ -17,8 +18,10 @@
 #include "engine/scene/BehaviorRegistry.h"
 #include "engine/scene/Entity.h"
 #include "engine/scene/LevelFile.h"
+#include "engine/scene/Menu.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/REventTable.h"
+#include "engine/scene/Sound.h"
 #include "engine/scene/Switch.h"
 
 namespace {
@@ -51,6 +54,11 @@ f32 LargestAbsScale(const RPivot& node) {
   if (std::fabs(s.y) > m) m = std::fabs(s.y);
   if (std::fabs(s.z) > m) m = std::fabs(s.z);
   return m;
+}
+
+// Whether p points into the array of count elements at first.
+bool IsWithin(const RPivot* p, const RPivot* first, u32 count) {
+  return p && first && !std::less<const RPivot*>()(p, first) && std::less<const RPivot*>()(p, first + count);
 }
 
 // True when node is the node itself or has it above.
@@ -270,7 +278,7 @@ void Actor::MoveSceneLinks(const RScene* from, RScene* to) {
   if (!pool || !from->nodes) return;
   for (Actor* a = pool->GetFirstActor(); a; a = NodePool::GetNextActor(a)) {
     RPivot* p = a->m_transform.parent;
-    if (a == this || !p || p < from->nodes || p >= from->nodes + from->nodeCount) continue;
+    if (a == this || !IsWithin(p, from->nodes, from->nodeCount)) continue;
     const ptrdiff_t i = p - from->nodes;
     if (to && i < to->nodeCount) {
       a->m_transform.parent = &to->nodes[i];
@@ -322,6 +330,12 @@ bool Actor::LoadAssets() {
   if (m_scene) m_scene->ScaleTexAnimSpeed(LargestAbsScale(m_transform));
   RFile::PopDir(false);
   return true;
+}
+
+void Actor::Deactivate() {
+  if (!(m_flags & ACTOR_ACTIVE)) return;
+  m_flags &= ~static_cast<u32>(ACTOR_ACTIVE);
+  if (Sound* sound = m_classId == CLASS_SOUND ? dynamic_cast<Sound*>(this) : nullptr) sound->Stop(0.0f);
 }
 
 void Actor::Show(bool show, bool children) {
@@ -397,6 +411,7 @@ void Actor::ResolveCoordLink() {
   const u32 link = m_coordLink;
   m_coordLink = 0;
   m_transform.parent = nullptr;
+  m_linked = nullptr;
   if (!link || !m_pool) return;
   const u32 offset = link >> 24;
   Actor* target = m_pool->FindById(m_pool->GetIdGen().UseID(link & 0xFFFFFFu));
@@ -428,6 +443,7 @@ void Actor::ResolveCoordLink() {
   }
   m_transform.parent = parent;
   m_transform.flags &= static_cast<u16>(~(PIVOT_WORLD_VALID | PIVOT_UPDATED));
+  m_linked = target;
 }
 
 void Actor::ResolveParent() {
@@ -491,8 +507,51 @@ void Actor::SetPart(s32 i, void* part) {
 }
 
 s32 Actor::HitTest(const s32 pixel[2], f32* distance) const {
-  // The menu class picks through its own items once it exists; until then
-  // only entities answer.
-  if (m_classId == CLASS_ENTITY) return static_cast<const Entity*>(this)->HitTest(pixel, distance);
+  if (m_classId == CLASS_ENTITY)
+    if (const Entity* e = dynamic_cast<const Entity*>(this)) return e->HitTest(pixel, distance);
+  if (m_classId == CLASS_MENU)
+    if (const Menu* m = dynamic_cast<const Menu*>(this)) return m->HitTest(pixel, distance);
   return 0;
+}
+
+bool Actor::IsStartDoorTemp() const {
+  static const Hash kTemp("DOOR_START_TEMP");
+  return m_classId == CLASS_SWITCH && m_template && m_template->bhv == kTemp;
+}
+
+void Actor::RewindEvent(u8 type) {
+  REvent* track = m_timeline ? m_timeline->FindEvent(type) : nullptr;
+  if (!track) return;
+  REvent::SetFrame(track, track->loopStart > 0 ? static_cast<f32>(track->loopStart) : 0.0f, true);
+}
+
+bool Actor::IsTimelineIdle() const {
+  if (const Entity* e = m_classId == CLASS_ENTITY ? dynamic_cast<const Entity*>(this) : nullptr)
+    return e->IsAnimOver() != 0;
+  return (m_timelineState & EVT_ENDED) == 0;
+}
+
+bool Actor::IsTimelineEnded() const {
+  if (const Entity* e = m_classId == CLASS_ENTITY ? dynamic_cast<const Entity*>(this) : nullptr)
+    return e->IsAnimLooped() != 0;
+  return (m_timelineState & 0x0F) == EVT_LOOPED;
+}
+
+void Actor::PlaceAtNode(RPivot* node) {
+  if (!node) return;
+  if (!(node->flags & PIVOT_WORLD_VALID)) node->UpdateWorld();
+  const RMatrix world = node->world;
+  if (RPivot* parent = m_transform.parent) {
+    if (!(parent->flags & PIVOT_WORLD_VALID)) parent->UpdateWorld();
+    RMatrix inverse = parent->world;
+    inverse.Invert();
+    RMatrix local;
+    MulMatrix(&local, &world, &inverse);
+    m_transform.transform.SetMatrix(local);
+  } else {
+    m_transform.transform.SetMatrix(world);
+  }
+  m_transform.world = world;
+  m_transform.flags &= static_cast<u16>(~(PIVOT_WORLD_VALID | PIVOT_LOCAL_VALID | PIVOT_UPDATED));
+  m_rest = m_transform.transform;
 }
