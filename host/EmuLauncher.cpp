@@ -460,8 +460,13 @@ void EmuLauncher::RenderView(QGLViewBase* view, s32 screen) {
 
 void EmuLauncher::BeforeSwap(QGLViewBase* view, void* user) {
   EmuLauncher* self = static_cast<EmuLauncher*>(user);
-  if (!self->m_shotPending && !self->IsRecording()) return;
   const s32 screen = view->GetScreen() ? 1 : 0;
+  // Pictures the game asked for while this frame was drawn.
+  if (BlueRoses::HasScreenCaptureRequests(screen)) {
+    view->ApplyScreen();
+    BlueRoses::ServeScreenCaptures(screen);
+  }
+  if (!self->m_shotPending && !self->IsRecording()) return;
   Placed& placed = self->m_placed[screen];
   const u32 w = static_cast<u32>(view->GetViewportWidth());
   const u32 h = static_cast<u32>(view->GetViewportHeight());
