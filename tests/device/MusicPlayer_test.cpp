@@ -589,6 +589,18 @@ TEST_F(InstrumentEffects, WithoutAnEnvelopeAReleaseEndsAtOnceAndSixSoundAtMost) 
   EXPECT_EQ(Peak(Left(512)), 0);
 }
 
+TEST_F(InstrumentEffects, InaudibleNotesGiveWayWithoutKeepingTheirVoices) {
+  // Notes at volume 0 are inaudible, so each new note takes a channel over;
+  // the note it replaces must not go on in a voice of its own.
+  ASSERT_TRUE(LoadInstrument(false));
+  for (int i = 0; i < 40; ++i) ASSERT_NE(Music_PlayInstrument(0, 49, 0, 0), 0u) << i;
+  Skip(1024);
+  u32 active = 0;
+  for (u32 v = 0; v < MIXER_VOICES; ++v)
+    if (Voice_GetState(v) != VOICE_FREE) ++active;
+  EXPECT_LE(active, 6u);
+}
+
 TEST_F(InstrumentEffects, UnloadingTheModuleEndsThem) {
   // The notes play the module's instruments: once it goes, ticks must not
   // step them (its memory is freed).
