@@ -478,6 +478,24 @@ TEST_F(EmuLauncherTest, DualScreensJoinTheirPicturesWithABlackBand) {
   }
 }
 
+TEST_F(EmuLauncherTest, ShotsTakeTheWholeViewsWhateverGameViewportAScreenKeeps) {
+  // The lower screen narrowed by the game: the joined shot still stacks two
+  // whole 640 x 480 pictures (a narrowed one read as whole would run past
+  // its place).
+  EmuLauncher* w = Open({"-dualscreen"}, "-up Empty -dn Other");
+  ASSERT_TRUE(RunUntilTitle("pc - Empty|Other"));
+  ASSERT_TRUE(BlueRoses::SetGameViewport(1, 0, 0, 99, 99));
+  keys_.keys.Press(EMU_KEY_PRINT);
+  w->UpdateFrame();
+  keys_.keys.Release(EMU_KEY_PRINT);
+  BlueRoses::ClearGameViewport(1);
+  wxImage img;
+  ASSERT_TRUE(img.LoadFile(wxString::FromUTF8(tmp_.At("Data/Game.jpg").c_str()), wxBITMAP_TYPE_JPEG));
+  ASSERT_EQ(img.GetSize(), wxSize(640, 968));
+  EXPECT_TRUE(PixelNear(img, 320, 240, 0xC0, 0x60, 0x30));
+  EXPECT_TRUE(PixelNear(img, 50, 958, 0x40, 0xA0, 0x20));  // inside the narrowed viewport
+}
+
 TEST_F(EmuLauncherTest, TheKeyboardIsSampledOnceAFrameForTheHostAndBothScreens) {
   EmuLauncher* w = Open({"-dualscreen"}, "-up Empty -dn Other");
   ASSERT_TRUE(RunUntilTitle("pc - Empty|Other"));
