@@ -290,6 +290,7 @@ void TextBrowser::CreateControls() {
   }
   m_tree->Bind(wxEVT_TREE_SEL_CHANGING, &TextBrowser::OnSelectionChanging, this);
   m_tree->Bind(wxEVT_TREE_SEL_CHANGED, &TextBrowser::OnSelectionChanged, this);
+  m_tree->Bind(wxEVT_TREE_ITEM_COLLAPSING, &TextBrowser::OnItemCollapsing, this);
   m_tree->Bind(wxEVT_TREE_ITEM_RIGHT_CLICK, &TextBrowser::OnItemRightClick, this);
   m_tree->Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, &TextBrowser::OnBeginLabelEdit, this);
   m_tree->Bind(wxEVT_TREE_END_LABEL_EDIT, &TextBrowser::OnEndLabelEdit, this);
@@ -640,16 +641,16 @@ void TextBrowser::OnChar(wxKeyEvent& event) {
   if (FilterKey(field, event.GetKeyCode(), event.GetUnicodeKey())) event.Skip();
 }
 
-void TextBrowser::OnSelectionChanging(wxTreeEvent& event) {
+bool TextBrowser::SelectedTextMayLeave() {
   const wxTreeItemId now = m_tree->GetSelection();
-  if (!event.GetItem().IsOk() || !now.IsOk() || now == m_tree->GetRootItem()) return;
+  if (!now.IsOk() || now == m_tree->GetRootItem()) return true;
   TextItemRef* ref = RefOf(now);
-  if (!ref || ref->IsGroup()) return;
+  if (!ref || ref->IsGroup()) return true;
   const XTextsGroup* group = m_database->GetGroup(ref->GetGroup());
-  if (!group || !m_current) return;
+  if (!group || !m_current) return true;
   std::string bytes;
   ToBytes(m_current->GetValue(), GetEditLanguage(), &bytes);
-  if (group->CheckText(bytes.c_str())) return;
+  if (group->CheckText(bytes.c_str())) return true;
   const char* unit = group->IsMultiLine() ? "characters per line of text" : "characters";
   char message[512];
   std::snprintf(message, sizeof message,
@@ -657,7 +658,27 @@ void TextBrowser::OnSelectionChanging(wxTreeEvent& event) {
                 group->GetName().c_str(), static_cast<int>(group->GetMin()), unit, static_cast<int>(group->GetMax()),
                 unit);
   GetTextBrowserAsker().ShowMessage(this, message, "Text out of range");
-  event.Veto();
+  return false;
+}
+
+void TextBrowser::OnSelectionChanging(wxTreeEvent& event) {
+  if (!event.GetItem().IsOk()) return;
+  if (!SelectedTextMayLeave()) event.Veto();
+}
+
+// Collapsing an item above the selected text hides the text, and the toolkit
+// then moves the selection to the collapsed item on its next idle without a
+// selection-changing event: the same check as leaving the text.
+void TextBrowser::OnItemCollapsing(wxTreeEvent& event) {
+  const wxTreeItemId collapsing = event.GetItem();
+  const wxTreeItemId selected = m_tree->GetSelection();
+  if (!collapsing.IsOk() || !selected.IsOk() || collapsing == selected) return;
+  for (wxTreeItemId above = m_tree->GetItemParent(selected); above.IsOk(); above = m_tree->GetItemParent(above)) {
+    if (above == collapsing) {
+      if (!SelectedTextMayLeave()) event.Veto();
+      return;
+    }
+  }
 }
 
 void TextBrowser::OnSelectionChanged(wxTreeEvent& event) {

@@ -214,7 +214,11 @@ class TextBrowser : public wxDialog {
   bool ToBytes(const wxString& text, int language, std::string* bytes) const;
   void CloseEditor();
 
+  // False (after the box "Text out of range") while the selected text breaks
+  // its group's length rules.
+  bool SelectedTextMayLeave();
   void OnSelectionChanging(wxTreeEvent& event);
+  void OnItemCollapsing(wxTreeEvent& event);
   void OnSelectionChanged(wxTreeEvent& event);
   void OnPageChanged(wxBookCtrlEvent& event);
   void OnTextChanged(wxCommandEvent& event);

@@ -213,6 +213,45 @@ TEST_F(TextBrowserTest, LeavingATextOutOfRangeIsRefusedWithABox) {
   EXPECT_EQ(Selected(), "MENU_QUIT");
 }
 
+// Collapsing the group that holds the selected text would move the
+// selection without a change event (the toolkit selects the group on its
+// next idle): a text out of range keeps the group open and the text selected.
+TEST_F(TextBrowserTest, CollapsingTheGroupOfATextOutOfRangeIsRefusedWithABox) {
+  Open();
+  XTextsGroup* menu = editor_->GetDatabase()->GetGroup(0);
+  menu->SetMin(3);
+  menu->SetMax(0);
+  XTreeCtrl* tree = editor_->GetTree();
+  const wxTreeItemId group = Find(tree->GetRootItem(), "Menu");
+  Select("MENU_QUIT");
+  editor_->GetEditField()->SetValue("ab");
+  tree->Collapse(group);
+  wxTheApp->ProcessIdle();
+  ASSERT_EQ(asker_.boxes.size(), 1u);
+  EXPECT_EQ(asker_.boxes[0].substr(0, 19), "Text out of range: ");
+  EXPECT_TRUE(tree->IsExpanded(group));
+  EXPECT_EQ(Selected(), "MENU_QUIT");
+  EXPECT_TRUE(editor_->GetEditField()->IsEnabled());
+  // The collapse tool and the root too.
+  editor_->CollapseAll();
+  tree->Collapse(tree->GetRootItem());
+  wxTheApp->ProcessIdle();
+  EXPECT_EQ(asker_.boxes.size(), 3u);
+  EXPECT_TRUE(tree->IsExpanded(group));
+  EXPECT_EQ(Selected(), "MENU_QUIT");
+  // Another group collapses freely; once the text fits, its own does too.
+  const wxTreeItemId help = Find(tree->GetRootItem(), "Help");
+  Select("MENU_QUIT");
+  tree->Collapse(help);
+  EXPECT_FALSE(tree->IsExpanded(help));
+  editor_->GetEditField()->SetValue("abc");
+  tree->Collapse(group);
+  wxTheApp->ProcessIdle();
+  EXPECT_FALSE(tree->IsExpanded(group));
+  EXPECT_EQ(Selected(), "Menu");
+  EXPECT_EQ(asker_.boxes.size(), 3u);
+}
+
 TEST_F(TextBrowserTest, NamingNewTextsAndGroups) {
   Open();
   Select("Generic");
