@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Assert.h"
@@ -61,6 +62,31 @@ wxFontEncoding EncodingOf(int codePage) {
   return static_cast<wxFontEncoding>(wxFONTENCODING_CP1250 + (codePage - 1250));
 }
 
+// A code page's characters, read once from the toolkit's converter (making a
+// converter looks the system's tables up each time, and the texts are
+// converted a character, or a text of the tree, at a time).
+struct CodePageTable {
+  wchar_t decode[256] = {};  // 0: the byte has no character
+  std::unordered_map<wchar_t, char> encode;
+};
+
+const CodePageTable& TableOf(int codePage) {
+  static std::map<int, std::unique_ptr<CodePageTable>> tables;
+  std::unique_ptr<CodePageTable>& table = tables[codePage];
+  if (!table) {
+    table.reset(new CodePageTable);
+    wxCSConv conv(EncodingOf(codePage));
+    for (int b = 1; b < 256; ++b) {
+      const char in[2] = {static_cast<char>(b), 0};
+      wchar_t out[4] = {0};
+      if (conv.ToWChar(out, 4, in, 1) != 1 || out[0] == 0) continue;
+      table->decode[b] = out[0];
+      table->encode.emplace(out[0], static_cast<char>(b));
+    }
+  }
+  return *table;
+}
+
 // The character in the code page: false when it has no byte there, or (code
 // page 1252, the game's own fonts) when the game does not draw it.
 bool Encodable(wxChar c, int codePage, char* byte) {
@@ -68,12 +94,11 @@ bool Encodable(wxChar c, int codePage, char* byte) {
     *byte = static_cast<char>(c);
     return true;
   }
-  wxCSConv conv(EncodingOf(codePage));
-  const wchar_t w[2] = {static_cast<wchar_t>(c), 0};
-  char out[8] = {0};
-  if (conv.FromWChar(out, sizeof out, w, 1) != 1) return false;
+  const CodePageTable& table = TableOf(codePage);
+  const auto found = table.encode.find(static_cast<wchar_t>(c));
+  if (found == table.encode.end()) return false;
   if (codePage == 1252 && c != '_' && UnicodeCharToASCII(static_cast<char16_t>(c)) == '_') return false;
-  *byte = out[0];
+  *byte = found->second;
   return true;
 }
 
@@ -382,10 +407,17 @@ int TextBrowser::CodePageOf(int language) {
   return osLang >= 0 && osLang + 31 < 39 ? 1250 + osLang : 1252;
 }
 
+// A text with a byte that has no character in its code page is read byte
+// for byte as Latin-1 instead.
 wxString TextBrowser::FromBytes(const std::string& bytes, int language) const {
-  wxCSConv conv(EncodingOf(CodePageOf(language)));
-  wxString text(bytes.c_str(), conv, bytes.size());
-  return text.empty() && !bytes.empty() ? wxString::From8BitData(bytes.c_str(), bytes.size()) : text;
+  const CodePageTable& table = TableOf(CodePageOf(language));
+  std::wstring text(bytes.size(), L' ');
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const wchar_t c = table.decode[static_cast<u8>(bytes[i])];
+    if (!c) return wxString::From8BitData(bytes.c_str(), bytes.size());
+    text[i] = c;
+  }
+  return wxString(text);
 }
 
 bool TextBrowser::ToBytes(const wxString& text, int language, std::string* bytes) const {
@@ -409,26 +441,32 @@ void TextBrowser::UpdateTextFont(bool edit) {
   if (edit && m_editBook && m_editBook->GetPageCount()) language = m_editBook->GetSelection();
   if (!edit && m_refBook && m_refBook->GetPageCount()) language = m_refBook->GetSelection();
   if (language < 0) language = GameString::GetCurrentLanguage() < 0 ? 0 : GameString::GetCurrentLanguage();
-  font.SetEncoding(EncodingOf(CodePageOf(language)));
-  if (edit) {
-    if (m_current) {
-      m_current->SetFont(font);
-      m_current->SetDefaultStyle(wxTextAttr(wxNullColour, wxNullColour, font));
-    }
-  } else if (m_refText) {
-    const wxColour grey = wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
-    m_refText->SetFont(font);
-    m_refText->SetDefaultStyle(wxTextAttr(grey, wxNullColour, font));
-  }
+  wxTextCtrl* field = edit ? m_current : m_refText;
+  if (!field) return;
+  // A field keeps the font and style it was given: only a change of code
+  // page needs them again (comparing fonts costs more than the texts).
+  const int codePage = CodePageOf(language);
+  int& applied = field == m_refText ? m_fontPages[0] : field == m_multi ? m_fontPages[1] : m_fontPages[2];
+  if (applied == codePage) return;
+  applied = codePage;
+  font.SetEncoding(EncodingOf(codePage));
+  field->SetFont(font);
+  if (edit)
+    field->SetDefaultStyle(wxTextAttr(wxNullColour, wxNullColour, font));
+  else
+    field->SetDefaultStyle(wxTextAttr(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT), wxNullColour, font));
 }
 
 void TextBrowser::SetEditControl(wxTextCtrl* field) {
+  const bool placed = m_current == field && m_editSizer->GetItemCount() == 1 && m_editSizer->GetItem(field);
   m_current = field;
   field->Enable();
   field->Show();
-  m_editSizer->Clear(false);
-  m_editSizer->Add(field, 1, wxEXPAND);
-  field->GetParent()->Layout();
+  if (!placed) {
+    m_editSizer->Clear(false);
+    m_editSizer->Add(field, 1, wxEXPAND);
+    field->GetParent()->Layout();
+  }
   UpdateTextFont(true);
 }
 
@@ -517,12 +555,22 @@ wxTreeItemId TextBrowser::Fill(XTreeCtrl* tree, const char* filter, bool emptyOn
 bool TextBrowser::MatchText(const char* text, const wxTreeItemId& item, void* user) {
   TextBrowser* self = static_cast<TextBrowser*>(user);
   if (!self || !item.IsOk() || !text) return false;
-  CategTexts* record = self->m_database->FindText(Utf8(self->m_tree->GetItemText(item)));
+  // The item's own record when its id is the label (it always is once
+  // named), else the record of that id.
+  const std::string label = Utf8(self->m_tree->GetItemText(item));
+  TextItemRef* ref = self->RefOf(item);
+  CategTexts* record = ref && ref->GetText() && ref->GetText()->id == label ? ref->GetText()
+                                                                            : self->m_database->FindText(label);
   if (!record) return false;
   const int language = self->GetEditLanguage();
   if (language < 0 || static_cast<size_t>(language) >= record->texts.size()) return false;
-  return self->FromBytes(record->texts[static_cast<size_t>(language)], language).Lower().Find(
-             wxString::FromUTF8(text).Lower()) != wxNOT_FOUND;
+  // One search text is looked for in many items: lower-cased once.
+  if (self->m_matchKey != text) {
+    self->m_matchKey = text;
+    self->m_matchLower = wxString::FromUTF8(text).Lower();
+  }
+  return self->FromBytes(record->texts[static_cast<size_t>(language)], language).Lower().Find(self->m_matchLower) !=
+         wxNOT_FOUND;
 }
 
 wxTreeItemId TextBrowser::FindItemByLabel(const wxString& label) {
@@ -573,7 +621,6 @@ void TextBrowser::ShowText(wxTextCtrl* field, int language) {
     while (value.EndsWith("\n")) value.RemoveLast();
   }
   m_showing = true;
-  field->Clear();
   if (field == m_single) field->SetMaxLength(maxLength);
   field->ChangeValue(value);
   m_showing = false;

@@ -259,4 +259,7 @@ class TextBrowser : public wxDialog {
   bool m_newEntry = false;
   bool m_showing = false;  // a field is being filled: its change is no edit
   bool m_loggedStray = false;
+  int m_fontPages[3] = {0, 0, 0};
+  std::string m_matchKey;  // the last search text of MatchText, and lower-cased
+  wxString m_matchLower;  // the code page of the font of the reference, multi- and single-line field
 };

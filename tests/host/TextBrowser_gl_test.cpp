@@ -198,6 +198,36 @@ TEST_F(TextBrowserTest, KeysKeepToTheLineLimitAndTheLanguagesCodePage) {
   EXPECT_EQ(editor_->GetDatabase()->FindText("Title")->texts[1], "Dorvelkin\xC6");
 }
 
+// Each language's texts are read in its code page, in the fields and in the
+// search in texts, language by language.
+TEST_F(TextBrowserTest, TextsAreReadInTheirLanguagesCodePage) {
+  Open();
+  TextDatabase* db = editor_->GetDatabase();
+  db->FindText("Title")->texts[0] = "Caf\xE9";           // 1252: e acute
+  db->FindText("Title")->texts[1] = "\xC6\xE8\xE2";      // 1251: Zhe, i, ve
+  db->FindText("GEN_TWO_LF")->texts[0] = "a\x81";        // 0x81: no character in 1252
+  Select("Title");
+  EXPECT_EQ(editor_->GetEditField()->GetValue(), wxString(L"Caf\u00E9"));
+  editor_->GetEditBook()->SetSelection(1);
+  EXPECT_EQ(editor_->GetEditField()->GetValue(), wxString(L"\u0416\u0438\u0432"));
+  editor_->GetReferenceBook()->SetSelection(1);
+  EXPECT_EQ(editor_->GetReferenceField()->GetValue(), wxString(L"\u0416\u0438\u0432"));
+  editor_->GetReferenceBook()->SetSelection(0);
+  EXPECT_EQ(editor_->GetReferenceField()->GetValue(), wxString(L"Caf\u00E9"));
+  // Searching in texts: in the edited language, ASCII letters without case.
+  const wxTreeItemId title = editor_->GetTree()->GetSelection();
+  EXPECT_TRUE(TextBrowser::MatchText("\xD0\x96\xD0\xB8", title, editor_));  // UTF-8 "Zhi"
+  EXPECT_FALSE(TextBrowser::MatchText("caf", title, editor_));
+  editor_->GetEditBook()->SetSelection(0);
+  EXPECT_TRUE(TextBrowser::MatchText("CAF\xC3\xA9", title, editor_));  // UTF-8 "CAF" and e acute
+  EXPECT_FALSE(TextBrowser::MatchText("\xD0\x96\xD0\xB8", title, editor_));
+  // A byte without a character: the text is read as Latin-1, unchanged.
+  Select("GEN_TWO_LF");
+  EXPECT_EQ(editor_->GetEditField()->GetValue(), wxString(L"a\u0081"));
+  EXPECT_EQ(db->FindText("GEN_TWO_LF")->texts[0], "a\x81");
+  EXPECT_FALSE(editor_->IsModified());
+}
+
 TEST_F(TextBrowserTest, LeavingATextOutOfRangeIsRefusedWithABox) {
   Open();
   XTextsGroup* menu = editor_->GetDatabase()->GetGroup(0);
