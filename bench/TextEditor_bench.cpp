@@ -168,6 +168,35 @@ void BM_EditorFilterKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_EditorFilterKeystroke)->Unit(benchmark::kMillisecond);
 
+// The same keystrokes with "Search in Text": the texts of the edited
+// language are searched (each holds its number: the same survivors), and
+// the first match is found through the editor's text callback.
+void BM_EditorFilterKeystrokeInText(benchmark::State& state) {
+  if (!StartToolkit()) {
+    state.SkipWithError("no display");
+    return;
+  }
+  Root();
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "bench");
+  std::unique_ptr<TextDatabase> db(new TextDatabase("/languages"));
+  TextBrowser* editor = new TextBrowser(frame, "/", "../", std::move(db));
+  editor->Show();
+  XTreeCtrl* tree = editor->GetTree();
+  tree->GetSearchToolbar()->ToggleTool(XTreeCtrl::TOOL_FILTER, true);
+  tree->GetSearchToolbar()->ToggleTool(XTreeCtrl::TOOL_SEARCH_IN_TEXT, true);
+  tree->OnSearchInTextToggle();
+  bool flip = false;
+  for (auto _ : state) {
+    tree->GetSearchBox()->SetValue(flip ? "number 12" : "number 13");
+    flip = !flip;
+    benchmark::DoNotOptimize(tree->GetCount());
+  }
+  editor->Destroy();
+  frame->Destroy();
+  wxTheApp->ProcessPendingEvents();
+}
+BENCHMARK(BM_EditorFilterKeystrokeInText)->Unit(benchmark::kMillisecond);
+
 // The plainest rebuild with the same survivors: a toolkit tree, the group
 // items, each matching id appended, all expanded.
 void BM_PlainTreeAppendSurvivors(benchmark::State& state) {
