@@ -3,7 +3,8 @@
 // - loading the model (5000 ids, three languages) against loading the same
 //   stores with RDb::Load and copying each id's text out of each store;
 // - one filter keystroke in the editor's tree over 5000 texts against
-//   rebuilding a plain toolkit tree with the same survivors.
+//   rebuilding a plain toolkit tree with the same survivors (and the same
+//   keystroke searching the texts themselves, "Search in Text").
 // Run under a display (xvfb-run) for the tree benchmarks.
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
