@@ -11,7 +11,8 @@
 // a character that the language's code page (1250 + its OSLang; OSLang 8 and
 // above: 1252) cannot hold, or that the game's fonts do not draw (code page
 // 1252), is refused with the bell. Leaving a text that breaks its group's
-// length rules is refused with the box "Text out of range".
+// length rules, by selecting another item or collapsing an item above it, is
+// refused with the box "Text out of range".
 //
 // Texts are 8-bit in the language's code page in the stores and shown in the
 // font "DejaVu Sans Mono" (in place of "Courier New"), 9 points.
