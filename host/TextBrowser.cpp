@@ -104,18 +104,25 @@ bool Encodable(wxChar c, int codePage, char* byte) {
 
 wxString Label(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
 
-// Whether the UTF-8 text holds the UTF-8 needle, ASCII letters compared
-// without case (text ids are ASCII; other bytes compare as they are).
-bool ContainsNoCase(const std::string& text, const std::string& needle) {
+// Whether the UTF-8 text holds the needle, given lower-cased: ASCII letters
+// compared without case (text ids are ASCII; other bytes compare as they are).
+bool ContainsLowered(const std::string& text, const std::string& lowered) {
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  if (needle.empty()) return true;
-  if (needle.size() > text.size()) return false;
-  for (size_t at = 0; at + needle.size() <= text.size(); ++at) {
-    size_t k = 0;
-    while (k < needle.size() && lower(text[at + k]) == lower(needle[k])) ++k;
-    if (k == needle.size()) return true;
+  if (lowered.empty()) return true;
+  if (lowered.size() > text.size()) return false;
+  const char first = lowered[0];
+  for (size_t at = 0, last = text.size() - lowered.size(); at <= last; ++at) {
+    if (lower(text[at]) != first) continue;
+    size_t k = 1;
+    while (k < lowered.size() && lower(text[at + k]) == lowered[k]) ++k;
+    if (k == lowered.size()) return true;
   }
   return false;
+}
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return text;
 }
 std::string Utf8(const wxString& text) { return std::string(text.utf8_str().data()); }
 
@@ -485,27 +492,74 @@ CategTexts* TextBrowser::SelectedText() const {
 wxTreeItemId TextBrowser::FillTree(XTreeCtrl* tree, const char* filter) { return Fill(tree, filter, false); }
 wxTreeItemId TextBrowser::FillEmptyTextsTree(XTreeCtrl* tree, const char* filter) { return Fill(tree, filter, true); }
 
+// A filter's rebuild keeps the root and the group items of the last build
+// when they are all still there as it made them (the same groups, names and
+// root, no "?" item, nothing added): only the texts below them are made
+// again, and the groups a former filter removed are put back in their
+// sorted places.
+bool TextBrowser::CanKeepGroupItems(XTreeCtrl* tree, const wxString& rootLabel) const {
+  const wxTreeItemId root = tree->GetRootItem();
+  if (!m_groupsKeepable || !root.IsOk() || tree->GetItemText(root) != rootLabel) return false;
+  if (static_cast<s32>(m_groupItems.size()) != m_database->GetGroupCount()) return false;
+  for (s32 i = 0; i < m_database->GetGroupCount(); ++i)
+    if (m_database->GetGroup(i)->GetName() != m_groupItemNames[static_cast<size_t>(i)]) return false;
+  // The root's children are exactly the group items still standing, in order.
+  std::vector<void*> standing;
+  for (const wxTreeItemId& item : m_groupItems)
+    if (item.IsOk()) standing.push_back(item.GetID());
+  std::vector<void*> children;
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId c = tree->GetFirstChild(root, cookie); c.IsOk(); c = tree->GetNextChild(root, cookie))
+    children.push_back(c.GetID());
+  std::sort(standing.begin(), standing.end());
+  std::sort(children.begin(), children.end());
+  return standing == children;
+}
+
 wxTreeItemId TextBrowser::Fill(XTreeCtrl* tree, const char* filter, bool emptyOnly) {
   RebuildMoveMenu();
-  tree->DeleteAllItems();
   const int closed = tree->GetClosedFolderImage(), open = tree->GetOpenFolderImage();
-  const wxTreeItemId root = tree->AddRoot(emptyOnly ? "Empty Texts" : "Texts", closed);
-  tree->SetItemImage(root, open, wxTreeItemIcon_Expanded);
+  const wxString rootLabel = emptyOnly ? "Empty Texts" : "Texts";
+  const s32 groups = m_database->GetGroupCount();
+  wxTreeItemId root;
+  std::vector<wxTreeItemId>& items = m_groupItems;
+  if (filter && CanKeepGroupItems(tree, rootLabel)) {
+    root = tree->GetRootItem();
+    for (s32 i = 0; i < groups; ++i) {
+      wxTreeItemId& item = items[static_cast<size_t>(i)];
+      if (item.IsOk()) {
+        tree->DeleteChildren(item);
+        continue;
+      }
+      const wxString name = Label(m_database->GetGroup(i)->GetName());
+      size_t before = 0;
+      wxTreeItemIdValue cookie;
+      for (wxTreeItemId c = tree->GetFirstChild(root, cookie); c.IsOk(); c = tree->GetNextChild(root, cookie), ++before)
+        if (wxStrcmp(tree->GetItemText(c), name) > 0) break;
+      item = tree->InsertItem(root, before, name, closed, -1, new TextItemRef(nullptr, static_cast<s16>(i)));
+      tree->SetItemImage(item, open, wxTreeItemIcon_Expanded);
+    }
+  } else {
+    tree->DeleteAllItems();
+    root = tree->AddRoot(rootLabel, closed);
+    tree->SetItemImage(root, open, wxTreeItemIcon_Expanded);
+    items.assign(static_cast<size_t>(groups), wxTreeItemId());
+    m_groupItemNames.clear();
+    for (s32 i = 0; i < groups; ++i) {
+      m_groupItemNames.push_back(m_database->GetGroup(i)->GetName());
+      items[static_cast<size_t>(i)] = tree->AppendItem(root, Label(m_database->GetGroup(i)->GetName()), closed, -1,
+                                                       new TextItemRef(nullptr, static_cast<s16>(i)));
+      tree->SetItemImage(items[static_cast<size_t>(i)], open, wxTreeItemIcon_Expanded);
+    }
+    if (groups) tree->SortChildren(root);
+  }
   tree->SetSearchRoot(root);
   wxTreeItemId first;
-  const s32 groups = m_database->GetGroupCount();
-  std::vector<wxTreeItemId> items(static_cast<size_t>(groups));
-  for (s32 i = 0; i < groups; ++i) {
-    items[static_cast<size_t>(i)] = tree->AppendItem(root, Label(m_database->GetGroup(i)->GetName()), closed, -1,
-                                                     new TextItemRef(nullptr, static_cast<s16>(i)));
-    tree->SetItemImage(items[static_cast<size_t>(i)], open, wxTreeItemIcon_Expanded);
-  }
-  if (groups) tree->SortChildren(root);
   // Texts whose group is not in the list hang under "?" (by their own index).
   std::map<s32, wxTreeItemId> stray;
   const int language = GetEditLanguage();
   const wxString wanted = filter ? wxString::FromUTF8(filter).Lower() : wxString();
-  const std::string wantedBytes = filter ? filter : "";
+  const std::string wantedBytes = filter ? LowerAscii(filter) : std::string();
   const std::string none;
   for (size_t i = 0; i < m_database->GetTextCount(); ++i) {
     CategTexts* text = m_database->GetText(i);
@@ -517,7 +571,7 @@ wxTreeItemId TextBrowser::Fill(XTreeCtrl* tree, const char* filter, bool emptyOn
     } else if (filter) {
       if (tree->IsSearchInText()) {
         if (FromBytes(inLanguage, language).Lower().Find(wanted) == wxNOT_FOUND) continue;
-      } else if (!ContainsNoCase(text->id, wantedBytes)) {
+      } else if (!ContainsLowered(text->id, wantedBytes)) {
         continue;
       }
     }
@@ -541,12 +595,18 @@ wxTreeItemId TextBrowser::Fill(XTreeCtrl* tree, const char* filter, bool emptyOn
     if (!first.IsOk()) first = item;
   }
   if (!stray.empty()) m_loggedStray = true;
+  // A "?" item is made again each time: the next filter builds all anew.
+  m_groupsKeepable = stray.empty();
   if (filter) {
     std::vector<wxTreeItemId> empty;
     wxTreeItemIdValue cookie;
     for (wxTreeItemId g = tree->GetFirstChild(root, cookie); g.IsOk(); g = tree->GetNextChild(root, cookie))
       if (!tree->HasChildren(g)) empty.push_back(g);
-    for (const wxTreeItemId& g : empty) tree->Delete(g);
+    for (const wxTreeItemId& g : empty) {
+      for (wxTreeItemId& kept : items)
+        if (kept == g) kept = wxTreeItemId();
+      tree->Delete(g);
+    }
   }
   tree->Expand(root);
   return first;

@@ -204,6 +204,7 @@ class TextBrowser : public wxDialog {
   void BuildMenus();
   void RebuildMoveMenu();
   wxTreeItemId Fill(XTreeCtrl* tree, const char* filter, bool emptyOnly);
+  bool CanKeepGroupItems(XTreeCtrl* tree, const wxString& rootLabel) const;
   void ShowText(wxTextCtrl* field, int language);
   void SetEditControl(wxTextCtrl* field);
   void UpdateTextFont(bool edit);
@@ -261,6 +262,11 @@ class TextBrowser : public wxDialog {
   bool m_showing = false;  // a field is being filled: its change is no edit
   bool m_loggedStray = false;
   int m_fontPages[3] = {0, 0, 0};
+  // The group items of the last build by group index (none: removed by a
+  // filter), the names they were made with, and whether a filter may keep them.
+  std::vector<wxTreeItemId> m_groupItems;
+  std::vector<std::string> m_groupItemNames;
+  bool m_groupsKeepable = false;
   std::string m_matchKey;  // the last search text of MatchText, and lower-cased
   wxString m_matchLower;  // the code page of the font of the reference, multi- and single-line field
 };

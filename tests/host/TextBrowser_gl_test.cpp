@@ -324,6 +324,65 @@ TEST_F(TextBrowserTest, NamingNewTextsAndGroups) {
   EXPECT_EQ(Selected(), "MENU_START_00");
 }
 
+// Each filter keystroke rebuilds the tree to the matches: groups without
+// matches go, and come back in their sorted places when they match again.
+TEST_F(TextBrowserTest, FilterKeystrokesBuildTheTreeOfTheMatches) {
+  Open();
+  XTreeCtrl* tree = editor_->GetTree();
+  tree->GetSearchToolbar()->ToggleTool(XTreeCtrl::TOOL_FILTER, true);
+  tree->OnFilterToggle();
+  // The tree as "group: text text | group: ...".
+  auto shown = [&] {
+    std::string out;
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId root = tree->GetRootItem();
+    for (wxTreeItemId g = tree->GetFirstChild(root, cookie); g.IsOk(); g = tree->GetNextChild(root, cookie)) {
+      out += (out.empty() ? "" : " | ") + std::string(tree->GetItemText(g).utf8_str()) + ":";
+      for (const std::string& t : Children(g)) out += " " + t;
+    }
+    return out;
+  };
+  struct Case {
+    const char* filter;
+    const char* tree;
+    const char* selected;
+  };
+  const Case cases[] = {
+      {"menu", "Menu: MENU_START MENU_QUIT", "MENU_START"},
+      {"o", "Generic: GEN_TWO_LF ONLY_ENGLISH | Help: HELP_INTRO HELP_MORE", "GEN_TWO_LF"},
+      {"help", "Help: HELP_INTRO HELP_MORE", "HELP_INTRO"},
+      {"t", "Generic: Title GEN_TWO_LF | Help: HELP_INTRO | Menu: MENU_START MENU_QUIT", "Title"},
+      {"zz", "", "Texts"},
+      {"_", "Generic: GEN_TWO_LF ONLY_ENGLISH | Help: HELP_INTRO HELP_MORE | Menu: MENU_START MENU_QUIT",
+       "GEN_TWO_LF"},
+      // An empty search ends on the first group (its texts matched first).
+      {"", "Generic: Title GEN_TWO_LF ONLY_ENGLISH | Help: HELP_INTRO HELP_MORE | Menu: MENU_START MENU_QUIT",
+       "Generic"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    tree->GetSearchBox()->SetValue(c.filter);
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(shown(), c.tree);
+    EXPECT_EQ(Selected(), c.selected);
+  }
+  // The items carry their records and groups.
+  tree->GetSearchBox()->SetValue("quit");
+  EXPECT_EQ(Selected(), "MENU_QUIT");
+  EXPECT_EQ(editor_->GetEditField(), editor_->GetSingleLineField());
+  EXPECT_EQ(editor_->GetEditField()->GetValue(), "Quit");
+  // A group renamed: the next keystroke shows its new name.
+  Select("Menu");
+  editor_->FinishNaming(tree->GetSelection(), "Main", false);
+  tree->GetSearchBox()->SetValue("menu_");
+  EXPECT_EQ(shown(), "Main: MENU_START MENU_QUIT");
+  // A group added: there too.
+  editor_->GetDatabase()->AddGroup(XTextsGroup("Extra", 1, 0, 0));
+  editor_->GetDatabase()->FindText("Title")->group = 3;
+  tree->GetSearchBox()->SetValue("t");
+  EXPECT_EQ(shown(), "Extra: Title | Generic: GEN_TWO_LF | Help: HELP_INTRO | Main: MENU_START MENU_QUIT");
+}
+
 TEST_F(TextBrowserTest, DeletingTheMiddleGroupDeletesAllItsTextsEvenFilteredOnes) {
   Open();
   // A filter hides HELP_MORE from the tree; deleting "Help" still takes it.
