@@ -3,7 +3,9 @@
 // - loading the model (5000 ids, three languages) against loading the same
 //   stores with RDb::Load and copying each id's text out of each store;
 // - one filter keystroke in the editor's tree over 5000 texts against
-//   rebuilding a plain toolkit tree with the same survivors.
+//   rebuilding a plain toolkit tree with the same survivors (each alone, and
+//   both in turn in one loop for their ratio under the same load; and the
+//   keystroke searching the texts themselves, "Search in Text").
 // Run under a display (xvfb-run) for the tree benchmarks.
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -12,6 +14,7 @@
 #include <wx/toolbar.h>
 #include <wx/treectrl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -168,8 +171,56 @@ void BM_EditorFilterKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_EditorFilterKeystroke)->Unit(benchmark::kMillisecond);
 
+// The same keystrokes with "Search in Text": the texts of the edited
+// language are searched (each holds its number: the same survivors), and
+// the first match is found through the editor's text callback.
+void BM_EditorFilterKeystrokeInText(benchmark::State& state) {
+  if (!StartToolkit()) {
+    state.SkipWithError("no display");
+    return;
+  }
+  Root();
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "bench");
+  std::unique_ptr<TextDatabase> db(new TextDatabase("/languages"));
+  TextBrowser* editor = new TextBrowser(frame, "/", "../", std::move(db));
+  editor->Show();
+  XTreeCtrl* tree = editor->GetTree();
+  tree->GetSearchToolbar()->ToggleTool(XTreeCtrl::TOOL_FILTER, true);
+  tree->GetSearchToolbar()->ToggleTool(XTreeCtrl::TOOL_SEARCH_IN_TEXT, true);
+  tree->OnSearchInTextToggle();
+  bool flip = false;
+  for (auto _ : state) {
+    tree->GetSearchBox()->SetValue(flip ? "number 12" : "number 13");
+    flip = !flip;
+    benchmark::DoNotOptimize(tree->GetCount());
+  }
+  editor->Destroy();
+  frame->Destroy();
+  wxTheApp->ProcessPendingEvents();
+}
+BENCHMARK(BM_EditorFilterKeystrokeInText)->Unit(benchmark::kMillisecond);
+
 // The plainest rebuild with the same survivors: a toolkit tree, the group
 // items, each matching id appended, all expanded.
+void PlainRebuild(wxTreeCtrl* tree, const std::vector<wxString>& ids, const wxString& filter) {
+  tree->Freeze();
+  tree->DeleteAllItems();
+  const wxTreeItemId root = tree->AddRoot("Texts");
+  wxTreeItemId groups[kGroups];
+  for (int g = 0; g < kGroups; ++g) groups[g] = tree->AppendItem(root, wxString::Format("Group %d", g));
+  for (int i = 0; i < kTexts; ++i)
+    if (ids[static_cast<size_t>(i)].Lower().Find(filter) != wxNOT_FOUND)
+      tree->AppendItem(groups[i % kGroups], ids[static_cast<size_t>(i)]);
+  tree->ExpandAll();
+  tree->Thaw();
+}
+
+std::vector<wxString> PlainIds() {
+  std::vector<wxString> ids;
+  for (int i = 0; i < kTexts; ++i) ids.push_back(Id(i));
+  return ids;
+}
+
 void BM_PlainTreeAppendSurvivors(benchmark::State& state) {
   if (!StartToolkit()) {
     state.SkipWithError("no display");
@@ -179,27 +230,63 @@ void BM_PlainTreeAppendSurvivors(benchmark::State& state) {
   wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "bench");
   wxTreeCtrl* tree = new wxTreeCtrl(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTR_HAS_BUTTONS);
   frame->Show();
-  std::vector<wxString> ids;
-  for (int i = 0; i < kTexts; ++i) ids.push_back(Id(i));
+  const std::vector<wxString> ids = PlainIds();
   bool flip = false;
   for (auto _ : state) {
-    const wxString filter = flip ? "12" : "13";
+    PlainRebuild(tree, ids, flip ? "12" : "13");
     flip = !flip;
-    tree->Freeze();
-    tree->DeleteAllItems();
-    const wxTreeItemId root = tree->AddRoot("Texts");
-    wxTreeItemId groups[kGroups];
-    for (int g = 0; g < kGroups; ++g) groups[g] = tree->AppendItem(root, wxString::Format("Group %d", g));
-    for (int i = 0; i < kTexts; ++i)
-      if (ids[static_cast<size_t>(i)].Lower().Find(filter) != wxNOT_FOUND)
-        tree->AppendItem(groups[i % kGroups], ids[static_cast<size_t>(i)]);
-    tree->ExpandAll();
-    tree->Thaw();
     benchmark::DoNotOptimize(tree->GetCount());
   }
   frame->Destroy();
   wxTheApp->ProcessPendingEvents();
 }
 BENCHMARK(BM_PlainTreeAppendSurvivors)->Unit(benchmark::kMillisecond);
+
+// The two above taken turn about in one loop, so that both meet the same
+// load of a shared machine: counters "editor_ms" and "plain_ms" (the mean
+// of each) and "ratio" (editor / plain).
+void BM_FilterKeystrokeAgainstPlainTree(benchmark::State& state) {
+  if (!StartToolkit()) {
+    state.SkipWithError("no display");
+    return;
+  }
+  Root();
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "bench");
+  std::unique_ptr<TextDatabase> db(new TextDatabase("/languages"));
+  TextBrowser* editor = new TextBrowser(frame, "/", "../", std::move(db));
+  editor->Show();
+  XTreeCtrl* tree = editor->GetTree();
+  tree->GetSearchToolbar()->ToggleTool(XTreeCtrl::TOOL_FILTER, true);
+  tree->OnFilterToggle();
+  wxFrame* plainFrame = new wxFrame(nullptr, wxID_ANY, "bench");
+  wxTreeCtrl* plain = new wxTreeCtrl(plainFrame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTR_HAS_BUTTONS);
+  plainFrame->Show();
+  const std::vector<wxString> ids = PlainIds();
+  using Clock = std::chrono::steady_clock;
+  Clock::duration editorTime{}, plainTime{};
+  bool flip = false;
+  for (auto _ : state) {
+    const char* filter = flip ? "12" : "13";
+    flip = !flip;
+    const Clock::time_point start = Clock::now();
+    tree->GetSearchBox()->SetValue(filter);
+    const Clock::time_point middle = Clock::now();
+    PlainRebuild(plain, ids, filter);
+    editorTime += middle - start;
+    plainTime += Clock::now() - middle;
+    benchmark::DoNotOptimize(tree->GetCount() + plain->GetCount());
+  }
+  const double n = static_cast<double>(state.iterations());
+  const double editorMs = std::chrono::duration<double, std::milli>(editorTime).count() / n;
+  const double plainMs = std::chrono::duration<double, std::milli>(plainTime).count() / n;
+  state.counters["editor_ms"] = editorMs;
+  state.counters["plain_ms"] = plainMs;
+  state.counters["ratio"] = plainMs > 0 ? editorMs / plainMs : 0;
+  editor->Destroy();
+  frame->Destroy();
+  plainFrame->Destroy();
+  wxTheApp->ProcessPendingEvents();
+}
+BENCHMARK(BM_FilterKeystrokeAgainstPlainTree)->Unit(benchmark::kMillisecond);
 
 }  // namespace

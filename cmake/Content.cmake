@@ -118,11 +118,28 @@ if(TARGET test_launcher_gl)
   add_library(launcher_stub_noexport MODULE ${CMAKE_SOURCE_DIR}/tests/launcher/stub/NoExport.cpp)
   set_target_properties(launcher_stub launcher_stub_noexport PROPERTIES PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/launcher-stubs)
+  # The game on the text editor's fixture (fixtures/textroot, copied in by
+  # the test): the boot archive without the language list and the texts, so
+  # that the fixture's loose "LangSets" is the one read.
+  set(TEXT_GAME_PAK_TREE ${CMAKE_BINARY_DIR}/textgame-pak)
+  set(TEXT_GAME_PAK ${CMAKE_BINARY_DIR}/tests/textgame/Game.pak)
+  add_custom_command(OUTPUT ${TEXT_GAME_PAK}
+    COMMAND ${CMAKE_COMMAND} -E remove_directory ${TEXT_GAME_PAK_TREE}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_ROOT} ${TEXT_GAME_PAK_TREE}
+    COMMAND ${CMAKE_COMMAND} -E remove_directory ${TEXT_GAME_PAK_TREE}/languages
+    COMMAND ${CMAKE_COMMAND} -E remove ${TEXT_GAME_PAK_TREE}/LangSets.bin
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tests/textgame
+    COMMAND $<TARGET_FILE:pakc> ${TEXT_GAME_PAK_TREE} ${TEXT_GAME_PAK}
+    DEPENDS pakc ${CONTENT_OUTPUTS}
+    COMMENT "pakc tests/textgame/Game.pak"
+    VERBATIM)
+  add_custom_target(text_game_pak DEPENDS ${TEXT_GAME_PAK})
   target_compile_definitions(test_launcher_gl PRIVATE
     DVK_LAUNCHER="$<TARGET_FILE:launcher>"
     DVK_LAUNCHER_STUB="$<TARGET_FILE:launcher_stub>"
     DVK_LAUNCHER_STUB_NOEXPORT="$<TARGET_FILE:launcher_stub_noexport>"
-    DVK_BOOT_DATA="${BOOT_DATA}")
+    DVK_BOOT_DATA="${BOOT_DATA}"
+    DVK_TEXT_GAME_PAK="${TEXT_GAME_PAK}")
   target_link_libraries(test_launcher_gl PRIVATE dvk_xinput)
-  add_dependencies(test_launcher_gl launcher launcher_stub launcher_stub_noexport boot_data)
+  add_dependencies(test_launcher_gl launcher launcher_stub launcher_stub_noexport boot_data text_game_pak)
 endif()

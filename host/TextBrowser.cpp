@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Assert.h"
@@ -61,6 +62,31 @@ wxFontEncoding EncodingOf(int codePage) {
   return static_cast<wxFontEncoding>(wxFONTENCODING_CP1250 + (codePage - 1250));
 }
 
+// A code page's characters, read once from the toolkit's converter (making a
+// converter looks the system's tables up each time, and the texts are
+// converted a character, or a text of the tree, at a time).
+struct CodePageTable {
+  wchar_t decode[256] = {};  // 0: the byte has no character
+  std::unordered_map<wchar_t, char> encode;
+};
+
+const CodePageTable& TableOf(int codePage) {
+  static std::map<int, std::unique_ptr<CodePageTable>> tables;
+  std::unique_ptr<CodePageTable>& table = tables[codePage];
+  if (!table) {
+    table.reset(new CodePageTable);
+    wxCSConv conv(EncodingOf(codePage));
+    for (int b = 1; b < 256; ++b) {
+      const char in[2] = {static_cast<char>(b), 0};
+      wchar_t out[4] = {0};
+      if (conv.ToWChar(out, 4, in, 1) != 1 || out[0] == 0) continue;
+      table->decode[b] = out[0];
+      table->encode.emplace(out[0], static_cast<char>(b));
+    }
+  }
+  return *table;
+}
+
 // The character in the code page: false when it has no byte there, or (code
 // page 1252, the game's own fonts) when the game does not draw it.
 bool Encodable(wxChar c, int codePage, char* byte) {
@@ -68,29 +94,35 @@ bool Encodable(wxChar c, int codePage, char* byte) {
     *byte = static_cast<char>(c);
     return true;
   }
-  wxCSConv conv(EncodingOf(codePage));
-  const wchar_t w[2] = {static_cast<wchar_t>(c), 0};
-  char out[8] = {0};
-  if (conv.FromWChar(out, sizeof out, w, 1) != 1) return false;
+  const CodePageTable& table = TableOf(codePage);
+  const auto found = table.encode.find(static_cast<wchar_t>(c));
+  if (found == table.encode.end()) return false;
   if (codePage == 1252 && c != '_' && UnicodeCharToASCII(static_cast<char16_t>(c)) == '_') return false;
-  *byte = out[0];
+  *byte = found->second;
   return true;
 }
 
 wxString Label(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
 
-// Whether the UTF-8 text holds the UTF-8 needle, ASCII letters compared
-// without case (text ids are ASCII; other bytes compare as they are).
-bool ContainsNoCase(const std::string& text, const std::string& needle) {
+// Whether the UTF-8 text holds the needle, given lower-cased: ASCII letters
+// compared without case (text ids are ASCII; other bytes compare as they are).
+bool ContainsLowered(const std::string& text, const std::string& lowered) {
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  if (needle.empty()) return true;
-  if (needle.size() > text.size()) return false;
-  for (size_t at = 0; at + needle.size() <= text.size(); ++at) {
-    size_t k = 0;
-    while (k < needle.size() && lower(text[at + k]) == lower(needle[k])) ++k;
-    if (k == needle.size()) return true;
+  if (lowered.empty()) return true;
+  if (lowered.size() > text.size()) return false;
+  const char first = lowered[0];
+  for (size_t at = 0, last = text.size() - lowered.size(); at <= last; ++at) {
+    if (lower(text[at]) != first) continue;
+    size_t k = 1;
+    while (k < lowered.size() && lower(text[at + k]) == lowered[k]) ++k;
+    if (k == lowered.size()) return true;
   }
   return false;
+}
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return text;
 }
 std::string Utf8(const wxString& text) { return std::string(text.utf8_str().data()); }
 
@@ -290,6 +322,7 @@ void TextBrowser::CreateControls() {
   }
   m_tree->Bind(wxEVT_TREE_SEL_CHANGING, &TextBrowser::OnSelectionChanging, this);
   m_tree->Bind(wxEVT_TREE_SEL_CHANGED, &TextBrowser::OnSelectionChanged, this);
+  m_tree->Bind(wxEVT_TREE_ITEM_COLLAPSING, &TextBrowser::OnItemCollapsing, this);
   m_tree->Bind(wxEVT_TREE_ITEM_RIGHT_CLICK, &TextBrowser::OnItemRightClick, this);
   m_tree->Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, &TextBrowser::OnBeginLabelEdit, this);
   m_tree->Bind(wxEVT_TREE_END_LABEL_EDIT, &TextBrowser::OnEndLabelEdit, this);
@@ -381,10 +414,17 @@ int TextBrowser::CodePageOf(int language) {
   return osLang >= 0 && osLang + 31 < 39 ? 1250 + osLang : 1252;
 }
 
+// A text with a byte that has no character in its code page is read byte
+// for byte as Latin-1 instead.
 wxString TextBrowser::FromBytes(const std::string& bytes, int language) const {
-  wxCSConv conv(EncodingOf(CodePageOf(language)));
-  wxString text(bytes.c_str(), conv, bytes.size());
-  return text.empty() && !bytes.empty() ? wxString::From8BitData(bytes.c_str(), bytes.size()) : text;
+  const CodePageTable& table = TableOf(CodePageOf(language));
+  std::wstring text(bytes.size(), L' ');
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const wchar_t c = table.decode[static_cast<u8>(bytes[i])];
+    if (!c) return wxString::From8BitData(bytes.c_str(), bytes.size());
+    text[i] = c;
+  }
+  return wxString(text);
 }
 
 bool TextBrowser::ToBytes(const wxString& text, int language, std::string* bytes) const {
@@ -408,26 +448,32 @@ void TextBrowser::UpdateTextFont(bool edit) {
   if (edit && m_editBook && m_editBook->GetPageCount()) language = m_editBook->GetSelection();
   if (!edit && m_refBook && m_refBook->GetPageCount()) language = m_refBook->GetSelection();
   if (language < 0) language = GameString::GetCurrentLanguage() < 0 ? 0 : GameString::GetCurrentLanguage();
-  font.SetEncoding(EncodingOf(CodePageOf(language)));
-  if (edit) {
-    if (m_current) {
-      m_current->SetFont(font);
-      m_current->SetDefaultStyle(wxTextAttr(wxNullColour, wxNullColour, font));
-    }
-  } else if (m_refText) {
-    const wxColour grey = wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
-    m_refText->SetFont(font);
-    m_refText->SetDefaultStyle(wxTextAttr(grey, wxNullColour, font));
-  }
+  wxTextCtrl* field = edit ? m_current : m_refText;
+  if (!field) return;
+  // A field keeps the font and style it was given: only a change of code
+  // page needs them again (comparing fonts costs more than the texts).
+  const int codePage = CodePageOf(language);
+  int& applied = field == m_refText ? m_fontPages[0] : field == m_multi ? m_fontPages[1] : m_fontPages[2];
+  if (applied == codePage) return;
+  applied = codePage;
+  font.SetEncoding(EncodingOf(codePage));
+  field->SetFont(font);
+  if (edit)
+    field->SetDefaultStyle(wxTextAttr(wxNullColour, wxNullColour, font));
+  else
+    field->SetDefaultStyle(wxTextAttr(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT), wxNullColour, font));
 }
 
 void TextBrowser::SetEditControl(wxTextCtrl* field) {
+  const bool placed = m_current == field && m_editSizer->GetItemCount() == 1 && m_editSizer->GetItem(field);
   m_current = field;
   field->Enable();
   field->Show();
-  m_editSizer->Clear(false);
-  m_editSizer->Add(field, 1, wxEXPAND);
-  field->GetParent()->Layout();
+  if (!placed) {
+    m_editSizer->Clear(false);
+    m_editSizer->Add(field, 1, wxEXPAND);
+    field->GetParent()->Layout();
+  }
   UpdateTextFont(true);
 }
 
@@ -446,27 +492,74 @@ CategTexts* TextBrowser::SelectedText() const {
 wxTreeItemId TextBrowser::FillTree(XTreeCtrl* tree, const char* filter) { return Fill(tree, filter, false); }
 wxTreeItemId TextBrowser::FillEmptyTextsTree(XTreeCtrl* tree, const char* filter) { return Fill(tree, filter, true); }
 
+// A filter's rebuild keeps the root and the group items of the last build
+// when they are all still there as it made them (the same groups, names and
+// root, no "?" item, nothing added): only the texts below them are made
+// again, and the groups a former filter removed are put back in their
+// sorted places.
+bool TextBrowser::CanKeepGroupItems(XTreeCtrl* tree, const wxString& rootLabel) const {
+  const wxTreeItemId root = tree->GetRootItem();
+  if (!m_groupsKeepable || !root.IsOk() || tree->GetItemText(root) != rootLabel) return false;
+  if (static_cast<s32>(m_groupItems.size()) != m_database->GetGroupCount()) return false;
+  for (s32 i = 0; i < m_database->GetGroupCount(); ++i)
+    if (m_database->GetGroup(i)->GetName() != m_groupItemNames[static_cast<size_t>(i)]) return false;
+  // The root's children are exactly the group items still standing, in order.
+  std::vector<void*> standing;
+  for (const wxTreeItemId& item : m_groupItems)
+    if (item.IsOk()) standing.push_back(item.GetID());
+  std::vector<void*> children;
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId c = tree->GetFirstChild(root, cookie); c.IsOk(); c = tree->GetNextChild(root, cookie))
+    children.push_back(c.GetID());
+  std::sort(standing.begin(), standing.end());
+  std::sort(children.begin(), children.end());
+  return standing == children;
+}
+
 wxTreeItemId TextBrowser::Fill(XTreeCtrl* tree, const char* filter, bool emptyOnly) {
   RebuildMoveMenu();
-  tree->DeleteAllItems();
   const int closed = tree->GetClosedFolderImage(), open = tree->GetOpenFolderImage();
-  const wxTreeItemId root = tree->AddRoot(emptyOnly ? "Empty Texts" : "Texts", closed);
-  tree->SetItemImage(root, open, wxTreeItemIcon_Expanded);
+  const wxString rootLabel = emptyOnly ? "Empty Texts" : "Texts";
+  const s32 groups = m_database->GetGroupCount();
+  wxTreeItemId root;
+  std::vector<wxTreeItemId>& items = m_groupItems;
+  if (filter && CanKeepGroupItems(tree, rootLabel)) {
+    root = tree->GetRootItem();
+    for (s32 i = 0; i < groups; ++i) {
+      wxTreeItemId& item = items[static_cast<size_t>(i)];
+      if (item.IsOk()) {
+        tree->DeleteChildren(item);
+        continue;
+      }
+      const wxString name = Label(m_database->GetGroup(i)->GetName());
+      size_t before = 0;
+      wxTreeItemIdValue cookie;
+      for (wxTreeItemId c = tree->GetFirstChild(root, cookie); c.IsOk(); c = tree->GetNextChild(root, cookie), ++before)
+        if (wxStrcmp(tree->GetItemText(c), name) > 0) break;
+      item = tree->InsertItem(root, before, name, closed, -1, new TextItemRef(nullptr, static_cast<s16>(i)));
+      tree->SetItemImage(item, open, wxTreeItemIcon_Expanded);
+    }
+  } else {
+    tree->DeleteAllItems();
+    root = tree->AddRoot(rootLabel, closed);
+    tree->SetItemImage(root, open, wxTreeItemIcon_Expanded);
+    items.assign(static_cast<size_t>(groups), wxTreeItemId());
+    m_groupItemNames.clear();
+    for (s32 i = 0; i < groups; ++i) {
+      m_groupItemNames.push_back(m_database->GetGroup(i)->GetName());
+      items[static_cast<size_t>(i)] = tree->AppendItem(root, Label(m_database->GetGroup(i)->GetName()), closed, -1,
+                                                       new TextItemRef(nullptr, static_cast<s16>(i)));
+      tree->SetItemImage(items[static_cast<size_t>(i)], open, wxTreeItemIcon_Expanded);
+    }
+    if (groups) tree->SortChildren(root);
+  }
   tree->SetSearchRoot(root);
   wxTreeItemId first;
-  const s32 groups = m_database->GetGroupCount();
-  std::vector<wxTreeItemId> items(static_cast<size_t>(groups));
-  for (s32 i = 0; i < groups; ++i) {
-    items[static_cast<size_t>(i)] = tree->AppendItem(root, Label(m_database->GetGroup(i)->GetName()), closed, -1,
-                                                     new TextItemRef(nullptr, static_cast<s16>(i)));
-    tree->SetItemImage(items[static_cast<size_t>(i)], open, wxTreeItemIcon_Expanded);
-  }
-  if (groups) tree->SortChildren(root);
   // Texts whose group is not in the list hang under "?" (by their own index).
   std::map<s32, wxTreeItemId> stray;
   const int language = GetEditLanguage();
   const wxString wanted = filter ? wxString::FromUTF8(filter).Lower() : wxString();
-  const std::string wantedBytes = filter ? filter : "";
+  const std::string wantedBytes = filter ? LowerAscii(filter) : std::string();
   const std::string none;
   for (size_t i = 0; i < m_database->GetTextCount(); ++i) {
     CategTexts* text = m_database->GetText(i);
@@ -478,7 +571,7 @@ wxTreeItemId TextBrowser::Fill(XTreeCtrl* tree, const char* filter, bool emptyOn
     } else if (filter) {
       if (tree->IsSearchInText()) {
         if (FromBytes(inLanguage, language).Lower().Find(wanted) == wxNOT_FOUND) continue;
-      } else if (!ContainsNoCase(text->id, wantedBytes)) {
+      } else if (!ContainsLowered(text->id, wantedBytes)) {
         continue;
       }
     }
@@ -502,12 +595,18 @@ wxTreeItemId TextBrowser::Fill(XTreeCtrl* tree, const char* filter, bool emptyOn
     if (!first.IsOk()) first = item;
   }
   if (!stray.empty()) m_loggedStray = true;
+  // A "?" item is made again each time: the next filter builds all anew.
+  m_groupsKeepable = stray.empty();
   if (filter) {
     std::vector<wxTreeItemId> empty;
     wxTreeItemIdValue cookie;
     for (wxTreeItemId g = tree->GetFirstChild(root, cookie); g.IsOk(); g = tree->GetNextChild(root, cookie))
       if (!tree->HasChildren(g)) empty.push_back(g);
-    for (const wxTreeItemId& g : empty) tree->Delete(g);
+    for (const wxTreeItemId& g : empty) {
+      for (wxTreeItemId& kept : items)
+        if (kept == g) kept = wxTreeItemId();
+      tree->Delete(g);
+    }
   }
   tree->Expand(root);
   return first;
@@ -516,12 +615,22 @@ wxTreeItemId TextBrowser::Fill(XTreeCtrl* tree, const char* filter, bool emptyOn
 bool TextBrowser::MatchText(const char* text, const wxTreeItemId& item, void* user) {
   TextBrowser* self = static_cast<TextBrowser*>(user);
   if (!self || !item.IsOk() || !text) return false;
-  CategTexts* record = self->m_database->FindText(Utf8(self->m_tree->GetItemText(item)));
+  // The item's own record when its id is the label (it always is once
+  // named), else the record of that id.
+  const std::string label = Utf8(self->m_tree->GetItemText(item));
+  TextItemRef* ref = self->RefOf(item);
+  CategTexts* record = ref && ref->GetText() && ref->GetText()->id == label ? ref->GetText()
+                                                                            : self->m_database->FindText(label);
   if (!record) return false;
   const int language = self->GetEditLanguage();
   if (language < 0 || static_cast<size_t>(language) >= record->texts.size()) return false;
-  return self->FromBytes(record->texts[static_cast<size_t>(language)], language).Lower().Find(
-             wxString::FromUTF8(text).Lower()) != wxNOT_FOUND;
+  // One search text is looked for in many items: lower-cased once.
+  if (self->m_matchKey != text) {
+    self->m_matchKey = text;
+    self->m_matchLower = wxString::FromUTF8(text).Lower();
+  }
+  return self->FromBytes(record->texts[static_cast<size_t>(language)], language).Lower().Find(self->m_matchLower) !=
+         wxNOT_FOUND;
 }
 
 wxTreeItemId TextBrowser::FindItemByLabel(const wxString& label) {
@@ -572,7 +681,6 @@ void TextBrowser::ShowText(wxTextCtrl* field, int language) {
     while (value.EndsWith("\n")) value.RemoveLast();
   }
   m_showing = true;
-  field->Clear();
   if (field == m_single) field->SetMaxLength(maxLength);
   field->ChangeValue(value);
   m_showing = false;
@@ -640,16 +748,16 @@ void TextBrowser::OnChar(wxKeyEvent& event) {
   if (FilterKey(field, event.GetKeyCode(), event.GetUnicodeKey())) event.Skip();
 }
 
-void TextBrowser::OnSelectionChanging(wxTreeEvent& event) {
+bool TextBrowser::SelectedTextMayLeave() {
   const wxTreeItemId now = m_tree->GetSelection();
-  if (!event.GetItem().IsOk() || !now.IsOk() || now == m_tree->GetRootItem()) return;
+  if (!now.IsOk() || now == m_tree->GetRootItem()) return true;
   TextItemRef* ref = RefOf(now);
-  if (!ref || ref->IsGroup()) return;
+  if (!ref || ref->IsGroup()) return true;
   const XTextsGroup* group = m_database->GetGroup(ref->GetGroup());
-  if (!group || !m_current) return;
+  if (!group || !m_current) return true;
   std::string bytes;
   ToBytes(m_current->GetValue(), GetEditLanguage(), &bytes);
-  if (group->CheckText(bytes.c_str())) return;
+  if (group->CheckText(bytes.c_str())) return true;
   const char* unit = group->IsMultiLine() ? "characters per line of text" : "characters";
   char message[512];
   std::snprintf(message, sizeof message,
@@ -657,7 +765,27 @@ void TextBrowser::OnSelectionChanging(wxTreeEvent& event) {
                 group->GetName().c_str(), static_cast<int>(group->GetMin()), unit, static_cast<int>(group->GetMax()),
                 unit);
   GetTextBrowserAsker().ShowMessage(this, message, "Text out of range");
-  event.Veto();
+  return false;
+}
+
+void TextBrowser::OnSelectionChanging(wxTreeEvent& event) {
+  if (!event.GetItem().IsOk()) return;
+  if (!SelectedTextMayLeave()) event.Veto();
+}
+
+// Collapsing an item above the selected text hides the text, and the toolkit
+// then moves the selection to the collapsed item on its next idle without a
+// selection-changing event: the same check as leaving the text.
+void TextBrowser::OnItemCollapsing(wxTreeEvent& event) {
+  const wxTreeItemId collapsing = event.GetItem();
+  const wxTreeItemId selected = m_tree->GetSelection();
+  if (!collapsing.IsOk() || !selected.IsOk() || collapsing == selected) return;
+  for (wxTreeItemId above = m_tree->GetItemParent(selected); above.IsOk(); above = m_tree->GetItemParent(above)) {
+    if (above == collapsing) {
+      if (!SelectedTextMayLeave()) event.Veto();
+      return;
+    }
+  }
 }
 
 void TextBrowser::OnSelectionChanged(wxTreeEvent& event) {

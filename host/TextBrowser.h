@@ -11,7 +11,8 @@
 // a character that the language's code page (1250 + its OSLang; OSLang 8 and
 // above: 1252) cannot hold, or that the game's fonts do not draw (code page
 // 1252), is refused with the bell. Leaving a text that breaks its group's
-// length rules is refused with the box "Text out of range".
+// length rules, by selecting another item or collapsing an item above it, is
+// refused with the box "Text out of range".
 //
 // Texts are 8-bit in the language's code page in the stores and shown in the
 // font "DejaVu Sans Mono" (in place of "Courier New"), 9 points.
@@ -203,6 +204,7 @@ class TextBrowser : public wxDialog {
   void BuildMenus();
   void RebuildMoveMenu();
   wxTreeItemId Fill(XTreeCtrl* tree, const char* filter, bool emptyOnly);
+  bool CanKeepGroupItems(XTreeCtrl* tree, const wxString& rootLabel) const;
   void ShowText(wxTextCtrl* field, int language);
   void SetEditControl(wxTextCtrl* field);
   void UpdateTextFont(bool edit);
@@ -214,7 +216,11 @@ class TextBrowser : public wxDialog {
   bool ToBytes(const wxString& text, int language, std::string* bytes) const;
   void CloseEditor();
 
+  // False (after the box "Text out of range") while the selected text breaks
+  // its group's length rules.
+  bool SelectedTextMayLeave();
   void OnSelectionChanging(wxTreeEvent& event);
+  void OnItemCollapsing(wxTreeEvent& event);
   void OnSelectionChanged(wxTreeEvent& event);
   void OnPageChanged(wxBookCtrlEvent& event);
   void OnTextChanged(wxCommandEvent& event);
@@ -255,4 +261,12 @@ class TextBrowser : public wxDialog {
   bool m_newEntry = false;
   bool m_showing = false;  // a field is being filled: its change is no edit
   bool m_loggedStray = false;
+  int m_fontPages[3] = {0, 0, 0};
+  // The group items of the last build by group index (none: removed by a
+  // filter), the names they were made with, and whether a filter may keep them.
+  std::vector<wxTreeItemId> m_groupItems;
+  std::vector<std::string> m_groupItemNames;
+  bool m_groupsKeepable = false;
+  std::string m_matchKey;  // the last search text of MatchText, and lower-cased
+  wxString m_matchLower;  // the code page of the font of the reference, multi- and single-line field
 };

@@ -11,8 +11,6 @@
 
 namespace {
 
-bool ContainsNoCase(const wxString& label, const wxString& text) { return label.Lower().Find(text.Lower()) != wxNOT_FOUND; }
-
 struct CommandTool {
   const char* label;
   const char* image;
@@ -96,9 +94,14 @@ std::string XTreeCtrl::SearchText() const {
 
 bool XTreeCtrl::Matches(const wxTreeItemId& item, const char* text, Mode mode) const {
   if (m_activeSearch) return m_activeSearch(text, item, m_user);
-  const wxString label = GetItemText(item);
-  const wxString wanted = wxString::FromUTF8(text);
-  return mode == MODE_EXACT ? label == wanted : ContainsNoCase(label, wanted);
+  // One search walks many items: the text is converted once.
+  if (m_matchKey != text) {
+    m_matchKey = text;
+    m_matchText = wxString::FromUTF8(text);
+    m_matchLower = m_matchText.Lower();
+  }
+  const wxString& label = GetItemText(item);
+  return mode == MODE_EXACT ? label == m_matchText : label.Lower().Find(m_matchLower) != wxNOT_FOUND;
 }
 
 void XTreeCtrl::FindFrom(const wxTreeItemId& start, const char* text, Mode mode, bool reset) {
@@ -171,7 +174,7 @@ void XTreeCtrl::OnSearchText() {
     const std::string text = SearchText();
     if (!text.empty()) FindFrom(m_root, text.c_str(), MODE_FORWARD, true);
   }
-  m_searchBox->SetFocus();
+  if (wxWindow::FindFocus() != m_searchBox) m_searchBox->SetFocus();
 }
 
 void XTreeCtrl::Refill(const char* filter) {
@@ -192,7 +195,7 @@ void XTreeCtrl::OnFilter() {
     Thaw();
     FindFrom(m_root, text.c_str(), MODE_FORWARD, true);
   }
-  m_searchBox->SetFocus();
+  if (wxWindow::FindFocus() != m_searchBox) m_searchBox->SetFocus();
 }
 
 void XTreeCtrl::OnFilterToggle() {

@@ -143,4 +143,6 @@ class XTreeCtrl : public wxTreeCtrl {
   wxTimer m_scrollTimer;
   bool m_filtering = false;
   wxTreeItemId m_coloured;
+  mutable std::string m_matchKey;  // the search text Matches last converted
+  mutable wxString m_matchText, m_matchLower;
 };

@@ -198,6 +198,36 @@ TEST_F(TextBrowserTest, KeysKeepToTheLineLimitAndTheLanguagesCodePage) {
   EXPECT_EQ(editor_->GetDatabase()->FindText("Title")->texts[1], "Dorvelkin\xC6");
 }
 
+// Each language's texts are read in its code page, in the fields and in the
+// search in texts, language by language.
+TEST_F(TextBrowserTest, TextsAreReadInTheirLanguagesCodePage) {
+  Open();
+  TextDatabase* db = editor_->GetDatabase();
+  db->FindText("Title")->texts[0] = "Caf\xE9";           // 1252: e acute
+  db->FindText("Title")->texts[1] = "\xC6\xE8\xE2";      // 1251: Zhe, i, ve
+  db->FindText("GEN_TWO_LF")->texts[0] = "a\x81";        // 0x81: no character in 1252
+  Select("Title");
+  EXPECT_EQ(editor_->GetEditField()->GetValue(), wxString(L"Caf\u00E9"));
+  editor_->GetEditBook()->SetSelection(1);
+  EXPECT_EQ(editor_->GetEditField()->GetValue(), wxString(L"\u0416\u0438\u0432"));
+  editor_->GetReferenceBook()->SetSelection(1);
+  EXPECT_EQ(editor_->GetReferenceField()->GetValue(), wxString(L"\u0416\u0438\u0432"));
+  editor_->GetReferenceBook()->SetSelection(0);
+  EXPECT_EQ(editor_->GetReferenceField()->GetValue(), wxString(L"Caf\u00E9"));
+  // Searching in texts: in the edited language, ASCII letters without case.
+  const wxTreeItemId title = editor_->GetTree()->GetSelection();
+  EXPECT_TRUE(TextBrowser::MatchText("\xD0\x96\xD0\xB8", title, editor_));  // UTF-8 "Zhi"
+  EXPECT_FALSE(TextBrowser::MatchText("caf", title, editor_));
+  editor_->GetEditBook()->SetSelection(0);
+  EXPECT_TRUE(TextBrowser::MatchText("CAF\xC3\xA9", title, editor_));  // UTF-8 "CAF" and e acute
+  EXPECT_FALSE(TextBrowser::MatchText("\xD0\x96\xD0\xB8", title, editor_));
+  // A byte without a character: the text is read as Latin-1, unchanged.
+  Select("GEN_TWO_LF");
+  EXPECT_EQ(editor_->GetEditField()->GetValue(), wxString(L"a\u0081"));
+  EXPECT_EQ(db->FindText("GEN_TWO_LF")->texts[0], "a\x81");
+  EXPECT_FALSE(editor_->IsModified());
+}
+
 TEST_F(TextBrowserTest, LeavingATextOutOfRangeIsRefusedWithABox) {
   Open();
   XTextsGroup* menu = editor_->GetDatabase()->GetGroup(0);
@@ -211,6 +241,45 @@ TEST_F(TextBrowserTest, LeavingATextOutOfRangeIsRefusedWithABox) {
             "Text out of range: Input text is out of characters range for group 'Menu':\n\rMin. 3 characters\n\rMax. "
             "0 characters");
   EXPECT_EQ(Selected(), "MENU_QUIT");
+}
+
+// Collapsing the group that holds the selected text would move the
+// selection without a change event (the toolkit selects the group on its
+// next idle): a text out of range keeps the group open and the text selected.
+TEST_F(TextBrowserTest, CollapsingTheGroupOfATextOutOfRangeIsRefusedWithABox) {
+  Open();
+  XTextsGroup* menu = editor_->GetDatabase()->GetGroup(0);
+  menu->SetMin(3);
+  menu->SetMax(0);
+  XTreeCtrl* tree = editor_->GetTree();
+  const wxTreeItemId group = Find(tree->GetRootItem(), "Menu");
+  Select("MENU_QUIT");
+  editor_->GetEditField()->SetValue("ab");
+  tree->Collapse(group);
+  wxTheApp->ProcessIdle();
+  ASSERT_EQ(asker_.boxes.size(), 1u);
+  EXPECT_EQ(asker_.boxes[0].substr(0, 19), "Text out of range: ");
+  EXPECT_TRUE(tree->IsExpanded(group));
+  EXPECT_EQ(Selected(), "MENU_QUIT");
+  EXPECT_TRUE(editor_->GetEditField()->IsEnabled());
+  // The collapse tool and the root too.
+  editor_->CollapseAll();
+  tree->Collapse(tree->GetRootItem());
+  wxTheApp->ProcessIdle();
+  EXPECT_EQ(asker_.boxes.size(), 3u);
+  EXPECT_TRUE(tree->IsExpanded(group));
+  EXPECT_EQ(Selected(), "MENU_QUIT");
+  // Another group collapses freely; once the text fits, its own does too.
+  const wxTreeItemId help = Find(tree->GetRootItem(), "Help");
+  Select("MENU_QUIT");
+  tree->Collapse(help);
+  EXPECT_FALSE(tree->IsExpanded(help));
+  editor_->GetEditField()->SetValue("abc");
+  tree->Collapse(group);
+  wxTheApp->ProcessIdle();
+  EXPECT_FALSE(tree->IsExpanded(group));
+  EXPECT_EQ(Selected(), "Menu");
+  EXPECT_EQ(asker_.boxes.size(), 3u);
 }
 
 TEST_F(TextBrowserTest, NamingNewTextsAndGroups) {
@@ -253,6 +322,65 @@ TEST_F(TextBrowserTest, NamingNewTextsAndGroups) {
   Select("MENU_QUIT");
   editor_->FinishNaming(editor_->GetTree()->GetSelection(), "menu start", false);
   EXPECT_EQ(Selected(), "MENU_START_00");
+}
+
+// Each filter keystroke rebuilds the tree to the matches: groups without
+// matches go, and come back in their sorted places when they match again.
+TEST_F(TextBrowserTest, FilterKeystrokesBuildTheTreeOfTheMatches) {
+  Open();
+  XTreeCtrl* tree = editor_->GetTree();
+  tree->GetSearchToolbar()->ToggleTool(XTreeCtrl::TOOL_FILTER, true);
+  tree->OnFilterToggle();
+  // The tree as "group: text text | group: ...".
+  auto shown = [&] {
+    std::string out;
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId root = tree->GetRootItem();
+    for (wxTreeItemId g = tree->GetFirstChild(root, cookie); g.IsOk(); g = tree->GetNextChild(root, cookie)) {
+      out += (out.empty() ? "" : " | ") + std::string(tree->GetItemText(g).utf8_str()) + ":";
+      for (const std::string& t : Children(g)) out += " " + t;
+    }
+    return out;
+  };
+  struct Case {
+    const char* filter;
+    const char* tree;
+    const char* selected;
+  };
+  const Case cases[] = {
+      {"menu", "Menu: MENU_START MENU_QUIT", "MENU_START"},
+      {"o", "Generic: GEN_TWO_LF ONLY_ENGLISH | Help: HELP_INTRO HELP_MORE", "GEN_TWO_LF"},
+      {"help", "Help: HELP_INTRO HELP_MORE", "HELP_INTRO"},
+      {"t", "Generic: Title GEN_TWO_LF | Help: HELP_INTRO | Menu: MENU_START MENU_QUIT", "Title"},
+      {"zz", "", "Texts"},
+      {"_", "Generic: GEN_TWO_LF ONLY_ENGLISH | Help: HELP_INTRO HELP_MORE | Menu: MENU_START MENU_QUIT",
+       "GEN_TWO_LF"},
+      // An empty search ends on the first group (its texts matched first).
+      {"", "Generic: Title GEN_TWO_LF ONLY_ENGLISH | Help: HELP_INTRO HELP_MORE | Menu: MENU_START MENU_QUIT",
+       "Generic"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    tree->GetSearchBox()->SetValue(c.filter);
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(shown(), c.tree);
+    EXPECT_EQ(Selected(), c.selected);
+  }
+  // The items carry their records and groups.
+  tree->GetSearchBox()->SetValue("quit");
+  EXPECT_EQ(Selected(), "MENU_QUIT");
+  EXPECT_EQ(editor_->GetEditField(), editor_->GetSingleLineField());
+  EXPECT_EQ(editor_->GetEditField()->GetValue(), "Quit");
+  // A group renamed: the next keystroke shows its new name.
+  Select("Menu");
+  editor_->FinishNaming(tree->GetSelection(), "Main", false);
+  tree->GetSearchBox()->SetValue("menu_");
+  EXPECT_EQ(shown(), "Main: MENU_START MENU_QUIT");
+  // A group added: there too.
+  editor_->GetDatabase()->AddGroup(XTextsGroup("Extra", 1, 0, 0));
+  editor_->GetDatabase()->FindText("Title")->group = 3;
+  tree->GetSearchBox()->SetValue("t");
+  EXPECT_EQ(shown(), "Extra: Title | Generic: GEN_TWO_LF | Help: HELP_INTRO | Main: MENU_START MENU_QUIT");
 }
 
 TEST_F(TextBrowserTest, DeletingTheMiddleGroupDeletesAllItsTextsEvenFilteredOnes) {
