@@ -93,8 +93,12 @@ void HostHookFrame(QGLViewBase* view, void*) {
   if (GameInfo* game = GameInfo::Get()) game->Update();
   if (ProcessSlot* slot = Process_GetSlot(screen)) {
     slot->Update();
-      slot->Draw();
-    }
+    // A level that came in with this step shows its colour in this frame
+    // already, not from the next one on (the frame was cleared before it).
+    if (LevelData* level = Process_GetLevelData(screen))
+      view->GetFrame().ClearAgainIfChanged(level->GetSettings().FogColor);
+    slot->Draw();
+  }
 }
 
 // The end hook runs while the view is going: its screen comes with the

@@ -207,7 +207,18 @@ void ViewFrame::BeginViewFrame() {
   BlueRoses::EnableFog(false);
   BlueRoses::SetClearColor(m_clearColour, 0.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  m_frameClearColour = m_clearColour;
   LayoutVideo();
+}
+
+bool ViewFrame::ClearAgainIfChanged(u32 colour) {
+  m_clearColour = colour;
+  if (colour == m_frameClearColour) return false;
+  m_frameClearColour = colour;
+  BlueRoses::SetClearColor(colour, 0.0f);
+  glScissor(0, 0, m_clientWidth, m_clientHeight);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  return true;
 }
 
 void ViewFrame::LayoutVideo() {

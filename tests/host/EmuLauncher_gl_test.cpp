@@ -469,6 +469,27 @@ TEST_F(EmuLauncherTest, PrintWritesTheLevelShotInTheClearColourThenNumbered) {
   EXPECT_NEAR(img.GetBlue(20, 20), 0x30, 6);
 }
 
+TEST_F(EmuLauncherTest, TheFirstFramePresentedShowsTheLevelsClearColour) {
+  // The first frame's finished picture, asked for from the game's step.
+  EmuLauncher* w = Open({});
+  u32 capture = 0;
+  game_->onUpdate = [&] {
+    if (!capture) capture = BlueRoses::RequestScreenCapture(-1, nullptr);
+  };
+  w->UpdateFrame();
+  game_->onUpdate = nullptr;
+  ASSERT_NE(Process_GetLevelData(0), nullptr) << "the start-up level runs from the first frame";
+  ASSERT_NE(capture, 0u);
+  std::vector<u8> rgb;
+  u32 width = 0, height = 0;
+  ASSERT_TRUE(BlueRoses::TakeScreenCapture(capture, &rgb, &width, &height));
+  ASSERT_EQ(width, 640u);
+  const u8* p = &rgb[(20 * 640 + 20) * 3];
+  EXPECT_NEAR(p[0], 0xC0, 6) << "the level's clear colour, not the view's default";
+  EXPECT_NEAR(p[1], 0x60, 6);
+  EXPECT_NEAR(p[2], 0x30, 6);
+}
+
 TEST_F(EmuLauncherTest, PicturesTheGameAsksForAreServedFromTheFinishedFrame) {
   EmuLauncher* w = Open({});
   ASSERT_TRUE(RunUntilTitle("pc - Empty"));
