@@ -141,6 +141,7 @@ bool RSound::IsMusicEnabled() { return S().musicEnabled; }
 // Volumes
 
 void RSound::SetSfxVolume(s32 volume) { Mixer_SetSfxVolume(volume); }
+s32 RSound::GetSfxVolume() { return Mixer_GetSfxVolume(); }
 
 void RSound::SetMusicVolume(s32 volume) {
   S().musicVolume = static_cast<u16>(volume < 0 ? 0 : volume > 127 ? 127 : volume);

@@ -59,6 +59,8 @@ class RSound {
 
   // Sound-effect group volume 0..128 (larger values clamp).
   static void SetSfxVolume(s32 volume);
+  // The sound-effect group volume as set (clamped to 0..128).
+  static s32 GetSfxVolume();
   // Music volume 0..127 (larger values clamp); the player gets
   // fade level x music scale x music volume, truncated.
   static void SetMusicVolume(s32 volume);

@@ -80,6 +80,12 @@ Actor::~Actor() {
       m_rest = m_transform.transform;
     }
   }
+  SetLinked(nullptr);
+  if (m_linkedBy > 0) {
+    // Whoever links to this actor lets it go (they all share its pool).
+    for (Actor* a = m_pool ? m_pool->GetFirstActor() : nullptr; a && m_linkedBy > 0; a = NodePool::GetNextActor(a))
+      if (a->m_linked == this) a->SetLinked(nullptr);
+  }
   if (m_pool) m_pool->RemoveFromAll(this);
   delete m_behavior;
   m_behavior = nullptr;
@@ -368,6 +374,17 @@ void Actor::SetBehavior(const Hash& name) {
 bool Actor::SetBehaviorState(u32 index) { return m_behavior ? m_behavior->SetState(index) : false; }
 
 void Actor::SetParent(Actor* parent) { m_parent = parent; }
+
+void Actor::SetLinked(Actor* linked) {
+  if (linked == this || linked == m_linked) return;
+  if (linked && linked->m_pool != m_pool) {
+    LogError(LOG_LEVELS, "Actor::SetLinked: %s and its linked actor belong to different pools", GetName());
+    return;
+  }
+  if (m_linked) --m_linked->m_linkedBy;
+  m_linked = linked;
+  if (m_linked) ++m_linked->m_linkedBy;
+}
 
 s32 Actor::UnlinkParent() {
   if (!m_parent || !m_pool) return 0;

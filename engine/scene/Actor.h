@@ -101,6 +101,12 @@ class Actor {
   bool SetBehaviorState(u32 index);
 
   void SetParent(Actor* parent);
+  // The linked actor: an actor of the same pool that goes with this one
+  // (the game shows, hides and places the baby's held object with the baby).
+  // Null when none; a link to an actor that is deleted is cleared then. An
+  // actor of another pool is refused (logged).
+  Actor* GetLinked() const { return m_linked; }
+  void SetLinked(Actor* linked);
   // 1 when a parent in the pool was cleared, 0 otherwise.
   s32 UnlinkParent();
   // Re-parents the node keeping the world placement; 0 for the present
@@ -231,6 +237,8 @@ class Actor {
   Array<MassCenter*, 4> m_massCenters;
   NodeEvent* m_template = nullptr;
   Actor* m_parent = nullptr;
+  Actor* m_linked = nullptr;
+  u32 m_linkedBy = 0;   // actors whose linked actor this one is
   u32 m_superId = 0;    // "superID" until Link
   u32 m_coordLink = 0;  // coordinate link until Link (node flag 0x8000)
   Channel* m_channel = nullptr;

@@ -72,6 +72,13 @@ void ClearAiLists() { Ai().Clear(); }
 
 void SetGameAiRegistration(void (*registration)()) { Ai().gameRegistration = registration; }
 
+bool RunGameAiRegistration() {
+  void (*registration)() = Ai().gameRegistration;
+  if (!registration) return false;
+  registration();
+  return true;
+}
+
 extern "C" AiList* GetAiList() {
   Registry& r = Ai();
   r.Clear();

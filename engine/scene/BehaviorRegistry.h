@@ -7,9 +7,12 @@
 // and class id (GetAI). Names are compared by their hash alone; with two
 // registrations of one name in one list the earlier one wins.
 //
-// The lists are made on first use and cleared at library exit. The export
-// GetAiList clears them, runs the game's registration again (installed by the
-// game with SetGameAiRegistration) and returns the table of the twelve lists.
+// The lists are made on first use and cleared at library exit. The game
+// installs its registration with SetGameAiRegistration (the Game library does
+// so from a static initialiser); the game object runs it once, after the
+// engine's own, with RunGameAiRegistration. The export GetAiList clears the
+// lists, runs the game's registration again and returns the table of the
+// twelve lists: the engine's registrations are not made again.
 #include "engine/core/Hash.h"
 #include "engine/core/Types.h"
 
@@ -45,6 +48,10 @@ AiList* GetAiLists();
 void ClearAiLists();
 // The game's registration of its behaviours, run again by GetAiList.
 void SetGameAiRegistration(void (*registration)());
+// Runs the installed game registration once more, after what the lists
+// hold (the game object's constructor calls it after the engine's own
+// registrations); false, and nothing registered, when none is installed.
+bool RunGameAiRegistration();
 
 // The Game library's export: clears the lists, re-registers the game's
 // behaviours and returns the table of the twelve lists.
