@@ -166,6 +166,8 @@ class GameState : public GameInfo {
   u8 GetBabyEthnicity() const;
   u8 GetBabyHairColour() const;
   f32 GetBabyGrowth() const;
+  // The growth weight at an age in seconds.
+  static f32 GetGrowthAtAge(u32 age);
   Actor* ShowBabyOfPhase(s32 phase);
   Actor* FindBabyOfPhase(s32 phase, const Actor* skip);
   void RefreshBaby(s32 phase, Actor* baby, bool replace);
@@ -200,7 +202,9 @@ class GameState : public GameInfo {
   bool CanEnterContest();
   bool CanPayContestFee() const;
   void EnterContest();
-  void RatePhotoForContest(Photo& photo);
+  // Returns the score; at or above the contest's "Win Soil" the photo's
+  // flags become 1.
+  s32 RatePhotoForContest(Photo& photo);
   static s32 GetPhotoPhase(u32 month);
   void EndContest();
   void ClearContestPhotoMark();

@@ -30,6 +30,19 @@ const char* AdviceText(s32 id) {
 
 const char* ModelName(const GameObject* o) { return o ? o->model.GetName() : ""; }
 
+// The model name less its last character.
+FastString<64> WithoutLastChar(const char* model) {
+  char head[64];
+  size_t n = std::strlen(model);
+  n = n > 0 ? n - 1 : 0;
+  if (n >= sizeof head) n = sizeof head - 1;
+  std::memcpy(head, model, n);
+  head[n] = 0;
+  FastString<64> out;
+  out = head;
+  return out;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -339,9 +352,7 @@ const GameObject* GameState::MakePreparedFood(s32 category) {
       LogError(LOG_GAME, "GameState::MakePreparedFood: the tool of category %d has no model name: nothing made", category);
       return nullptr;
     }
-    char head[64];
-    Snprintf(head, sizeof head, "%.*s", static_cast<int>(n - 1), model);
-    name = head;
+    name = WithoutLastChar(model);
   } else if (category == kPreparedDish) {
     name = foodSuffix_.c_str();
   } else {
@@ -363,11 +374,7 @@ void GameState::RemovePrepareFoodItem() {
     if (!o || (o->category != kPreparedBottle && o->category != kPreparedDish)) continue;
     FastString<64> name;
     if (o->category == kPreparedBottle) {
-      const char* model = ModelName(o);
-      const size_t n = std::strlen(model);
-      char head[64];
-      Snprintf(head, sizeof head, "%.*s", static_cast<int>(n > 0 ? n - 1 : 0), model);
-      name = head;
+      name = WithoutLastChar(ModelName(o));
     } else {
       name = "dish";
     }
@@ -484,7 +491,7 @@ void GameState::EnterContest() {
   contests_.SetSentContest(contests_.GetCurrent());
 }
 
-void GameState::RatePhotoForContest(Photo& photo) {
+s32 GameState::RatePhotoForContest(Photo& photo) {
   const BabyStats& st = baby_.Stats();
   const s32 mean = (st.Get(BabyStats::kLove) + st.Get(BabyStats::kHappiness) + st.Get(BabyStats::kHealth) +
                     st.Get(BabyStats::kCleanliness)) / 4;
@@ -496,8 +503,8 @@ void GameState::RatePhotoForContest(Photo& photo) {
   for (s32 i = 0; i < n && !rules; ++i)
     if (Contests::GetRules(i)->phase == baby_.GetPhase()) rules = Contests::GetRules(i);
   if (!rules && n > 0) rules = Contests::GetRules(n - 1);
-  if (!rules) return;
-  if (score >= static_cast<s32>(rules->winThreshold)) photo.flags = 1;
+  if (rules && score >= static_cast<s32>(rules->winThreshold)) photo.flags = 1;
+  return score;
 }
 
 void GameState::EndContest() {

@@ -64,7 +64,10 @@ u8 GameState::GetBabyEthnicity() const {
 u8 GameState::GetBabyHairColour() const { return IsPhotoView() ? viewedTraits_[2] : baby_.Body().GetTraits().hair; }
 
 f32 GameState::GetBabyGrowth() const {
-  const u32 age = IsPhotoView() ? workPhoto_.month * BabyData::kSecondsPerMonth : baby_.GetAge();
+  return GetGrowthAtAge(IsPhotoView() ? workPhoto_.month * BabyData::kSecondsPerMonth : baby_.GetAge());
+}
+
+f32 GameState::GetGrowthAtAge(u32 age) {
   if (age < kGrowthStart) return 0.0f;
   return Clamp(0.6f + static_cast<f32>(age - kGrowthStart) / kGrowthSpan, 0.6f, 2.0f);
 }

@@ -197,16 +197,15 @@ TOOLS = [("CARE_BUCKET", "Bucket", "Seau", 4.0, 17, "bucket"),
          ("COOK_BOARD", "Chopping board", "Planche a decouper", 7.0, 37, "board"),
          ("COOK_POT", "Pot", "Casserole", 14.0, 38, "pot"),
          ("COOK_KNIFE", "Knife", "Couteau", 5.0, 39, "knife"),
-         ("COOK_COOKER", "Cooker", "Rechaud", 30.0, 40, "cooker")]
-# Ingredients (sold from month 11) and what cooking makes or leaves (never
-# sold: categories 0, 35 and 36): key, English, French, price, from month,
-# category, model. A warm bottle's model less its last character is the
+         ("COOK_COOKER", "Cooker", "Rechaud", 30.0, 40, "cooker"),
+         ("COOK_RICE", "Rice", "Riz", 2.0, 42, "rice"),
+         ("COOK_TAPIOCA", "Tapioca", "Tapioca", 2.5, 43, "tapioc"),
+         ("COOK_MEAT", "Meat", "Viande", 4.0, 45, "meat"),
+         ("COOK_FISH", "Fish", "Poisson", 4.5, 46, "fish")]
+# What cooking makes or leaves (never sold: categories 0, 35 and 36): key,
+# English, French, price, from month, category, model. A warm bottle's model less its last character is the
 # empty bottle; a spoilt dish leaves the dirty "dish".
-KITCHEN = [("FOOD_RICE", "Rice", "Riz", 2.0, 10, 42, "rice"),
-           ("FOOD_TAPIOCA", "Tapioca", "Tapioca", 2.5, 10, 43, "tapioc"),
-           ("FOOD_MEAT", "Meat", "Viande", 4.0, 10, 45, "meat"),
-           ("FOOD_FISH", "Fish", "Poisson", 4.5, 10, 46, "fish"),
-           ("FOOD_WARM_BOTTLE1", "Warm bottle (first milk)", "Biberon chaud (premier age)", 0.0, 0, 35, "bottlemilk1"),
+KITCHEN = [("FOOD_WARM_BOTTLE1", "Warm bottle (first milk)", "Biberon chaud (premier age)", 0.0, 0, 35, "bottlemilk1"),
            ("FOOD_WARM_BOTTLE2", "Warm bottle (second milk)", "Biberon chaud (deuxieme age)", 0.0, 0, 35, "bottlemilk2"),
            ("FOOD_EMPTY_BOTTLE", "Empty bottle", "Biberon vide", 0.0, 0, 0, "bottlemilk"),
            ("FOOD_RICE_DISH", "Rice pudding", "Riz au lait", 0.0, 0, 36, "potrice"),
@@ -223,7 +222,7 @@ def extra_rows(items, first_index, kitchen):
             key, en, fr, price, frm, cat, model = it
         else:
             key, en, fr, price, cat, model = it
-            frm = 0
+            frm = 8 if cat >= 42 else 0  # ingredients from nine months
         text(key, en, fr)
         text(key + "_DESC", en + ".", fr + ".")
         row = {"Name": key, "Description": key + "_DESC", "Gfx 3D": model, "Shop Icon": "icon_" + model,
@@ -234,8 +233,6 @@ def extra_rows(items, first_index, kitchen):
         if kitchen and cat in (35, 36):
             row["Var Nourishment"] = 3
             row["Var Happyness"] = 1
-        elif kitchen and cat != 0:
-            row["Var Nourishment"] = 1
         rows.append(row)
     return rows
 
@@ -433,6 +430,9 @@ def minigame_rows():
     enter = {"Nourishment": 10, "Love": 1, "Happines": 1, "Health": 2, "Cleanliness": 10, "Energy": 2}
     for i in range(17):
         row = {f"Enter {s}": enter[s] for s in MG_STATS}
+        if i != 2:  # row 2 keeps the table's defaults of the columns it lacks
+            row.update({f"Var {s}": 0 for s in MG_STATS})
+            row.update({f"Limit {s}": 10 for s in MG_STATS})
         if i == 13:  # food: a baby fed to 10 wants no more
             row["Enter Nourishment"] = 9
         if i == 5:  # rest: a baby full of energy (above 9) refuses it
