@@ -433,7 +433,8 @@ void GameState::SetLanguage(s32 index) {
   MsgBoxMgr::RefreshMenuTexts();
   contests_.UpdateMessage(baby_);
   cachedAdvice_ = nullptr;
-  RSpeech::BuildDictionary(nullptr);
+  // The recogniser's dictionary follows the language once speech runs.
+  if (initResult_) RSpeech::BuildDictionary(nullptr);
 }
 
 void GameState::SetBabyActor(Actor* actor) { SetFollowedActor(actor, reinterpret_cast<uintptr_t>(actor)); }

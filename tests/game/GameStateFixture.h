@@ -33,7 +33,7 @@ class GameScope {
  public:
   explicit GameScope(std::vector<std::string> words = {}, const char* root = "gameroot")
       : clock_(2026, 3, 10), root_(DataRootScope::Fixture(root)), words_(std::move(words)) {
-    EEPROM_File::SetFileName((card_.path + "/Dorvelkin.sav").c_str());
+    EEPROM_File::SetFileName(("host:" + card_.path + "/Dorvelkin.sav").c_str());
     game_.reset(new GameState);
     std::vector<char*> argv;
     for (std::string& w : words_) argv.push_back(&w[0]);

@@ -47,3 +47,16 @@ dvk_game_root(gameroot gameroot)
 dvk_game_root(gameroot2 gameroot gameroot2)
 add_custom_target(game_fixtures DEPENDS ${GAME_FIXTURE_OUTPUTS})
 add_dependencies(fixtures game_fixtures)
+
+# The game root also holds the message-box GUIs of the menu fixtures (their
+# levels, looks, font and sounds), which the game object loads at Init.
+add_custom_target(game_fixture_guis
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${DVK_FIXTURES}/gameroot/levels
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${DVK_FIXTURES}/menugui/menu ${DVK_FIXTURES}/gameroot/menu
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${DVK_FIXTURES}/menugui/fonts ${DVK_FIXTURES}/gameroot/fonts
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${DVK_FIXTURES}/menugui/audio ${DVK_FIXTURES}/gameroot/audio/eng
+  COMMAND sh -c "cp ${DVK_FIXTURES}/menugui/levels/MsgBox_*.bin ${DVK_FIXTURES}/gameroot/levels/"
+  COMMENT "gameroot: the message-box GUIs"
+  VERBATIM)
+add_dependencies(game_fixture_guis menugui_fixtures game_fixtures)
+add_dependencies(fixtures game_fixture_guis)

@@ -323,8 +323,10 @@ ALERTS = [("hungry", "The baby is hungry!", "Le bebe a faim !", 0, 2),
           ("nappy", "Time to change the nappy.", "Il faut changer la couche.", 4, 4),
           ("sleepy", "The baby is sleepy.", "Le bebe a sommeil.", 5, 4),
           ("happy", "What a happy baby!", "Quel bebe heureux !", -1, 8),
-          ("visit", "Someone may visit soon.", "Quelqu'un viendra bientot.", 1, 1),
-          ("doctor", "Call the doctor!", "Appelez le docteur !", 3, 1),
+          # A well baby draws the family: a relative comes on the third time
+          # alert 12 is raised, and on the second time alert 13 is.
+          ("visit", "Someone may visit soon.", "Quelqu'un viendra bientot.", -1, 7),
+          ("family", "The family asks for news of the baby.", "La famille demande des nouvelles du bebe.", -1, 6),
           ("asleep", "The baby is asleep.", "Le bebe dort.", 5, 0)]
 
 ROOM_NAMES = [("Bathroom", "la salle de bain"), ("Bedroom", "la chambre"), ("Romper room", "la salle de jeux"),
