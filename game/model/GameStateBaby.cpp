@@ -91,16 +91,16 @@ Actor* GameState::ShowBabyOfPhase(s32 phase) {
       match = a;
     } else {
       a->Deactivate();
-      SetActive(a->GetLinked(), false);
+      SetActive(a->GetLinkedActor(), false);
     }
   }
   if (match) {
-    SetActive(match->GetLinked(), true);
+    SetActive(match->GetLinkedActor(), true);
     return match;
   }
   if (active.empty()) return nullptr;
   active.front()->Activate();
-  SetActive(active.front()->GetLinked(), true);
+  SetActive(active.front()->GetLinkedActor(), true);
   return active.front();
 }
 
@@ -127,7 +127,7 @@ void GameState::RefreshBaby(s32 phase, Actor* b, bool replace) {
   }
   if (b && n) {
     if (replace) {
-      n->SetLinked(b->GetLinked());
+      n->SetLinkedActor(b->GetLinkedActor());
       n->GetTransform().SetTransform(b->GetTransform().transform);
       RScene* from = b->GetScene();
       RScene* to = n->GetScene();
@@ -135,7 +135,7 @@ void GameState::RefreshBaby(s32 phase, Actor* b, bool replace) {
       if (b->GetClassId() == CLASS_ENTITY && n->GetClassId() == CLASS_ENTITY && from && to) {
         NodePool* pool = n->GetPool();
         for (Actor* a = pool ? pool->GetFirstActor() : nullptr; a; a = NodePool::GetNextActor(a)) {
-          if (a->GetLinked() == b) a->SetLinked(n);
+          if (a->GetLinkedActor() == b) a->SetLinkedActor(n);
           // Actors hung on the old baby's nodes move to the node of the same
           // index in the new baby, when it has one.
           RPivot* parent = a->GetTransform().parent;
