@@ -136,21 +136,48 @@ def text(key, en, fr):
     TEXTS_FR[key] = fr
 
 
+# The baby scene the body tables describe: six meshes, one for each actor
+# part (0 the head with its hair, 1 the body with its arms, 2 the legs with
+# the feet, 3 the bib, 4 the left eye, 5 the right eye) over nine materials:
+# 0 hair, 1 face, 2 eyes, 3 torso, 4 left arm, 5 right arm, 6 hips and legs,
+# 7 feet, 8 bib. A garment list covers the skin it hides, so taking a garment
+# off shows the skin texture put back on the same materials.
+MATERIALS = {"EMat_hair": [0], "EMat_head": [1], "EMat_eyes": [2], "EMat_body": [3, 4, 5], "EMat_legs": [6],
+             "EMat_feet": [7], "EMat_Bib": [8], "EMat_singlet": [3], "EMat_Tshirt": [3], "EMat_sweater": [3, 4, 5],
+             "EMat_nappy": [6], "EMat_shorts": [6]}
+
+
 def material_rows(name):
-    n = 3 if name == "EMat_body" else 1
-    base = MATERIAL_LISTS.index(name) * 4
-    return [{"Material": base + i} for i in range(n)]
+    return [{"Material": m} for m in MATERIALS[name]]
+
+
+# Garments of the parts from 41 on, in turn: (mesh, material list).
+GARMENTS = [(1, "EMat_singlet"), (1, "EMat_Tshirt"), (1, "EMat_sweater"), (2, "EMat_shorts"), (2, "EMat_feet")]
 
 
 def part_rows(count=87):
+    """Parts by id: 0-9 bibs (5 without a material list: its look is its mesh
+    alone), 10-13 heads, 14-17 bodies, 18-21 bare legs, 22-29 eyes (even left,
+    odd right), 30-39 hair, 40 the clean nappy, then garments in turn, 81-86
+    the first outfits (T-shirt, shorts, shoes for gender 1, then gender 0)."""
     rows = []
     for i in range(count):
-        mesh = i % 6
-        lst = MATERIAL_LISTS[i % 12]
-        row = {"Map": f"baby_part{i:03d}", "Mesh": mesh, "Material": lst}
-        if i == 5:  # a part whose look is its mesh alone: no material list
-            row["Material"] = "none"
-        rows.append(row)
+        if i < 10:
+            mesh, lst = 3, "EMat_Bib"
+        elif i < 14:
+            mesh, lst = 0, "EMat_head"
+        elif i < 18:
+            mesh, lst = 1, "EMat_body"
+        elif i < 22:
+            mesh, lst = 2, "EMat_legs"
+        elif i < 30:
+            mesh, lst = 4 + i % 2, "EMat_eyes"
+        elif i < 40:
+            mesh, lst = 0, "EMat_hair"
+        else:
+            mesh, lst = GARMENTS[(i - 41) % len(GARMENTS)]
+        rows.append({"Map": f"baby_part{i:03d}", "Mesh": mesh, "Material": lst})
+    rows[5]["Material"] = "none"
     rows[40] = {"Map": "nappy_clean", "Mesh": 2, "Material": "EMat_nappy"}
     for k, (mesh, lst) in enumerate([(1, "EMat_Tshirt"), (2, "EMat_shorts"), (2, "EMat_feet")] * 2):
         rows[81 + k] = {"Map": f"first_outfit{k}", "Mesh": mesh, "Material": lst}
