@@ -10,7 +10,9 @@
 #include "engine/core/DB.h"
 #include "engine/core/GameString.h"
 #include "engine/core/RRandom.h"
+#include "engine/scene/Actor.h"
 #include "engine/scene/MenuCallbacks.h"
+#include "engine/scene/NodePool.h"
 #include "game/model/GameState.h"
 #include "game/model/Minigames.h"
 #include "tests/game/GameStateFixture.h"
@@ -596,4 +598,126 @@ TEST(GameStateContest, EnterPaysTheFeeAndEndClearsTheMark) {
   game->GetAdviceText();
   EXPECT_EQ(nullptr, game->Photos().FindContestPhoto());
   EXPECT_NEAR(money - 10.0f, game->Baby().GetMoney(), 1e-3f);
+}
+
+// ---------------------------------------------------------------------------
+// Room objects (the templates of tests/data/game/gameroot/template)
+
+namespace {
+
+Actor* RoomActor(NodePool& pool, const char* name, u32 classId = CLASS_ENTITY) {
+  Actor* a = pool.CreateActorFromTemplate(name, classId);
+  EXPECT_NE(nullptr, a) << name;
+  return a;
+}
+
+// Lists the entry's shop category on the inventory screen (in a room that
+// shows it) and puts the cursor on the entry.
+bool PointAt(GameState& g, s32 shop, s32 entry) {
+  Inventory& inv = g.GetInventory();
+  for (s32 room = 0; room < ROOM_COUNT; ++room) {
+    inv.FillCategory(shop, g.Baby().GetMonth(), room, g.Baby().Body().GetTraits().gender + 1u);
+    for (s32 i = 0; i < inv.GetListedCount(); ++i)
+      if (inv.GetListedEntry(i) == entry) return inv.SelectPos(i) == i;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The entry under the cursor becomes the selection; the first active entity
+// that shows its object gives the four reactions, which a later search that
+// finds no actor clears.
+TEST(GameStateRoomObjects, SelectedObjectsActorGivesTheReactions) {
+  GameScope game;
+  scenetest::CurrentPool cp;
+  game->Baby().AddSeconds(30 * 86400);  // four months: the bear is listed
+  Give(*game, 0, 0);  // rattle
+  Give(*game, 0, 1);  // bear
+  const s32 rattleEntry = game->GetInventory().FindEntry(Objects::Get(0, 0));
+  const s32 bearEntry = game->GetInventory().FindEntry(Objects::Get(0, 1));
+  RoomActor(cp.pool, "obj_rattle", CLASS_GENERIC);  // another class: not a room object
+  Actor* rattle = RoomActor(cp.pool, "obj_rattle");
+  Actor* shelf = RoomActor(cp.pool, "obj_bear_shelf");
+  ASSERT_TRUE(rattle && shelf);
+
+  struct Case {
+    s32 entry;
+    Actor* actor;
+    u8 anims[4];
+  } const cases[] = {{rattleEntry, rattle, {12, 40, 0, 0}}, {bearEntry, shelf, {5, 0, 0, 0}}};
+  for (const Case& c : cases) {
+    game->GetInventory().Select(-1);
+    ASSERT_TRUE(PointAt(*game, 0, c.entry)) << c.entry;
+    EXPECT_EQ(c.actor, game->FindSelectedObjActor()) << c.entry;
+    EXPECT_EQ(c.entry, game->GetInventory().GetSelected());
+    for (s32 i = 0; i < 4; ++i) EXPECT_EQ(c.anims[i], game->GetObjectReactionAnims()[i]) << c.entry << " " << i;
+  }
+  // The rattle leaves the room: no actor, no reactions (the bear's are gone).
+  rattle->Deactivate();
+  cp.pool.Update();
+  ASSERT_TRUE(PointAt(*game, 0, rattleEntry));
+  EXPECT_EQ(nullptr, game->FindSelectedObjActor());
+  EXPECT_EQ(rattleEntry, game->GetInventory().GetSelected());
+  for (s32 i = 0; i < 4; ++i) EXPECT_EQ(0, game->GetObjectReactionAnims()[i]) << i;
+}
+
+TEST(GameStateRoomObjects, ActorInventoryEntryAndPhotoObjects) {
+  GameScope game;
+  scenetest::CurrentPool cp;
+  Give(*game, 0, 0);  // rattle; the milk (Food 0) is held from the start
+  struct Case {
+    const char* name;
+    s32 entry;
+  } const cases[] = {
+      {"obj_rattle", game->GetInventory().FindEntry(Objects::Get(0, 0))},
+      {"obj_milk", game->GetInventory().FindEntry(Objects::Get(1, 0))},
+      {"obj_bear_bed", -1},  // the bear is not held
+      {"obj_plain", -1},     // names no object
+  };
+  for (const Case& c : cases) {
+    Actor* a = RoomActor(cp.pool, c.name);
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(c.entry, game->GetActorInvEntry(a)) << c.name;
+  }
+  ASSERT_GE(cases[0].entry, 0);
+  ASSERT_GE(cases[1].entry, 0);
+  EXPECT_EQ(-1, game->GetActorInvEntry(nullptr));
+
+  // Taking a photo: the held object is recorded by its kind; an object not
+  // held answers 0 and records nothing.
+  game->BeginPhotoRecord();
+  Actor* rattle = RoomActor(cp.pool, "obj_rattle");
+  Actor* milk = RoomActor(cp.pool, "obj_milk");
+  Actor* bear = RoomActor(cp.pool, "obj_bear_bed");
+  EXPECT_EQ(0, game->CheckPhotoHandObj(bear));
+  EXPECT_EQ(-1, game->Photos().WorkPhoto().heldToy);
+  EXPECT_EQ(1, game->CheckPhotoHandObj(rattle));
+  EXPECT_EQ(0, game->Photos().WorkPhoto().heldToy);
+  EXPECT_EQ(-1, game->Photos().WorkPhoto().roomObjects[3]);
+  EXPECT_EQ(1, game->CheckPhotoHandObj(milk));
+  EXPECT_EQ(0, game->Photos().WorkPhoto().roomObjects[3]);
+  game->AddPhotoRoomObj(1);  // the bear stood in the room
+  game->SetPhotoCloth(0);
+  game->Photos().CurrentBaby().name = "BABY";
+  ASSERT_TRUE(game->Photos().AddWorkPhoto());
+  game->Photos().SetMode(false);
+  game->Photos().OpenCurrentBabyGroup();
+
+  // Viewing it: the photo answers, whatever the inventory holds now.
+  game->GetInventory().Clear();
+  game->SetPhotoView(1);
+  game->SetRoomMode(ROOM_MODE_PHOTO);
+  game->LoadViewedPhoto();
+  EXPECT_EQ(1, game->CheckPhotoHandObj(rattle));  // its held toy
+  EXPECT_EQ(1, game->CheckPhotoHandObj(milk));    // its held food
+  EXPECT_EQ(0, game->CheckPhotoHandObj(bear));
+  EXPECT_TRUE(game->WasObjInPhoto(bear));
+  EXPECT_FALSE(game->WasObjInPhoto(rattle));
+  EXPECT_FALSE(game->WasObjInPhoto(nullptr));
+  Actor* plain = RoomActor(cp.pool, "obj_plain");
+  EXPECT_FALSE(game->WasClothInPhoto(plain));
+  Actor* clothes = RoomActor(cp.pool, "obj_mislinked");  // Clothes row 2
+  EXPECT_FALSE(game->WasClothInPhoto(clothes));
+  EXPECT_TRUE(game->ViewedPhotoHasHeldObj());
 }
