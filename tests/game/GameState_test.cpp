@@ -721,3 +721,84 @@ TEST(GameStateRoomObjects, ActorInventoryEntryAndPhotoObjects) {
   EXPECT_FALSE(game->WasClothInPhoto(clothes));
   EXPECT_TRUE(game->ViewedPhotoHasHeldObj());
 }
+
+// ---------------------------------------------------------------------------
+// Gender codes: the objects' "Sex" is 0 for both, 1 for a girl (gender 0), 2
+// for a boy (gender 1): every validity test passes gender + 1, once. Each
+// case below holds one object of each gender, so a code off by one either way
+// picks the other gender's object or none.
+
+namespace {
+
+enum : s32 { kPinkPyjamas = 4, kBluePyjamas, kBow, kCap };  // Clothes rows
+
+void SetGender(GameState& g, u8 gender) {
+  BabyBody::Traits t = g.Baby().Body().GetTraits();
+  t.gender = gender;
+  g.Baby().Body().SetTraits(t);
+}
+
+}  // namespace
+
+TEST(GameStateGender, NightWearAndWornObjectsFollowTheBabysGender) {
+  struct Case {
+    u8 gender;
+    s32 pyjamas;  // the night wear the night puts on
+    s32 worn;     // the worn object valid for the baby
+  } const cases[] = {{0, kPinkPyjamas, kBow}, {1, kBluePyjamas, kCap}};
+  for (const Case& c : cases) {
+    GameScope game;
+    SetGender(*game, c.gender);
+    ASSERT_EQ(nullptr, game->GetInventory().GetInRoom(47));
+    Give(*game, 3, kPinkPyjamas);
+    Give(*game, 3, kBluePyjamas);
+    game->StartNight();
+    EXPECT_EQ(Objects::Get(3, c.pyjamas), game->GetInventory().GetInRoom(47)) << +c.gender;
+
+    // A worn object of the other gender in the room does not count.
+    const s32 other = c.worn == kBow ? kCap : kBow;
+    Give(*game, 3, other);
+    game->GetInventory().SetInvObjInRoom(game->GetInventory().FindEntry(Objects::Get(3, other)));
+    game->UpdateWornClothFlags();
+    EXPECT_EQ(0, game->GetClothInRoom()) << +c.gender;
+    Give(*game, 3, c.worn);
+    game->GetInventory().SetInvObjInRoom(game->GetInventory().FindEntry(Objects::Get(3, c.worn)));
+    game->UpdateWornClothFlags();
+    EXPECT_EQ(1, game->GetClothInRoom()) << +c.gender;
+  }
+}
+
+// A relative's gift must suit the baby: both relatives hold one gift, the
+// pink pyjamas; the draw that brings it to a girl brings a boy money.
+TEST(GameStateGender, ARelativesGiftSuitsTheBabysGender) {
+  // What the visitor brings: 1 the pyjamas, 0 money, -1 anything else.
+  auto visit = [](u8 gender, u32 seed) -> s32 {
+    GameScope game;
+    SetGender(*game, gender);
+    for (s32 r = 1; r < FiguresDB::GetCount(); ++r) {
+      Figures* row = FiguresDB::GetRow(r);
+      for (s32& gift : row->gifts) gift = -1;
+      row->gifts[3] = kPinkPyjamas;
+      row->giftMask = 7;  // Toys, Food and Wellness: nothing left
+    }
+    GetRandom().Seed(seed);
+    for (s32 time = 1; time <= 3; ++time) {
+      SetStats(*game, 7);
+      game->PickNannyAlert();
+      game->UpdateAlertsAndVisits();
+      SetStats(*game, 5);
+      game->PickNannyAlert();
+      if (time < 3) game->UpdateAlertsAndVisits();
+    }
+    EXPECT_EQ(FiguresDB::kAnnounced, game->Relatives().GetDoorState());
+    const GameObject* gift = game->Relatives().GetGift();
+    return gift == Objects::Get(3, kPinkPyjamas) ? 1 : gift ? -1 : 0;
+  };
+  s32 girlsGifts = 0;
+  for (u32 seed = 1; seed <= 20; ++seed) {
+    if (visit(0, seed) != 1) continue;
+    ++girlsGifts;
+    EXPECT_EQ(0, visit(1, seed)) << seed;  // money instead
+  }
+  EXPECT_GT(girlsGifts, 0);
+}

@@ -267,7 +267,17 @@ def extra_rows(items, first_index, kitchen):
 CLOTHES = [("CLOTH_BODY", "Bodysuit", "Body", "A cotton bodysuit.", "Un body en coton.", 15.0, 0, 18, 14, 2, 16, 1),
            ("CLOTH_PYJAMA", "Pyjamas", "Pyjama", "Warm pyjamas.", "Un pyjama chaud.", 18.0, 0, 18, 47, 3, 17, 1),
            ("CLOTH_SHOES", "Booties", "Chaussons", "Knitted booties.", "Des chaussons tricotes.", 9.0, 2, 18, 26, 1, 18, 0),
-           ("CLOTH_DRESS", "Party dress", "Robe de fete", "For the best days.", "Pour les grands jours.", 25.0, 5, 18, 14, 4, 19, 1)]
+           ("CLOTH_DRESS", "Party dress", "Robe de fete", "For the best days.", "Pour les grands jours.", 25.0, 5, 18, 14, 4, 19, 1),
+           # Night wear and worn objects of one gender ("Sex" 1 for a girl,
+           # gender 0; 2 for a boy, gender 1); worn objects have no dress.
+           ("CLOTH_PYJAMA_PINK", "Pink pyjamas", "Pyjama rose", "Soft pyjamas with flowers.",
+            "Un pyjama doux a fleurs.", 18.0, 0, 18, 47, 3, 17, 1, 1),
+           ("CLOTH_PYJAMA_BLUE", "Blue pyjamas", "Pyjama bleu", "Soft pyjamas with boats.",
+            "Un pyjama doux a bateaux.", 18.0, 0, 18, 47, 3, 17, 1, 2),
+           ("CLOTH_BOW", "Hair bow", "Noeud", "A bow for her hair.", "Un noeud pour ses cheveux.", 4.0, 0, 18, 16, 1,
+            None, 1, 1),
+           ("CLOTH_CAP", "Sun cap", "Casquette", "A little cap for him.", "Une petite casquette pour lui.", 6.0, 0, 18,
+            16, 1, None, 1, 2)]
 
 
 def object_rows(items, clothes=False):
@@ -282,9 +292,10 @@ def object_rows(items, clothes=False):
                "Garden": cat in (4, 5, 6), "Wearing": 20, "Category": ("ObjCategory", cat), "Max Quantity": 9}
         row[OBJ_VARS[i % 6]] = delta
         if clothes:
-            row["Baby Wear"] = ("DB_Enemy", it[10])
+            if it[10] is not None:
+                row["Baby Wear"] = ("DB_Enemy", it[10])
             row["Beauty"] = it[11] * 3 + 1
-            row["Sex"] = it[11] if i == 3 else 0
+            row["Sex"] = it[12] if len(it) > 12 else (it[11] if i == 3 else 0)
         rows.append(row)
     return rows
 
