@@ -133,7 +133,9 @@ TEST(GameAIs, LongNamesFactoriesAndProcessKinds) {
 TEST(GameAIs, TheGameObjectRegistersAfterTheEngineAndEmptySoundsDoNothing) {
   gamestate_test::GameScope game;
   // The engine's registrations stand first, the game's after them.
-  EXPECT_NE(nullptr, GetAI(Hash("ProcessRoom"), N_EVENT));
+  CBehavior* room = GetAI(Hash("ProcessRoom"), N_EVENT);
+  EXPECT_NE(nullptr, room);
+  delete room;
   u32 total = 0;
   for (u32 list = 0; list < AI_LIST_COUNT; ++list) total += GetAiLists()[list].count;
   EXPECT_GT(total, 141u);
