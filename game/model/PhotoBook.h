@@ -78,6 +78,10 @@ class PhotoBook {
   const Photo* GetViewedPhoto();
   bool IsViewedPhotoInContest() const;
   const Photo* FindContestPhoto() const;
+  Photo* FindContestPhoto() { return const_cast<Photo*>(static_cast<const PhotoBook*>(this)->FindContestPhoto()); }
+  // The viewed photo of the book for a change of its flags (the photo being
+  // taken when none is viewed).
+  Photo* GetViewedPhotoToEdit() { return const_cast<Photo*>(GetViewedPhoto()); }
   void SetMode(bool flag);
   void OpenCurrentBabyGroup();
   void SelectPhoto(s32 position, bool openGroup, bool reset);

@@ -67,6 +67,13 @@ class FiguresDB {
   void PrepareText();
   const char* TakeVisitorFace();
   void EndVisit();
+  // The last visit and knock alerts back to 15: the next alerts count afresh.
+  void ClearLastAlerts() { lastVisitAlert_ = lastKnockAlert_ = 15; }
+  // The visit brings money instead of its object.
+  void ClearGift() {
+    gift_ = -1;
+    giftCategory_ = kMoneyGift;
+  }
 
   s32 GetVisitor() const { return visitor_; }
   const Figures* GetVisitorRow() const;

@@ -33,7 +33,7 @@ namespace {
 const int kSize = 128;
 const f32 kCameraDistance = 160.0f;
 
-// Where the baby scene puts each material's square (tests/data/game/scenes/baby.txt).
+// Where the baby scene puts each material's square (content/scenes/baby.txt).
 enum Cell { kHair, kFace, kLeftEye, kRightEye, kLeftArm, kTorso, kRightArm, kBibCell, kLegs, kFeet, kCellCount };
 const f32 kCellCentre[kCellCount][2] = {{-36, 24}, {-12, 24}, {12, 24}, {36, 24}, {-36, 0},
                                         {-12, 0},  {12, 0},   {36, 0},  {-36, -24}, {-12, -24}};

@@ -94,7 +94,7 @@ TEST(Minigames, RowsGiveTimesAndLimitedChanges) {
   const MiniGame* m = Minigames::Get(2);  // "Var Happines" 2, limit 10
   EXPECT_EQ(60 * 60, m->successTime);
   EXPECT_EQ(15 * 60, m->failedTime);
-  EXPECT_EQ(2, m->enter[0]);
+  EXPECT_EQ(10, m->enter[0]);  // a full baby is not refused by it
   EXPECT_EQ(5, m->var[0]);  // a column the row lacks keeps 5
   BabyStats s;
   Minigames::ApplySuccess(2, s);

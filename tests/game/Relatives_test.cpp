@@ -54,12 +54,14 @@ TEST(FiguresDB, RelativesBringMultiplesOfTenOrTheirObjectsOnce) {
 TEST(FiguresDB, DoctorBudgetAndRelativesPaying) {
   GameRootScope root;
   ASSERT_TRUE(root.Loaded());
+  FiguresDB::GetRow(0)->minMoney = 10.0f;  // a doctor of 10 a point (the content's asks 4)
   FiguresDB f;
   BabyStats s;
   s.Change(BabyStats::kHealth, -3, 0);  // 2
   s.Change(BabyStats::kEnergy, -1, 0);  // 4
   f32 money = 25.0f;
-  EXPECT_EQ(2, f.HealStat(s, BabyStats::kHealth, &money, true) + 0 * f.PrepareDoctor(s, 25.0f));
+  f.PrepareDoctor(s, 25.0f);  // takes the doctor's price first
+  EXPECT_EQ(2, f.HealStat(s, BabyStats::kHealth, &money, true));
   // 25 buys two points at 10: Health 4 is not 5, so a relative pays.
   EXPECT_TRUE(f.DoesRelativePay());
   EXPECT_EQ(1, f.GetHelpCount());
@@ -124,7 +126,7 @@ TEST(FiguresDB, MessagesOfGiftsMoneyAndBills) {
   s.Change(BabyStats::kHealth, -1, 0);
   ASSERT_TRUE(doctor.PrepareDoctor(s, 100.0f));
   doctor.PrepareText();
-  EXPECT_STREQ("The doctor came by. The bill: 10.00.", doctor.GetText());
+  EXPECT_STREQ("The doctor came by. The bill: 4.00.", doctor.GetText());
 }
 
 TEST(FiguresDB, ATableWithoutRelativesHasNoVisits) {

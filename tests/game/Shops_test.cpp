@@ -139,7 +139,7 @@ TEST(Inventory, UsesQuantitiesListingAndSave) {
   Inventory back;
   ASSERT_TRUE(back.Load(s.s));
   EXPECT_EQ(3, back.GetCount());
-  s.s.Set(kFieldInventory + 5 * 1, 7);  // food row 7 does not exist
+  s.s.Set(kFieldInventory + 5 * 1, 200);  // food row 200 does not exist
   EXPECT_FALSE(back.Load(s.s));
   EXPECT_EQ(3, back.GetCount());
   s.s.Set(kFieldInventory + 5 * 1, 255);  // the list ends at entry 1

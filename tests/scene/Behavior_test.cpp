@@ -188,7 +188,8 @@ TEST(BehaviorRegistry, GetAiListKeepsOnlyTheGamesRegistrations) {
     }
 }
 
-// The Game library exports the registry's table by its C name.
+// The Game library exports the registry's table by its C name; the export
+// gives the game's 141 registrations (its library installs them), by list.
 TEST(BehaviorRegistry, GameLibraryExportsGetAiList) {
   const std::string path = std::string(DVK_FIXTURE_DIR) + "/../Game.so";
   // Kept mapped after dlclose: what the library made at load for good (its
@@ -200,7 +201,17 @@ TEST(BehaviorRegistry, GameLibraryExportsGetAiList) {
   ASSERT_NE(fn, nullptr);
   AiList* lists = fn();
   ASSERT_NE(lists, nullptr);
-  for (u32 c = 0; c < AI_LIST_COUNT; ++c) EXPECT_EQ(lists[c].count, 0u) << c;
+  const u32 expected[AI_LIST_COUNT] = {69, 0, 0, 0, 0, 43, 0, 1, 2, 0, 0, 26};
+  u32 total = 0;
+  for (u32 c = 0; c < AI_LIST_COUNT; ++c) {
+    EXPECT_EQ(lists[c].count, expected[c]) << c;
+    total += lists[c].count;
+  }
+  EXPECT_EQ(total, 141u);
+  ASSERT_NE(lists[11].head, nullptr);
+  EXPECT_EQ(lists[11].head->name, Hash("Test"));
+  EXPECT_EQ(fn(), lists);  // again: the same table, no duplicates
+  EXPECT_EQ(lists[0].count, 69u);
   EXPECT_EQ(dlsym(lib, "RegisterAI"), nullptr);  // the C++ names stay inside
   dlclose(lib);
 }

@@ -7,9 +7,10 @@
 #                              tests/data/game/gameroot2 in place (too many
 #                              words, parts and tutorials, the doctor alone,
 #                              no contest)
-# and in gameroot/objects the baby of the body tests: baby.r (scenec of
-# tests/data/game/scenes/baby.txt) and the textures of the parts they dress it
-# in, 8 x 8 TGA of one colour each (ImageMagick, see BABY_TEXTURES).
+# and in gameroot/objects the baby: baby.r (scenec of content/scenes/baby.txt),
+# a three-node rig baby_rig.r (tests/data/game/scenes/baby_rig.txt) and the
+# textures of the parts the body tests dress it in, 8 x 8 TGA of one colour
+# each (ImageMagick, see BABY_TEXTURES).
 # An overlay file replaces the content file of the same path; an overlay file
 # without one is added. The rows are written by gentables.py beside this file.
 set(GAME_CONTENT ${CMAKE_SOURCE_DIR}/content/root)
@@ -52,13 +53,17 @@ dvk_game_root(gameroot gameroot)
 dvk_game_root(gameroot2 gameroot gameroot2)
 
 set(BABY_OBJECTS ${DVK_FIXTURES}/gameroot/objects)
-add_custom_command(OUTPUT ${BABY_OBJECTS}/baby.r
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${BABY_OBJECTS}
-  COMMAND $<TARGET_FILE:scenec> -o ${BABY_OBJECTS}/baby.r ${GAME_OVERLAYS}/scenes/baby.txt
-  DEPENDS scenec ${GAME_OVERLAYS}/scenes/baby.txt
-  COMMENT "scenec gameroot/objects/baby.r"
-  VERBATIM)
-list(APPEND GAME_FIXTURE_OUTPUTS ${BABY_OBJECTS}/baby.r)
+# The content's baby and the test's three-node rig.
+foreach(scene ${CMAKE_SOURCE_DIR}/content/scenes/baby.txt ${GAME_OVERLAYS}/scenes/baby_rig.txt)
+  get_filename_component(name ${scene} NAME_WE)
+  add_custom_command(OUTPUT ${BABY_OBJECTS}/${name}.r
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${BABY_OBJECTS}
+    COMMAND $<TARGET_FILE:scenec> -o ${BABY_OBJECTS}/${name}.r ${scene}
+    DEPENDS scenec ${scene}
+    COMMENT "scenec gameroot/objects/${name}.r"
+    VERBATIM)
+  list(APPEND GAME_FIXTURE_OUTPUTS ${BABY_OBJECTS}/${name}.r)
+endforeach()
 
 # name=RRGGBB: the "Map" textures of the parts the tests show (the face, body,
 # eyes and hair of the first base presets, the nappy, the two first outfits,
@@ -99,3 +104,16 @@ endif()
 
 add_custom_target(game_fixtures DEPENDS ${GAME_FIXTURE_OUTPUTS})
 add_dependencies(fixtures game_fixtures)
+
+# The game root also holds the message-box GUIs of the menu fixtures (their
+# levels, looks, font and sounds), which the game object loads at Init.
+add_custom_target(game_fixture_guis
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${DVK_FIXTURES}/gameroot/levels
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${DVK_FIXTURES}/menugui/menu ${DVK_FIXTURES}/gameroot/menu
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${DVK_FIXTURES}/menugui/fonts ${DVK_FIXTURES}/gameroot/fonts
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${DVK_FIXTURES}/menugui/audio ${DVK_FIXTURES}/gameroot/audio/eng
+  COMMAND sh -c "cp ${DVK_FIXTURES}/menugui/levels/MsgBox_*.bin ${DVK_FIXTURES}/gameroot/levels/"
+  COMMENT "gameroot: the message-box GUIs"
+  VERBATIM)
+add_dependencies(game_fixture_guis menugui_fixtures game_fixtures)
+add_dependencies(fixtures game_fixture_guis)

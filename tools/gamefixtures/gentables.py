@@ -207,10 +207,84 @@ FOODS = [("FOOD_MILK", "Milk", "Lait", "A bottle of milk.", "Un biberon de lait.
          ("FOOD_BISCUIT", "Biscuit", "Biscuit", "A biscuit for teeth.", "Un biscuit pour les dents.", 1.5, 8, 18, 3, 1)]
 WELLNESS = [("CARE_SOAP", "Soap", "Savon", "Gentle baby soap.", "Un savon doux.", 4.0, 0, 18, 7, 4),
             ("CARE_CREAM", "Cream", "Creme", "A soothing cream.", "Une creme apaisante.", 6.0, 0, 18, 8, 3)]
+# The tools of the activities (shop "Wellness"): key, English, French, price, category, model.
+TOOLS = [("CARE_BUCKET", "Bucket", "Seau", 4.0, 17, "bucket"),
+         ("CARE_DUSTER", "Duster", "Chiffon", 2.0, 18, "duster"),
+         ("CARE_BROOM", "Broom", "Balai", 6.0, 19, "broom"),
+         ("CARE_CHANGING_TABLE", "Changing table", "Table a langer", 40.0, 20, "changing_table"),
+         ("CARE_NAPPIES", "Clean nappies", "Couches propres", 8.0, 21, "nappies"),
+         ("CARE_WIPES", "Baby wipes", "Lingettes", 3.0, 22, "wipes"),
+         ("CARE_NAPPY_CREAM", "Nappy cream", "Creme pour le change", 5.0, 23, "nappy_cream"),
+         ("CARE_TALC", "Talc", "Talc", 3.5, 24, "talc"),
+         ("CARE_NAPPY_BIN", "Nappy bin", "Poubelle a couches", 12.0, 25, "nappy_bin"),
+         ("COOK_BOTTLE", "Baby bottle", "Biberon", 6.0, 30, "bottle"),
+         ("COOK_STERILIZER", "Sterilizer", "Sterilisateur", 20.0, 31, "sterilizer"),
+         ("COOK_WARMER", "Bottle warmer", "Chauffe-biberon", 15.0, 32, "warmer"),
+         ("COOK_FORMULA", "Formula milk", "Lait en poudre", 9.0, 33, "formula"),
+         ("COOK_BOARD", "Chopping board", "Planche a decouper", 7.0, 37, "board"),
+         ("COOK_POT", "Pot", "Casserole", 14.0, 38, "pot"),
+         ("COOK_KNIFE", "Knife", "Couteau", 5.0, 39, "knife"),
+         ("COOK_COOKER", "Cooker", "Rechaud", 30.0, 40, "cooker"),
+         ("COOK_RICE", "Rice", "Riz", 2.0, 42, "rice"),
+         ("COOK_TAPIOCA", "Tapioca", "Tapioca", 2.5, 43, "tapioc"),
+         ("COOK_MEAT", "Meat", "Viande", 4.0, 45, "meat"),
+         ("COOK_FISH", "Fish", "Poisson", 4.5, 46, "fish")]
+# What cooking makes or leaves (never sold: categories 0, 35 and 36): key,
+# English, French, price, from month, category, model. A warm bottle's model less its last character is the
+# empty bottle; a spoilt dish leaves the dirty "dish".
+KITCHEN = [("FOOD_WARM_BOTTLE1", "Warm bottle (first milk)", "Biberon chaud (premier age)", 0.0, 0, 35, "bottlemilk1"),
+           ("FOOD_WARM_BOTTLE2", "Warm bottle (second milk)", "Biberon chaud (deuxieme age)", 0.0, 0, 35, "bottlemilk2"),
+           ("FOOD_EMPTY_BOTTLE", "Empty bottle", "Biberon vide", 0.0, 0, 0, "bottlemilk"),
+           ("FOOD_RICE_DISH", "Rice pudding", "Riz au lait", 0.0, 0, 36, "potrice"),
+           ("FOOD_TAPIOCA_DISH", "Tapioca soup", "Soupe au tapioca", 0.0, 0, 36, "pottapioc"),
+           ("FOOD_MEAT_DISH", "Meat and rice", "Viande et riz", 0.0, 0, 36, "potmeat"),
+           ("FOOD_FISH_DISH", "Fish and rice", "Poisson et riz", 0.0, 0, 36, "potfish"),
+           ("FOOD_DIRTY_DISH", "Dirty dish", "Assiette sale", 0.0, 0, 0, "dish")]
+
+
+def extra_rows(items, first_index, kitchen):
+    rows = []
+    for i, it in enumerate(items):
+        if kitchen:
+            key, en, fr, price, frm, cat, model = it
+        else:
+            key, en, fr, price, cat, model = it
+            frm = 8 if cat >= 42 else 0  # ingredients from nine months
+        text(key, en, fr)
+        text(key + "_DESC", en + ".", fr + ".")
+        row = {"Name": key, "Description": key + "_DESC", "Gfx 3D": model, "Shop Icon": "icon_" + model,
+               "Tools Icon": "tool_" + model, "Price": price, "From Month": frm, "To Month": 18, "Sex": 0,
+               "BathRoom": cat in range(20, 26), "Bedroom": cat in range(17, 20), "Romper Room": cat in range(17, 26),
+               "Kitchen": cat in range(30, 47) or cat == 0, "Garden": False, "Wearing": 20,
+               "Category": ("ObjCategory", cat), "Max Quantity": 9}
+        if kitchen and cat in (35, 36):
+            row["Var Nourishment"] = 3
+            row["Var Happyness"] = 1
+        rows.append(row)
+    return rows
+
+
 CLOTHES = [("CLOTH_BODY", "Bodysuit", "Body", "A cotton bodysuit.", "Un body en coton.", 15.0, 0, 18, 14, 2, 16, 1),
            ("CLOTH_PYJAMA", "Pyjamas", "Pyjama", "Warm pyjamas.", "Un pyjama chaud.", 18.0, 0, 18, 47, 3, 17, 1),
            ("CLOTH_SHOES", "Booties", "Chaussons", "Knitted booties.", "Des chaussons tricotes.", 9.0, 2, 18, 26, 1, 18, 0),
-           ("CLOTH_DRESS", "Party dress", "Robe de fete", "For the best days.", "Pour les grands jours.", 25.0, 5, 18, 14, 4, 19, 1)]
+           ("CLOTH_DRESS", "Party dress", "Robe de fete", "For the best days.", "Pour les grands jours.", 25.0, 5, 18, 14, 4, 19, 1),
+           # Night wear and worn objects of one gender ("Sex" 1 for a girl,
+           # gender 0; 2 for a boy, gender 1); worn objects have no dress.
+           ("CLOTH_PYJAMA_PINK", "Pink pyjamas", "Pyjama rose", "Soft pyjamas with flowers.",
+            "Un pyjama doux a fleurs.", 18.0, 0, 18, 47, 3, 17, 1, 1),
+           ("CLOTH_PYJAMA_BLUE", "Blue pyjamas", "Pyjama bleu", "Soft pyjamas with boats.",
+            "Un pyjama doux a bateaux.", 18.0, 0, 18, 47, 3, 17, 1, 2),
+           ("CLOTH_BOW", "Hair bow", "Noeud", "A bow for her hair.", "Un noeud pour ses cheveux.", 4.0, 0, 18, 16, 1,
+            None, 1, 1),
+           ("CLOTH_CAP", "Sun cap", "Casquette", "A little cap for him.", "Une petite casquette pour lui.", 6.0, 0, 18,
+            16, 1, None, 1, 2)]
+
+
+# The stat an object given to the baby or used on it changes (the others
+# take the column of their row number).
+OBJ_STAT = {"TOY_RATTLE": "Var Happyness", "TOY_BEAR": "Var Love", "TOY_BLOCKS": "Var Happyness",
+            "FOOD_MILK": "Var Nourishment", "FOOD_PUREE": "Var Nourishment", "FOOD_FRUIT": "Var Nourishment",
+            "FOOD_BISCUIT": "Var Nourishment", "CARE_SOAP": "Var Cleanliness", "CARE_CREAM": "Var Health"}
 
 
 def object_rows(items, clothes=False):
@@ -223,20 +297,37 @@ def object_rows(items, clothes=False):
                "Tools Icon": "tool_" + key.lower(), "Price": price, "From Month": frm, "To Month": to,
                "Sex": 0, "BathRoom": cat in (7, 8), "Bedroom": True, "Romper Room": True, "Kitchen": cat in (1, 2, 3),
                "Garden": cat in (4, 5, 6), "Wearing": 20, "Category": ("ObjCategory", cat), "Max Quantity": 9}
-        row[OBJ_VARS[i % 6]] = delta
+        row[OBJ_STAT.get(key, OBJ_VARS[i % 6])] = delta
         if clothes:
-            row["Baby Wear"] = ("DB_Enemy", it[10])
+            if it[10] is not None:
+                row["Baby Wear"] = ("DB_Enemy", it[10])
             row["Beauty"] = it[11] * 3 + 1
-            row["Sex"] = it[11] if i == 3 else 0
+            row["Sex"] = it[12] if len(it) > 12 else (it[11] if i == 3 else 0)
         rows.append(row)
     return rows
 
 
 CATEGORIES = ["none", "milk", "puree", "snack", "rattle", "plush", "blocks", "soap", "cream", "nappy",
-              "vest", "tshirt", "sweater", "trousers", "bodysuit", "shorts", "worn", "bottle", "spoon", "bib",
-              "mobile", "bath toy", "sponge", "towel", "brush", "comb", "shoes", "hat", "ball", "book",
-              "music box", "swing", "walker", "cot", "night light", "doctor", "gift", "mat", "chair",
-              "bowl", "cup", "puzzle", "car", "doll", "cushion", "blanket", "socks", "night wear", "scarf"]
+              "vest", "tshirt", "sweater", "trousers", "bodysuit", "bib", "worn", "bucket", "duster", "broom",
+              "changing table", "clean nappies", "wipes", "nappy cream", "talc", "nappy bin", "shoes", "hat",
+              "ball", "book", "baby bottle", "sterilizer", "bottle warmer", "formula milk", "night light",
+              "warm bottle", "prepared dish", "chopping board", "pot", "knife", "cooker", "puzzle", "rice",
+              "tapioca", "cheese", "meat", "fish", "night wear", "scarf"]
+# French names of the categories (the English ones are the list above).
+CATEGORIES_FR = {"none": "rien", "milk": "lait", "puree": "puree", "snack": "en-cas", "rattle": "hochet",
+                 "plush": "peluche", "blocks": "cubes", "soap": "savon", "cream": "creme", "nappy": "couche",
+                 "vest": "gilet", "tshirt": "tee-shirt", "sweater": "pull", "trousers": "pantalon",
+                 "bodysuit": "body", "bib": "bavoir", "worn": "porte", "bucket": "seau", "duster": "chiffon",
+                 "broom": "balai", "changing table": "table a langer", "clean nappies": "couches propres",
+                 "wipes": "lingettes", "nappy cream": "creme pour le change", "talc": "talc",
+                 "nappy bin": "poubelle a couches", "shoes": "chaussures", "hat": "bonnet", "ball": "ballon",
+                 "book": "livre", "baby bottle": "biberon", "sterilizer": "sterilisateur",
+                 "bottle warmer": "chauffe-biberon", "formula milk": "lait en poudre", "night light": "veilleuse",
+                 "warm bottle": "biberon chaud", "prepared dish": "plat prepare",
+                 "chopping board": "planche a decouper", "pot": "casserole", "knife": "couteau",
+                 "cooker": "rechaud", "puzzle": "puzzle", "rice": "riz", "tapioca": "tapioca",
+                 "cheese": "fromage", "meat": "viande", "fish": "poisson", "night wear": "tenue de nuit",
+                 "scarf": "echarpe"}
 
 
 def relatives_rows():
@@ -251,8 +342,10 @@ def relatives_rows():
     text("RELATIVE_UNCLE_GIFT", "Your uncle has a surprise.", "Tonton a une surprise.")
     text("RELATIVE_UNCLE_MONEY", "Your uncle slips you %s.", "Tonton vous glisse %s.")
     return [
+        # The doctor: 4 a stat point, so healing a sick baby of a new game
+        # (a dozen points or so) takes about half of its first 100.
         {"Name": "RELATIVE_DOCTOR", "Face": "face_doctor", "Gift Message": "RELATIVE_DOCTOR_SMALL",
-         "Money Message": "RELATIVE_DOCTOR_LARGE", "Min Money Gift": 10.0, "Max Money Gift": 60.0},
+         "Money Message": "RELATIVE_DOCTOR_LARGE", "Min Money Gift": 4.0, "Max Money Gift": 40.0},
         {"Name": "RELATIVE_GRANDMA", "Face": "face_grandma", "Gift Message": "RELATIVE_GRANDMA_GIFT",
          "Money Message": "RELATIVE_GRANDMA_MONEY", "Min Money Gift": 20.0, "Max Money Gift": 50.0,
          "Toys Gift": ("Toys", 1), "Food Gift": ("Food", 0), "Clothes Gift": ("Clothes", 0)},
@@ -265,21 +358,28 @@ def relatives_rows():
 WORDS = [("WORD_MAMA", "mama", "maman"), ("WORD_PAPA", "papa", "papa"), ("WORD_BALL", "ball", "balle"),
          ("WORD_MILK", "milk", "lait"), ("WORD_NO", "no", "non")]
 
-ALERTS = [("hungry", "The baby is hungry!", "Le bebe a faim !", 0, 2),
+# Alert numbers are row numbers, and two of them call the doctor: alert 0 at
+# once and alert 9 the second time (Relatives). So row 0 is the sick baby
+# and row 9 the sniffles; a hungry or dirty baby gets the nanny's word, not
+# the doctor's bill. Rows 0 to 3 and 6 are repeated while unanswered.
+ALERTS = [("sick", "The baby does not feel well.", "Le bebe ne se sent pas bien.", 3, 2),
+          ("hungry", "The baby is hungry!", "Le bebe a faim !", 0, 2),
           ("lonely", "The baby wants a cuddle.", "Le bebe veut un calin.", 1, 2),
           ("bored", "The baby is bored.", "Le bebe s'ennuie.", 2, 2),
-          ("sick", "The baby does not feel well.", "Le bebe ne se sent pas bien.", 3, 2),
           ("dirty", "The baby needs a bath.", "Le bebe a besoin d'un bain.", 4, 2),
           ("tired", "The baby is very tired.", "Le bebe est tres fatigue.", 5, 2),
           ("peckish", "The baby could eat something.", "Le bebe mangerait bien.", 0, 4),
           ("grumpy", "The baby is getting grumpy.", "Le bebe devient grognon.", 2, 4),
-          ("sniffles", "The baby has the sniffles.", "Le bebe a le nez qui coule.", 3, 4),
           ("nappy", "Time to change the nappy.", "Il faut changer la couche.", 4, 4),
+          ("sniffles", "The baby has the sniffles.", "Le bebe a le nez qui coule.", 3, 4),
           ("sleepy", "The baby is sleepy.", "Le bebe a sommeil.", 5, 4),
           ("happy", "What a happy baby!", "Quel bebe heureux !", -1, 8),
-          ("visit", "Someone may visit soon.", "Quelqu'un viendra bientot.", 1, 1),
-          ("doctor", "Call the doctor!", "Appelez le docteur !", 3, 1),
-          ("asleep", "The baby is asleep.", "Le bebe dort.", 5, 0)]
+          # A well baby draws the family: a relative comes on the third time
+          # alert 12 is raised, and on the second time alert 13 is.
+          ("visit", "Someone may visit soon.", "Quelqu'un viendra bientot.", -1, 7),
+          ("family", "The family asks for news of the baby.", "La famille demande des nouvelles du bebe.", -1, 6),
+          # Alert 14 is the doctor's coming, set by the visit itself.
+          ("doctor", "The doctor is on the way.", "Le medecin arrive.", 5, 0)]
 
 ROOM_NAMES = [("Bathroom", "la salle de bain"), ("Bedroom", "la chambre"), ("Romper room", "la salle de jeux"),
               ("Kitchen", "la cuisine"), ("Garden", "le jardin")]
@@ -297,6 +397,34 @@ ADVICE_TOPICS = [("feed", "Feed the baby a little and often.", "Nourrissez le be
                  ("money", "Each night brings a little money.", "Chaque nuit rapporte un peu d'argent.")]
 
 
+# Advices the game state tells by number. 81, 89, 90 are the heads of texts
+# the game completes (missing tools, temperature, weight); 105 is a format of
+# the prize, 107 and 108 of the food's name.
+ADVICES = {
+    29: ("The baby is busy with its toy and stays put.", "Le bebe s'occupe avec son jouet et reste la."),
+    35: ("The baby does not want to eat now.", "Le bebe ne veut pas manger maintenant."),
+    36: ("The baby is not in the mood to play.", "Le bebe n'a pas envie de jouer."),
+    37: ("That one is used up.", "Celui-la est use jusqu'au bout."),
+    78: ("The prepared food went off: it had to be thrown away.", "Le plat prepare s'est abime : il a fallu le jeter."),
+    79: ("That is not the right food for the baby's age.", "Ce n'est pas le bon repas pour l'age du bebe."),
+    80: ("There is already something ready to eat.", "Il y a deja quelque chose de pret a manger."),
+    81: ("You still need", "Il vous manque encore"),
+    82: ("The baby is not old enough for that yet.", "Le bebe n'a pas encore l'age pour cela."),
+    88: ("The baby is not in the mood for that now.", "Le bebe n'est pas d'humeur pour cela."),
+    89: ("Temperature", "Temperature"),
+    90: ("Weight", "Poids"),
+    91: ("Fresh air does the baby good.", "Le grand air fait du bien au bebe."),
+    92: ("The changing table is set up.", "La table a langer est installee."),
+    99: ("It is late: time for bed.", "Il est tard : au lit !"),
+    100: ("Good morning! A new day begins.", "Bonjour ! Une nouvelle journee commence."),
+    101: ("It is getting dark: let's go back inside.", "La nuit tombe : rentrons."),
+    105: ("Your photo won the beauty contest! Prize: %1.2f", "Votre photo a gagne le concours de beaute ! Prix : %1.2f"),
+    106: ("Your photo did not win this time.", "Votre photo n'a pas gagne cette fois."),
+    107: ("The baby enjoyed the %s. None left!", "Le bebe s'est regale : plus de %s !"),
+    108: ("The baby ate the last %s.", "Le bebe a mange le dernier %s."),
+}
+
+
 def advice_rows():
     rows = [{"Message": "ADVICE_000", "Face": "", "Sfx": ""}]
     text("ADVICE_000", "", "")
@@ -304,7 +432,10 @@ def advice_rows():
         key, en, fr = ADVICE_TOPICS[(i - 1) % len(ADVICE_TOPICS)]
         n = (i - 1) // len(ADVICE_TOPICS) + 1
         k = f"ADVICE_{i:03d}"
-        text(k, f"{en} (tip {n})", f"{fr} (conseil {n})")
+        if i in ADVICES:
+            text(k, *ADVICES[i])
+        else:
+            text(k, f"{en} (tip {n})", f"{fr} (conseil {n})")
         sfx = ["nanny_hint", "0:nanny_ding", "1:music_nanny", ""][i % 4]
         rows.append({"Message": k, "Face": f"nanny_{key}" if i % 5 else "", "Sfx": sfx})
     return rows
@@ -346,12 +477,40 @@ def contest_rows():
     return rows
 
 
+# What a success of each activity does to the baby: {stat: delta}, each
+# toward limit 10 (the night's row is its own). Cooking makes food and
+# changes nothing; rows 11 and 13 (an object given) only lend their limits.
+MG_EFFECTS = {0: {"Health": 1, "Happines": 1},                      # clean a room
+              1: {"Cleanliness": 4, "Happines": 1},                 # change the nappy
+              2: {"Happines": 2, "Love": 1, "Energy": -1},          # crawling
+              3: {"Happines": 2, "Love": 1, "Energy": -1},          # walking
+              4: {"Happines": 2, "Love": 1, "Energy": -1},          # balance
+              5: {"Energy": 4, "Happines": 1},                      # lull to sleep
+              8: {"Nourishment": 4, "Love": 1},                     # the bottle
+              9: {"Nourishment": 4, "Happines": 1},                 # the dish
+              10: {"Cleanliness": 5, "Health": 1, "Happines": 1},   # the bath
+              14: {"Happines": 2, "Love": 1},                       # the swing
+              15: {"Happines": 1},                                  # a quick action
+              16: {"Love": 1}}                                      # words
+
+
 def minigame_rows():
     rows = []
+    # Entry levels: a full or spotless baby refuses nothing by them (10), a
+    # sad, lonely, sick or exhausted one refuses (below 1, 1, 2, 2).
+    enter = {"Nourishment": 10, "Love": 1, "Happines": 1, "Health": 2, "Cleanliness": 10, "Energy": 2}
     for i in range(17):
-        row = {f"Enter {s}": 2 for s in MG_STATS}
-        row[f"Var {MG_STATS[i % 6]}"] = 2
-        row[f"Limit {MG_STATS[i % 6]}"] = 10
+        row = {f"Enter {s}": enter[s] for s in MG_STATS}
+        if i != 2:  # row 2 keeps the table's defaults of the columns it lacks
+            row.update({f"Var {s}": 0 for s in MG_STATS})
+            row.update({f"Limit {s}": 10 for s in MG_STATS})
+        if i == 13:  # food: a baby fed to 10 wants no more
+            row["Enter Nourishment"] = 9
+        if i == 5:  # rest: a baby full of energy (above 9) refuses it
+            row["Enter Energy"] = 9
+        for stat, delta in MG_EFFECTS.get(i, {}).items():
+            row[f"Var {stat}"] = delta
+            row[f"Limit {stat}"] = 10 if delta > 0 else 1
         row["Success elapsed time"] = 30 + 15 * (i % 4)
         row["Failed elapsed time"] = 15
         rows.append(row)
@@ -382,12 +541,12 @@ def build_content():
     rows["Enemy_Parts"] = part_rows()
     rows["DB_Enemy"] = preset_rows()
     rows["Toys"] = object_rows(TOYS)
-    rows["Food"] = object_rows(FOODS)
-    rows["Wellness"] = object_rows(WELLNESS)
+    rows["Food"] = object_rows(FOODS) + extra_rows(KITCHEN, len(FOODS), True)
+    rows["Wellness"] = object_rows(WELLNESS) + extra_rows(TOOLS, len(WELLNESS), False)
     rows["Clothes"] = object_rows(CLOTHES, True)
     rows["ObjCategory"] = [{"Name": "CATEGORY_" + c.upper().replace(" ", "_")} for c in CATEGORIES]
     for c in CATEGORIES:
-        text("CATEGORY_" + c.upper().replace(" ", "_"), c, c)
+        text("CATEGORY_" + c.upper().replace(" ", "_"), c, CATEGORIES_FR[c])
     rows["InventoryInit"] = [{"Food": ("Food", 0), "Quantity": 3},
                              {"Wellness": ("Wellness", 0), "Quantity": 2},
                              {"Clothes": ("Clothes", 0), "Quantity": 1, "Force Used": True}]

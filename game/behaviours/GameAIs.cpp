@@ -1,0 +1,244 @@
+#include "game/behaviours/GameAIs.h"
+
+#include <array>
+#include <cstddef>
+#include <utility>
+
+#include "engine/core/Hash.h"
+#include "engine/scene/Behavior.h"
+#include "engine/scene/BehaviorRegistry.h"
+#include "game/behaviours/AI_Process.h"
+
+namespace {
+
+// The registrations in registration order: list, display name, states, kind.
+constexpr GameAiInfo kGameAIs[] = {
+    {0, "Just Animation", 1, -1},
+    {0, "Clean Room-Dirt", 3, -1},
+    {0, "NONE", 1, -1},
+    {0, "Bhv NONE", 1, -1},
+    {0, "Nappy-Adhesive", 3, -1},
+    {0, "Nappy-Slippable Nappy", 2, -1},
+    {0, "Nappy-Trashable Nappy", 5, -1},
+    {0, "Nappy-New Nappy", 5, -1},
+    {0, "Bath-Water Mixer", 6, -1},
+    {0, "Bath-Thermometer", 5, -1},
+    {0, "Bath-Wash Hotspot", 4, -1},
+    {0, "Bath-Sponge", 4, -1},
+    {0, "Bath-Wet Hairs", 5, -1},
+    {0, "Bath-Baby Hotspot", 2, -1},
+    {0, "Bath-Wet body parts", 4, -1},
+    {0, "Crawl-Left Hand", 2, -1},
+    {0, "Crawl-Right Hand", 2, -1},
+    {0, "Nappy-Cacca", 3, -1},
+    {0, "Nappy-Cream", 4, -1},
+    {0, "Rotate Old AI", 1, -1},
+    {0, "Bath-Soap", 5, -1},
+    {0, "Bath-Hair Dryer", 4, -1},
+    {0, "Bath-Hand Towel", 4, -1},
+    {0, "Nappy-Cream Jar", 4, -1},
+    {0, "Nappy-Towel", 4, -1},
+    {0, "Disable Toys And Food", 4, -1},
+    {0, "Feed-Bottle-Biberon", 5, -1},
+    {0, "ObjectInRoom", 1, -1},
+    {0, "Feed-Bottle-Biberon PlaceHolder", 1, -1},
+    {0, "Lull-ObjectInRoom", 1, -1},
+    {0, "Lull-ObjectInRoom Scotoliamento", 1, -1},
+    {0, "Cook-Bottle-Drag 'n' Drop", 5, -1},
+    {0, "Cook-Bottle-Dirt Biberon", 6, -1},
+    {0, "Cook-Bottle-Empty Biberon", 4, -1},
+    {0, "Cook-Bottle-Milk", 5, -1},
+    {0, "Cook-Bottle-Biscuits", 5, -1},
+    {0, "Cook-Bottle-Final Biberon", 6, -1},
+    {0, "Scene Placed Object", 1, -1},
+    {0, "NodePool Placed Object", 1, -1},
+    {0, "Generic Helper", 1, -1},
+    {0, "Cook-9-12-Vegetables", 5, -1},
+    {0, "Cook-9-12-Lighter", 3, -1},
+    {0, "Cook-9-12-Spoon", 6, -1},
+    {0, "Cook-9-12-Pot", 6, -1},
+    {0, "Cook-9-12-Cream", 5, -1},
+    {0, "ObjectInFemaleHair", 1, -1},
+    {0, "Cook-9-12-Oil", 5, -1},
+    {0, "Cook-9-12-Homogenized", 5, -1},
+    {0, "Cook-9-12-Fase 2 Spoon", 5, -1},
+    {0, "Feed-Dish-Spoon", 6, -1},
+    {0, "Walk-Left Foot", 2, -1},
+    {0, "Walk-Right Foot", 2, -1},
+    {0, "Generic-Effect Dummy", 2, -1},
+    {0, "Swing-ObjectInRoom", 1, -1},
+    {0, "VisibilityOnSignal", 3, -1},
+    {0, "Cook-9-12-Choppables", 5, -1},
+    {0, "Cook-Bottle-Sterilizer", 1, -1},
+    {0, "Cook-Bottle-Heater", 1, -1},
+    {0, "Cook-9-12-Knife", 4, -1},
+    {0, "Cook-9-12-Empty Dish", 2, -1},
+    {0, "Cook-9-12-Tagliere", 2, -1},
+    {5, "AiShowCam", 9, -1},
+    {5, "Game2 - Test", 3, -1},
+    {5, "Game2 - Prova", 3, -1},
+    {5, "ChangeSelection", 5, -1},
+    {5, "FadeOnCommand", 5, -1},
+    {5, "Marker OnChange", 2, -1},
+    {5, "GenericMarker", 3, -1},
+    {5, "Collector", 5, -1},
+    {5, "OnTouchPress", 5, -1},
+    {5, "SendText", 5, -1},
+    {5, "ReceiveText", 4, -1},
+    {5, "ActionButton+OnChange", 5, -1},
+    {5, "Thermometer", 3, -1},
+    {5, "SelButton+OnChange", 6, -1},
+    {5, "Microphone", 6, -1},
+    {5, "RacialTraits-Sel", 1, -1},
+    {5, "FollowCursor if par act", 4, -1},
+    {5, "PlaceHolder-Target", 8, -1},
+    {5, "LookSelectedAdvice", 2, -1},
+    {5, "MG-Lull-Slider", 8, -1},
+    {5, "MG-Feed-Dish-Smoke", 2, -1},
+    {5, "MG-Balance-Marker", 2, -1},
+    {5, "MG-Balance-Rub Bar", 3, -1},
+    {5, "MG-Walk-Rub Bar", 3, -1},
+    {5, "MG-Swing-Slider", 9, -1},
+    {5, "MenuOpt-PickMask", 2, -1},
+    {5, "Disable Garden", 1, -1},
+    {5, "SeeIfInvIsFull", 1, -1},
+    {5, "MG-Clean-Tool Sidebar", 1, -1},
+    {5, "ChangeListText", 1, -1},
+    {5, "MG-Slidebar Cook", 3, -1},
+    {5, "MG-Slidebar Cook912", 3, -1},
+    {5, "NONE", 1, -1},
+    {5, "HandWriting", 1, -1},
+    {5, "MG-Biberon-Slider", 3, -1},
+    {5, "Cook-9-12-Show/Hide", 2, -1},
+    {5, "AI_Menu_HideMeOnStart", 2, -1},
+    {5, "AiWiiGamePointer", 2, -1},
+    {5, "AiWiiGamePointerInvisible", 2, -1},
+    {5, "OnTouchExecuteOnAction", 5, -1},
+    {5, "Indicator am pm", 2, -1},
+    {5, "Indicator Gender", 2, -1},
+    {5, "Show Camera Content", 6, -1},
+    {11, "Test", 2, -1},
+    {11, "BootScreen Wii", 4, -1},
+    {11, "Menu For Load-Save", 2, -1},
+    {11, "Credits", 3, PROCESS_CREDITS},
+    {11, "MG-Clean Room", 3, PROCESS_CLEAN_ROOM},
+    {11, "MG-Change Nappy", 9, PROCESS_CHANGE_NAPPY},
+    {11, "Sel-Racial Traits", 2, PROCESS_RACIAL_TRAITS},
+    {11, "Sel-Name", 2, PROCESS_NAME},
+    {11, "MG-Bath Fill", 11, PROCESS_BATH_FILL},
+    {11, "Inventory", 1, PROCESS_MENU_SCREEN},
+    {11, "Quick Action", 4, PROCESS_QUICK_ACTION},
+    {11, "ProcessRoom", 3, PROCESS_ROOM},
+    {11, "Shop", 2, PROCESS_MENU_SCREEN},
+    {11, "MG-Crawl Teach", 3, PROCESS_CRAWL_TEACH},
+    {11, "MG-Feed Biberon", 5, PROCESS_FEED_BIBERON},
+    {11, "MG-Lull", 3, PROCESS_LULL},
+    {11, "MG-Cook Biberon", 6, PROCESS_COOK},
+    {11, "MG-Cook Bib9-12", 6, PROCESS_COOK},
+    {11, "MG-Dish", 4, PROCESS_DISH},
+    {11, "MG-Balance", 10, PROCESS_BALANCE},
+    {11, "Photo - Comment", 2, PROCESS_PHOTO_COMMENT},
+    {11, "MG-Walk Teach", 5, PROCESS_WALK_TEACH},
+    {11, "TestAnim", 2, PROCESS_MENU_SCREEN},
+    {11, "MG-Swing", 3, PROCESS_SWING},
+    {11, "Game Status", 2, PROCESS_MENU_SCREEN},
+    {11, "Load Slots", 2, PROCESS_MENU_SCREEN},
+    {7, "Baby Speak", 1, -1},
+    {0, "Baby 4-9 mo", 9, -1},
+    {0, "Baby ExternAnim", 2, -1},
+    {0, "Baby Tickling", 2, -1},
+    {0, "Baby 0-4 mo", 8, -1},
+    {0, "Baby TestAnim", 2, -1},
+    {0, "Baby 9-12 mo", 11, -1},
+    {0, "Baby 12+ mo", 12, -1},
+    {0, "AI_Baby_Morphing", 1, -1},
+    {8, "Active when PhotoBook", 2, -1},
+    {8, "Cook-9-12-Show/Hide", 2, -1},
+};
+constexpr s32 kGameAiCount = static_cast<s32>(sizeof kGameAIs / sizeof kGameAIs[0]);
+static_assert(kGameAiCount == 141, "the game registers 141 behaviours");
+
+// Group boundaries in the table (first row, row count).
+enum : s32 {
+  kEntityFirst = 0,
+  kEntityCount = 61,
+  kMenuFirst = kEntityFirst + kEntityCount,
+  kMenuCount = 43,
+  kProcessFirst = kMenuFirst + kMenuCount,
+  kProcessCount = 26,
+  kSpeakFirst = kProcessFirst + kProcessCount,
+  kSpeakCount = 1,
+  kBabyFirst = kSpeakFirst + kSpeakCount,
+  kBabyCount = 8,
+  kLayerFirst = kBabyFirst + kBabyCount,
+  kLayerCount = 2
+};
+static_assert(kLayerFirst + kLayerCount == kGameAiCount, "the six groups cover the table");
+
+// The stand-in states: each waits for good (no handler, one transition with
+// neither condition nor time). A registration of n states uses the first n.
+enum : u8 { kMaxStates = 12 };
+const BehaviorTransition kWait[] = {{nullptr, -1.0f, -1}};
+const BehaviorState kWaitingStates[kMaxStates] = {
+    {nullptr, kWait, 1, "STATE_0"}, {nullptr, kWait, 1, "STATE_1"},   {nullptr, kWait, 1, "STATE_2"},
+    {nullptr, kWait, 1, "STATE_3"}, {nullptr, kWait, 1, "STATE_4"},   {nullptr, kWait, 1, "STATE_5"},
+    {nullptr, kWait, 1, "STATE_6"}, {nullptr, kWait, 1, "STATE_7"},   {nullptr, kWait, 1, "STATE_8"},
+    {nullptr, kWait, 1, "STATE_9"}, {nullptr, kWait, 1, "STATE_10"},  {nullptr, kWait, 1, "STATE_11"}};
+
+// A process class until the screen's own class is written: it answers its
+// kind number.
+class ProcessOfKind final : public AI_Process {
+ public:
+  explicit ProcessOfKind(s32 kind) : kind_(kind) {}
+  bool Is(s32 kind) const override { return kind == kind_; }
+
+ private:
+  s32 kind_;
+};
+
+class PlainBehaviour final : public AI_Base {};
+
+template <s32 I>
+CBehavior* MakeStandIn() {
+  constexpr GameAiInfo info = kGameAIs[I];
+  static_assert(info.states >= 1 && info.states <= kMaxStates, "stand-in states");
+  AI_Base* data = nullptr;
+  if (info.list == N_EVENT && info.kind >= 0)
+    data = new ProcessOfKind(info.kind);
+  else
+    data = new PlainBehaviour;
+  return new CBehavior(kWaitingStates, info.states, data);
+}
+
+template <s32... I>
+constexpr std::array<BehaviorFactory, sizeof...(I)> MakeFactories(std::integer_sequence<s32, I...>) {
+  return {{&MakeStandIn<I>...}};
+}
+const std::array<BehaviorFactory, kGameAiCount> kFactories =
+    MakeFactories(std::make_integer_sequence<s32, kGameAiCount>());
+
+void RegisterRows(s32 first, s32 count) {
+  for (s32 i = first; i < first + count; ++i) RegisterAI(kFactories[static_cast<size_t>(i)], Hash(kGameAIs[i].name), kGameAIs[i].list);
+}
+
+}  // namespace
+
+void RegisterGameEntityAIs() { RegisterRows(kEntityFirst, kEntityCount); }
+void RegisterGameMenuAIs() { RegisterRows(kMenuFirst, kMenuCount); }
+void RegisterGameProcessAIs() { RegisterRows(kProcessFirst, kProcessCount); }
+void RegisterBabySpeakAI() { RegisterRows(kSpeakFirst, kSpeakCount); }
+void RegisterGameBabyAIs() { RegisterRows(kBabyFirst, kBabyCount); }
+void RegisterGameLayerAIs() { RegisterRows(kLayerFirst, kLayerCount); }
+
+void RegisterGameAIs() {
+  RegisterGameEntityAIs();
+  RegisterGameMenuAIs();
+  RegisterGameProcessAIs();
+  RegisterBabySpeakAI();
+  RegisterGameBabyAIs();
+  RegisterGameLayerAIs();
+}
+
+s32 GetGameAiCount() { return kGameAiCount; }
+
+const GameAiInfo* GetGameAiInfo(s32 index) { return index >= 0 && index < kGameAiCount ? &kGameAIs[index] : nullptr; }
