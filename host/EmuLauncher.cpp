@@ -460,8 +460,13 @@ void EmuLauncher::RenderView(QGLViewBase* view, s32 screen) {
 
 void EmuLauncher::BeforeSwap(QGLViewBase* view, void* user) {
   EmuLauncher* self = static_cast<EmuLauncher*>(user);
-  if (!self->m_shotPending && !self->IsRecording()) return;
   const s32 screen = view->GetScreen() ? 1 : 0;
+  // Pictures the game asked for while this frame was drawn.
+  if (BlueRoses::HasScreenCaptureRequests(screen)) {
+    view->ApplyScreen();
+    BlueRoses::ServeScreenCaptures(screen);
+  }
+  if (!self->m_shotPending && !self->IsRecording()) return;
   Placed& placed = self->m_placed[screen];
   const u32 w = static_cast<u32>(view->GetViewportWidth());
   const u32 h = static_cast<u32>(view->GetViewportHeight());
@@ -491,10 +496,11 @@ bool EmuLauncher::ReadPictureAt(QGLViewBase* view, std::vector<u8>& block, size_
   *width = *height = 0;
   if (!view || !view->MakeCurrent()) return false;
   view->GetFrame().ApplyScreen();
-  const s32 x = BlueRoses::GetViewportX();
-  const s32 y = BlueRoses::GetViewportY();
-  const u32 w = BlueRoses::GetScreenWidth();
-  const u32 h = BlueRoses::GetScreenHeight();
+  // The whole view, whatever game viewport its screen keeps: both screens'
+  // pictures have the sizes their places were made for.
+  const s32 x = 0, y = 0;
+  const u32 w = static_cast<u32>(view->GetViewportWidth());
+  const u32 h = static_cast<u32>(view->GetViewportHeight());
   if (!w || !h) return false;
   const size_t row = static_cast<size_t>(w) * 3;
   if (block.size() < offset + row * h) block.resize(offset + row * h);

@@ -2,6 +2,7 @@
 
 #include "engine/render/GlExtensions.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Geometry.h"
@@ -129,9 +130,20 @@ void ViewFrame::SetSelectionRect(s32 x1, s32 y1, s32 x2, s32 y2) {
 }
 
 void ViewFrame::ApplyScreen() {
-  BlueRoses::SetViewportOrigin(static_cast<s16>(m_originX), static_cast<s16>(m_originY));
-  BlueRoses::SetScreenSize(static_cast<u16>(m_clientWidth), static_cast<u16>(m_clientHeight));
-  BlueRoses::SetAspect(m_clientWidth ? static_cast<f32>(m_clientHeight) / static_cast<f32>(m_clientWidth) : 0.75f);
+  // The whole view, or the game viewport of the screen within it.
+  s32 x = m_originX, y = m_originY, w = m_clientWidth, h = m_clientHeight;
+  s32 r[4];
+  if (w > 0 && h > 0 && BlueRoses::GetGameViewport(m_screen, r)) {
+    const s32 x0 = std::clamp(r[0], 0, w - 1), y0 = std::clamp(r[1], 0, h - 1);
+    const s32 x1 = std::clamp(r[2], x0, w - 1), y1 = std::clamp(r[3], y0, h - 1);
+    x += x0;
+    y += y0;
+    w = x1 - x0 + 1;
+    h = y1 - y0 + 1;
+  }
+  BlueRoses::SetViewportOrigin(static_cast<s16>(x), static_cast<s16>(y));
+  BlueRoses::SetScreenSize(static_cast<u16>(w), static_cast<u16>(h));
+  BlueRoses::SetAspect(w ? static_cast<f32>(h) / static_cast<f32>(w) : 0.75f);
   // The logical screen is the platform's console screen; the window size
   // sets the scale of the 2D layer over it.
   BlueRoses::SetLogicalSize(static_cast<u16>(GetScreenWidth(GetPlatform())),
@@ -228,6 +240,15 @@ void ViewFrame::Frame() {
   if (m_levelSet) {
     Process_SetCurPool(m_pool);
     Process_SetCurLevelData(m_level);
+  }
+  // A game viewport belongs to the level it was set in: another level on the
+  // screen starts from the whole view again.
+  const u32 viewportSerial = BlueRoses::GetGameViewportSerial(m_screen);
+  if (viewportSerial != m_viewportSerial) {
+    m_viewportSerial = viewportSerial;
+    m_viewportLevel = m_level;
+  } else if (m_level != m_viewportLevel && BlueRoses::GetGameViewport(m_screen, nullptr)) {
+    BlueRoses::ClearGameViewport(m_screen);
   }
   View& camera = BlueRoses::GetCamera();
   View saved;

@@ -7,7 +7,9 @@
 //
 // The frame, in order: the view becomes the current view, its debug overlay
 // is selected, shown or hidden and cleared; the screen (origin, size,
-// aspect, window size) and the view's camera go to the renderer; scissor,
+// aspect, window size: the whole view, or the game viewport the screen
+// keeps, see BlueRoses::SetGameViewport) and the view's camera go to the
+// renderer; scissor,
 // viewport, ambient light, glow, fog and the clear colour are set and the
 // buffers cleared; a video background of the level is laid out; the
 // screen's sprite table is cleared, the fonts reset, the projection computed
@@ -201,6 +203,8 @@ class ViewFrame {
   NodePool* m_pool = nullptr;
   bool m_levelSet = false;
   RMovieRecorder* m_recorder = nullptr;
+  u32 m_viewportSerial = 0;              // the game viewport setting seen last
+  LevelData* m_viewportLevel = nullptr;  // the level it was set in
   s32 m_rect[4] = {0, 0, 0, 0};
   f32 m_target[3] = {0.0f, 0.0f, 0.0f};  // the point SetStandardView framed
   bool m_axesOverlay = true;

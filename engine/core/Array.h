@@ -60,6 +60,15 @@ class Array {
   }
   bool IsBorrowed() const { return data != nullptr && capacity == 0; }
 
+  // Drops the elements and the block, then makes room for n elements:
+  // capacity n, count 0. False for a borrowed block or a failed allocation
+  // (the array is empty then).
+  bool Init(s32 n) {
+    if (!Writable()) return false;
+    Reset();
+    return n <= 0 || Realloc(n);
+  }
+
   // Changes the capacity. Shrinking destroys the elements beyond the new
   // capacity. Returns false (array unchanged) for a borrowed block, a
   // negative capacity or a failed allocation.

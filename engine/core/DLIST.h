@@ -28,6 +28,18 @@ class DLIST {
     return node;
   }
 
+  // Appends a new node holding a copy of item; null (nothing appended) when
+  // memory fails.
+  N* AddCopy(const T& item) {
+    void* mem = std::malloc(sizeof(N));
+    if (!mem) return nullptr;
+    std::memset(mem, 0, sizeof(N));
+    N* node = static_cast<N*>(mem);
+    new (static_cast<void*>(&node->data)) T(item);
+    Add(node);
+    return node;
+  }
+
   // Appends an existing node; it must come from malloc, as the list frees it.
   void Add(N* node) {
     if (!node) return;
@@ -37,6 +49,14 @@ class DLIST {
 
   N* operator[](s32 i) const {
     R_GUARD_V(i>=0 && i<nElem && "DLIST::[]: trying to acces out of list bounds", nullptr);
+    N* node = first;
+    while (i-- > 0 && node) node = node->next;
+    return node;
+  }
+
+  // The node at index i, or null outside [0, count) without a report.
+  N* At(s32 i) const {
+    if (i < 0 || i >= nElem) return nullptr;
     N* node = first;
     while (i-- > 0 && node) node = node->next;
     return node;

@@ -220,6 +220,8 @@ class FastString {
 
   int Length() const { return static_cast<int>(strnlen(_buf, N)); }
   bool IsEmpty() const { return _buf[0] == 0; }
+  // Empties the text (the bytes after the terminator stay as they were).
+  void Clear() { _buf[0] = 0; }
   static int Capacity() { return N; }
   const char* c_str() const { return _buf; }
   char* Data() { return _buf; }

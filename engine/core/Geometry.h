@@ -39,6 +39,8 @@ struct RBox {
   // Grows the box to contain the box (p, s).
   void Extend(f32 px, f32 py, f32 pz, f32 sx, f32 sy, f32 sz);
   f32 Max(int axis) const { return pos[axis] + size[axis]; }
+  // The middle along an axis (of the corner form).
+  f32 Center(int axis) const { return pos[axis] + size[axis] * 0.5f; }
   // This = the centred form of box.
   void MakeCentered(const RBox& box);
   void SetCentered(const f32 boxSize[3], const f32 boxPos[3]);

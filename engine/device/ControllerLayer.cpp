@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/RMultithreading.h"
+#include "engine/core/Sampler.h"
 #include "engine/device/MotionRemote.h"
 
 namespace {
@@ -19,6 +21,37 @@ constexpr f32 kPi = 3.14159265f;
 constexpr f32 kDebounce = 0.5f;
 constexpr f32 kHoldTime = 5.0f;
 constexpr f32 kDefaultGesture[10] = {4.0f, 0.6f, 0.98f, 1.0f, 0.9f, 0.34906587f, 0.69813174f, 0.0f, 10.0f, 13.0f};
+
+// Pointer areas per layout and slot: min x, min y, max x, max y, centre.
+constexpr u32 kLayouts = 5;
+struct Area {
+  f32 v[6];
+};
+constexpr Area kWhole = {{0.0f, 0.0f, 1.0f, 1.0f, 0.5f, 0.5f}};
+constexpr Area kAreas[kLayouts][kSlots] = {
+    {kWhole, kWhole, kWhole, kWhole},
+    {{{0.0f, 0.0f, 1.0f, 0.5f, 0.5f, 0.25f}}, {{0.0f, 0.5f, 1.0f, 1.0f, 0.5f, 0.75f}}, kWhole, kWhole},
+    {{{0.0f, 0.0f, 0.5f, 1.0f, 0.25f, 0.5f}}, {{0.5f, 0.0f, 1.0f, 1.0f, 0.75f, 0.5f}}, kWhole, kWhole},
+    {{{0.0f, 0.0f, 0.5f, 0.5f, 0.25f, 0.25f}},
+     {{0.5f, 0.0f, 1.0f, 0.5f, 0.75f, 0.25f}},
+     {{0.25f, 0.5f, 0.75f, 1.0f, 0.5f, 0.75f}},
+     kWhole},
+    {{{0.0f, 0.0f, 0.5f, 0.5f, 0.25f, 0.25f}},
+     {{0.5f, 0.0f, 1.0f, 0.5f, 0.75f, 0.25f}},
+     {{0.0f, 0.5f, 0.5f, 1.0f, 0.25f, 0.75f}},
+     {{0.5f, 0.5f, 1.0f, 1.0f, 0.75f, 0.75f}}}};
+
+// The gesture graphs: label, colour, half range.
+struct GraphSpec {
+  const char* label;
+  u32 colour;
+  f32 range;
+};
+constexpr u32 kGraphs = 6;
+constexpr s16 kGraphSamples = 60;
+constexpr GraphSpec kGraphSpecs[kGraphs] = {{"rot x", 0xFF0000FFu, 3.14159265f}, {"rot y", 0xFF00FF00u, 3.14159265f},
+                                            {"rot z", 0xFFFF0000u, 3.14159265f}, {"gX", 0xFF00FFFFu, 3.0f},
+                                            {"gY", 0xFFFF00FFu, 3.0f},           {"gZ", 0xFFFFFF00u, 3.0f}};
 
 struct PadBlock {
   KPADReading readings[kReadings];
@@ -47,6 +80,7 @@ struct PadBlock {
   f32 edge[2];
   f32 factor[2];
   f32 holdTimer;
+  f32 lastRaw[2];  // the pointer before calibration, 0..1 of the screen
   WiiRemoteStatus pads;  // the copy the pads read
 };
 
@@ -69,6 +103,7 @@ struct LayerState {
   u8 tiltOn = 1;
   u8 shakeOn = 1;
   ControllerLayerHooks hooks = {nullptr, nullptr};
+  NODE<Sampler>* graphs[kGraphs] = {};  // in the engine's sampler list, made on first use
   RThread pollThread;
   std::atomic<bool> stopPolling{false};
   LayerState() {
@@ -93,7 +128,10 @@ struct LayerState {
     b.code = b.reported = -1;
     b.debounce = kDebounce;
     b.slot = static_cast<u8>(i);
-    b.smoothed[0] = b.smoothed[1] = 0.5f;
+    b.smoothed[0] = kAreas[layout < kLayouts ? layout : 0][i].v[4];
+    b.smoothed[1] = kAreas[layout < kLayouts ? layout : 0][i].v[5];
+    b.lastRaw[0] = b.smoothed[0];
+    b.lastRaw[1] = b.smoothed[1];
     b.edge[0] = b.edge[1] = 0.3f;
     b.factor[0] = b.factor[1] = 0.6f;
     b.holdTimer = kHoldTime;
@@ -141,6 +179,45 @@ void ClearRumble(PadBlock& b) {
 
 u32 PointerBit(const PadBlock& b) { return b.extType == 2 ? 0x200u : 0x100u; }
 
+const f32* AreaOf(u32 slot) { return kAreas[L().layout < kLayouts ? L().layout : 0][slot].v; }
+
+// The gesture graphs: made in the engine's sampler list on first use, shown
+// while the gesture debug display is on.
+void FeedGraphs(const PadBlock& b) {
+  LayerState& s = L();
+  if (!s.graphs[0]) {
+    for (u32 g = 0; g < kGraphs; ++g) {
+      NODE<Sampler>* node = GetSamplerList().AddNew();
+      if (!node) break;
+      Sampler& graph = node->data;
+      // One sample a frame; the range fills the screen's height.
+      s32 size[2];
+      ScreenSize(size);
+      const f32 range = kGraphSpecs[g].range;
+      graph.Init(1.0f / (2.0f * range * 400.0f) * static_cast<f32>(size[1]), -1, -range);
+      graph.samples.Allocate(kGraphSamples + 1);
+      graph.label = kGraphSpecs[g].label;
+      graph.colour = kGraphSpecs[g].colour;
+      s.graphs[g] = node;
+    }
+  }
+  const f32 values[kGraphs] = {b.rotation[0] / 57.295776f, b.rotation[1] / 57.295776f, b.rotation[2] / 57.295776f,
+                               b.reading.acc[0],           b.reading.acc[1],           b.reading.acc[2]};
+  for (u32 g = 0; g < kGraphs; ++g)
+    if (s.graphs[g]) {
+      s.graphs[g]->data.visible = s.gestureDebug ? 1 : 0;
+      if (s.gestureDebug) s.graphs[g]->data.AddSample(values[g]);
+    }
+}
+
+void DropGraphs() {
+  LayerState& s = L();
+  for (NODE<Sampler>*& node : s.graphs) {
+    if (node) GetSamplerList().Remove(node);
+    node = nullptr;
+  }
+}
+
 void UpdatePointer(u32 slot) {
   LayerState& s = L();
   PadBlock& b = s.blocks[slot];
@@ -161,7 +238,11 @@ void UpdatePointer(u32 slot) {
   f32 raw[2] = {b.reading.pos[0] * 0.5f + 0.5f, b.reading.pos[1] * 0.5f * 1.3333334f + 0.5f};
   if (valid) b.pointerLost = 0;
   else if (b.pointerLost < 3) ++b.pointerLost;
-  const f32 area[4] = {0.0f, 0.0f, 1.0f, 1.0f};  // layout 0: the whole screen
+  if (valid) {
+    b.lastRaw[0] = raw[0];
+    b.lastRaw[1] = raw[1];
+  }
+  const f32* area = AreaOf(slot);
   const bool mouse = s.mouseSlot == static_cast<s8>(slot);
   if (mouse) {
     b.smoothed[0] = raw[0];
@@ -224,6 +305,8 @@ void FillPadCopy(PadBlock& b) {
     p.exAccMagnitude = p.exAccChange = 0.0f;
   }
   p.exGesture = b.exGesture;
+  if (b.extType == 2) p.classic = b.reading.ex.classic;
+  else std::memset(&p.classic, 0, sizeof(p.classic));
 }
 
 u16 Gestures(WiiGestureDetector& d, const PadBlock& b, bool nunchuk) {
@@ -391,6 +474,7 @@ void WiiGestureDetector::Rotation(f32 out[3]) const {
 
 void WiiController::SetHooks(const ControllerLayerHooks* hooks) {
   L().hooks = hooks ? *hooks : ControllerLayerHooks{nullptr, nullptr};
+  RWiiMote::SetInfoPrinter(L().hooks.printAt, L().hooks.logicalScreenSize);
 }
 
 void WiiController::Start(u32 mask, u32 count) {
@@ -467,6 +551,12 @@ void WiiController::Shutdown() {
   s.rumbleAllowed = 1;
   s.frameTime = 0.0f;
   s.gestureDebug = 0;
+  s.pressMask = 0x10;
+  s.debugToggleMask = 0;
+  s.mouseSlot = -1;
+  s.layout = 0;
+  for (u32 i = 0; i < kSlots; ++i) s.ResetBlock(i);
+  DropGraphs();
 }
 
 bool WiiController::IsStarted() { return L().started != 0; }
@@ -590,7 +680,7 @@ void WiiController::SetPointerStickFactor(u32 pad, f32 x, f32 y, bool) {
 void WiiController::StepPointerStick(u32 pad, const f32 smoothed[2], f32 frameTime, f32 out[2]) {
   if (pad >= kSlots) return;
   PadBlock& b = L().blocks[pad];
-  const f32 area[4] = {0.0f, 0.0f, 1.0f, 1.0f};  // layout 0: the whole screen
+  const f32* area = AreaOf(pad);
   f32 inner[4];
   for (u32 a = 0; a < 2; ++a) {
     inner[a] = area[a] + b.edge[a];
@@ -678,6 +768,60 @@ bool WiiController::IsConnectedGood(u32 pad) { return pad < kSlots && L().blocks
 
 u32 WiiController::GetCount() { return L().count; }
 
+f32 WiiController::GetInvFrameTime() { return L().frameTime > 0.0f ? 1.0f / L().frameTime : 0.0f; }
+void WiiController::SetPressMask(u32 mask) { L().pressMask = mask; }
+void WiiController::SetDebugToggleMask(u32 mask) { L().debugToggleMask = mask; }
+void WiiController::SetGestureDebug(bool on) { L().gestureDebug = on ? 1u : 0u; }
+bool WiiController::IsGestureDebug() { return L().gestureDebug != 0; }
+
+bool WiiController::SetPointerLayout(u32 layout) {
+  if (layout >= kLayouts) {
+    LogError(LOG_DEVICES, "WiiController: pointer layout %u does not exist (0..%u)", layout, kLayouts - 1);
+    return false;
+  }
+  LayerState& s = L();
+  s.layout = static_cast<u8>(layout);
+  // Each pointer starts again from the middle of its area.
+  for (u32 i = 0; i < kSlots; ++i) {
+    s.blocks[i].smoothed[0] = kAreas[layout][i].v[4];
+    s.blocks[i].smoothed[1] = kAreas[layout][i].v[5];
+  }
+  return true;
+}
+
+u32 WiiController::GetPointerLayout() { return L().layout; }
+
+void WiiController::GetPointerArea(u32 pad, f32 out[6]) {
+  std::memcpy(out, AreaOf(pad < kSlots ? pad : 0), 6 * sizeof(f32));
+}
+
+void WiiController::SetMousePointerSlot(s32 pad) {
+  L().mouseSlot = static_cast<s8>(pad >= 0 && pad < static_cast<s32>(kSlots) ? pad : -1);
+}
+
+// --- one slot's block ------------------------------------------------------------
+
+s32 WiiPadData::GetConnectionCode() const { return WiiController::GetDebouncedConnection(m_slot); }
+
+void WiiPadData::SetCorner(u32 which) {
+  PadBlock& b = L().blocks[m_slot];
+  const u32 at = which ? 2 : 0;
+  b.corners[at] = b.lastRaw[0];
+  b.corners[at + 1] = b.lastRaw[1];
+  for (u32 a = 0; a < 2; ++a)
+    if (b.corners[a + 2] < b.corners[a]) std::swap(b.corners[a], b.corners[a + 2]);
+}
+
+void WiiPadData::GetCorners(f32 out[4]) const { std::memcpy(out, L().blocks[m_slot].corners, 4 * sizeof(f32)); }
+
+void WiiPadData::ResetCorners() {
+  f32* c = L().blocks[m_slot].corners;
+  c[0] = c[1] = 0.0f;
+  c[2] = c[3] = 1.0f;
+}
+
+const WiiRemoteStatus* WiiPadData::GetStatus() const { return WiiController::GetStatus(m_slot); }
+
 bool WiiController::AnyButtonPressed(u32 pad) {
   if (pad >= kSlots) return false;
   const PadBlock& b = L().blocks[pad];
@@ -739,6 +883,7 @@ void WiiController::PrintInfo() {
   s32 size[2];
   ScreenSize(size);
   char line[160];
+  bool graphsFed = false;
   auto names = [&](s32 x, s32& y, u32 word, const char* const* table, u32 bits) {
     line[0] = '\0';
     u32 onLine = 0;
@@ -790,6 +935,10 @@ void WiiController::PrintInfo() {
     Print(x, y, "Buttons:");
     y += 10;
     names(x, y, b.reading.held & 0xFFFF, kButtons, 16);
+    if (!graphsFed && (s.gestureDebug || s.graphs[0])) {
+      FeedGraphs(b);
+      graphsFed = true;
+    }
     if (s.gestureDebug) {
       Print(x, y, "Gesture:");
       y += 10;
@@ -816,5 +965,11 @@ void WiiController::PrintInfo() {
         names(x, y, b.exGesture, kGestures, 12);
       }
     }
+    // Last, the remote slot's own line: its report mode.
+    RWiiMote::Get(i)->PrintInfo(x, y);
   }
+  // No remote to feed them: the graphs are hidden.
+  if (!graphsFed)
+    for (NODE<Sampler>* node : s.graphs)
+      if (node) node->data.visible = 0;
 }

@@ -34,6 +34,8 @@ struct WiiRemoteStatus {
   f32 exAccMagnitude;
   f32 exAccChange;
   u16 exGesture;
+  // The Classic Controller (zero without one).
+  KPADClassic classic;
 };
 
 // A timed rumble pattern: on, off, on, off (seconds).
@@ -83,10 +85,34 @@ class WiiGestureDetector {
 };
 
 // What the layer needs of the screen and the debug text (installed by the
-// host; defaults: a 640 x 480 screen, no text).
+// host; defaults: a 640 x 480 screen, no text). The remote slots print
+// their own debug line through the same hooks.
 struct ControllerLayerHooks {
   void (*logicalScreenSize)(s32 size[2]);
   void (*printAt)(s32 x, s32 y, const char* text);
+};
+
+// One slot's block, as a handle (valid for the life of the process).
+class WiiPadData {
+ public:
+  explicit WiiPadData(u32 slot) : m_slot(slot < 4 ? slot : 3) {}
+  u32 GetSlot() const { return m_slot; }
+  // The debounced connection code (WiiController::GetDebouncedConnection).
+  s32 GetConnectionCode() const;
+  // Takes the pointer where it is now (in the 0..1 units of the screen the
+  // corners are in, before calibration) as the lower (0) or the upper (1)
+  // calibration corner; the corners are then ordered per axis so that the
+  // upper one is not below the lower one. Afterwards a pointer at the lower
+  // corner maps to the pointer area's low edge, at the upper one to its high
+  // edge.
+  void SetCorner(u32 which);
+  // min x, min y, max x, max y (defaults 0, 0, 1, 1).
+  void GetCorners(f32 out[4]) const;
+  void ResetCorners();
+  const WiiRemoteStatus* GetStatus() const;
+
+ private:
+  u32 m_slot;
 };
 
 class WiiController {
@@ -104,6 +130,7 @@ class WiiController {
   typedef void (*DisconnectHandler)(u32 slot);
 
   static void Start(u32 controllerMask, u32 count);
+  static WiiPadData GetPadData(u32 pad) { return WiiPadData(pad); }
   static void StartPolling();
   // Stops and joins the poll thread.
   static void StopPolling();
@@ -145,12 +172,36 @@ class WiiController {
   static bool IsConnected(u32 pad);
   static bool IsConnectedGood(u32 pad);
   static u32 GetCount();
+  // 1 / the frame time of the last update (0 while the frame time is 0).
+  static f32 GetInvFrameTime();
+  // The buttons that IsPressed tests (0x10 at start), and the buttons whose
+  // press toggles the gesture debug display (none at start).
+  static void SetPressMask(u32 mask);
+  static void SetDebugToggleMask(u32 mask);
+  static void SetGestureDebug(bool on);
+  static bool IsGestureDebug();
+  // Pointer areas per slot {min x, min y, max x, max y, centre x, centre y}
+  // in 0..1 screen units. Layout 0 (at start): every slot the whole screen;
+  // 1: slot 0 the top half, slot 1 the bottom half; 2: slot 0 the left
+  // half, slot 1 the right half; 3: slots 0 and 1 the top quarters, slot 2
+  // (0.25, 0.5, 0.75, 1); 4: the four quarters in reading order. Slots not
+  // named get the whole screen. Other layouts are refused (false).
+  static bool SetPointerLayout(u32 layout);
+  static u32 GetPointerLayout();
+  static void GetPointerArea(u32 pad, f32 out[6]);
+  // The slot whose pointer is taken as it is, unsmoothed and uncalibrated
+  // (-1: none, the start).
+  static void SetMousePointerSlot(s32 pad);
   // Pattern: seconds on, off, on, off.
   static void StartRumble(u32 pad, f32 on1, f32 off1, f32 on2, f32 off2);
   static void StopRumble(u32 pad);
   static void SetRumble(u32 pad, bool on);
   static void SetGestureParams(u32 pad, const u32 first[10], const u32 second[10], bool remote);
   static void SetHandlers(FrameHandler frame, DisconnectHandler disconnect);
+  // The debug block of each slot below the count; with the gesture debug
+  // display on, the six gesture graphs ("rot x", "rot y", "rot z" over
+  // +-pi, "gX", "gY", "gZ" over +-3, 60 samples each) of the first
+  // connected remote are fed and shown with the engine's sampler graphs.
   static void PrintInfo();
   static void SetHooks(const ControllerLayerHooks* hooks);
 

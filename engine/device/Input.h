@@ -7,9 +7,17 @@
 // current); a release edge is previous AND (previous XOR current).
 //
 // Each pad is read from thirteen keys of the keyboard table (RKEYBOARD) and
-// the touch point of the previous frame (RTouch); with the remote link on
-// (init flag 0x400000) the read callback asks the controller layer for a
-// motion remote instead, which on this system never answers. Once per frame
+// the touch point of the previous frame (RTouch). With the remote link on
+// (init flag 0x400000, which the game never sets) Input::Init starts the
+// controller layer and its poll thread over the motion remotes on the HID
+// bus (ControllerLayer.h, MotionRemote.h): a pad whose remote is connected
+// takes the remote's buttons, pointer, pointer stick, motion and gestures
+// (and, with a Nunchuk, its stick, motion and gestures); a pad without one
+// keeps the keyboard's result and shows the connection state. Any other
+// extension (a Classic Controller, a guitar, a train controller, a Balance
+// Board) leaves the pad the remote's part; the extension's own buttons,
+// sticks, levers and weights are in the controller layer's reading (a
+// Classic's in its status too). Once per frame
 // Input::UpdateAll reads the keyboard, every pad and the motion sensor;
 // while the window is inactive Input::FlushAll runs instead, so no edges
 // appear when it comes back.

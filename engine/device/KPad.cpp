@@ -26,6 +26,15 @@ constexpr f32 kDistWeight = 25.0f;
 constexpr f32 kSingleCapture = 0.1f;
 constexpr f32 kVerticalThreshold = 0.7f;
 constexpr f32 kNunchukRotationDeg = 24.0f;
+constexpr f32 kClassicStickInner = 60.0f, kClassicStickOuter = 308.0f;
+constexpr f32 kTriggerInner = 30.0f, kTriggerOuter = 180.0f;
+constexpr f32 kLeverInner = 0.0f, kLeverOuter = 255.0f;
+constexpr s32 kBoardChannel = 3;
+constexpr u32 kBoardSettle = 50;
+constexpr u32 kBoardAverage = 400;
+
+// The Balance Board's zero measurement.
+enum : u8 { WBC_IDLE, WBC_PENDING, WBC_SETTLING, WBC_MEASURING, WBC_DONE };
 
 struct Param {
   f32 radius = 0.0f;
@@ -91,6 +100,16 @@ struct Channel {
   bool aimingChanged = false;
   bool aiming = false;
   bool fsRotation = false;
+  u8 exDev = WPAD_DEV_NOT_FOUND;  // the device whose block last.ex holds
+  // The Balance Board's zero (channel 3): state, samples counted, sums and
+  // the zero in kg per sensor, the temperatures of the zero and of the
+  // latest sample.
+  u8 wbcState = WBC_IDLE;
+  u32 wbcCount = 0;
+  f32 wbcSum[4] = {};
+  f32 wbcZero[4] = {};
+  s8 wbcTemperature = 0;
+  s8 lastTemperature = 0;
 
   u32 RingSize() const { return kRingSize + extraCount; }
   KPADUnifiedWpadStatus& Sample(u32 i) { return i < kRingSize ? ring[i] : extra[i - kRingSize]; }
@@ -210,19 +229,13 @@ void MarkNoData(Channel& c) {
 
 // --- reading steps ---------------------------------------------------------
 
-void Buttons(Channel& c, u32 raw, u32 units, KPADReading& r, bool nunchuk) {
-  const u32 old = c.last.held & ~KPAD_BUTTON_RPT;
-  u32 held = raw & 0x9FFF;
-  if (nunchuk && !c.firstAfterReset) held |= raw & 0x6000;
-  const u32 change = held ^ old;
-  r.pressed = held & change;
-  r.released = change & old;
-  Repeat& rp = c.repeat;
+// The repeat pulse of one button word: true when this step sets it.
+bool RepeatStep(Repeat& rp, u32 held, u32 change, u32 pressed, u32 units) {
   bool pulse = false;
   if (change) {
     rp.time = 0;
     rp.next = rp.delay;
-    if (r.pressed && rp.pulse) pulse = true;
+    if (pressed && rp.pulse) pulse = true;
   } else if (held && rp.pulse) {
     rp.time = (rp.time + units) % 40000;
     if (rp.time >= rp.next) {
@@ -234,19 +247,129 @@ void Buttons(Channel& c, u32 raw, u32 units, KPADReading& r, bool nunchuk) {
       rp.next -= 20000;
     }
   }
+  return pulse;
+}
+
+void Buttons(Channel& c, u32 raw, u32 units, KPADReading& r, bool nunchuk) {
+  const u32 old = c.last.held & ~KPAD_BUTTON_RPT;
+  u32 held = raw & 0x9FFF;
+  if (nunchuk && !c.firstAfterReset) held |= raw & 0x6000;
+  const u32 change = held ^ old;
+  r.pressed = held & change;
+  r.released = change & old;
+  const bool pulse = RepeatStep(c.repeat, held, change, r.pressed, units);
   r.held = held | (pulse ? static_cast<u32>(KPAD_BUTTON_RPT) : 0u);
 }
 
-void Extension(Channel& c, const KPADUnifiedWpadStatus& s, KPADReading& r) {
+// The button words of the extension block, for the devices that have them.
+struct ExButtonWords {
+  u32* held;
+  u32* pressed;
+  u32* released;
+};
+
+bool ExButtonsOf(KPADReading& r, u8 dev, ExButtonWords* w) {
+  switch (dev) {
+    case WPAD_DEV_CLASSIC: *w = {&r.ex.classic.held, &r.ex.classic.pressed, &r.ex.classic.released}; return true;
+    case WPAD_DEV_GUITAR: *w = {&r.ex.guitar.held, &r.ex.guitar.pressed, &r.ex.guitar.released}; return true;
+    case WPAD_DEV_TRAIN: *w = {&r.ex.train.held, &r.ex.train.pressed, &r.ex.train.released}; return true;
+    default: return false;
+  }
+}
+
+// The extension's buttons: edges against the block's last word, and the
+// repeat of its own timer.
+void ExButtons(Channel& c, const KPADUnifiedWpadStatus& s, u32 units, KPADReading& r) {
   const u8 dev = static_cast<u8>(s.u.core.dev);
-  if (c.firstAfterReset) std::memset(&r.ex, 0, sizeof(r.ex));
-  if (dev == WPAD_DEV_FREESTYLE && s.fmt >= 3 && s.fmt <= 5) {
-    KPadModule& m = M();
-    f32 x = static_cast<f32>(s.u.fsStickX) - 128.0f;
-    f32 y = static_cast<f32>(s.u.fsStickY) - 128.0f;
-    KPADiClampStick(&x, &y, m.stickInner, m.stickOuter, m.crossClamp);
-    r.ex.nunchuk.stick[0] = x;
-    r.ex.nunchuk.stick[1] = y;
+  ExButtonWords w;
+  if (dev != c.exDev || !ExButtonsOf(r, dev, &w)) return;
+  const u32 raw = dev == WPAD_DEV_TRAIN ? s.ext.tr.buttons : s.ext.cl.buttons;
+  const u32 old = *w.held & ~KPAD_BUTTON_RPT;
+  const u32 held = raw & 0xFFFF;
+  const u32 change = held ^ old;
+  *w.pressed = held & change;
+  *w.released = change & old;
+  const bool pulse = RepeatStep(c.exRepeat, held, change, *w.pressed, units);
+  *w.held = held | (pulse ? static_cast<u32>(KPAD_BUTTON_RPT) : 0u);
+}
+
+// Sticks, triggers, levers and weights of the extension; the block is
+// cleared on the first sample after a reset and when the device changes.
+void Extension(Channel& c, const KPADUnifiedWpadStatus& s, KPADReading& r, const u16 calibration[3][4]) {
+  const u8 dev = static_cast<u8>(s.u.core.dev);
+  if (c.firstAfterReset || dev != c.exDev) std::memset(&r.ex, 0, sizeof(r.ex));
+  c.exDev = dev;
+  KPadModule& m = M();
+  bool cross;
+  f32 inner, outer;
+  {
+    RMutexLock hold(m.settingsLock);
+    cross = m.crossClamp;
+    inner = m.stickInner;
+    outer = m.stickOuter;
+  }
+  switch (dev) {
+    case WPAD_DEV_FREESTYLE:
+      if (s.fmt >= 3 && s.fmt <= 5) {
+        f32 x = static_cast<f32>(s.u.fsStickX) - 128.0f;
+        f32 y = static_cast<f32>(s.u.fsStickY) - 128.0f;
+        KPADiClampStick(&x, &y, inner, outer, cross);
+        r.ex.nunchuk.stick[0] = x;
+        r.ex.nunchuk.stick[1] = y;
+      }
+      break;
+    case WPAD_DEV_CLASSIC:
+      if (s.fmt >= 6 && s.fmt <= 8) {
+        const WPADCLStatus& cl = s.ext.cl;
+        KPADClassic& k = r.ex.classic;
+        k.lstick[0] = cl.lstick[0];
+        k.lstick[1] = cl.lstick[1];
+        k.rstick[0] = cl.rstick[0];
+        k.rstick[1] = cl.rstick[1];
+        KPADiClampStick(&k.lstick[0], &k.lstick[1], kClassicStickInner, kClassicStickOuter, cross);
+        KPADiClampStick(&k.rstick[0], &k.rstick[1], kClassicStickInner, kClassicStickOuter, cross);
+        k.ltrigger = KPADiRatio(cl.ltrigger, kTriggerInner, kTriggerOuter);
+        k.rtrigger = KPADiRatio(cl.rtrigger, kTriggerInner, kTriggerOuter);
+      }
+      break;
+    case WPAD_DEV_GUITAR:
+      if (s.fmt == 11) {
+        const WPADCLStatus& cl = s.ext.cl;
+        KPADGuitar& g = r.ex.guitar;
+        g.stick[0] = cl.lstick[0];
+        g.stick[1] = cl.lstick[1];
+        KPADiClampStick(&g.stick[0], &g.stick[1], kClassicStickInner, kClassicStickOuter, cross);
+        g.ratio[0] = KPADiRatio(cl.rtrigger, kTriggerInner, kTriggerOuter);  // whammy bar
+        g.ratio[1] = KPADiRatio(cl.ltrigger, kTriggerInner, kTriggerOuter);  // touch bar
+        g.ratio[2] = g.ratio[3] = 0.0f;
+      }
+      break;
+    case WPAD_DEV_TRAIN:
+      if (s.fmt == 10) {
+        r.ex.train.brake = KPADiRatio(s.ext.tr.brake, kLeverInner, kLeverOuter);
+        r.ex.train.power = KPADiRatio(s.ext.tr.power, kLeverInner, kLeverOuter);
+      }
+      break;
+    case WPAD_DEV_BALANCE_CHECKER:
+      if (s.fmt == 12 && !c.firstAfterReset) {
+        const WPADBLStatus& bl = s.ext.bl;
+        KPADBalance& b = r.ex.balance;
+        const bool zeroed = c.wbcState == WBC_DONE;
+        b.total = 0.0f;
+        for (u32 i = 0; i < 4; ++i) {
+          const f32 kg =
+              KPADiBoardKg(bl.press[i], calibration[0][i], calibration[1][i], calibration[2][i]);
+          b.weight[i] = zeroed ? kg - c.wbcZero[i] : kg;
+          b.total += b.weight[i];
+        }
+        b.temperature = bl.temperature;
+        b.battery = bl.battery;
+        b.zeroed = zeroed ? 1 : 0;
+        b.zeroTemperature = c.wbcTemperature;
+      }
+      break;
+    default:
+      break;
   }
 }
 
@@ -522,6 +645,19 @@ void KPADiClampStick(f32* x, f32* y, f32 inner, f32 outer, bool cross) {
   }
 }
 
+f32 KPADiRatio(f32 value, f32 inner, f32 outer) {
+  if (value <= inner) return 0.0f;
+  if (value >= outer || outer <= inner) return 1.0f;
+  return (value - inner) / (outer - inner);
+}
+
+f32 KPADiBoardKg(u16 raw, u16 at0, u16 at17, u16 at34) {
+  const f32 v = raw;
+  if (at17 <= at0) return 0.0f;
+  if (raw < at17 || at34 <= at17) return 17.0f * (v - at0) / static_cast<f32>(at17 - at0);
+  return 17.0f + 17.0f * (v - at17) / static_cast<f32>(at34 - at17);
+}
+
 void KPADiGetDistRange(f32* min, f32* max) {
   KPadModule& m = M();
   RMutexLock hold(m.settingsLock);
@@ -560,14 +696,9 @@ s32 WPADSetFormat(s32 chan, u8 format) {
 void WPADReadRecord(s32 chan, WPADFSStatus* out) {
   KPAD_CHAN(chan);
   if (!out) return;
-  RWiiMote* s = Slot(chan);
-  const s8 dev = s->GetDeviceType();
-  if (dev == 0) {
-    std::memset(out, 0, sizeof(*out));
-    s->GetCore(&out->core);
-  } else if (dev == 1) {
-    s->GetFS(out);
-  }
+  // The remote's own part with any extension; the Nunchuk's with it.
+  RWiiMote::Snapshot snap;
+  Slot(chan)->TakeSnapshot(&snap, out);
 }
 
 void WPADSetMotor(s32 chan, u32 command) {
@@ -686,6 +817,9 @@ void KPADInitEx(KPADUnifiedWpadStatus* buffer, u32 count) {
     ch.extraCount = buffer ? count / 4 : 0;
     ch.write = 0;
     ch.unread = 0;
+    ch.exDev = WPAD_DEV_NOT_FOUND;
+    ch.wbcState = c == kBoardChannel ? WBC_PENDING : WBC_IDLE;
+    ch.wbcCount = 0;
     MarkNoData(ch);
   }
   KPADReset();
@@ -754,12 +888,67 @@ void KPADReset() {
   }
 }
 
+namespace {
+
+// One sample of the Balance Board's zero measurement (channel 3): the
+// first after a connection starts it through the calibration callbacks.
+void BoardZeroStep(Channel& c, const WPADBLStatus& bl, const u16 calibration[3][4]) {
+  bool start;
+  {
+    RMutexLock hold(c.lock);
+    start = c.wbcState == WBC_PENDING;
+  }
+  if (start) {
+    KPADiControlWbcCallback(kBoardChannel, 0);
+    KPADiUpdateTempWbcCallback(kBoardChannel, 0);
+  }
+  RMutexLock hold(c.lock);
+  if (c.wbcState == WBC_SETTLING) {
+    if (++c.wbcCount >= kBoardSettle) {
+      c.wbcState = WBC_MEASURING;
+      c.wbcCount = 0;
+      for (f32& v : c.wbcSum) v = 0.0f;
+    }
+  } else if (c.wbcState == WBC_MEASURING) {
+    for (u32 i = 0; i < 4; ++i)
+      c.wbcSum[i] += KPADiBoardKg(bl.press[i], calibration[0][i], calibration[1][i], calibration[2][i]);
+    if (++c.wbcCount >= kBoardAverage) {
+      for (u32 i = 0; i < 4; ++i) c.wbcZero[i] = c.wbcSum[i] / static_cast<f32>(kBoardAverage);
+      c.wbcState = WBC_DONE;
+    }
+  }
+}
+
+bool BoardChannel(s32 chan, const char* func) {
+  if (chan == kBoardChannel) return true;
+  ReportAssert(__FILE__, __LINE__, func, "chan == WPAD_CHAN3", "the Balance Board is calibrated on channel 3 only");
+  return false;
+}
+
+}  // namespace
+
+void KPADiControlWbcCallback(s32 chan, s32 result) {
+  if (!BoardChannel(chan, __func__)) return;
+  Channel& c = M().ch[chan];
+  RMutexLock hold(c.lock);
+  c.wbcCount = 0;
+  for (f32& v : c.wbcSum) v = 0.0f;
+  c.wbcState = result == 0 ? WBC_SETTLING : WBC_IDLE;
+}
+
+void KPADiUpdateTempWbcCallback(s32 chan, s32 result) {
+  if (!BoardChannel(chan, __func__)) return;
+  Channel& c = M().ch[chan];
+  RMutexLock hold(c.lock);
+  if (result == 0) c.wbcTemperature = c.lastTemperature;
+}
+
 void KPADiSamplingCallback(s32 chan) {
   KPAD_CHAN(chan);
   Channel& c = M().ch[chan];
   KPADUnifiedWpadStatus sample = {};
   RWiiMote::Snapshot snap;
-  Slot(chan)->TakeSnapshot(&snap, &sample.u);
+  Slot(chan)->TakeSnapshot(&snap, &sample.u, &sample.ext);
   const bool connected = snap.connected;
   sample.fmt = snap.format;
   const u8 dev = static_cast<u8>(snap.dev);
@@ -788,6 +977,7 @@ void KPADiSamplingCallback(s32 chan) {
     }
     dpdWanted = c.dpdWanted;
     user = c.userSample;
+    if (connected && dev == WPAD_DEV_BALANCE_CHECKER) c.lastTemperature = sample.ext.bl.temperature;
   }
   if (!connected) {
     if (user) user(chan);
@@ -849,6 +1039,8 @@ void KPADiSamplingCallback(s32 chan) {
       }
     }
   }
+  if (dev == WPAD_DEV_BALANCE_CHECKER && chan == kBoardChannel && sample.u.core.err == 0 && sample.fmt == 12)
+    BoardZeroStep(c, sample.ext.bl, snap.boardCalibration);
   if (user) user(chan);
 }
 
@@ -866,6 +1058,8 @@ void KPADiConnectCallback(s32 chan, s32 reason) {
     } else {
       MarkNoData(c);
     }
+    // A board measures its zero afresh after every connection.
+    if (chan == kBoardChannel) c.wbcState = reason == 0 ? WBC_PENDING : WBC_IDLE;
     c.resetPending = true;
     user = c.userConnect;
   }
@@ -943,7 +1137,9 @@ s32 KPADiRead(s32 chan, KPADReading* out, u32 count, s32* error, bool fill) {
     if (c.buttonProcMode == 1) Buttons(c, s.u.core.buttons, 1, r, nunchuk);
     else if (idx == newestIndex) Buttons(c, s.u.core.buttons, n, r, nunchuk);
     if (err == 0) {
-      Extension(c, s, r);
+      Extension(c, s, r, snap.boardCalibration);
+      if (c.buttonProcMode == 1) ExButtons(c, s, 1, r);
+      else if (idx == newestIndex) ExButtons(c, s, n, r);
       Acceleration(c, s, r, true);
       Infrared(c, s, r, cameraOn);
     } else if (err == -7) {
@@ -962,10 +1158,18 @@ s32 KPADiRead(s32 chan, KPADReading* out, u32 count, s32* error, bool fill) {
   }
   if (c.buttonProcMode == 0) {
     // Buttons once for the whole read: every reading shows the newest.
+    ExButtonWords from;
+    const bool ex = ExButtonsOf(r, r.deviceType, &from);
     for (u32 k = 0; k < n; ++k) {
       out[k].held = r.held;
       out[k].pressed = r.pressed;
       out[k].released = r.released;
+      ExButtonWords to;
+      if (ex && out[k].deviceType == r.deviceType && ExButtonsOf(out[k], r.deviceType, &to)) {
+        *to.held = *from.held;
+        *to.pressed = *from.pressed;
+        *to.released = *from.released;
+      }
     }
   }
   if (wasReset) out[0].error = -4;

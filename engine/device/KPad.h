@@ -10,7 +10,17 @@
 //   records on request (on the GUI thread): buttons with edges and repeat,
 //   smoothed acceleration, the pointer from the infrared points, the
 //   horizon, the distance to the sensor bar, the vertical direction and the
-//   Nunchuk stick.
+//   extension block: the Nunchuk's stick and motion, the Classic
+//   Controller's, a guitar's and a train controller's buttons (edges and
+//   repeat as the remote's) with their sticks, triggers and levers, and the
+//   Balance Board's weights.
+//
+// The Balance Board on channel 3 measures its zero when it connects: 50
+// samples settle, the next 400 are averaged (KPADiControlWbcCallback,
+// KPADiUpdateTempWbcCallback); its weights are kilograms from the board's
+// own calibration (its readings at 0, 17 and 34 kg) less that zero. On the
+// other channels, or before the zero is measured, the weights are not
+// zeroed.
 //
 // A channel outside 0..3 is reported and the function returns its failure
 // value. Each channel has its own lock; the KPAD locks are never held while
@@ -50,11 +60,34 @@ struct KPADNunchuk {
   f32 exAccChange;
 };
 
+// Buttons of the Classic's layout (see WPADCLStatus), with edges and the
+// repeat pulse (KPAD_BUTTON_RPT) as the remote's; sticks -1..1 clamped with
+// the limits (60, 308); triggers and levers 0..1 (ratios).
 struct KPADClassic {
   u32 held, pressed, released;
   f32 lstick[2];
   f32 rstick[2];
-  f32 ltrigger, rtrigger;
+  f32 ltrigger, rtrigger;  // limits (30, 180)
+};
+
+struct KPADGuitar {
+  u32 held, pressed, released;
+  f32 stick[2];
+  f32 ratio[4];  // whammy bar, touch bar (limits (30, 180)); 2 and 3 stay 0
+};
+
+struct KPADTrain {
+  u32 held, pressed, released;
+  f32 brake, power;  // the levers, limits (0, 255)
+};
+
+struct KPADBalance {
+  f32 weight[4];  // kg per sensor: top right, bottom right, top left, bottom left
+  f32 total;
+  s8 temperature;
+  u8 battery;
+  u8 zeroed;           // the zero has been measured and taken off
+  s8 zeroTemperature;  // the temperature the zero was measured at
 };
 
 struct KPADReading {
@@ -79,13 +112,18 @@ struct KPADReading {
   union {
     KPADNunchuk nunchuk;
     KPADClassic classic;
+    KPADGuitar guitar;
+    KPADTrain train;
+    KPADBalance balance;
   } ex;
 };
 
 // One ring entry: the slot's record (with the Nunchuk part for device type
-// 1) and the data format at the time of sampling.
+// 1), the other extensions' record and the data format at the time of
+// sampling.
 struct KPADUnifiedWpadStatus {
   WPADFSStatus u;
+  WPADExtStatus ext;
   u8 fmt;
 };
 
@@ -164,6 +202,13 @@ void KPADReset();
 // The sampling callback the slots call after every decoded report.
 void KPADiSamplingCallback(s32 chan);
 void KPADiConnectCallback(s32 chan, s32 reason);
+// The Balance Board's calibration steps, channel 3 only (others are
+// reported and ignored): the board answered its set-up (result 0 starts the
+// zero measurement: 50 samples settle, 400 are averaged; a failure drops
+// the zero), and its temperature was read (result 0 takes the latest
+// sample's temperature as the zero's).
+void KPADiControlWbcCallback(s32 chan, s32 result);
+void KPADiUpdateTempWbcCallback(s32 chan, s32 result);
 
 // Helpers of the reading steps, open for their tests.
 // An infrared point in camera pixels to the normalised object space.
@@ -172,3 +217,9 @@ void KPADiNormalizeDpd(f32 x, f32 y, f32 out[2]);
 void KPADiClampStick(f32* x, f32* y, f32 inner, f32 outer, bool cross);
 // The distance range of the pair search: [min, max).
 void KPADiGetDistRange(f32* min, f32* max);
+// 0 at or below inner, 1 at or above outer, linear between.
+f32 KPADiRatio(f32 value, f32 inner, f32 outer);
+// A Balance Board sensor reading in kg from the board's readings at 0, 17
+// and 34 kg (linear between them, beyond 34 kg along the upper segment); 0
+// without a usable calibration.
+f32 KPADiBoardKg(u16 raw, u16 at0, u16 at17, u16 at34);

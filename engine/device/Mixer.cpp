@@ -475,6 +475,11 @@ void Mixer_SetTickLength(u32 frames) {
   M().tickLength = std::max<u32>(frames, 4);
 }
 
+void Mixer_SetFramesLeft(u32 frames) {
+  RMutexLock lock(Lock());
+  M().framesLeft = frames;
+}
+
 u32 Mixer_GetFramesLeft() {
   RMutexLock lock(Lock());
   return M().framesLeft;

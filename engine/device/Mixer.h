@@ -114,6 +114,7 @@ typedef void (*MixerTickHandler)();
 void Mixer_SetTickHandler(MixerTickHandler handler);
 void Mixer_SetTickLength(u32 frames);
 u32 Mixer_GetFramesLeft();
+void Mixer_SetFramesLeft(u32 frames);
 
 // Frees every voice at once and restores the group volumes and the frames
 // left (32768): a fresh mixer, for start-up and tests.

@@ -28,6 +28,8 @@ struct RemoteModule {
   RWiiMote slots[RWiiMote::kSlots];
   std::atomic<f32> frameTime{0.0f};
   std::atomic<u32> replyWaitMs{50};
+  std::atomic<RWiiMote::InfoPrinter> printer{nullptr};
+  std::atomic<RWiiMote::ScreenSizeQuery> screenSize{nullptr};
 };
 
 RemoteModule& Module() {
@@ -35,7 +37,22 @@ RemoteModule& Module() {
   return m;
 }
 
+// The index of a slot of the module, kSlots for another object.
+u32 SlotIndex(const RWiiMote* slot) {
+  const uintptr_t base = reinterpret_cast<uintptr_t>(Module().slots);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(slot);
+  if (at < base || at >= base + sizeof(Module().slots)) return RWiiMote::kSlots;
+  return static_cast<u32>((at - base) / sizeof(RWiiMote));
+}
+
 u8 DecodeExtensionByte(u8 e) { return static_cast<u8>((e ^ 0x17) + 0x17); }
+
+// Buttons of the Classic's layout from its two last bytes (pressed = 0 on
+// the wire); bit 0x0100 is none.
+u16 ClassicButtons(u8 high, u8 low) { return static_cast<u16>(~((high << 8) | low) & 0xFEFF); }
+
+// The extensions that need a reading mode with their bytes.
+bool FormatNeedsExtension(u8 format) { return (format >= 3 && format <= 8) || (format >= 10 && format <= 12); }
 
 void SleepMs(u32 ms) {
   if (ms) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -68,6 +85,8 @@ void RWiiMote::Reset() {
   std::memset(accGain, 0, sizeof(accGain));
   std::memset(&core, 0, sizeof(core));
   std::memset(&fs, 0, sizeof(fs));
+  std::memset(&ext, 0, sizeof(ext));
+  std::memset(boardCalibration, 0, sizeof(boardCalibration));
   request = {};
   deviceType = DEV_NOT_FOUND;
   dataFormat = 0;
@@ -138,15 +157,22 @@ bool RWiiMote::SetDataFormat(u8 format) {
   RMutexLock hold(lock);
   u8 id;
   switch (format) {
-    case 1: id = 0x31; break;
-    case 2: id = 0x33; break;
-    case 4: id = 0x35; break;
-    case 5: id = 0x37; break;
+    case 1: id = 0x31; break;   // core, acceleration
+    case 2: id = 0x33; break;   // core, acceleration, infrared
+    case 3: id = 0x32; break;   // Nunchuk without acceleration
+    case 4: id = 0x35; break;   // Nunchuk with acceleration
+    case 5: id = 0x37; break;   // Nunchuk with acceleration and infrared
+    case 6: id = 0x32; break;   // Classic
+    case 7: id = 0x35; break;   // Classic with acceleration
+    case 8: id = 0x37; break;   // Classic with acceleration and infrared
+    case 10: id = 0x32; break;  // train controller (8 extension bytes)
+    case 11: id = 0x37; break;  // guitar
+    case 12: id = 0x34; break;  // Balance Board (11 extension bytes)
     default: id = 0x30; format = 0; break;
   }
   if (format == dataFormat && id == reportMode) return true;
   dataFormat = format;
-  if ((format == 4 || format == 5) && !extension) return false;
+  if (FormatNeedsExtension(format) && !extension) return false;
   return SendModeReport(id);
 }
 
@@ -185,9 +211,14 @@ bool RWiiMote::DisableIR() {
   return ok;
 }
 
-bool RWiiMote::ApplyIR() {
+bool RWiiMote::ApplyIR(bool asked) {
   if (reportMode == 0x36) irMode = 1;
   else if (reportMode == 0x33) irMode = 3;
+  // Asked for in another mode, the camera goes on in the form of the mode
+  // that will carry it: the basic form with an extension (0x36, 0x37), the
+  // extended one without (0x33). Otherwise the pointer of a remote with an
+  // extension would never come.
+  else if (asked) irMode = extension ? 1 : 3;
   if (irMode == 0) return DisableIR();
   const u8 on = 0x04;
   const SensitivityBlocks& s = kSensitivity[irSensitivity <= 5 ? irSensitivity : 5];
@@ -200,7 +231,7 @@ bool RWiiMote::ApplyIR() {
 bool RWiiMote::ControlDpd(bool on) {
   RMutexLock hold(lock);
   if (on) {
-    const bool ok = ApplyIR();
+    const bool ok = ApplyIR(true);
     if (irCallback) irCallback(static_cast<s32>(channel), ok ? 0 : -1);
     return ok;
   }
@@ -247,6 +278,7 @@ bool RWiiMote::Configure() {
 void RWiiMote::ClearRecords(s8 dev, s8 err) {
   std::memset(&core, 0, sizeof(core));
   std::memset(&fs, 0, sizeof(fs));
+  std::memset(&ext, 0, sizeof(ext));
   core.dev = fs.core.dev = dev;
   core.err = fs.core.err = err;
 }
@@ -272,11 +304,33 @@ void RWiiMote::IdentifyExtension() {
   if (WriteMemory(0x04A40040, 1, &init) && ReadMemory(0x04A400FA, 6, id)) {
     for (u8& b : id) b = DecodeExtensionByte(b);
     if (id[2] == 0xA4 && id[3] == 0x20) {
-      if (id[4] == 0x00 && id[5] == 0x00) type = DEV_NUNCHUK;
-      else if (id[4] == 0x01 && id[5] == 0x01) type = DEV_CLASSIC;
+      const u16 kind = static_cast<u16>((id[4] << 8) | id[5]);
+      switch (kind) {
+        case 0x0000: type = DEV_NUNCHUK; break;
+        case 0x0101: type = DEV_CLASSIC; break;
+        case 0x0103: type = DEV_GUITAR; break;
+        case 0x0110: type = DEV_TRAIN; break;
+        case 0x0402: type = DEV_BALANCE_BOARD; break;
+        default: break;
+      }
     }
   }
   deviceType = static_cast<s8>(type);
+  std::memset(boardCalibration, 0, sizeof(boardCalibration));
+  if (type == DEV_BALANCE_BOARD) ReadBoardCalibration();
+}
+
+void RWiiMote::ReadBoardCalibration() {
+  u8 c[24];
+  if (!ReadMemory(0x04A40020, sizeof c, c)) {
+    LogWarning(LOG_DEVICES, "WiiMote [%d]: the Balance Board's calibration cannot be read", static_cast<int>(channel));
+    return;
+  }
+  for (u32 k = 0; k < 3; ++k)
+    for (u32 i = 0; i < 4; ++i) {
+      const u8* b = c + (k * 4 + i) * 2;
+      boardCalibration[k][i] = static_cast<u16>((DecodeExtensionByte(b[0]) << 8) | DecodeExtensionByte(b[1]));
+    }
 }
 
 bool RWiiMote::TryConnect() {
@@ -430,12 +484,55 @@ void RWiiMote::ParseExtension(const u8* p, u32 length) {
   u8 d[32];
   if (length > 32) length = 32;
   for (u32 i = 0; i < length; ++i) d[i] = DecodeExtensionByte(p[i]);
-  if ((dataFormat == 4 || dataFormat == 5) && length >= 6) {
-    fs.fsStickX = d[0];
-    fs.fsStickY = d[1];
-    fs.fsAccX = static_cast<s16>(((d[2] << 2) | ((d[5] >> 5) & 3)) - fsZero[0] - 512);
-    fs.fsAccY = static_cast<s16>(((d[3] << 2) | ((d[5] >> 4) & 2)) - fsZero[1] - 512);
-    fs.fsAccZ = static_cast<s16>(((d[4] << 2) | ((d[5] >> 5) & 2)) - fsZero[2] - 512);
+  if (!extension) return;
+  switch (static_cast<u8>(deviceType)) {
+    case DEV_NUNCHUK:
+      if (length < 6) return;
+      fs.fsStickX = d[0];
+      fs.fsStickY = d[1];
+      fs.fsAccX = static_cast<s16>(((d[2] << 2) | ((d[5] >> 5) & 3)) - fsZero[0] - 512);
+      fs.fsAccY = static_cast<s16>(((d[3] << 2) | ((d[5] >> 4) & 2)) - fsZero[1] - 512);
+      fs.fsAccZ = static_cast<s16>(((d[4] << 2) | ((d[5] >> 5) & 2)) - fsZero[2] - 512);
+      break;
+    case DEV_CLASSIC: {
+      if (length < 6) return;
+      WPADCLStatus& c = ext.cl;
+      const s32 lx = d[0] & 0x3F, ly = d[1] & 0x3F;
+      const s32 rx = ((d[0] & 0xC0) >> 3) | ((d[1] & 0xC0) >> 5) | ((d[2] & 0x80) >> 7), ry = d[2] & 0x1F;
+      c.lstick[0] = static_cast<s16>((lx - 32) * 16);
+      c.lstick[1] = static_cast<s16>((ly - 32) * 16);
+      c.rstick[0] = static_cast<s16>((rx - 16) * 32);
+      c.rstick[1] = static_cast<s16>((ry - 16) * 32);
+      c.ltrigger = static_cast<u8>((((d[2] & 0x60) >> 2) | ((d[3] & 0xE0) >> 5)) * 8);
+      c.rtrigger = static_cast<u8>((d[3] & 0x1F) * 8);
+      c.buttons = ClassicButtons(d[4], d[5]);
+      break;
+    }
+    case DEV_GUITAR: {
+      if (length < 6) return;
+      WPADCLStatus& c = ext.cl;
+      c.lstick[0] = static_cast<s16>(((d[0] & 0x3F) - 32) * 16);
+      c.lstick[1] = static_cast<s16>(((d[1] & 0x3F) - 32) * 16);
+      c.rstick[0] = c.rstick[1] = 0;
+      c.ltrigger = static_cast<u8>((d[2] & 0x1F) * 8);  // touch bar
+      c.rtrigger = static_cast<u8>((d[3] & 0x1F) * 8);  // whammy bar
+      c.buttons = ClassicButtons(d[4], d[5]);
+      break;
+    }
+    case DEV_TRAIN:
+      if (length < 8) return;
+      ext.tr.brake = d[4];
+      ext.tr.power = d[5];
+      ext.tr.buttons = ClassicButtons(d[6], d[7]);
+      break;
+    case DEV_BALANCE_BOARD:
+      if (length < 11) return;
+      for (u32 i = 0; i < 4; ++i) ext.bl.press[i] = static_cast<u16>((d[i * 2] << 8) | d[i * 2 + 1]);
+      ext.bl.temperature = static_cast<s8>(d[8]);
+      ext.bl.battery = d[10];
+      break;
+    default:
+      break;
   }
 }
 
@@ -486,6 +583,7 @@ bool RWiiMote::Decode(const u8* report, u32 size) {
   if (data) {
     std::memset(&core, 0, sizeof(core));
     std::memset(&fs, 0, sizeof(fs));
+    std::memset(&ext, 0, sizeof(ext));
   }
   switch (id) {
     case 0x20: OnStatus(r); break;
@@ -563,7 +661,7 @@ void RWiiMote::GetAccOneG(u32 kind, s16 out[3]) {
   for (u32 i = 0; i < 3; ++i) out[i] = src ? src[i] : 0;
 }
 
-void RWiiMote::TakeSnapshot(Snapshot* out, WPADFSStatus* record) {
+void RWiiMote::TakeSnapshot(Snapshot* out, WPADFSStatus* record, WPADExtStatus* extRecord) {
   RMutexLock hold(lock);
   out->connected = device && device->IsOpen() && alive;
   out->dev = deviceType;
@@ -573,12 +671,15 @@ void RWiiMote::TakeSnapshot(Snapshot* out, WPADFSStatus* record) {
     out->accOneG[i] = accGain[i];
     out->fsOneG[i] = fsGain[i];
   }
+  std::memcpy(out->boardCalibration, boardCalibration, sizeof(boardCalibration));
+  if (extRecord) *extRecord = ext;
   if (!record) return;
-  if (deviceType == 0) {
+  // The remote's own buttons, motion and pointer count with any extension.
+  if (deviceType == DEV_NUNCHUK) {
+    *record = fs;
+  } else {
     std::memset(record, 0, sizeof(*record));
     record->core = core;
-  } else if (deviceType == 1) {
-    *record = fs;
   }
 }
 
@@ -593,6 +694,7 @@ u8 RWiiMote::GetReportMode() { RMutexLock hold(lock); return reportMode; }
 bool RWiiMote::HasExtension() { RMutexLock hold(lock); return extension != 0; }
 void RWiiMote::GetCore(WPADStatus* out) { RMutexLock hold(lock); *out = core; }
 void RWiiMote::GetFS(WPADFSStatus* out) { RMutexLock hold(lock); *out = fs; }
+void RWiiMote::GetExt(WPADExtStatus* out) { RMutexLock hold(lock); *out = ext; }
 
 WPADChannelCallback RWiiMote::SetDataCallback(WPADChannelCallback cb) {
   return ExchangeLocked(lock, dataCallback, cb);
@@ -612,8 +714,33 @@ WPADChannelCallback RWiiMote::GetDataCallback() { RMutexLock hold(lock); return 
 
 void RWiiMote::FormatInfo(char* text, u32 size) {
   RMutexLock hold(lock);
+  // A slot names its own channel, connected or not (the channel field is set
+  // only by a connection).
+  const u32 index = SlotIndex(this);
+  const int ch = static_cast<int>(index < kSlots ? index : channel);
   if (device && device->IsOpen() && alive)
-    std::snprintf(text, size, "WiiMote [%d] connected in mode 0x%x", static_cast<int>(channel), reportMode);
+    std::snprintf(text, size, "WiiMote [%d] connected in mode 0x%x", ch, reportMode);
   else
-    std::snprintf(text, size, "WiiMote [%d] not connected", static_cast<int>(channel));
+    std::snprintf(text, size, "WiiMote [%d] not connected", ch);
+}
+
+void RWiiMote::SetInfoPrinter(InfoPrinter printer, ScreenSizeQuery screenSize) {
+  Module().printer.store(printer);
+  Module().screenSize.store(screenSize);
+}
+
+void RWiiMote::PrintInfo() {
+  s32 size[2] = {640, 480};
+  if (ScreenSizeQuery query = Module().screenSize.load()) query(size);
+  const u32 index = SlotIndex(this);
+  const u32 ch = index < kSlots ? index : 0;
+  PrintInfo(size[0] / 2 + 10, size[1] - static_cast<s32>(ch * 5 + 5) * 2);
+}
+
+void RWiiMote::PrintInfo(s32 x, s32 y) {
+  InfoPrinter printer = Module().printer.load();
+  if (!printer) return;
+  char text[64];
+  FormatInfo(text, sizeof text);
+  printer(x, y, text);
 }

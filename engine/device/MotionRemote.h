@@ -12,9 +12,17 @@
 //
 // An extension is identified when a status report shows the extension bit:
 // the extension is initialised (0x00 to 0x04A40040) and its six identifier
-// bytes at 0x04A400FA are read and decoded; "?? ?? A4 20 00 00" is the
-// Nunchuk (device type 1), "?? ?? A4 20 01 01" the Classic Controller (2),
-// anything else is unusable (255).
+// bytes at 0x04A400FA are read and decoded; "?? ?? A4 20" followed by
+// "00 00" is the Nunchuk (device type 1), "01 01" the Classic Controller
+// (2), "01 03" a guitar (17), "01 10" a train controller (16) and "04 02"
+// the Balance Board (3, whose 24 calibration bytes at 0x04A40020 are read
+// then); anything else is unusable (255).
+//
+// Records: `core` holds the remote's own buttons, acceleration and
+// infrared points whatever is plugged in; `fs` adds the Nunchuk; `ext` the
+// other extensions, decoded from the extension bytes of every report that
+// carries enough of them (6 for the Classic and the guitar, 8 for the
+// train controller, 11 for the board).
 //
 // Threads: Poll runs on the poll thread; the GUI thread sends rumble and
 // format changes. Every slot has its own lock (re-entrant, so callbacks made
@@ -53,6 +61,45 @@ struct WPADFSStatus {
   u8 fsStickX, fsStickY;
 };
 
+// The Classic Controller's record, also a guitar's: buttons in the
+// Classic's layout (pressed = 1: 0x0001 up, 0x0002 left, 0x0004 ZR, 0x0008
+// x, 0x0010 a, 0x0020 y, 0x0040 b, 0x0080 ZL, 0x0200 R, 0x0400 +, 0x0800
+// home, 0x1000 -, 0x2000 L, 0x4000 down, 0x8000 right; a guitar's frets and
+// strum bar fall on the same bits), sticks centred on 0 (left: 6-bit value
+// - 32, times 16; right: 5-bit value - 16, times 32), triggers 0..248 (the
+// 5-bit value times 8). A guitar has its stick on the left stick, its touch
+// bar on the left trigger and its whammy bar on the right trigger.
+struct WPADCLStatus {
+  u16 buttons;
+  s16 lstick[2];
+  s16 rstick[2];
+  u8 ltrigger, rtrigger;
+};
+
+// A train controller's record: the two levers (brake, power) 0..255 and its
+// buttons in the Classic's layout.
+struct WPADTRStatus {
+  u16 buttons;
+  u8 brake, power;
+};
+
+// The Balance Board's record: the four load sensors (top right, bottom
+// right, top left, bottom left; raw 16-bit), its temperature and battery.
+struct WPADBLStatus {
+  u16 press[4];
+  s8 temperature;
+  u8 battery;
+};
+
+// The record of the extensions other than the Nunchuk, by device type.
+struct WPADExtStatus {
+  union {
+    WPADCLStatus cl;  // Classic Controller, guitar
+    WPADTRStatus tr;  // train controller
+    WPADBLStatus bl;  // Balance Board
+  };
+};
+
 typedef void (*WPADChannelCallback)(s32 channel);
 typedef void (*WPADResultCallback)(s32 channel, s32 result);
 
@@ -61,7 +108,15 @@ class RWiiMote {
   enum : u32 { kSlots = 4, kReportSize = 22 };
   enum : u16 { kVendor = 0x057E, kProduct = 0x0306 };
   enum : s8 { DEV_NOT_FOUND = -3 };
-  enum : u8 { DEV_CORE = 0, DEV_NUNCHUK = 1, DEV_CLASSIC = 2, DEV_UNUSABLE = 255 };
+  enum : u8 {
+    DEV_CORE = 0,
+    DEV_NUNCHUK = 1,
+    DEV_CLASSIC = 2,
+    DEV_BALANCE_BOARD = 3,
+    DEV_TRAIN = 16,
+    DEV_GUITAR = 17,
+    DEV_UNUSABLE = 255
+  };
   static constexpr f32 kReconnectDelay = 4.0f;
   static constexpr u32 kReadTimeoutMs = 100;
 
@@ -96,8 +151,9 @@ class RWiiMote {
   bool Decode(const u8* report, u32 size);
 
   // What a sample of the controller interface needs, under one lock: the
-  // record as WPADReadRecord copies it (core for device type 0, fs for 1,
-  // untouched otherwise), connected, device type, data format, camera on.
+  // record as WPADReadRecord copies it (fs for device type 1, else core with
+  // the Nunchuk part zero), the other extensions' record, connected, device
+  // type, data format, camera on, the gains and the board's calibration.
   struct Snapshot {
     bool connected;
     s8 dev;
@@ -105,8 +161,9 @@ class RWiiMote {
     bool irOn;
     s16 accOneG[3];
     s16 fsOneG[3];
+    u16 boardCalibration[3][4];  // sensor readings at 0, 17 and 34 kg
   };
-  void TakeSnapshot(Snapshot* out, WPADFSStatus* record);
+  void TakeSnapshot(Snapshot* out, WPADFSStatus* record, WPADExtStatus* ext = nullptr);
 
   s8 GetDeviceType();
   u8 GetDataFormat();
@@ -119,6 +176,7 @@ class RWiiMote {
   bool HasExtension();
   void GetCore(WPADStatus* out);
   void GetFS(WPADFSStatus* out);
+  void GetExt(WPADExtStatus* out);
 
   WPADChannelCallback SetDataCallback(WPADChannelCallback cb);
   WPADResultCallback SetExtensionCallback(WPADResultCallback cb);
@@ -130,6 +188,14 @@ class RWiiMote {
 
   // "WiiMote [%d] connected in mode 0x%x" or "WiiMote [%d] not connected".
   void FormatInfo(char* text, u32 size);
+  // Prints that line on the debug text at ((logical width / 2) + 10,
+  // logical height - (channel x 5 + 5) x 2), or at (x, y), through the
+  // printer installed (the controller layer's hooks install the host's).
+  typedef void (*InfoPrinter)(s32 x, s32 y, const char* text);
+  typedef void (*ScreenSizeQuery)(s32 size[2]);
+  static void SetInfoPrinter(InfoPrinter printer, ScreenSizeQuery screenSize);
+  void PrintInfo();
+  void PrintInfo(s32 x, s32 y);
 
   static bool FormatHasIR(u8 format) { return format == 2 || format == 5 || format == 8 || format == 9; }
 
@@ -165,7 +231,9 @@ class RWiiMote {
   bool ReadCalibration();
   void ModeReset();
   bool Configure();
-  bool ApplyIR();
+  // asked: the camera is wanted (ControlDpd), so the modes of an extension
+  // switch it on in the basic form.
+  bool ApplyIR(bool asked = false);
   bool DisableIR();
   void ClearRecords(s8 dev, s8 err);
   void Lose();
@@ -177,6 +245,7 @@ class RWiiMote {
   void ParseAcc(const u8* r, u32 at);
   void ParseIR(const u8* p, u32 length);
   void ParseExtension(const u8* p, u32 length);
+  void ReadBoardCalibration();
 
   RMutex lock;
   ReadRequest request = {};
@@ -191,6 +260,8 @@ class RWiiMote {
   std::unique_ptr<HidTransport> device;
   WPADStatus core = {};
   WPADFSStatus fs = {};
+  WPADExtStatus ext = {};
+  u16 boardCalibration[3][4] = {};
   WPADChannelCallback dataCallback = nullptr;
   WPADResultCallback extensionCallback = nullptr;
   WPADResultCallback connectCallback = nullptr;

@@ -940,60 +940,96 @@ void Envelope(Channel& c, const ModuleEnvelope& env, u8& state, u8& node, s32& t
   }
 }
 
-void ProcessInstruments() {
-  PlayerState& p = P();
-  for (u32 i = 0; i < p.module->channels; ++i) {
-    Channel& c = p.ch[i];
-    if (!c.active || !c.instrument) continue;
-    const ModuleInstrument& in = *c.instrument;
-    if (c.envState) {
-      if (c.fadeOut) {
-        c.fadeLevel -= in.fadeOut;
-        if (c.fadeLevel <= 0) {
-          c.active = false;
-          StopChannel(c);
-          continue;
-        }
-      }
-      if (c.envState >= 3) Envelope(c, in.volume, c.envState, c.volNode, c.envTick, c.envNext, c.envLevel, true);
-      if (!c.active) continue;
-      if (c.envState >= 3 || c.fadeOut) {
-        c.envVolume = (c.fadeLevel * c.envLevel) >> 23;
-        SendVolume(c);
-        if (!c.voice) continue;
+// One tick of a channel's instrument: fade-out, volume and pan envelopes and
+// auto-vibrato. hz turns a pitch value into a rate (the instrument-effect
+// channels always use the linear formulas).
+void ProcessInstrument(Channel& c, u32 (*hz)(s32)) {
+  if (!c.active || !c.instrument) return;
+  const ModuleInstrument& in = *c.instrument;
+  if (c.envState) {
+    if (c.fadeOut) {
+      c.fadeLevel -= in.fadeOut;
+      if (c.fadeLevel <= 0) {
+        c.active = false;
+        StopChannel(c);
+        return;
       }
     }
-    if (c.panEnvState >= 3) {
-      Envelope(c, in.pan, c.panEnvState, c.panNode, c.panTick, c.panNext, c.panLevel, false);
-      c.envPan = std::clamp(((c.panLevel >> 8) - 32) * 2, -64, 64);
-      SendPan(c);
-    }
-    if (in.vibratoSpeed) {
-      SendFrequency(c, c.sounding + ((in.vibratoDepth * Waveform(0, c.autoVibPos >> 2)) >> 8));
-      c.autoVibPos += in.vibratoSpeed;
+    if (c.envState >= 3) Envelope(c, in.volume, c.envState, c.volNode, c.envTick, c.envNext, c.envLevel, true);
+    if (!c.active) return;
+    if (c.envState >= 3 || c.fadeOut) {
+      c.envVolume = (c.fadeLevel * c.envLevel) >> 23;
+      SendVolume(c);
+      if (!c.voice) return;
     }
   }
+  if (c.panEnvState >= 3) {
+    Envelope(c, in.pan, c.panEnvState, c.panNode, c.panTick, c.panNext, c.panLevel, false);
+    c.envPan = std::clamp(((c.panLevel >> 8) - 32) * 2, -64, 64);
+    SendPan(c);
+  }
+  if (in.vibratoSpeed) {
+    if (c.voice) Voice_SetRate(c.voice, hz(c.sounding + ((in.vibratoDepth * Waveform(0, c.autoVibPos >> 2)) >> 8)));
+    c.autoVibPos += in.vibratoSpeed;
+  }
+}
+
+void ProcessInstruments() {
+  PlayerState& p = P();
+  for (u32 i = 0; i < p.module->channels; ++i) ProcessInstrument(p.ch[i], HzOf);
+}
+
+// The instrument-effect channels: theirs is whatever module is loaded, and
+// they sound whether music plays or not.
+Channel& EffectChannel(u32 k) { return P().ch[MODULE_MAX_CHANNELS + k]; }
+
+bool EffectsSounding() {
+  for (u32 k = 0; k < kInstrumentChannels; ++k) {
+    const Channel& c = EffectChannel(k);
+    if (c.voice && Voice_IsActive(c.voice)) return true;
+  }
+  return false;
+}
+
+void ProcessEffectChannels() {
+  for (u32 k = 0; k < kInstrumentChannels; ++k) {
+    Channel& c = EffectChannel(k);
+    if (c.voice && !Voice_IsActive(c.voice)) c.voice = 0;  // its sample ended
+    if (c.voice) ProcessInstrument(c, LinearHz);
+  }
+}
+
+void TickHandler();
+
+// Ticks run while music plays or an instrument effect sounds.
+void UpdateTickHandler() {
+  PlayerState& p = P();
+  const bool music = p.module && p.state == MUSIC_PLAYING;
+  Mixer_SetTickHandler(music || EffectsSounding() ? TickHandler : nullptr);
 }
 
 void TickHandler() {
   PlayerState& p = P();
-  if (!p.module || p.state != MUSIC_PLAYING) return;
-  ++p.totalTicks;
-  ++p.tick;
-  if (p.tick >= p.speed) {
-    p.tick = 0;
-    ProcessRow();
-  } else {
-    PerTick();
+  if (p.module && p.state == MUSIC_PLAYING) {
+    ++p.totalTicks;
+    ++p.tick;
+    if (p.tick >= p.speed) {
+      p.tick = 0;
+      ProcessRow();
+    } else {
+      PerTick();
+    }
+    if (p.state == MUSIC_PLAYING && p.instrumentMode) ProcessInstruments();
   }
-  if (p.state == MUSIC_PLAYING && p.instrumentMode) ProcessInstruments();
+  ProcessEffectChannels();
+  UpdateTickHandler();
 }
 
 void StopPlaying(bool fromSongEnd) {
   PlayerState& p = P();
   if (fromSongEnd) Event((p.mode & MUSIC_OVER) ? 5 : 2, 0);
   p.state = MUSIC_STOPPED;
-  Mixer_SetTickHandler(nullptr);
+  UpdateTickHandler();
   for (u32 i = 0; i < MODULE_MAX_CHANNELS; ++i) {
     FreeVoice(p.ch[i].voice);
     p.ch[i].voice = 0;
@@ -1113,6 +1149,13 @@ void Music_Stop() {
 
 void Music_DetachModule() {
   RMutexLock lock(MusicPlayer::GetLock());
+  // The instrument effects play the module's instruments and samples, which
+  // go with it: they end at once.
+  for (u32 k = 0; k < kInstrumentChannels; ++k) {
+    Channel& c = EffectChannel(k);
+    FreeVoice(c.voice);
+    c = Channel();
+  }
   StopPlaying(false);
   P().module = nullptr;
 }
@@ -1127,7 +1170,7 @@ void Music_Pause() {
     const u32 h = p.ch[i].voice;
     if (h && Voice_IsActive(h) && Voice_GetState(h & 255) == VOICE_PLAYING) Voice_SetState(h & 255, to);
   }
-  Mixer_SetTickHandler(nullptr);
+  UpdateTickHandler();
 }
 
 void Music_Resume() {
@@ -1231,9 +1274,11 @@ u32 Music_PlayInstrument(u32 instrument, u32 note, s32 volume, s32 pan) {
   if (!s) return 0;
   const s32 n = s32(note) - 1 + s->header.relativeNote;
   if (n < 0 || n > 119) return 0;
+  const bool ticking = (p.module && p.state == MUSIC_PLAYING) || EffectsSounding();
   for (u32 k = 0; k < kInstrumentChannels; ++k) {
-    Channel& c = p.ch[MODULE_MAX_CHANNELS + k];
+    Channel& c = EffectChannel(k);
     if (c.voice && Voice_IsAudible(c.voice)) continue;
+    const u32 previous = c.voice;  // an inaudible note gives way (its voice is reused)
     c = Channel();
     c.instrument = &in;
     c.sample = s;
@@ -1241,9 +1286,17 @@ u32 Music_PlayInstrument(u32 instrument, u32 note, s32 volume, s32 pan) {
     c.pan = c.curPan = std::clamp(pan, -64, 64);
     c.pitch = c.sounding = LinearPitch(n, s->header.finetune);
     StartEnvelopes(c);
-    c.voice = Voice_Play(s, 0, LinearHz(c.sounding),
+    c.voice = Voice_Play(s, previous, LinearHz(c.sounding),
                          VoiceParams(u8((c.chanVolume * c.volume) >> 6), VOICE_GROUP_MUSIC, s8(c.curPan)));
-    return c.voice ? k + 1 : 0;
+    if (!c.voice) return 0;
+    // Its envelopes step with the ticks, music or not; without music the
+    // first tick comes one tick length (of the last tempo) after the note.
+    if (!ticking) {
+      SetTempo(p.tempo);
+      Mixer_SetFramesLeft(Music_TickLength(p.tempo));
+    }
+    UpdateTickHandler();
+    return k + 1;
   }
   return 0;
 }
@@ -1251,17 +1304,30 @@ u32 Music_PlayInstrument(u32 instrument, u32 note, s32 volume, s32 pan) {
 void Music_ReleaseInstrument(u32 handle) {
   RMutexLock lock(MusicPlayer::GetLock());
   if (handle < 1 || handle > kInstrumentChannels) return;
-  Channel& c = P().ch[MODULE_MAX_CHANNELS + handle - 1];
+  Channel& c = EffectChannel(handle - 1);
+  // As a key off in a pattern: with its volume envelope running the note
+  // fades out on the ticks that follow; otherwise it ends at once.
   if (c.envState >= 2) {
     c.envState = c.envState == 2 ? 3 : 4;
     c.fadeOut = true;
+    if (c.panEnvState >= 2) c.panEnvState = c.panEnvState == 2 ? 3 : 4;
   } else {
+    c.active = false;
     StopChannel(c);
   }
+}
+
+u32 Music_GetInstrumentVoice(u32 handle) {
+  RMutexLock lock(MusicPlayer::GetLock());
+  if (handle < 1 || handle > kInstrumentChannels) return 0;
+  const u32 v = EffectChannel(handle - 1).voice;
+  return Voice_IsActive(v) ? v : 0;
 }
 
 void Music_StopInstrument(u32 handle) {
   RMutexLock lock(MusicPlayer::GetLock());
   if (handle < 1 || handle > kInstrumentChannels) return;
-  StopChannel(P().ch[MODULE_MAX_CHANNELS + handle - 1]);
+  Channel& c = EffectChannel(handle - 1);
+  c.active = false;
+  StopChannel(c);
 }

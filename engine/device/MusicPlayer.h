@@ -78,8 +78,16 @@ void Music_SetCallback(MusicCallback callback);
 // The voice of a module channel (0 when none).
 u32 Music_GetChannelVoice(u32 channel);
 
-// Instrument effects on the 6 extra channels: a handle (1..6), 0 when all
-// are audible or the note cannot play.
+// Instrument effects on the 6 extra channels: a note (1..96) of an
+// instrument of the loaded module, at a volume 0..64 and pan -64..64, in
+// the music group; a handle (1..6), 0 when all six are audible or the note
+// cannot play. Their envelopes, fade-out and auto-vibrato step with the
+// player's ticks whether music plays or not (ticks run while any of them
+// sounds). Release is a key off: with a volume envelope the note fades out
+// by the instrument's fade-out speed and ends; without one it ends at once.
+// Unloading the module ends them.
 u32 Music_PlayInstrument(u32 instrument, u32 note, s32 volume, s32 pan);
 void Music_ReleaseInstrument(u32 handle);
 void Music_StopInstrument(u32 handle);
+// The voice of an instrument-effect handle (0 when it no longer sounds).
+u32 Music_GetInstrumentVoice(u32 handle);

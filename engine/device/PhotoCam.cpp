@@ -128,6 +128,7 @@ struct PhotoCam::State {
 
   // The capture thread and its interruptible sleep.
   RThread thread;
+  bool openOnThread = false;  // the background start: the thread opens the source
   std::mutex sleepLock;
   std::condition_variable wake;
   bool stopRequest = false;
@@ -157,6 +158,7 @@ struct PhotoCam::State {
   void Publish();
   void DetectFace();
   bool LoadCascade();
+  bool StartThread(const PhotoCamParams* newParams, u32 priority, bool openThere);
   static u32 ThreadMain(uintptr_t arg);
 };
 
@@ -347,6 +349,7 @@ void PhotoCam::State::DetectFace() {
 
 u32 PhotoCam::State::ThreadMain(uintptr_t arg) {
   State* s = reinterpret_cast<State*>(arg);
+  if (s->openOnThread) s->OpenSource();
   for (;;) {
     if (s->running && s->enabled) {
       if (s->CaptureFrame()) s->DetectFace();
@@ -376,26 +379,31 @@ bool PhotoCam::Init(const PhotoCamParams& params) {
   return true;
 }
 
-bool PhotoCam::Start(const PhotoCamParams* params) {
-  State& s = *state;
-  if (!s.initialised || s.active) return false;
-  if (params) s.params = *params;
-  s.OpenSource();
+bool PhotoCam::State::StartThread(const PhotoCamParams* newParams, u32 priority, bool openThere) {
+  if (!initialised || active) return false;
+  if (newParams) params = *newParams;
+  openOnThread = openThere;
+  if (!openThere) OpenSource();
   {
-    std::lock_guard<std::mutex> hold(s.sleepLock);
-    s.stopRequest = false;
+    std::lock_guard<std::mutex> hold(sleepLock);
+    stopRequest = false;
   }
-  if (!s.thread.Create(&State::ThreadMain, kThreadPriority, kThreadStack, reinterpret_cast<uintptr_t>(state.get()), 0,
-                       "PhotoCam")) {
+  if (!thread.Create(&State::ThreadMain, priority, kThreadStack, reinterpret_cast<uintptr_t>(this), 0, "PhotoCam")) {
     LogError(LOG_DEVICES, "PhotoCam::Start: cannot start the capture thread");
-    s.ReleaseSource();
+    ReleaseSource();
     return false;
   }
-  s.running = true;
-  if (s.params.faceDetect) s.faceDetectOn = true;
-  s.thread.Resume();
-  s.active = true;
+  running = true;
+  if (params.faceDetect) faceDetectOn = true;
+  thread.Resume();
+  active = true;
   return true;
+}
+
+bool PhotoCam::Start(const PhotoCamParams* params) { return state->StartThread(params, kThreadPriority, false); }
+
+bool PhotoCam::StartInBackground(const PhotoCamParams* params) {
+  return state->StartThread(params, kBackgroundPriority, true);
 }
 
 bool PhotoCam::Stop() {
@@ -439,13 +447,29 @@ void PhotoCam::SetEnabled(bool enabled) { state->enabled = enabled; }
 bool PhotoCam::IsEnabled() const { return state->enabled; }
 bool PhotoCam::IsInitialized() const { return state->initialised; }
 bool PhotoCam::IsActive() const { return state->active; }
+bool PhotoCam::IsRunning() const { return state->running; }
+bool PhotoCam::IsSourceOpen() const { return state->sourceOpen; }
 bool PhotoCam::HasFrame() const { return state->sourceOpen && state->haveFrame; }
+u32 PhotoCam::GetCameraIndex() const { return state->cameraIndex; }
 
 void PhotoCam::EnableFaceDetection() {
   if (state->initialised) state->faceDetectOn = true;
 }
 
 void PhotoCam::SetTexture(RTexture* texture) { state->texture = texture; }
+RTexture* PhotoCam::GetTexture() const { return state->texture; }
+
+const u8* PhotoCam::GetCachedPicture() const {
+  RMutexLock hold(state->frameLock);
+  return state->cached.get();
+}
+
+bool PhotoCam::CopyPicture(u8* out) const {
+  RMutexLock hold(state->frameLock);
+  if (!out || !state->cached) return false;
+  std::memcpy(out, state->cached.get(), kPixels * 4);
+  return true;
+}
 
 void PhotoCam::UpdateTexture() {
   TextureUploader uploader;
@@ -464,6 +488,16 @@ bool PhotoCam::GetFaceRect(s16 rect[4]) const {
   RMutexLock hold(state->frameLock);
   std::memcpy(rect, state->faceRect, sizeof state->faceRect);
   return state->faceFound;
+}
+
+bool PhotoCam::IsFaceFound() const {
+  RMutexLock hold(state->frameLock);
+  return state->faceFound;
+}
+
+void PhotoCam::ClearFaceFound() {
+  RMutexLock hold(state->frameLock);
+  state->faceFound = false;
 }
 
 bool PhotoCam::GetFaceCenter(s32* x, s32* y) const {

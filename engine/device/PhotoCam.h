@@ -35,18 +35,34 @@
 
 class RTexture;
 
-// The capture parameters, copied whole into the camera. Only the camera
-// index and the face-detection flag are read.
+// The capture parameters, copied whole into the camera. The camera reads
+// only the face-detection flag: it always captures camera 0 (or the
+// configured source) at 320 x 240, whatever the index, option word and
+// picture size say. The game keeps its own values there (the camera
+// behaviours set the option word 7 and the size of their texture).
 struct PhotoCamParams {
+  // Defaults, with the camera index given.
+  explicit PhotoCamParams(u32 index = 0) : cameraIndex(index) {}
+
   u32 cameraIndex = 0;
   u8 faceDetect = 0;
   u8 reservedBytes[3] = {0, 0, 0};
-  s32 reserved[8] = {5, 5, 5, 1, 1, 1, -1, 0};
+  u32 options = 0;  // the option word
+  s32 width = 0;    // the picture size asked for
+  s32 height = 0;
+  s32 reserved[7] = {5, 5, 5, 1, 1, 1, -1};
 };
 
 class PhotoCam {
  public:
-  enum : s32 { kWidth = 320, kHeight = 240, kFramePeriodMs = 33, kThreadPriority = 40, kThreadStack = 16384 };
+  enum : s32 {
+    kWidth = 320,
+    kHeight = 240,
+    kFramePeriodMs = 33,
+    kThreadPriority = 40,
+    kBackgroundPriority = 111,  // the lowest class
+    kThreadStack = 16384
+  };
 
   // Everything cleared: not initialised, not running, no buffers.
   PhotoCam();
@@ -61,7 +77,12 @@ class PhotoCam {
   // Opens the source when not open yet and starts the capture thread; new
   // parameters (when given) replace the copy, and their face-detection flag
   // switches detection on. False when not initialised or already started.
+  // A source that cannot be opened (no camera) is logged and does not fail
+  // the start: the thread runs without frames. Ask IsSourceOpen to tell.
   bool Start(const PhotoCamParams* params = nullptr);
+  // The same, but the capture thread runs at the lowest priority and opens
+  // the source itself, so the call returns before the camera is open.
+  bool StartInBackground(const PhotoCamParams* params = nullptr);
   // Ends the capture thread (joined), then releases the source. False, with
   // the message "PhotoCam::Stop: Cam is not active!", when not initialised.
   bool Stop();
@@ -76,19 +97,37 @@ class PhotoCam {
   bool IsEnabled() const;
   bool IsInitialized() const;
   bool IsActive() const;
+  // The capture thread may work (set by a start, cleared by Stop).
+  bool IsRunning() const;
+  // The source (camera 0 or the configured file) is open.
+  bool IsSourceOpen() const;
   // A source is open and a frame has been taken from it.
   bool HasFrame() const;
+  // The camera index of the parameters Init took.
+  u32 GetCameraIndex() const;
   // Switches face detection on for an initialised camera (the parameters
   // must ask for it too).
   void EnableFaceDetection();
 
   // The texture the frames go to (the game's; null for none).
   void SetTexture(RTexture* texture);
+  RTexture* GetTexture() const;
   // Uploads the latest frame into the texture (GUI thread, once a frame).
   void UpdateTexture();
+  // The last complete frame (kWidth x kHeight pixels as uploaded), null
+  // before the first. The capture thread rewrites its bytes while it runs:
+  // CopyPicture reads them whole.
+  const u8* GetCachedPicture() const;
+  // Copies the last complete frame (kWidth x kHeight x 4 bytes) under the
+  // frame lock; false (nothing copied) before the first frame.
+  bool CopyPicture(u8* out) const;
 
   // Whether a face was found, and its rectangle {left, top, right, bottom}.
   bool GetFaceRect(s16 rect[4]) const;
+  // The face flag: set by each face found, cleared only here (the game
+  // clears it once it took the face, so that it sees the next one).
+  bool IsFaceFound() const;
+  void ClearFaceFound();
   // The middle of the face rectangle (integer halves); false without a face.
   // Both go to the debug overlay: "FaceDetect Rect %d,%d,%d,%d" and
   // "FaceDetect center %d,%d".

@@ -319,6 +319,13 @@ void SaveManager::ClearStatus() {
   m_errorCode = 0;
 }
 
+void SaveManager::MarkCurrentFileDamaged() {
+  SavefileProperty* f = Current();
+  if (!f) return;
+  f->flags |= SAVEFILE_DAMAGED;
+  m_currentLoaded = false;
+}
+
 // Codes:  0..3 -> class 0 (stored as 0), true;  4 and above -> class = code;
 // -64 -11 -9 -4 -3 -2 -> class 2;  -15 -5 -> class 3, the current file is
 // damaged and no longer loaded;  any other negative -> class 1, logged.

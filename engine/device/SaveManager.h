@@ -12,7 +12,9 @@
 // bytes make regions of 3004 at 0, 3004, 6008 and a card of 9016 bytes.
 //
 // Per file flags: 1 allocated (its region reads), 2 has data (its first 8
-// bytes are not all zero), 4 damaged (only a platform code sets it).
+// bytes are not all zero), 4 damaged (a platform code, or the game finding
+// that the data it loaded is not its own: MarkCurrentFileDamaged). A good
+// load or save clears it.
 //
 // What keeps saves safe here:
 // - "Current file loaded" holds only after a good load or save of that file
@@ -104,6 +106,10 @@ class SaveManager : public EEPROM_File {
   bool NoFilesAllocated() const { return m_noFilesAllocated; }
   bool IsAllocationInconsistent() const { return m_allocationInconsistent; }
   int GetLastError(bool clear);
+  // Marks the current file damaged and no longer loaded: the game calls it
+  // when a present file's data fails its own checks (a wrong marker or
+  // checksum). Nothing without a current file.
+  void MarkCurrentFileDamaged();
   int GetLastSysError() const { return m_errorCode; }
   void ClearStatus();
 

@@ -56,6 +56,8 @@ void SetScreenHooks(const ScreenHooks* hooks) {
   Services().screenHooks = hooks ? *hooks : ScreenHooks{nullptr, nullptr};
 }
 
+s32 GetCurrentScreen() { return CurrentScreen(); }
+
 RTexture* GetLoadingIcon() { return Services().loadingIcon; }
 void SetLoadingIcon(RTexture* icon) { Services().loadingIcon = icon; }
 f32 GetLoadingIconTimer(s32 screen) { return Services().loadingIconTimer[screen & 1]; }

@@ -27,6 +27,8 @@ struct ScreenHooks {
 };
 // Installs a copy of the hooks; null removes them.
 void SetScreenHooks(const ScreenHooks* hooks);
+// The screen whose process runs now: 0 or 1 (0 without the hooks).
+s32 GetCurrentScreen();
 
 // Shows (on = 1) or hides (on = 0) the loading icon of the current screen,
 // only while the icon is enabled; every read open of a file calls it first.

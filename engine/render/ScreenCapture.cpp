@@ -3,12 +3,15 @@
 #include "engine/render/GlExtensions.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/RFile.h"
 #include "engine/render/BlueRoses.h"
+#include "engine/render/FrameServices.h"
 #include "engine/render/RImage.h"
 #include "engine/render/RMovieRecorder.h"
 #include "engine/render/RTexture.h"
@@ -16,10 +19,30 @@
 
 namespace {
 
-// The name and format of the movie being captured.
+// A picture asked for while a frame is drawn.
+struct CaptureRequest {
+  u32 ticket = 0;
+  s32 screen = 0;
+  std::string path;  // empty: keep the pixels
+  BlueRoses::ScreenCaptureDone done = nullptr;
+  void* user = nullptr;
+  BlueRoses::ScreenCaptureState state = BlueRoses::SCREEN_CAPTURE_PENDING;
+  std::vector<u8> rgb;
+  u32 width = 0, height = 0;
+};
+
+// Served requests remembered at most (the oldest go first), so that an
+// asker that never looks costs little.
+constexpr size_t kKeptAnswers = 64;
+constexpr size_t kKeptPictures = 8;
+
+// The name and format of the movie being captured, and the capture
+// requests in the order they were made.
 struct CaptureState {
   char movieName[260] = "";
   AviWriter::Format movieFormat = AviWriter::AVI_UNCOMPRESSED;
+  std::vector<CaptureRequest> requests;
+  u32 nextTicket = 1;
 };
 
 CaptureState& Capture() {
@@ -100,8 +123,10 @@ s32 ReadScreenRGB(u8** out, u32* w, u32* h) {
   return 1;
 }
 
-bool SaveScreenshot(const char* file) {
-  if (!file || !*file) return false;
+namespace {
+
+// Writes a picture (R, G, B, top row first) by the name's extension.
+bool WritePicture(const char* file, const u8* rgb, u32 w, u32 h) {
   const char* slash = nullptr;
   for (const char* p = file; *p; ++p)
     if (*p == '/' || *p == '\\') slash = p;
@@ -109,36 +134,149 @@ bool SaveScreenshot(const char* file) {
     const std::string folder(file, (size_t)(slash - file));
     if (!RFile::CheckDir(folder.c_str(), true)) LogWarning(LOG_FILES, "%s: cannot make the folder", folder.c_str());
   }
-  u8* rgb = nullptr;
-  u32 w = 0, h = 0;
-  if (!ReadScreenRGB(&rgb, &w, &h)) return false;
   const std::string ext = Extension(file);
-  bool ok = false;
   if (ext == "jpg" || ext == "png") {
     std::vector<u8> bytes;
     std::string host;
-    ok = EncodeToolkitImage(rgb, w, h, ext == "png" ? TOOLKIT_PNG : TOOLKIT_JPEG, 100, bytes) &&
-         RFile::MapToHost(file, host) && WriteHostFile(host.c_str(), bytes.data(), bytes.size());
-  } else {
-    // Our own writers: rows bottom-up, R, G, B, 255.
-    u8* pixels = (u8*)std::malloc((size_t)w * h * 4);
-    if (pixels) {
-      for (u32 row = 0; row < h; ++row) {
-        const u8* src = rgb + (size_t)(h - 1 - row) * w * 3;
-        u8* dst = pixels + (size_t)row * w * 4;
-        for (u32 i = 0; i < w; ++i, src += 3, dst += 4) {
-          std::memcpy(dst, src, 3);
-          dst[3] = 255;
-        }
-      }
-      RImage img;
-      img.AttachPixels(pixels, (u16)w, (u16)h, 32);
-      img.sourceBpp = ext == "tga" ? 32 : 24;
-      ok = ext == "tga" ? img.SaveTGA(file, 0) == 1 : img.SaveBMP(file, 0) == 1;
+    return EncodeToolkitImage(rgb, w, h, ext == "png" ? TOOLKIT_PNG : TOOLKIT_JPEG, 100, bytes) &&
+           RFile::MapToHost(file, host) && WriteHostFile(host.c_str(), bytes.data(), bytes.size());
+  }
+  // Our own writers: rows bottom-up, R, G, B, 255.
+  u8* pixels = (u8*)std::malloc((size_t)w * h * 4);
+  if (!pixels) return false;
+  for (u32 row = 0; row < h; ++row) {
+    const u8* src = rgb + (size_t)(h - 1 - row) * w * 3;
+    u8* dst = pixels + (size_t)row * w * 4;
+    for (u32 i = 0; i < w; ++i, src += 3, dst += 4) {
+      std::memcpy(dst, src, 3);
+      dst[3] = 255;
     }
   }
+  RImage img;
+  img.AttachPixels(pixels, (u16)w, (u16)h, 32);
+  img.sourceBpp = ext == "tga" ? 32 : 24;
+  return ext == "tga" ? img.SaveTGA(file, 0) == 1 : img.SaveBMP(file, 0) == 1;
+}
+
+CaptureRequest* FindRequest(u32 ticket) {
+  for (CaptureRequest& r : Capture().requests)
+    if (r.ticket == ticket) return &r;
+  return nullptr;
+}
+
+void ForgetRequest(u32 ticket) {
+  std::vector<CaptureRequest>& all = Capture().requests;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (all[i].ticket == ticket) {
+      all.erase(all.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+}
+
+// Drops the oldest served requests beyond what is kept.
+void TrimAnswers() {
+  std::vector<CaptureRequest>& all = Capture().requests;
+  size_t answers = 0, pictures = 0;
+  for (const CaptureRequest& r : all)
+    if (r.state != SCREEN_CAPTURE_PENDING) {
+      ++answers;
+      if (!r.rgb.empty()) ++pictures;
+    }
+  for (size_t i = 0; i < all.size() && (answers > kKeptAnswers || pictures > kKeptPictures);) {
+    CaptureRequest& r = all[i];
+    const bool picture = !r.rgb.empty();
+    if (r.state == SCREEN_CAPTURE_PENDING || (pictures <= kKeptPictures && picture)) {
+      ++i;
+      continue;
+    }
+    if (picture) {
+      LogWarning(LOG_IMAGES, "screen capture %u: its picture was never taken; dropped", r.ticket);
+      --pictures;
+    }
+    --answers;
+    all.erase(all.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+}  // namespace
+
+bool SaveScreenshot(const char* file) {
+  if (!file || !*file) return false;
+  u8* rgb = nullptr;
+  u32 w = 0, h = 0;
+  if (!ReadScreenRGB(&rgb, &w, &h)) return false;
+  const bool ok = WritePicture(file, rgb, w, h);
   delete[] rgb;
   return ok;
+}
+
+u32 RequestScreenCapture(s32 screen, const char* jpegPath, ScreenCaptureDone done, void* user) {
+  CaptureState& c = Capture();
+  CaptureRequest r;
+  r.ticket = c.nextTicket++;
+  if (c.nextTicket == 0) c.nextTicket = 1;
+  r.screen = screen < 0 ? GetCurrentScreen() : (screen == 1 ? 1 : 0);
+  r.path = jpegPath ? jpegPath : "";
+  r.done = done;
+  r.user = user;
+  c.requests.push_back(std::move(r));
+  return c.requests.back().ticket;
+}
+
+ScreenCaptureState GetScreenCaptureState(u32 ticket) {
+  const CaptureRequest* r = FindRequest(ticket);
+  return r ? r->state : SCREEN_CAPTURE_UNKNOWN;
+}
+
+bool TakeScreenCapture(u32 ticket, std::vector<u8>* rgb, u32* width, u32* height) {
+  CaptureRequest* r = FindRequest(ticket);
+  if (!r || r->state != SCREEN_CAPTURE_DONE || !r->path.empty()) return false;
+  if (width) *width = r->width;
+  if (height) *height = r->height;
+  if (rgb) rgb->swap(r->rgb);
+  ForgetRequest(ticket);
+  return true;
+}
+
+void CancelScreenCapture(u32 ticket) { ForgetRequest(ticket); }
+
+bool HasScreenCaptureRequests(s32 screen) {
+  for (const CaptureRequest& r : Capture().requests)
+    if (r.state == SCREEN_CAPTURE_PENDING && r.screen == screen) return true;
+  return false;
+}
+
+void ServeScreenCaptures(s32 screen) {
+  if (!HasScreenCaptureRequests(screen)) return;
+  u8* rgb = nullptr;
+  u32 w = 0, h = 0;
+  const bool read = ReadScreenRGB(&rgb, &w, &h) && rgb;
+  std::unique_ptr<u8[]> owned(rgb);
+  if (!read) LogError(LOG_IMAGES, "screen capture: screen %d gave no picture", static_cast<int>(screen));
+  struct Answer {
+    ScreenCaptureDone done;
+    u32 ticket;
+    bool ok;
+    void* user;
+  };
+  std::vector<Answer> answers;
+  for (CaptureRequest& r : Capture().requests) {
+    if (r.state != SCREEN_CAPTURE_PENDING || r.screen != screen) continue;
+    bool ok = read;
+    if (ok && !r.path.empty()) {
+      ok = WritePicture(r.path.c_str(), owned.get(), w, h);
+      if (!ok) LogError(LOG_IMAGES, "%s: the screen capture cannot be written", r.path.c_str());
+    } else if (ok) {
+      r.rgb.assign(owned.get(), owned.get() + (size_t)w * h * 3);
+      r.width = w;
+      r.height = h;
+    }
+    r.state = ok ? SCREEN_CAPTURE_DONE : SCREEN_CAPTURE_FAILED;
+    if (r.done) answers.push_back({r.done, r.ticket, ok, r.user});
+  }
+  TrimAnswers();
+  // Last: a callback may ask again or cancel.
+  for (const Answer& a : answers) a.done(a.ticket, a.ok, a.user);
 }
 
 void SetMovieFormat(AviWriter::Format format) { Capture().movieFormat = format; }

@@ -3,6 +3,8 @@
 // painting into a texture's pixels. All of it runs on the GUI thread with the
 // view's GL context current. The screen is read from the back buffer, so
 // callers read it after drawing and before the buffer swap.
+#include <vector>
+
 #include "engine/core/Types.h"
 #include "engine/render/AviWriter.h"
 
@@ -29,6 +31,40 @@ s32 RecordMovieFrame(RMovieRecorder* recorder);
 void StopMovie(RMovieRecorder* recorder);
 // True while the recorder exists and its file is open.
 bool IsMovieRecording(RMovieRecorder* recorder);
+// Pictures of finished frames, asked for while a frame is being drawn.
+// Code that runs inside a view's frame (a game behaviour taking a photo)
+// cannot read the picture it is part of: the frame is not finished. It asks
+// instead; the host serves a screen's requests from that screen's finished
+// picture just before it shows it (the buffer swap), so the answer is there
+// on the next frame. A request is either written as a JPEG (quality 100,
+// the folder made when missing, the file replaced whole or not at all) or
+// kept as pixels (R, G, B, top row first) until taken. Requests of a screen
+// that shows no more frames stay pending until cancelled. GUI thread only.
+enum ScreenCaptureState : s32 {
+  SCREEN_CAPTURE_UNKNOWN = 0,  // no such request (never made, taken or cancelled)
+  SCREEN_CAPTURE_PENDING = 1,
+  SCREEN_CAPTURE_DONE = 2,
+  SCREEN_CAPTURE_FAILED = 3
+};
+// Called once a request is served (ok: written or kept), on the GUI thread.
+typedef void (*ScreenCaptureDone)(u32 ticket, bool ok, void* user);
+// Asks for the next finished picture of a screen (0 upper, 1 lower, -1 the
+// screen drawn now), written to jpegPath, or kept as pixels when it is null
+// or empty. Returns the request's ticket, never 0.
+u32 RequestScreenCapture(s32 screen, const char* jpegPath, ScreenCaptureDone done = nullptr, void* user = nullptr);
+ScreenCaptureState GetScreenCaptureState(u32 ticket);
+// The pixels of a served request that kept them; the request is forgotten.
+// False (nothing taken) while pending, after a failure, for a request that
+// wrote a file, and for an unknown ticket.
+bool TakeScreenCapture(u32 ticket, std::vector<u8>* rgb, u32* width, u32* height);
+// Forgets a request, served or not; its callback does not run.
+void CancelScreenCapture(u32 ticket);
+// The host's side. Whether a screen has requests waiting; and serving them
+// from the picture drawn, with the screen's view current and its screen
+// applied, before the swap. A picture that cannot be read fails them all.
+bool HasScreenCaptureRequests(s32 screen);
+void ServeScreenCaptures(s32 screen);
+
 // The current movie's file name when any is non-zero, else "".
 const char* GetMovieName(u32 any);
 // How StartMovie writes frames (uncompressed unless asked otherwise).

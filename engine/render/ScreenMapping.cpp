@@ -4,7 +4,9 @@
 
 #include "engine/core/FastMath.h"
 #include "engine/core/Platform.h"
+#include "engine/core/Log.h"
 #include "engine/render/BlueRoses.h"
+#include "engine/render/FrameServices.h"
 #include "engine/render/GlExtensions.h"
 #include "engine/render/Projection.h"
 #include "engine/render/View.h"
@@ -21,6 +23,12 @@ struct ScreenMappingState {
   u16 logicalWidth = 640, logicalHeight = 480;
   f32 viewCache[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
   f32 screenScale[2] = {1.0f, 1.0f};
+  // Per screen: the kept game viewport and the count of its settings.
+  struct GameViewport {
+    bool set = false;
+    s32 rect[4] = {0, 0, 0, 0};
+    u32 serial = 0;
+  } gameViewport[2];
 };
 
 ScreenMappingState& Mapping() {
@@ -218,6 +226,42 @@ void SetViewport(u16 x0, u16 y0, u32 x1, u32 y1) {
   s.screenWidth = static_cast<u16>(x1 - x0 + 1);
   s.screenHeight = static_cast<u16>(y1 - y0 + 1);
 }
+
+namespace {
+s32 ScreenIndex(s32 screen) {
+  if (screen < 0) return GetCurrentScreen();
+  return screen == 1 ? 1 : 0;
+}
+}  // namespace
+
+bool SetGameViewport(s32 screen, u16 x0, u16 y0, u32 x1, u32 y1) {
+  if (x1 < x0 || y1 < y0 || x1 > 0xFFFF || y1 > 0xFFFF) {
+    LogError(LOG_ENGINE, "SetGameViewport: the rectangle (%u, %u) to (%u, %u) is not one", static_cast<u32>(x0),
+             static_cast<u32>(y0), x1, y1);
+    return false;
+  }
+  const s32 index = ScreenIndex(screen);
+  ScreenMappingState::GameViewport& v = Mapping().gameViewport[index];
+  v.set = true;
+  v.rect[0] = x0;
+  v.rect[1] = y0;
+  v.rect[2] = static_cast<s32>(x1);
+  v.rect[3] = static_cast<s32>(y1);
+  ++v.serial;
+  if (index == GetCurrentScreen()) SetViewport(x0, y0, x1, y1);
+  return true;
+}
+
+void ClearGameViewport(s32 screen) { Mapping().gameViewport[ScreenIndex(screen)].set = false; }
+
+bool GetGameViewport(s32 screen, s32 rect[4]) {
+  const ScreenMappingState::GameViewport& v = Mapping().gameViewport[ScreenIndex(screen)];
+  if (v.set && rect)
+    for (int i = 0; i < 4; ++i) rect[i] = v.rect[i];
+  return v.set;
+}
+
+u32 GetGameViewportSerial(s32 screen) { return Mapping().gameViewport[ScreenIndex(screen)].serial; }
 
 u16 GetLogicalWidth() { return Mapping().logicalWidth; }
 u16 GetLogicalHeight() { return Mapping().logicalHeight; }

@@ -76,8 +76,22 @@ void Begin2DTopLeft(s32 x, s32 y, s32 w, s32 h);
 void End2D();
 
 // Screen and window.
-// Origin (x0, y0), size from the inclusive corners.
+// Origin (x0, y0), size from the inclusive corners, for the rest of this
+// view frame: each frame starts from the whole view (or the game viewport).
 void SetViewport(u16 x0, u16 y0, u32 x1, u32 y1);
+// The game viewport: a screen rectangle a screen keeps from frame to frame,
+// in SetViewport's terms. Setting it applies it at once (SetViewport) when
+// the screen is the one drawn now, and the view frame of that screen starts
+// each frame from it (within the view) instead of from the whole view,
+// until it is cleared or the screen's level changes. Screens 0 and 1; -1
+// the screen drawn now. A rectangle whose corners are not ordered is
+// refused (false).
+bool SetGameViewport(s32 screen, u16 x0, u16 y0, u32 x1, u32 y1);
+void ClearGameViewport(s32 screen);
+// The kept rectangle {x0, y0, x1, y1}; false when none is kept.
+bool GetGameViewport(s32 screen, s32 rect[4]);
+// Counts every SetGameViewport, so that a view sees that one was set.
+u32 GetGameViewportSerial(s32 screen);
 u16 GetLogicalWidth();
 u16 GetLogicalHeight();
 u16 GetWindowWidth();

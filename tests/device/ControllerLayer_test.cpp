@@ -1,10 +1,16 @@
 // The controller layer: connection codes and their debounce, the pointer
 // stick, rumble patterns, shake and tilt gestures, and the pads reading two
 // remotes on the fake HID bus through the poll thread.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "engine/core/RTimer.h"
+#include "engine/core/Sampler.h"
+#include "host/EngineHooks.h"
 
 #include "tests/device/MotionRemoteFixture.h"
 #include "tests/device/ScriptedKeys.h"
@@ -341,6 +347,154 @@ TEST_F(ControllerLayerTest, ANunchukPluggedBeforeTheConnectionIsSeen) {
   EXPECT_EQ(WiiController::GetConnection(0), 0);
   EXPECT_EQ(WiiController::GetExtensionType(0), WiiController::EXT_NUNCHUK);
   EXPECT_TRUE(WiiController::HasNunchuk(0));
+}
+
+}  // namespace
+
+namespace {
+
+// --- pointer areas, calibration corners, the debug views ------------------------
+
+TEST_F(ControllerLayerTest, PointerAreasFollowTheLayout) {
+  Started(0x501, 4);
+  const struct {
+    u32 layout, slot;
+    f32 area[6];
+  } cases[] = {
+      {0, 3, {0, 0, 1, 1, 0.5f, 0.5f}},
+      {1, 0, {0, 0, 1, 0.5f, 0.5f, 0.25f}},         {1, 1, {0, 0.5f, 1, 1, 0.5f, 0.75f}},
+      {1, 2, {0, 0, 1, 1, 0.5f, 0.5f}},
+      {2, 0, {0, 0, 0.5f, 1, 0.25f, 0.5f}},         {2, 1, {0.5f, 0, 1, 1, 0.75f, 0.5f}},
+      {3, 1, {0.5f, 0, 1, 0.5f, 0.75f, 0.25f}},     {3, 2, {0.25f, 0.5f, 0.75f, 1, 0.5f, 0.75f}},
+      {3, 3, {0, 0, 1, 1, 0.5f, 0.5f}},
+      {4, 2, {0, 0.5f, 0.5f, 1, 0.25f, 0.75f}},     {4, 3, {0.5f, 0.5f, 1, 1, 0.75f, 0.75f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "layout " << c.layout << " slot " << c.slot);
+    ASSERT_TRUE(WiiController::SetPointerLayout(c.layout));
+    f32 area[6];
+    WiiController::GetPointerArea(c.slot, area);
+    for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(area[i], c.area[i]) << i;
+  }
+  LogRecorder log;
+  EXPECT_FALSE(WiiController::SetPointerLayout(5));
+  EXPECT_TRUE(log.Contains("pointer layout 5", 'E'));
+  EXPECT_EQ(WiiController::GetPointerLayout(), 4u);
+
+  // The pointer stick's band lies inside the slot's area: slot 1 of layout
+  // 2 is the right half, its inner box starts at 0.8.
+  ASSERT_TRUE(WiiController::SetPointerLayout(2));
+  WiiController::SetPointerStickInfo(1, 0.3f, 0.3f);  // ends the hold
+  const f32 p[2] = {0.65f, 0.5f};
+  f32 stick[2];
+  WiiController::StepPointerStick(1, p, kFrame, stick);
+  EXPECT_NEAR(stick[0], (0.65f - 0.8f) / 0.3f * 0.6f, 1e-5f);
+  const f32 outside[2] = {0.4f, 0.5f};  // left of the area
+  WiiController::StepPointerStick(1, outside, kFrame, stick);
+  EXPECT_EQ(stick[0], 0.0f);
+}
+
+TEST_F(ControllerLayerTest, CalibrationCornersAreTakenInPointerUnitsAndOrdered) {
+  PlugRemote(0);
+  Started(0x101);  // a bare remote with its pointer
+  WiiController::StopPolling();  // the remote is polled here, frame by frame
+  RTimer::frameTime = kFrame;
+  // The sensor bar seen at two places: the pointer at raw x a, then b.
+  const FakeRemote::IRPoint barA[4] = {{211, 511, 2}, {411, 511, 2}, {0, 0, 15}, {0, 0, 15}};
+  const FakeRemote::IRPoint barB[4] = {{611, 511, 2}, {811, 511, 2}, {0, 0, 15}, {0, 0, 15}};
+  auto frames = [&](const FakeRemote::IRPoint* bar, int n) {
+    for (int i = 0; i < n; ++i) {
+      hid.bus.QueueReport(0, FakeRemote::WithIR(0, FakeRemote::kLevel, bar));
+      RWiiMote::Get(0)->Poll();
+      WiiController::Update(kFrame);
+    }
+  };
+  frames(barA, 60);
+  ASSERT_EQ(WiiController::GetReading(0)->pointerValid, 2);
+  const f32 a = WiiController::GetReading(0)->pos[0] * 0.5f + 0.5f;
+  WiiPadData block = WiiController::GetPadData(0);
+  block.SetCorner(1);  // the upper corner first
+  frames(barB, 60);
+  const f32 b = WiiController::GetReading(0)->pos[0] * 0.5f + 0.5f;
+  ASSERT_GT(std::fabs(a - b), 0.2f);
+  block.SetCorner(0);
+  f32 corners[4];
+  block.GetCorners(corners);
+  // Ordered per axis, in the 0..1 units of the raw pointer (not pixels).
+  EXPECT_NEAR(corners[0], std::min(a, b), 1e-3f);
+  EXPECT_NEAR(corners[2], std::max(a, b), 1e-3f);
+  EXPECT_LE(corners[1], corners[3]);
+  // The pointer at one corner now maps to that edge of the screen.
+  frames(barB, 200);
+  const f32 edge = b < a ? 0.0f : 640.0f;
+  EXPECT_NEAR(WiiController::GetStatus(0)->pointer[0], edge, 2.0f);
+  block.ResetCorners();
+  block.GetCorners(corners);
+  EXPECT_EQ(std::vector<f32>(corners, corners + 4), (std::vector<f32>{0, 0, 1, 1}));
+  EXPECT_EQ(block.GetConnectionCode(), 0);
+  RTimer::frameTime = 0.0f;
+}
+
+std::vector<std::string> g_info;
+void RecordInfo(s32, s32, const char* text) { g_info.push_back(text); }
+
+TEST_F(ControllerLayerTest, GestureGraphsShowWhileTheDebugDisplayIsOn) {
+  static const ControllerLayerHooks kHooks = {nullptr, &RecordInfo};
+  WiiController::SetHooks(&kHooks);
+  const s32 before = GetSamplerList().Count();
+  Started(0x501);
+  WiiController::ConnectCallback(0, 0);
+  WiiController::Update(kFrame);
+  WiiController::PrintInfo();
+  EXPECT_EQ(GetSamplerList().Count(), before);  // none until asked for
+
+  WiiController::SetGestureDebug(true);
+  for (int i = 0; i < 70; ++i) {
+    WiiController::Update(kFrame);
+    WiiController::PrintInfo();
+  }
+  ASSERT_EQ(GetSamplerList().Count(), before + 6);
+  const char* const labels[6] = {"rot x", "rot y", "rot z", "gX", "gY", "gZ"};
+  for (s32 i = 0; i < 6; ++i) {
+    const Sampler& graph = GetSamplerList()[before + i]->data;
+    EXPECT_STREQ(graph.label, labels[i]);
+    EXPECT_EQ(graph.visible, 1);
+    EXPECT_EQ(graph.samples.count, 60);  // the last 60 frames
+  }
+  WiiController::SetGestureDebug(false);
+  WiiController::PrintInfo();
+  EXPECT_EQ(GetSamplerList()[before]->data.visible, 0);
+  // The slot's own line closes its block; it names the slot, connected or not.
+  ASSERT_FALSE(g_info.empty());
+  EXPECT_EQ(g_info.back(), "WiiMote [0] not connected");
+  g_info.clear();
+  RWiiMote::Get(2)->PrintInfo();
+  EXPECT_EQ(g_info, (std::vector<std::string>{"WiiMote [2] not connected"}));
+  WiiController::Shutdown();
+  EXPECT_EQ(GetSamplerList().Count(), before);
+  InstallEngineHooks();
+}
+
+TEST_F(ControllerLayerTest, AccessorsOfTheLayer) {
+  Started(0x501);
+  WiiController::Update(0.02f);
+  EXPECT_FLOAT_EQ(WiiController::GetInvFrameTime(), 50.0f);
+  WiiController::Update(0.0f);
+  EXPECT_EQ(WiiController::GetInvFrameTime(), 0.0f);
+  KPADReading r = {};
+  r.pressed = 0x0800;
+  EXPECT_FALSE(WiiController::IsPressed(r));
+  WiiController::SetPressMask(0x0800);
+  EXPECT_TRUE(WiiController::IsPressed(r));
+  // A press of the toggle buttons switches the gesture display.
+  WiiController::SetDebugToggleMask(0x1000);
+  EXPECT_FALSE(WiiController::IsGestureDebug());
+  WiiController::SetGestureDebug(true);
+  EXPECT_TRUE(WiiController::IsGestureDebug());
+  WiiController::Shutdown();
+  EXPECT_FALSE(WiiController::IsGestureDebug());
+  r.pressed = 0x10;
+  EXPECT_TRUE(WiiController::IsPressed(r));  // the start's mask again
 }
 
 }  // namespace

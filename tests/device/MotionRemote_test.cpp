@@ -306,9 +306,9 @@ TEST_F(MotionRemoteTest, RumbleRidesOnEveryOutputReport) {
 
 TEST_F(MotionRemoteTest, FormatsNeedingAnExtensionFailWithoutOne) {
   Connected();
-  EXPECT_FALSE(remote->SetDataFormat(5));
+  for (u8 format : {3, 4, 5, 6, 7, 8, 10, 11, 12}) EXPECT_FALSE(remote->SetDataFormat(format)) << int(format);
   EXPECT_TRUE(hid.bus.Writes(0).empty());
-  EXPECT_TRUE(remote->SetDataFormat(7));  // any other: buttons only
+  EXPECT_TRUE(remote->SetDataFormat(9));  // any other: buttons only
   EXPECT_EQ(remote->GetDataFormat(), 0);
   EXPECT_EQ(hid.bus.Writes(0), (std::vector<Bytes>{Out({0x12, 0x00, 0x30})}));
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -515,6 +517,101 @@ TEST_F(MusicPlayerTest, MusicGroupVolumeFollowsModuleGlobalAndMusicVolumes) {
   EXPECT_EQ(Mixer_GetMusicVolume(), (64 * 32 * 127) >> 13);
   Music_SetVolume(40);
   EXPECT_EQ(Mixer_GetMusicVolume(), (64 * 32 * 40) >> 13);
+}
+
+// ---------------------------------------------------------------------------
+// Instrument effects.
+
+class InstrumentEffects : public MusicPlayerTest {
+ protected:
+  // A module that is loaded but not played, with one instrument on the loud
+  // looping sample: its volume envelope holds at 64 until released, then
+  // fades out by 8192 a tick.
+  const Module* LoadInstrument(bool envelope) {
+    MusDesc d = OneChannel({{}});
+    d.instrumentMode = 1;
+    MusInstrument in;
+    for (u16& n : in.noteMap) n = 0;
+    if (envelope) {
+      in.volume.nodes = {{0, 64}, {8, 64}};
+      in.volume.flags = 1 | 2;
+      in.volume.sustain = 0;
+      in.fadeOut = 8192;
+    }
+    d.instruments = {in};
+    return Load(d);
+  }
+  static s32 Peak(const std::vector<s16>& v) {
+    s32 m = 0;
+    for (s16 x : v) m = std::max(m, std::abs(s32(x)));
+    return m;
+  }
+};
+
+TEST_F(InstrumentEffects, AReleasedNoteFadesOutAndEndsWithoutMusic) {
+  ASSERT_TRUE(LoadInstrument(true));
+  ASSERT_FALSE(Music_IsPlaying());
+  const u32 handle = Music_PlayInstrument(0, 49, 64, 0);
+  ASSERT_EQ(handle, 1u);
+  // Held at its sustain node: it sounds on, tick after tick.
+  Skip(10 * 640);
+  const s32 held = Peak(Left(640));
+  EXPECT_GT(held, 1000);
+  Skip(20 * 640);
+  EXPECT_EQ(Peak(Left(640)), held);
+
+  // Released: each tick takes 8192 of 32767 off, so the note is quieter
+  // after two ticks and gone after four (plus its de-click ramp).
+  Music_ReleaseInstrument(handle);
+  Skip(640);
+  const s32 fading = Peak(Left(640));
+  EXPECT_LT(fading, held);
+  EXPECT_GT(fading, 0);
+  Skip(4 * 640);
+  EXPECT_EQ(Music_GetInstrumentVoice(handle), 0u);
+  EXPECT_EQ(Peak(Left(2048)), 0);
+}
+
+TEST_F(InstrumentEffects, WithoutAnEnvelopeAReleaseEndsAtOnceAndSixSoundAtMost) {
+  ASSERT_TRUE(LoadInstrument(false));
+  u32 handles[6];
+  for (u32 i = 0; i < 6; ++i) {
+    handles[i] = Music_PlayInstrument(0, 49, 64, 0);
+    EXPECT_EQ(handles[i], i + 1);
+  }
+  EXPECT_EQ(Music_PlayInstrument(0, 49, 64, 0), 0u);  // all six audible
+  EXPECT_EQ(Music_PlayInstrument(0, 97, 64, 0), 0u);  // no such note
+  Music_ReleaseInstrument(handles[2]);
+  EXPECT_EQ(Music_GetInstrumentVoice(handles[2]), 0u);
+  EXPECT_EQ(Music_PlayInstrument(0, 49, 64, 0), 3u);  // its channel is free again
+  for (u32 h : handles) Music_StopInstrument(h);
+  Skip(1024);
+  EXPECT_EQ(Peak(Left(512)), 0);
+}
+
+TEST_F(InstrumentEffects, InaudibleNotesGiveWayWithoutKeepingTheirVoices) {
+  // Notes at volume 0 are inaudible, so each new note takes a channel over;
+  // the note it replaces must not go on in a voice of its own.
+  ASSERT_TRUE(LoadInstrument(false));
+  for (int i = 0; i < 40; ++i) ASSERT_NE(Music_PlayInstrument(0, 49, 0, 0), 0u) << i;
+  Skip(1024);
+  u32 active = 0;
+  for (u32 v = 0; v < MIXER_VOICES; ++v)
+    if (Voice_GetState(v) != VOICE_FREE) ++active;
+  EXPECT_LE(active, 6u);
+}
+
+TEST_F(InstrumentEffects, UnloadingTheModuleEndsThem) {
+  // The notes play the module's instruments: once it goes, ticks must not
+  // step them (its memory is freed).
+  ASSERT_TRUE(LoadInstrument(true));
+  const u32 handle = Music_PlayInstrument(0, 49, 64, 0);
+  ASSERT_NE(handle, 0u);
+  Skip(3 * 640);
+  Mod_Load(nullptr);
+  EXPECT_EQ(Music_GetInstrumentVoice(handle), 0u);
+  Skip(10 * 640);
+  EXPECT_EQ(Peak(Left(640)), 0);
 }
 
 // ---------------------------------------------------------------------------

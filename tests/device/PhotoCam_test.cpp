@@ -419,4 +419,88 @@ TEST_F(PhotoCamTest, ACascadeThatCannotBeLoadedSwitchesDetectionOffOnce) {
   }
 }
 
+TEST_F(PhotoCamTest, WhatTheCameraBehavioursReadOfIt) {
+  // The parameters as the behaviours build them; the camera reads only the
+  // face flag.
+  PhotoCamParams params(1);
+  EXPECT_EQ(params.cameraIndex, 1u);
+  EXPECT_EQ(params.faceDetect, 0);
+  EXPECT_EQ(params.options, 0u);
+  EXPECT_EQ(std::vector<s32>(params.reserved, params.reserved + 7), (std::vector<s32>{5, 5, 5, 1, 1, 1, -1}));
+  params.options = 7;
+  params.width = 128;
+  params.height = 96;
+  params.faceDetect = 1;
+
+  PhotoCam cam;
+  ASSERT_TRUE(cam.Init(params));
+  EXPECT_EQ(cam.GetCameraIndex(), 1u);
+  EXPECT_EQ(cam.GetTexture(), nullptr);
+  cam.SetTexture(FakeTexture());
+  EXPECT_EQ(cam.GetTexture(), FakeTexture());
+  EXPECT_EQ(cam.GetCachedPicture(), nullptr);
+  std::vector<u8> picture(size_t(kW) * kH * 4);
+  EXPECT_FALSE(cam.CopyPicture(picture.data()));
+  EXPECT_FALSE(cam.IsRunning());
+
+  cam.EnableFaceDetection();
+  ASSERT_TRUE(cam.CaptureOnce());
+  // Captured at 320 x 240 whatever size was asked for.
+  ASSERT_NE(cam.GetCachedPicture(), nullptr);
+  ASSERT_TRUE(cam.CopyPicture(picture.data()));
+  EXPECT_TRUE(picture == expected);
+  // The face flag stays until the game clears it; the next face sets it again.
+  EXPECT_TRUE(cam.IsFaceFound());
+  cam.ClearFaceFound();
+  EXPECT_FALSE(cam.IsFaceFound());
+  s16 r[4];
+  EXPECT_FALSE(cam.GetFaceRect(r));
+  ASSERT_TRUE(cam.CaptureOnce());
+  EXPECT_TRUE(cam.IsFaceFound());
+}
+
+TEST_F(PhotoCamTest, NoSourceStartsButShowsThatNothingIsOpen) {
+  // Without a camera the start succeeds (its thread runs without frames);
+  // the game tells "no camera" from the source.
+  TempDir tmp;
+  PhotoCam::SetSource(tmp.At("no-camera.bmp").c_str());
+  LogRecorder log;
+  PhotoCam cam;
+  cam.Init(Params(false));
+  cam.SetEnabled(true);
+  ASSERT_TRUE(cam.Start());
+  EXPECT_TRUE(cam.IsRunning());
+  EXPECT_FALSE(cam.IsSourceOpen());
+  EXPECT_TRUE(log.Contains("no-camera.bmp", 'E'));
+  EXPECT_TRUE(cam.Stop());
+  EXPECT_FALSE(cam.IsRunning());
+
+  // With a source it is open once the start returns.
+  PhotoCam::SetSource(kAstronaut.c_str());
+  ASSERT_TRUE(cam.Start());
+  EXPECT_TRUE(cam.IsSourceOpen());
+  EXPECT_TRUE(cam.Stop());
+}
+
+TEST_F(PhotoCamTest, TheBackgroundStartOpensTheSourceOnItsThread) {
+  PhotoCam cam;
+  cam.Init(Params(false));
+  cam.SetTexture(FakeTexture());
+  cam.SetEnabled(true);
+  ASSERT_TRUE(cam.StartInBackground());
+  EXPECT_FALSE(cam.StartInBackground());  // already started
+  EXPECT_FALSE(cam.Start());
+  ASSERT_TRUE(WaitFor([&] { return cam.HasFrame(); }));
+  EXPECT_TRUE(cam.IsSourceOpen());
+  cam.UpdateTexture();
+  ASSERT_EQ(g_uploads.count, 1);
+  EXPECT_TRUE(g_uploads.pixels == expected);
+  EXPECT_TRUE(cam.Stop());
+  EXPECT_FALSE(cam.IsSourceOpen());
+  // Stopped at once after its start: the thread may still be opening.
+  ASSERT_TRUE(cam.StartInBackground());
+  EXPECT_TRUE(cam.Stop());
+  EXPECT_FALSE(cam.IsSourceOpen());
+}
+
 }  // namespace

@@ -248,6 +248,27 @@ TEST_F(SaveManagerTest, LoadedOnlyAfterAGoodLoadOrSave) {
   EXPECT_FALSE(save.manager.IsCurrentFileLoaded());
 }
 
+TEST_F(SaveManagerTest, TheGameMarksALoadedFileDamaged) {
+  // The file loads (its checksum is good) but its data is not the game's:
+  // the game marks it damaged, so that it is no longer loaded and a load
+  // reads it again; a good save clears the mark.
+  GameSave save;
+  ASSERT_EQ(save.Save(1, Pattern(3, kData)), 0);
+  ASSERT_EQ(save.Load(1), 0);
+  ASSERT_TRUE(save.manager.IsCurrentFileLoaded());
+  save.manager.MarkCurrentFileDamaged();
+  EXPECT_EQ(save.Flags(1) & SAVEFILE_DAMAGED, SAVEFILE_DAMAGED);
+  EXPECT_EQ(save.Flags(0) & SAVEFILE_DAMAGED, 0);
+  EXPECT_FALSE(save.manager.IsCurrentFileLoaded());
+  ASSERT_TRUE(save.manager.StartLoad(false));
+  EXPECT_TRUE(save.manager.IsBusy());  // not skipped as loaded
+  save.manager.Process();
+  EXPECT_EQ(save.Flags(1) & SAVEFILE_DAMAGED, 0);  // a good load clears it
+  save.manager.MarkCurrentFileDamaged();
+  ASSERT_EQ(save.Save(1, Pattern(4, kData)), 0);
+  EXPECT_EQ(save.Flags(1) & SAVEFILE_DAMAGED, 0);
+}
+
 TEST_F(SaveManagerTest, BufferBelowTheLargestRegionIsRefused) {
   GameSave save;
   LogRecorder log;

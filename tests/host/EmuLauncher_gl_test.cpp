@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/PakDAT.h"
@@ -24,6 +25,9 @@
 #include "engine/core/RTimer.h"
 #include "engine/device/EEPROM_File.h"
 #include "engine/render/RMovieRecorder.h"
+#include "engine/render/RenderScreen.h"
+#include "engine/render/ScreenCapture.h"
+#include "engine/render/ScreenMapping.h"
 #include "engine/scene/Fader.h"
 #include "engine/scene/GameInfo.h"
 #include "engine/scene/LevelData.h"
@@ -360,6 +364,65 @@ TEST_F(EmuLauncherTest, PrintWritesTheLevelShotInTheClearColourThenNumbered) {
   EXPECT_NEAR(img.GetBlue(20, 20), 0x30, 6);
 }
 
+TEST_F(EmuLauncherTest, PicturesTheGameAsksForAreServedFromTheFinishedFrame) {
+  EmuLauncher* w = Open({});
+  ASSERT_TRUE(RunUntilTitle("pc - Empty"));
+  u32 pixels = 0, photo = 0;
+  // Asked for from the game's step, in the middle of the frame.
+  game_->onUpdate = [&] {
+    if (pixels) return;
+    pixels = BlueRoses::RequestScreenCapture(-1, nullptr);
+    photo = BlueRoses::RequestScreenCapture(-1, "/photos/Dorvel_Photo.jpg");
+  };
+  w->UpdateFrame();
+  game_->onUpdate = nullptr;
+  ASSERT_NE(pixels, 0u);
+  std::vector<u8> rgb;
+  u32 width = 0, height = 0;
+  ASSERT_TRUE(BlueRoses::TakeScreenCapture(pixels, &rgb, &width, &height));
+  EXPECT_EQ(width, 640u);
+  EXPECT_EQ(height, 480u);
+  const u8* p = &rgb[(20 * 640 + 20) * 3];
+  EXPECT_NEAR(p[0], 0xC0, 6);  // the level's clear colour
+  EXPECT_NEAR(p[1], 0x60, 6);
+  EXPECT_NEAR(p[2], 0x30, 6);
+  EXPECT_EQ(BlueRoses::GetScreenCaptureState(photo), BlueRoses::SCREEN_CAPTURE_DONE);
+  BlueRoses::CancelScreenCapture(photo);
+  wxImage img;
+  ASSERT_TRUE(img.LoadFile(wxString::FromUTF8(tmp_.At("Data/photos/Dorvel_Photo.jpg").c_str()), wxBITMAP_TYPE_JPEG));
+  EXPECT_EQ(img.GetWidth(), 640);
+  EXPECT_NEAR(img.GetRed(20, 20), 0xC0, 6);
+}
+
+TEST_F(EmuLauncherTest, AGameViewportHoldsFromFrameToFrameUntilTheLevelChanges) {
+  EmuLauncher* w = Open({});
+  ASSERT_TRUE(RunUntilTitle("pc - Empty"));
+  bool set = false;
+  std::vector<std::pair<int, int>> seen;  // the screen the game's step sees
+  game_->onUpdate = [&] {
+    if (!set) BlueRoses::SetGameViewport(-1, 18, 13, 201, 151);
+    set = true;
+    seen.push_back({BlueRoses::GetScreenWidth(), BlueRoses::GetScreenHeight()});
+  };
+  for (int i = 0; i < 4; ++i) w->UpdateFrame();
+  ASSERT_EQ(seen.size(), 4u);
+  for (const auto& s : seen) EXPECT_EQ(s, std::make_pair(184, 139));  // at once, then every frame
+  s32 rect[4];
+  ASSERT_TRUE(BlueRoses::GetGameViewport(0, rect));
+  EXPECT_EQ(std::vector<s32>(rect, rect + 4), (std::vector<s32>{18, 13, 201, 151}));
+
+  // Another level on the screen starts from the whole view again.
+  Go2Level("Other", 0, 0, 0.0f);
+  ASSERT_TRUE(RunUntilTitle("pc - Other"));
+  seen.clear();
+  w->UpdateFrame();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), std::make_pair(640, 480));
+  EXPECT_FALSE(BlueRoses::GetGameViewport(0, nullptr));
+  game_->onUpdate = nullptr;
+  BlueRoses::ClearGameViewport(0);
+}
+
 // A picture's pixel (x, y) is near the colour R, G, B.
 ::testing::AssertionResult PixelNear(const wxImage& img, int x, int y, int r, int g, int b) {
   const int got[3] = {img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y)};
@@ -413,6 +476,24 @@ TEST_F(EmuLauncherTest, DualScreensJoinTheirPicturesWithABlackBand) {
     for (const char* name : {"Data/Game.jpg", "Data/Game_00.jpg", "Data/Other.jpg", "Data/Other_00.jpg"})
       std::remove(tmp_.At(name).c_str());
   }
+}
+
+TEST_F(EmuLauncherTest, ShotsTakeTheWholeViewsWhateverGameViewportAScreenKeeps) {
+  // The lower screen narrowed by the game: the joined shot still stacks two
+  // whole 640 x 480 pictures (a narrowed one read as whole would run past
+  // its place).
+  EmuLauncher* w = Open({"-dualscreen"}, "-up Empty -dn Other");
+  ASSERT_TRUE(RunUntilTitle("pc - Empty|Other"));
+  ASSERT_TRUE(BlueRoses::SetGameViewport(1, 0, 0, 99, 99));
+  keys_.keys.Press(EMU_KEY_PRINT);
+  w->UpdateFrame();
+  keys_.keys.Release(EMU_KEY_PRINT);
+  BlueRoses::ClearGameViewport(1);
+  wxImage img;
+  ASSERT_TRUE(img.LoadFile(wxString::FromUTF8(tmp_.At("Data/Game.jpg").c_str()), wxBITMAP_TYPE_JPEG));
+  ASSERT_EQ(img.GetSize(), wxSize(640, 968));
+  EXPECT_TRUE(PixelNear(img, 320, 240, 0xC0, 0x60, 0x30));
+  EXPECT_TRUE(PixelNear(img, 50, 958, 0x40, 0xA0, 0x20));  // inside the narrowed viewport
 }
 
 TEST_F(EmuLauncherTest, TheKeyboardIsSampledOnceAFrameForTheHostAndBothScreens) {

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/RFile.h"
@@ -132,6 +133,67 @@ TEST_F(Capture, ScreenshotsLoadBackInEveryFormat) {
   while (dqt + 1 < jpg.size() && !(jpg[dqt] == 0xFF && jpg[dqt + 1] == 0xDB)) ++dqt;
   ASSERT_LT(dqt + 5 + 64, jpg.size());
   for (int i = 0; i < 64; ++i) EXPECT_EQ(jpg[dqt + 5 + i], 1) << i;
+}
+
+// What each served request's callback said, in order.
+static std::vector<std::pair<u32, bool>> g_served;
+static void Served(u32 ticket, bool ok, void*) { g_served.push_back({ticket, ok}); }
+
+TEST_F(Capture, RequestsMadeDuringTheFrameAreServedFromTheFinishedPicture) {
+  g_served.clear();
+  Draw(0, 0, 255);  // the frame so far
+  const u32 pixels = BlueRoses::RequestScreenCapture(0, nullptr, &Served);
+  const u32 photo = BlueRoses::RequestScreenCapture(0, "photos/Dorvel_Photo.jpg", &Served);
+  const u32 lower = BlueRoses::RequestScreenCapture(1, nullptr, &Served);
+  EXPECT_EQ(BlueRoses::GetScreenCaptureState(pixels), BlueRoses::SCREEN_CAPTURE_PENDING);
+  std::vector<u8> rgb;
+  u32 w = 0, h = 0;
+  EXPECT_FALSE(BlueRoses::TakeScreenCapture(pixels, &rgb, &w, &h));
+  Draw(255, 255, 0);  // the rest of the frame
+  ASSERT_TRUE(BlueRoses::HasScreenCaptureRequests(0));
+  BlueRoses::ServeScreenCaptures(0);
+  EXPECT_FALSE(BlueRoses::HasScreenCaptureRequests(0));
+  EXPECT_TRUE(BlueRoses::HasScreenCaptureRequests(1));  // the other screen's waits for its own picture
+  EXPECT_EQ(g_served, (std::vector<std::pair<u32, bool>>{{pixels, true}, {photo, true}}));
+
+  // The pixels: the finished picture, top row first.
+  EXPECT_EQ(BlueRoses::GetScreenCaptureState(pixels), BlueRoses::SCREEN_CAPTURE_DONE);
+  ASSERT_TRUE(BlueRoses::TakeScreenCapture(pixels, &rgb, &w, &h));
+  ASSERT_EQ(w, (u32)kW);
+  ASSERT_EQ(h, (u32)kH);
+  ASSERT_EQ(rgb.size(), (size_t)kW * kH * 3);
+  const u8* middle = &rgb[((size_t)(kH / 2) * kW + kW / 2) * 3];
+  EXPECT_EQ(std::vector<u8>(middle, middle + 3), (std::vector<u8>{255, 255, 0}));
+  EXPECT_EQ(rgb[((size_t)(kH - 1) * kW) * 3], 255);  // the red bottom-left pixel ends it
+  EXPECT_FALSE(BlueRoses::TakeScreenCapture(pixels, &rgb, &w, &h));  // taken once
+  EXPECT_EQ(BlueRoses::GetScreenCaptureState(pixels), BlueRoses::SCREEN_CAPTURE_UNKNOWN);
+
+  // The photo: a JPEG of the same picture; it has no pixels to take.
+  EXPECT_EQ(BlueRoses::GetScreenCaptureState(photo), BlueRoses::SCREEN_CAPTURE_DONE);
+  EXPECT_FALSE(BlueRoses::TakeScreenCapture(photo, &rgb, &w, &h));
+  RImage img;
+  ASSERT_EQ(img.LoadJPG("photos/Dorvel_Photo.jpg"), 1);
+  EXPECT_EQ(img.width, kW);
+  const u8* p = img.GetFramePixels(0) + ((size_t)(kH / 2) * kW + kW / 2) * 4;
+  EXPECT_NEAR(p[0], 255, 8);
+  EXPECT_NEAR(p[2], 0, 8);
+  BlueRoses::CancelScreenCapture(photo);
+
+  // Cancelled before it is served: its callback never runs.
+  BlueRoses::CancelScreenCapture(lower);
+  EXPECT_FALSE(BlueRoses::HasScreenCaptureRequests(1));
+  EXPECT_EQ(BlueRoses::GetScreenCaptureState(lower), BlueRoses::SCREEN_CAPTURE_UNKNOWN);
+  EXPECT_EQ(g_served.size(), 2u);
+
+  // A file that cannot be written fails its request, named in the log.
+  tmp.WriteText("blocker", "a file where the folder should be");
+  LogRecorder log;
+  const u32 bad = BlueRoses::RequestScreenCapture(-1, "blocker/photo.jpg", &Served);
+  BlueRoses::ServeScreenCaptures(0);
+  EXPECT_EQ(BlueRoses::GetScreenCaptureState(bad), BlueRoses::SCREEN_CAPTURE_FAILED);
+  EXPECT_EQ(g_served.back(), std::make_pair(bad, false));
+  EXPECT_TRUE(log.Contains("blocker/photo.jpg", 'E'));
+  BlueRoses::CancelScreenCapture(bad);
 }
 
 TEST_F(Capture, RecordsAThirtyFrameMovie) {

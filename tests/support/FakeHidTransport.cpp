@@ -297,4 +297,38 @@ Bytes ExtensionId(u8 kind) {
   return r;
 }
 
+Bytes ExtensionId(u8 kind4, u8 kind5) {
+  const u8 plain[6] = {0x00, 0x00, 0xA4, 0x20, kind4, kind5};
+  Bytes r(6);
+  for (u32 i = 0; i < 6; ++i) r[i] = EncodeExtension(plain[i]);
+  return r;
+}
+
+Bytes WithExtension(u8 id, u16 buttons, Acc acc, const Bytes& plain) {
+  u32 at = 3, length = 8;
+  switch (id) {
+    case 0x32: at = 3; length = 8; break;
+    case 0x34: at = 3; length = 19; break;
+    case 0x35: at = 6; length = 16; break;
+    default: id = 0x37; at = 16; length = 6; break;
+  }
+  Bytes r(22, 0);
+  r[0] = id;
+  r[1] = static_cast<u8>(buttons);
+  r[2] = static_cast<u8>(buttons >> 8);
+  if (id == 0x35 || id == 0x37) PutAcc(r, acc);
+  for (u32 i = 0; i < length; ++i) r[at + i] = EncodeExtension(i < plain.size() ? plain[i] : 0);
+  return r;
+}
+
+Bytes ClassicBytes(const Classic& c) {
+  const u16 wire = static_cast<u16>(~c.buttons);  // pressed = 0 on the wire
+  return {static_cast<u8>(((c.rx & 0x18) << 3) | (c.lx & 0x3F)),
+          static_cast<u8>(((c.rx & 0x06) << 5) | (c.ly & 0x3F)),
+          static_cast<u8>(((c.rx & 0x01) << 7) | ((c.lt & 0x18) << 2) | (c.ry & 0x1F)),
+          static_cast<u8>(((c.lt & 0x07) << 5) | (c.rt & 0x1F)),
+          static_cast<u8>(wire >> 8),
+          static_cast<u8>(wire)};
+}
+
 }  // namespace FakeRemote

@@ -127,6 +127,24 @@ u8 EncodeExtension(u8 plain);
 Bytes Calibration(Acc zero, Acc oneG);
 // The six identifier bytes at 0x04A400FA, encoded: Nunchuk or Classic.
 Bytes ExtensionId(u8 kind);
+// The same with the two kind bytes given ("01 03" a guitar, "01 10" a train
+// controller, "04 02" the Balance Board).
+Bytes ExtensionId(u8 kind4, u8 kind5);
+// A report carrying extension bytes (given plain, encoded here, zero
+// filled): 0x32 (buttons, 8 bytes), 0x34 (buttons, 19), 0x35 (buttons,
+// acceleration, 16) or 0x37 (buttons, acceleration, basic infrared left
+// empty, 6).
+Bytes WithExtension(u8 id, u16 buttons, Acc acc, const Bytes& plain);
+// The Classic Controller's six bytes: buttons in its layout (pressed = 1),
+// the left stick's 6-bit x and y, the right stick's and the triggers' 5-bit
+// values.
+struct Classic {
+  u16 buttons;
+  u8 lx, ly;
+  u8 rx, ry;
+  u8 lt, rt;
+};
+Bytes ClassicBytes(const Classic& c);
 // A remote at rest, level: zero 512, one g 612 on every axis, z at +1 g.
 constexpr Acc kZero = {512, 512, 512};
 constexpr Acc kOneG = {612, 612, 612};
