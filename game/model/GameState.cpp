@@ -90,17 +90,6 @@ bool InList(const char* name, s32 count) {
   return false;
 }
 
-// Save-flow callbacks: the game object's, once the save data comes.
-void ReadSlotHeader(bool) {}
-bool PostLoad() {
-  LogWarning(LOG_GAME, "GameState: loading a slot is not available in this build");
-  return false;
-}
-bool PreSave() {
-  LogWarning(LOG_GAME, "GameState: saving a slot is not available in this build");
-  return false;
-}
-
 // The nanny's alert steps, which Nanny::GetAlertRow runs first.
 void AlertSteps(void* user) {
   GameState* game = static_cast<GameState*>(user);
@@ -231,7 +220,7 @@ void GameState::Init(uintptr_t count, uintptr_t words) {
   GameString::InitTexts();
   SetLanguage(GameString::GetCurrentLanguage());
 
-  save_.Setup(ReadSlotHeader, PostLoad, PreSave);
+  SetupSaveFlow();
 
   BabyBody::UnloadDB();
   LoadDBs();
