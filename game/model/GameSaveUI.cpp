@@ -85,41 +85,40 @@ void GameSaveUI::Start(Mode mode, s32 step) {
   ClearStatus();
 }
 
-bool GameSaveUI::DoStartup() {
-  if (mode_ != IDLE) {
-    LogWarning(LOG_GAME, "GameSaveUI::DoStartup refused: the flow is busy (%s)", ModeName(mode_));
-    return false;
+bool GameSaveUI::Refuse(const char* what) {
+  LogWarning(LOG_GAME, "GameSaveUI::%s refused: the flow is %s, last %s", what, ModeName(mode_), ModeName(lastMode_));
+  // At rest, the refused operation counts as started and failed, so that no
+  // caller takes the previous operation's outcome for its own.
+  if (mode_ == IDLE) {
+    started_ = 1;
+    lastOk_ = 0;
   }
+  return false;
+}
+
+bool GameSaveUI::DoStartup() {
+  if (mode_ != IDLE) return Refuse("DoStartup");
   LogInfo(LOG_GAME, "GameSaveUI::DoStartup started");
   Start(STARTUP, 0);
   return true;
 }
 
 bool GameSaveUI::DoLoad() {
-  if (mode_ != IDLE || lastMode_ == LOADING) {
-    LogWarning(LOG_GAME, "GameSaveUI::DoLoad refused: the flow is %s, last %s", ModeName(mode_), ModeName(lastMode_));
-    return false;
-  }
+  if (mode_ != IDLE || lastMode_ == LOADING) return Refuse("DoLoad");
   LogInfo(LOG_GAME, "GameSaveUI::DoLoad started");
   Start(LOADING, 0);
   return true;
 }
 
 bool GameSaveUI::DoSave() {
-  if (mode_ != IDLE || lastMode_ == SAVING) {
-    LogWarning(LOG_GAME, "GameSaveUI::DoSave refused: the flow is %s, last %s", ModeName(mode_), ModeName(lastMode_));
-    return false;
-  }
+  if (mode_ != IDLE || lastMode_ == SAVING) return Refuse("DoSave");
   LogInfo(LOG_GAME, "GameSaveUI::DoSave started");
   Start(SAVING, 0);
   return true;
 }
 
 bool GameSaveUI::DeleteSlot(bool confirm) {
-  if (mode_ != IDLE) {
-    LogWarning(LOG_GAME, "GameSaveUI::DeleteSlot refused: the flow is busy (%s)", ModeName(mode_));
-    return false;
-  }
+  if (mode_ != IDLE) return Refuse("DeleteSlot");
   SetCurrentSlot(-1);
   LaunchDelete(REASON_DELETE, confirm);
   return true;

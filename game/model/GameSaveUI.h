@@ -11,6 +11,9 @@
 // refuse otherwise, logged; a load or a save is also refused while the last
 // mode seen by Update is that same operation, unless ResetLastMode) and ends
 // in IDLE, except the critical and back-to-menu paths (CRITIC, SHUTDOWN).
+// A refusal at rest counts as a failed operation (IsStarted, not
+// LastOperationOk), so the save level never takes an earlier operation's
+// success for the refused one.
 //
 // Messages (text key, message-box layout, the step that follows):
 //    0 "WII_NAND_02"        "MsgBox_WiiBackMenu" 2    7 "WII_NAND_09"        "MsgBox_NoBtn"       1
@@ -136,6 +139,7 @@ class GameSaveUI : public GameSave {
   void GiveUp(const char* why);
   void Finish(bool ok);
   void Start(Mode mode, s32 step);
+  bool Refuse(const char* what);
 
   HeaderReader header_ = nullptr;
   StreamCallback postLoad_ = nullptr;
