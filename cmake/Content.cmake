@@ -4,6 +4,7 @@
 # from content/ into build/content-root, the tree the archive is packed from:
 #   content/root/**/<name>.txt   rdbc    -> content-root/**/<name>.bin
 #   content/scenes/Title.txt     scenec  -> content-root/levels_data/Title/Title.r
+#   content/scenes/baby.txt      scenec  -> content-root/objects/baby.r
 #   content/fonts/fonts.txt      fontc   -> content-root/fonts/<name>.fnt, .tga
 #   (drawn here)                 convert -> content-root/menu/s_loading_icon.bmp
 # `scripts/run.sh` starts the launcher in build/, which loads Data/Game.so.
@@ -32,6 +33,16 @@ foreach(src ${CONTENT_RDB_SOURCES})
     VERBATIM)
   list(APPEND CONTENT_OUTPUTS ${out})
 endforeach()
+
+# The baby the rooms show: content/scenes/baby.txt -> objects/baby.r.
+set(out ${CONTENT_ROOT}/objects/baby.r)
+add_custom_command(OUTPUT ${out}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CONTENT_ROOT}/objects
+  COMMAND $<TARGET_FILE:scenec> -o ${out} ${CONTENT_SOURCE}/scenes/baby.txt
+  DEPENDS scenec ${CONTENT_SOURCE}/scenes/baby.txt
+  COMMENT "scenec content objects/baby.r"
+  VERBATIM)
+list(APPEND CONTENT_OUTPUTS ${out})
 
 set(out ${CONTENT_ROOT}/levels_data/Title/Title.r)
 add_custom_command(OUTPUT ${out}

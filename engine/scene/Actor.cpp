@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
@@ -17,8 +18,10 @@
 #include "engine/scene/BehaviorRegistry.h"
 #include "engine/scene/Entity.h"
 #include "engine/scene/LevelFile.h"
+#include "engine/scene/Menu.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/REventTable.h"
+#include "engine/scene/Sound.h"
 #include "engine/scene/Switch.h"
 
 namespace {
@@ -53,6 +56,11 @@ f32 LargestAbsScale(const RPivot& node) {
   return m;
 }
 
+// Whether p points into the array of count elements at first.
+bool IsWithin(const RPivot* p, const RPivot* first, u32 count) {
+  return p && first && !std::less<const RPivot*>()(p, first) && std::less<const RPivot*>()(p, first + count);
+}
+
 // True when node is the node itself or has it above.
 bool IsBelow(const RPivot* node, const RPivot* top, s32 bound) {
   for (s32 i = 0; node && i <= bound; ++i, node = node->parent)
@@ -79,12 +87,6 @@ Actor::~Actor() {
       m_transform.SetParent(nullptr);
       m_rest = m_transform.transform;
     }
-  }
-  SetLinked(nullptr);
-  if (m_linkedBy > 0) {
-    // Whoever links to this actor lets it go (they all share its pool).
-    for (Actor* a = m_pool ? m_pool->GetFirstActor() : nullptr; a && m_linkedBy > 0; a = NodePool::GetNextActor(a))
-      if (a->m_linked == this) a->SetLinked(nullptr);
   }
   if (m_pool) m_pool->RemoveFromAll(this);
   delete m_behavior;
@@ -276,7 +278,7 @@ void Actor::MoveSceneLinks(const RScene* from, RScene* to) {
   if (!pool || !from->nodes) return;
   for (Actor* a = pool->GetFirstActor(); a; a = NodePool::GetNextActor(a)) {
     RPivot* p = a->m_transform.parent;
-    if (a == this || !p || p < from->nodes || p >= from->nodes + from->nodeCount) continue;
+    if (a == this || !IsWithin(p, from->nodes, from->nodeCount)) continue;
     const ptrdiff_t i = p - from->nodes;
     if (to && i < to->nodeCount) {
       a->m_transform.parent = &to->nodes[i];
@@ -330,6 +332,12 @@ bool Actor::LoadAssets() {
   return true;
 }
 
+void Actor::Deactivate() {
+  if (!(m_flags & ACTOR_ACTIVE)) return;
+  m_flags &= ~static_cast<u32>(ACTOR_ACTIVE);
+  if (Sound* sound = m_classId == CLASS_SOUND ? dynamic_cast<Sound*>(this) : nullptr) sound->Stop(0.0f);
+}
+
 void Actor::Show(bool show, bool children) {
   if (show)
     m_flags &= ~static_cast<u32>(ACTOR_HIDDEN);
@@ -375,17 +383,6 @@ bool Actor::SetBehaviorState(u32 index) { return m_behavior ? m_behavior->SetSta
 
 void Actor::SetParent(Actor* parent) { m_parent = parent; }
 
-void Actor::SetLinked(Actor* linked) {
-  if (linked == this || linked == m_linked) return;
-  if (linked && linked->m_pool != m_pool) {
-    LogError(LOG_LEVELS, "Actor::SetLinked: %s and its linked actor belong to different pools", GetName());
-    return;
-  }
-  if (m_linked) --m_linked->m_linkedBy;
-  m_linked = linked;
-  if (m_linked) ++m_linked->m_linkedBy;
-}
-
 s32 Actor::UnlinkParent() {
   if (!m_parent || !m_pool) return 0;
   for (Actor* a = m_pool->GetFirstActor(); a; a = NodePool::GetNextActor(a)) {
@@ -414,6 +411,7 @@ void Actor::ResolveCoordLink() {
   const u32 link = m_coordLink;
   m_coordLink = 0;
   m_transform.parent = nullptr;
+  m_linked = nullptr;
   if (!link || !m_pool) return;
   const u32 offset = link >> 24;
   Actor* target = m_pool->FindById(m_pool->GetIdGen().UseID(link & 0xFFFFFFu));
@@ -445,6 +443,7 @@ void Actor::ResolveCoordLink() {
   }
   m_transform.parent = parent;
   m_transform.flags &= static_cast<u16>(~(PIVOT_WORLD_VALID | PIVOT_UPDATED));
+  m_linked = target;
 }
 
 void Actor::ResolveParent() {
@@ -508,8 +507,51 @@ void Actor::SetPart(s32 i, void* part) {
 }
 
 s32 Actor::HitTest(const s32 pixel[2], f32* distance) const {
-  // The menu class picks through its own items once it exists; until then
-  // only entities answer.
-  if (m_classId == CLASS_ENTITY) return static_cast<const Entity*>(this)->HitTest(pixel, distance);
+  if (m_classId == CLASS_ENTITY)
+    if (const Entity* e = dynamic_cast<const Entity*>(this)) return e->HitTest(pixel, distance);
+  if (m_classId == CLASS_MENU)
+    if (const Menu* m = dynamic_cast<const Menu*>(this)) return m->HitTest(pixel, distance);
   return 0;
+}
+
+bool Actor::IsStartDoorTemp() const {
+  static const Hash kTemp("DOOR_START_TEMP");
+  return m_classId == CLASS_SWITCH && m_template && m_template->bhv == kTemp;
+}
+
+void Actor::RewindEvent(u8 type) {
+  REvent* track = m_timeline ? m_timeline->FindEvent(type) : nullptr;
+  if (!track) return;
+  REvent::SetFrame(track, track->loopStart > 0 ? static_cast<f32>(track->loopStart) : 0.0f, true);
+}
+
+bool Actor::IsTimelineIdle() const {
+  if (const Entity* e = m_classId == CLASS_ENTITY ? dynamic_cast<const Entity*>(this) : nullptr)
+    return e->IsAnimOver() != 0;
+  return (m_timelineState & EVT_ENDED) == 0;
+}
+
+bool Actor::IsTimelineEnded() const {
+  if (const Entity* e = m_classId == CLASS_ENTITY ? dynamic_cast<const Entity*>(this) : nullptr)
+    return e->IsAnimLooped() != 0;
+  return (m_timelineState & 0x0F) == EVT_LOOPED;
+}
+
+void Actor::PlaceAtNode(RPivot* node) {
+  if (!node) return;
+  if (!(node->flags & PIVOT_WORLD_VALID)) node->UpdateWorld();
+  const RMatrix world = node->world;
+  if (RPivot* parent = m_transform.parent) {
+    if (!(parent->flags & PIVOT_WORLD_VALID)) parent->UpdateWorld();
+    RMatrix inverse = parent->world;
+    inverse.Invert();
+    RMatrix local;
+    MulMatrix(&local, &world, &inverse);
+    m_transform.transform.SetMatrix(local);
+  } else {
+    m_transform.transform.SetMatrix(world);
+  }
+  m_transform.world = world;
+  m_transform.flags &= static_cast<u16>(~(PIVOT_WORLD_VALID | PIVOT_LOCAL_VALID | PIVOT_UPDATED));
+  m_rest = m_transform.transform;
 }

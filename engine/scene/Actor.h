@@ -88,7 +88,10 @@ class Actor {
   void GetPoseDelta(RTransform& out) const;
 
   void Activate() { m_flags |= ACTOR_ACTIVE; }
-  void Deactivate() { m_flags &= ~static_cast<u32>(ACTOR_ACTIVE); }
+  // Clears the active flag; a sound actor that was active stops its sound
+  // at once (Sound::Stop with 0 s). The pool drops it from its update list
+  // at its next update.
+  void Deactivate();
   bool IsActive() const { return (m_flags & ACTOR_ACTIVE) != 0; }
   void Show(bool show, bool children);
   void Hide(bool children) { Show(false, children); }
@@ -101,17 +104,20 @@ class Actor {
   bool SetBehaviorState(u32 index);
 
   void SetParent(Actor* parent);
-  // The linked actor: an actor of the same pool that goes with this one
-  // (the game shows, hides and places the baby's held object with the baby).
-  // Null when none; a link to an actor that is deleted is cleared then. An
-  // actor of another pool is refused (logged).
-  Actor* GetLinked() const { return m_linked; }
-  void SetLinked(Actor* linked);
   // 1 when a parent in the pool was cleared, 0 otherwise.
   s32 UnlinkParent();
   // Re-parents the node keeping the world placement; 0 for the present
   // parent and for a node below this actor (a cycle).
   s32 LinkToNode(RPivot* node);
+  // Puts the actor at the node's world placement (its local placement
+  // derived through its parent's world matrix when it has a parent) and
+  // makes that its rest placement. Nothing for null.
+  void PlaceAtNode(RPivot* node);
+  // The actor whose node (or scene node) the level's coordinate link hung
+  // this one on, as Link resolved it; null when none, and again once that
+  // actor is deleted through its pool. The game may point it elsewhere.
+  Actor* GetLinkedActor() const { return m_linked; }
+  void SetLinkedActor(Actor* actor) { m_linked = actor; }
 
   // "<Name> <id>" or "<Class> <id>", in a buffer the next call overwrites.
   const char* GetName() const;
@@ -183,8 +189,13 @@ class Actor {
   void SetPart(s32 i, void* part);
   void* GetPart(s32 i) const { return i >= 0 && i < m_parts.Count() ? m_parts[i] : nullptr; }
   s32 GetPartCount() const { return m_parts.Count(); }
-  // Class 0 answers through the entity; the other classes have no pick (0).
+  // Class 0 answers through the entity, class 5 through the menu (its
+  // screen box); the other classes have no pick (0).
   s32 HitTest(const s32 pixel[2], f32* distance) const;
+  // Class 0.
+  bool IsEntity() const { return m_classId == CLASS_ENTITY; }
+  // A switch whose template's behaviour is "DOOR_START_TEMP".
+  bool IsStartDoorTemp() const;
   f32 GetMaxRay() const { return m_maxRay; }
   void SetMaxRay(f32 r) { m_maxRay = r; }
   // World position before the last update (or the last SetPrevPos).
@@ -194,9 +205,22 @@ class Actor {
     m_prevPos[1] = p[1];
     m_prevPos[2] = p[2];
   }
+  // The box from the level: position (3 floats), then size (3 floats).
   const f32* GetBox() const { return m_box; }
+  void SetBox(const f32 box[6]) {
+    for (s32 i = 0; i < 6; ++i) m_box[i] = box[i];
+  }
   u8 GetTimelineState() const { return m_timelineState; }
   void SetTimelineState(u8 state) { m_timelineState = state; }
+  // Puts the timeline's track of that type (0 position, 1 rotation,
+  // 2 scale, or any other track type) back to its loop start (frame 0 when
+  // it has none) and applies it; nothing without such a track.
+  void RewindEvent(u8 type);
+  // Timeline state bit 0x1 (ended) clear; an entity answers IsAnimOver.
+  bool IsTimelineIdle() const;
+  // Timeline state's low four bits exactly 4 (looped this frame and nothing
+  // else); an entity answers IsAnimLooped.
+  bool IsTimelineEnded() const;
   bool AreAssetsPending() const { return m_assetsPending; }
   u32 GetPendingCoordLink() const { return m_coordLink; }
   u32 GetPendingSuperId() const { return m_superId; }
@@ -237,8 +261,7 @@ class Actor {
   Array<MassCenter*, 4> m_massCenters;
   NodeEvent* m_template = nullptr;
   Actor* m_parent = nullptr;
-  Actor* m_linked = nullptr;
-  u32 m_linkedBy = 0;   // actors whose linked actor this one is
+  Actor* m_linked = nullptr;  // the coordinate link's actor
   u32 m_superId = 0;    // "superID" until Link
   u32 m_coordLink = 0;  // coordinate link until Link (node flag 0x8000)
   Channel* m_channel = nullptr;

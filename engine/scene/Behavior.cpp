@@ -31,8 +31,8 @@ void CBehavior::ElaborateTransitions(void* owner) {
     if (t.target < 0) return;
     if (t.target >= m_nStates) {
       m_running = 0;
-      LogError(LOG_ENGINE, "Wrong state jump %d [0,%d] in %s: AI disabled to prevent crashes",
-               static_cast<s32>(t.target), static_cast<s32>(m_nStates), s.name ? s.name : "?");
+      LogError(LOG_ENGINE, "Wrong state jump! AI disabled to prevent crashes (%s requested state %d [0,%d])",
+               s.name ? s.name : "?", static_cast<s32>(t.target), static_cast<s32>(m_nStates));
       return;
     }
     m_current = static_cast<u8>(t.target);

@@ -11,6 +11,7 @@ namespace {
 struct Registry {
   AiList lists[AI_LIST_COUNT] = {};
   void (*gameRegistration)() = nullptr;
+  BehaviorObserver observer = nullptr;
 
   void Clear() {
     for (AiList& list : lists) {
@@ -61,9 +62,19 @@ CBehavior* GetAI(const Hash& name, u32 classId) {
     LogError(LOG_ENGINE, "Wrong classID while looking for an AI: %s, class %u", name.GetName(), classId);
     return nullptr;
   }
-  for (AiListNode* node = Ai().lists[classId].head; node; node = node->next)
-    if (node->name.hash == name.hash) return node->factory ? node->factory() : nullptr;
+  for (AiListNode* node = Ai().lists[classId].head; node; node = node->next) {
+    if (node->name.hash != name.hash) continue;
+    CBehavior* made = node->factory ? node->factory() : nullptr;
+    if (made && Ai().observer) Ai().observer(name, classId, made);
+    return made;
+  }
   return nullptr;
+}
+
+BehaviorObserver SetBehaviorObserver(BehaviorObserver observer) {
+  const BehaviorObserver previous = Ai().observer;
+  Ai().observer = observer;
+  return previous;
 }
 
 AiList* GetAiLists() { return Ai().lists; }
@@ -73,9 +84,8 @@ void ClearAiLists() { Ai().Clear(); }
 void SetGameAiRegistration(void (*registration)()) { Ai().gameRegistration = registration; }
 
 bool RunGameAiRegistration() {
-  void (*registration)() = Ai().gameRegistration;
-  if (!registration) return false;
-  registration();
+  if (!Ai().gameRegistration) return false;
+  Ai().gameRegistration();
   return true;
 }
 

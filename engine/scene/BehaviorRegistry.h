@@ -8,11 +8,10 @@
 // registrations of one name in one list the earlier one wins.
 //
 // The lists are made on first use and cleared at library exit. The game
-// installs its registration with SetGameAiRegistration (the Game library does
-// so from a static initialiser); the game object runs it once, after the
-// engine's own, with RunGameAiRegistration. The export GetAiList clears the
-// lists, runs the game's registration again and returns the table of the
-// twelve lists: the engine's registrations are not made again.
+// installs its registration with SetGameAiRegistration and runs it with
+// RunGameAiRegistration beside the engine's. The export GetAiList clears the
+// lists, runs the game's registration again (the engine's own behaviours are
+// not registered again) and returns the table of the twelve lists.
 #include "engine/core/Hash.h"
 #include "engine/core/Types.h"
 
@@ -48,10 +47,16 @@ AiList* GetAiLists();
 void ClearAiLists();
 // The game's registration of its behaviours, run again by GetAiList.
 void SetGameAiRegistration(void (*registration)());
-// Runs the installed game registration once more, after what the lists
-// hold (the game object's constructor calls it after the engine's own
-// registrations); false, and nothing registered, when none is installed.
+// Runs the installed game registration into the lists as they are (the
+// engine's behaviours stay); false when none is installed. The game object
+// calls it once, after the engine's behaviours are registered.
 bool RunGameAiRegistration();
+
+// Told of every behaviour GetAI makes (never of a miss): the name asked, the
+// class id and the new behaviour, before the caller gets it. One observer at
+// a time; null removes it. Returns the one it replaces.
+typedef void (*BehaviorObserver)(const Hash& name, u32 classId, CBehavior* behavior);
+BehaviorObserver SetBehaviorObserver(BehaviorObserver observer);
 
 // The Game library's export: clears the lists, re-registers the game's
 // behaviours and returns the table of the twelve lists.

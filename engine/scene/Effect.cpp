@@ -151,6 +151,22 @@ void Effect::Restart() {
   }
 }
 
+void Effect::EnableGeneration(bool on) {
+  EnableBehavior(true, false);
+  SetBehaviorState(on ? EFFECT_STATE_ENABLE_GENERATION : EFFECT_STATE_DISABLE_GENERATION);
+}
+
+void Effect::TimedShoot(f32 seconds) {
+  userTime = seconds;
+  EnableBehavior(true, false);
+  SetBehaviorState(EFFECT_STATE_TIMED_SHOOT);
+}
+
+void Effect::DisableActor() {
+  EnableBehavior(true, false);
+  SetBehaviorState(EFFECT_STATE_DISABLE_ACTOR);
+}
+
 void Effect::Shoot() {
   if (!IsActive()) {
     NodePool* pool = NodePool::GetCurrent();

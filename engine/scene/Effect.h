@@ -43,8 +43,16 @@ enum : u32 { ACTOR_ON_SCREEN = 0x2 };
 // emitting (switched by SetRunning; the particle code's PS_UPDATE), 0x10
 // drawn (PS_DRAW).
 enum : u8 { EFFECT_SYSTEM_ENABLED = 0x1, EFFECT_SYSTEM_RUNNING = 0x4, EFFECT_SYSTEM_DRAWN = 0x10 };
-// Behaviour states Shoot and ShootOnce set.
-enum : u32 { EFFECT_STATE_SHOOT = 5, EFFECT_STATE_SHOOT_ONCE = 6 };
+// States of the particles behaviour ("AI_ParticlesEffect") that the
+// requests below set.
+enum : u32 {
+  EFFECT_STATE_ENABLE_GENERATION = 2,   // "PARTICLES_ENABLEGENERATION"
+  EFFECT_STATE_DISABLE_GENERATION = 3,  // "PARTICLES_DISABLEGENERATION"
+  EFFECT_STATE_TIMED_SHOOT = 4,         // "PARTICLES_TIMEDSHOOT"
+  EFFECT_STATE_SHOOT = 5,               // "PARTICLES_SHOOT"
+  EFFECT_STATE_SHOOT_ONCE = 6,          // "PARTICLES_SHOOT_ONCE"
+  EFFECT_STATE_DISABLE_ACTOR = 7        // "PARTICLES_DISABLE_ACTOR"
+};
 // At most this many parameter sets per template.
 enum : s32 { EFFECT_MAX_SYSTEMS = 255 };
 
@@ -75,6 +83,16 @@ class Effect : public Actor {
   void Shoot();
   // Into the update list and active whether active or not; state 6.
   void ShootOnce();
+  // State requests to the effect's behaviour: each enables it (not the
+  // actors below) and sets its state, keeping its timer; nothing without a
+  // behaviour, and a behaviour without that state refuses it (warned).
+  // With "AI_ParticlesEffect" the systems make particles again (on, state
+  // 2) or stop making them (off, state 3); live particles play out.
+  void EnableGeneration(bool on);
+  // userTime = seconds, then state 4: particles while the timer runs down.
+  void TimedShoot(f32 seconds);
+  // State 7: the effect's end; the systems stop making particles.
+  void DisableActor();
   // Bit 0x1 of every system on or off.
   void SetEnabled(bool on);
   // Bit 0x4 of every system on or off.

@@ -65,6 +65,13 @@ class Fader {
   bool IsIdle() const;
   // A fade waits to begin.
   bool IsPending() const { return m_pending != &FadeNoneProcess; }
+  // At the turning point of a change and after it while the cover goes:
+  // the fade waiting is the current fade's partner (the fade-in once a
+  // fade-out has ended), unless that is "FadeNoneProcess" with the alpha at
+  // 0 (nothing covers the screen any more).
+  bool IsAtTurningPoint() const {
+    return m_current && m_pending == m_current->next && !(m_pending == &FadeNoneProcess && m_alpha == 0);
+  }
 
   const FadeProcess* GetCurrent() const { return m_current; }
   const FadeProcess* GetPending() const { return m_pending; }

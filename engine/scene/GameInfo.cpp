@@ -213,6 +213,8 @@ void GameInfo::UnloadSlotLevel() {
 
 void GameInfo::SetLanguage(s32 index) {
   GameString::SelectLanguage(index, true, true);
+  for (s32 screen = 0; screen < PROCESS_SCREEN_COUNT; ++screen)
+    if (NodePool* pool = Process_GetPool(screen)) pool->RefreshMenuTexts();
   MsgBoxMgr::RefreshMenuTexts();
   RSpeech::BuildDictionary(nullptr);
 }

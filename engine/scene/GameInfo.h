@@ -76,6 +76,9 @@ class GameInfo {
   virtual s32 LoadLevel(const char* name);
   // Deletes the current screen's level data and pool.
   virtual void UnloadLevel();
+  // Selects the language (loading its texts, unloading the others), then
+  // the menus of both screens' pools and of the open message boxes show
+  // their texts in it and the speech dictionary is rebuilt.
   virtual void SetLanguage(s32 index);
 
   // Volumes 127 (given to the sound engine), no camera nor change, index

@@ -81,72 +81,174 @@ void MenuAI_MarkChannel(Menu* menu, u8 flags) {
   if (Channel* channel = menu->GetChannel()) channel->AddMemberFlags(menu, flags);
 }
 
-// Handlers.
+// The steps.
 
-void MenuButtonAI::StartWithVoice(void* owner) {
-  Menu* m = M(owner);
-  NodeMenu* t = T(m);
+void MenuAI_Init(Menu* menu) {
+  if (!menu) return;
+  menu->userTime = 0.0f;
+  menu->SetPhase(MENU_PHASE_ENTERING);
+}
+
+void MenuAI_InitVoice(Menu* menu) {
+  if (!menu) return;
+  NodeMenu* t = T(menu);
   if (t->MenuID >= 0) {
     if (MenuProps* props = MenuAI_Props()) {
-      props->AddVoice(m->IsEnabled() ? -1 : t->MenuID, 0);
+      props->AddVoice(menu->IsEnabled() ? -1 : t->MenuID, 0);
       props->AddEntered();
     }
   }
-  m->userTime = 0.0f;
-  m->SetPhase(MENU_PHASE_ENTERING);
+  MenuAI_Init(menu);
   if (t->OptNum > 1 && t->OnValue >= 0) {
-    const f32 v = t->GetValueCallback()(static_cast<f32>(m->GetOption()), static_cast<f32>(t->OptNum));
-    m->SetOption(static_cast<s8>(v), false);
-    m->RefreshText(false);
+    const f32 v = t->GetValueCallback()(static_cast<f32>(menu->GetOption()), static_cast<f32>(t->OptNum));
+    menu->SetOption(static_cast<s8>(v), false);
+    menu->RefreshText(false);
   }
-  MenuAI_MarkChannel(m, CHANNEL_SEND);
+  MenuAI_MarkChannel(menu, CHANNEL_SEND);
 }
 
-void MenuButtonAI::StartWithoutVoice(void* owner) {
-  Menu* m = M(owner);
-  m->userTime = 0.0f;
-  m->SetPhase(MENU_PHASE_ENTERING);
-}
-
-void MenuButtonAI::EnterAnimation(void* owner) {
-  Menu* m = M(owner);
-  if (REventTable* tl = m->GetTimeline()) {
+void MenuAI_EnterAnim(Menu* menu) {
+  if (!menu) return;
+  if (REventTable* tl = menu->GetTimeline()) {
     // Position, rotation and scale tracks: each is done inside its loop;
     // one that is not keeps the menu entering while the timeline runs.
     for (u8 type = 0; type <= 2; ++type) {
       const REvent* track = tl->FindEvent(type);
       if (!track) continue;
       const bool done = track->loopStop >= 0 && track->loopStart <= track->time && track->time <= track->loopStop;
-      if (!done && !(m->GetTimelineState() & kTimelineEnded)) return;
+      if (!done && !(menu->GetTimelineState() & kTimelineEnded)) return;
     }
   }
-  m->SetPhase(MENU_PHASE_ENTERED);
+  menu->SetPhase(MENU_PHASE_ENTERED);
 }
 
-void MenuButtonAI::PressLook(void* owner) {
-  Menu* m = M(owner);
-  m_queued = 0;
-  if (!m->IsEnabled()) {
-    if (m->GetImageState() != 2) m->SetImageState(2);
+void MenuAI_TrackPress(Menu* menu) {
+  if (!menu) return;
+  if (!menu->IsEnabled()) {
+    if (menu->GetImageState() != 2) menu->SetImageState(2);
     return;
   }
-  const u16 button = T(m)->SelectionButton;
-  const bool pressed = PressedWith(button) || m->IsTouchStarted();
+  const u16 button = T(menu)->SelectionButton;
+  const bool pressed = PressedWith(button) || menu->IsTouchStarted();
   if (GetPlatform() == PLATFORM_WII) {
-    if (!pressed && !(m->GetPointerBits() & MENU_PTR_OVER)) {
-      m->SetImageState(0);
+    if (!pressed && !(menu->GetPointerBits() & MENU_PTR_OVER)) {
+      menu->SetImageState(0);
     } else {
-      if (m->GetImageState() != 1) MenuAI_Rumble();
-      m->SetImageState(1);
+      if (menu->GetImageState() != 1) MenuAI_Rumble();
+      menu->SetImageState(1);
     }
     return;
   }
   if (!pressed) {
-    if (ReleasedWith(button) || RTouch::IsReleased() || m->GetImageState() == 2) m->SetImageState(0);
+    if (ReleasedWith(button) || RTouch::IsReleased() || menu->GetImageState() == 2) menu->SetImageState(0);
     return;
   }
-  if (GetPlatform() == PLATFORM_BADA && m->GetImageState() != 1) MenuAI_Rumble();
-  m->SetImageState(1);
+  if (GetPlatform() == PLATFORM_BADA && menu->GetImageState() != 1) MenuAI_Rumble();
+  menu->SetImageState(1);
+}
+
+s32 MenuAI_CheckEntered(Menu* menu) { return menu && menu->GetPhase() == MENU_PHASE_ENTERED; }
+
+s32 MenuAI_CheckSelected(Menu* menu) {
+  if (!menu) return 0;
+  MenuProps* props = MenuAI_Props();
+  if (menu->GetPhase() != MENU_PHASE_ENTERED || !props || T(menu)->MenuID != props->GetConfirmedVoice()) return 0;
+  menu->SetImageState(1);
+  MenuAI_BroadcastId(menu);
+  return 1;
+}
+
+s32 MenuAI_CheckDisabled(Menu* menu) {
+  if (!menu || menu->GetPhase() != MENU_PHASE_ENTERED || menu->IsEnabled()) return 0;
+  menu->SetImageState(2);
+  return 1;
+}
+
+s32 MenuAI_CheckNotSelected(Menu* menu) {
+  if (!menu) return 0;
+  MenuProps* props = MenuAI_Props();
+  return menu->GetPhase() == MENU_PHASE_ENTERED && (!props || T(menu)->MenuID != props->GetConfirmedVoice());
+}
+
+s32 MenuAI_CheckDeselected(Menu* menu) {
+  if (!menu) return 0;
+  MenuProps* props = MenuAI_Props();
+  if (props && T(menu)->MenuID == props->GetConfirmedVoice()) return 0;
+  menu->SetImageState(0);
+  return 1;
+}
+
+s32 MenuAI_CheckPicked(Menu* menu) {
+  if (!menu) return 0;
+  NodeMenu* t = T(menu);
+  MenuProps* props = MenuAI_Props();
+  if (!props) return 0;
+  const u32 platform = GetPlatform();
+  const bool pick = platform == PLATFORM_WII ? (menu->GetPointerBits() & MENU_PTR_OVER) != 0 : menu->IsTouchStarted();
+  if (pick && t->MenuID >= 0) props->SetCurrentVoice(t->MenuID);
+  if (t->MenuID != props->GetConfirmedVoice()) return 0;
+  if ((platform == PLATFORM_WII || platform == PLATFORM_BADA) && menu->GetImageState() != 1) MenuAI_Rumble();
+  MenuAI_PlaySfx(t->selectionSfx);
+  menu->SetImageState(1);
+  MenuAI_BroadcastId(menu);
+  return 1;
+}
+
+s32 MenuAI_CheckAction(Menu* menu) {
+  if (!menu) return 0;
+  NodeMenu* t = T(menu);
+  if ((t->OnAction == -1 && t->OnActionExtra == -1) || !menu->IsEnabled()) return 0;
+  if (!PressedWith(t->SelectionButton) && !menu->IsTouchStarted()) return 0;
+  MenuAI_Rumble();
+  MenuAI_PlaySfx(t->actionSfx);
+  if (t->OnConfirmAction < 0 || t->GetConfirmCallback()(menu) != 0) return 1;
+  MenuAI_PlaySfx(t->wrongActionSfx);
+  return 0;
+}
+
+s32 MenuAI_CheckActionButton(Menu* menu) {
+  if (!menu) return 0;
+  NodeMenu* t = T(menu);
+  if (t->OnAction == -1 && t->OnActionExtra == -1) return 0;
+  if (!PressedWith(t->SelectionButton) && !menu->IsTouchStarted()) return 0;
+  if (!menu->IsEnabled() || (t->OnConfirmAction >= 0 && t->GetConfirmCallback()(menu) == 0)) {
+    MenuAI_PlaySfx(t->wrongActionSfx);
+    return 0;
+  }
+  MenuAI_PlaySfx(t->actionSfx);
+  MenuAI_Rumble();
+  return 1;
+}
+
+s32 MenuAI_CheckExit(Menu* menu) {
+  if (!menu) return 0;
+  MenuProps* props = MenuAI_Props();
+  if (!props || !props->IsExitSeen()) return 0;
+  PlayOnce(menu);
+  menu->SetImageState(0);
+  return 1;
+}
+
+s32 MenuAI_CheckExitPhase(Menu* menu) {
+  if (!menu) return 0;
+  MenuProps* props = MenuAI_Props();
+  if (!props || !props->IsExitSeen()) return 0;
+  menu->SetPhase(MENU_PHASE_LEAVING);
+  PlayOnce(menu);
+  return 1;
+}
+
+// Handlers: the steps, with the button behaviours' one flag.
+
+void MenuButtonAI::StartWithVoice(void* owner) { MenuAI_InitVoice(M(owner)); }
+
+void MenuButtonAI::StartWithoutVoice(void* owner) { MenuAI_Init(M(owner)); }
+
+void MenuButtonAI::EnterAnimation(void* owner) { MenuAI_EnterAnim(M(owner)); }
+
+void MenuButtonAI::PressLook(void* owner) {
+  m_queued = 0;
+  MenuAI_TrackPress(M(owner));
 }
 
 void MenuButtonAI::QueueAtOnce(void* owner) {
@@ -196,99 +298,17 @@ void MenuButtonAI::RefreshText(void* owner) { M(owner)->RefreshText(false); }
 
 // Conditions.
 
-s32 MenuButtonAI::Entered(void* owner) { return M(owner)->GetPhase() == MENU_PHASE_ENTERED; }
-
-s32 MenuButtonAI::SelectedOnEntry(void* owner) {
-  Menu* m = M(owner);
-  MenuProps* props = MenuAI_Props();
-  if (m->GetPhase() != MENU_PHASE_ENTERED || !props || T(m)->MenuID != props->GetConfirmedVoice()) return 0;
-  m->SetImageState(1);
-  MenuAI_BroadcastId(m);
-  return 1;
-}
-
-s32 MenuButtonAI::DisabledOnEntry(void* owner) {
-  Menu* m = M(owner);
-  if (m->GetPhase() != MENU_PHASE_ENTERED || m->IsEnabled()) return 0;
-  m->SetImageState(2);
-  return 1;
-}
-
-s32 MenuButtonAI::NotSelectedOnEntry(void* owner) {
-  Menu* m = M(owner);
-  MenuProps* props = MenuAI_Props();
-  return m->GetPhase() == MENU_PHASE_ENTERED && (!props || T(m)->MenuID != props->GetConfirmedVoice());
-}
-
-s32 MenuButtonAI::Deselected(void* owner) {
-  Menu* m = M(owner);
-  MenuProps* props = MenuAI_Props();
-  if (props && T(m)->MenuID == props->GetConfirmedVoice()) return 0;
-  m->SetImageState(0);
-  return 1;
-}
-
-s32 MenuButtonAI::Picked(void* owner) {
-  Menu* m = M(owner);
-  NodeMenu* t = T(m);
-  MenuProps* props = MenuAI_Props();
-  if (!props) return 0;
-  const u32 platform = GetPlatform();
-  const bool pick = platform == PLATFORM_WII ? (m->GetPointerBits() & MENU_PTR_OVER) != 0 : m->IsTouchStarted();
-  if (pick && t->MenuID >= 0) props->SetCurrentVoice(t->MenuID);
-  if (t->MenuID != props->GetConfirmedVoice()) return 0;
-  if ((platform == PLATFORM_WII || platform == PLATFORM_BADA) && m->GetImageState() != 1) MenuAI_Rumble();
-  MenuAI_PlaySfx(t->selectionSfx);
-  m->SetImageState(1);
-  MenuAI_BroadcastId(m);
-  return 1;
-}
-
-s32 MenuButtonAI::Fire(void* owner) {
-  Menu* m = M(owner);
-  NodeMenu* t = T(m);
-  if ((t->OnAction == -1 && t->OnActionExtra == -1) || !m->IsEnabled()) return 0;
-  if (!PressedWith(t->SelectionButton) && !m->IsTouchStarted()) return 0;
-  MenuAI_Rumble();
-  MenuAI_PlaySfx(t->actionSfx);
-  if (t->OnConfirmAction < 0 || t->GetConfirmCallback()(m) != 0) return 1;
-  MenuAI_PlaySfx(t->wrongActionSfx);
-  return 0;
-}
-
-s32 MenuButtonAI::FireActionButton(void* owner) {
-  Menu* m = M(owner);
-  NodeMenu* t = T(m);
-  if (t->OnAction == -1 && t->OnActionExtra == -1) return 0;
-  if (!PressedWith(t->SelectionButton) && !m->IsTouchStarted()) return 0;
-  if (!m->IsEnabled() || (t->OnConfirmAction >= 0 && t->GetConfirmCallback()(m) == 0)) {
-    MenuAI_PlaySfx(t->wrongActionSfx);
-    return 0;
-  }
-  MenuAI_PlaySfx(t->actionSfx);
-  MenuAI_Rumble();
-  return 1;
-}
-
+s32 MenuButtonAI::Entered(void* owner) { return MenuAI_CheckEntered(M(owner)); }
+s32 MenuButtonAI::SelectedOnEntry(void* owner) { return MenuAI_CheckSelected(M(owner)); }
+s32 MenuButtonAI::DisabledOnEntry(void* owner) { return MenuAI_CheckDisabled(M(owner)); }
+s32 MenuButtonAI::NotSelectedOnEntry(void* owner) { return MenuAI_CheckNotSelected(M(owner)); }
+s32 MenuButtonAI::Deselected(void* owner) { return MenuAI_CheckDeselected(M(owner)); }
+s32 MenuButtonAI::Picked(void* owner) { return MenuAI_CheckPicked(M(owner)); }
+s32 MenuButtonAI::Fire(void* owner) { return MenuAI_CheckAction(M(owner)); }
+s32 MenuButtonAI::FireActionButton(void* owner) { return MenuAI_CheckActionButton(M(owner)); }
 s32 MenuButtonAI::SeveralOptions(void* owner) { return T(M(owner))->OptNum > 1; }
-
-s32 MenuButtonAI::Exit(void* owner) {
-  Menu* m = M(owner);
-  MenuProps* props = MenuAI_Props();
-  if (!props || !props->IsExitSeen()) return 0;
-  PlayOnce(m);
-  m->SetImageState(0);
-  return 1;
-}
-
-s32 MenuButtonAI::ExitWhenDisabled(void* owner) {
-  Menu* m = M(owner);
-  MenuProps* props = MenuAI_Props();
-  if (!props || !props->IsExitSeen()) return 0;
-  m->SetPhase(MENU_PHASE_LEAVING);
-  PlayOnce(m);
-  return 1;
-}
+s32 MenuButtonAI::Exit(void* owner) { return MenuAI_CheckExit(M(owner)); }
+s32 MenuButtonAI::ExitWhenDisabled(void* owner) { return MenuAI_CheckExitPhase(M(owner)); }
 
 s32 MenuButtonAI::ExitByEnable(void* owner) {
   return M(owner)->IsEnabled() ? Exit(owner) : ExitWhenDisabled(owner);

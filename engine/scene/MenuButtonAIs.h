@@ -17,8 +17,8 @@
 // flag: a single-option list voice or button-like menu that fires queues
 // its action once, not again when the screen's exit reaches it.
 //
-// The pieces below are shared with the widget behaviours (MenuWidgetAIs.h)
-// and open to the game's own menu behaviours.
+// The pieces and steps below are shared with the widget behaviours
+// (MenuWidgetAIs.h) and open to the game's own menu behaviours.
 #include "engine/core/Types.h"
 #include "engine/scene/Behavior.h"
 
@@ -48,8 +48,64 @@ void MenuAI_BroadcastId(Menu* menu);
 // Marks the menu's membership of its channel (CHANNEL_SEND, CHANNEL_RECEIVE).
 void MenuAI_MarkChannel(Menu* menu, u8 flags);
 
+// The steps of the menu behaviours, shared by the engine's and open to the
+// game's own (each does nothing, or answers 0, for null). "The screen" is
+// the current screen's MenuProps.
+//
+// Handlers:
+//   MenuAI_Init       the menu's timer (userTime) 0 and phase 1 (entering).
+//   MenuAI_InitVoice  with MenuID 0 or more the menu becomes a voice of the
+//                     screen (locked by its MenuID when not enabled) and
+//                     the screen's entered count grows; then MenuAI_Init;
+//                     with more than one option and an "OnValue" callback
+//                     the option becomes the callback's value (option,
+//                     option count) truncated, and the text is refreshed;
+//                     a channel member becomes a sender.
+//   MenuAI_EnterAnim  phase 2 once the position, rotation and scale tracks
+//                     of the timeline are within their loops or the
+//                     timeline has ended (at once without a timeline).
+//   MenuAI_TrackPress look 1 while the selection button or a touch started
+//                     on the menu is pressed, 0 after the release; look 2
+//                     while not enabled ("wii": look 1 while pointed at).
+// Conditions (true is 1):
+//   MenuAI_CheckEntered      phase 2.
+//   MenuAI_CheckSelected     phase 2 and MenuID the confirmed voice; then
+//                            look 1 and the MenuID sent on the channel.
+//   MenuAI_CheckDisabled     phase 2 and not enabled; then look 2.
+//   MenuAI_CheckNotSelected  phase 2 and MenuID not the confirmed voice.
+//   MenuAI_CheckDeselected   MenuID not the confirmed voice; then look 0.
+//   MenuAI_CheckPicked       a touch started on the menu ("wii": the
+//                            pointer over it) makes it the current voice;
+//                            true once it is the confirmed voice, with the
+//                            selection sound, look 1 and the channel signal.
+//   MenuAI_CheckAction       an action is set, the menu is enabled and the
+//                            selection button was pressed now or a touch
+//                            started on it: rumble, "SFX_Action", then the
+//                            confirm callback; its 0 plays
+//                            "SFX_WrongAction" and refuses.
+//   MenuAI_CheckActionButton the push button's form: a disabled menu or a
+//                            refusing confirm plays only "SFX_WrongAction".
+//   MenuAI_CheckExit         the screen's exit flag; then the timeline
+//                            plays once to its end and look 0.
+//   MenuAI_CheckExitPhase    the exit flag; then phase 10 and the timeline
+//                            plays once to its end.
+void MenuAI_Init(Menu* menu);
+void MenuAI_InitVoice(Menu* menu);
+void MenuAI_EnterAnim(Menu* menu);
+void MenuAI_TrackPress(Menu* menu);
+s32 MenuAI_CheckEntered(Menu* menu);
+s32 MenuAI_CheckSelected(Menu* menu);
+s32 MenuAI_CheckDisabled(Menu* menu);
+s32 MenuAI_CheckNotSelected(Menu* menu);
+s32 MenuAI_CheckDeselected(Menu* menu);
+s32 MenuAI_CheckPicked(Menu* menu);
+s32 MenuAI_CheckAction(Menu* menu);
+s32 MenuAI_CheckActionButton(Menu* menu);
+s32 MenuAI_CheckExit(Menu* menu);
+s32 MenuAI_CheckExitPhase(Menu* menu);
+
 // The button behaviours' data object: the handlers and conditions of their
-// state tables.
+// state tables, made of the steps above.
 class MenuButtonAI : public BehaviorData {
  public:
   // Handlers.

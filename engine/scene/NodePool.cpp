@@ -13,6 +13,7 @@
 #include "engine/scene/ActorChannel.h"
 #include "engine/scene/ActorClasses.h"
 #include "engine/scene/Entity.h"
+#include "engine/scene/Menu.h"
 #include "engine/scene/Behavior.h"
 #include "engine/scene/ProcessManager.h"
 #include "engine/scene/Switch.h"
@@ -84,6 +85,7 @@ void NodePool::Clear() {
   // actor already freed.
   for (Actor* a = m_allHead; a; a = a->m_allNext) {
     a->m_parent = nullptr;
+    a->m_linked = nullptr;
     a->m_transform.parent = nullptr;
     if (Switch* s = a->m_classId == CLASS_SWITCH ? dynamic_cast<Switch*>(a) : nullptr) s->ForgetChildren();
   }
@@ -203,6 +205,7 @@ s32 NodePool::Delete(Actor* actor) {
   for (Actor* a = m_allHead; a; a = a->m_allNext) {
     if (a == actor) continue;
     if (a->m_parent == actor) a->UnlinkParent();
+    if (a->m_linked == actor) a->m_linked = nullptr;
     RPivot* p = a->m_transform.parent;
     if (p && (p == &actor->m_transform || (id && p->user == id))) a->LinkToNode(nullptr);
     if (a->m_timeline) a->m_timeline->DropActor(actor);
@@ -303,6 +306,8 @@ Actor* NodePool::FindNextActiveByClass(u32 classId) {
   m_findActivePos = nullptr;
   return nullptr;
 }
+
+void NodePool::RefreshMenuTexts() { Menu_RefreshPoolTexts(this, false); }
 
 Actor* NodePool::FindStartDoor() const {
   static const Hash kTemp("DOOR_START_TEMP");

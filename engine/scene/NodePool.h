@@ -66,8 +66,12 @@ class NodePool {
   s32 Delete(Actor* actor);
 
   // Lists the actor for update and activates it, once; false when the
-  // node pool is exhausted (warned once per load).
+  // node pool is exhausted (warned once per load). An active actor that is
+  // not listed yet is listed too.
   bool AddActivate(Actor* actor);
+  // The same whether the actor is active already or not: an actor stays
+  // listed once, so that it never updates twice in a frame.
+  bool PushActivate(Actor* actor) { return AddActivate(actor); }
 
   Actor* FindById(u32 id) const;
   Actor* FindFirstByClass(u32 classId);
@@ -90,6 +94,8 @@ class NodePool {
   // actors leave the update list (kept).
   void ResetBehaviors();
   void EnableBehaviorsByClass(u32 classId, bool value);
+  // Every menu of the pool recomputes its text (the language changed).
+  void RefreshMenuTexts();
   // Orders the update list by hierarchy depth (parents first).
   void SortUpdateList();
   // Hierarchy depth of an actor's node (parent links up to a root),

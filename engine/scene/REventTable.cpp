@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
@@ -1052,20 +1053,26 @@ REventTable* REventTable::ImportAnim(const char* animName, Actor* actor) {
 
 namespace {
 
+// Whether p points into the array of count elements at first.
+template <class T>
+bool IsWithin(const T* p, const T* first, u32 count) {
+  return first && !std::less<const T*>()(p, first) && std::less<const T*>()(p, first + count);
+}
+
 // One table's own tracks (not the tables chained to it).
 void MoveTableSceneTargets(REventTable* table, const RScene* from, RScene* to) {
   for (s32 c = 0; c < table->GetChainCount(); ++c) {
     for (REvent* e = table->GetChain(c); e; e = e->next) {
       if (!e->target) continue;
-      if (e->type >= EvtNodePos && e->type <= EvtNodeScale && from->nodes) {
+      if (e->type >= EvtNodePos && e->type <= EvtNodeScale) {
         const RPivot* node = static_cast<const RPivot*>(e->target);
-        if (node >= from->nodes && node < from->nodes + from->nodeCount) {
+        if (IsWithin(node, from->nodes, from->nodeCount)) {
           const ptrdiff_t i = node - from->nodes;
           e->target = to && i < to->nodeCount ? &to->nodes[i] : nullptr;
         }
-      } else if ((e->type == EvtNodeMorph || e->type == EvtNodeVisible) && from->meshes) {
+      } else if (e->type == EvtNodeMorph || e->type == EvtNodeVisible) {
         const RMesh* mesh = static_cast<const RMesh*>(e->target);
-        if (mesh >= from->meshes && mesh < from->meshes + from->meshCount) {
+        if (IsWithin(mesh, from->meshes, from->meshCount)) {
           const ptrdiff_t i = mesh - from->meshes;
           e->target = to && i < to->meshCount ? &to->meshes[i] : nullptr;
         }

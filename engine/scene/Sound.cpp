@@ -110,7 +110,9 @@ Sound::Sound(NodePool* pool, NodeEvent* t) : Actor(pool) {
   m_started = 0;
 }
 
-Sound::~Sound() {
+Sound::~Sound() { ReleaseHeld(); }
+
+void Sound::ReleaseHeld() {
   if (OnDemand()) {
     if (m_current) RSound::ReleaseSfx(m_current);
   } else {
@@ -119,9 +121,27 @@ Sound::~Sound() {
   }
   m_current = nullptr;
   m_samples.Clear();
+  m_adopted = false;
 }
 
-
+s32 Sound::AdoptSfx(Sfx* sfx) {
+  if (!sfx) return 0;
+  // An instance the actor holds already keeps the one reference it has;
+  // only the others are given back.
+  if (OnDemand()) {
+    if (m_current == sfx) m_current = nullptr;
+  } else {
+    for (s32 i = 0; i < m_samples.Count(); ++i)
+      if (m_samples[i] == sfx) m_samples[i] = nullptr;
+  }
+  ReleaseHeld();
+  m_samples.Add(sfx);
+  m_adopted = true;
+  m_current = sfx;
+  m_started = sfx->IsPlaying() ? 1 : 0;
+  m_lastDist = -1.0f;
+  return 1;
+}
 
 s32 Sound::GetSfxCount() const {
   const NodeSound* t = GetSoundTemplate();
@@ -130,7 +150,7 @@ s32 Sound::GetSfxCount() const {
 
 bool Sound::OnDemand() const {
   const NodeEvent* t = GetTemplate();
-  return t && (t->flag0 & TEMPLATE_DEFERRED_ASSETS);
+  return !m_adopted && t && (t->flag0 & TEMPLATE_DEFERRED_ASSETS);
 }
 
 bool Sound::IsPositional() const {
@@ -145,6 +165,11 @@ s32 Sound::SelectSfx(s32 n) {
     m_current = nullptr;
   }
   m_current = nullptr;
+  if (m_adopted) {
+    if (n < 0 || n >= m_samples.Count()) return 0;
+    m_current = m_samples[n];
+    return m_current ? 1 : 0;
+  }
   if (!t || n < 0 || n >= t->sfx.Count()) return 0;
   if (OnDemand()) {
     m_current = RSound::GetSfx(t->sfx[n].name.GetName(), true);
@@ -321,9 +346,6 @@ void Sound::Update() {
       }
     }
   } else {
-    if (IsActive()) {
-      Deactivate();
-      Stop(0.0f);
-    }
+    if (IsActive()) Deactivate();  // which stops the instance too
   }
 }

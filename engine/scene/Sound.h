@@ -91,8 +91,17 @@ class Sound : public Actor {
   // Selects sample n: 1 (and the template's lastSfx = n), or 0 with no
   // sample selected for an index outside the template's samples.
   s32 SelectSfx(s32 n);
-  // Makes an instance current; 0 for null.
+  // Makes an instance current; 0 for null. The actor does not hold it.
   s32 SetSfx(Sfx* sfx);
+  // Takes over an instance the game got from the sound engine (RSound::
+  // GetSfx) and may have played: the instances the actor held are given
+  // back, the instance becomes its one sample, selected, and is given back
+  // (RSound::ReleaseSfx) with the actor or at the next adoption (an
+  // instance the actor held already keeps the one reference it had). One
+  // that plays already is not started again; the actor then follows it as
+  // it follows its own samples. 0 for null (nothing changes).
+  s32 AdoptSfx(Sfx* sfx);
+  bool HasAdoptedSfx() const { return m_adopted; }
   // Restarts and enables the behaviour, then one Update: the sample plays.
   void Play();
   // After that many seconds (an active actor, seconds above 0) or at once.
@@ -119,7 +128,8 @@ class Sound : public Actor {
   // The template when it is of the class (set once at construction).
   NodeSound* GetSoundTemplate() const { return m_node; }
   // Sample entries of the template (what SelectSfx takes), and the
-  // instances the actor holds (none for on-demand templates).
+  // instances the actor holds (none for on-demand templates; the adopted
+  // one after AdoptSfx, which SelectSfx (0) then takes).
   s32 GetSfxCount() const;
   s32 GetSampleCount() const { return m_samples.Count(); }
   u16 GetVolume() const { return m_volume; }
@@ -143,6 +153,8 @@ class Sound : public Actor {
   bool OnDemand() const;
   // Stops the current instance (on demand: gives it back).
   void StopCurrent();
+  // Gives back every instance the actor holds; none is current.
+  void ReleaseHeld();
 
   Sfx* m_current = nullptr;
   f32 m_distStep = 0.0f;
@@ -150,6 +162,7 @@ class Sound : public Actor {
   u16 m_volume = 0;
   f32 m_pitch = 1.0f;
   u8 m_started = 0;
+  bool m_adopted = false;  // m_samples holds the one adopted instance
   Array<Sfx*> m_samples;
  private:
   NodeSound* m_node = nullptr;

@@ -397,7 +397,7 @@ void GameState::PoseLoadedBaby(Actor* model) {
   baby->GetTransform().SetTransform(pose);
   RPivot* moved[2] = {&baby->GetTransform(), nullptr};
   if (GetRoomMode() == ROOM_MODE_GIVING || ViewedPhotoHasHeldObj()) {
-    if (Actor* held = baby->GetLinked()) {
+    if (Actor* held = baby->GetLinkedActor()) {
       held->GetTransform().SetTransform(pose);
       moved[1] = &held->GetTransform();
     }

@@ -235,6 +235,13 @@ class GameState : public GameInfo {
   void RemovePrepareFoodItem();
   void ResetToolsInUse();
   bool IsClothActivity() const;
+  // The entry under the inventory screen's cursor becomes the selected
+  // entry; the active room actor that shows its object gives the object
+  // reaction animations (all 0 when none does). Returns that actor or null.
+  Actor* FindSelectedObjActor();
+  // The inventory entry of the object a room actor's template names, or -1
+  // (no actor, no object named, or the object is not held).
+  s32 GetActorInvEntry(const Actor* actor) const;
   void CreateBaby(const BabyBody::Traits& parent1, const BabyBody::Traits& parent2);
   void GiveObject(const GameObject* object);
   void AddPhotoRoomObj(s32 objectId);
@@ -242,9 +249,21 @@ class GameState : public GameInfo {
   void SetPhotoHeldFood(s32 id);
   void SetPhotoHeldToy(s32 id);
   bool ViewedPhotoHasHeldObj() const;
+  // Outside photo view: records the held object the actor shows (food or
+  // toy) and answers 1, 0 when the object is not held. In photo view:
+  // whether it is the viewed photo's held toy ("Toys") or held food.
+  s32 CheckPhotoHandObj(const Actor* actor);
+  // Photo view: the actor's object is one of the viewed photo's three room
+  // objects, or its worn object. An actor that names no object answers false.
+  bool WasObjInPhoto(const Actor* actor) const;
+  bool WasClothInPhoto(const Actor* actor) const;
   void SetPhotoExpression(u8 value);
   void DoPostShotPhoto();
   s32 ToggleBabyCamera();
+  // The camera's parent actor becomes the camera (smooth).
+  void ReturnToParentCamera();
+  // A camera linked to the camera actor becomes the camera (placed at once).
+  void SetCameraFromLinked();
   bool CanEnterContest();
   bool CanPayContestFee() const;
   void EnterContest();

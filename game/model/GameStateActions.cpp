@@ -16,11 +16,19 @@
 #include "game/model/GameState.h"
 #include "game/model/GameText.h"
 #include "game/model/Minigames.h"
+#include "game/model/RoomObjectInfo.h"
 #include "game/model/Shops.h"
 
 namespace {
 
-enum : s32 { kShopFood = 1, kPreparedBottle = 35, kPreparedDish = 36 };
+enum : s32 { kShopToys = 0, kShopFood = 1, kPreparedBottle = 35, kPreparedDish = 36 };
+
+// What a room actor shows, read from its template (an empty record for none).
+RoomObjectInfo ShownObject(const Actor* actor) {
+  RoomObjectInfo info;
+  info.Read(actor ? actor->GetTemplate() : nullptr);
+  return info;
+}
 
 const char* AdviceText(s32 id) {
   const NannyAdvices* a = GameState::GetAdviceRow(id);
@@ -451,6 +459,54 @@ void GameState::DoPostShotPhoto() {
 }
 
 // ---------------------------------------------------------------------------
+// Room objects
+
+Actor* GameState::FindSelectedObjActor() {
+  const GameObject* object = inventory_.SelectUnderCursor();
+  const RoomObjectInfo info = RoomObjectInfo::FindActorOfObject(object);
+  for (s32 i = 0; i < RoomObjectInfo::kAnimCount; ++i) {
+    const s32 anim = info.actor ? info.anims[i] : 0;
+    reactionAnims_[i] = static_cast<u8>(anim < 0 || anim > 255 ? 0 : anim);
+  }
+  return info.actor;
+}
+
+s32 GameState::GetActorInvEntry(const Actor* actor) const {
+  return inventory_.FindEntry(ShownObject(actor).GetObject());
+}
+
+s32 GameState::CheckPhotoHandObj(const Actor* actor) {
+  const RoomObjectInfo info = ShownObject(actor);
+  if (IsPhotoView()) {
+    if (info.shopCategory < 0) return 0;
+    if (info.shopCategory == kShopToys) return workPhoto_.heldToy == info.objectId ? 1 : 0;
+    return workPhoto_.roomObjects[3] == info.objectId ? 1 : 0;
+  }
+  const InventoryData* d = inventory_.GetEntry(inventory_.FindEntry(info.GetObject()));
+  if (!d) return 0;
+  if (const GameObject* o = d->Object()) {
+    if (d->shopCategory == kShopFood)
+      SetPhotoHeldFood(o->id);
+    else
+      SetPhotoHeldToy(o->id);
+  }
+  return 1;
+}
+
+bool GameState::WasObjInPhoto(const Actor* actor) const {
+  const RoomObjectInfo info = ShownObject(actor);
+  if (info.shopCategory < 0) return false;
+  for (s32 i = 0; i < 3; ++i)
+    if (workPhoto_.roomObjects[i] == info.objectId) return true;
+  return false;
+}
+
+bool GameState::WasClothInPhoto(const Actor* actor) const {
+  const RoomObjectInfo info = ShownObject(actor);
+  return info.shopCategory >= 0 && workPhoto_.wornObject == info.objectId;
+}
+
+// ---------------------------------------------------------------------------
 // Camera
 
 s32 GameState::ToggleBabyCamera() {
@@ -461,6 +517,17 @@ s32 GameState::ToggleBabyCamera() {
   if (Actor* parent = camera->GetParent()) SetCamera(parent, CAMERA_MODE_SMOOTH);
   BlueRoses::GetCamera().targetPosition = baby->GetTransform().world.t;
   return 1;
+}
+
+void GameState::ReturnToParentCamera() {
+  if (Actor* camera = GetCamera())
+    if (Actor* parent = camera->GetParent()) SetCamera(parent, CAMERA_MODE_SMOOTH);
+}
+
+void GameState::SetCameraFromLinked() {
+  Actor* camera = GetCamera();
+  Actor* linked = camera ? camera->GetLinkedActor() : nullptr;
+  if (linked && linked->GetClassId() == CLASS_CAMERA) SetCamera(linked, CAMERA_MODE_PLACE);
 }
 
 // ---------------------------------------------------------------------------

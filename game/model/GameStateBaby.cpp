@@ -1,6 +1,7 @@
 // The baby model of a level and its face: which phase's model shows, the
 // phase's baby set, dressing, the photo being taken, and the morph targets
 // of every frame.
+#include <functional>
 #include <vector>
 
 #include "engine/core/FastString.h"
@@ -26,13 +27,17 @@ const char* const kHair[4][4] = {
     {"a3_codino1_ind", "a3_codino1_ind", "a3_codino1_ind", "a3_codino1_ind"},
     {"a3_codino1_blk", "a3_codino1_blk", "a3_codino1_blk", "a3_codino1_blk"}};
 
+// Whether the actor's template is one of the babies "baby_0".."baby_3", and
+// which. A shared template's own hash also carries its class (the template
+// list's key), so the name is hashed again from its text.
 bool IsBabyTemplate(const Actor* a, s32* phase) {
+  static const Hash kBabies[GameState::kPhaseCount] = {Hash("baby_0"), Hash("baby_1"), Hash("baby_2"),
+                                                       Hash("baby_3")};
   const NodeEvent* t = a ? a->GetTemplate() : nullptr;
-  if (!t) return false;
+  if (!t || !t->HasName()) return false;
+  const Hash name(t->name.GetName());
   for (s32 p = 0; p < GameState::kPhaseCount; ++p) {
-    FastString<16> name;
-    name.Printf("baby_%d", p);
-    if (t->name == Hash(name.c_str())) {
+    if (name == kBabies[p]) {
       if (phase) *phase = p;
       return true;
     }
@@ -49,6 +54,14 @@ void SetActive(Actor* a, bool on) {
 }
 
 f32 Clamp(f32 v, f32 lo, f32 hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// Whether the node is one of the scene's: compared with std::less, which
+// orders any two pointers, so a node of another array is simply not one.
+bool IsNodeOf(const RPivot* node, const RScene* scene) {
+  if (!node || !scene || !scene->nodes) return false;
+  const std::less<const RPivot*> before;
+  return !before(node, scene->nodes) && before(node, scene->nodes + scene->nodeCount);
+}
 
 }  // namespace
 
@@ -91,16 +104,16 @@ Actor* GameState::ShowBabyOfPhase(s32 phase) {
       match = a;
     } else {
       a->Deactivate();
-      SetActive(a->GetLinked(), false);
+      SetActive(a->GetLinkedActor(), false);
     }
   }
   if (match) {
-    SetActive(match->GetLinked(), true);
+    SetActive(match->GetLinkedActor(), true);
     return match;
   }
   if (active.empty()) return nullptr;
   active.front()->Activate();
-  SetActive(active.front()->GetLinked(), true);
+  SetActive(active.front()->GetLinkedActor(), true);
   return active.front();
 }
 
@@ -127,7 +140,7 @@ void GameState::RefreshBaby(s32 phase, Actor* b, bool replace) {
   }
   if (b && n) {
     if (replace) {
-      n->SetLinked(b->GetLinked());
+      n->SetLinkedActor(b->GetLinkedActor());
       n->GetTransform().SetTransform(b->GetTransform().transform);
       RScene* from = b->GetScene();
       RScene* to = n->GetScene();
@@ -135,12 +148,11 @@ void GameState::RefreshBaby(s32 phase, Actor* b, bool replace) {
       if (b->GetClassId() == CLASS_ENTITY && n->GetClassId() == CLASS_ENTITY && from && to) {
         NodePool* pool = n->GetPool();
         for (Actor* a = pool ? pool->GetFirstActor() : nullptr; a; a = NodePool::GetNextActor(a)) {
-          if (a->GetLinked() == b) a->SetLinked(n);
+          if (a->GetLinkedActor() == b) a->SetLinkedActor(n);
           // Actors hung on the old baby's nodes move to the node of the same
           // index in the new baby, when it has one.
           RPivot* parent = a->GetTransform().parent;
-          if (a == n || !parent || !from->nodes || parent < from->nodes || parent >= from->nodes + from->nodeCount)
-            continue;
+          if (a == n || !IsNodeOf(parent, from)) continue;
           const ptrdiff_t i = parent - from->nodes;
           if (to->nodes && i < to->nodeCount) {
             a->GetTransform().parent = &to->nodes[i];

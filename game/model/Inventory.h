@@ -114,6 +114,9 @@ class Inventory {
   bool HasPrevPage() const { return first_ >= kPageSize; }
   bool HasNextPage() const { return first_ + kPageSize < listed_; }
   s32 SelectPos(s32 position);
+  // The listed entry at the cursor's page position becomes the selected
+  // entry; its object, or null with nothing listed there.
+  const GameObject* SelectUnderCursor() { return SelectAtPosition(); }
   s32 GetSelected() const { return selected_; }
   void Select(s32 entry) { selected_ = static_cast<s8>(entry); }
   const char* GetSlotIcon(s32 position);

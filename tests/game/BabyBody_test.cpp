@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "engine/scene/Actor.h"
+#include "engine/scene/ActorTemplate.h"
 #include "game/model/BabyBody.h"
 #include "tests/game/GameModelFixture.h"
+#include "tests/scene/SceneTestKit.h"
 #include "tests/support/Recorders.h"
 
 namespace {
@@ -110,4 +113,45 @@ TEST(BabyBody, ActorlessOperationsOnlyWarn) {
   EXPECT_TRUE(log.Contains("SetNappy() Undefined baby pointer", 'W'));
   EXPECT_TRUE(log.Contains("ApplyToMesh() Undefined baby pointer", 'W'));
   EXPECT_EQ(-1, b.GetSlotPart(BabyBody::kLegs));
+}
+
+// The operations on the baby actor refuse a missing actor and an actor
+// without a scene, with the line naming the operation, and change neither
+// the body nor the actor.
+TEST(BabyBody, ActorOperationsNeedAnActorWithAScene) {
+  GameRootScope root;
+  ASSERT_TRUE(root.Loaded());
+  scenetest::CurrentPool cp;
+  Actor* bare = cp.pool.CreateDefaultActor(CLASS_ENTITY);
+  ASSERT_NE(nullptr, bare);
+  ASSERT_EQ(nullptr, bare->GetScene());
+  struct Case {
+    const char* what;
+    Actor* actor;
+    void (*op)(BabyBody&, Actor*);
+    const char* line;
+    char severity;
+    bool keepsSlots;  // ApplyPresets sets the presets before it needs the actor
+  } cases[] = {
+      {"InitBabyBody without actor", nullptr, [](BabyBody& b, Actor* a) { b.InitBabyBody(a, true); },
+       "BabyBody::SetCloth() Undefined baby pointer!!!", 'W', true},
+      {"InitBabyBody without scene", bare, [](BabyBody& b, Actor* a) { b.InitBabyBody(a, true); },
+       "BabyBody::InitBabyBody() Invalid RScene in baby actor!", 'E', true},
+      {"ApplyToMesh without scene", bare, [](BabyBody& b, Actor* a) { b.ApplyToMesh(a, BabyBody::kHead); },
+       "BabyBody::ApplyToMesh() Invalid RScene in baby actor!", 'E', true},
+      {"ApplyPresets without scene", bare, [](BabyBody& b, Actor* a) { b.ApplyPresets(a); },
+       "BabyBody::InitBabyBody() Invalid RScene in baby actor!", 'E', false},
+  };
+  for (const Case& c : cases) {
+    BabyBody b = Outfitted(7);
+    b.StoreDress();
+    b.SetCloth(BabyBody::kBody, 60, 1);  // shown differs from stored: a re-dress would change it
+    LogRecorder log;
+    c.op(b, c.actor);
+    EXPECT_TRUE(log.Contains(c.line, c.severity)) << c.what;
+    EXPECT_EQ(c.keepsSlots ? 60 : b.GetNakedPart(BabyBody::kBody), b.GetSlotPart(BabyBody::kBody)) << c.what;
+    EXPECT_TRUE(b.IsSlotChanged(BabyBody::kBody)) << c.what;  // nothing was applied
+    EXPECT_EQ(0, bare->GetPartCount()) << c.what;
+  }
+  cp.pool.Delete(bare);
 }

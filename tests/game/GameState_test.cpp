@@ -10,7 +10,9 @@
 #include "engine/core/DB.h"
 #include "engine/core/GameString.h"
 #include "engine/core/RRandom.h"
+#include "engine/scene/Actor.h"
 #include "engine/scene/MenuCallbacks.h"
+#include "engine/scene/NodePool.h"
 #include "game/model/GameState.h"
 #include "game/model/Minigames.h"
 #include "tests/game/GameStateFixture.h"
@@ -596,4 +598,207 @@ TEST(GameStateContest, EnterPaysTheFeeAndEndClearsTheMark) {
   game->GetAdviceText();
   EXPECT_EQ(nullptr, game->Photos().FindContestPhoto());
   EXPECT_NEAR(money - 10.0f, game->Baby().GetMoney(), 1e-3f);
+}
+
+// ---------------------------------------------------------------------------
+// Room objects (the templates of tests/data/game/gameroot/template)
+
+namespace {
+
+Actor* RoomActor(NodePool& pool, const char* name, u32 classId = CLASS_ENTITY) {
+  Actor* a = pool.CreateActorFromTemplate(name, classId);
+  EXPECT_NE(nullptr, a) << name;
+  return a;
+}
+
+// Lists the entry's shop category on the inventory screen (in a room that
+// shows it) and puts the cursor on the entry.
+bool PointAt(GameState& g, s32 shop, s32 entry) {
+  Inventory& inv = g.GetInventory();
+  for (s32 room = 0; room < ROOM_COUNT; ++room) {
+    inv.FillCategory(shop, g.Baby().GetMonth(), room, g.Baby().Body().GetTraits().gender + 1u);
+    for (s32 i = 0; i < inv.GetListedCount(); ++i)
+      if (inv.GetListedEntry(i) == entry) return inv.SelectPos(i) == i;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The entry under the cursor becomes the selection; the first active entity
+// that shows its object gives the four reactions, which a later search that
+// finds no actor clears.
+TEST(GameStateRoomObjects, SelectedObjectsActorGivesTheReactions) {
+  GameScope game;
+  scenetest::CurrentPool cp;
+  game->Baby().AddSeconds(30 * 86400);  // four months: the bear is listed
+  Give(*game, 0, 0);  // rattle
+  Give(*game, 0, 1);  // bear
+  const s32 rattleEntry = game->GetInventory().FindEntry(Objects::Get(0, 0));
+  const s32 bearEntry = game->GetInventory().FindEntry(Objects::Get(0, 1));
+  RoomActor(cp.pool, "obj_rattle", CLASS_GENERIC);  // another class: not a room object
+  Actor* rattle = RoomActor(cp.pool, "obj_rattle");
+  Actor* shelf = RoomActor(cp.pool, "obj_bear_shelf");
+  ASSERT_TRUE(rattle && shelf);
+
+  struct Case {
+    s32 entry;
+    Actor* actor;
+    u8 anims[4];
+  } const cases[] = {{rattleEntry, rattle, {12, 40, 0, 0}}, {bearEntry, shelf, {5, 0, 0, 0}}};
+  for (const Case& c : cases) {
+    game->GetInventory().Select(-1);
+    ASSERT_TRUE(PointAt(*game, 0, c.entry)) << c.entry;
+    EXPECT_EQ(c.actor, game->FindSelectedObjActor()) << c.entry;
+    EXPECT_EQ(c.entry, game->GetInventory().GetSelected());
+    for (s32 i = 0; i < 4; ++i) EXPECT_EQ(c.anims[i], game->GetObjectReactionAnims()[i]) << c.entry << " " << i;
+  }
+  // The rattle leaves the room: no actor, no reactions (the bear's are gone).
+  rattle->Deactivate();
+  cp.pool.Update();
+  ASSERT_TRUE(PointAt(*game, 0, rattleEntry));
+  EXPECT_EQ(nullptr, game->FindSelectedObjActor());
+  EXPECT_EQ(rattleEntry, game->GetInventory().GetSelected());
+  for (s32 i = 0; i < 4; ++i) EXPECT_EQ(0, game->GetObjectReactionAnims()[i]) << i;
+}
+
+TEST(GameStateRoomObjects, ActorInventoryEntryAndPhotoObjects) {
+  GameScope game;
+  scenetest::CurrentPool cp;
+  Give(*game, 0, 0);  // rattle; the milk (Food 0) is held from the start
+  struct Case {
+    const char* name;
+    s32 entry;
+  } const cases[] = {
+      {"obj_rattle", game->GetInventory().FindEntry(Objects::Get(0, 0))},
+      {"obj_milk", game->GetInventory().FindEntry(Objects::Get(1, 0))},
+      {"obj_bear_bed", -1},  // the bear is not held
+      {"obj_plain", -1},     // names no object
+  };
+  for (const Case& c : cases) {
+    Actor* a = RoomActor(cp.pool, c.name);
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(c.entry, game->GetActorInvEntry(a)) << c.name;
+  }
+  ASSERT_GE(cases[0].entry, 0);
+  ASSERT_GE(cases[1].entry, 0);
+  EXPECT_EQ(-1, game->GetActorInvEntry(nullptr));
+
+  // Taking a photo: the held object is recorded by its kind; an object not
+  // held answers 0 and records nothing.
+  game->BeginPhotoRecord();
+  Actor* rattle = RoomActor(cp.pool, "obj_rattle");
+  Actor* milk = RoomActor(cp.pool, "obj_milk");
+  Actor* bear = RoomActor(cp.pool, "obj_bear_bed");
+  EXPECT_EQ(0, game->CheckPhotoHandObj(bear));
+  EXPECT_EQ(-1, game->Photos().WorkPhoto().heldToy);
+  EXPECT_EQ(1, game->CheckPhotoHandObj(rattle));
+  EXPECT_EQ(0, game->Photos().WorkPhoto().heldToy);
+  EXPECT_EQ(-1, game->Photos().WorkPhoto().roomObjects[3]);
+  EXPECT_EQ(1, game->CheckPhotoHandObj(milk));
+  EXPECT_EQ(0, game->Photos().WorkPhoto().roomObjects[3]);
+  game->AddPhotoRoomObj(1);  // the bear stood in the room
+  game->SetPhotoCloth(0);
+  game->Photos().CurrentBaby().name = "BABY";
+  ASSERT_TRUE(game->Photos().AddWorkPhoto());
+  game->Photos().SetMode(false);
+  game->Photos().OpenCurrentBabyGroup();
+
+  // Viewing it: the photo answers, whatever the inventory holds now.
+  game->GetInventory().Clear();
+  game->SetPhotoView(1);
+  game->SetRoomMode(ROOM_MODE_PHOTO);
+  game->LoadViewedPhoto();
+  EXPECT_EQ(1, game->CheckPhotoHandObj(rattle));  // its held toy
+  EXPECT_EQ(1, game->CheckPhotoHandObj(milk));    // its held food
+  EXPECT_EQ(0, game->CheckPhotoHandObj(bear));
+  EXPECT_TRUE(game->WasObjInPhoto(bear));
+  EXPECT_FALSE(game->WasObjInPhoto(rattle));
+  EXPECT_FALSE(game->WasObjInPhoto(nullptr));
+  Actor* plain = RoomActor(cp.pool, "obj_plain");
+  EXPECT_FALSE(game->WasClothInPhoto(plain));
+  Actor* clothes = RoomActor(cp.pool, "obj_mislinked");  // Clothes row 2
+  EXPECT_FALSE(game->WasClothInPhoto(clothes));
+  EXPECT_TRUE(game->ViewedPhotoHasHeldObj());
+}
+
+// ---------------------------------------------------------------------------
+// Gender codes: the objects' "Sex" is 0 for both, 1 for a girl (gender 0), 2
+// for a boy (gender 1): every validity test passes gender + 1, once. Each
+// case below holds one object of each gender, so a code off by one either way
+// picks the other gender's object or none.
+
+namespace {
+
+enum : s32 { kPinkPyjamas = 4, kBluePyjamas, kBow, kCap };  // Clothes rows
+
+void SetGender(GameState& g, u8 gender) {
+  BabyBody::Traits t = g.Baby().Body().GetTraits();
+  t.gender = gender;
+  g.Baby().Body().SetTraits(t);
+}
+
+}  // namespace
+
+TEST(GameStateGender, NightWearAndWornObjectsFollowTheBabysGender) {
+  struct Case {
+    u8 gender;
+    s32 pyjamas;  // the night wear the night puts on
+    s32 worn;     // the worn object valid for the baby
+  } const cases[] = {{0, kPinkPyjamas, kBow}, {1, kBluePyjamas, kCap}};
+  for (const Case& c : cases) {
+    GameScope game;
+    SetGender(*game, c.gender);
+    ASSERT_EQ(nullptr, game->GetInventory().GetInRoom(47));
+    Give(*game, 3, kPinkPyjamas);
+    Give(*game, 3, kBluePyjamas);
+    game->StartNight();
+    EXPECT_EQ(Objects::Get(3, c.pyjamas), game->GetInventory().GetInRoom(47)) << +c.gender;
+
+    // A worn object of the other gender in the room does not count.
+    const s32 other = c.worn == kBow ? kCap : kBow;
+    Give(*game, 3, other);
+    game->GetInventory().SetInvObjInRoom(game->GetInventory().FindEntry(Objects::Get(3, other)));
+    game->UpdateWornClothFlags();
+    EXPECT_EQ(0, game->GetClothInRoom()) << +c.gender;
+    Give(*game, 3, c.worn);
+    game->GetInventory().SetInvObjInRoom(game->GetInventory().FindEntry(Objects::Get(3, c.worn)));
+    game->UpdateWornClothFlags();
+    EXPECT_EQ(1, game->GetClothInRoom()) << +c.gender;
+  }
+}
+
+// A relative's gift must suit the baby: both relatives hold one gift, the
+// pink pyjamas; the draw that brings it to a girl brings a boy money.
+TEST(GameStateGender, ARelativesGiftSuitsTheBabysGender) {
+  // What the visitor brings: 1 the pyjamas, 0 money, -1 anything else.
+  auto visit = [](u8 gender, u32 seed) -> s32 {
+    GameScope game;
+    SetGender(*game, gender);
+    for (s32 r = 1; r < FiguresDB::GetCount(); ++r) {
+      Figures* row = FiguresDB::GetRow(r);
+      for (s32& gift : row->gifts) gift = -1;
+      row->gifts[3] = kPinkPyjamas;
+      row->giftMask = 7;  // Toys, Food and Wellness: nothing left
+    }
+    GetRandom().Seed(seed);
+    for (s32 time = 1; time <= 3; ++time) {
+      SetStats(*game, 7);
+      game->PickNannyAlert();
+      game->UpdateAlertsAndVisits();
+      SetStats(*game, 5);
+      game->PickNannyAlert();
+      if (time < 3) game->UpdateAlertsAndVisits();
+    }
+    EXPECT_EQ(FiguresDB::kAnnounced, game->Relatives().GetDoorState());
+    const GameObject* gift = game->Relatives().GetGift();
+    return gift == Objects::Get(3, kPinkPyjamas) ? 1 : gift ? -1 : 0;
+  };
+  s32 girlsGifts = 0;
+  for (u32 seed = 1; seed <= 20; ++seed) {
+    if (visit(0, seed) != 1) continue;
+    ++girlsGifts;
+    EXPECT_EQ(0, visit(1, seed)) << seed;  // money instead
+  }
+  EXPECT_GT(girlsGifts, 0);
 }

@@ -213,4 +213,56 @@ TEST_F(EffectActorTest, ShotsListTheEffectAndSetTheBehavioursState) {
   EXPECT_EQ(listed, 1);
 }
 
+// The game's state requests: each enables the behaviour and sets its state
+// without touching the behaviour's timer; the timed shot sets the actor's
+// timer first. A stopped behaviour runs again, none means nothing happens.
+TEST_F(EffectActorTest, StateRequestsEnableTheBehaviourAndKeepItsTimer) {
+  scenetest::CleanRegistry registry;
+  RegisterAI(MakeFx, Hash("AI_TestFx"), CLASS_EFFECT);
+  scenetest::CurrentPool cp;
+  std::string source(kTwoSystems);
+  source.replace(source.find("name id"), 0, "name bhv = AI_TestFx\n");
+  Effect* e = Make(cp, source);
+  CBehavior* b = e->GetBehavior();
+  ASSERT_NE(b, nullptr);
+  const struct {
+    const char* what;
+    void (*request)(Effect*);
+    u8 state;
+    f32 userTime;  // negative: unchanged
+  } cases[] = {
+      {"generation on", [](Effect* x) { x->EnableGeneration(true); }, EFFECT_STATE_ENABLE_GENERATION, -1.0f},
+      {"generation off", [](Effect* x) { x->EnableGeneration(false); }, EFFECT_STATE_DISABLE_GENERATION, -1.0f},
+      {"timed shot", [](Effect* x) { x->TimedShoot(2.5f); }, EFFECT_STATE_TIMED_SHOOT, 2.5f},
+      {"disable actor", [](Effect* x) { x->DisableActor(); }, EFFECT_STATE_DISABLE_ACTOR, -1.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    e->userTime = 0.75f;
+    b->SetState(0);
+    e->EnableBehavior(false, false);
+    e->Update();  // not running: no step, the timer stays
+    for (int i = 0; i < 3; ++i) {
+      e->EnableBehavior(true, false);
+      e->Update();
+    }
+    e->EnableBehavior(false, false);
+    const f32 timer = b->GetTimer();
+    ASSERT_GT(timer, 0.0f);
+    c.request(e);
+    EXPECT_TRUE(b->IsRunning());
+    EXPECT_EQ(b->GetCurrent(), c.state);
+    EXPECT_EQ(b->GetTimer(), timer);
+    EXPECT_EQ(e->userTime, c.userTime < 0.0f ? 0.75f : c.userTime);
+  }
+  // Without a behaviour a request changes nothing but the timer it sets.
+  Effect* bare = Make(cp);
+  ASSERT_EQ(bare->GetBehavior(), nullptr);
+  bare->TimedShoot(1.0f);
+  bare->EnableGeneration(true);
+  bare->DisableActor();
+  EXPECT_EQ(bare->userTime, 1.0f);
+  EXPECT_FALSE(bare->IsActive());
+}
+
 }  // namespace

@@ -151,4 +151,36 @@ TEST(Fader, DelayedStartDrawsNothingWhileItWaits) {
   EXPECT_EQ(fader.GetAlpha(), 0);
 }
 
+// A change as the process slots run it: the screen stands at its turning
+// point from the end of the fade-out until the fade-in has uncovered it.
+TEST(Fader, TheTurningPointLastsFromTheFadeOutsEndToTheUncoveredScreen) {
+  Fader fader;
+  fader.Init(0);
+  fader.SetAlpha(0);
+  EXPECT_FALSE(fader.IsAtTurningPoint());  // at start nothing waits
+  fader.Start(&FadeOutBlackProcess, 0.25f);
+  int updates = 0;
+  while (!fader.IsIdle()) {
+    fader.Update(kDt);
+    ++updates;
+    EXPECT_FALSE(fader.IsAtTurningPoint()) << "fading out, update " << updates;
+  }
+  EXPECT_EQ(fader.GetAlpha(), 255);
+  fader.Start(nullptr, 0.25f);  // the slot switched: the partner waits
+  EXPECT_EQ(fader.GetPending(), &FadeInBlackProcess);
+  EXPECT_TRUE(fader.IsAtTurningPoint());
+  updates = 0;
+  while (!fader.IsIdle()) {
+    fader.Update(kDt);
+    ++updates;
+    EXPECT_EQ(fader.IsAtTurningPoint(), fader.GetAlpha() != 0) << "fading in, update " << updates;
+  }
+  EXPECT_GT(updates, 2);
+  EXPECT_EQ(fader.GetAlpha(), 0);
+  EXPECT_FALSE(fader.IsAtTurningPoint());
+  // A fade-out asked while the screen is clear: its partner does not wait.
+  fader.Start(&FadeOutWhiteProcess, 0.25f);
+  EXPECT_FALSE(fader.IsAtTurningPoint());
+}
+
 }  // namespace

@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/GameString.h"
+#include "engine/core/Platform.h"
 #include "engine/core/RDb.h"
 #include "engine/core/RFile.h"
+#include "engine/core/RMatrix.h"
 #include "engine/render/RMaterial.h"
 #include "engine/render/RPivot.h"
 #include "engine/render/RScene.h"
@@ -23,9 +26,18 @@
 #include "engine/scene/Actor.h"
 #include "engine/scene/ActorClasses.h"
 #include "engine/scene/ActorTemplate.h"
+#include "engine/scene/Behavior.h"
+#include "engine/scene/BehaviorRegistry.h"
+#include "engine/scene/Entity.h"
+#include "engine/scene/GameInfo.h"
 #include "engine/scene/Menu.h"
+#include "engine/scene/MenuButtonAIs.h"
+#include "engine/scene/MenuCallbacks.h"
+#include "engine/scene/MenuProps.h"
+#include "engine/scene/ProcessManager.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/REventTable.h"
+#include "tests/scene/GameInfoTestKit.h"
 #include "tests/scene/SceneTestKit.h"
 #include "tests/support/DataRootScope.h"
 #include "tests/support/Recorders.h"
@@ -61,6 +73,7 @@ class GameContract : public ::testing::Test {
     // A picture made by our tools for the vehicle fixtures.
     Copy(DataRootScope::Fixture("vehicles") + "/vehicles/ambient_default.tga", "/objects/skin.tga");
     Copy(DataRootScope::Fixture("menuroot") + "/menu/b_btn.bmp", "/menu/b_btn.bmp");
+    Copy(DataRootScope::Fixture("menuroot") + "/menu/k_b_btn.bmp", "/menu/k_b_btn.bmp");
     root_.emplace(dir_.path);
     RFile::ChangeDir("/objects", false);
   }
@@ -267,6 +280,444 @@ TEST_F(GameContract, ActorMaterialsTakeColourAndTextureByList) {
   a->SetMesh(Hash());
   a->SetMaterialColor(0, list, 0x6);
   a->SetMaterialTexture("skin", nullptr, 0);
+}
+
+// Small queries the game asks of any actor: the class tests, the box, the
+// hit test (entities and menus answer through their class, the others 0).
+TEST_F(GameContract, ActorQueriesByClass) {
+  ASSERT_TRUE(Load("[LEVEL]\nint N_Entity = 1\nint N_Switch = 3\nint N_Generic = 1\n"
+                   "[Entity_0]\nid _id = 1\n"
+                   "[Switch_0]\nid _id = 2\nname bhv = DOOR_START_TEMP\n"
+                   "[Switch_1]\nid _id = 3\nname bhv = DOOR_START\n"
+                   "[Switch_2]\nid _id = 4\n"
+                   "[Generic_0]\nid _id = 5\nname bhv = DOOR_START_TEMP\n"
+                   "vec3 bbox.pos = 1 2 3\nvec3 bbox.dim = 4 5 6\n"));
+  const struct {
+    u32 id;
+    bool entity, startDoorTemp;
+  } cases[] = {{1, true, false}, {2, false, true}, {3, false, false}, {4, false, false}, {5, false, false}};
+  for (const auto& c : cases) {
+    const Actor* a = ById(c.id);
+    ASSERT_NE(a, nullptr) << c.id;
+    EXPECT_EQ(a->IsEntity(), c.entity) << c.id;
+    EXPECT_EQ(a->IsStartDoorTemp(), c.startDoorTemp) << c.id;
+  }
+  Actor* generic = ById(5);
+  const f32* box = generic->GetBox();
+  EXPECT_EQ(box[0], 1.0f);
+  EXPECT_EQ(box[5], 6.0f);
+  const f32 fitted[6] = {-1, -2, -3, 2, 4, 6};
+  generic->SetBox(fitted);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(generic->GetBox()[i], fitted[i]) << i;
+
+  // A 2D menu with a hit mask: the actor's answer is the menu's own.
+  Menu* menu = InlineMenu("bool bImage = 1\nname MeshName = b_btn\n");
+  ASSERT_NE(menu->GetMask(), nullptr);
+  menu->GetTransform().flags = 0;
+  menu->GetTransform().UpdateWorld();
+  const Actor* asActor = menu;
+  s32 hits = 0;
+  for (s32 y = -40; y <= 40; y += 2) {
+    for (s32 x = -40; x <= 40; x += 2) {
+      const s32 p[2] = {x, y};
+      const s32 own = menu->HitTest(p, nullptr);
+      hits += own;
+      ASSERT_EQ(asActor->HitTest(p, nullptr), own) << x << "," << y;
+      ASSERT_EQ(generic->HitTest(p, nullptr), 0);
+    }
+  }
+  EXPECT_GT(hits, 0);
+}
+
+// PlaceAtNode puts the actor where a node is in the world, through its own
+// parent when it has one, and makes that its rest placement.
+TEST_F(GameContract, ActorPlaceAtNode) {
+  ASSERT_TRUE(Load("[LEVEL]\nint N_Generic = 3\n"
+                   "[Generic_0]\nid _id = 1\nvec3 Pos = 100 0 0\nraw:31 Rot = 00000000 00000000 f304353f f304353f\n"
+                   "[Generic_1]\nid _id = 2\nvec3 Pos = 5 6 7\n"
+                   "[Generic_2]\nid _id = 3\nvec3 Pos = -40 10 0\nvec3 Scale = 2 2 2\n"));
+  Actor* target = ById(1);
+  Actor* loose = ById(2);
+  Actor* child = ById(3);
+  RPivot& node = target->GetTransform();
+  node.UpdateWorld();
+  const f32 local[3] = {0, 0, 30};  // a point 30 along the target's z
+  RVector along;
+  along.Set(local[0], local[1], local[2]);
+  child->LinkToNode(&ById(2)->GetTransform());  // the child hangs on the loose actor first
+  for (Actor* a : {loose, child}) {
+    SCOPED_TRACE(a->GetId());
+    a->PlaceAtNode(&node);
+    a->GetTransform().UpdateWorld();
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(a->GetTransform().world.t[i], node.world.t[i], 1e-3f) << i;
+    RVector mine, theirs;
+    MulVectorMatrix(&mine, &along, &a->GetTransform().world);
+    MulVectorMatrix(&theirs, &along, &node.world);
+    EXPECT_NEAR(mine.x, theirs.x, 1e-3f);
+    EXPECT_NEAR(mine.z, theirs.z, 1e-3f);
+    const RTransform& rest = a->GetRest();
+    EXPECT_EQ(rest.position.x, a->GetTransform().transform.position.x);
+    EXPECT_EQ(rest.rotation.w, a->GetTransform().transform.rotation.w);
+  }
+  EXPECT_NE(child->GetTransform().transform.position.x, loose->GetTransform().transform.position.x);
+  loose->PlaceAtNode(nullptr);  // nothing
+}
+
+// The timeline helpers: a track back to its loop start, and the two
+// questions on the timeline state (an entity answers the same through its
+// animations).
+TEST_F(GameContract, ActorTimelineHelpers) {
+  ASSERT_TRUE(Load("[LEVEL]\nint N_Generic = 1\nint N_Entity = 1\n[Generic_0]\nid _id = 1\n[Entity_0]\nid _id = 2\n"));
+  Actor* a = ById(1);
+  std::unique_ptr<REventTable> timeline(new REventTable(a));
+  REvent* pos = timeline->SetEvent(EvtPos, a, true);
+  ASSERT_NE(pos, nullptr);
+  const f32 keys[3][3] = {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}};
+  for (s16 k = 0; k < 3; ++k) pos->AddKey(keys[k], sizeof keys[k], static_cast<s16>(k * 10), true);
+  pos->loopStart = 10;
+  pos->loopStop = 20;
+  a->SetTimeline(timeline.get());
+  REvent::SetFrame(pos, 18.0f, true);
+  a->RewindEvent(EvtPos);
+  EXPECT_EQ(pos->time, 10.0f);
+  EXPECT_NEAR(a->GetTransform().transform.position.x, a->GetRest().position.x + 10.0f, 1e-4f);
+  pos->loopStart = -1;  // no loop: back to the first frame
+  a->RewindEvent(EvtPos);
+  EXPECT_EQ(pos->time, 0.0f);
+  a->RewindEvent(EvtRot);  // no such track: nothing
+  a->SetTimeline(nullptr);
+
+  const struct {
+    u8 state;
+    bool idle, ended;
+  } cases[] = {{0x00, true, false}, {0x01, false, false}, {0x02, true, false}, {0x04, true, true},
+               {0x05, false, false}, {0x14, true, true},  {0x11, false, false}, {0x06, true, false}};
+  for (Actor* actor : {ById(1), ById(2)}) {
+    for (const auto& c : cases) {
+      actor->SetTimelineState(c.state);
+      EXPECT_EQ(actor->IsTimelineIdle(), c.idle) << actor->GetId() << " state " << int(c.state);
+      EXPECT_EQ(actor->IsTimelineEnded(), c.ended) << actor->GetId() << " state " << int(c.state);
+    }
+  }
+  Entity* e = static_cast<Entity*>(ById(2));
+  e->SetTimelineState(0x01);
+  EXPECT_EQ(e->IsTimelineIdle(), e->IsAnimOver() != 0);
+}
+
+// The linked actor is the actor the level's coordinate link hung this one
+// on: kept after the links resolve, gone when that actor is deleted.
+TEST_F(GameContract, LinkedActorFollowsTheCoordinateLink) {
+  LogRecorder log;
+  ASSERT_TRUE(Load("[LEVEL]\nint N_Entity = 1\nint N_Generic = 5\n"
+                   "[Entity_0]\nid _id = 1\n"  // no scene: a bone offset fails
+                   "[Generic_0]\nid _id = 2\n"
+                   "[Generic_1]\nid _id = 3\nid Coord_Super_id = 2\nu16 Coord_Super_offset = 255\n"
+                   "[Generic_2]\nid _id = 4\nid Coord_Super_id = 1\nu16 Coord_Super_offset = 3\n"
+                   "[Generic_3]\nid _id = 5\nid Coord_Super_id = 9\nu16 Coord_Super_offset = 255\n"
+                   "[Generic_4]\nid _id = 6\nid Coord_Super_id = 2\nu16 Coord_Super_offset = 255\n"));
+  const struct {
+    u32 id;
+    u32 linked;  // 0 none
+  } cases[] = {{2, 0}, {3, 2}, {4, 0}, {5, 0}, {6, 2}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ById(c.id)->GetLinkedActor(), c.linked ? ById(c.linked) : nullptr) << c.id;
+  EXPECT_EQ(ById(3)->GetTransform().parent, &ById(2)->GetTransform());
+
+  ById(6)->SetLinkedActor(ById(1));  // the game may point it elsewhere
+  pool().Delete(ById(2));
+  EXPECT_EQ(ById(3)->GetLinkedActor(), nullptr);
+  EXPECT_EQ(ById(3)->GetTransform().parent, nullptr);
+  EXPECT_EQ(ById(6)->GetLinkedActor(), ById(1));
+  pool().Delete(ById(1));
+  EXPECT_EQ(ById(6)->GetLinkedActor(), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Node pools
+
+// Walks by class over all actors and over the active ones, ForEach that
+// stops on 0, the class folders, and the two ways into the update list: an
+// actor is listed once whatever it was, so it updates once a frame.
+TEST_F(GameContract, NodePoolWalksAndActivation) {
+  static const BehaviorTransition stay[] = {{nullptr, -1.0f, -1}};
+  struct Count : BehaviorData {
+    void Step(void* owner) { ++static_cast<Actor*>(owner)->userTime; }
+  };
+  static const BehaviorState states[] = {{AsHandler(&Count::Step), stay, 1, "COUNT"}};
+  RegisterAI([]() -> CBehavior* { return new CBehavior(states, 1, new Count); }, Hash("AI_Count"), CLASS_GENERIC);
+  ASSERT_TRUE(Load("[LEVEL]\nint N_Generic = 4\nint N_Switch = 1\n"
+                   "[Generic_0]\nid _id = 1\nu16 flag0 = 1\nname bhv = AI_Count\n"
+                   "[Generic_1]\nid _id = 2\nu16 flag0 = 0\nname bhv = AI_Count\n"
+                   "[Generic_2]\nid _id = 3\nu16 flag0 = 1\nname bhv = AI_Count\n"
+                   "[Generic_3]\nid _id = 4\nu16 flag0 = 0\nname bhv = AI_Count\n"
+                   "[Switch_0]\nid _id = 5\nu16 flag0 = 1\n"));
+  std::vector<u32> all, active;
+  for (Actor* a = pool().FindFirstByClass(CLASS_GENERIC); a; a = pool().FindNextByClass(CLASS_GENERIC))
+    all.push_back(a->GetId());
+  for (Actor* a = pool().FindFirstActiveByClass(CLASS_GENERIC); a; a = pool().FindNextActiveByClass(CLASS_GENERIC))
+    active.push_back(a->GetId());
+  EXPECT_EQ(all, (std::vector<u32>{1, 2, 3, 4}));
+  EXPECT_EQ(active, (std::vector<u32>{1, 3}));
+  EXPECT_EQ(pool().FindFirstActiveByClass(CLASS_CAMERA), nullptr);
+  EXPECT_EQ(pool().FindNextActiveByClass(CLASS_CAMERA), nullptr);
+
+  struct Visit {
+    std::vector<u32> seen;
+    u32 stopAt;
+  } visit{{}, 3};
+  auto f = [](Actor* a, void* arg) -> s32 {
+    Visit* v = static_cast<Visit*>(arg);
+    v->seen.push_back(a->GetId());
+    return a->GetId() == v->stopAt ? 0 : 1;
+  };
+  EXPECT_EQ(pool().ForEach(f, &visit, false), 0);  // creation order: the switch class comes first
+  EXPECT_EQ(visit.seen, (std::vector<u32>{5, 1, 2, 3}));
+  visit = {{}, 99};
+  EXPECT_EQ(pool().ForEach(f, &visit, true), 1);
+  EXPECT_EQ(visit.seen, (std::vector<u32>{5, 1, 3}));
+
+  const struct {
+    u32 classId;
+    const char* folder;
+  } folders[] = {{CLASS_ENTITY, "/objects"}, {CLASS_SWITCH, "/objects"}, {CLASS_EFFECT, "/atom"},
+                 {CLASS_MENU, "/menu"},      {CLASS_SOUND, "/objects"},  {CLASS_VEHICLE, "/objects"}};
+  for (const auto& c : folders) EXPECT_STREQ(NodePool::GetDirData(c.classId), c.folder) << c.classId;
+
+  ById(2)->Activate();  // active, not listed
+  ById(1)->Deactivate();
+  EXPECT_TRUE(pool().PushActivate(ById(1)));  // listed, inactive
+  EXPECT_TRUE(pool().PushActivate(ById(2)));
+  EXPECT_TRUE(pool().PushActivate(ById(3)));  // listed and active already
+  EXPECT_TRUE(pool().AddActivate(ById(4)));
+  EXPECT_TRUE(pool().PushActivate(ById(4)));
+  EXPECT_FALSE(pool().PushActivate(nullptr));
+  for (u32 id = 1; id <= 4; ++id) ById(id)->userTime = 0.0f;
+  pool().Update();
+  for (u32 id = 1; id <= 4; ++id) {
+    EXPECT_TRUE(ById(id)->IsActive()) << id;
+    EXPECT_EQ(ById(id)->userTime, 1.0f) << id;
+  }
+  EXPECT_EQ(pool().GetUpdateList().Count(), 5);
+}
+
+// ---------------------------------------------------------------------------
+// Behaviours
+
+struct Probe : BehaviorData {};
+const BehaviorTransition kStay[] = {{nullptr, -1.0f, -1}};
+const BehaviorTransition kBadJump[] = {{nullptr, 0.0f, 3}};
+const BehaviorState kProbeStates[] = {{nullptr, kBadJump, 1, "PROBE_JUMP"}, {nullptr, kStay, 1, "PROBE_STAY"}};
+CBehavior* MakeProbe() { return new CBehavior(kProbeStates, 2, new Probe); }
+CBehavior* MakeOther() { return new CBehavior(kProbeStates + 1, 1, new Probe); }
+void RegisterGameProbe() { RegisterAI(MakeOther, Hash("Game Probe"), CLASS_GENERIC); }
+
+struct Made {
+  std::string name;
+  u32 classId;
+  CBehavior* behavior;
+};
+std::vector<Made>* g_made = nullptr;
+void Observe(const Hash& name, u32 classId, CBehavior* behavior) {
+  if (g_made) g_made->push_back({name.GetName(), classId, behavior});
+}
+
+// The game registers its behaviours beside the engine's; an observer hears
+// of every behaviour made (never of a miss); a jump to a state outside the
+// table stops the behaviour with the system's message and the actor goes
+// on without it.
+TEST_F(GameContract, BehavioursRegistrationObserverAndWrongJumps) {
+  RegisterAI(MakeProbe, Hash("Engine Probe"), CLASS_GENERIC);
+  SetGameAiRegistration(nullptr);
+  EXPECT_FALSE(RunGameAiRegistration());
+  SetGameAiRegistration(RegisterGameProbe);
+  EXPECT_TRUE(RunGameAiRegistration());
+  EXPECT_EQ(GetAiLists()[CLASS_GENERIC].count, 2u);
+
+  std::vector<Made> made;
+  g_made = &made;
+  const BehaviorObserver before = SetBehaviorObserver(Observe);
+  ASSERT_TRUE(Load("[LEVEL]\nint N_Generic = 3\n"
+                   "[Generic_0]\nid _id = 1\nu16 flag0 = 1\nname bhv = Engine Probe\n"
+                   "[Generic_1]\nid _id = 2\nu16 flag0 = 1\nname bhv = Game Probe\n"
+                   "[Generic_2]\nid _id = 3\nu16 flag0 = 1\nname bhv = Nobody\n"));
+  EXPECT_EQ(SetBehaviorObserver(before), Observe);
+  g_made = nullptr;
+  SetGameAiRegistration(nullptr);
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(made[0].name, "Engine Probe");
+  EXPECT_EQ(made[0].classId, CLASS_GENERIC);
+  EXPECT_EQ(made[0].behavior, ById(1)->GetBehavior());
+  EXPECT_EQ(made[1].name, "Game Probe");
+  EXPECT_EQ(made[1].behavior, ById(2)->GetBehavior());
+  EXPECT_EQ(ById(3)->GetBehavior(), nullptr);
+
+  LogRecorder log;
+  Actor* jumper = ById(1);
+  ASSERT_TRUE(jumper->GetBehavior()->IsRunning());
+  pool().Update();
+  EXPECT_FALSE(jumper->GetBehavior()->IsRunning());
+  EXPECT_EQ(jumper->GetBehavior()->GetCurrent(), 0);
+  EXPECT_TRUE(log.Contains("Wrong state jump! AI disabled to prevent crashes", 'E'));
+  EXPECT_TRUE(log.Contains("PROBE_JUMP", 'E'));
+  EXPECT_TRUE(jumper->IsActive());
+  jumper->GetTransform().SetPosition(3, 0, 0);
+  pool().Update();  // the actor still updates without its behaviour
+  EXPECT_EQ(jumper->GetTransform().world.t[0], 3.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Menus: the behaviour steps as the game's own menu behaviours use them
+
+f32 HalfOfTheCount(f32, f32 count) { return count / 2.0f + 0.9f; }  // truncated by the step
+s32 g_confirm = 1;
+s32 Confirm(Menu*) { return g_confirm; }
+
+TEST_F(GameContract, MenuStepsOnAGameMenu) {
+  static const MenuValueCallback values[] = {HalfOfTheCount};
+  static const MenuConfirmCallback confirms[] = {Confirm};
+  static const MenuActionCallback actions[] = {[](Menu*, const char*) {}};
+  MenuCallbackTables tables;
+  tables.value = values;
+  tables.valueCount = 1;
+  tables.confirm = confirms;
+  tables.confirmCount = 1;
+  tables.action = actions;
+  tables.actionCount = 1;
+  ASSERT_TRUE(Menu_SetCallbackTables(&tables));
+  Process_SetCurrentScreen(0);
+  MenuProps* props = MenuProps::Get(PROCESS_SELECT_CURRENT);
+  ASSERT_NE(props, nullptr);
+  props->Reset();
+
+  Menu* voice = InlineMenu("s8 MenuID = 0\nu8 OptNum = 4\ns8 OnValue = 0\ns8 OnAction = 0\ns8 OnConfirmAction = 0\n");
+  Menu* locked = InlineMenu("s8 MenuID = 1\nbool Disabled = 1\n");
+  Menu* plain = InlineMenu("s8 OnAction = -1\n");
+  voice->userTime = 5.0f;
+  MenuAI_InitVoice(voice);
+  MenuAI_InitVoice(locked);
+  MenuAI_Init(plain);
+  EXPECT_EQ(voice->GetPhase(), MENU_PHASE_ENTERING);
+  EXPECT_EQ(voice->userTime, 0.0f);
+  EXPECT_EQ(voice->GetOption(), 2);  // 4 / 2 + 0.9, truncated
+  EXPECT_EQ(props->GetEnteredCount(), 2);
+  EXPECT_EQ(props->GetVoiceCount(), 2);
+  EXPECT_TRUE(props->IsLocked(1));
+  EXPECT_FALSE(props->IsLocked(0));
+  EXPECT_EQ(plain->GetPhase(), MENU_PHASE_ENTERING);
+
+  EXPECT_EQ(MenuAI_CheckEntered(voice), 0);
+  MenuAI_EnterAnim(voice);  // no timeline: entered at once
+  MenuAI_EnterAnim(locked);
+  EXPECT_EQ(MenuAI_CheckEntered(voice), 1);
+  props->SetCurrentVoice(0);
+  props->Update(true);  // publishes voice 0 as the confirmed one
+
+  const struct {
+    const char* what;
+    Menu* menu;
+    s32 (*check)(Menu*);
+    s32 answer;
+    s8 look;  // after, -1 unchanged
+  } checks[] = {
+      {"selected", voice, MenuAI_CheckSelected, 1, MENU_LOOK_SELECTED},
+      {"not selected", voice, MenuAI_CheckNotSelected, 0, -1},
+      {"deselected", voice, MenuAI_CheckDeselected, 0, -1},
+      {"disabled", locked, MenuAI_CheckDisabled, 1, MENU_LOOK_DISABLED},
+      {"other not selected", locked, MenuAI_CheckNotSelected, 1, -1},
+      {"other deselected", locked, MenuAI_CheckDeselected, 1, MENU_LOOK_NORMAL},
+      {"no exit yet", voice, MenuAI_CheckExit, 0, -1},
+      {"no exit phase yet", voice, MenuAI_CheckExitPhase, 0, -1},
+      {"no press", voice, MenuAI_CheckAction, 0, -1},
+      {"null", nullptr, MenuAI_CheckSelected, 0, -1},
+  };
+  for (const auto& c : checks) {
+    SCOPED_TRACE(c.what);
+    const s8 before = c.menu ? c.menu->GetImageState() : 0;
+    EXPECT_EQ(c.check(c.menu), c.answer);
+    if (c.menu) {
+      EXPECT_EQ(c.menu->GetImageState(), c.look < 0 ? before : c.look);
+    }
+  }
+
+  // A touch that starts on the menu: pressed look, then the action test.
+  const struct {
+    const char* what;
+    Menu* menu;
+    s32 confirm;
+    s32 action;
+    s8 look;
+  } presses[] = {{"fires", voice, 1, 1, MENU_LOOK_SELECTED},
+                 {"confirm refuses", voice, 0, 0, MENU_LOOK_SELECTED},
+                 {"no action", plain, 1, 0, MENU_LOOK_SELECTED},
+                 {"not enabled", locked, 1, 0, MENU_LOOK_DISABLED}};
+  for (const auto& c : presses) {
+    SCOPED_TRACE(c.what);
+    g_confirm = c.confirm;
+    c.menu->SetImageState(MENU_LOOK_NORMAL);
+    c.menu->SetPointerBits(MENU_PTR_OFF | MENU_PTR_OVER | MENU_PTR_TOUCH_DOWN);
+    MenuAI_TrackPress(c.menu);
+    EXPECT_EQ(c.menu->GetImageState(), c.look);
+    EXPECT_EQ(MenuAI_CheckAction(c.menu), c.action);
+    c.menu->SetPointerBits(MENU_PTR_OFF);
+  }
+  g_confirm = 1;
+
+  props->SetExitRequest(true);
+  props->Update(true);
+  voice->SetImageState(MENU_LOOK_SELECTED);
+  EXPECT_EQ(MenuAI_CheckExit(voice), 1);
+  EXPECT_EQ(voice->GetImageState(), MENU_LOOK_NORMAL);
+  EXPECT_EQ(MenuAI_CheckExitPhase(locked), 1);
+  EXPECT_EQ(locked->GetPhase(), MENU_PHASE_LEAVING);
+  props->Reset();
+  Menu_SetCallbackTables(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Game object
+
+// A language change reaches the menus of both screens: each shows its text
+// in the new language.
+TEST(GameContractLanguage, SetLanguageRefreshesTheMenusOfBothScreens) {
+  scenetest::CleanRegistry registry;
+  TempDir dir;
+  dir.MakeDir("languages");
+  dir.Write("LangSets.bin", scenetest::Compile("[Languages]\ns32 Num = 2\n"
+                                               "[Lang_0]\nstring Name = English\nstring File = English\n"
+                                               "string Folder = eng\nstring Prefix = en\n"
+                                               "[Lang_1]\nstring Name = Italiano\nstring File = Italiano\n"
+                                               "string Folder = ita\nstring Prefix = it\n"));
+  dir.Write("languages/English.bin", scenetest::Compile("[Texts]\nstring OPT_A = Alpha\n"));
+  // Of another size, so that its store never lands where the other was.
+  dir.Write("languages/Italiano.bin",
+            scenetest::Compile("[Texts]\nstring OPT_A = Alfa\nstring OPT_B = " + std::string(200, 'b') + "\n"));
+  DataRootScope root(dir.path);
+  gametest::Screens screens;
+  SetDualScreen(true);
+  GameString::Init();
+  ASSERT_TRUE(GameString::LoadLanguages("LangSets"));
+  GameString::InitTexts();
+  GameString::SelectLanguage(0, true, true);
+  GameInfo game;  // its end unloads both screens' pools
+  RDb store;
+  ASSERT_TRUE(scenetest::LoadStore(store, "[M]\nu8 OptNum = 1\nstring OptionList = OPT_A\n", 20, "inline"));
+  Menu* menus[PROCESS_SCREEN_COUNT] = {};
+  for (s32 screen = 0; screen < PROCESS_SCREEN_COUNT; ++screen) {
+    NodePool* pool = new NodePool;
+    Process_SetPool(pool, screen);
+    NodeEvent* t = NodeEvent::Create(CLASS_MENU);
+    NodeEvent::Read(t, store, "M", CLASS_MENU, "inline");
+    t->refCount = 1;
+    menus[screen] = Menu_Cast(pool->CreateActor(t));
+    ASSERT_NE(menus[screen], nullptr);
+    EXPECT_STREQ(menus[screen]->GetText(), "Alpha") << screen;
+  }
+  game.SetLanguage(1);
+  for (s32 screen = 0; screen < PROCESS_SCREEN_COUNT; ++screen)
+    EXPECT_STREQ(menus[screen]->GetText(), "Alfa") << screen;
+  game.SetLanguage(0);
+  for (s32 screen = 0; screen < PROCESS_SCREEN_COUNT; ++screen)
+    EXPECT_STREQ(menus[screen]->GetText(), "Alpha") << screen;
 }
 
 }  // namespace

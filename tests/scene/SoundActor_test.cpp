@@ -338,6 +338,93 @@ TEST_F(SoundActorTest, OnDemandTemplatesHoldOneInstance) {
   EXPECT_EQ(s->GetSfx(), nullptr);
 }
 
+// Deactivating a sound actor stops its sound at once, whether its template
+// holds its samples or takes one on demand; an inactive actor stays so.
+TEST_F(SoundActorTest, DeactivatingStopsTheSoundAtOnce) {
+  for (const char* flag0 : {"", "u16 flag0 = 0x21\n"}) {
+    SCOPED_TRACE(*flag0 ? "on demand" : "own samples");
+    Sound* s = Make(std::string(flag0) + "int nSfx = 1\nname SFX_0_id = beep\nu8 sndStatus = 0\n");
+    ASSERT_EQ(s->SelectSfx(0), 1);
+    s->Play();
+    Sfx* sfx = s->GetSfx();
+    RSound::Handler();
+    ASSERT_TRUE(sfx->IsPlaying());
+    ASSERT_TRUE(s->IsActive());
+    s->Deactivate();
+    EXPECT_FALSE(s->IsActive());
+    EXPECT_FALSE(s->IsStarted());
+    if (!*flag0) {
+      RSound::Handler();
+      EXPECT_FALSE(sfx->IsPlaying());
+    } else {
+      EXPECT_EQ(s->GetSfx(), nullptr);  // given back
+    }
+    s->Deactivate();
+    EXPECT_FALSE(s->IsActive());
+  }
+}
+
+// The game plays an instance and hands it over: the actor holds it as its
+// one sample, does not start it again, follows it to its end and gives it
+// back when it goes. A behaviour may adopt in its step ("Baby Speak").
+struct AdoptData : BehaviorData {
+  void Adopt(void* owner) {
+    Sound* s = static_cast<Sound*>(owner);
+    s->AdoptSfx(RSound::GetSfx("chirp"));
+    s->EnableBehavior(false, false);
+  }
+};
+CBehavior* MakeAdopt() {
+  static const BehaviorTransition stay[] = {{nullptr, -1.0f, -1}};
+  static const BehaviorState states[] = {{AsHandler(&AdoptData::Adopt), stay, 1, "ADOPT"}};
+  return new CBehavior(states, 1, new AdoptData);
+}
+
+TEST_F(SoundActorTest, AnAdoptedInstanceIsTheActorsOneSample) {
+  for (const char* flag0 : {"", "u16 flag0 = 0x21\n"}) {
+    SCOPED_TRACE(*flag0 ? "on demand" : "own samples");
+    Sound* s = Make(std::string(flag0) + "int nSfx = 2\nname SFX_0_id = beep\nname SFX_1_id = tick\nu8 sndStatus = 0\n");
+    ASSERT_EQ(s->SelectSfx(1), 1);
+    EXPECT_EQ(s->AdoptSfx(nullptr), 0);
+    EXPECT_FALSE(s->HasAdoptedSfx());
+    Sfx* word = RSound::GetSfx("chirp");
+    ASSERT_NE(word, nullptr);
+    const u16 refs = word->refCount;
+    ASSERT_TRUE(word->Play());
+    const s8 channel = word->GetChannel();
+    ASSERT_EQ(s->AdoptSfx(word), 1);
+    EXPECT_TRUE(s->HasAdoptedSfx());
+    EXPECT_EQ(s->GetSampleCount(), 1);
+    EXPECT_EQ(s->GetSfx(), word);
+    EXPECT_TRUE(s->IsStarted());
+    s->Update();
+    EXPECT_EQ(word->GetChannel(), channel);  // not started again
+    EXPECT_EQ(s->SelectSfx(1), 0);
+    EXPECT_EQ(s->SelectSfx(0), 1);
+    EXPECT_EQ(s->GetSfx(), word);
+    EXPECT_EQ(s->AdoptSfx(word), 1);  // its own instance again: still one reference
+    EXPECT_EQ(word->refCount, refs);
+    for (int f = 0; f < 600 && s->IsActive(); ++f) {
+      Render();
+      s->Update();
+    }
+    EXPECT_FALSE(s->IsActive());  // followed to its end
+    ASSERT_EQ(RSound::GetSfx("chirp"), word);  // the test's own reference
+    pool->pool.Delete(s);
+    EXPECT_EQ(word->refCount, refs);  // the actor's went with it
+    RSound::ReleaseSfx(word);
+  }
+
+  scenetest::CleanRegistry registry;
+  RegisterAI(MakeAdopt, Hash("AI_TestAdopt"), CLASS_SOUND);
+  Sound* speaker = Make("u8 sndStatus = 0\nname bhv = AI_TestAdopt\n");
+  speaker->Play();  // the behaviour adopts, the update plays it
+  ASSERT_TRUE(speaker->HasAdoptedSfx());
+  EXPECT_EQ(speaker->GetSfx()->name, Hash("chirp"));
+  EXPECT_TRUE(speaker->IsPlaying());
+  EXPECT_FALSE(speaker->GetBehavior()->IsRunning());
+}
+
 TEST_F(SoundActorTest, TimelineKeysPlayAndStopTheActor) {
   Sound* s = Make("int nSfx = 1\nname SFX_0_id = beep\nu8 sndStatus = 0\n");
   ASSERT_EQ(s->SelectSfx(0), 1);

@@ -1,10 +1,16 @@
 # The game model's test data roots, compiled by rdbc:
 #   ${DVK_FIXTURES}/gameroot   content/root with the overlays of
-#                              tests/data/game/gameroot (a hostile language)
+#                              tests/data/game/gameroot (a hostile language,
+#                              room object templates in template/Entity and
+#                              template/Generic)
 #   ${DVK_FIXTURES}/gameroot2  the same with the tables of
 #                              tests/data/game/gameroot2 in place (too many
 #                              words, parts and tutorials, the doctor alone,
 #                              no contest)
+# and in gameroot/objects the baby: baby.r (scenec of content/scenes/baby.txt),
+# a three-node rig baby_rig.r (tests/data/game/scenes/baby_rig.txt) and the
+# textures of the parts the body tests dress it in, 8 x 8 TGA of one colour
+# each (ImageMagick, see BABY_TEXTURES).
 # An overlay file replaces the content file of the same path; an overlay file
 # without one is added. The rows are written by gentables.py beside this file.
 set(GAME_CONTENT ${CMAKE_SOURCE_DIR}/content/root)
@@ -45,6 +51,57 @@ endfunction()
 
 dvk_game_root(gameroot gameroot)
 dvk_game_root(gameroot2 gameroot gameroot2)
+
+set(BABY_OBJECTS ${DVK_FIXTURES}/gameroot/objects)
+# The content's baby and the test's three-node rig.
+foreach(scene ${CMAKE_SOURCE_DIR}/content/scenes/baby.txt ${GAME_OVERLAYS}/scenes/baby_rig.txt)
+  get_filename_component(name ${scene} NAME_WE)
+  add_custom_command(OUTPUT ${BABY_OBJECTS}/${name}.r
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${BABY_OBJECTS}
+    COMMAND $<TARGET_FILE:scenec> -o ${BABY_OBJECTS}/${name}.r ${scene}
+    DEPENDS scenec ${scene}
+    COMMENT "scenec gameroot/objects/${name}.r"
+    VERBATIM)
+  list(APPEND GAME_FIXTURE_OUTPUTS ${BABY_OBJECTS}/${name}.r)
+endforeach()
+
+# name=RRGGBB: the "Map" textures of the parts the tests show (the face, body,
+# eyes and hair of the first base presets, the nappy, the two first outfits,
+# a sweater, a bib) and a dirt texture. The tests read these colours back.
+set(BABY_TEXTURES
+  baby_part006=0080FF    # bib
+  baby_part010=FFC080    # face
+  baby_part014=FF8080    # body skin
+  baby_part022=0000FF    # left eye
+  baby_part023=00FFFF    # right eye
+  baby_part030=804000    # hair
+  baby_part043=808000    # sweater
+  nappy_clean=C0C0FF
+  nappy_dirty=606060
+  first_outfit0=00FF00   # T-shirt, shorts, shoes of gender 1
+  first_outfit1=008000
+  first_outfit2=FF0000
+  first_outfit3=FF0080   # the same of gender 0 (no magenta: it is the colour key)
+  first_outfit4=800080
+  first_outfit5=FFFF00)
+find_program(DVK_IM_CONVERT NAMES convert-im6.q16 convert-im6 convert)
+if(DVK_IM_CONVERT)
+  foreach(entry ${BABY_TEXTURES})
+    string(REPLACE "=" ";" pair ${entry})
+    list(GET pair 0 name)
+    list(GET pair 1 colour)
+    add_custom_command(OUTPUT ${BABY_OBJECTS}/${name}.tga
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${BABY_OBJECTS}
+      COMMAND ${DVK_IM_CONVERT} -size 8x8 "xc:#${colour}" -type truecolor -compress none TGA:${BABY_OBJECTS}/${name}.tga
+      DEPENDS ${CMAKE_CURRENT_LIST_FILE}
+      COMMENT "ImageMagick gameroot/objects/${name}.tga"
+      VERBATIM)
+    list(APPEND GAME_FIXTURE_OUTPUTS ${BABY_OBJECTS}/${name}.tga)
+  endforeach()
+else()
+  message(WARNING "the baby body textures need ImageMagick (scripts/setup.sh installs it)")
+endif()
+
 add_custom_target(game_fixtures DEPENDS ${GAME_FIXTURE_OUTPUTS})
 add_dependencies(fixtures game_fixtures)
 

@@ -136,21 +136,48 @@ def text(key, en, fr):
     TEXTS_FR[key] = fr
 
 
+# The baby scene the body tables describe: six meshes, one for each actor
+# part (0 the head with its hair, 1 the body with its arms, 2 the legs with
+# the feet, 3 the bib, 4 the left eye, 5 the right eye) over nine materials:
+# 0 hair, 1 face, 2 eyes, 3 torso, 4 left arm, 5 right arm, 6 hips and legs,
+# 7 feet, 8 bib. A garment list covers the skin it hides, so taking a garment
+# off shows the skin texture put back on the same materials.
+MATERIALS = {"EMat_hair": [0], "EMat_head": [1], "EMat_eyes": [2], "EMat_body": [3, 4, 5], "EMat_legs": [6],
+             "EMat_feet": [7], "EMat_Bib": [8], "EMat_singlet": [3], "EMat_Tshirt": [3], "EMat_sweater": [3, 4, 5],
+             "EMat_nappy": [6], "EMat_shorts": [6]}
+
+
 def material_rows(name):
-    n = 3 if name == "EMat_body" else 1
-    base = MATERIAL_LISTS.index(name) * 4
-    return [{"Material": base + i} for i in range(n)]
+    return [{"Material": m} for m in MATERIALS[name]]
+
+
+# Garments of the parts from 41 on, in turn: (mesh, material list).
+GARMENTS = [(1, "EMat_singlet"), (1, "EMat_Tshirt"), (1, "EMat_sweater"), (2, "EMat_shorts"), (2, "EMat_feet")]
 
 
 def part_rows(count=87):
+    """Parts by id: 0-9 bibs (5 without a material list: its look is its mesh
+    alone), 10-13 heads, 14-17 bodies, 18-21 bare legs, 22-29 eyes (even left,
+    odd right), 30-39 hair, 40 the clean nappy, then garments in turn, 81-86
+    the first outfits (T-shirt, shorts, shoes for gender 1, then gender 0)."""
     rows = []
     for i in range(count):
-        mesh = i % 6
-        lst = MATERIAL_LISTS[i % 12]
-        row = {"Map": f"baby_part{i:03d}", "Mesh": mesh, "Material": lst}
-        if i == 5:  # a part whose look is its mesh alone: no material list
-            row["Material"] = "none"
-        rows.append(row)
+        if i < 10:
+            mesh, lst = 3, "EMat_Bib"
+        elif i < 14:
+            mesh, lst = 0, "EMat_head"
+        elif i < 18:
+            mesh, lst = 1, "EMat_body"
+        elif i < 22:
+            mesh, lst = 2, "EMat_legs"
+        elif i < 30:
+            mesh, lst = 4 + i % 2, "EMat_eyes"
+        elif i < 40:
+            mesh, lst = 0, "EMat_hair"
+        else:
+            mesh, lst = GARMENTS[(i - 41) % len(GARMENTS)]
+        rows.append({"Map": f"baby_part{i:03d}", "Mesh": mesh, "Material": lst})
+    rows[5]["Material"] = "none"
     rows[40] = {"Map": "nappy_clean", "Mesh": 2, "Material": "EMat_nappy"}
     for k, (mesh, lst) in enumerate([(1, "EMat_Tshirt"), (2, "EMat_shorts"), (2, "EMat_feet")] * 2):
         rows[81 + k] = {"Map": f"first_outfit{k}", "Mesh": mesh, "Material": lst}
@@ -240,7 +267,17 @@ def extra_rows(items, first_index, kitchen):
 CLOTHES = [("CLOTH_BODY", "Bodysuit", "Body", "A cotton bodysuit.", "Un body en coton.", 15.0, 0, 18, 14, 2, 16, 1),
            ("CLOTH_PYJAMA", "Pyjamas", "Pyjama", "Warm pyjamas.", "Un pyjama chaud.", 18.0, 0, 18, 47, 3, 17, 1),
            ("CLOTH_SHOES", "Booties", "Chaussons", "Knitted booties.", "Des chaussons tricotes.", 9.0, 2, 18, 26, 1, 18, 0),
-           ("CLOTH_DRESS", "Party dress", "Robe de fete", "For the best days.", "Pour les grands jours.", 25.0, 5, 18, 14, 4, 19, 1)]
+           ("CLOTH_DRESS", "Party dress", "Robe de fete", "For the best days.", "Pour les grands jours.", 25.0, 5, 18, 14, 4, 19, 1),
+           # Night wear and worn objects of one gender ("Sex" 1 for a girl,
+           # gender 0; 2 for a boy, gender 1); worn objects have no dress.
+           ("CLOTH_PYJAMA_PINK", "Pink pyjamas", "Pyjama rose", "Soft pyjamas with flowers.",
+            "Un pyjama doux a fleurs.", 18.0, 0, 18, 47, 3, 17, 1, 1),
+           ("CLOTH_PYJAMA_BLUE", "Blue pyjamas", "Pyjama bleu", "Soft pyjamas with boats.",
+            "Un pyjama doux a bateaux.", 18.0, 0, 18, 47, 3, 17, 1, 2),
+           ("CLOTH_BOW", "Hair bow", "Noeud", "A bow for her hair.", "Un noeud pour ses cheveux.", 4.0, 0, 18, 16, 1,
+            None, 1, 1),
+           ("CLOTH_CAP", "Sun cap", "Casquette", "A little cap for him.", "Une petite casquette pour lui.", 6.0, 0, 18,
+            16, 1, None, 1, 2)]
 
 
 def object_rows(items, clothes=False):
@@ -255,9 +292,10 @@ def object_rows(items, clothes=False):
                "Garden": cat in (4, 5, 6), "Wearing": 20, "Category": ("ObjCategory", cat), "Max Quantity": 9}
         row[OBJ_VARS[i % 6]] = delta
         if clothes:
-            row["Baby Wear"] = ("DB_Enemy", it[10])
+            if it[10] is not None:
+                row["Baby Wear"] = ("DB_Enemy", it[10])
             row["Beauty"] = it[11] * 3 + 1
-            row["Sex"] = it[11] if i == 3 else 0
+            row["Sex"] = it[12] if len(it) > 12 else (it[11] if i == 3 else 0)
         rows.append(row)
     return rows
 
