@@ -113,6 +113,8 @@ class GameState : public GameInfo {
   static s32 ScanStartupWords(s32 count, const char* const* words, const char** language);
   void LoadDBs();
   bool GetInitResult() const { return initResult_; }
+  // The action count the menu tables answered at Init (82).
+  u16 GetMenuActionCount() const { return menuActions_; }
   s32 GetStartPhase() const { return startPhase_; }
 
   // The save (6.103, 6.104). Operations of StartSaveProcess: 0 start-up
@@ -423,6 +425,7 @@ class GameState : public GameInfo {
   u8 savedRoomMode_ = 0;
   s32 facePoint_[2] = {-1, -1};
   bool initResult_ = false;
+  u16 menuActions_ = 0;
 };
 
 // The host's game factory for the baby game (SetGameFactory).
