@@ -35,11 +35,16 @@ TextState& S() {
 
 GameState* G() { return GameState::Get(); }
 
+const char* SayV(const char* format, va_list args) {
+  std::vsnprintf(S().text, kTextBytes, format, args);
+  return S().text;
+}
+
 // Formats into the shared buffer, cut at its end.
 const char* Say(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vsnprintf(S().text, kTextBytes, format, args);
+  SayV(format, args);
   va_end(args);
   return S().text;
 }
@@ -329,5 +334,13 @@ const MenuTextCallback kTexts[kGameMenuTexts] = {
 }  // namespace
 
 const MenuTextCallback* GameMenuTextTable() { return kTexts; }
+
+const char* FormatMenuText(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  SayV(format, args);
+  va_end(args);
+  return S().text;
+}
 
 void ResetMenuTextState() { S().text[0] = 0; }

@@ -67,6 +67,10 @@ void ReturnToParentCamera();
 // takes the tool's "Tools Icon".
 s32 SetMenuToolIcon(Menu* menu, s32 category);
 
+// Formats into the text callbacks' shared buffer (256 bytes, a longer text
+// cut there); the text stays valid until the next text callback.
+const char* FormatMenuText(const char* format, ...);
+
 // The shop of the shop screen.
 Shops& GameShop();
 // The level choice of the actions (for the shop and photo screens' lists).
