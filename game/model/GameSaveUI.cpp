@@ -177,6 +177,9 @@ bool GameSaveUI::TickTimer() {
 void GameSaveUI::Finish(bool ok) {
   mode_ = IDLE;
   lastOk_ = ok ? 1 : 0;
+  // An operation that ended has run, whatever steps it took (a delete or a
+  // check launched on the way starts its own): the save level goes on.
+  started_ = 1;
 }
 
 void GameSaveUI::GiveUp(const char* why) {

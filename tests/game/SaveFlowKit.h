@@ -134,20 +134,25 @@ class BoxAnswers {
   std::vector<std::string> shown_;
 };
 
+// One host frame on the save level: the screen's change machine, the
+// boxes, then the save level's step.
+inline GameState::SaveLevelStep SaveLevelFrame(GameState& game, BoxAnswers& boxes, u8& secondPass) {
+  Process_UpdateFaders(kDt);
+  Process_GetSlot(0)->Update();
+  boxes.Frame();
+  return game.StepSaveLevel(secondPass);
+}
+
 // Frames of the save level until it leaves (or stops with no follow-up
-// level), at most limit: the frame it left in, -1 when it never left. Each
-// frame runs the screen's change machine first, as the host does; once the
-// level asked for the next one, its frames go on until the screen has
+// level), at most limit: the frame it left in, -1 when it never left. Once
+// the level asked for the next one, its frames go on until the screen has
 // changed (the flow is stepped there too, as the save level's process does
 // while it fades out).
 inline s32 RunSaveLevel(GameState& game, BoxAnswers& boxes, u8& secondPass, s32 limit = 2000) {
   s32 left = -1;
   for (s32 i = 1; i <= limit; ++i) {
-    Process_UpdateFaders(kDt);
-    Process_GetSlot(0)->Update();
     if (left > 0 && Process_IsIdle(PROCESS_SELECT_CURRENT)) return left;
-    boxes.Frame();
-    const GameState::SaveLevelStep step = game.StepSaveLevel(secondPass);
+    const GameState::SaveLevelStep step = SaveLevelFrame(game, boxes, secondPass);
     if (step == GameState::SAVE_LEVEL_NO_NEXT) return i;
     if (step == GameState::SAVE_LEVEL_LEFT && left < 0) left = i;
   }
