@@ -1,5 +1,7 @@
 #include "game/model/GameSave.h"
 
+#include <cstring>
+
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "game/model/SaveFields.h"
@@ -34,7 +36,10 @@ GameSave::GameSave() {
   PhotoFieldTable();
 }
 
-GameSave::~GameSave() { EndStream(); }
+GameSave::~GameSave() {
+  EndStream();
+  photoStream_.Destroy();
+}
 
 const char* GameSave::SlotFileName() const { return Files()[slot_].name; }
 
@@ -59,34 +64,63 @@ bool GameSave::IsCurrentFileDamaged() const {
   return f && GetCurrentFileIndex() == slot_ && (f->flags & SAVEFILE_DAMAGED) != 0;
 }
 
+BitStream* GameSave::Open(BitStream& s, const BitStreamField* table, u32 count, u8 which) {
+  open_ = kNoStream;
+  if (s.Data() && s.FieldCount() == count) {
+    std::memset(s.Data(), 0, s.Size());
+  } else {
+    if (s.Data() || s.FieldCount()) s.Destroy();
+    s.Init(table, static_cast<u16>(count));
+    if (!s.Data()) {
+      LogError(LOG_GAME, "GameSave: no stream for '%s' (out of memory)", SlotFileName());
+      return nullptr;
+    }
+  }
+  open_ = which;
+  return &s;
+}
+
 BitStream* GameSave::OpenDataStream() {
   SetCurrentSlot(-1);
-  BitStream& s = GetStream();
-  EndStream();
-  s.Init(BabyFieldTable(), static_cast<u16>(kBabyFieldCount));
-  if (!s.Data()) {
-    LogError(LOG_GAME, "GameSave::OpenDataStream: no stream for '%s' (out of memory)", SlotFileName());
-    return nullptr;
-  }
-  return &s;
+  return Open(GetStream(), BabyFieldTable(), kBabyFieldCount, kDataStream);
 }
 
 BitStream* GameSave::OpenPhotoStream() {
-  BitStream& s = GetStream();
-  EndStream();
   const BitStreamField* table = PhotoFieldTable();
   if (!table) return nullptr;
-  s.Init(table, static_cast<u16>(kPhotoFieldCount));
-  if (!s.Data()) {
-    LogError(LOG_GAME, "GameSave::OpenPhotoStream: no stream for '%s' (out of memory)", SlotFileName());
-    return nullptr;
-  }
-  return &s;
+  return Open(photoStream_, table, kPhotoFieldCount, kPhotoStream);
 }
 
-void GameSave::EndStream() {
-  BitStream& s = GetStream();
-  if (s.Data() || s.FieldCount()) s.Destroy();
+// The streams stay laid out for their tables; only the open mark goes.
+void GameSave::EndStream() { open_ = kNoStream; }
+
+u32 GameSave::FileLimit() const {
+  const SavefileProperty* file = GetCurrentFileProperty();
+  if (!file || !GetDataBuffer()) return 0;
+  return file->size < GetDataBufferSize() ? file->size : GetDataBufferSize();
+}
+
+bool GameSave::PhotoPreSave(u32 offset) {
+  BitStream& s = photoStream_;
+  if (!s.Data() || static_cast<u64>(s.Size()) + offset >= FileLimit()) return false;
+  std::memcpy(GetDataBuffer() + offset, s.WriteChecksum(), s.Size());
+  return true;
+}
+
+BitStream* GameSave::PhotoPostLoad(u32 offset, bool verify) {
+  BitStream& s = photoStream_;
+  if (!s.Data() || static_cast<u64>(s.Size()) + offset >= FileLimit()) return nullptr;
+  const u8* loaded = GetDataBuffer() + offset;
+  if (verify) {
+    // The trailer of the bytes as they lie in the buffer.
+    const u32 n = s.Size();
+    u8 sum = 0xFF;
+    for (u32 i = 0; i + 3 < n; ++i) sum ^= loaded[i];
+    const u16 fields = static_cast<u16>(loaded[n - 2] | (loaded[n - 1] << 8));
+    if (loaded[n - 3] != sum || fields != s.FieldCount()) return nullptr;
+  }
+  std::memcpy(s.Data(), loaded, s.Size());
+  return &s;
 }
 
 bool GameSave::PreSave(u32 marker, u32 offset) {
@@ -95,7 +129,8 @@ bool GameSave::PreSave(u32 marker, u32 offset) {
     LogError(LOG_GAME, "GameSave::PreSave: no room for the \"%s\" block of '%s'", MarkerName(marker), SlotFileName());
     return false;
   }
-  if (!StreamPreSave(offset + 4)) {
+  const bool written = marker == kPhotoMarker ? PhotoPreSave(offset + 4) : StreamPreSave(offset + 4);
+  if (!written) {
     LogError(LOG_GAME, "GameSave::PreSave: the \"%s\" block of '%s' is not written", MarkerName(marker),
              SlotFileName());
     return false;
@@ -113,7 +148,8 @@ BitStream* GameSave::PostLoad(u32 marker, u32 offset, bool verify) {
     reason = "there is no file buffer";
   } else if (GetU32(buffer + offset) != marker) {
     reason = "its marker is missing";
-  } else if (!(stream = StreamPostLoad(offset + 4, verify))) {
+  } else if (!(stream = marker == kPhotoMarker ? PhotoPostLoad(offset + 4, verify)
+                                              : StreamPostLoad(offset + 4, verify))) {
     reason = "its stream does not read back (size or checksum)";
   }
   if (stream) return stream;

@@ -16,12 +16,15 @@
 //
 // GameSave derives from the engine's save block (GameInfoSave): the base owns
 // the file buffer (the image of the current slot while it is loaded or
-// saved) and the one bit stream. The game opens the stream on a table, fills
-// or reads it, and ends it before it returns; PreSave stamps the trailer and
-// copies the stream behind its marker into the buffer, PostLoad takes it out
-// again. A block that lacks its marker or fails its checksum is not taken:
-// the slot is marked damaged (SaveManager::MarkCurrentFileDamaged) and the
-// stream ends.
+// saved) and the BABY block's bit stream; the FOTO block's stream is this
+// object's. The game opens a block's stream, fills or reads it, and ends it
+// before it returns; PreSave stamps the trailer and copies the stream behind
+// its marker into the buffer, PostLoad takes it out again (verified on a
+// copy first: a refused block leaves the stream as it was). A block that
+// lacks its marker or fails its checksum is not taken: the slot is marked
+// damaged (SaveManager::MarkCurrentFileDamaged) and the stream ends. Each
+// stream is laid out once for its table and kept; opening it again clears
+// its bytes.
 //
 // Headers: one per slot in memory (name, save date, empty, read and damaged
 // flags). ReadHeader fills the current slot's from the BABY block: a slot
@@ -75,6 +78,8 @@ class GameSave : public GameInfoSave {
   BitStream* OpenDataStream();
   BitStream* OpenPhotoStream();
   void EndStream();
+  bool IsStreamOpen() const { return open_ != 0; }
+  BitStream& GetPhotoStream() { return photoStream_; }
 
   // Writes the stream with its trailer at offset + 4 and the marker at
   // offset of the file buffer; false (nothing written) when it does not fit.
@@ -110,9 +115,17 @@ class GameSave : public GameInfoSave {
   static bool IsSlot(s32 slot) { return slot >= 0 && slot < kSlots; }
 
  private:
+  enum : u8 { kNoStream, kDataStream, kPhotoStream };
   static s32 ClampSlot(s32 slot) { return IsSlot(slot) ? slot : 0; }
   const char* SlotFileName() const;
+  BitStream* Open(BitStream& s, const BitStreamField* table, u32 count, u8 which);
+  // Bytes of the current file a block may use (0 without file or buffer).
+  u32 FileLimit() const;
+  bool PhotoPreSave(u32 offset);
+  BitStream* PhotoPostLoad(u32 offset, bool verify);
 
+  BitStream photoStream_;
   SlotHeader headers_[kSlots];
   s32 slot_ = 0;
+  u8 open_ = kNoStream;
 };

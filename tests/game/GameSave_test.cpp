@@ -74,7 +74,7 @@ TEST(GameSaveFormat, BlocksMarkersAndTrailersAtTheirOffsets) {
   EXPECT_EQ(194u, save.GetStream().Size());
   save.EndStream();
   ASSERT_TRUE(game->SetPhotoPreSave());
-  EXPECT_EQ(2668u, save.GetStream().Size());
+  EXPECT_EQ(2668u, save.GetPhotoStream().Size());
   save.EndStream();
   const u8* b = save.GetDataBuffer();
   EXPECT_EQ(0, std::memcmp(b, "BABY", 4));
@@ -214,7 +214,7 @@ TEST(GameSaveFormat, HeaderNameAndDateAndTheNameCoding) {
   EXPECT_EQ(0, h.damaged);
   EXPECT_EQ(26, h.date.year);
   EXPECT_EQ(12, h.date.hour);
-  EXPECT_EQ(0, save.GetStream().FieldCount());  // the reader ended its stream
+  EXPECT_FALSE(save.IsStreamOpen());  // the reader ended its stream
 
   // A slot without data reads empty.
   save.SetCurrentSlot(2);
