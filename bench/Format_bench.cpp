@@ -26,7 +26,11 @@ void RunLibc(benchmark::State& state, const char* format, A... args) {
     // without conversions into a plain copy.
     const char* f = format;
     benchmark::DoNotOptimize(f);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
     benchmark::DoNotOptimize(std::snprintf(g_out, sizeof g_out, f, args...));
+#pragma GCC diagnostic pop
     benchmark::ClobberMemory();
   }
 }

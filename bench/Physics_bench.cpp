@@ -173,6 +173,7 @@ void TerrainContacts(benchmark::State& state, MassCenter& body) {
     tests += 64 * tris.size();
   }
   state.counters["contacts_per_s"] = benchmark::Counter(static_cast<f64>(contacts), benchmark::Counter::kIsRate);
+  state.counters["ray_tests"] = static_cast<f64>(tests);
   state.counters["triangles"] = static_cast<f64>(tris.size());
   state.counters["vs_ray_test"] = raySeconds > 0 ? contactSeconds / raySeconds : 0.0;
 }

@@ -47,9 +47,11 @@ const u8 DBRecord::kZero[40] = {0};
 // ---------------------------------------------------------------------------
 // DBFieldDefs
 
-DBFieldDefs::DBFieldDefs() : type(35), index(0) { std::memset(def, 0, sizeof def); }
+DBFieldDefs::DBFieldDefs() : type(35), index(0), nameHash(0) { std::memset(def, 0, sizeof def); }
 
 bool DBFieldDefs::IsNamed(const char* text) const { return text && name == text; }
+
+DBKey::DBKey(const char* text) : name(text), hash(text ? Hash(text).hash : 0u) {}
 
 // ---------------------------------------------------------------------------
 // DBRecord
@@ -83,10 +85,17 @@ const DBFieldDefs* DBRecord::FindField(const char* key) const {
   return nullptr;
 }
 
-RDb::KeyRef DBRecord::Resolve(const char* key, u8 code, const u8** def, bool fallback) {
+const DBFieldDefs* DBRecord::FindField(const DBKey& key) const {
+  if (!table || !key.name) return nullptr;
+  for (const DBFieldDefs& f : table->fields)
+    if (f.nameHash == key.hash && f.IsNamed(key.name)) return &f;
+  return nullptr;
+}
+
+RDb::KeyRef DBRecord::Resolve(const DBKey& key, u8 code, const u8** def, bool fallback) {
   error = 0;
   *def = nullptr;
-  const RDb::KeyRef k = record ? record->FindKey(key) : RDb::KeyRef();
+  const RDb::KeyRef k = record && key.name ? record->FindKeyByHash(key.hash) : RDb::KeyRef();
   if (!k) {
     if (!fallback) return nullptr;
     const DBFieldDefs* f = FindField(key);
@@ -97,14 +106,16 @@ RDb::KeyRef DBRecord::Resolve(const char* key, u8 code, const u8** def, bool fal
     return nullptr;
   }
   if (k->type != code) {
-    LogError(LOG_ENGINE, "DBRecord::Get(), %s: type mismatch", key ? key : "");
+    LogError(LOG_ENGINE, "DBRecord::Get(), %s: type mismatch", key.name);
     error = 1;
     return nullptr;
   }
   return k;
 }
 
-const char* DBRecord::GetString(const char* key) {
+const char* DBRecord::GetString(const char* key) { return GetString(DBKey(key)); }
+
+const char* DBRecord::GetString(const DBKey& key) {
   const u8* def;
   const RDb::KeyRef k = Resolve(key, 35, &def, false);
   if (error) return reinterpret_cast<const char*>(kZero);
@@ -113,7 +124,9 @@ const char* DBRecord::GetString(const char* key) {
   return reinterpret_cast<const char*>(k->value);
 }
 
-const void* DBRecord::Get(const char* key, u8 code) {
+const void* DBRecord::Get(const char* key, u8 code) { return Get(DBKey(key), code); }
+
+const void* DBRecord::Get(const DBKey& key, u8 code) {
   if (code == 35) return GetString(key);
   // Links and name images have no default: a missing one reads as zeros.
   const bool fallback = code != 34 && code != 36;
@@ -186,6 +199,7 @@ void DB::ReadFields(RDb::Record* definition, const char* tableName) {
     if (!f) break;
     f->index = static_cast<u16>(i);
     f->name = def.GetString(FastString<64>("%02d_Name", i));
+    f->nameHash = DBKey(f->name.c_str()).hash;
     f->linkTable = def.GetString(FastString<64>("%02d_LinkTable", i));
     f->linkField = def.GetString(FastString<64>("%02d_LinkField", i));
     u8 type = def.Get<u8, 7>(FastString<64>("%02d_Type", i));
@@ -318,9 +332,20 @@ bool DB::Read(const Hash& n, void* user) {
   if (!t || !HasFields(t)) return false;
   s32 rows = GetNumRows(t);
   if (t->begin) t->begin(rows, user);
+  // Row i is the record "<table>_<i>": the prefix is written once and each
+  // row only writes its number after it.
+  char name[Hash::NAME_CAPACITY + 16];
+  const size_t length = std::strlen(t->name.name.c_str());
+  const s32 prefix = static_cast<s32>(length < Hash::NAME_CAPACITY ? length : Hash::NAME_CAPACITY - 1) + 1;
+  std::memcpy(name, t->name.name.c_str(), static_cast<size_t>(prefix - 1));
+  name[prefix - 1] = '_';
   for (s32 i = 0; i < rows; ++i) {
-    DBRecord r;
-    GetRecord(t, r, i);
+    char digits[12];
+    s32 n = 0;
+    for (u32 v = static_cast<u32>(i); n == 0 || v > 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+    for (s32 d = 0; d < n; ++d) name[prefix + d] = digits[n - 1 - d];
+    name[prefix + n] = 0;
+    DBRecord r(t->data.FindRecord(name), t);
     if (r.record && t->row) t->row(&r, user);
   }
   Unload(n);

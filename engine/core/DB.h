@@ -24,10 +24,21 @@ struct DBRecord;
 typedef void (*DBBeginCallback)(s32 rows, void* user);
 typedef void (*DBRowCallback)(DBRecord* row, void* user);
 
+// A column name with its key hash, made once (a reader's static table of
+// columns), so that reading a row hashes no name. The name must outlive the
+// key (a literal).
+struct DBKey {
+  const char* name;
+  u32 hash;
+  DBKey() : name(nullptr), hash(0) {}
+  explicit DBKey(const char* text);
+};
+
 // One field of a table.
 struct DBFieldDefs {
   u16 type;  // 35 when created; the "%02d_Type" code only chooses how the default is read
   u16 index;
+  u32 nameHash;  // the key hash of name
   FastString<64> name;
   FastString<64> linkTable;
   FastString<64> linkField;
@@ -61,6 +72,11 @@ struct DBRecord {
   // mismatch is reported).
   template <class T, int CODE>
   typename RDbGetter<T, CODE>::Result Get(const char* key) {
+    return Get<T, CODE>(DBKey(key));
+  }
+  // The same with the column's hash made beforehand.
+  template <class T, int CODE>
+  typename RDbGetter<T, CODE>::Result Get(const DBKey& key) {
     typename RDbGetter<T, CODE>::Stored v;
     std::memset(&v, 0, sizeof v);
     const u8* def = nullptr;
@@ -71,6 +87,14 @@ struct DBRecord {
       std::memcpy(&v, def, sizeof v);
     return static_cast<typename RDbGetter<T, CODE>::Result>(v);
   }
+  const char* GetString(const DBKey& key);
+  const void* Get(const DBKey& key, u8 code);
+  template <int CODE>
+  const void* GetPtr(const DBKey& key) {
+    return Get(key, static_cast<u8>(CODE));
+  }
+  // Whether the row itself holds the key (whatever its code).
+  bool HasKey(const DBKey& key) const { return record && record->FindKeyByHash(key.hash); }
   // Pointer getters (20, 26, 34, 36).
   template <int CODE>
   const void* GetPtr(const char* key) {
@@ -83,6 +107,7 @@ struct DBRecord {
 
   // The field of the row's table named key (case-sensitive), or null.
   const DBFieldDefs* FindField(const char* key) const;
+  const DBFieldDefs* FindField(const DBKey& key) const;
 
   // Zeroed bytes returned as the zero value of the pointer getters.
   static const u8 kZero[40];
@@ -91,7 +116,7 @@ struct DBRecord {
   // The row's key when it has the code; otherwise null, with *def set to the
   // field's default when the row lacks the key, fallback is set and a field
   // declares it (error 1 when none does). Reports a code mismatch (error 1).
-  RDb::KeyRef Resolve(const char* key, u8 code, const u8** def, bool fallback);
+  RDb::KeyRef Resolve(const DBKey& key, u8 code, const u8** def, bool fallback);
 };
 
 // Rows copied into one block by DB::Execute; the block (malloc) and the text

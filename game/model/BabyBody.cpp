@@ -78,10 +78,11 @@ void ReadPartRow(DBRecord* row, void*) {
   }
   BabyBody::PartInfo* p = t.parts.AddNew();
   if (!p) return;
-  p->map = TableRead::Name(*row, "Map");
-  p->mesh = row->Get<s32, 13>("Mesh");
+  static const DBKey kMap("Map"), kMesh("Mesh"), kMaterial("Material");
+  p->map = TableRead::Name(*row, kMap);
+  p->mesh = row->Get<s32, 13>(kMesh);
   if (row->error) p->mesh = -1;
-  const char* listName = row->GetString("Material");
+  const char* listName = row->GetString(kMaterial);
   p->list = -1;
   for (s32 i = 0; i < BabyBody::kMaterialListCount; ++i)
     if (listName && std::strcmp(listName, kMaterialTables[i]) == 0) p->list = i;

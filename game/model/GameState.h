@@ -230,6 +230,11 @@ class GameState : public GameInfo {
 
   // Activities, objects, photos, contests and visits (6.109).
   s32 CheckActivity(s32 activity, const char* foodName);
+  // Giving a toy or food sets the activity (11 or 13) and room mode 2; the
+  // model does not end it: the baby's behaviour does, once its reaction is
+  // over, with UseSelectedObj and a reload of the room level, whose load
+  // sets the activity back to none (17). Until then the relatives' visit,
+  // which runs only without an activity, and with it the room clock wait.
   s32 UseInventoryObj();
   void UseSelectedObj(bool showNow);
   void UpdateBabyStatusAfterMinigame(s32 activity, s32 success);

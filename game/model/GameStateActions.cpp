@@ -132,7 +132,11 @@ s32 GameState::CheckActivity(s32 activity, const char* foodName) {
       first = 36, count = 2;
       break;
     default:
-      if (activity == 5 || activity > 9) return 1;
+      if (activity == 5 || activity > 9) {
+        // No tools: none of an earlier check's may follow it into its result.
+        ResetToolsInUse();
+        return 1;
+      }
       break;
   }
 

@@ -41,34 +41,51 @@ void BeginObjects(s32 rows, void* user) {
   if (rows > 0) t->rows.Realloc(rows);
 }
 
+// The object tables' columns, hashed once.
+struct ObjectColumns {
+  DBKey name{"Name"}, description{"Description"}, model{"Gfx 3D"};
+  DBKey textures[3] = {DBKey("Texture 1"), DBKey("Texture 2"), DBKey("Texture 3")};
+  DBKey shopIcon{"Shop Icon"}, toolsIcon{"Tools Icon"}, price{"Price"}, fromMonth{"From Month"},
+      toMonth{"To Month"}, sex{"Sex"}, wearing{"Wearing"}, category{"Category"}, maxQuantity{"Max Quantity"},
+      displayPercent{"Display %"}, babyWear{"Baby Wear"}, beauty{"Beauty"};
+  DBKey rooms[5] = {DBKey(kRoomColumns[0]), DBKey(kRoomColumns[1]), DBKey(kRoomColumns[2]),
+                    DBKey(kRoomColumns[3]), DBKey(kRoomColumns[4])};
+  DBKey vars[6] = {DBKey(kVarColumns[0]), DBKey(kVarColumns[1]), DBKey(kVarColumns[2]),
+                   DBKey(kVarColumns[3]), DBKey(kVarColumns[4]), DBKey(kVarColumns[5])};
+};
+
+const ObjectColumns& Columns() {
+  static const ObjectColumns columns;
+  return columns;
+}
+
 void ReadObject(DBRecord* row, void* user) {
   ObjectTable* t = static_cast<ObjectTable*>(user);
   if (t->rows.Count() >= 255) return;  // id 255 means an empty entry in a save
   GameObject* o = t->rows.AddNew();
   if (!o) return;
+  const ObjectColumns& c = Columns();
   o->id = static_cast<u8>(t->rows.Count() - 1);
   o->shopCategory = static_cast<u8>(t->shopCategory);
-  o->name = TableRead::Name(*row, "Name");
-  o->description = TableRead::Name(*row, "Description");
-  o->model = TableRead::Name(*row, "Gfx 3D");
-  o->textures[0] = TableRead::Name(*row, "Texture 1");
-  o->textures[1] = TableRead::Name(*row, "Texture 2");
-  o->textures[2] = TableRead::Name(*row, "Texture 3");
-  o->shopIcon = TableRead::Name(*row, "Shop Icon");
-  o->toolsIcon = TableRead::Name(*row, "Tools Icon");
-  o->price = row->Get<f32, 2>("Price");
-  o->fromMonth = static_cast<u8>(row->Get<s32, 13>("From Month"));
-  o->toMonth = static_cast<u8>(row->Get<s32, 13>("To Month"));
-  o->sex = static_cast<u8>(row->Get<s32, 13>("Sex"));
+  o->name = TableRead::Name(*row, c.name);
+  o->description = TableRead::Name(*row, c.description);
+  o->model = TableRead::Name(*row, c.model);
+  for (s32 i = 0; i < 3; ++i) o->textures[i] = TableRead::Name(*row, c.textures[i]);
+  o->shopIcon = TableRead::Name(*row, c.shopIcon);
+  o->toolsIcon = TableRead::Name(*row, c.toolsIcon);
+  o->price = row->Get<f32, 2>(c.price);
+  o->fromMonth = static_cast<u8>(row->Get<s32, 13>(c.fromMonth));
+  o->toMonth = static_cast<u8>(row->Get<s32, 13>(c.toMonth));
+  o->sex = static_cast<u8>(row->Get<s32, 13>(c.sex));
   o->rooms = 0;
   for (s32 r = 0; r < 5; ++r)
-    if (row->Get<bool, 14>(kRoomColumns[r])) o->rooms |= static_cast<u8>(1 << r);
-  o->wearing = static_cast<u8>(row->Get<s32, 13>("Wearing"));
-  for (s32 i = 0; i < 6; ++i) o->var[i] = static_cast<s8>(row->Get<s32, 13>(kVarColumns[i]));
-  const s32 category = TableRead::LinkRow(*row, "Category");
+    if (row->Get<bool, 14>(c.rooms[r])) o->rooms |= static_cast<u8>(1 << r);
+  o->wearing = static_cast<u8>(row->Get<s32, 13>(c.wearing));
+  for (s32 i = 0; i < 6; ++i) o->var[i] = static_cast<s8>(row->Get<s32, 13>(c.vars[i]));
+  const s32 category = TableRead::LinkRow(*row, c.category);
   o->category = static_cast<u8>(category < 0 || category >= Objects::kObjCategories ? 0 : category);
-  if (row->FindField("Max Quantity")) {
-    s32 max = row->Get<s32, 13>("Max Quantity");
+  if (row->FindField(c.maxQuantity)) {
+    s32 max = row->Get<s32, 13>(c.maxQuantity);
     if (max > Objects::kMaxQuantity) {
       LogError(LOG_GAME, "Objects: \"%s\" row %d: max quantity %d above %d, which a save holds", kTableNames[t->shopCategory],
                static_cast<s32>(o->id), max, static_cast<s32>(Objects::kMaxQuantity));
@@ -76,10 +93,10 @@ void ReadObject(DBRecord* row, void* user) {
     }
     o->maxQuantity = static_cast<u8>(max < 0 ? 0 : max);
   }
-  if (row->FindField("Display %")) o->displayPercent = static_cast<u8>(row->Get<s32, 13>("Display %"));
+  if (row->FindField(c.displayPercent)) o->displayPercent = static_cast<u8>(row->Get<s32, 13>(c.displayPercent));
   if (t->shopCategory == 3) {
-    o->babyWear = TableRead::LinkRow(*row, "Baby Wear");
-    o->beauty = row->Get<s32, 13>("Beauty");
+    o->babyWear = TableRead::LinkRow(*row, c.babyWear);
+    o->beauty = row->Get<s32, 13>(c.beauty);
   }
 }
 

@@ -20,11 +20,32 @@ void BeginRows(s32 rows, void*) {
   if (rows > 0) Rows().Realloc(rows);
 }
 
+// The stat columns "<prefix> <stat>" of the three prefixes, hashed once.
+struct StatColumns {
+  FastString<32> names[3][6];
+  DBKey keys[3][6];
+  StatColumns() {
+    static const char* const kPrefixes[3] = {"Enter", "Var", "Limit"};
+    for (s32 p = 0; p < 3; ++p)
+      for (s32 i = 0; i < 6; ++i) {
+        names[p][i].Printf(kStatFormats[i], kPrefixes[p]);
+        keys[p][i] = DBKey(names[p][i].c_str());
+      }
+  }
+  StatColumns(const StatColumns&) = delete;
+  StatColumns& operator=(const StatColumns&) = delete;
+};
+
+const StatColumns& Columns() {
+  static const StatColumns columns;
+  return columns;
+}
+
 template <class T>
-void ReadStats(T* out, DBRecord* row, const char* prefix) {
+void ReadStats(T* out, DBRecord* row, s32 prefix) {
   for (s32 i = 0; i < 6; ++i) {
-    FastString<64> key(kStatFormats[i], prefix);
-    if (row->record && row->record->FindKey(key)) out[i] = static_cast<T>(row->Get<s32, 13>(key));
+    const DBKey& key = Columns().keys[prefix][i];
+    if (row->HasKey(key)) out[i] = static_cast<T>(row->Get<s32, 13>(key));
   }
 }
 
@@ -38,11 +59,12 @@ void ReadRow(DBRecord* row, void*) {
   MiniGame* m = Rows().AddNew();
   if (!m) return;
   for (s32 i = 0; i < 6; ++i) m->enter[i] = m->var[i] = m->limit[i] = 5;
-  ReadStats(m->enter, row, "Enter");
-  ReadStats(m->var, row, "Var");
-  ReadStats(m->limit, row, "Limit");
-  m->successTime = MinutesToSeconds(row->Get<s32, 13>("Success elapsed time"));
-  m->failedTime = MinutesToSeconds(row->Get<s32, 13>("Failed elapsed time"));
+  ReadStats(m->enter, row, 0);
+  ReadStats(m->var, row, 1);
+  ReadStats(m->limit, row, 2);
+  static const DBKey kSuccess("Success elapsed time"), kFailed("Failed elapsed time");
+  m->successTime = MinutesToSeconds(row->Get<s32, 13>(kSuccess));
+  m->failedTime = MinutesToSeconds(row->Get<s32, 13>(kFailed));
 }
 
 }  // namespace

@@ -67,9 +67,10 @@ void ReadAlert(DBRecord* row, void*) {
 void ReadAdvice(DBRecord* row, void*) {
   NannyAdvices* a = Tables().advices.AddNew();
   if (!a) return;
-  a->message = TableRead::Name(*row, "Message");
-  a->face = TableRead::Name(*row, "Face");
-  a->SetSfx(row->GetString("Sfx"));
+  static const DBKey kMessage("Message"), kFace("Face"), kSfx("Sfx");
+  a->message = TableRead::Name(*row, kMessage);
+  a->face = TableRead::Name(*row, kFace);
+  a->SetSfx(row->GetString(kSfx));
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 namespace TableRead {
 
-s32 LinkRow(DBRecord& row, const char* key) {
+s32 LinkRow(DBRecord& row, const char* key) { return LinkRow(row, DBKey(key)); }
+
+s32 LinkRow(DBRecord& row, const DBKey& key) {
   const u8* link = static_cast<const u8*>(row.GetPtr<34>(key));
   if (!link || row.error) return -1;
   if (link[0] == 0) return -1;
@@ -14,7 +16,9 @@ s32 LinkRow(DBRecord& row, const char* key) {
   return id == 0xFFFF ? -1 : id;
 }
 
-Hash Name(DBRecord& row, const char* key) {
+Hash Name(DBRecord& row, const char* key) { return Name(row, DBKey(key)); }
+
+Hash Name(DBRecord& row, const DBKey& key) {
   const char* text = row.GetString(key);
   Hash h;
   if (!text || !*text) return h;
@@ -22,7 +26,7 @@ Hash Name(DBRecord& row, const char* key) {
     char head[Hash::NAME_CAPACITY];
     std::memcpy(head, text, sizeof head - 1);
     head[sizeof head - 1] = 0;
-    LogError(LOG_GAME, "TableRead: column \"%s\": name \"%s...\" too long, kept by its hash", key, head);
+    LogError(LOG_GAME, "TableRead: column \"%s\": name \"%s...\" too long, kept by its hash", key.name, head);
     return Hash(Hash::Compute(text));
   }
   h = text;

@@ -146,44 +146,80 @@ TEST(GameStateScenario, ThirtyDaysInTheRooms) {
   LogRecorder log;
   gamestate_test::GameScope game({"-lang", "en", "-phase", "0"});
   GameState& g = *game;
-  g.Baby().SetMoney(1000.0f);  // the family's savings
   RoomRun run(g);
-  // The nappy change's tools, plenty of them.
+  // The nappy change's tools and two toys, plenty of them.
   for (s32 id = 5; id <= 10; ++id) Give(g, 2, id, 9);
+  Give(g, 0, 0, 9);  // rattle: happiness
+  Give(g, 0, 1, 9);  // teddy bear: love
   const GameObject* milk = Objects::Get(1, 0);
 
+  // Buys n units of an object at its price.
+  auto buy = [&](s32 shop, s32 id, s32 n) {
+    const GameObject* o = Objects::Get(shop, id);
+    Give(g, shop, id, n);
+    g.Baby().AddMoney(-o->price * static_cast<f32>(n));
+    run.cents = std::max<s64>(0, run.cents - std::lround(o->price * 100.0f) * n);
+  };
+  // An object given to the baby (bought again when used up): its reaction,
+  // then what the object does.
+  auto giveObject = [&](const GameObject* object) {
+    if (g.GetInventory().FindEntry(object) < 0) buy(object->shopCategory, object->id, object == milk ? 3 : 1);
+    g.GetInventory().Select(g.GetInventory().FindEntry(object));
+    if (g.UseInventoryObj() == object->category && g.GetRoomMode() == ROOM_MODE_GIVING) {
+      g.UseSelectedObj(false);
+      g.SetRoomMode(ROOM_MODE_FREE);
+    }
+    // The baby's reaction ends the giving (its behaviour's work).
+    g.SetActivity(GameState::kNoActivity);
+  };
+  // An activity: its tools (the nappy change's bought again when the nanny
+  // names a missing one), then its result and the time it took.
+  auto activity = [&](s32 id) {
+    bool ok = g.CheckActivity(id, nullptr) != 0;
+    if (!ok && g.GetShownAdvice() == 81 && id == 1) {
+      for (s32 tool = 5; tool <= 10; ++tool)
+        if (g.GetInventory().FindEntry(Objects::Get(2, tool)) < 0) buy(2, tool, 9);
+      g.CloseNannyAdvice();
+      ok = g.CheckActivity(id, nullptr) != 0;
+    }
+    if (!ok) return;
+    g.UpdateBabyStatusAfterMinigame(id, 1);
+    g.SetActivity(GameState::kNoActivity);
+    run.EnterRoom();
+  };
+  enum Care { kFeed, kRattle, kBear, kNappy, kBath, kLull };
+  struct Step {
+    s32 hour;
+    Care care;
+  } const schedule[] = {{9, kFeed},  {10, kRattle}, {11, kNappy}, {12, kFeed}, {13, kBear},
+                   {14, kLull}, {15, kFeed},   {16, kNappy}, {17, kBath}, {18, kFeed}, {19, kRattle}};
+
   for (s32 day = 0; day < 30 && !::testing::Test::HasFatalFailure(); ++day) {
-    // Meals through the inventory (milk bought when none is left), except
-    // on day 5, when the baby goes hungry and the doctor is called.
-    for (s32 meal : {9, 12}) {
-      run.Until(meal);
-      if (day == 5) continue;
-      if (g.GetInventory().FindEntry(milk) < 0) {
-        Give(g, 1, 0, 3);
-        g.Baby().AddMoney(-7.5f);
-        run.cents = std::max<s64>(0, run.cents - 750);
+    // The day's care as a player gives it: meals through the inventory
+    // (milk bought when none is left), toys, nappies, the bath and a nap;
+    // on day 5 the baby goes without its meals.
+    for (const Step& step : schedule) {
+      run.Until(step.hour);
+      switch (step.care) {
+        case kFeed:
+          if (day != 5) giveObject(milk);
+          break;
+        case kRattle:
+          giveObject(Objects::Get(0, 0));
+          break;
+        case kBear:
+          giveObject(Objects::Get(0, 1));
+          break;
+        case kNappy:
+          activity(1);
+          break;
+        case kBath:
+          activity(10);
+          break;
+        case kLull:
+          activity(5);
+          break;
       }
-      g.GetInventory().Select(g.GetInventory().FindEntry(milk));
-      if (g.UseInventoryObj() == 1 && g.GetRoomMode() == ROOM_MODE_GIVING) {
-        g.UseSelectedObj(false);
-        g.SetRoomMode(ROOM_MODE_FREE);
-      }
-      // The baby's reaction ends the giving (its behaviour's work).
-      g.SetActivity(GameState::kNoActivity);
-    }
-    run.Until(15);
-    // A nappy change: its tools, then its result and time.
-    if (g.CheckActivity(1, nullptr)) {
-      g.UpdateBabyStatusAfterMinigame(1, 1);
-      g.SetActivity(GameState::kNoActivity);
-      run.EnterRoom();
-    }
-    run.Until(17);
-    // The bath.
-    if (g.CheckActivity(10, nullptr)) {
-      g.UpdateBabyStatusAfterMinigame(10, 1);
-      g.SetActivity(GameState::kNoActivity);
-      run.EnterRoom();
     }
     // Day 1: a photo for the contest, entered at once.
     if (day == 1) {

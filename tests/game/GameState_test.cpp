@@ -304,7 +304,8 @@ TEST(GameStateAdvice, PickNannyAlertNumbersRowsWithAThreshold) {
     s32 stat;
     s32 value;
     u8 alert;
-  } const cases[] = {{-1, 5, 15}, {0, 2, 0}, {5, 1, 5}, {0, 4, 6}, {4, 3, 9}, {1, 1, 1}};
+  } const cases[] = {{-1, 5, 15}, {3, 2, 0}, {0, 2, 1}, {5, 1, 5}, {0, 4, 6},
+                     {4, 3, 8},   {3, 4, 9}, {1, 1, 2}};
   for (const Case& c : cases) {
     SetStats(*game, 5);
     if (c.stat >= 0) game->Baby().Stats().Change(c.stat, c.value - 5, 0);
@@ -801,4 +802,56 @@ TEST(GameStateGender, ARelativesGiftSuitsTheBabysGender) {
     EXPECT_EQ(0, visit(1, seed)) << seed;  // money instead
   }
   EXPECT_GT(girlsGifts, 0);
+}
+
+// ---------------------------------------------------------------------------
+// A new game's first alerts (the content's "Nanny" and doctor rows)
+
+// A hungry or dirty baby gets the nanny's word; a sick one (Health 2) calls
+// the doctor, whose bill for a baby at 3 in every other need a new game's
+// money pays, with money left.
+TEST(GameStateNewGame, OnlyASickBabyCallsTheDoctorAndANewGameCanPay) {
+  struct Case {
+    s32 stat;
+    bool doctor;
+  } const cases[] = {{BabyStats::kNourishment, false}, {BabyStats::kCleanliness, false},
+                     {BabyStats::kEnergy, false},      {BabyStats::kHealth, true}};
+  for (const Case& c : cases) {
+    GameScope game;
+    SetStats(*game, 3);
+    game->Baby().Stats().Change(c.stat, -1, 0);  // 2: the alert of that need
+    const f32 money = game->Baby().GetMoney();
+    game->PickNannyAlert();
+    game->UpdateAlertsAndVisits();
+    EXPECT_EQ(c.doctor, game->Relatives().GetDoorState() == FiguresDB::kAnnounced) << c.stat;
+    if (!c.doctor) continue;
+    EXPECT_TRUE(game->IsVisitorDoctor());
+    EXPECT_FALSE(game->Relatives().DoesRelativePay());
+    EXPECT_FALSE(game->GetNanny().IsAway());
+    const f32 bill = -game->Relatives().GetVisitMoney();
+    EXPECT_GT(bill, 0.0f);
+    EXPECT_LT(bill, money);
+  }
+}
+
+// An activity without tools keeps none of the check before it: the bath
+// after a nappy check uses up no nappies, the nap after a refused cleaning
+// finds no empty tool slot.
+TEST(GameStateActivity, AnActivityWithoutToolsTakesNoneOfAnEarlierCheck) {
+  GameScope game;
+  for (s32 id = kChangingTable; id <= kNappyBin; ++id) Give(*game, 2, id, 2);
+  ASSERT_EQ(1, game->CheckActivity(1, nullptr));
+  ASSERT_EQ(5, game->GetToolCount());
+  ASSERT_EQ(1, game->CheckActivity(10, nullptr));
+  EXPECT_EQ(0, game->GetToolCount());
+  const s32 nappies = game->GetInventory().GetQuantityOfObject(Objects::Get(2, kNappies));
+  game->UpdateBabyStatusAfterMinigame(10, 1);
+  EXPECT_EQ(nappies, game->GetInventory().GetQuantityOfObject(Objects::Get(2, kNappies)));
+
+  LogRecorder log;
+  SetStats(*game, 5);
+  ASSERT_EQ(0, game->CheckActivity(0, nullptr));  // no bucket, duster nor broom
+  ASSERT_EQ(1, game->CheckActivity(5, nullptr));
+  game->UpdateBabyStatusAfterMinigame(5, 1);
+  EXPECT_FALSE(log.Contains("toolsInUse NONE"));
 }

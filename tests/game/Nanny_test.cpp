@@ -75,7 +75,7 @@ TEST(Nanny, TablesAdviceFacesAndTheAlertHook) {
 
   g_hookCalls = 0;
   Nanny::SetAlertStepHook(&CountHook, &n);
-  n.SetAlert(3);
+  n.SetAlert(0);
   const NannyAlerts* row = n.GetAlertRow();
   Nanny::SetAlertStepHook(nullptr, nullptr);
   EXPECT_EQ(1, g_hookCalls);

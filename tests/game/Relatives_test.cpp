@@ -54,6 +54,7 @@ TEST(FiguresDB, RelativesBringMultiplesOfTenOrTheirObjectsOnce) {
 TEST(FiguresDB, DoctorBudgetAndRelativesPaying) {
   GameRootScope root;
   ASSERT_TRUE(root.Loaded());
+  FiguresDB::GetRow(0)->minMoney = 10.0f;  // a doctor of 10 a point (the content's asks 4)
   FiguresDB f;
   BabyStats s;
   s.Change(BabyStats::kHealth, -3, 0);  // 2
@@ -124,7 +125,7 @@ TEST(FiguresDB, MessagesOfGiftsMoneyAndBills) {
   s.Change(BabyStats::kHealth, -1, 0);
   ASSERT_TRUE(doctor.PrepareDoctor(s, 100.0f));
   doctor.PrepareText();
-  EXPECT_STREQ("The doctor came by. The bill: 10.00.", doctor.GetText());
+  EXPECT_STREQ("The doctor came by. The bill: 4.00.", doctor.GetText());
 }
 
 TEST(FiguresDB, ATableWithoutRelativesHasNoVisits) {

@@ -280,6 +280,13 @@ CLOTHES = [("CLOTH_BODY", "Bodysuit", "Body", "A cotton bodysuit.", "Un body en 
             16, 1, None, 1, 2)]
 
 
+# The stat an object given to the baby or used on it changes (the others
+# take the column of their row number).
+OBJ_STAT = {"TOY_RATTLE": "Var Happyness", "TOY_BEAR": "Var Love", "TOY_BLOCKS": "Var Happyness",
+            "FOOD_MILK": "Var Nourishment", "FOOD_PUREE": "Var Nourishment", "FOOD_FRUIT": "Var Nourishment",
+            "FOOD_BISCUIT": "Var Nourishment", "CARE_SOAP": "Var Cleanliness", "CARE_CREAM": "Var Health"}
+
+
 def object_rows(items, clothes=False):
     rows = []
     for i, it in enumerate(items):
@@ -290,7 +297,7 @@ def object_rows(items, clothes=False):
                "Tools Icon": "tool_" + key.lower(), "Price": price, "From Month": frm, "To Month": to,
                "Sex": 0, "BathRoom": cat in (7, 8), "Bedroom": True, "Romper Room": True, "Kitchen": cat in (1, 2, 3),
                "Garden": cat in (4, 5, 6), "Wearing": 20, "Category": ("ObjCategory", cat), "Max Quantity": 9}
-        row[OBJ_VARS[i % 6]] = delta
+        row[OBJ_STAT.get(key, OBJ_VARS[i % 6])] = delta
         if clothes:
             if it[10] is not None:
                 row["Baby Wear"] = ("DB_Enemy", it[10])
@@ -335,8 +342,10 @@ def relatives_rows():
     text("RELATIVE_UNCLE_GIFT", "Your uncle has a surprise.", "Tonton a une surprise.")
     text("RELATIVE_UNCLE_MONEY", "Your uncle slips you %s.", "Tonton vous glisse %s.")
     return [
+        # The doctor: 4 a stat point, so healing a sick baby of a new game
+        # (a dozen points or so) takes about half of its first 100.
         {"Name": "RELATIVE_DOCTOR", "Face": "face_doctor", "Gift Message": "RELATIVE_DOCTOR_SMALL",
-         "Money Message": "RELATIVE_DOCTOR_LARGE", "Min Money Gift": 10.0, "Max Money Gift": 60.0},
+         "Money Message": "RELATIVE_DOCTOR_LARGE", "Min Money Gift": 4.0, "Max Money Gift": 40.0},
         {"Name": "RELATIVE_GRANDMA", "Face": "face_grandma", "Gift Message": "RELATIVE_GRANDMA_GIFT",
          "Money Message": "RELATIVE_GRANDMA_MONEY", "Min Money Gift": 20.0, "Max Money Gift": 50.0,
          "Toys Gift": ("Toys", 1), "Food Gift": ("Food", 0), "Clothes Gift": ("Clothes", 0)},
@@ -349,23 +358,28 @@ def relatives_rows():
 WORDS = [("WORD_MAMA", "mama", "maman"), ("WORD_PAPA", "papa", "papa"), ("WORD_BALL", "ball", "balle"),
          ("WORD_MILK", "milk", "lait"), ("WORD_NO", "no", "non")]
 
-ALERTS = [("hungry", "The baby is hungry!", "Le bebe a faim !", 0, 2),
+# Alert numbers are row numbers, and two of them call the doctor: alert 0 at
+# once and alert 9 the second time (Relatives). So row 0 is the sick baby
+# and row 9 the sniffles; a hungry or dirty baby gets the nanny's word, not
+# the doctor's bill. Rows 0 to 3 and 6 are repeated while unanswered.
+ALERTS = [("sick", "The baby does not feel well.", "Le bebe ne se sent pas bien.", 3, 2),
+          ("hungry", "The baby is hungry!", "Le bebe a faim !", 0, 2),
           ("lonely", "The baby wants a cuddle.", "Le bebe veut un calin.", 1, 2),
           ("bored", "The baby is bored.", "Le bebe s'ennuie.", 2, 2),
-          ("sick", "The baby does not feel well.", "Le bebe ne se sent pas bien.", 3, 2),
           ("dirty", "The baby needs a bath.", "Le bebe a besoin d'un bain.", 4, 2),
           ("tired", "The baby is very tired.", "Le bebe est tres fatigue.", 5, 2),
           ("peckish", "The baby could eat something.", "Le bebe mangerait bien.", 0, 4),
           ("grumpy", "The baby is getting grumpy.", "Le bebe devient grognon.", 2, 4),
-          ("sniffles", "The baby has the sniffles.", "Le bebe a le nez qui coule.", 3, 4),
           ("nappy", "Time to change the nappy.", "Il faut changer la couche.", 4, 4),
+          ("sniffles", "The baby has the sniffles.", "Le bebe a le nez qui coule.", 3, 4),
           ("sleepy", "The baby is sleepy.", "Le bebe a sommeil.", 5, 4),
           ("happy", "What a happy baby!", "Quel bebe heureux !", -1, 8),
           # A well baby draws the family: a relative comes on the third time
           # alert 12 is raised, and on the second time alert 13 is.
           ("visit", "Someone may visit soon.", "Quelqu'un viendra bientot.", -1, 7),
           ("family", "The family asks for news of the baby.", "La famille demande des nouvelles du bebe.", -1, 6),
-          ("asleep", "The baby is asleep.", "Le bebe dort.", 5, 0)]
+          # Alert 14 is the doctor's coming, set by the visit itself.
+          ("doctor", "The doctor is on the way.", "Le medecin arrive.", 5, 0)]
 
 ROOM_NAMES = [("Bathroom", "la salle de bain"), ("Bedroom", "la chambre"), ("Romper room", "la salle de jeux"),
               ("Kitchen", "la cuisine"), ("Garden", "le jardin")]
@@ -463,6 +477,23 @@ def contest_rows():
     return rows
 
 
+# What a success of each activity does to the baby: {stat: delta}, each
+# toward limit 10 (the night's row is its own). Cooking makes food and
+# changes nothing; rows 11 and 13 (an object given) only lend their limits.
+MG_EFFECTS = {0: {"Health": 1, "Happines": 1},                      # clean a room
+              1: {"Cleanliness": 4, "Happines": 1},                 # change the nappy
+              2: {"Happines": 2, "Love": 1, "Energy": -1},          # crawling
+              3: {"Happines": 2, "Love": 1, "Energy": -1},          # walking
+              4: {"Happines": 2, "Love": 1, "Energy": -1},          # balance
+              5: {"Energy": 4, "Happines": 1},                      # lull to sleep
+              8: {"Nourishment": 4, "Love": 1},                     # the bottle
+              9: {"Nourishment": 4, "Happines": 1},                 # the dish
+              10: {"Cleanliness": 5, "Health": 1, "Happines": 1},   # the bath
+              14: {"Happines": 2, "Love": 1},                       # the swing
+              15: {"Happines": 1},                                  # a quick action
+              16: {"Love": 1}}                                      # words
+
+
 def minigame_rows():
     rows = []
     # Entry levels: a full or spotless baby refuses nothing by them (10), a
@@ -477,8 +508,9 @@ def minigame_rows():
             row["Enter Nourishment"] = 9
         if i == 5:  # rest: a baby full of energy (above 9) refuses it
             row["Enter Energy"] = 9
-        row[f"Var {MG_STATS[i % 6]}"] = 2
-        row[f"Limit {MG_STATS[i % 6]}"] = 10
+        for stat, delta in MG_EFFECTS.get(i, {}).items():
+            row[f"Var {stat}"] = delta
+            row[f"Limit {stat}"] = 10 if delta > 0 else 1
         row["Success elapsed time"] = 30 + 15 * (i % 4)
         row["Failed elapsed time"] = 15
         rows.append(row)
