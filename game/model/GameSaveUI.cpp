@@ -379,8 +379,12 @@ void GameSaveUI::ProcessLoad() {
     case 1: {
       const bool shown = TickTimer();
       if (IsBusy() || !shown) break;
+      if (startFailed_) {
+        Fail("starting the load", 0);
+        break;
+      }
       if (!keepMessage_) CloseMessage();
-      const int error = startFailed_ ? -1 : GetLastError(false);
+      const int error = GetLastError(false);
       if (error == 0 && postLoad_ && postLoad_()) {
         Finish(true);
         break;
@@ -404,6 +408,7 @@ void GameSaveUI::ProcessLoad() {
       Finish(false);
       break;
     }
+    case kStepFailure: AnswerFailure(); break;
     default:
       LogError(LOG_GAME, "GameSaveUI::ProcessLoad() Unexpected mode = %d", step_);
       break;

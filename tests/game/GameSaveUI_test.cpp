@@ -331,6 +331,36 @@ TEST(GameSaveFlow, AFailingCardWriteIsToldAndTheOldCardStays) {
   EXPECT_NE(before, ReadCard());
 }
 
+TEST(GameSaveFlow, AFailedDeleteAsksRetryOrCancelAndKeepsTheSlot) {
+  LevelRequests levels;
+  GameScope game;
+  FlowScope scope;
+  TestFlow& flow = scope.flow;
+  BoxAnswers boxes;
+  flow.SetCurrentSlot(1);
+  ASSERT_TRUE(flow.DoSave());
+  ASSERT_GT(RunFlow(flow, boxes), 0);
+  const std::vector<u8> saved = ReadCard();
+  boxes.ClearShown();
+  boxes.Set("WII_NAND_07", MSGBOX_CODE_RETRY);
+  LogRecorder log;
+  {
+    CardWriteFails fails;
+    ASSERT_TRUE(flow.DeleteSlot(false));
+    for (s32 i = 0; i < 200 && boxes.Shown().size() < 4; ++i) {
+      boxes.Frame();
+      flow.Update(false);
+    }
+    // Retried once: the same question again.
+    EXPECT_EQ(Keys({"WII_DELETING", "WII_NAND_07", "WII_DELETING", "WII_NAND_07"}), boxes.Shown());
+    boxes.Set("WII_NAND_07", MSGBOX_CODE_CANCEL);
+    ASSERT_GT(RunFlow(flow, boxes), 0);
+  }
+  EXPECT_TRUE(log.Contains("GameSaveUI::ProcessDelete() NANDDelete error = 1", 'E'));
+  EXPECT_FALSE(flow.LastOperationOk());
+  EXPECT_EQ(saved, ReadCard());
+}
+
 TEST(GameSaveFlow, QuestionsWithoutABoxDeleteAndAllocateNothing) {
   LevelRequests levels;
   GameScope game;
