@@ -1,5 +1,7 @@
 #include "game/model/GameSaveUI.h"
 
+#include <cstring>
+
 #include "engine/core/Hash.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
@@ -48,7 +50,8 @@ GameSaveUI::GameSaveUI() = default;
 GameSaveUI::~GameSaveUI() { CloseMessage(); }
 
 bool GameSaveUI::Setup(HeaderReader header, StreamCallback postLoad, StreamCallback preSave) {
-  const bool ok = Init(Files(), nullptr);
+  static const SaveBannerInfo banner = {"banner.tpl", "Dorvelkin", "", 1};
+  const bool ok = Init(Files(), GetPlatform() == PLATFORM_DS ? nullptr : &banner);
   if (!ok) LogError(LOG_GAME, "GameSaveUI::Setup: the save files cannot be declared; saving is off");
   ResetHeaders();
   quick_ = 0;
@@ -147,7 +150,7 @@ s32 GameSaveUI::LaunchMsg(s32 index) {
   const Message& m = kMessageTable[index];
   if (GetMessageBox() && keepMessage_) return m.next;
   if (msg_) CloseMessage();
-  const bool backMenu = m.layout == kMessageTable[0].layout;
+  const bool backMenu = std::strcmp(m.layout, "MsgBox_WiiBackMenu") == 0;
   msg_ = MsgBoxMgr::Add(Hash(m.key), Hash(m.layout), backMenu ? 1 : 3);
   if (msg_)
     msg_->SetMode(MSGBOX_SHOWN);

@@ -73,8 +73,9 @@ class GameSaveUI : public GameSave {
   GameSaveUI();
   ~GameSaveUI() override;
 
-  // Declares the three files to the save block (which reads the card),
-  // empties the headers and puts the flow at rest. False (logged) when the
+  // Declares the three files to the save block (which reads the card) with
+  // the banner {"banner.tpl", "Dorvelkin", "", 1} (none on "ds"), empties the
+  // headers and puts the flow at rest. False (logged) when the
   // files cannot be declared: every later operation then fails.
   bool Setup(HeaderReader header, StreamCallback postLoad, StreamCallback preSave);
 
