@@ -179,7 +179,7 @@ void GameState::RefreshBaby(s32 phase, Actor* b, bool replace) {
   if (n->GetMassCenterCount() > 0)
     n->EnableMassCenters(true);
   else
-    LogWarning(LOG_GAME, "RefreshBaby: the baby of '%s' has no body", set.c_str());
+    LogError(LOG_GAME, "RefreshBaby error in '%s'", set.c_str());  // a baby without a body
 }
 
 void GameState::DressBaby() {
