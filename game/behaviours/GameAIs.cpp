@@ -8,6 +8,7 @@
 #include "engine/scene/Behavior.h"
 #include "engine/scene/BehaviorRegistry.h"
 #include "game/behaviours/AI_Process.h"
+#include "game/behaviours/GameMenuHooks.h"
 
 namespace {
 
@@ -231,6 +232,8 @@ void RegisterGameBabyAIs() { RegisterRows(kBabyFirst, kBabyCount); }
 void RegisterGameLayerAIs() { RegisterRows(kLayerFirst, kLayerCount); }
 
 void RegisterGameAIs() {
+  // The menus' callbacks reach the behaviours through the model's hooks.
+  InstallGameMenuHooks();
   RegisterGameEntityAIs();
   RegisterGameMenuAIs();
   RegisterGameProcessAIs();

@@ -29,44 +29,10 @@
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
 #include "game/model/BabyBehavioral.h"
+#include "game/model/GameMenus.h"
 #include "game/model/Minigames.h"
 
 namespace {
-
-// The six menu callback tables. Their entries come with the menus' own work;
-// until then every entry is empty, which the engine answers with the table's
-// default and one error naming the template.
-struct MenuTables {
-  MenuTextCallback text[GameState::kMenuTextCount] = {};
-  MenuActionCallback action[GameState::kMenuActionCount] = {};
-  MenuConfirmCallback confirm[GameState::kMenuConfirmCount] = {};
-  MenuDisableCallback disable[GameState::kMenuDisableCount] = {};
-  MenuValueCallback value[GameState::kMenuValueCount] = {};
-  MenuChangeCallback change[GameState::kMenuChangeCount] = {};
-};
-
-MenuTables& Tables() {
-  static MenuTables tables;
-  return tables;
-}
-
-bool InstallMenuTables() {
-  MenuTables& t = Tables();
-  MenuCallbackTables tables;
-  tables.text = t.text;
-  tables.textCount = GameState::kMenuTextCount;
-  tables.action = t.action;
-  tables.actionCount = GameState::kMenuActionCount;
-  tables.confirm = t.confirm;
-  tables.confirmCount = GameState::kMenuConfirmCount;
-  tables.disable = t.disable;
-  tables.disableCount = GameState::kMenuDisableCount;
-  tables.value = t.value;
-  tables.valueCount = GameState::kMenuValueCount;
-  tables.change = t.change;
-  tables.changeCount = GameState::kMenuChangeCount;
-  return Menu_SetCallbackTables(&tables);
-}
 
 const char* const kBabyLevels[GameState::kDefaultCameraLevelCount] = {
     "Room_Bathroom",     "Room_Bedroom",    "Room_Romper",      "Room_Kitchen",     "Room_Garden",
@@ -87,17 +53,6 @@ bool InList(const char* name, s32 count) {
   if (!name) return false;
   for (s32 i = 0; i < count; ++i)
     if (std::strcmp(name, kBabyLevels[i]) == 0) return true;
-  return false;
-}
-
-// Save-flow callbacks: the game object's, once the save data comes.
-void ReadSlotHeader(bool) {}
-bool PostLoad() {
-  LogWarning(LOG_GAME, "GameState: loading a slot is not available in this build");
-  return false;
-}
-bool PreSave() {
-  LogWarning(LOG_GAME, "GameState: saving a slot is not available in this build");
   return false;
 }
 
@@ -192,8 +147,8 @@ s32 GameState::ScanStartupWords(s32 count, const char* const* words, const char*
 }
 
 void GameState::Init(uintptr_t count, uintptr_t words) {
-  if (!InstallMenuTables()) LogError(LOG_GAME, "GameState::Init: the menu callback tables were refused");
-  LevelData::SetLoadAbortCallback(nullptr);
+  menuActions_ = InstallMenuCallbacks();
+  InstallLoadAbortCheck();
   for (f32& d : dirt_) d = 0.3f;
   std::memset(reactionAnims_, 0, sizeof reactionAnims_);
   for (s32& t : tools_) t = -1;
@@ -231,7 +186,7 @@ void GameState::Init(uintptr_t count, uintptr_t words) {
   GameString::InitTexts();
   SetLanguage(GameString::GetCurrentLanguage());
 
-  save_.Setup(ReadSlotHeader, PostLoad, PreSave);
+  SetupSaveFlow();
 
   BabyBody::UnloadDB();
   LoadDBs();

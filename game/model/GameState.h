@@ -113,7 +113,55 @@ class GameState : public GameInfo {
   static s32 ScanStartupWords(s32 count, const char* const* words, const char** language);
   void LoadDBs();
   bool GetInitResult() const { return initResult_; }
+  // The action count the menu tables answered at Init (82).
+  u16 GetMenuActionCount() const { return menuActions_; }
   s32 GetStartPhase() const { return startPhase_; }
+
+  // The save (6.103, 6.104). Operations of StartSaveProcess: 0 start-up
+  // (read the slot headers), 1 load, 2 save, 3 delete the slot, 4 save, 5
+  // save the photo book, 6 save after a photo group was deleted.
+  enum SaveOperation : s32 {
+    SAVE_OP_STARTUP = 0,
+    SAVE_OP_LOAD = 1,
+    SAVE_OP_SAVE = 2,
+    SAVE_OP_DELETE = 3,
+    SAVE_OP_SAVE_BOOK = 4,
+    SAVE_OP_PHOTOS = 5,
+    SAVE_OP_DELETE_GROUP = 6
+  };
+  // What a frame of the save level did: the flow still runs, the second
+  // pass (the photo data) started, the follow-up level was asked for, or
+  // there is no follow-up level to go to (logged).
+  enum SaveLevelStep { SAVE_LEVEL_RUNNING, SAVE_LEVEL_SECOND_PASS, SAVE_LEVEL_LEFT, SAVE_LEVEL_NO_NEXT };
+  // Fields 0-63 (baby), 64-313 (inventory), 314-346, then the header and
+  // the BABY block; false (logged, nothing written) on any failure.
+  bool SetDataPreSave();
+  // The BABY block of the loaded slot into the game; false (logged, the
+  // slot marked damaged, the game unchanged) when anything does not read.
+  bool GetDataPostLoad();
+  bool SetPhotoPreSave();
+  bool GetPhotoPostLoad();
+  // The flow's pre-save and post-load callbacks: the photo data when the
+  // request carries it, else the game data. A slot the file buffer does not
+  // hold gets both blocks written.
+  bool PreSaveSlot();
+  bool PostLoadSlot();
+  // Keeps the operation and the follow-up level, starts the operation and
+  // goes to the save level "Menu_SaveGameProcess".
+  void StartSaveProcess(s32 operation, const char* nextLevel);
+  // The slot's name becomes the baby's in capitals, then a save (a load).
+  // resetLastMode lets a second pass follow in the frame the first ended.
+  bool SaveGame(bool resetLastMode);
+  bool LoadGame(bool resetLastMode);
+  // The current slot's name becomes "SLOT <n>".
+  void SetDefaultSlotName();
+  // One frame of the save level: the flow's step, then the second pass or
+  // the follow-up level once the operation is over. secondPass is the save
+  // level's own flag (0 when it starts).
+  SaveLevelStep StepSaveLevel(u8& secondPass);
+  s32 GetSaveOperation() const { return saveOperation_; }
+  const char* GetSaveNextLevel() const { return loadSaveNextLevel_.c_str(); }
+  bool IsPhotoData() const { return photoData_ != 0; }
 
   // Rooms, time and advice (6.102).
   s32 GetRoom() const;
@@ -308,6 +356,7 @@ class GameState : public GameInfo {
   MsgBox* GetControllerMessage() const { return controllerMessage_; }
 
  private:
+  void SetupSaveFlow();
   void SelectTutorial(s32 id);
   // Tool slot j of CheckActivity: the best object of the category, or -1
   // with the category named in the nanny text; false when missing.
@@ -318,7 +367,9 @@ class GameState : public GameInfo {
 
   GameSaveUI save_;
   s32 saveOperation_ = 0;
-  FastString<64> loadSaveNextLevel_;
+  // A '|'-separated list of levels for some operations, so as long as a
+  // level list may be (255 characters).
+  FastString<256> loadSaveNextLevel_;
   u8 photoData_ = 0;
   Array<LanguageParam, 4> languages_;
   s32 startPhase_ = -1;
@@ -379,6 +430,7 @@ class GameState : public GameInfo {
   u8 savedRoomMode_ = 0;
   s32 facePoint_[2] = {-1, -1};
   bool initResult_ = false;
+  u16 menuActions_ = 0;
 };
 
 // The host's game factory for the baby game (SetGameFactory).

@@ -111,6 +111,11 @@ class Inventory {
   s32 GetListedEntry(s32 i) const { return i >= 0 && i < listed_ ? list_[i] : -1; }
   void PrevPage();
   void NextPage();
+  // The first listed position of the page and the position on it.
+  s32 GetFirstListed() const { return first_; }
+  s32 GetPagePosition() const { return position_; }
+  // A page or position changed since the preview last took the model.
+  bool IsChanged() const { return changed_ != 0; }
   bool HasPrevPage() const { return first_ >= kPageSize; }
   bool HasNextPage() const { return first_ + kPageSize < listed_; }
   s32 SelectPos(s32 position);

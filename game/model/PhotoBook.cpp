@@ -194,6 +194,12 @@ const Photo* PhotoBook::GetViewedPhoto() {
   return p;
 }
 
+const Photo* PhotoBook::PeekViewedPhoto() const {
+  const PhotoGroup* g = groups_.At(open_);
+  const u8* index = g ? g->photos.At(selected_) : nullptr;
+  return index ? photos_.At(*index) : nullptr;
+}
+
 bool PhotoBook::IsViewedPhotoInContest() const {
   const PhotoGroup* g = groups_.At(open_);
   if (!g || mode_ != 1) return false;
@@ -231,8 +237,13 @@ void PhotoBook::OpenCurrentBabyGroup() {
 }
 
 void PhotoBook::SelectPhoto(s32 position, bool openGroup, bool reset) {
-  position_ = position;
   const s32 index = firstIndex_ + position;
+  if (position < 0 || index < 0 || index >= (openGroup ? groups_.Count() : photosInGroup_)) {
+    LogWarning(LOG_GAME, "PhotoBook::SelectPhoto: %s %d is past the %s: ignored", openGroup ? "group" : "photo", index,
+               openGroup ? "groups" : "open group's photos");
+    return;
+  }
+  position_ = position;
   if (openGroup) {
     const PhotoGroup* g = groups_.At(index);
     open_ = g ? index : -1;

@@ -84,6 +84,8 @@ class PhotoBook {
   Photo* GetViewedPhotoToEdit() { return const_cast<Photo*>(GetViewedPhoto()); }
   void SetMode(bool flag);
   void OpenCurrentBabyGroup();
+  // An index (first index + position) past the groups (openGroup) or past
+  // the open group's photos is ignored.
   void SelectPhoto(s32 position, bool openGroup, bool reset);
   s32 TakeChanged();
   void DeletePhoto();
@@ -99,6 +101,15 @@ class PhotoBook {
   s32 GetOpenGroup() const { return open_; }
   s32 GetMode() const { return mode_; }
   s32 GetSelected() const { return selected_; }
+  // The photo book screen's paging: the first index of the page (a group in
+  // modes 0 and 2, a photo of the open group in mode 1), the position on the
+  // page and the photos of the open group.
+  s32 GetFirstIndex() const { return firstIndex_; }
+  void SetFirstIndex(s32 index) { firstIndex_ = index; }
+  s32 GetPagePosition() const { return position_; }
+  s32 GetPhotosInGroup() const { return photosInGroup_; }
+  // The selected photo of the open group, or null (nothing is posed).
+  const Photo* PeekViewedPhoto() const;
 
   bool Save(BitStream& stream) const;
   bool Load(BitStream& stream);

@@ -1,0 +1,22 @@
+#include "game/behaviours/GameMenuHooks.h"
+
+#include "engine/scene/ProcessManager.h"
+#include "game/behaviours/AI_Process.h"
+#include "game/model/GameMenus.h"
+
+namespace {
+
+bool SwingProgress(f32* progress) {
+  const AI_Process* swing = AI_Process::OfScreen(PROCESS_SELECT_CURRENT, PROCESS_SWING);
+  if (!swing) return false;
+  if (progress) *progress = swing->GetProgress(0);
+  return true;
+}
+
+}  // namespace
+
+void InstallGameMenuHooks() {
+  GameMenuHooks hooks;
+  hooks.swingProgress = SwingProgress;
+  SetGameMenuHooks(&hooks);
+}

@@ -1,0 +1,527 @@
+// The game's menu callback tables on the game object: the actions that
+// change levels, start the save flow and page the photo book; confirmations,
+// disable tests, values, texts and change callbacks; the bounds they keep.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/GameString.h"
+#include "engine/core/RDb.h"
+#include "engine/device/AudioOutput.h"
+#include "engine/device/Mixer.h"
+#include "engine/device/RSound.h"
+#include "engine/scene/Channel.h"
+#include "engine/scene/LevelData.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/MenuCallbacks.h"
+#include "engine/scene/NodePool.h"
+#include "game/behaviours/GameMenuHooks.h"
+#include "game/model/GameMenus.h"
+#include "game/model/GameText.h"
+#include "game/model/Minigames.h"
+#include "game/model/Shops.h"
+#include "tests/game/GameStateFixture.h"
+#include "tests/game/SaveFlowKit.h"
+#include "tests/scene/SceneTestKit.h"
+#include "tests/support/Recorders.h"
+#include "tests/support/TempDir.h"
+
+using gamestate_test::GameScope;
+using savetest::LevelRequests;
+
+namespace {
+
+void Act(s32 index, Menu* m, const char* p) { Menu_GetActionCallback(index)(m, p); }
+s32 Confirm(s32 index, Menu* m) { return Menu_GetConfirmCallback(index)(m); }
+s32 Disabled(s32 index, s32 id) { return Menu_GetDisableCallback(index)(id); }
+f32 Value(s32 index, f32 v, f32 m) { return Menu_GetValueCallback(index)(v, m); }
+std::string Text(s32 index, Menu* m = nullptr) {
+  const char* t = Menu_GetTextCallback(index)(m);
+  return t ? t : "<none>";
+}
+s32 Change(s32 index, Menu* m) { return Menu_GetChangeCallback(index)(m); }
+
+// The level the screen went to (its change run to its end).
+std::string Went() {
+  LevelRequests::Settle();
+  return LevelRequests::Last();
+}
+
+// Menus of inline templates in a pool of their own.
+class Menus {
+ public:
+  Menu* Make(const std::string& keys) {
+    RDb store;
+    EXPECT_TRUE(scenetest::LoadStore(store, "[M]\n" + keys, 20, "inline"));
+    NodeEvent* t = NodeEvent::Create(CLASS_MENU);
+    NodeEvent::Read(t, store, "M", CLASS_MENU, "inline");
+    t->refCount = 1;
+    Actor* a = current_.pool.CreateActor(t);
+    store.Unload();
+    return Menu_Cast(a);
+  }
+  Menu* WithId(s32 id) { return Make("s8 MenuID = " + std::to_string(id) + "\n"); }
+  // A member of a channel: flags 1 sends, 2 receives.
+  Menu* OnChannel(s32 id, const char* channel, s32 flags) {
+    return Make("s8 MenuID = " + std::to_string(id) + "\nname ChannelName = " + channel + "\nu8 ChnType = " +
+                std::to_string(flags) + "\n");
+  }
+  ~Menus() { current_.pool.Clear(); }
+  NodePool& Pool() { return current_.pool; }
+
+ private:
+  scenetest::CurrentPool current_;
+};
+
+// Book of n photos of one baby (or a second baby from photo split on).
+void FillBook(GameState& g, s32 n, s32 split = 1000) {
+  PhotoBook& book = g.Photos();
+  for (s32 i = 0; i < n; ++i) {
+    book.CurrentBaby().name = i < split ? "ANA" : "BEN";
+    book.WorkPhoto().month = 3;
+    ASSERT_TRUE(book.AddWorkPhoto());
+  }
+  book.CurrentBaby().name = "ANA";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Install
+
+TEST(GameMenus, InitInstallsSixTablesAndANeverAbortingLoadCheck) {
+  GameScope game;
+  EXPECT_EQ(82, game->GetMenuActionCount());
+  const MenuCallbackTables& t = Menu_GetCallbackTables();
+  EXPECT_EQ(41, t.textCount);
+  EXPECT_EQ(82, t.actionCount);
+  EXPECT_EQ(15, t.confirmCount);
+  EXPECT_EQ(28, t.disableCount);
+  EXPECT_EQ(12, t.valueCount);
+  EXPECT_EQ(10, t.changeCount);
+  for (s32 i = 0; i < 82; ++i) EXPECT_EQ(i == 30 || i == 63 || i == 66, t.action[i] == nullptr) << i;
+  for (s32 i = 0; i < 41; ++i) EXPECT_NE(nullptr, t.text[i]) << i;
+  EXPECT_FALSE(LevelData::IsLoadAborted());
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+
+TEST(GameMenus, GoToRoomTakesTheRoomLevelForNoneOrABlank) {
+  struct Case {
+    const char* level;
+    const char* went;
+  };
+  const Case cases[] = {{" ", "Room_Romper"}, {nullptr, "Room_Romper"}, {"", "Room_Romper"}, {"Menu_Shop", "Menu_Shop"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level ? c.level : "(none)");
+    LevelRequests levels;
+    GameScope game;
+    game->SetPendingRoom(1);
+    GoToRoom(c.level);
+    EXPECT_EQ(c.went, Went());
+    EXPECT_EQ(0, game->GetPendingRoom());
+  }
+}
+
+TEST(GameMenus, SlotActionsStartANewGameInAnEmptySlotAndLoadAFullOne) {
+  LevelRequests levels;
+  GameScope game;
+  GameSaveUI& flow = game->SaveFlow();
+  Act(6, nullptr, "Menu_NewBaby|Menu_Other");
+  EXPECT_EQ("Menu_NewBaby", Went());
+  EXPECT_STREQ("SLOT 0", flow.GetHeader(0).name.c_str());
+  EXPECT_EQ(GameSaveUI::IDLE, flow.GetMode());  // nothing to load
+  // A slot with a header loads: the save level, operation 1.
+  flow.Header(1).empty = 0;
+  Act(7, nullptr, "Room_Romper|Menu_Ok|Menu_NoGame|Menu_NoPhotos");
+  EXPECT_EQ("Menu_SaveGameProcess", Went());
+  EXPECT_EQ(GameState::SAVE_OP_LOAD, game->GetSaveOperation());
+  EXPECT_EQ(1, flow.GetCurrentSlot());
+  EXPECT_EQ(GameSaveUI::LOADING, flow.GetMode());
+}
+
+TEST(GameMenus, KeepingAShotSavesThePhotosUnlessTheBookIsFull) {
+  {
+    LevelRequests levels;
+    GameScope game;
+    FillBook(*game, PhotoBook::kMaxPhotos);
+    Act(29, nullptr, "Menu_Book");
+    EXPECT_EQ("Menu_Book", Went());
+    EXPECT_EQ(2, game->Photos().GetMode());
+    EXPECT_EQ(PhotoBook::kMaxPhotos, game->Photos().GetPhotoCount());
+    EXPECT_EQ(GameSaveUI::IDLE, game->SaveFlow().GetMode());
+  }
+  LevelRequests levels;
+  GameScope game;
+  FillBook(*game, 3);
+  Act(29, nullptr, "Menu_Book");
+  EXPECT_EQ("Menu_SaveGameProcess", Went());
+  EXPECT_EQ(4, game->Photos().GetPhotoCount());
+  EXPECT_EQ(GameState::SAVE_OP_PHOTOS, game->GetSaveOperation());
+  EXPECT_TRUE(game->IsPhotoData());
+  EXPECT_STREQ("Room_Romper", game->GetSaveNextLevel());
+}
+
+TEST(GameMenus, TheBookChoiceOverridesByEachLaterTest) {
+  struct Case {
+    const char* what;
+    s32 photos, split;
+    bool open;
+    s32 choice;
+  };
+  const Case cases[] = {{"one photo, one group, open (mode 1)", 1, 1000, true, 3},
+                        {"one photo, one group, groups shown (mode 0)", 1, 1000, false, 2},
+                        {"two groups, groups shown", 3, 2, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LevelRequests levels;
+    GameScope game;
+    FillBook(*game, c.photos, c.split);
+    if (c.open)
+      game->Photos().OpenCurrentBabyGroup();
+    else
+      game->Photos().SetMode(true);
+    Act(57, nullptr, "L0|L1|L2|L3");
+    EXPECT_EQ(c.choice, GetMenuLevelChoice());
+    EXPECT_EQ("L" + std::to_string(c.choice), Went());
+  }
+}
+
+TEST(GameMenus, TheSwingsEndBooksItsResultByTheProgress) {
+  struct Case {
+    f32 progress;
+    bool success;
+  };
+  for (const Case& c : {Case{0.0f, false}, Case{0.5f, true}}) {
+    SCOPED_TRACE(c.progress);
+    LevelRequests levels;
+    GameScope game;
+    static f32 progress;
+    progress = c.progress;
+    GameMenuHooks hooks;
+    hooks.swingProgress = [](f32* p) {
+      *p = progress;
+      return true;
+    };
+    SetGameMenuHooks(&hooks);
+    game->SetNannyAdvice(5, 0.0f, true);
+    Act(67, nullptr, "Room_Garden");
+    const MiniGame* swing = Minigames::Get(15);
+    ASSERT_NE(nullptr, swing);
+    EXPECT_EQ(static_cast<u32>(c.success ? swing->successTime : swing->failedTime), game->GetPendingTime());
+    EXPECT_EQ(c.success ? 5 : 0, game->GetShownAdvice());
+    EXPECT_EQ("Room_Garden", Went());
+    InstallGameMenuHooks();
+  }
+  // Without a swing process the action only stops the screen's behaviour.
+  LevelRequests levels;
+  GameScope game;
+  InstallGameMenuHooks();
+  Act(67, nullptr, "Room_Garden");
+  EXPECT_EQ(0u, game->GetPendingTime());
+  EXPECT_EQ("", LevelRequests::Last());
+}
+
+TEST(GameMenus, QuitAndSaveAndStartUpActions) {
+  LevelRequests levels;
+  GameScope game;
+  ResetSystemState();
+  Act(81, nullptr, nullptr);
+  EXPECT_EQ(4, GetSystemState());
+  ResetSystemState();
+  Act(13, nullptr, "Room_Romper");
+  EXPECT_EQ("Menu_SaveGameProcess", Went());
+  EXPECT_EQ(GameState::SAVE_OP_SAVE, game->GetSaveOperation());
+  EXPECT_EQ(GameSaveUI::SAVING, game->SaveFlow().GetMode());
+}
+
+// ---------------------------------------------------------------------------
+// Confirm, disable and values
+
+TEST(GameMenus, ConfirmingAnEmptyShopCategoryRefusesTellsItsChannelAndCostsAnHour) {
+  GameScope game;
+  Menus menus;
+  Menu* button = menus.OnChannel(5, "shop", CHANNEL_SEND);  // a category with no object table
+  Menu* marker = menus.OnChannel(-1, "shop", CHANNEL_RECEIVE);
+  ASSERT_NE(nullptr, button->GetChannel());
+  EXPECT_EQ(0, Confirm(12, button));
+  EXPECT_EQ(3600u, game->GetPendingTime());
+  Signal* s = button->GetChannel()->GetSignal(marker);
+  ASSERT_NE(nullptr, s);
+  s32 value;
+  std::memcpy(&value, s->GetData(), sizeof value);
+  EXPECT_EQ(6, value);
+  // A category with toys for sale confirms and sends nothing more.
+  Menu* toys = menus.WithId(0);
+  game->SetPendingTime(0);
+  EXPECT_EQ(1, Confirm(12, toys));
+  EXPECT_EQ(3600u, game->GetPendingTime());
+}
+
+TEST(GameMenus, DisableTestsAtTheEdges) {
+  GameScope game;
+  GameShop().Reset();  // page 0 of 1
+  EXPECT_EQ(1, Disabled(0, 0));  // page - 1 read unsigned
+  EXPECT_EQ(1, Disabled(1, 0));
+  EXPECT_EQ(0, Disabled(22, 0));
+  EXPECT_EQ(1, Disabled(9, 0));  // no photo
+  // Slots answer for MenuIDs 0..2; other ids read nothing and disable.
+  for (s32 id : {-1, 3, 100}) {
+    EXPECT_EQ(1, Disabled(10, id)) << id;
+    EXPECT_EQ(1, Disabled(26, id)) << id;
+    EXPECT_EQ(1, Disabled(27, id)) << id;
+  }
+  EXPECT_EQ(1, Disabled(10, 0));  // empty
+  EXPECT_EQ(0, Disabled(26, 0));  // not damaged
+  EXPECT_EQ(1, Disabled(27, 0));
+  game->SaveFlow().Header(2).damaged = 1;
+  game->SaveFlow().Header(2).empty = 0;
+  EXPECT_EQ(0, Disabled(10, 2));
+  EXPECT_EQ(1, Disabled(26, 2));
+  EXPECT_EQ(0, Disabled(27, 2));
+  // Night hours: above 21 or below 8.
+  game->Baby().AddSeconds(13 * 3600);  // 22:00
+  EXPECT_EQ(1, Disabled(21, 0));
+}
+
+TEST(GameMenus, InventorySelectionsStayWithinTheList) {
+  GameScope game;
+  Inventory& inv = game->GetInventory();
+  // Nothing listed: no entry is taken, the confirmation refuses and the use
+  // button is disabled.
+  inv.Select(-1);
+  inv.FillCategory(3, 0, ROOM_KITCHEN, 1);
+  ASSERT_EQ(0, inv.GetListedCount());
+  EXPECT_EQ(0, Confirm(9, nullptr));
+  EXPECT_EQ(1, Disabled(24, 0));
+  EXPECT_EQ(-1, inv.GetSelected());
+  // The milk of the starting inventory, listed in the kitchen, is selected;
+  // it may be given in the Romper, not in the bathroom.
+  ASSERT_GT(inv.FillCategory(1, game->Baby().GetMonth(), ROOM_KITCHEN, game->GetBabyGender() + 1u), 0);
+  inv.SelectPos(0);
+  EXPECT_EQ(1, Confirm(9, nullptr));
+  EXPECT_EQ(inv.GetListedEntry(0), inv.GetSelected());
+  EXPECT_EQ(0, Disabled(24, 0));
+  game->SetRoom(ROOM_BATHROOM);
+  EXPECT_EQ(0, Confirm(9, nullptr));
+}
+
+TEST(GameMenus, VolumesAnswerAndStayWithinTheirRange) {
+  GameScope game;
+  LogRecorder log;
+  game->SetMusicVolume(127);
+  EXPECT_FLOAT_EQ(100.0f, Value(0, -1.0f, 100.0f));
+  EXPECT_FLOAT_EQ(81.0f, Value(0, 64.0f, 100.0f));
+  EXPECT_EQ(81, game->GetMusicVolume());
+  EXPECT_FLOAT_EQ(127.0f, Value(0, 250.0f, 100.0f));
+  EXPECT_EQ(127, game->GetMusicVolume());
+  EXPECT_FLOAT_EQ(0.0f, Value(1, -40.0f, 100.0f));
+  EXPECT_EQ(0, game->GetSfxVolume());
+  EXPECT_FLOAT_EQ(0.0f, Value(1, 50.0f, 0.0f));
+  EXPECT_TRUE(log.Contains("OnValueVolSfx() maxVal==0", 'E'));
+  EXPECT_EQ(0, game->GetSfxVolume());
+}
+
+TEST(GameMenus, ClockHandsAndStats) {
+  GameScope game;
+  game->Baby().AddSeconds(18 * 3600 + 30 * 60);  // 09:00 + 18:30 = 03:30
+  ASSERT_EQ(3 * 3600 + 30 * 60, game->Baby().GetTimeOfDay());
+  EXPECT_NEAR(-105.0f * 3.14159265f / 180.0f, Value(8, 0.0f, 360.0f), 1e-4f);
+  EXPECT_NEAR(-1.8326f, Value(8, 0.0f, 360.0f), 1e-4f);
+  EXPECT_NEAR(-3.14159265f, Value(9, 0.0f, 360.0f), 1e-5f);
+  for (s32 i = 0; i < BabyStats::kCount; ++i)
+    EXPECT_FLOAT_EQ(static_cast<f32>(game->Baby().Stats().Get(i)), Value(2 + i, 0.0f, 0.0f)) << i;
+}
+
+// ---------------------------------------------------------------------------
+// Texts
+
+TEST(GameMenus, TextsOfWordsSlotsAndTheBook) {
+  GameScope game;
+  // Words of the phase 2 and 3 lists, said until each is learned.
+  BabyBehavioral& b = game->Baby().Behaviour();
+  EXPECT_EQ("0/20", Text(3));
+  LogRecorder quiet;
+  for (s32 phase = 2; phase <= 3; ++phase)
+    for (s32 w = 0; w < 20; ++w)
+      for (s32 k = 0; k < 70; ++k) b.SayWord(phase, w, true);
+  ASSERT_GE(b.GetLearnedWords(), 2);
+  EXPECT_EQ(std::to_string(b.GetLearnedWords()) + "/20", Text(3));
+  EXPECT_EQ(GameText::Get("EMPTY_SLOT"), Text(0));
+  GameSave::SlotHeader& h = game->SaveFlow().Header(1);
+  h.empty = 0;
+  h.name = "ANA";
+  h.date.year = 26;
+  h.date.month = 3;
+  h.date.day = 9;
+  h.date.hour = 7;
+  h.date.minute = 5;
+  EXPECT_EQ(std::string("ANA\n") + GameString::FormatDate(9, 3, 2026, 3) + " 07:05", Text(1));
+  EXPECT_EQ("", Text(39));
+  h.damaged = 1;
+  EXPECT_EQ("", Text(1));
+  EXPECT_EQ(GameText::Get("WII_NAND_07"), Text(39));
+  // Groups past the book read "EMPTY_SLOT"; the caption needs a viewed photo.
+  EXPECT_EQ(GameText::Get("EMPTY_SLOT"), Text(23));
+  EXPECT_EQ("", Text(27));
+  FillBook(*game, 2);
+  game->Photos().OpenCurrentBabyGroup();
+  EXPECT_EQ("ANA", Text(23));
+  EXPECT_EQ("ANA", Text(26));
+  EXPECT_EQ("1", Text(20));
+  EXPECT_NE("", Text(27));
+}
+
+TEST(GameMenus, TheMenuTextBufferCutsALongText) {
+  std::string longText(300, 'x');
+  const char* t = FormatMenuText("%s", longText.c_str());
+  EXPECT_EQ(255u, std::strlen(t));
+  EXPECT_EQ("ab", std::string(FormatMenuText("%s", "ab")));
+}
+
+TEST(GameMenus, PhotoSelectionsPastTheBookAreIgnored) {
+  GameScope game;
+  FillBook(*game, 2);
+  PhotoBook& book = game->Photos();
+  book.SetMode(true);
+  LogRecorder log;
+  book.SelectPhoto(5, true, true);  // only one group
+  EXPECT_EQ(-1, book.GetOpenGroup());
+  EXPECT_TRUE(log.Contains("PhotoBook::SelectPhoto: group 5 is past the groups: ignored", 'W'));
+  book.OpenCurrentBabyGroup();
+  book.SelectPhoto(1, false, false);
+  EXPECT_EQ(1, book.GetSelected());
+  book.SelectPhoto(2, false, false);  // two photos
+  EXPECT_EQ(1, book.GetSelected());
+  // The group page does not move past the groups.
+  book.SetMode(true);
+  Act(41, nullptr, nullptr);
+  EXPECT_EQ(0, book.GetFirstIndex());
+}
+
+// ---------------------------------------------------------------------------
+// Change callbacks and pickers
+
+TEST(GameMenus, HoverMarkersAndTheLanguageFlag) {
+  GameScope game;
+  Menus menus;
+  // Hovering an advice menu clears the advice once per menu.
+  Menu* tip = menus.WithId(3);
+  tip->SetImageState(MENU_LOOK_SELECTED);
+  game->SetNannyAdvice(5, 0.0f, true);
+  EXPECT_EQ(0, Change(1, tip));
+  EXPECT_EQ(0, game->GetShownAdvice());
+  game->SetNannyAdvice(7, 0.0f, true);
+  Change(1, tip);
+  EXPECT_EQ(7, game->GetShownAdvice());
+  // The group marker at the page position is selected, the others not.
+  Menu* here = menus.WithId(0);
+  Menu* there = menus.WithId(1);
+  there->SetImageState(MENU_LOOK_SELECTED);
+  Change(6, here);
+  Change(6, there);
+  EXPECT_EQ(MENU_LOOK_SELECTED, here->GetImageState());
+  EXPECT_EQ(MENU_LOOK_NORMAL, there->GetImageState());
+  // The flag moves through the languages by its channel's signals, wrapping.
+  Menu* flag = menus.OnChannel(-1, "lang", CHANNEL_RECEIVE);
+  Menu* arrow = menus.OnChannel(-1, "lang", CHANNEL_SEND);
+  const s32 last = GameString::GetLanguageCount() - 1;
+  ASSERT_GE(last, 1);
+  ASSERT_EQ(0, GameString::GetCurrentLanguage());
+  EXPECT_EQ(0, Change(9, flag));  // no signal
+  Act(54, arrow, nullptr);        // -1 from the first: the last
+  EXPECT_EQ(1, Change(9, flag));
+  EXPECT_EQ(last, GameString::GetCurrentLanguage());
+  Act(55, arrow, nullptr);  // +1 from the last: the first
+  EXPECT_EQ(1, Change(9, flag));
+  EXPECT_EQ(0, GameString::GetCurrentLanguage());
+  // Without languages a signal is taken and nothing moves.
+  GameString::Release();
+  GameString::Init();
+  Act(55, arrow, nullptr);
+  EXPECT_EQ(0, Change(9, flag));
+  EXPECT_EQ(nullptr, arrow->GetChannel()->GetSignal(flag));
+}
+
+// The level's musics ("Music_N", "Music_<i>") from a level file of a data
+// root with the sound fixture's musics, the sound engine on the offline
+// output.
+class MusicLevel {
+ public:
+  explicit MusicLevel(s32 musics) {
+    dir_.MakeDir("audio");
+    for (const char* m : {"theme", "A_wind", "J_fanfare"}) {
+      const std::string from = std::string(DVK_FIXTURE_DIR) + "/sound/audio/" + m + ".mus";
+      std::ifstream in(from, std::ios::binary);
+      std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_FALSE(bytes.empty()) << from;
+      dir_.Write(std::string("audio/") + m + ".mus", bytes);
+    }
+    std::string level = "[LEVEL]\ns32 Music_N = " + std::to_string(musics) + "\n";
+    const char* names[] = {"theme", "A_wind", "J_fanfare"};
+    for (s32 i = 0; i < musics; ++i) level += "name Music_" + std::to_string(i) + " = " + names[i] + "\n";
+    dir_.Write("Tunes.bin", scenetest::Compile(level, 20));
+    root_.emplace(dir_.path);
+    Mixer_Reset();
+    Output_Select(AudioOutputKind::Offline);
+    RSound::Init(1);
+    EXPECT_EQ(1, data_.Load("Tunes"));
+    Process_SetLevelData(&data_, 0);
+    Process_SetCurrentScreen(0);
+  }
+  ~MusicLevel() {
+    Process_SetLevelData(nullptr, 0);
+    Process_SetCurrentScreen(0);
+    RSound::StopMusic();
+    RSound::Shutdown();
+    Mixer_Reset();
+  }
+  // Sound frames until a pending music change is done.
+  static void Settle() {
+    for (s32 i = 0; i < 60; ++i) RSound::Handler();
+  }
+
+ private:
+  TempDir dir_;
+  std::optional<DataRootScope> root_;
+  scenetest::CurrentPool current_;
+  LevelData data_;
+};
+
+TEST(GameMenus, TheMusicPickerCountsAndStartsTheLevelsMusics) {
+  scenetest::FrameTime dt(1.0f / 60.0f);
+  InstallMenuCallbacks();
+  {
+    MusicLevel level(3);
+    Menus menus;
+    Menu* picker = menus.OnChannel(-1, "music", CHANNEL_RECEIVE);
+    Menu* arrow = menus.OnChannel(-1, "music", CHANNEL_SEND);
+    RSound::PlayMusic("J_fanfare", 0.0f);
+    ASSERT_STREQ("J_fanfare", RSound::GetCurrentMusic());
+    EXPECT_EQ("3/3", Text(29, picker));
+    Act(55, arrow, nullptr);
+    EXPECT_EQ("1/3", Text(29, picker));
+    MusicLevel::Settle();
+    EXPECT_STREQ("theme", RSound::GetCurrentMusic());
+    EXPECT_EQ("1/3", Text(29, picker));
+  }
+  {
+    // No musics: a signal starts nothing.
+    MusicLevel level(0);
+    Menus menus;
+    Menu* picker = menus.OnChannel(-1, "music", CHANNEL_RECEIVE);
+    Menu* arrow = menus.OnChannel(-1, "music", CHANNEL_SEND);
+    Act(55, arrow, nullptr);
+    EXPECT_EQ("0/0", Text(29, picker));
+    MusicLevel::Settle();
+    EXPECT_STREQ("", RSound::GetCurrentMusic());
+  }
+  Menu_SetCallbackTables(nullptr);
+}

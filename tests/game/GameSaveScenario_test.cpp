@@ -1,0 +1,218 @@
+// The save of a played game through the menus and the save level, on one
+// save card across game objects: a game with photos played some days and
+// saved to slot 2 in two passes leaves the other slots as they were; a fresh
+// game object reads it back and saves it again bit for bit; a flipped byte
+// shows the slot damaged and its load asks retry or cancel without touching
+// card or game; a card that refuses writes keeps the old save; without the
+// message boxes nothing is deleted or allocated.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/scene/MenuCallbacks.h"
+#include "engine/scene/MsgBoxMgr.h"
+#include "game/model/GameText.h"
+#include "tests/game/GameStateFixture.h"
+#include "tests/game/SaveFlowKit.h"
+#include "tests/support/Recorders.h"
+#include "tests/support/TempDir.h"
+
+using gamestate_test::GameScope;
+using gamestate_test::RunRoomSeconds;
+using savetest::BoxAnswers;
+using savetest::LevelRequests;
+using savetest::ReadCard;
+using savetest::RunSaveLevel;
+using savetest::Slot;
+
+namespace {
+
+const char* const kLoadLevels = "Room_Romper|Menu_Loaded|Menu_NoGame|Menu_NoPhotos";
+
+void Act(s32 index, const char* p) { Menu_GetActionCallback(index)(nullptr, p); }
+
+// A menu action that starts a save-level operation, then the save level's
+// frames until it has left; the level it left for.
+std::string ThroughSaveLevel(GameState& game, BoxAnswers& boxes, s32 action, const char* p, u8* pass = nullptr) {
+  const size_t before = savetest::Entered().size();
+  Act(action, p);
+  u8 secondPass = 0;
+  EXPECT_GT(RunSaveLevel(game, boxes, secondPass), 0);
+  if (pass) *pass = secondPass;
+  LevelRequests::Settle();
+  const std::vector<std::string>& entered = savetest::Entered();
+  EXPECT_TRUE(entered.size() > before && entered[before] == "Menu_SaveGameProcess");
+  return LevelRequests::Last();
+}
+
+void StartUp(GameState& game, BoxAnswers& boxes) {
+  EXPECT_EQ("Menu_Slots", ThroughSaveLevel(game, boxes, 80, "Menu_Slots"));
+}
+
+// Some days of play: room time, pending time, nights, shopping and photos.
+void PlayDays(GameState& g, s32 days) {
+  PhotoBook& book = g.Photos();
+  book.CurrentBaby().name = g.Baby().GetName();
+  book.CurrentBaby().traits = g.Baby().Body().GetTraits();
+  for (s32 day = 0; day < days; ++day) {
+    RunRoomSeconds(g, 40.0f);
+    g.Baby().Stats().Change(BabyStats::kHappiness, 2, 8);
+    g.GetInventory().AddObj(Objects::Get(0, day % 3), 0, 1);
+    g.Baby().AddMoney(-1.25f);
+    g.SetRoomDirt(day % ROOM_COUNT, 0.1f * static_cast<f32>(day + 2));
+    book.WorkPhoto().date = g.Baby().GetClock();
+    book.WorkPhoto().month = static_cast<u8>(g.Baby().GetMonth());
+    book.WorkPhoto().room = static_cast<u8>(g.GetRoom());
+    book.WorkPhoto().comment = day == 1 ? "FIRST STEPS" : "";
+    ASSERT_TRUE(book.AddWorkPhoto());
+    g.SetPendingTime(6 * 3600);
+    g.ApplyPendingTime(1);
+    g.StartNight();
+  }
+  g.GetNanny().SetTutorialDone(5, true);
+  g.GetContests().SetSentPhotoFlags(1);
+  g.SetMusicVolume(90);
+}
+
+}  // namespace
+
+TEST(GameSaveScenario, APlayedGameSavesToSlotTwoAndLoadsBackBitForBit) {
+  TempDir card;
+  LevelRequests levels;
+  std::vector<u8> fresh, saved;
+  f32 money = 0.0f;
+  s32 photos = 0, entries = 0;
+  {
+    GameScope game({}, "gameroot", card.path);
+    BoxAnswers boxes;
+    StartUp(*game, boxes);
+    EXPECT_EQ(std::vector<std::string>({"WII_LOADING"}), boxes.Shown());
+    fresh = ReadCard();
+    ASSERT_EQ(9016u, fresh.size());
+    game->Baby().SetName("Lou");
+    PlayDays(*game, 4);
+    money = game->Baby().GetMoney();
+    photos = game->Photos().GetPhotoCount();
+    entries = game->GetInventory().GetCount();
+    ASSERT_EQ(4, photos);
+    Act(11, "Menu_SaveSlot");  // slot 2 becomes current
+    LevelRequests::Settle();
+    u8 pass = 0;
+    EXPECT_EQ("Room_Romper", ThroughSaveLevel(*game, boxes, 13, "Room_Romper", &pass));
+    EXPECT_EQ(1, pass);
+    saved = ReadCard();
+    ASSERT_EQ(fresh.size(), saved.size());
+    EXPECT_EQ(Slot(fresh, 0), Slot(saved, 0));
+    EXPECT_EQ(Slot(fresh, 1), Slot(saved, 1));
+    EXPECT_NE(Slot(fresh, 2), Slot(saved, 2));
+    EXPECT_EQ(std::vector<u8>(fresh.end() - 4, fresh.end()), std::vector<u8>(saved.end() - 4, saved.end()));
+  }
+  GameScope game({}, "gameroot", card.path);
+  BoxAnswers boxes;
+  StartUp(*game, boxes);
+  const GameSave::SlotHeader& h = game->SaveFlow().GetHeader(2);
+  EXPECT_EQ(0, h.empty);
+  EXPECT_STREQ("LOU", h.name.c_str());
+  EXPECT_EQ(1, game->SaveFlow().GetHeader(0).empty);
+  u8 pass = 0;
+  EXPECT_EQ("Menu_Loaded", ThroughSaveLevel(*game, boxes, 8, kLoadLevels, &pass));
+  EXPECT_EQ(1, pass);
+  // The slot's name, the baby's in capitals, is the name saved.
+  EXPECT_STREQ("LOU", game->Baby().GetName());
+  EXPECT_FLOAT_EQ(money, game->Baby().GetMoney());
+  EXPECT_EQ(photos, game->Photos().GetPhotoCount());
+  EXPECT_EQ(entries, game->GetInventory().GetCount());
+  EXPECT_TRUE(game->GetNanny().IsTutorialDone(5));
+  EXPECT_EQ(90, game->GetMusicVolume());
+  // Saved again (the clock is fixed): the same bytes.
+  EXPECT_EQ("Room_Romper", ThroughSaveLevel(*game, boxes, 13, "Room_Romper", &pass));
+  EXPECT_EQ(1, pass);
+  EXPECT_EQ(saved, ReadCard());
+}
+
+TEST(GameSaveScenario, AFlippedByteShowsTheSlotDamagedAndItsLoadChangesNothing) {
+  TempDir card;
+  LevelRequests levels;
+  {
+    GameScope game({}, "gameroot", card.path);
+    BoxAnswers boxes;
+    StartUp(*game, boxes);
+    game->Baby().SetName("Lou");
+    PlayDays(*game, 2);
+    Act(11, "Menu_SaveSlot");
+    LevelRequests::Settle();
+    ThroughSaveLevel(*game, boxes, 13, "Room_Romper");
+  }
+  std::vector<u8> bytes = ReadCard();
+  bytes[2 * savetest::kRegion + 100] ^= 0x04;
+  savetest::WriteCard(bytes);
+
+  GameScope game({}, "gameroot", card.path);
+  BoxAnswers boxes;
+  StartUp(*game, boxes);
+  EXPECT_EQ(0, game->SaveFlow().GetHeader(2).empty);
+  EXPECT_EQ(1, game->SaveFlow().GetHeader(2).damaged);
+  EXPECT_EQ(std::string(GameText::Get("WII_NAND_07")), Menu_GetTextCallback(40)(nullptr));
+  EXPECT_EQ(0, Menu_GetDisableCallback(27)(2));  // the damaged slot's own button
+  const std::string babyName = game->Baby().GetName();
+  const f32 money = game->Baby().GetMoney();
+
+  // Retry asks again; cancel ends it.
+  boxes.ClearShown();
+  boxes.Set("WII_NAND_07", MSGBOX_CODE_RETRY);
+  Act(8, kLoadLevels);
+  u8 pass = 0;
+  s32 asked = 0;
+  for (s32 i = 0; i < 400 && asked < 2; ++i) {
+    savetest::SaveLevelFrame(*game, boxes, pass);
+    asked = static_cast<s32>(std::count(boxes.Shown().begin(), boxes.Shown().end(), "WII_NAND_07"));
+  }
+  EXPECT_EQ(2, asked);
+  boxes.Set("WII_NAND_07", MSGBOX_CODE_CANCEL);
+  EXPECT_GT(RunSaveLevel(*game, boxes, pass), 0);
+  LevelRequests::Settle();
+  EXPECT_EQ("Menu_NoGame", LevelRequests::Last());
+  EXPECT_EQ(0, pass);
+  EXPECT_EQ(bytes, ReadCard());
+  EXPECT_EQ(babyName, game->Baby().GetName());
+  EXPECT_FLOAT_EQ(money, game->Baby().GetMoney());
+  EXPECT_EQ(0, game->Photos().GetPhotoCount());
+  EXPECT_FALSE(boxes.WasShown("WII_CONFIRM_DELETE"));
+
+  // Without message boxes the load of the damaged slot ends at rest and
+  // nothing is deleted or allocated.
+  MsgBoxMgr::UnloadGUIs();
+  LogRecorder log;
+  Act(8, kLoadLevels);
+  EXPECT_GT(RunSaveLevel(*game, boxes, pass), 0);
+  EXPECT_EQ(GameSaveUI::IDLE, game->SaveFlow().GetMode());
+  EXPECT_TRUE(log.Contains("no box to ask retry or cancel with", 'W'));
+  EXPECT_EQ(bytes, ReadCard());
+}
+
+TEST(GameSaveScenario, ACardThatRefusesWritesKeepsTheOldSave) {
+  TempDir card;
+  LevelRequests levels;
+  GameScope game({}, "gameroot", card.path);
+  BoxAnswers boxes;
+  StartUp(*game, boxes);
+  game->Baby().SetName("Old");
+  Act(9, "Menu_SaveSlot");
+  LevelRequests::Settle();
+  ThroughSaveLevel(*game, boxes, 13, "Room_Romper");
+  const std::vector<u8> before = ReadCard();
+  game->Baby().SetName("New");
+  boxes.ClearShown();
+  boxes.Set("WII_NAND_07", MSGBOX_CODE_CANCEL);
+  struct Refuse {
+    Refuse() { EEPROM_File::SetCardWriter([](const char*, const u8*, u32) { return false; }); }
+    ~Refuse() { EEPROM_File::SetCardWriter(nullptr); }
+  } refuse;
+  LogRecorder log;
+  EXPECT_EQ("Room_Romper", ThroughSaveLevel(*game, boxes, 13, "Room_Romper"));
+  EXPECT_EQ(std::vector<std::string>({"WII_NAND_09", "WII_NAND_07"}), boxes.Shown());
+  EXPECT_EQ(GameSaveUI::IDLE, game->SaveFlow().GetMode());
+  EXPECT_EQ(before, ReadCard());
+}
