@@ -469,7 +469,7 @@ void BabyAIData::Crawl(void* owner) {
     if (!(flags_ & FLAG_CRAWL_TAP) && IsDoubleTapOnBaby(baby, 0)) flags_ = static_cast<u8>(flags_ | FLAG_CRAWL_TAP);
   } else if (IsBabyAnimDone(baby)) {
     if (step_ == 0) {
-      LogError(LOG_BEHAVIOURS, "baby need path for crawling!\n");
+      LogError(LOG_BEHAVIOURS, "baby need path for crawling!");
       step_ = 2;
     } else if (step_ == 2) {
       flags_ = static_cast<u8>(flags_ & ~FLAG_CRAWL_TAP);
