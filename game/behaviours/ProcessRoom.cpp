@@ -184,11 +184,13 @@ bool ProcessRoom::StartRandomActivity(const char* level) {
 
 namespace {
 
+// The loop stays where it is: its step may have moved the behaviour to the
+// end state itself.
 const BehaviorTransition kToLoop[] = {{nullptr, 0.0f, 1}};
-const BehaviorTransition kEnd[] = {{nullptr, 0.0f, 2}};
+const BehaviorTransition kStay[] = {{nullptr, 0.0f, -1}};
 const BehaviorState kStates[] = {{AsHandler(&ProcessRoom::Enter), kToLoop, 1, "P_AI_ROOM_INIT"},
-                                 {AsHandler(&ProcessRoom::Step), kToLoop, 1, "P_AI_ROOM_LOOP"},
-                                 {nullptr, kEnd, 1, "P_AI_ROOM_END"}};
+                                 {AsHandler(&ProcessRoom::Step), kStay, 1, "P_AI_ROOM_LOOP"},
+                                 {nullptr, kStay, 1, "P_AI_ROOM_END"}};
 
 }  // namespace
 

@@ -64,7 +64,7 @@ class BabyRoom : public ::testing::Test {
   void SetUp() override {
     ResetBabyAnimState();
     ResetSpecialBabyState();
-    game.reset(new gamestate_test::GameScope({"-lang", "en"}));
+    game.reset(new gamestate_test::GameScope({"-lang", "en"}, root.c_str()));
   }
   void TearDown() override {
     if (game) (*game)->UnloadLevel();
@@ -146,6 +146,9 @@ class BabyRoom : public ::testing::Test {
     ASSERT_EQ(on, G().GetNearView() != 0);
   }
 
+  // The game's data root: a fixture's name or an absolute path (set before
+  // SetUp).
+  std::string root = "gameroot";
   gametest::Screens screens;
   gameai::CameraScope camera;
   gameai::TouchDriver touch;
