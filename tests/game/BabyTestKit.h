@@ -69,6 +69,8 @@ class BabyRoom : public ::testing::Test {
   void TearDown() override {
     if (game) (*game)->UnloadLevel();
     game.reset();
+    // No change left under way for the tests after: the slot as started.
+    Process_GetSlot(0)->Init(0);
     ResetBabyAnimState();
     ResetSpecialBabyState();
   }
