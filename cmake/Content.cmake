@@ -5,13 +5,14 @@
 # from content/ into build/content-root, the tree the archive is packed from:
 #   content/root/**/<name>.txt   rdbc    -> content-root/**/<name>.bin
 #   content/scenes/Title.txt     scenec  -> content-root/levels_data/Title/Title.r
-#   content/scenes/baby.txt      scenec  -> content-root/objects/baby.r
+#   content/scenes/baby.txt, content/scenes/objects, content/scenes/levels,
+#   content/anims, content/audio and the textures: cmake/ContentAssets.cmake
 #   content/fonts/fonts.txt      fontc   -> content-root/fonts/<name>.fnt, .tga
 #   (drawn here)                 convert -> content-root/menu/s_loading_icon.bmp
 # `scripts/run.sh` starts the launcher in build/, which loads Data/Game.so.
 # With the tests, this also builds the launcher's test libraries and makes
 # the launcher tests wait for the launcher, the library and the data root.
-if(NOT TARGET rdbc OR NOT TARGET pakc OR NOT TARGET scenec OR NOT TARGET fontc)
+if(NOT TARGET rdbc OR NOT TARGET pakc OR NOT TARGET scenec OR NOT TARGET fontc OR NOT TARGET ranc OR NOT TARGET musc)
   return()
 endif()
 
@@ -35,15 +36,10 @@ foreach(src ${CONTENT_RDB_SOURCES})
   list(APPEND CONTENT_OUTPUTS ${out})
 endforeach()
 
-# The baby the rooms show: content/scenes/baby.txt -> objects/baby.r.
-set(out ${CONTENT_ROOT}/objects/baby.r)
-add_custom_command(OUTPUT ${out}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CONTENT_ROOT}/objects
-  COMMAND $<TARGET_FILE:scenec> -o ${out} ${CONTENT_SOURCE}/scenes/baby.txt
-  DEPENDS scenec ${CONTENT_SOURCE}/scenes/baby.txt
-  COMMENT "scenec content objects/baby.r"
-  VERBATIM)
-list(APPEND CONTENT_OUTPUTS ${out})
+# The baby, the rooms, their objects, the baby's animations, the rooms'
+# music and the hair textures (cmake/ContentAssets.cmake).
+include(${CMAKE_SOURCE_DIR}/cmake/ContentAssets.cmake)
+dvk_content_assets(${CONTENT_ROOT} CONTENT_OUTPUTS)
 
 set(out ${CONTENT_ROOT}/levels_data/Title/Title.r)
 add_custom_command(OUTPUT ${out}

@@ -59,6 +59,8 @@ seed_find RDb "$fixtures/root" -name '*.bin'
 seed_find ParticleRecords "$fixtures/root" -name '*.bin'
 # rdbc: the room object templates of the game test root.
 seed_find RoomObjectTemplate "$fixtures/gameroot/template" -name '*.bin'
+# rdbc: the content's rooms, entered as a room level.
+seed_find GameLevel "$fixtures/gameroot/levels" -name 'Room_*.bin'
 # pakc: the fixture archive, and the same tree packed without compression.
 seed_find PakArchive "$fixtures/pak" -name '*.pak'
 if [ -x "$tools/pakc" ] && [ -d "$root/tests/data/pakroot" ]; then
