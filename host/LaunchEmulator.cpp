@@ -16,6 +16,7 @@
 #include "engine/device/EEPROM_File.h"
 #include "host/BootGame.h"
 #include "host/EmuLauncher.h"
+#include "host/EngineHooks.h"
 #include "host/HostLog.h"
 
 namespace {
@@ -89,6 +90,7 @@ std::string PrepareSaveFolder() {
 }
 
 extern "C" void* LaunchEmulator(void* owner, int argc, char** argv) {
+  InstallEngineHooks();
   GameInfo* game = MakeGameObject();
   SetHostLogEcho(true);
   PrepareSaveFolder();
