@@ -24,4 +24,10 @@ struct PakToolArgs {
     }
     return true;
   }
+
+  // Whether the switch -<letter> was given.
+  bool Has(char letter) const {
+    const unsigned char index = static_cast<unsigned char>(letter);
+    return index < 128 && flags[index];
+  }
 };

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   PakToolArgs cmd;
   if (!cmd.Parse(argc, argv, "0v") || cmd.count != 2) return Usage();
   const char* const* args = cmd.words;
-  const bool plain = cmd.flags['0'], verbose = cmd.flags['v'];
+  const bool plain = cmd.Has('0'), verbose = cmd.Has('v');
 
   PakWriter writer;
   if (!writer.AddFolder(args[0], plain ? PakWriter::STORE_PLAIN : PakWriter::COMPRESS_WHEN_SMALLER)) {

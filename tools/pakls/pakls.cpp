@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   PakToolArgs cmd;
   if (!cmd.Parse(argc, argv, "x") || cmd.count < 1) return Usage();
   const char* const* args = cmd.words;
-  const bool verify = cmd.flags['x'];
+  const bool verify = cmd.Has('x');
   SetLogOutputs(nullptr, nullptr, PrintError);
   SetLogMask(LOG_FILES);
 
