@@ -108,11 +108,6 @@ if(TARGET test_launcher_gl)
   add_library(launcher_stub_noexport MODULE ${CMAKE_SOURCE_DIR}/tests/launcher/stub/NoExport.cpp)
   set_target_properties(launcher_stub launcher_stub_noexport PROPERTIES PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/launcher-stubs)
-  target_compile_definitions(test_launcher_gl PRIVATE
-    DVK_LAUNCHER="$<TARGET_FILE:launcher>"
-    DVK_LAUNCHER_STUB="$<TARGET_FILE:launcher_stub>"
-    DVK_LAUNCHER_STUB_NOEXPORT="$<TARGET_FILE:launcher_stub_noexport>"
-    DVK_BOOT_DATA="${BOOT_DATA}")
-  target_link_libraries(test_launcher_gl PRIVATE dvk_xinput)
+  # Their paths reach the tests through tests/support/TestPaths.h.
   add_dependencies(test_launcher_gl launcher launcher_stub launcher_stub_noexport boot_data)
 endif()

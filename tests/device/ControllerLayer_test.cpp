@@ -320,7 +320,7 @@ TEST_F(ControllerLayerTest, DebugBlockPerSlot) {
   EXPECT_EQ(g_lines[1], "WiiMote [1] connected");
   EXPECT_EQ(g_lines[2], "Mode WPAD_FMT_CORE");
   EXPECT_EQ(g_lines[3].rfind("Acc:[", 0), 0u);
-  InstallEngineHooks();
+  RunProgramStartup();
 }
 
 }  // namespace
