@@ -53,7 +53,8 @@ TEST(RString, AssignmentGrowsWithSixteenBytesOfSlack) {
   RString t("hello world");
   t = t.Data() + 6;  // a tail of itself
   EXPECT_STREQ(t.Data(), "world");
-  t = t;
+  const RString& same = t;
+  t = same;  // itself
   EXPECT_STREQ(t.Data(), "world");
   RString u;
   u = t;

@@ -7,7 +7,7 @@
 // frees them.
 #include "engine/core/Types.h"
 
-struct Primitive;
+class Primitive;
 class RMaterial;
 
 void MakeQuad(Primitive& p, RMaterial* material, f32 x0, f32 y0, f32 x1, f32 y1, f32 z = 0.0f,
