@@ -110,4 +110,27 @@ if(TARGET test_launcher_gl)
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/launcher-stubs)
   # Their paths reach the tests through tests/support/TestPaths.h.
   add_dependencies(test_launcher_gl launcher launcher_stub launcher_stub_noexport boot_data)
+
+  # A boot data root whose title also holds a 2D menu image and a particle
+  # effect drawn as sprites (tests/data/bootroot/Title.txt), in
+  # fixtures/bootroot: the content tree with that title, the menu image
+  # menu/b_logo.bmp (red) and the particle picture atom/s_spark.bmp (green),
+  # packed into Game.pak beside the start-up parameters.
+  set(BOOTROOT ${CMAKE_BINARY_DIR}/fixtures/bootroot)
+  set(BOOTROOT_TREE ${BOOTROOT}/tree)
+  set(BOOTROOT_TITLE ${CMAKE_SOURCE_DIR}/tests/data/bootroot/Title.txt)
+  add_custom_command(OUTPUT ${BOOTROOT}/Game.pak ${BOOTROOT}/params+.bin
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${BOOTROOT_TREE}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_ROOT} ${BOOTROOT_TREE}
+    COMMAND $<TARGET_FILE:rdbc> -o ${BOOTROOT_TREE}/levels/Title.bin ${BOOTROOT_TITLE}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${BOOTROOT_TREE}/menu ${BOOTROOT_TREE}/atom
+    COMMAND ${IMAGEMAGICK_CONVERT} -size 64x32 "xc:#FF0000" -type truecolor BMP3:${BOOTROOT_TREE}/menu/b_logo.bmp
+    COMMAND ${IMAGEMAGICK_CONVERT} -size 16x16 "xc:#00FF00" -type truecolor BMP3:${BOOTROOT_TREE}/atom/s_spark.bmp
+    COMMAND $<TARGET_FILE:pakc> ${BOOTROOT_TREE} ${BOOTROOT}/Game.pak
+    COMMAND ${CMAKE_COMMAND} -E copy ${BOOTROOT_TREE}/params+.bin ${BOOTROOT}/params+.bin
+    DEPENDS rdbc pakc ${CONTENT_OUTPUTS} ${BOOTROOT_TITLE}
+    COMMENT "the launcher tests' boot data root fixtures/bootroot"
+    VERBATIM)
+  add_custom_target(bootroot_fixture DEPENDS ${BOOTROOT}/Game.pak ${BOOTROOT}/params+.bin)
+  add_dependencies(test_launcher_gl bootroot_fixture)
 endif()
