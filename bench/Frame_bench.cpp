@@ -142,7 +142,7 @@ struct Scene {
     std::vector<u32> texels(16 * 16);
     for (int i = 0; i < 16 * 16; ++i) texels[i] = (i & 1) ? 0xFF20C0FFu : 0xC0FF4020u;
     sprite->SetPixels(texels.data());
-    RFile::SetRootDir(DVK_FIXTURE_DIR "/root");
+    RFile::SetRootDir((std::string(DVK_FIXTURE_DIR) + "/root").c_str());
     RFile::InitDirStack();
     font = GetFontList().Get(Hash("f_Test"));
     RMatrix eye;

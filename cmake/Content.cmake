@@ -141,12 +141,32 @@ if(TARGET test_launcher_gl)
     COMMENT "pakc tests/textgame/Game.pak"
     VERBATIM)
   add_custom_target(text_game_pak DEPENDS ${TEXT_GAME_PAK})
-  target_compile_definitions(test_launcher_gl PRIVATE
-    DVK_LAUNCHER="$<TARGET_FILE:launcher>"
-    DVK_LAUNCHER_STUB="$<TARGET_FILE:launcher_stub>"
-    DVK_LAUNCHER_STUB_NOEXPORT="$<TARGET_FILE:launcher_stub_noexport>"
-    DVK_BOOT_DATA="${BOOT_DATA}"
-    DVK_TEXT_GAME_PAK="${TEXT_GAME_PAK}")
-  target_link_libraries(test_launcher_gl PRIVATE dvk_xinput)
+  # Their paths reach the tests through tests/support/TestPaths.h.
   add_dependencies(test_launcher_gl launcher launcher_stub launcher_stub_noexport boot_data text_game_pak)
+  target_link_libraries(test_launcher_gl PRIVATE dvk_xinput)
+
+  # A boot data root whose title also holds a 2D menu image and a particle
+  # effect drawn as sprites (tests/data/bootroot/Title.txt), in
+  # fixtures/bootroot: the content tree with that title, the menu image
+  # menu/b_logo.bmp (red) and the particle picture atom/s_spark.bmp (green),
+  # packed into Game.pak beside the start-up parameters.
+  set(BOOTROOT ${CMAKE_BINARY_DIR}/fixtures/bootroot)
+  set(BOOTROOT_TREE ${BOOTROOT}/tree)
+  set(BOOTROOT_TITLE ${CMAKE_SOURCE_DIR}/tests/data/bootroot/Title.txt)
+  add_custom_command(OUTPUT ${BOOTROOT}/Game.pak ${BOOTROOT}/params+.bin
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${BOOTROOT_TREE}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_ROOT} ${BOOTROOT_TREE}
+    COMMAND $<TARGET_FILE:rdbc> -o ${BOOTROOT_TREE}/levels/Title.bin ${BOOTROOT_TITLE}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${BOOTROOT_TREE}/menu ${BOOTROOT_TREE}/atom
+    COMMAND ${IMAGEMAGICK_CONVERT} -size 64x32 "xc:#FF0000" -type truecolor BMP3:${BOOTROOT_TREE}/menu/b_logo.bmp
+    COMMAND ${IMAGEMAGICK_CONVERT} -size 16x16 "xc:#00FF00" -type truecolor BMP3:${BOOTROOT_TREE}/atom/s_spark.bmp
+    COMMAND $<TARGET_FILE:pakc> ${BOOTROOT_TREE} ${BOOTROOT}/Game.pak
+    COMMAND ${CMAKE_COMMAND} -E copy ${BOOTROOT_TREE}/params+.bin ${BOOTROOT}/params+.bin
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${BOOTROOT}/languages
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_ROOT}/languages ${BOOTROOT}/languages
+    DEPENDS rdbc pakc ${CONTENT_OUTPUTS} ${BOOTROOT_TITLE}
+    COMMENT "the launcher tests' boot data root fixtures/bootroot"
+    VERBATIM)
+  add_custom_target(bootroot_fixture DEPENDS ${BOOTROOT}/Game.pak ${BOOTROOT}/params+.bin)
+  add_dependencies(test_launcher_gl bootroot_fixture)
 endif()

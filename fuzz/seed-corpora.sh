@@ -5,12 +5,12 @@
 # build folder's fixtures (made by the normal build, which builds the tools).
 # The hand-made seeds of fuzz/corpus/<Name> are copied along.
 #   fuzz/seed-corpora.sh [fixtures folder] [output folder]
-# defaults: build/fixtures and build-fuzz/corpus; the output gets one folder
+# defaults: build/fixtures and build-asan/corpus; the output gets one folder
 # per fuzz target, <output>/<Name>.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 fixtures=${1:-$root/build/fixtures}
-out=${2:-$root/build-fuzz/corpus}
+out=${2:-$root/build-asan/corpus}
 tools=$(cd "$fixtures/.." 2>/dev/null && pwd)/tools
 max_bytes=$((1024 * 1024))
 

@@ -16,6 +16,7 @@
 #include "engine/device/EEPROM_File.h"
 #include "host/BootGame.h"
 #include "host/EmuLauncher.h"
+#include "host/EngineHooks.h"
 #include "host/HostLog.h"
 
 namespace {
@@ -97,6 +98,7 @@ std::vector<std::string> LauncherPlayerWords(int argc, const char* const* argv) 
 }
 
 extern "C" void* LaunchEmulator(void* owner, int argc, char** argv) {
+  InstallEngineHooks();
   GameInfo* game = MakeGameObject();
   SetHostLogEcho(true);
   PrepareSaveFolder();

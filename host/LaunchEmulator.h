@@ -2,17 +2,20 @@
 // The Game library's entry: the export LaunchEmulator, which the launcher
 // calls once with its application object (or, embedded, a parent window) as
 // the owner and the argument vector. It
-//   1. makes the one game object through the installed game factory (the
+//   1. runs the engine's start-up chain (InstallEngineHooks, EngineHooks.h):
+//      every hook a lower layer asks a higher one through is in place
+//      before anything of the game exists;
+//   2. makes the one game object through the installed game factory (the
 //      boot game object, BootGame.h, while no game model installs one);
-//   2. fixes the save folder: the desktop's documents folder (the toolkit's
+//   3. fixes the save folder: the desktop's documents folder (the toolkit's
 //      documents folder: XDG_DOCUMENTS_DIR when that folder exists, else the
 //      home folder) + "/DorvelkinSavegame", made with its parents; a folder
 //      that cannot be made is reported (standard error and a message box)
 //      and play goes on without saves;
-//   3. names the save card "Dorvelkin.sav" and the log file "Game.log" in
+//   4. names the save card "Dorvelkin.sav" and the log file "Game.log" in
 //      it (the log file gets its dated banner); warnings and errors are
 //      echoed on the standard error from here on;
-//   4. creates the host window EmuLauncher with (owner, count, vector, game
+//   5. creates the host window EmuLauncher with (owner, count, vector, game
 //      object) and the player's words of the vector as start-up words (they
 //      follow those of "params+", so they win: "launcher -lang fr" plays in
 //      French), shows it and returns it. The host reads its own options from
@@ -54,7 +57,7 @@ GameInfo* MakeGameObject();
 typedef void (*LaunchReporter)(const char* message);
 LaunchReporter SetLaunchReporter(LaunchReporter reporter);
 
-// Step 2 and 3 above: the save folder's operating-system path ("" when no
+// Steps 3 and 4 above: the save folder's operating-system path ("" when no
 // documents folder is known). The folder is made when missing; failures are
 // reported; the card and the log file are named in any case.
 std::string PrepareSaveFolder();

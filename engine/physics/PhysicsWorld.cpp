@@ -21,6 +21,9 @@ const char kCollisionCounter[] = "STAT_PHY_COLLISION";
 
 struct WorldState {
   PhysicsWorld* current = nullptr;
+  // The world that added the collision counter to the renderer's profiler,
+  // which takes it away again when it goes.
+  const PhysicsWorld* counterOwner = nullptr;
   PhysicsWorking working = {1.0f / 59.0f, 3840.0f, 0.0f, 71.111115f, 5056.7905f, 0.00017453292f, 3.046174e-8f,
                             0.0f,         false,    nullptr, 0};
 };
@@ -50,7 +53,7 @@ PhysicsWorld::PhysicsWorld() {
   m_slowSpeedSq = 5056.7905f;
   m_slowSpin = 0.00017453292f;
   m_slowSpinSq = 3.046174e-8f;
-  BlueRoses::GetProfiler().AddCounter(kCollisionCounter);
+  if (BlueRoses::GetProfiler().AddCounter(kCollisionCounter)) State().counterOwner = this;
   R_ASSERT_MSG(State().current == nullptr, "one physics world at a time");
   if (!State().current) State().current = this;
 }
@@ -59,6 +62,11 @@ PhysicsWorld::~PhysicsWorld() {
   DeleteAll();
   // Bodies that outlive the world (owned by actors) no longer point at it.
   if (State().current == this) State().current = nullptr;
+  // Its counter counts nothing once the world is gone.
+  if (State().counterOwner == this) {
+    BlueRoses::GetProfiler().RemoveCounter(kCollisionCounter);
+    State().counterOwner = nullptr;
+  }
 }
 
 bool PhysicsWorld::Init(u32 n, u32 m) {

@@ -380,7 +380,11 @@ bool Primitive::Clone(const Primitive& source, ptrdiff_t materialOffset) {
   vertexCount = source.vertexCount;
   vertexBytes = 0;
   indexBytes = 0;
-  material = source.material ? source.material + materialOffset : nullptr;
+  // The offset usually leads from one material array to another: moved as an
+  // address, not by pointer arithmetic, which may not leave its array.
+  material = source.material ? reinterpret_cast<RMaterial*>(reinterpret_cast<uintptr_t>(source.material) +
+                                                            static_cast<uintptr_t>(materialOffset) * sizeof(RMaterial))
+                             : nullptr;
   for (int i = 0; i < 3; ++i) centre[i] = source.centre[i];
   if (source.indices && source.indexBytes) {
     indices = static_cast<u8*>(std::malloc(source.indexBytes));

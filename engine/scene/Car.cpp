@@ -311,8 +311,7 @@ void Car::CreateSounds() {
     Hash h = table[entry].name;
     if (threeD && !player && !h.IsEmpty()) {
       char buf[Hash::NAME_CAPACITY + 4];
-      std::snprintf(buf, sizeof buf, "%s3D", h.GetName());
-      h = buf;
+      if (std::snprintf(buf, sizeof buf, "%s3D", h.GetName()) < static_cast<int>(sizeof buf)) h = buf;
     }
     return h;
   };

@@ -21,14 +21,16 @@
 #include "tests/game/GameModelFixture.h"
 #include "tests/scene/SceneTestKit.h"
 #include "tests/support/DataRootScope.h"
+#include "tests/support/TestStartup.h"
 #include "tests/support/TempDir.h"
 
 namespace gamestate_test {
 
-// Installs the game's registration for the scope (and removes it after).
+// Installs the game's registration for the scope (and puts back what the
+// program's start-up installed after).
 struct GameRegistration {
   GameRegistration() { SetGameAiRegistration(RegisterGameAIs); }
-  ~GameRegistration() { SetGameAiRegistration(nullptr); }
+  ~GameRegistration() { RunProgramStartup(); }
 };
 
 class GameScope {

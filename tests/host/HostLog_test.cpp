@@ -39,6 +39,19 @@ class HostLogTest : public ::testing::Test {
   u32 mask = 0;
 };
 
+TEST_F(HostLogTest, SinksTakeEveryCategoryAndFormatOnce) {
+  EXPECT_EQ(GetLogMask(), 0xFFFFFFFFu);
+  LogInfo(LOG_ENGINE, "Process %s: %d files opened", "menu", 12);
+  LogWarning(LOG_SOUND, "a\tb");
+  LogError(LOG_FILES, "%s: cannot delete file!", "C:/100%done/x.bin");
+  LogToFile("%s", "raw %d text");
+  EXPECT_EQ(Lines(),
+            "[I]: Process menu: 12 files opened\n"
+            "[W]: a  b\n"
+            "[E]: C:/100%done/x.bin: cannot delete file!\n"
+            "raw %d text");
+}
+
 TEST_F(HostLogTest, EachMessageBecomesOneLineOfItsSeverity) {
   struct Case {
     void (*log)(u32, const char*, ...);

@@ -6,7 +6,8 @@
 // library on the boot data root: the title screen, screenshots, Alt+F4, the
 // player's words reaching the game; on broken data roots: the refusal. On
 // the text editor's fixture: a text added, typed and saved in the editor
-// with keys and the mouse, read by the game on its next start.
+// with keys and the mouse, read by the game on its next start. On a boot
+// root whose title holds a 2D menu image and a particle effect: both drawn.
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <unistd.h>
@@ -161,18 +162,53 @@ TEST_F(LauncherTest, MissingLibraryOrExportIsToldOnStandardErrorAndInABoxThenExi
   }
 }
 
-// The real library on the boot data root of the build.
+// The real library on the boot data root of the build (its archive and
+// start-up parameters from DataFolder()).
 class GameProcessTest : public LauncherTest {
  protected:
   void SetUp() override {
     LauncherTest::SetUp();
     for (const char* name : {"Game.so", "Game.pak", "params+.bin", "languages"}) {
-      const std::string from = std::string(DVK_BOOT_DATA) + "/" + name;
+      const std::string from = (std::string(name) == "Game.so" ? std::string(DVK_BOOT_DATA) : DataFolder()) + "/" + name;
       ASSERT_EQ(::symlink(from.c_str(), tmp.At(std::string("Data/") + name).c_str()), 0) << from;
     }
   }
+  virtual std::string DataFolder() { return DVK_BOOT_DATA; }
 
   std::string GameLog() { return tmp.ReadText("home/DorvelkinSavegame/Game.log"); }
+
+  // Starts the game and waits for its focused window to fill the screen
+  // ("-fullscreen", the launcher's word) and the title level to run.
+  void StartFullScreen() {
+    Start({}, {"GDK_BACKEND"});
+    ASSERT_TRUE(session->WaitForFocus("Dorvelkin", 30000)) << tmp.ReadText("err.txt");
+    // Give the title level its first frames.
+    Sleep(1500);
+    int screenW = 0, screenH = 0, windowW = 0, windowH = 0;
+    ASSERT_TRUE(session->ScreenSize(&screenW, &screenH));
+    // A loaded machine may take a while to lay the full screen out: the
+    // pictures are taken once it has.
+    for (int waited = 0; waited < 15000; waited += 50) {
+      ASSERT_TRUE(session->FocusedSize(&windowW, &windowH));
+      if (windowW == screenW && windowH == screenH) break;
+      Sleep(50);
+    }
+    Sleep(500);
+    EXPECT_EQ(windowW, screenW);
+    EXPECT_EQ(windowH, screenH);
+  }
+
+  // Presses Print until the game has written count pictures into its
+  // screenshot folder. The game samples the keyboard once a frame; a press
+  // held 150 ms is seen unless a frame of a heavily loaded machine takes
+  // longer than that, so a press that no picture followed is repeated.
+  void Shoot(size_t count) {
+    for (int press = 0; press < 5 && FilesIn(Shots()).size() < count; ++press) {
+      if (!session->SendKey("Print", {}, 150)) return;
+      for (int waited = 0; waited < 2000 && FilesIn(Shots()).size() < count; waited += 20) Sleep(20);
+    }
+  }
+  std::string Shots() { return tmp.At("Data/+shot"); }
 };
 
 struct Picture {
@@ -201,37 +237,11 @@ bool Near(const u8* rgb, int r, int g, int b, int tolerance) {
 }
 
 TEST_F(GameProcessTest, ShowsTheTitleTakesNumberedScreenshotsAndClosesWithAltF4) {
-  Start({}, {"GDK_BACKEND"});
-  ASSERT_TRUE(session->WaitForFocus("Dorvelkin", 30000)) << tmp.ReadText("err.txt");
-  // Give the title level its first frames.
-  Sleep(1500);
-  // "-fullscreen" (the launcher's word): the window fills the screen.
-  int screenW = 0, screenH = 0, windowW = 0, windowH = 0;
-  ASSERT_TRUE(session->ScreenSize(&screenW, &screenH));
-  // A loaded machine may take a while to lay the full screen out: the
-  // pictures below are taken once it has.
-  for (int waited = 0; waited < 15000; waited += 50) {
-    ASSERT_TRUE(session->FocusedSize(&windowW, &windowH));
-    if (windowW == screenW && windowH == screenH) break;
-    Sleep(50);
-  }
-  Sleep(500);
-  EXPECT_EQ(windowW, screenW);
-  EXPECT_EQ(windowH, screenH);
-
-  // The game samples the keyboard once a frame; a press held 150 ms is seen
-  // unless a frame of a heavily loaded machine takes longer than that, so a
-  // press that no picture followed is repeated.
-  const std::string shots = tmp.At("Data/+shot");
-  auto shoot = [&](size_t count) {
-    for (int press = 0; press < 5 && FilesIn(shots).size() < count; ++press) {
-      if (!session->SendKey("Print", {}, 150)) return;
-      for (int waited = 0; waited < 2000 && FilesIn(shots).size() < count; waited += 20) Sleep(20);
-    }
-  };
-  shoot(1);
+  StartFullScreen();
+  const std::string shots = Shots();
+  Shoot(1);
   EXPECT_EQ(FilesIn(shots), std::vector<std::string>{"Title.jpg"}) << tmp.ReadText("err.txt");
-  shoot(2);
+  Shoot(2);
   Sleep(300);
   std::vector<std::string> taken = FilesIn(shots);
   std::sort(taken.begin(), taken.end());
@@ -612,6 +622,57 @@ TEST_F(TextEditorProcessTest, ATextTypedInTheEditorAndSavedIsTheGamesTextOnTheNe
   EXPECT_TRUE(WaitForLog("Boot Title shows \"Hello from the editor\"", 30000)) << LastGameLog();
   ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
   EXPECT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");
+}
+
+// The boot data root of tests/data/bootroot: its title holds a 2D menu
+// image and a particle effect drawn as 2D sprites, which reach the screen
+// only when the engine's start-up chain gave the renderer the screen slots'
+// sprite tables.
+class SpriteTitleTest : public GameProcessTest {
+ protected:
+  std::string DataFolder() override { return std::string(DVK_FIXTURE_DIR) + "/bootroot"; }
+};
+
+TEST_F(SpriteTitleTest, TheTitleShowsItsMenuImageAndItsParticles) {
+  StartFullScreen();
+  Shoot(1);
+  ASSERT_EQ(FilesIn(Shots()), std::vector<std::string>{"Title.jpg"}) << tmp.ReadText("err.txt");
+  Picture picture;
+  ASSERT_TRUE(ReadJpeg(Shots() + "/Title.jpg", picture));
+  const int w = picture.width, h = picture.height;
+  ASSERT_GT(w, 64);
+  ASSERT_GT(h, 64);
+  // The pixels of each colour, and where they lie.
+  struct Found {
+    int count = 0;
+    long sumX = 0, sumY = 0;
+  } red, green;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const u8* p = picture.At(x, y);
+      Found* f = Near(p, 255, 0, 0, 60) ? &red : Near(p, 0, 255, 0, 60) ? &green : nullptr;
+      if (!f) continue;
+      ++f->count;
+      f->sumX += x;
+      f->sumY += y;
+    }
+  // The menu image (64 x 32 pixels of the logical screen, scaled with it)
+  // above and left of the centre; the particles below it, across the middle.
+  ASSERT_GT(red.count, 200) << w << "x" << h;
+  EXPECT_LT(red.sumX / red.count, w / 2);
+  EXPECT_LT(red.sumY / red.count, h / 2);
+  ASSERT_GT(green.count, 50) << w << "x" << h;
+  EXPECT_GT(green.sumY / green.count, h / 2);
+  EXPECT_NEAR(green.sumX / green.count, w / 2, w / 8);
+  // The boot title is still there: its clear colour in the corners.
+  EXPECT_TRUE(Near(picture.At(4, 4), 32, 64, 128, 12));
+  EXPECT_TRUE(Near(picture.At(w - 5, h - 5), 32, 64, 128, 12));
+
+  ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
+  EXPECT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");
+  // The level loaded its menu and its effect without a word against them.
+  const std::string log = GameLog();
+  EXPECT_EQ(log.find("[E]: "), std::string::npos) << log;
 }
 
 }  // namespace

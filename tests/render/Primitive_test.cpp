@@ -268,7 +268,10 @@ TEST(Centre, MidpointOfThePositions) {
 }
 
 TEST(Clone, MovesTheMaterialAndCopiesWholeIndexBlocks) {
-  RMaterial oldArray[4], newArray[4];
+  // Two material arrays (halves of one, so that their distance is defined).
+  RMaterial materials[8];
+  RMaterial* oldArray = materials;
+  RMaterial* newArray = materials + 4;
   Primitive src;
   Fill(src, 0x10000010, {{V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}}, {0, 1, 2});
   src.material = &oldArray[2];

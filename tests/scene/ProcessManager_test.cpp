@@ -1,7 +1,8 @@
 // Screen slots: the first level entered at once, the fade-out / switch /
 // fade-in sequence of later changes frame by frame, both screens fading in
 // dual-screen mode, level names cut at ';' and taken from '|' lists, refused
-// requests, the music of a switch, the screen swap and the selector rules.
+// requests, the music of a switch, the screen swap, the selector rules and
+// the touch point's questions the scene answers.
 #include "engine/scene/ProcessManager.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,11 @@
 #include <vector>
 
 #include "engine/core/Platform.h"
+#include "engine/device/Touch.h"
 #include "engine/scene/Behavior.h"
 #include "engine/scene/LevelData.h"
 #include "engine/scene/NodePool.h"
+#include "tests/device/ScriptedKeys.h"
 #include "tests/support/Recorders.h"
 
 namespace {
@@ -548,6 +551,34 @@ TEST_F(ProcessSlotTest, BehaviorDataFollowsTheSelectedSlot) {
   EXPECT_EQ(Process_GetBehaviorData(PROCESS_SELECT_CURRENT), topData);
   EXPECT_EQ(Process_GetBehaviorData(1), nullptr);  // no second screen
   Process_SetBehavior(nullptr, 0);
+}
+
+// The scene's start-up answers the touch point's questions (SceneHooks.h):
+// only the screen whose process runs now and takes pointer input sees a
+// touch, none while a change is under way (its fades included), and the
+// renderer's screen (640x480 while it has not started) centres the point.
+TEST_F(ProcessSlotTest, TouchesReachTheTouchScreenOnlyAndWaitForAChangeToEnd) {
+  KeyScope keys;
+  ASSERT_EQ(Go2Level("First", 0, 0, 0.0f), 1);
+  const s32 corner[2] = {0, 0};
+  RTouch::UpdateFromMouse(corner, true);
+  EXPECT_TRUE(RTouch::IsTouching());
+  EXPECT_EQ(RTouch::GetX(), -320);
+  EXPECT_EQ(RTouch::GetY(), 240);
+  Process_SetCurrentScreen(1);
+  EXPECT_FALSE(RTouch::IsTouching());
+  Process_SetCurrentScreen(0);
+  EXPECT_TRUE(RTouch::IsTouching());
+
+  ASSERT_EQ(Go2Level("Second", 0, 0, 0.25f), 1);
+  int frames = 0;
+  for (; frames < 100 && !Process_IsIdle(); ++frames) {
+    EXPECT_FALSE(RTouch::IsTouching()) << "frame " << frames;
+    Frame();
+  }
+  EXPECT_GT(frames, 16);  // the fade-out alone lasts 16 frames
+  ASSERT_TRUE(Process_IsIdle());
+  EXPECT_TRUE(RTouch::IsTouching());
 }
 
 }  // namespace

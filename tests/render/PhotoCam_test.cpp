@@ -16,7 +16,7 @@
 
 #include "engine/render/AviWriter.h"
 #include "engine/render/RImage.h"
-#include "host/EngineHooks.h"
+#include "engine/render/RenderHooks.h"
 #include "tests/support/DataRootScope.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TempDir.h"
@@ -187,7 +187,7 @@ class PhotoCamTest : public ::testing::Test {
   }
   void TearDown() override {
     PhotoCam::SetSource(nullptr);
-    InstallEngineHooks();  // the host's uploader and screen size again
+    InstallRenderHooks();  // the renderer's uploader and screen size again
   }
 
   // A texture pointer the recorder sees; never dereferenced.
