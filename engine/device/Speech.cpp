@@ -585,6 +585,14 @@ bool RSpeech::Shutdown() {
   s.builtLanguage = NO_LANGUAGE;
   StatusClear(STATUS_ALL);
   s.result = RESULT_IDLE;
+  {
+    // A stopped recogniser has heard nothing: the last attempt's word and
+    // voice level (a yell or a blow) are not reported after it.
+    RMutexLock params(s.paramLock);
+    s.hypothesis = "";
+    s.matchIndex = NO_MATCH;
+    s.voiceLevel = 0;
+  }
   return closed;
 }
 
