@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchToolkit.h"
 #include "engine/core/AtomicFile.h"
 #include "engine/core/GameString.h"
 #include "engine/core/RDb.h"
@@ -126,24 +127,7 @@ void BM_StoresLoadAndCopyTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_StoresLoadAndCopyTexts)->Unit(benchmark::kMillisecond);
 
-class BenchApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
-
-bool StartToolkit() {
-  static const bool started = [] {
-    static int argc = 1;
-    static char name[] = "TextEditor_bench";
-    static char* argv[] = {name, nullptr};
-    InstallEngineHooks();
-    wxApp::SetInstance(new BenchApp);
-    if (!wxEntryStart(argc, argv)) return false;
-    wxTheApp->CallOnInit();
-    return true;
-  }();
-  return started;
-}
+bool StartToolkit() { return bench::StartToolkit("TextEditor_bench", &InstallEngineHooks); }
 
 // Alternating keystrokes "12" and "13" (about 150 survivors each).
 void BM_EditorFilterKeystroke(benchmark::State& state) {
