@@ -16,9 +16,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/RDb.h"
-#include "engine/core/RFile.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
+#include "tests/support/DataRootScope.h"
 #include "tools/lib/RDbText.h"
 
 namespace {
@@ -65,11 +65,8 @@ class GrowthLevel {
   bool ok() const { return m_ok; }
   int actors() const { return m_actors; }
   int keys() const { return m_keys; }
-  // Points the file layer at the level's root.
-  void Enter() const {
-    RFile::SetRootDir(m_dir.c_str());
-    RFile::InitDirStack();
-  }
+  // The data root that holds the level.
+  const std::string& dir() const { return m_dir; }
 
  private:
   int m_actors;
@@ -86,14 +83,19 @@ const GrowthLevel& Level(int n) {
   return *level;
 }
 
-void BM_GrowthNodePoolLoad(benchmark::State& state) {
+// The level of the benchmark's size (its argument); null, the benchmark
+// skipped, when it cannot be written.
+const GrowthLevel* LevelOf(benchmark::State& state) {
   const GrowthLevel& level = Level(static_cast<int>(state.range(0)));
-  if (!level.ok()) {
-    state.SkipWithError("the level cannot be written");
-    return;
-  }
-  const std::string savedRoot = RFile::GetRootDir();
-  level.Enter();
+  if (level.ok()) return &level;
+  state.SkipWithError("the level cannot be written");
+  return nullptr;
+}
+
+void BM_GrowthNodePoolLoad(benchmark::State& state) {
+  const GrowthLevel* level = LevelOf(state);
+  if (!level) return;
+  const DataRootScope root(level->dir());
   ClearLogOutputs();
   RDb store;
   if (!store.Load("/level")) {
@@ -104,7 +106,7 @@ void BM_GrowthNodePoolLoad(benchmark::State& state) {
     NodePool pool;
     Process_SetCurPool(&pool);
     pool.Load(store, "level");
-    if (pool.GetActorCount() != level.actors()) {
+    if (pool.GetActorCount() != level->actors()) {
       state.SkipWithError("the level did not load whole");
       break;
     }
@@ -113,20 +115,14 @@ void BM_GrowthNodePoolLoad(benchmark::State& state) {
     Process_SetCurPool(nullptr);
     state.ResumeTiming();
   }
-  RFile::SetRootDir(savedRoot.c_str());
-  RFile::InitDirStack();
-  state.SetItemsProcessed(state.iterations() * level.actors());
+  state.SetItemsProcessed(state.iterations() * level->actors());
 }
 BENCHMARK(BM_GrowthNodePoolLoad)->Arg(250)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
 
 void BM_GrowthRDbLoad(benchmark::State& state) {
-  const GrowthLevel& level = Level(static_cast<int>(state.range(0)));
-  if (!level.ok()) {
-    state.SkipWithError("the level cannot be written");
-    return;
-  }
-  const std::string savedRoot = RFile::GetRootDir();
-  level.Enter();
+  const GrowthLevel* level = LevelOf(state);
+  if (!level) return;
+  const DataRootScope root(level->dir());
   for (auto _ : state) {
     RDb store;
     if (!store.Load("/level")) {
@@ -135,9 +131,7 @@ void BM_GrowthRDbLoad(benchmark::State& state) {
     }
     store.Unload();
   }
-  RFile::SetRootDir(savedRoot.c_str());
-  RFile::InitDirStack();
-  state.SetItemsProcessed(state.iterations() * level.keys());
+  state.SetItemsProcessed(state.iterations() * level->keys());
 }
 BENCHMARK(BM_GrowthRDbLoad)->Arg(250)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
 

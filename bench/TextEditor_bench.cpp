@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchToolkit.h"
 #include "engine/core/AtomicFile.h"
 #include "engine/core/GameString.h"
 #include "engine/core/RDb.h"
@@ -126,48 +127,66 @@ void BM_StoresLoadAndCopyTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_StoresLoadAndCopyTexts)->Unit(benchmark::kMillisecond);
 
-class BenchApp : public wxApp {
+// The toolkit started and the data root made; false, the benchmark
+// skipped, without a display.
+bool Ready(benchmark::State& state) {
+  if (!bench::StartToolkit("TextEditor_bench", &InstallEngineHooks)) {
+    state.SkipWithError("no display");
+    return false;
+  }
+  Root();
+  return true;
+}
+
+// The editor over the data root in a shown frame, its tree filtered as the
+// search box changes; with inText the texts of the edited language are
+// searched too ("Search in Text"). Gone at the end.
+class EditorWindow {
  public:
-  bool OnInit() override { return true; }
+  explicit EditorWindow(bool inText) {
+    frame_ = new wxFrame(nullptr, wxID_ANY, "bench");
+    std::unique_ptr<TextDatabase> db(new TextDatabase("/languages"));
+    editor_ = new TextBrowser(frame_, "/", "../", std::move(db));
+    editor_->Show();
+    tree = editor_->GetTree();
+    tree->GetSearchToolbar()->ToggleTool(XTreeCtrl::TOOL_FILTER, true);
+    if (inText) {
+      tree->GetSearchToolbar()->ToggleTool(XTreeCtrl::TOOL_SEARCH_IN_TEXT, true);
+      tree->OnSearchInTextToggle();
+    } else {
+      tree->OnFilterToggle();
+    }
+  }
+  ~EditorWindow() {
+    editor_->Destroy();
+    frame_->Destroy();
+    wxTheApp->ProcessPendingEvents();
+  }
+  EditorWindow(const EditorWindow&) = delete;
+  EditorWindow& operator=(const EditorWindow&) = delete;
+
+  XTreeCtrl* tree = nullptr;
+
+ private:
+  wxFrame* frame_ = nullptr;
+  TextBrowser* editor_ = nullptr;
 };
 
-bool StartToolkit() {
-  static const bool started = [] {
-    static int argc = 1;
-    static char name[] = "TextEditor_bench";
-    static char* argv[] = {name, nullptr};
-    InstallEngineHooks();
-    wxApp::SetInstance(new BenchApp);
-    if (!wxEntryStart(argc, argv)) return false;
-    wxTheApp->CallOnInit();
-    return true;
-  }();
-  return started;
+// Each iteration one keystroke: the search box set to a, then b, in turn.
+void TypeInTurn(benchmark::State& state, XTreeCtrl* tree, const char* a, const char* b) {
+  bool flip = false;
+  for (auto _ : state) {
+    tree->GetSearchBox()->SetValue(flip ? a : b);
+    flip = !flip;
+    benchmark::DoNotOptimize(tree->GetCount());
+  }
 }
 
 // Alternating keystrokes "12" and "13" (about 150 survivors each).
 void BM_EditorFilterKeystroke(benchmark::State& state) {
-  if (!StartToolkit()) {
-    state.SkipWithError("no display");
-    return;
-  }
-  Root();
-  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "bench");
-  std::unique_ptr<TextDatabase> db(new TextDatabase("/languages"));
-  TextBrowser* editor = new TextBrowser(frame, "/", "../", std::move(db));
-  editor->Show();
-  XTreeCtrl* tree = editor->GetTree();
-  tree->GetSearchToolbar()->ToggleTool(XTreeCtrl::TOOL_FILTER, true);
-  tree->OnFilterToggle();
-  bool flip = false;
-  for (auto _ : state) {
-    tree->GetSearchBox()->SetValue(flip ? "12" : "13");
-    flip = !flip;
-    benchmark::DoNotOptimize(tree->GetCount());
-  }
-  editor->Destroy();
-  frame->Destroy();
-  wxTheApp->ProcessPendingEvents();
+  if (!Ready(state)) return;
+  EditorWindow editor(false);
+  TypeInTurn(state, editor.tree, "12", "13");
 }
 BENCHMARK(BM_EditorFilterKeystroke)->Unit(benchmark::kMillisecond);
 
@@ -175,28 +194,9 @@ BENCHMARK(BM_EditorFilterKeystroke)->Unit(benchmark::kMillisecond);
 // language are searched (each holds its number: the same survivors), and
 // the first match is found through the editor's text callback.
 void BM_EditorFilterKeystrokeInText(benchmark::State& state) {
-  if (!StartToolkit()) {
-    state.SkipWithError("no display");
-    return;
-  }
-  Root();
-  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "bench");
-  std::unique_ptr<TextDatabase> db(new TextDatabase("/languages"));
-  TextBrowser* editor = new TextBrowser(frame, "/", "../", std::move(db));
-  editor->Show();
-  XTreeCtrl* tree = editor->GetTree();
-  tree->GetSearchToolbar()->ToggleTool(XTreeCtrl::TOOL_FILTER, true);
-  tree->GetSearchToolbar()->ToggleTool(XTreeCtrl::TOOL_SEARCH_IN_TEXT, true);
-  tree->OnSearchInTextToggle();
-  bool flip = false;
-  for (auto _ : state) {
-    tree->GetSearchBox()->SetValue(flip ? "number 12" : "number 13");
-    flip = !flip;
-    benchmark::DoNotOptimize(tree->GetCount());
-  }
-  editor->Destroy();
-  frame->Destroy();
-  wxTheApp->ProcessPendingEvents();
+  if (!Ready(state)) return;
+  EditorWindow editor(true);
+  TypeInTurn(state, editor.tree, "number 12", "number 13");
 }
 BENCHMARK(BM_EditorFilterKeystrokeInText)->Unit(benchmark::kMillisecond);
 
@@ -215,30 +215,41 @@ void PlainRebuild(wxTreeCtrl* tree, const std::vector<wxString>& ids, const wxSt
   tree->Thaw();
 }
 
-std::vector<wxString> PlainIds() {
+// A plain toolkit tree in a shown frame, with the ids it is rebuilt from.
+// Gone at the end.
+class PlainWindow {
+ public:
+  PlainWindow() {
+    frame_ = new wxFrame(nullptr, wxID_ANY, "bench");
+    tree = new wxTreeCtrl(frame_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTR_HAS_BUTTONS);
+    frame_->Show();
+    for (int i = 0; i < kTexts; ++i) ids.push_back(Id(i));
+  }
+  ~PlainWindow() {
+    frame_->Destroy();
+    wxTheApp->ProcessPendingEvents();
+  }
+  PlainWindow(const PlainWindow&) = delete;
+  PlainWindow& operator=(const PlainWindow&) = delete;
+
+  void Rebuild(const wxString& filter) { PlainRebuild(tree, ids, filter); }
+
+  wxTreeCtrl* tree = nullptr;
   std::vector<wxString> ids;
-  for (int i = 0; i < kTexts; ++i) ids.push_back(Id(i));
-  return ids;
-}
+
+ private:
+  wxFrame* frame_ = nullptr;
+};
 
 void BM_PlainTreeAppendSurvivors(benchmark::State& state) {
-  if (!StartToolkit()) {
-    state.SkipWithError("no display");
-    return;
-  }
-  Root();
-  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "bench");
-  wxTreeCtrl* tree = new wxTreeCtrl(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTR_HAS_BUTTONS);
-  frame->Show();
-  const std::vector<wxString> ids = PlainIds();
+  if (!Ready(state)) return;
+  PlainWindow plain;
   bool flip = false;
   for (auto _ : state) {
-    PlainRebuild(tree, ids, flip ? "12" : "13");
+    plain.Rebuild(flip ? "12" : "13");
     flip = !flip;
-    benchmark::DoNotOptimize(tree->GetCount());
+    benchmark::DoNotOptimize(plain.tree->GetCount());
   }
-  frame->Destroy();
-  wxTheApp->ProcessPendingEvents();
 }
 BENCHMARK(BM_PlainTreeAppendSurvivors)->Unit(benchmark::kMillisecond);
 
@@ -246,22 +257,9 @@ BENCHMARK(BM_PlainTreeAppendSurvivors)->Unit(benchmark::kMillisecond);
 // load of a shared machine: counters "editor_ms" and "plain_ms" (the mean
 // of each) and "ratio" (editor / plain).
 void BM_FilterKeystrokeAgainstPlainTree(benchmark::State& state) {
-  if (!StartToolkit()) {
-    state.SkipWithError("no display");
-    return;
-  }
-  Root();
-  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "bench");
-  std::unique_ptr<TextDatabase> db(new TextDatabase("/languages"));
-  TextBrowser* editor = new TextBrowser(frame, "/", "../", std::move(db));
-  editor->Show();
-  XTreeCtrl* tree = editor->GetTree();
-  tree->GetSearchToolbar()->ToggleTool(XTreeCtrl::TOOL_FILTER, true);
-  tree->OnFilterToggle();
-  wxFrame* plainFrame = new wxFrame(nullptr, wxID_ANY, "bench");
-  wxTreeCtrl* plain = new wxTreeCtrl(plainFrame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTR_HAS_BUTTONS);
-  plainFrame->Show();
-  const std::vector<wxString> ids = PlainIds();
+  if (!Ready(state)) return;
+  EditorWindow editor(false);
+  PlainWindow plain;
   using Clock = std::chrono::steady_clock;
   Clock::duration editorTime{}, plainTime{};
   bool flip = false;
@@ -269,12 +267,12 @@ void BM_FilterKeystrokeAgainstPlainTree(benchmark::State& state) {
     const char* filter = flip ? "12" : "13";
     flip = !flip;
     const Clock::time_point start = Clock::now();
-    tree->GetSearchBox()->SetValue(filter);
+    editor.tree->GetSearchBox()->SetValue(filter);
     const Clock::time_point middle = Clock::now();
-    PlainRebuild(plain, ids, filter);
+    plain.Rebuild(filter);
     editorTime += middle - start;
     plainTime += Clock::now() - middle;
-    benchmark::DoNotOptimize(tree->GetCount() + plain->GetCount());
+    benchmark::DoNotOptimize(editor.tree->GetCount() + plain.tree->GetCount());
   }
   const double n = static_cast<double>(state.iterations());
   const double editorMs = std::chrono::duration<double, std::milli>(editorTime).count() / n;
@@ -282,10 +280,6 @@ void BM_FilterKeystrokeAgainstPlainTree(benchmark::State& state) {
   state.counters["editor_ms"] = editorMs;
   state.counters["plain_ms"] = plainMs;
   state.counters["ratio"] = plainMs > 0 ? editorMs / plainMs : 0;
-  editor->Destroy();
-  frame->Destroy();
-  plainFrame->Destroy();
-  wxTheApp->ProcessPendingEvents();
 }
 BENCHMARK(BM_FilterKeystrokeAgainstPlainTree)->Unit(benchmark::kMillisecond);
 

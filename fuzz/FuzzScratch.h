@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -81,6 +82,16 @@ inline std::vector<std::string> Split(const uint8_t* data, size_t size, size_t m
 
 inline bool Write(const std::string& rel, const std::string& bytes) {
   return Write(rel, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+// Whether a name that the input chose may be written as a file name below
+// the folder: 1 to 48 letters, digits or '_'.
+inline bool PlainName(const char* name) {
+  if (!name || !*name) return false;
+  size_t n = 0;
+  for (const char* p = name; *p; ++p, ++n)
+    if (!(std::isalnum(static_cast<unsigned char>(*p)) || *p == '_') || n >= 48) return false;
+  return true;
 }
 
 }  // namespace fuzz_scratch

@@ -6,7 +6,6 @@
 // every text is checked against its group and converted both ways, the ids
 // are made unique, and the model is saved; a save that succeeds must load
 // back as the same model.
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,14 +19,6 @@
 
 namespace {
 volatile u32 g_sink = 0;
-
-bool PlainName(const char* name) {
-  if (!name || !*name) return false;
-  size_t n = 0;
-  for (const char* p = name; *p; ++p, ++n)
-    if (!(std::isalnum(static_cast<unsigned char>(*p)) || *p == '_') || n >= 48) return false;
-  return true;
-}
 
 bool SameModel(TextDatabase& a, TextDatabase& b) {
   if (a.GetGroupCount() != b.GetGroupCount() || a.GetTextCount() != b.GetTextCount()) return false;
@@ -59,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GameString::LoadLanguages("LangSets");
   for (s32 i = 0; i < 2 && i < GameString::GetLanguageCount(); ++i) {
     const char* file = GameString::GetLanguageFile(static_cast<s8>(i));
-    if (parts.size() > static_cast<size_t>(2 + i) && PlainName(file))
+    if (parts.size() > static_cast<size_t>(2 + i) && fuzz_scratch::PlainName(file))
       fuzz_scratch::Write("languages/" + std::string(file) + ".bin", parts[static_cast<size_t>(2 + i)]);
   }
   {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/Hash.h"
 #include "engine/core/RDb.h"
 
@@ -13,16 +14,6 @@ namespace {
 
 const u64 kRecordBytes = 16;
 const u64 kKeyBytes = 12;
-
-void Put8(std::vector<u8>& v, u32 x) { v.push_back(static_cast<u8>(x)); }
-void Put16(std::vector<u8>& v, u32 x) {
-  Put8(v, x);
-  Put8(v, x >> 8);
-}
-void Put32(std::vector<u8>& v, u32 x) {
-  Put16(v, x);
-  Put16(v, x >> 16);
-}
 
 void Fail(std::string* error, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Fail(std::string* error, const char* format, ...) {
@@ -126,24 +117,24 @@ bool RDbWriter::Build(std::vector<u8>& out, std::string* error) const {
   }
   out.clear();
   out.reserve(static_cast<size_t>(total));
-  Put32(out, static_cast<u32>(records.size()));
+  AppendLE32(out, static_cast<u32>(records.size()));
   u64 keyOffset = keyStart;
   for (size_t i = 0; i < records.size(); ++i) {
-    Put32(out, records[i]->hash);
-    Put32(out, static_cast<u32>(keyOffset));
-    Put32(out, 0);  // key capacity: the reader does not use it
-    Put32(out, static_cast<u32>(keys[i].size()));
+    AppendLE32(out, records[i]->hash);
+    AppendLE32(out, static_cast<u32>(keyOffset));
+    AppendLE32(out, 0);  // key capacity: the reader does not use it
+    AppendLE32(out, static_cast<u32>(keys[i].size()));
     keyOffset += kKeyBytes * keys[i].size();
   }
   u64 valueOffset = valueStart;
   for (const auto& run : keys) {
     for (const Key* k : run) {
       valueOffset = (valueOffset + 3) & ~u64(3);
-      Put32(out, k->hash);
-      Put32(out, static_cast<u32>(valueOffset));
-      Put16(out, static_cast<u32>(k->value.size()));
-      Put8(out, k->type);
-      Put8(out, 0);
+      AppendLE32(out, k->hash);
+      AppendLE32(out, static_cast<u32>(valueOffset));
+      AppendLE16(out, static_cast<u32>(k->value.size()));
+      AppendLE8(out, k->type);
+      AppendLE8(out, 0);
       valueOffset += k->value.size();
     }
   }

@@ -42,6 +42,12 @@ class RoomObjectsTest : public babytest::BabyRoom {
   static void Run(Actor* a) { a->GetBehavior()->ElaborateTransitions(a); }
   static bool Gone(const Actor* a) { return !a->IsActive() && (a->GetFlags() & ACTOR_HIDDEN); }
   static bool Stopped(const Actor* a) { return !a->GetBehavior()->IsRunning(); }
+  // Runs the actor's behaviour once; whether it logged the error text.
+  static bool RunLogsError(Actor* a, const char* text) {
+    LogRecorder log;
+    Run(a);
+    return log.Contains(text, 'E');
+  }
   // Holds one unit of an object, placed in the room or not; its entry.
   s32 Hold(s32 shop, s32 row, bool placed) {
     Inventory& inv = G().GetInventory();
@@ -218,10 +224,8 @@ TEST_F(RoomObjectsTest, HeldToyAndItsCamera) {
   ASSERT_NE(nullptr, held);
   held->SetParent(ByTemplate("lamp"));
   held->GetBehavior()->SetState(0);
-  LogRecorder log;
-  Run(held);
+  EXPECT_TRUE(RunLogsError(held, "is not a camera"));
   EXPECT_FALSE(held->IsActive());
-  EXPECT_TRUE(log.Contains("is not a camera", 'E'));
 }
 
 // The kitchen's food on "food": 0x2FF shows it at alpha 255, 0x4400 hides it
@@ -258,9 +262,7 @@ TEST_F(RoomObjectsTest, VisibilityOnSignalWords) {
 
   Actor* lone = Process_GetPool(PROCESS_SELECT_CURRENT)->CreateDefaultActor(CLASS_ENTITY);
   lone->SetBehavior(Hash("VisibilityOnSignal"));
-  LogRecorder log;
-  Run(lone);
-  EXPECT_TRUE(log.Contains("VisibilitiOnSignal AI needs a Channel", 'E'));
+  EXPECT_TRUE(RunLogsError(lone, "VisibilitiOnSignal AI needs a Channel"));
   EXPECT_TRUE(Stopped(lone));
 }
 
@@ -270,12 +272,16 @@ TEST_F(RoomObjectsTest, VisibilityOnSignalWords) {
 TEST_F(RoomObjectsTest, EffectDummyShootsItsEffectWhenTheProcessIsDone) {
   ASSERT_NE(nullptr, Load("Room_Romper", 1));
   NodePool* pool = Process_GetPool(PROCESS_SELECT_CURRENT);
+  const auto makeDummy = [pool](Actor* parent) {
+    Actor* a = pool->CreateDefaultActor(CLASS_ENTITY);
+    pool->AddActivate(a);
+    a->SetParent(parent);
+    a->SetBehavior(Hash("Generic-Effect Dummy"));
+    return a;
+  };
   Actor* effect = pool->CreateDefaultActor(CLASS_EFFECT);
   effect->Deactivate();
-  Actor* dummy = pool->CreateDefaultActor(CLASS_ENTITY);
-  pool->AddActivate(dummy);
-  dummy->SetParent(effect);
-  dummy->SetBehavior(Hash("Generic-Effect Dummy"));
+  Actor* dummy = makeDummy(effect);
   Run(dummy);
   EXPECT_EQ(1, dummy->GetBehavior()->GetCurrent());
   EXPECT_TRUE(dummy->GetFlags() & ACTOR_HIDDEN);
@@ -286,14 +292,9 @@ TEST_F(RoomObjectsTest, EffectDummyShootsItsEffectWhenTheProcessIsDone) {
   EXPECT_TRUE(effect->IsActive());
   EXPECT_FALSE(dummy->IsActive());
 
-  Actor* stray = pool->CreateDefaultActor(CLASS_ENTITY);
-  pool->AddActivate(stray);
-  stray->SetParent(ByTemplate("lamp"));
-  stray->SetBehavior(Hash("Generic-Effect Dummy"));
-  LogRecorder log;
-  Run(stray);
+  Actor* stray = makeDummy(ByTemplate("lamp"));
+  EXPECT_TRUE(RunLogsError(stray, "not an effect"));
   EXPECT_FALSE(stray->IsActive());
-  EXPECT_TRUE(log.Contains("not an effect", 'E'));
 }
 
 // The helpers: a lamp set down on the floor (its box's bottom on y = -44),

@@ -15,24 +15,12 @@
 #include "engine/scene/ActorTemplate.h"
 #include "engine/scene/NodePool.h"
 #include "tests/scene/SceneTestKit.h"
+#include "tests/scene/SlowActor.h"
 #include "tests/support/DataRootScope.h"
 
 namespace {
 
-// Waits until the millisecond clock has moved on by 2, so that its step
-// shows on its class's counter whatever the machine's speed.
-void SpendTwoMillis() {
-  const u64 start = RTimer::ReadMillis();
-  while (RTimer::ReadMillis() - start < 2) {
-  }
-}
-
-class SlowActor : public Actor {
- public:
-  SlowActor(NodePool* pool, u32 classId) : Actor(pool) { Init(nullptr, nullptr, classId); }
-  void Update() override { SpendTwoMillis(); }
-  void Draw() override { SpendTwoMillis(); }
-};
+using scenetest::SlowActor;
 
 TEST(NodePoolProfilerGl, PrintedOnlyWhileTheOverlayShows) {
   GlWindow window;

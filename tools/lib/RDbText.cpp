@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/Hash.h"
 #include "engine/core/RDb.h"
 #include "engine/core/RDbWriter.h"
@@ -127,19 +128,10 @@ bool ParseFloat(const std::string& s, f32& out) {
   return true;
 }
 
-void Put8(std::vector<u8>& v, u32 x) { v.push_back(static_cast<u8>(x)); }
-void Put16(std::vector<u8>& v, u32 x) {
-  Put8(v, x);
-  Put8(v, x >> 8);
-}
-void Put32(std::vector<u8>& v, u32 x) {
-  Put16(v, x);
-  Put16(v, x >> 16);
-}
 void PutF32(std::vector<u8>& v, f32 f) {
   u32 bits;
   std::memcpy(&bits, &f, 4);
-  Put32(v, bits);
+  AppendLE32(v, bits);
 }
 
 int HexDigit(char c) {
@@ -179,7 +171,7 @@ bool PutHashImage(std::vector<u8>& out, const std::string& name, std::string& wh
   size_t start = out.size();
   out.resize(start + 32, 0);
   std::memcpy(&out[start], name.data(), name.size());
-  Put32(out, Hash::Compute(name.c_str()));
+  AppendLE32(out, Hash::Compute(name.c_str()));
   return true;
 }
 
@@ -238,7 +230,7 @@ bool RDbText::ParseValue(u8 type, bool raw, const std::string& text, std::vector
         why = "not a hex byte string";
         return false;
       }
-      Put8(out, static_cast<u32>(hi * 16 + lo));
+      AppendLE8(out, static_cast<u32>(hi * 16 + lo));
     }
     // What the loader refuses is refused here (texts, name images, links).
     if (const char* refused = RDb::CheckValue(type, out.data(), static_cast<u32>(out.size()))) {
@@ -270,35 +262,35 @@ bool RDbText::ParseValue(u8 type, bool raw, const std::string& text, std::vector
       return true;
     case KIND_U8:
       if (items.size() != 1 || !ParseInt(items[0], 0, 255, v)) break;
-      Put8(out, static_cast<u32>(v));
+      AppendLE8(out, static_cast<u32>(v));
       return true;
     case KIND_S8:
       if (items.size() != 1 || !ParseInt(items[0], -128, 127, v)) break;
-      Put8(out, static_cast<u32>(v));
+      AppendLE8(out, static_cast<u32>(v));
       return true;
     case KIND_BYTE:
       if (items.size() != 1 || !ParseInt(items[0], -128, 255, v)) break;
-      Put8(out, static_cast<u32>(v));
+      AppendLE8(out, static_cast<u32>(v));
       return true;
     case KIND_BOOL:
       if (items.size() != 1) break;
       if (items[0] == "true") v = 1;
       else if (items[0] == "false") v = 0;
       else if (!ParseInt(items[0], 0, 255, v)) break;
-      Put8(out, static_cast<u32>(v));
+      AppendLE8(out, static_cast<u32>(v));
       return true;
     case KIND_U16:
       if (items.size() != 1 || !ParseInt(items[0], 0, 65535, v)) break;
-      Put16(out, static_cast<u32>(v));
+      AppendLE16(out, static_cast<u32>(v));
       return true;
     case KIND_S32:
       if (items.size() != 1 || !ParseInt(items[0], INT32_MIN, UINT32_MAX, v)) break;
-      Put32(out, static_cast<u32>(v));
+      AppendLE32(out, static_cast<u32>(v));
       return true;
     case KIND_COLOR:
       if (items.size() == 1) {
         if (!ParseInt(items[0], 0, UINT32_MAX, v)) break;
-        Put32(out, static_cast<u32>(v));
+        AppendLE32(out, static_cast<u32>(v));
         return true;
       }
       if (items.size() == 4) {
@@ -310,7 +302,7 @@ bool RDbText::ParseValue(u8 type, bool raw, const std::string& text, std::vector
           }
           word |= static_cast<u32>(v) << (8 * i);
         }
-        Put32(out, word);
+        AppendLE32(out, word);
         return true;
       }
       break;
@@ -320,7 +312,7 @@ bool RDbText::ParseValue(u8 type, bool raw, const std::string& text, std::vector
         return false;
       }
       if (!PutHashImage(out, items[0], why)) return false;
-      Put16(out, static_cast<u32>(v));
+      AppendLE16(out, static_cast<u32>(v));
       return true;
     case KIND_VEC3:
       if (items.size() != 3) break;
@@ -548,7 +540,7 @@ bool RDbText::Build(std::vector<u8>& out) {
       }
       rev->type = kCodeRev;
       rev->value.clear();
-      Put32(rev->value, static_cast<u32>(revision_));
+      AppendLE32(rev->value, static_cast<u32>(revision_));
     }
   }
   RDbWriter writer;
