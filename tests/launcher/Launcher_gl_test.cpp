@@ -382,6 +382,8 @@ class RefusedRootTest : public LauncherTest {
   }
 };
 
+// The player's earlier save is there throughout: a refused start neither
+// reads nor writes it.
 TEST_F(RefusedRootTest, EachBrokenRootIsToldAsItIsAndTheLauncherExitsOneOnceTheBoxIsDismissed) {
   enum Kind { MISSING, TRUNCATED, RANDOM, FLIPPED_PARAMETERS };
   struct Case {
@@ -419,6 +421,11 @@ TEST_F(RefusedRootTest, EachBrokenRootIsToldAsItIsAndTheLauncherExitsOneOnceTheB
       params[3] = static_cast<char>(params[3] ^ 0xFF);
       tmp.WriteText("Data/params+.bin", params);
     }
+    tmp.MakeDir("home/DorvelkinSavegame");
+    std::string earlier(9016, 0);
+    for (size_t i = 0; i < earlier.size(); ++i) earlier[i] = static_cast<char>(i * 7);
+    earlier.replace(earlier.size() - 4, 3, "ZEM");
+    tmp.WriteText("home/DorvelkinSavegame/Dorvelkin.sav", earlier);
     Start({}, {"GDK_BACKEND"});
     // The message is on the standard error while the box waits.
     for (int waited = 0; waited < 30000 && tmp.ReadText("err.txt").find(c.told.back()) == std::string::npos;
@@ -445,6 +452,8 @@ TEST_F(RefusedRootTest, EachBrokenRootIsToldAsItIsAndTheLauncherExitsOneOnceTheB
     const std::string last = log.substr(lastStart == std::string::npos ? 0 : lastStart + 1);
     EXPECT_EQ(last.find("[I]: The launch ended: the game cannot start: "), 0u) << log;
     for (const std::string& part : c.told) EXPECT_NE(last.find(part), std::string::npos) << part << " in: " << last;
+    EXPECT_EQ(tmp.ReadText("home/DorvelkinSavegame/Dorvelkin.sav"), earlier);
+    EXPECT_EQ(FilesIn(tmp.At("home/DorvelkinSavegame")).size(), 2u);  // the card and the log
   }
 }
 
