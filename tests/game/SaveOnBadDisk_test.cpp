@@ -197,4 +197,43 @@ TEST(SaveOnBadDisk, ADamagedSaveFileIsKeptAsideToldAndTheGamePlaysOnANewCard) {
   }
 }
 
+// A save file that went bad in a folder that takes no writes cannot be kept
+// aside: it is left alone, byte for byte, whatever the player answers; the
+// start-up and a save come to rest with their questions, nothing written.
+TEST(SaveOnBadDisk, ADamagedSaveFileInAReadOnlyFolderIsLeftAloneWhateverThePlayerAnswers) {
+  TempDir folder;
+  ASSERT_TRUE(SaveEarlierGame(folder.path, "Old"));
+  const std::string card = folder.At("Dorvelkin.sav");
+  const std::string earlier = ReadAll(card);
+  const std::string damaged = earlier.substr(0, earlier.size() / 2);
+  ASSERT_TRUE(WriteText(card, damaged));
+  const ReadOnlyRun run = RunWithReadOnlyFolder(READ_ONLY_MODE, folder.path, [&]() -> std::string {
+    LevelRequests levels;
+    LogRecorder log;
+    GameScope game({}, "gameroot", folder.path);
+    if (!log.Contains(card + ": the save card is damaged (only 4508 of 9016 bytes) and cannot be kept aside (" +
+                          ReadOnlyReason(READ_ONLY_MODE) + ")",
+                      'E'))
+      return "no error line naming the card, the damage and the reason";
+    // The player says yes to every question and cancels every retry.
+    BoxAnswers boxes;
+    for (const char* key : {"WII_FIRSTALLOCATION", "WII_REALLOCATION", "WII_NEW_SAVE", "WII_RETRY_SAVE",
+                            "WII_CONFIRM_DELETE", "WII_LOAD_NOT_FOUND"})
+      boxes.Set(key, MSGBOX_CODE_YES);
+    boxes.Set("WII_NAND_07", MSGBOX_CODE_CANCEL);
+    if (ThroughSaveLevel(*game, boxes, kStartUp, "Menu_Slots").empty()) return "the start-up never ended";
+    game->Baby().SetName("New");
+    PickSlot(kPickSlot0);
+    if (ThroughSaveLevel(*game, boxes, kSave, "Room_Romper").empty()) return "the save never ended";
+    if (game->SaveFlow().GetMode() != GameSaveUI::IDLE) return "the flow did not come to rest";
+    if (game->SaveFlow().LastOperationOk()) return "the save claimed success";
+    if (ReadAll(card) != damaged) return "the damaged file changed";
+    if (FolderListing(folder.path) != "Dorvelkin.sav") return "the folder holds " + FolderListing(folder.path);
+    return "";
+  });
+  ASSERT_TRUE(run.available) << run.failure;
+  EXPECT_EQ(run.failure, "");
+  EXPECT_EQ(ReadAll(card), damaged);
+}
+
 }  // namespace
