@@ -535,7 +535,11 @@ class Run {
   bool StartGame() {
     if (!game_.Start()) return failure_ = "cannot start " + o_.launcher, false;
     if (!game_.WaitWindow(60.0)) {
-      if (!game_.Running()) return failure_ = "the game " + game_.Ending() + " before its window came", false;
+      if (!game_.Running()) {
+        const std::string ending = game_.Ending();
+        return failure_ = "the game " + (ending.empty() ? std::string("ended") : ending) + " before its window came",
+               false;
+      }
       return failure_ = "no window \"Dorvelkin\" within 60 s", false;
     }
     Sleep(1000);
