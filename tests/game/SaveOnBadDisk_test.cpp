@@ -236,4 +236,39 @@ TEST(SaveOnBadDisk, ADamagedSaveFileInAReadOnlyFolderIsLeftAloneWhateverThePlaye
   EXPECT_EQ(ReadAll(card), damaged);
 }
 
+// The very first start on a disk with no room: the new card cannot be made.
+// The game says so (one error line naming the card and the reason), its
+// start-up and a save come to rest whatever the player answers, and no
+// half-written file stays behind.
+TEST(SaveOnBadDisk, AFirstStartOnAFullDiskTellsItAndLeavesNothingBehind) {
+  for (const FullDiskKind kind : {FULL_DISK_FSIZE, FULL_DISK_TMPFS}) {
+    SCOPED_TRACE(FullDiskName(kind));
+    const FullDiskRun run = RunOnFullDisk(kind, 4096, [&](const std::string& full, const std::string&) -> std::string {
+      LevelRequests levels;
+      LogRecorder log;
+      GameScope game({}, "gameroot", full);
+      if (!log.Contains(full + "/Dorvelkin.sav", 'E') || !log.Contains(FullDiskReason(kind), 'E'))
+        return "no error line naming the card and the reason";
+      BoxAnswers boxes;
+      for (const char* key : {"WII_FIRSTALLOCATION", "WII_REALLOCATION", "WII_NEW_SAVE", "WII_RETRY_SAVE",
+                              "WII_CONFIRM_DELETE", "WII_LOAD_NOT_FOUND"})
+        boxes.Set(key, MSGBOX_CODE_YES);
+      boxes.Set("WII_NAND_07", MSGBOX_CODE_CANCEL);
+      if (ThroughSaveLevel(*game, boxes, kStartUp, "Menu_Slots").empty()) return "the start-up never ended";
+      game->Baby().SetName("New");
+      PickSlot(kPickSlot0);
+      if (ThroughSaveLevel(*game, boxes, kSave, "Room_Romper").empty()) return "the save never ended";
+      if (game->SaveFlow().GetMode() != GameSaveUI::IDLE) return "the flow did not come to rest";
+      if (game->SaveFlow().LastOperationOk()) return "the save claimed success";
+      if (!FolderListing(full).empty()) return "left in the folder: " + FolderListing(full);
+      return "";
+    });
+    if (!run.available) {
+      std::printf("skipped %s: %s\n", FullDiskName(kind), run.failure.c_str());
+      continue;
+    }
+    EXPECT_EQ(run.failure, "");
+  }
+}
+
 }  // namespace
