@@ -328,10 +328,14 @@ class Game {
   GameView view_;
 };
 
-// Game.log, read from where the last look ended.
+// Game.log, read from where the last look ended (at first from its end as
+// the run starts: a kept home's earlier runs are not this run's).
 class LogWatch {
  public:
-  explicit LogWatch(std::string path) : path_(std::move(path)) {}
+  explicit LogWatch(std::string path) : path_(std::move(path)) {
+    std::ifstream in(path_, std::ios::binary | std::ios::ate);
+    if (in) offset_ = in.tellg();
+  }
   // New complete lines since the last call.
   std::vector<std::string> NewLines() {
     std::vector<std::string> lines;
