@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/HostPath.h"
@@ -54,6 +55,18 @@ int MakeFolders(const std::string& path) {
   return errno;
 }
 
+// Whether a file can be made in folder: a probe file made and removed at
+// once; 0 or the errno of the failure. A folder whose mode or medium refuses
+// writes is found here, at the start, and not at the player's first save.
+int ProbeWrite(const std::string& folder) {
+  std::string name = folder + "/.write-probe.XXXXXX";
+  const int fd = ::mkstemp(&name[0]);
+  if (fd < 0) return errno;
+  ::close(fd);
+  ::unlink(name.c_str());
+  return 0;
+}
+
 std::string DocumentsFolder() {
   std::string folder(wxStandardPaths::Get().GetDocumentsDir().utf8_str());
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -80,6 +93,10 @@ std::string PrepareSaveFolder() {
   const std::string folder = (documents == "/" ? std::string() : documents) + kSaveFolder;
   if (const int err = MakeFolders(folder)) {
     const std::string message = "Cannot make the save folder \"" + folder + "\": " + std::strerror(err) +
+                                ". The game goes on, but nothing can be saved.";
+    State().reporter(message.c_str());
+  } else if (const int err = ProbeWrite(folder)) {
+    const std::string message = "Cannot write in the save folder \"" + folder + "\": " + std::strerror(err) +
                                 ". The game goes on, but nothing can be saved.";
     State().reporter(message.c_str());
   }

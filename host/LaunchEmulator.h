@@ -58,8 +58,11 @@ typedef void (*LaunchReporter)(const char* message);
 LaunchReporter SetLaunchReporter(LaunchReporter reporter);
 
 // Steps 3 and 4 above: the save folder's operating-system path ("" when no
-// documents folder is known). The folder is made when missing; failures are
-// reported; the card and the log file are named in any case.
+// documents folder is known). The folder is made when missing, and a file
+// is made and removed in it to see that it takes writes; a folder that
+// cannot be made or written is reported (naming it and the reason) and the
+// game goes on without saves; the card and the log file are named in any
+// case.
 std::string PrepareSaveFolder();
 
 extern "C" void* LaunchEmulator(void* owner, int argc, char** argv);

@@ -10,6 +10,7 @@
 // root whose title holds a 2D menu image and a particle effect: both drawn.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -321,6 +322,63 @@ int TitleTextWidth(const std::string& path) {
   return right < left ? 0 : right - left + 1;
 }
 
+// A save folder that takes no writes (its mode 0555; root, which would write
+// past it, runs the launcher without the capabilities that let it): the
+// player is told in a box and on the standard error, naming the folder and
+// the reason; once it is dismissed the game plays on, and the earlier save
+// is there as it was when the game is closed.
+TEST_F(GameProcessTest, AReadOnlySaveFolderIsToldInABoxThenTheGamePlaysOnAndTheEarlierSaveStays) {
+  const std::string folder = tmp.At("home/DorvelkinSavegame");
+  tmp.MakeDir("home/DorvelkinSavegame");
+  std::string earlier(9016, 0);
+  for (size_t i = 0; i < earlier.size(); ++i) earlier[i] = static_cast<char>(i * 5);
+  earlier.replace(earlier.size() - 4, 3, "ZEM");
+  tmp.WriteText("home/DorvelkinSavegame/Dorvelkin.sav", earlier);
+  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  struct Writable {  // again at the end, however the test ends
+    std::string folder;
+    ~Writable() { ::chmod(folder.c_str(), 0755); }
+  } writable{folder};
+  std::vector<std::string> argv = {DVK_LAUNCHER};
+  if (::geteuid() == 0)
+    argv.insert(argv.begin(), {"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search,-fowner"});
+  ASSERT_TRUE(launcher.Start(argv, tmp.path,
+                             {"DISPLAY=" + session->Name(), "HOME=" + tmp.At("home"),
+                              "XDG_CONFIG_HOME=" + tmp.At("home/.config"), "ALSOFT_DRIVERS=null", "GDK_BACKEND"},
+                             tmp.At("out.txt"), tmp.At("err.txt")));
+  const std::string told = "Cannot write in the save folder \"" + folder + "\": Permission denied";
+  for (int waited = 0; waited < 30000 && tmp.ReadText("err.txt").find(told) == std::string::npos; waited += 50)
+    Sleep(50);
+  EXPECT_NE(tmp.ReadText("err.txt").find(told), std::string::npos) << tmp.ReadText("err.txt");
+  EXPECT_NE(WaitForFocusedWindow(20000), "");
+  // The box takes the keyboard a moment after it is shown: Return until the
+  // game's window, which fills the screen, has the focus.
+  int screenW = 0, screenH = 0, w = 0, h = 0;
+  ASSERT_TRUE(session->ScreenSize(&screenW, &screenH));
+  for (int tries = 0; tries < 8 && !(w == screenW && h == screenH); ++tries) {
+    Sleep(300);
+    ASSERT_TRUE(session->SendKey("Return"));
+    for (int waited = 0; waited < 2000 && !(w == screenW && h == screenH); waited += 50) {
+      Sleep(50);
+      if (!session->FocusedSize(&w, &h)) w = h = 0;
+    }
+  }
+  ASSERT_EQ(w, screenW);
+  ASSERT_EQ(h, screenH);
+  // The game plays on: a screenshot on Print.
+  const std::string shots = tmp.At("Data/+shot");
+  Sleep(1000);
+  for (int press = 0; press < 5 && FilesIn(shots).empty(); ++press) {
+    ASSERT_TRUE(session->SendKey("Print", {}, 150));
+    for (int waited = 0; waited < 2000 && FilesIn(shots).empty(); waited += 20) Sleep(20);
+  }
+  EXPECT_EQ(FilesIn(shots), std::vector<std::string>{"Title.jpg"});
+  ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
+  EXPECT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");
+  EXPECT_EQ(tmp.ReadText("home/DorvelkinSavegame/Dorvelkin.sav"), earlier);
+  EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"Dorvelkin.sav"});
+}
+
 TEST_F(GameProcessTest, ThePlayersWordsReachTheGameAfterTheDataRootsOwn) {
   // "-lang fr" after the launcher's words: the French title, "Bienvenue dans
   // Dorvelkin", much wider than the English "Dorvelkin" of a plain start.
@@ -382,6 +440,8 @@ class RefusedRootTest : public LauncherTest {
   }
 };
 
+// The player's earlier save is there throughout: a refused start neither
+// reads nor writes it.
 TEST_F(RefusedRootTest, EachBrokenRootIsToldAsItIsAndTheLauncherExitsOneOnceTheBoxIsDismissed) {
   enum Kind { MISSING, TRUNCATED, RANDOM, FLIPPED_PARAMETERS };
   struct Case {
@@ -419,6 +479,11 @@ TEST_F(RefusedRootTest, EachBrokenRootIsToldAsItIsAndTheLauncherExitsOneOnceTheB
       params[3] = static_cast<char>(params[3] ^ 0xFF);
       tmp.WriteText("Data/params+.bin", params);
     }
+    tmp.MakeDir("home/DorvelkinSavegame");
+    std::string earlier(9016, 0);
+    for (size_t i = 0; i < earlier.size(); ++i) earlier[i] = static_cast<char>(i * 7);
+    earlier.replace(earlier.size() - 4, 3, "ZEM");
+    tmp.WriteText("home/DorvelkinSavegame/Dorvelkin.sav", earlier);
     Start({}, {"GDK_BACKEND"});
     // The message is on the standard error while the box waits.
     for (int waited = 0; waited < 30000 && tmp.ReadText("err.txt").find(c.told.back()) == std::string::npos;
@@ -445,6 +510,8 @@ TEST_F(RefusedRootTest, EachBrokenRootIsToldAsItIsAndTheLauncherExitsOneOnceTheB
     const std::string last = log.substr(lastStart == std::string::npos ? 0 : lastStart + 1);
     EXPECT_EQ(last.find("[I]: The launch ended: the game cannot start: "), 0u) << log;
     for (const std::string& part : c.told) EXPECT_NE(last.find(part), std::string::npos) << part << " in: " << last;
+    EXPECT_EQ(tmp.ReadText("home/DorvelkinSavegame/Dorvelkin.sav"), earlier);
+    EXPECT_EQ(FilesIn(tmp.At("home/DorvelkinSavegame")).size(), 2u);  // the card and the log
   }
 }
 

@@ -11,6 +11,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -375,4 +376,82 @@ bool XSession::WaitForPopup(bool shown, int timeoutMs) {
     Sleep(20);
   } while (std::chrono::steady_clock::now() < end);
   return false;
+}
+
+namespace {
+
+// The largest viewable input-output window below w.
+void LargestBelow(Display* d, Window w, Window* best, long* bestArea) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(d, w, &root, &parent, &children, &n)) return;
+  for (unsigned int i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || a.c_class != InputOutput)
+      continue;
+    const long area = static_cast<long>(a.width) * a.height;
+    if (area > *bestArea) {
+      *best = children[i];
+      *bestArea = area;
+    }
+    LargestBelow(d, children[i], best, bestArea);
+  }
+  if (children) XFree(children);
+}
+
+}  // namespace
+
+bool XSession::GameView(const std::string& title, Rect* view) {
+  const Window frame = FindTitled(title);
+  if (!frame) return false;
+  Window best = frame, child = 0;
+  long area = 0;
+  LargestBelow(m_display, frame, &best, &area);
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(m_display, best, &a) ||
+      !XTranslateCoordinates(m_display, best, DefaultRootWindow(m_display), 0, 0, &view->x, &view->y, &child))
+    return false;
+  view->width = a.width;
+  view->height = a.height;
+  return view->width > 0 && view->height > 0;
+}
+
+void XSession::MapGamePoint(const Rect& view, int gameX, int gameY, int* screenX, int* screenY, int gameWidth,
+                            int gameHeight) {
+  const double scale = std::min(static_cast<double>(view.width) / gameWidth,
+                                static_cast<double>(view.height) / gameHeight);
+  *screenX = view.x + static_cast<int>((view.width - gameWidth * scale) / 2 + (gameX + 0.5) * scale);
+  *screenY = view.y + static_cast<int>((view.height - gameHeight * scale) / 2 + (gameY + 0.5) * scale);
+}
+
+bool XSession::MoveToGame(const std::string& title, int gameX, int gameY) {
+  Rect view;
+  if (!GameView(title, &view)) return false;
+  int x = 0, y = 0;
+  MapGamePoint(view, gameX, gameY, &x, &y);
+  return MoveMouse(x, y);
+}
+
+bool XSession::TapGame(const std::string& title, int gameX, int gameY, int holdMs) {
+  if (!MoveToGame(title, gameX, gameY) || !PressMouse()) return false;
+  Sleep(holdMs);
+  return ReleaseMouse();
+}
+
+bool XSession::DragGame(const std::string& title, int fromX, int fromY, int toX, int toY, int steps) {
+  Rect view;
+  if (!GameView(title, &view) || steps < 1) return false;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  MapGamePoint(view, fromX, fromY, &x0, &y0);
+  MapGamePoint(view, toX, toY, &x1, &y1);
+  if (!MoveMouse(x0, y0) || !PressMouse()) return false;
+  Sleep(60);
+  for (int i = 1; i <= steps; ++i) {
+    XTestFakeMotionEvent(m_display, DefaultScreen(m_display), x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps,
+                         CurrentTime);
+    XSync(m_display, False);
+    Sleep(30);
+  }
+  Sleep(60);
+  return ReleaseMouse();
 }

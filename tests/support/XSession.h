@@ -69,6 +69,25 @@ class XSession {
   bool RightClick(int x, int y) { return Click(x, y, 3); }
   // Presses at the first point, moves there to the second in steps, releases.
   bool Drag(int fromX, int fromY, int toX, int toY, int button = 1);
+  // Presses or releases a mouse button where the pointer is.
+  bool PressMouse(int button = 1) { return Button(button, true); }
+  bool ReleaseMouse(int button = 1) { return Button(button, false); }
+
+  // The game's screen. The host window shows the logical game screen
+  // (640 x 480) in its GL view, the largest viewable window inside the
+  // window of that title, scaled by the smaller of the view's two ratios and
+  // centred in it. GameView finds the view (screen coordinates);
+  // MapGamePoint takes a point of the game screen to the screen pixel that
+  // shows the middle of it.
+  bool GameView(const std::string& title, Rect* view);
+  static void MapGamePoint(const Rect& view, int gameX, int gameY, int* screenX, int* screenY,
+                           int gameWidth = 640, int gameHeight = 480);
+  // Moves to, taps (press, hold, release) and drags between points of the
+  // game screen of the window of that title; false when it has no view.
+  bool MoveToGame(const std::string& title, int gameX, int gameY);
+  bool TapGame(const std::string& title, int gameX, int gameY, int holdMs = 120);
+  bool DragGame(const std::string& title, int fromX, int fromY, int toX, int toY, int steps = 10);
+
   // Waits up to timeoutMs until a pop-up (a viewable override-redirect
   // window, as the toolkit's menus are) is shown (or, shown false, none is).
   bool WaitForPopup(bool shown, int timeoutMs);
