@@ -5,13 +5,13 @@
 # from content/ into build/content-root, the tree the archive is packed from:
 #   content/root/**/<name>.txt   rdbc    -> content-root/**/<name>.bin
 #   content/scenes/Title.txt     scenec  -> content-root/levels_data/Title/Title.r
-#   content/scenes/baby.txt      scenec  -> content-root/objects/baby.r
+#   content/shapes/<file>.txt    shapegen, scenec -> content-root/objects/<scene>.r
 #   content/fonts/fonts.txt      fontc   -> content-root/fonts/<name>.fnt, .tga
 #   (drawn here)                 convert -> content-root/menu/s_loading_icon.bmp
 # `scripts/run.sh` starts the launcher in build/, which loads Data/Game.so.
 # With the tests, this also builds the launcher's test libraries and makes
 # the launcher tests wait for the launcher, the library and the data root.
-if(NOT TARGET rdbc OR NOT TARGET pakc OR NOT TARGET scenec OR NOT TARGET fontc)
+if(NOT TARGET rdbc OR NOT TARGET pakc OR NOT TARGET scenec OR NOT TARGET fontc OR NOT TARGET shapegen)
   return()
 endif()
 
@@ -35,15 +35,43 @@ foreach(src ${CONTENT_RDB_SOURCES})
   list(APPEND CONTENT_OUTPUTS ${out})
 endforeach()
 
-# The baby the rooms show: content/scenes/baby.txt -> objects/baby.r.
-set(out ${CONTENT_ROOT}/objects/baby.r)
-add_custom_command(OUTPUT ${out}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CONTENT_ROOT}/objects
-  COMMAND $<TARGET_FILE:scenec> -o ${out} ${CONTENT_SOURCE}/scenes/baby.txt
-  DEPENDS scenec ${CONTENT_SOURCE}/scenes/baby.txt
-  COMMENT "scenec content objects/baby.r"
-  VERBATIM)
-list(APPEND CONTENT_OUTPUTS ${out})
+# The models: content/shapes/<file>.txt, descriptions of rounded parts, made
+# by shapegen into scene descriptions (build/content-shapes/<file>/<scene>.txt)
+# and by scenec into objects/<scene>.r: the babies of the four phases and the
+# props and room objects. The scenes of a description are its "scene" lines.
+set(CONTENT_SHAPES ${CMAKE_BINARY_DIR}/content-shapes)
+file(GLOB CONTENT_SHAPE_SOURCES CONFIGURE_DEPENDS ${CONTENT_SOURCE}/shapes/*.txt)
+foreach(src ${CONTENT_SHAPE_SOURCES})
+  get_filename_component(group ${src} NAME_WE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
+  file(STRINGS ${src} scene_lines REGEX "^scene[ \t]+[^ \t#]+")
+  set(descriptions "")
+  set(scenes "")
+  foreach(line ${scene_lines})
+    string(REGEX REPLACE "^scene[ \t]+([^ \t#]+).*$" "\\1" scene "${line}")
+    list(APPEND scenes ${scene})
+    list(APPEND descriptions ${CONTENT_SHAPES}/${group}/${scene}.txt)
+  endforeach()
+  if(NOT scenes)
+    message(FATAL_ERROR "${src}: no scene")
+  endif()
+  add_custom_command(OUTPUT ${descriptions}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CONTENT_SHAPES}/${group}
+    COMMAND $<TARGET_FILE:shapegen> -o ${CONTENT_SHAPES}/${group} ${src}
+    DEPENDS shapegen ${src}
+    COMMENT "shapegen content shapes/${group}.txt"
+    VERBATIM)
+  foreach(scene ${scenes})
+    set(out ${CONTENT_ROOT}/objects/${scene}.r)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CONTENT_ROOT}/objects
+      COMMAND $<TARGET_FILE:scenec> -o ${out} ${CONTENT_SHAPES}/${group}/${scene}.txt
+      DEPENDS scenec ${CONTENT_SHAPES}/${group}/${scene}.txt
+      COMMENT "scenec content objects/${scene}.r"
+      VERBATIM)
+    list(APPEND CONTENT_OUTPUTS ${out})
+  endforeach()
+endforeach()
 
 set(out ${CONTENT_ROOT}/levels_data/Title/Title.r)
 add_custom_command(OUTPUT ${out}
@@ -154,3 +182,10 @@ if(TARGET test_launcher_gl)
   target_link_libraries(test_launcher_gl PRIVATE dvk_xinput)
   add_dependencies(test_launcher_gl launcher launcher_stub launcher_stub_noexport boot_data text_game_pak)
 endif()
+
+# The tools' tests read the models the build made into the content tree.
+foreach(target test_tools test_tools_gl)
+  if(TARGET ${target})
+    add_dependencies(${target} boot_content)
+  endif()
+endforeach()
