@@ -264,3 +264,15 @@ foreach(target test_tools test_tools_gl)
     add_dependencies(${target} boot_content)
   endif()
 endforeach()
+
+# The content's consistency over the built data root (tools/datalint: the
+# pending list holds what the content still lacks, the allow list the
+# behaviours no level needs).
+if(TARGET datalint AND TARGET test_tools)
+  add_test(NAME datalint
+    COMMAND $<TARGET_FILE:datalint> --pending ${CMAKE_SOURCE_DIR}/tools/datalint/pending.txt
+            --allow ${CMAKE_SOURCE_DIR}/tools/datalint/allowed-unused.txt ${CONTENT_SOURCE}/root ${BOOT_DATA})
+  set_tests_properties(datalint PROPERTIES LABELS "content" ENVIRONMENT "ALSOFT_DRIVERS=null")
+  add_dependencies(test_tools datalint boot_data)
+  target_compile_definitions(test_tools PRIVATE DVK_BOOT_DATA="${BOOT_DATA}")
+endif()
