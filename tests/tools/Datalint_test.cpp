@@ -1,6 +1,7 @@
-// datalint over a copy of the game's content: clean as the build makes it
-// (with the pending and allow lists of the tool's folder), and each kind of
-// fault put into the copy fails the run naming the file and line.
+// datalint over a copy of the game's content (with the pending and allow
+// lists of the tool's folder; the content itself is linted by the CTest
+// "datalint"): each kind of fault put into the copy fails the run naming the
+// file and line.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,11 +29,6 @@ std::string ReadFile(const std::string& path) {
   std::stringstream s;
   s << f.rdbuf();
   return s.str();
-}
-
-TEST(Datalint, TheGamesContentIsClean) {
-  const ToolRun run = Lint(std::string(DVK_SOURCE_DIR) + "/content/root");
-  EXPECT_EQ(run.code, 0) << run.out;
 }
 
 // One fault put into a copy of the content: the run fails and names where.
@@ -114,3 +110,20 @@ TEST(Datalint, BadCommandLinesAndDataRoots) {
 }
 
 }  // namespace
+
+// A pending line that no problem matches any more is pointed out (so that
+// it goes) without failing the run; a pending line hides its problem.
+TEST(Datalint, PendingLinesHideTheirProblemsAndAreToldWhenTheyHold) {
+  TempDir tmp;
+  const std::string dir = std::string(DVK_SOURCE_DIR) + "/tools/datalint/";
+  tmp.WriteText("pending.txt", ReadFile(dir + "pending.txt") + "template\tbaby_9\nlevel\tNowhere\n");
+  fs::copy(std::string(DVK_SOURCE_DIR) + "/content/root", tmp.At("root"), fs::copy_options::recursive);
+  std::string level = ReadFile(tmp.At("root/levels/Room_Romper.txt"));
+  level.replace(level.find("name Template = baby_1"), 22, "name Template = baby_9");
+  tmp.WriteText("root/levels/Room_Romper.txt", level);
+  const ToolRun run = RunTool("datalint --pending '" + tmp.At("pending.txt") + "' --allow '" + dir +
+                              "allowed-unused.txt' '" + tmp.At("root") + "' '" + DVK_BOOT_DATA + "'");
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(run.out.find("baby_9"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("pending \"level\tNowhere\" holds now"), std::string::npos) << run.out;
+}
