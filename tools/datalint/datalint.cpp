@@ -65,6 +65,7 @@
 #include "engine/scene/BehaviorRegistry.h"
 #include "engine/scene/EngineAIs.h"
 #include "tools/lib/RDbText.h"
+#include "tools/lib/TabPairs.h"
 #include "tools/lib/ToolOutput.h"
 
 namespace {
@@ -415,27 +416,16 @@ void CheckBehaviourNames(Lint& lint, const std::map<std::string, std::string>& a
       lint.problems.push_back({"Game.so", "unused", n, "behaviour \"" + n + "\" is used by no level or template"});
 }
 
-// "rule<tab>item" lines; '#' comments.
+// A list file of pairs (TabPairs.h).
 bool ReadPairs(const std::string& path, std::vector<std::pair<std::string, std::string>>& out, std::string& error) {
-  std::ifstream f(path);
+  std::ifstream f(path, std::ios::binary);
   if (!f) {
     error = path + ": cannot be read";
     return false;
   }
-  std::string line;
-  int n = 0;
-  while (std::getline(f, line)) {
-    ++n;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (Trim(line).empty() || Trim(line)[0] == '#') continue;
-    const size_t tab = line.find('\t');
-    if (tab == std::string::npos || tab == 0 || tab + 1 >= line.size()) {
-      error = path + ":" + std::to_string(n) + ": want two fields separated by a tab";
-      return false;
-    }
-    out.push_back({line.substr(0, tab), line.substr(tab + 1)});
-  }
-  return true;
+  std::stringstream text;
+  text << f.rdbuf();
+  return ParseTabPairs(text.str(), path, out, error);
 }
 
 bool LoadGameBehaviours(Lint& lint, std::string& error) {
