@@ -498,6 +498,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "datalint: %s/Game.pak cannot be mounted\n", lint.dataRoot.c_str());
     return 2;
   }
+  struct Unmount {
+    ~Unmount() { PakDAT::UnmountAll(); }
+  } unmount;
   // The engine's behaviours, registered here; the game's from the library.
   RegisterEngineAIs();
   for (u32 c = 0; c < 12; ++c)
