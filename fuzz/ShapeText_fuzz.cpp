@@ -13,6 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
   const std::string text(reinterpret_cast<const char*>(data), size);
+  if (text.find('\0') != std::string::npos) return 0;  // shapegen refuses such a file
   std::vector<ShapeScene> scenes;
   std::string error;
   if (!ParseShapeText(text.c_str(), scenes, error)) {

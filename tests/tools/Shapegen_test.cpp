@@ -147,6 +147,9 @@ TEST(Shapegen, BadDescriptionsNameTheLineAndWriteNothing) {
       {"scene a\nlet x 1/0\n", "line 6:"},
       {"scene a\nmaterial m\nmesh\nsphere m at 0 0 0 radius 1e9\n", "line 8: radius 1e9 must be above 0 and at most 1000000"},
       {"template t\nscene a\n", "no end"},
+      // Found by fuzzing: an option without its value said nothing.
+      {"scene a\nmaterial m\nmesh\nbox m at 0 0 0 size 1 1 1 colour\n", "line 8: colour expected"},
+      {"scene a\nmaterial m\nmesh priority\n", "line 7: priority expected"},
       {"scene a\nmaterial m\nbone b\nbone c parent b\nmesh bone b\n"
        "capsule m from 0 0 0 to 0 1 0 radius 1 bone c\ntarget 0\nmove * by 1 0 0\n", "takes no targets"},
   };
@@ -167,6 +170,11 @@ TEST(Shapegen, BadDescriptionsNameTheLineAndWriteNothing) {
   EXPECT_EQ(RunTool("shapegen").code, 2);
   EXPECT_EQ(RunTool("shapegen '" + tmp.At("missing.txt") + "'").code, 1);
   EXPECT_FALSE(tmp.Exists("a.txt"));
+  // A NUL byte would end the text early: the file is refused.
+  tmp.WriteText("nul.txt", std::string("scene a\nmaterial m\0\nmesh\n", 27));
+  const ToolRun nul = RunTool("shapegen '" + tmp.At("nul.txt") + "'");
+  EXPECT_EQ(nul.code, 1);
+  EXPECT_NE(nul.out.find("NUL byte at offset 18"), std::string::npos) << nul.out;
 }
 
 // A description whose templates multiply their lines is refused before it

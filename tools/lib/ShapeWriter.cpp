@@ -470,7 +470,8 @@ class Reader {
         if (!BoneName(scene, w, i + 1, mesh.bone)) return false;
       } else if (w[i] == "priority") {
         u32 p;
-        if (i + 1 >= w.size() || !Whole(w[i + 1], 0, 255, p, "priority")) return false;
+        if (i + 1 >= w.size()) return Fail("priority expected");
+        if (!Whole(w[i + 1], 0, 255, p, "priority")) return false;
         mesh.priority = static_cast<u8>(p);
       } else {
         return Fail("unknown mesh option " + w[i]);
@@ -569,7 +570,8 @@ class Reader {
         i += 1 + taken;
       } else if (o == "colour") {
         u32 c;
-        if (i + 1 >= w.size() || !Whole(w[i + 1], 0, 4294967295.0, c, "colour")) return false;
+        if (i + 1 >= w.size()) return Fail("colour expected");
+        if (!Whole(w[i + 1], 0, 4294967295.0, c, "colour")) return false;
         p.hasColour = true;
         p.colour = c;
         i += 2;

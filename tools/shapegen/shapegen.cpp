@@ -62,6 +62,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: cannot read: %s\n", input.c_str(), why.c_str());
     return 1;
   }
+  const size_t nul = text.find('\0');
+  if (nul != std::string::npos) {
+    std::fprintf(stderr, "%s: holds a NUL byte at offset %zu: not a description\n", input.c_str(), nul);
+    return 1;
+  }
   std::vector<ShapeScene> scenes;
   std::string error;
   if (!ParseShapeText(text.c_str(), scenes, error)) {
