@@ -1,18 +1,22 @@
 # The boot data root: build/Data holds Game.so (a link to the built library),
 # Game.pak (every content file but the texts, packed by pakc), params+.bin
-# (also loose, for a look at the start-up words) and languages/ (the texts,
-# loose: the text editor saves them there). The content is compiled by our tools
+# (also loose, for a look at the start-up words), languages/ (the texts,
+# loose: the text editor saves them there), and, loose because outside
+# libraries read them from the disk: SphinxData/ (speechc), the face cascade
+# and background/sky.avi (avic). The content is compiled by our tools
 # from content/ into build/content-root, the tree the archive is packed from:
 #   content/root/**/<name>.txt   rdbc    -> content-root/**/<name>.bin
 #   content/scenes/Title.txt     scenec  -> content-root/levels_data/Title/Title.r
 #   content/scenes/baby.txt, content/scenes/objects, content/scenes/levels,
 #   content/anims, content/audio and the textures: cmake/ContentAssets.cmake
+#   content/shapes/<file>.txt    shapegen, scenec -> content-root/objects/<scene>.r
 #   content/fonts/fonts.txt      fontc   -> content-root/fonts/<name>.fnt, .tga
 #   (drawn here)                 convert -> content-root/menu/s_loading_icon.bmp
 # `scripts/run.sh` starts the launcher in build/, which loads Data/Game.so.
 # With the tests, this also builds the launcher's test libraries and makes
 # the launcher tests wait for the launcher, the library and the data root.
-if(NOT TARGET rdbc OR NOT TARGET pakc OR NOT TARGET scenec OR NOT TARGET fontc OR NOT TARGET ranc OR NOT TARGET musc)
+if(NOT TARGET rdbc OR NOT TARGET pakc OR NOT TARGET scenec OR NOT TARGET fontc OR NOT TARGET ranc OR NOT TARGET musc
+   OR NOT TARGET shapegen)
   return()
 endif()
 
@@ -40,6 +44,49 @@ endforeach()
 # music and the hair textures (cmake/ContentAssets.cmake).
 include(${CMAKE_SOURCE_DIR}/cmake/ContentAssets.cmake)
 dvk_content_assets(${CONTENT_ROOT} CONTENT_OUTPUTS)
+
+# The models: content/shapes/<file>.txt, descriptions of rounded parts, made
+# by shapegen into scene descriptions (build/content-shapes/<file>/<scene>.txt)
+# and by scenec into objects/<scene>.r: the babies of the four phases and the
+# props and room objects. The scenes of a description are its "scene" lines.
+set(CONTENT_SHAPES ${CMAKE_BINARY_DIR}/content-shapes)
+file(GLOB CONTENT_SHAPE_SOURCES CONFIGURE_DEPENDS ${CONTENT_SOURCE}/shapes/*.txt)
+foreach(src ${CONTENT_SHAPE_SOURCES})
+  get_filename_component(group ${src} NAME_WE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
+  file(STRINGS ${src} scene_lines REGEX "^scene[ \t]+[^ \t#]+")
+  set(descriptions "")
+  set(scenes "")
+  foreach(line ${scene_lines})
+    string(REGEX REPLACE "^scene[ \t]+([^ \t#]+).*$" "\\1" scene "${line}")
+    list(APPEND scenes ${scene})
+    list(APPEND descriptions ${CONTENT_SHAPES}/${group}/${scene}.txt)
+  endforeach()
+  if(NOT scenes)
+    message(FATAL_ERROR "${src}: no scene")
+  endif()
+  add_custom_command(OUTPUT ${descriptions}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CONTENT_SHAPES}/${group}
+    COMMAND $<TARGET_FILE:shapegen> -o ${CONTENT_SHAPES}/${group} ${src}
+    DEPENDS shapegen ${src}
+    COMMENT "shapegen content shapes/${group}.txt"
+    VERBATIM)
+  foreach(scene ${scenes})
+    # A scene made by hand for the rooms (content/scenes/objects, compiled by
+    # cmake/ContentAssets.cmake) is the one shipped under its name.
+    if(EXISTS ${CONTENT_SOURCE}/scenes/objects/${scene}.txt)
+      continue()
+    endif()
+    set(out ${CONTENT_ROOT}/objects/${scene}.r)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CONTENT_ROOT}/objects
+      COMMAND $<TARGET_FILE:scenec> -o ${out} ${CONTENT_SHAPES}/${group}/${scene}.txt
+      DEPENDS scenec ${CONTENT_SHAPES}/${group}/${scene}.txt
+      COMMENT "scenec content objects/${scene}.r"
+      VERBATIM)
+    list(APPEND CONTENT_OUTPUTS ${out})
+  endforeach()
+endforeach()
 
 set(out ${CONTENT_ROOT}/levels_data/Title/Title.r)
 add_custom_command(OUTPUT ${out}
@@ -106,7 +153,80 @@ add_custom_command(OUTPUT ${BOOT_DATA}/Game.pak ${BOOT_DATA}/params+.bin
   DEPENDS pakc ${CONTENT_OUTPUTS}
   COMMENT "pakc Data/Game.pak, Data/languages"
   VERBATIM)
-add_custom_target(boot_content DEPENDS ${BOOT_DATA}/Game.pak ${BOOT_DATA}/params+.bin)
+# Loose files beside the archive: the file layer serves an archived name
+# before the disk, and these are read by outside libraries from a path on
+# the disk (or written by the text editor), so none of them is packed.
+set(BOOT_LOOSE "")
+
+# The speech recogniser's models of each language: content/speech/<File>.txt
+# (the language's "File" name of LangSets) -> Data/SphinxData/<File>.lm, .dic.
+if(TARGET speechc)
+  file(GLOB CONTENT_SPEECH_SOURCES CONFIGURE_DEPENDS ${CONTENT_SOURCE}/speech/*.txt)
+  foreach(src ${CONTENT_SPEECH_SOURCES})
+    get_filename_component(language ${src} NAME_WE)
+    set(outs ${BOOT_DATA}/SphinxData/${language}.lm ${BOOT_DATA}/SphinxData/${language}.dic)
+    add_custom_command(OUTPUT ${outs}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${BOOT_DATA}/SphinxData
+      COMMAND $<TARGET_FILE:speechc> -o ${BOOT_DATA}/SphinxData ${language} ${src}
+      DEPENDS speechc ${src}
+      COMMENT "speechc Data/SphinxData/${language}"
+      VERBATIM)
+    list(APPEND BOOT_LOOSE ${outs})
+  endforeach()
+endif()
+
+# The face detector's cascade for the photo camera, from the opencv-data
+# package.
+find_file(FACE_CASCADE haarcascade_frontalface_alt.xml
+  PATHS /usr/share/opencv4/haarcascades /usr/share/opencv/haarcascades NO_DEFAULT_PATH)
+if(NOT FACE_CASCADE)
+  message(FATAL_ERROR "haarcascade_frontalface_alt.xml not found: install the opencv-data package")
+endif()
+add_custom_command(OUTPUT ${BOOT_DATA}/haarcascade_frontalface_alt.xml
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${BOOT_DATA}
+  COMMAND ${CMAKE_COMMAND} -E copy ${FACE_CASCADE} ${BOOT_DATA}/haarcascade_frontalface_alt.xml
+  DEPENDS ${FACE_CASCADE}
+  COMMENT "Data/haarcascade_frontalface_alt.xml"
+  VERBATIM)
+list(APPEND BOOT_LOOSE ${BOOT_DATA}/haarcascade_frontalface_alt.xml)
+
+# The video background "sky" (background type 3; the media control plays it
+# from the disk): 24 pictures drawn by ImageMagick, a sun rising across a
+# sky with a cloud drifting the other way, made into Data/background/sky.avi
+# by avic (Motion JPEG, 12 pictures a second).
+if(TARGET avic)
+  set(VIDEO_FRAMES ${CMAKE_BINARY_DIR}/content-video/sky)
+  set(draw_commands "")
+  foreach(i RANGE 0 23)
+    math(EXPR sunX "120 + ${i} * 12")
+    math(EXPR sunY "200 - ${i} * 4")
+    math(EXPR sunEdge "${sunY} - 50")
+    math(EXPR cloudX "640 - ${i} * 8")
+    math(EXPR cloud2X "${cloudX} + 70")
+    string(LENGTH "${i}" digits)
+    set(number ${i})
+    if(digits EQUAL 1)
+      set(number 0${i})
+    endif()
+    list(APPEND draw_commands COMMAND ${IMAGEMAGICK_CONVERT} -size 852x480 "gradient:#3060C0-#A8D8F8"
+      -fill "#FFE070" -draw "circle ${sunX},${sunY} ${sunX},${sunEdge}"
+      -fill white -draw "ellipse ${cloudX},300 90,30 0,360" -draw "ellipse ${cloud2X},285 60,28 0,360"
+      -fill "#60A040" -draw "rectangle 0,420 852,480"
+      BMP3:${VIDEO_FRAMES}/sky_${number}.bmp)
+  endforeach()
+  add_custom_command(OUTPUT ${BOOT_DATA}/background/sky.avi
+    COMMAND ${CMAKE_COMMAND} -E remove_directory ${VIDEO_FRAMES}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${VIDEO_FRAMES}
+    ${draw_commands}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${BOOT_DATA}/background
+    COMMAND $<TARGET_FILE:avic> -r 12 --mjpeg -o ${BOOT_DATA}/background/sky.avi ${VIDEO_FRAMES}/sky_%02d.bmp
+    DEPENDS avic
+    COMMENT "convert, avic Data/background/sky.avi"
+    VERBATIM)
+  list(APPEND BOOT_LOOSE ${BOOT_DATA}/background/sky.avi)
+endif()
+
+add_custom_target(boot_content DEPENDS ${BOOT_DATA}/Game.pak ${BOOT_DATA}/params+.bin ${BOOT_LOOSE})
 add_custom_target(boot_data ALL
   COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:Game> ${BOOT_DATA}/Game.so
   COMMENT "Data/Game.so"
@@ -169,4 +289,22 @@ if(TARGET test_launcher_gl)
     VERBATIM)
   add_custom_target(bootroot_fixture DEPENDS ${BOOTROOT}/Game.pak ${BOOTROOT}/params+.bin)
   add_dependencies(test_launcher_gl bootroot_fixture)
+endif()
+
+# The tools' tests read the models the build made into the content tree.
+foreach(target test_tools test_tools_gl)
+  if(TARGET ${target})
+    add_dependencies(${target} boot_content)
+  endif()
+endforeach()
+
+# The content's consistency over the built data root (tools/datalint: the
+# pending list holds what the content still lacks, the allow list the
+# behaviours no level needs).
+if(TARGET datalint AND TARGET test_tools)
+  add_test(NAME datalint
+    COMMAND $<TARGET_FILE:datalint> --pending ${CMAKE_SOURCE_DIR}/tools/datalint/pending.txt
+            --allow ${CMAKE_SOURCE_DIR}/tools/datalint/allowed-unused.txt ${CONTENT_SOURCE}/root ${BOOT_DATA})
+  set_tests_properties(datalint PROPERTIES LABELS "content" ENVIRONMENT "ALSOFT_DRIVERS=null")
+  add_dependencies(test_tools datalint boot_data)
 endif()

@@ -34,6 +34,8 @@ const char* DvkPath(DvkTestPath which) {
     case DVK_PATH_LAUNCHER: return \"${DVK_PATH_LAUNCHER}\";
     case DVK_PATH_LAUNCHER_STUB: return \"${DVK_PATH_LAUNCHER_STUB}\";
     case DVK_PATH_LAUNCHER_STUB_NOEXPORT: return \"${DVK_PATH_LAUNCHER_STUB_NOEXPORT}\";
+    case DVK_PATH_TOUCH_PROBE: return \"$<$<TARGET_EXISTS:launcher_touch_probe>:$<TARGET_FILE:launcher_touch_probe>>\";
+    case DVK_PATH_MONKEY: return \"$<$<TARGET_EXISTS:monkey>:$<TARGET_FILE:monkey>>\";
     case DVK_PATH_TEXT_GAME_PAK: return \"${CMAKE_BINARY_DIR}/tests/textgame/Game.pak\";
   }
   return \"\";

@@ -17,6 +17,8 @@
 //   DVK_LAUNCHER        the build's launcher program
 //   DVK_LAUNCHER_STUB, DVK_LAUNCHER_STUB_NOEXPORT
 //                       the launcher tests' stand-ins for the Game library
+//   DVK_TOUCH_PROBE     the launcher tests' Game library that logs each touch
+//   DVK_MONKEY          the soak player (tools/monkey)
 //   DVK_TEXT_GAME_PAK   the boot archive without its texts, for the text
 //                       editor's fixture
 // A name whose file the build does not make gives "".
@@ -31,6 +33,8 @@ enum DvkTestPath : int {
   DVK_PATH_LAUNCHER_STUB,
   DVK_PATH_LAUNCHER_STUB_NOEXPORT,
   DVK_PATH_TEXT_GAME_PAK,
+  DVK_PATH_TOUCH_PROBE,
+  DVK_PATH_MONKEY,
 };
 
 const char* DvkPath(DvkTestPath which);
@@ -44,3 +48,5 @@ const char* DvkPath(DvkTestPath which);
 #define DVK_LAUNCHER_STUB DvkPath(DVK_PATH_LAUNCHER_STUB)
 #define DVK_LAUNCHER_STUB_NOEXPORT DvkPath(DVK_PATH_LAUNCHER_STUB_NOEXPORT)
 #define DVK_TEXT_GAME_PAK DvkPath(DVK_PATH_TEXT_GAME_PAK)
+#define DVK_TOUCH_PROBE DvkPath(DVK_PATH_TOUCH_PROBE)
+#define DVK_MONKEY DvkPath(DVK_PATH_MONKEY)

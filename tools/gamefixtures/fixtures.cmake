@@ -8,7 +8,8 @@
 #                              words, parts and tutorials, the doctor alone,
 #                              no contest)
 # the content's assets (cmake/ContentAssets.cmake) in gameroot, and in
-# gameroot/objects the scenes of tests/data/game/scenes (a three-node rig baby_rig.r, the
+# gameroot/objects the baby_0.r .. baby_3.r copies of the grid baby (baby.r),
+# the scenes of tests/data/game/scenes (a three-node rig baby_rig.r, the
 # menus' test models, a tool's models) and the
 # textures of the parts the body tests dress it in, 8 x 8 TGA of one colour
 # each (ImageMagick, see BABY_TEXTURES).
@@ -71,6 +72,16 @@ foreach(scene ${GAME_TEST_SCENES})
     COMMENT "scenec gameroot/objects/${name}.r"
     VERBATIM)
   list(APPEND GAME_FIXTURE_OUTPUTS ${BABY_OBJECTS}/${name}.r)
+endforeach()
+# The baby templates of the content show "baby_<phase>"; in the tests' root
+# each is the grid baby, whose material squares the tests read back.
+foreach(phase 0 1 2 3)
+  add_custom_command(OUTPUT ${BABY_OBJECTS}/baby_${phase}.r
+    COMMAND ${CMAKE_COMMAND} -E copy ${BABY_OBJECTS}/baby.r ${BABY_OBJECTS}/baby_${phase}.r
+    DEPENDS ${BABY_OBJECTS}/baby.r
+    COMMENT "gameroot/objects/baby_${phase}.r"
+    VERBATIM)
+  list(APPEND GAME_FIXTURE_OUTPUTS ${BABY_OBJECTS}/baby_${phase}.r)
 endforeach()
 
 # name=RRGGBB: the "Map" textures of the parts the tests show (the face, body,
