@@ -57,13 +57,13 @@ const char* PrintedText(const Menu* m) {
 bool JoinAs(Menu* m, u8 flags, const char* who) {
   Channel* channel = m->GetChannel();
   if (!channel) {
-    LogError(LOG_BEHAVIOURS, "%s_Init: Menu with %s behaviour need a channel! Actor %d will be disabled\n",
+    LogError(LOG_BEHAVIOURS, "%s_Init: Menu with %s behaviour need a channel! Actor %d will be disabled",
              who, flags == CHANNEL_SEND ? "SendText" : "ReceiveText", static_cast<s32>(m->GetId()));
     m->Deactivate();
     return false;
   }
   if (!channel->FindMember(m)) {
-    LogError(LOG_BEHAVIOURS, "%s_Init: Can't find Menu into the channel! Actor %d will be disabled\n", who,
+    LogError(LOG_BEHAVIOURS, "%s_Init: Can't find Menu into the channel! Actor %d will be disabled", who,
              static_cast<s32>(m->GetId()));
     m->Deactivate();
     return false;
