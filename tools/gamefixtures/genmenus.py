@@ -292,8 +292,9 @@ def room_menu(index, room):
     room under a marker that the player drags, and the room's buttons. Each
     room's menu adds a few of the room-menu behaviours."""
     lv = Level("Menu_%s" % room, "The %s's menu: Left and Right turn the carousel of rooms; the marker\n"
-               "dropped on another room's target takes the baby there after a\n"
-               "second (the garden only by day)." % room.lower())
+               "dropped on another room's target makes that room current and, after a\n"
+               "second, takes the baby there (action 64: the room, or the nanny's\n"
+               "tutorial first; the garden only by day)." % room.lower())
     title_bar(lv, "ROOM_%s" % room.upper(), 210)
     carousel = lv.add("Menu", menu("ChangeSelection", 0, 120, "b_carousel", "f_small", ["MENU_ROOMS"],
                                    menu_id=0, rect=(400, 24), more=["float ExtraValue = 0"]))
@@ -302,7 +303,7 @@ def room_menu(index, room):
     targets = []
     for target, name in enumerate(ROOMS):
         t = lv.add("Menu", menu("PlaceHolder-Target", -240 + 120 * target, 40, "b_target", "f_small",
-                                ["ROOM_%s" % name.upper()], menu_id=target, action=4, params="Room_%s" % name,
+                                ["ROOM_%s" % name.upper()], menu_id=target, action=64, params="Room_%s" % name,
                                 parent=marker, rect=(100, 20)),
                    ai=["float WaitGo = 1"])
         targets.append(t)

@@ -116,13 +116,14 @@ def carousel_foreign_parent():
 
 def targets():
     lv = lvl("T_Targets", "Drop targets of the romper room (2, the current room) and the garden (4,\n"
-             "\"WaitGo\" 2.5) under a marker; the bedroom's (1) without \"WaitGo\".")
+             "\"WaitGo\" 2.5) under a marker; the bedroom's (1, two options) without\n"
+             "\"WaitGo\". Their action is the room change (64).")
     marker = lv.add("Menu", menu("NONE", 0, -150, "b_marker", sfx=False))
-    lv.add("Menu", menu("PlaceHolder-Target", -150, 50, "b_target", menu_id=2, action=0, params="Room_Romper",
+    lv.add("Menu", menu("PlaceHolder-Target", -150, 50, "b_target", menu_id=2, action=64, params="Room_Romper",
                         parent=marker, more=["u8 OptNum = 1"]))
-    lv.add("Menu", menu("PlaceHolder-Target", 150, 50, "b_target", menu_id=4, action=0, params="Room_Garden",
+    lv.add("Menu", menu("PlaceHolder-Target", 150, 50, "b_target", menu_id=4, action=64, params="Room_Garden",
                         parent=marker, more=["u8 OptNum = 1"]), ai=["float WaitGo = 2.5"])
-    lv.add("Menu", menu("PlaceHolder-Target", 0, 150, "b_target", menu_id=1, action=0, params="Room_Bedroom",
+    lv.add("Menu", menu("PlaceHolder-Target", 0, 150, "b_target", menu_id=1, action=64, params="Room_Bedroom",
                         parent=marker, more=["u8 OptNum = 2"]))
     return lv
 
