@@ -13,6 +13,7 @@
 #                              "-": <root>/audio)
 #   content/speech/<Language>.txt  the speech recogniser's words: speechc
 #                              into <root>/SphinxData/<Language>.lm, .dic
+# and the camera's face cascade (opencv-data) beside them.
 # Lines starting with '#' and blank lines are skipped; no line holds ';'.
 include_guard(GLOBAL)
 
@@ -170,9 +171,29 @@ function(dvk_content_speech root outvar)
   set(${outvar} ${${outvar}} ${_speech} PARENT_SCOPE)
 endfunction()
 
-# All four into a root.
+# The camera's face cascade, OpenCV's frontal-face Haar cascade of the
+# opencv-data package, copied into the root ("/haarcascade_frontalface_alt.xml").
+find_file(DVK_CONTENT_CASCADE haarcascade_frontalface_alt.xml
+  PATHS /usr/share/opencv4/haarcascades /usr/share/opencv/haarcascades NO_DEFAULT_PATH)
+function(dvk_content_cascade root outvar)
+  if(NOT DVK_CONTENT_CASCADE)
+    message(WARNING "the camera's face cascade needs opencv-data (scripts/setup.sh installs it)")
+    return()
+  endif()
+  set(out ${root}/haarcascade_frontalface_alt.xml)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${root}
+    COMMAND ${CMAKE_COMMAND} -E copy ${DVK_CONTENT_CASCADE} ${out}
+    DEPENDS ${DVK_CONTENT_CASCADE}
+    COMMENT "face cascade into ${root}"
+    VERBATIM)
+  set(${outvar} ${${outvar}} ${out} PARENT_SCOPE)
+endfunction()
+
+# All of them into a root.
 function(dvk_content_assets root outvar)
   set(_assets "")
+  dvk_content_cascade(${root} _assets)
   dvk_content_images(${root} _assets)
   dvk_content_fonts(${root} _assets)
   dvk_content_sounds(${root} _assets)
