@@ -30,6 +30,7 @@
 #include "game/model/GameState.h"
 #include "tests/device/ScriptedKeys.h"
 #include "tests/game/GameStateFixture.h"
+#include "tests/game/SaveFlowKit.h"
 #include "tests/scene/GameInfoTestKit.h"
 
 namespace menurig {
@@ -145,6 +146,7 @@ class MenuRig : public ::testing::Test {
     Process_UpdateFaders(RTimer::frameTime);
     const s32 p[2] = {mouse_[0] + centre_[0], centre_[1] - mouse_[1]};
     RTouch::UpdateFromMouse(p, mouseDown_);
+    boxes_.Prepare();
     G().Update();
     Process_GetSlot(0)->Update();
   }
@@ -193,6 +195,8 @@ class MenuRig : public ::testing::Test {
   MenuProps* Props() { return MenuProps::Get(0); }
 
   Recorder rec_;
+  // The player's answers to message boxes, by their text key.
+  savetest::BoxAnswers boxes_;
 
  private:
   scenetest::FrameTime dt_{kDt};
