@@ -4,16 +4,16 @@
 # from content/ into build/content-root, the tree the archive is packed from:
 #   content/root/**/<name>.txt   rdbc    -> content-root/**/<name>.bin
 #   content/scenes/Title.txt     scenec  -> content-root/levels_data/Title/Title.r
-#   content/scenes/baby.txt      scenec  -> content-root/objects/baby.r
-#   content/fonts/fonts.txt      fontc   -> content-root/fonts/<name>.fnt, .tga
-#   content/images, sounds, speech (cmake/ContentAssets.cmake): pictures,
-#                                sounds and speech models
+#   content/scenes/baby.txt, content/scenes/objects, content/scenes/levels,
+#   content/anims, content/audio, the textures, content/fonts,
+#   content/images, content/sounds, content/speech and the face cascade:
+#                                cmake/ContentAssets.cmake
 #   (drawn here)                 convert -> content-root/menu/s_loading_icon.bmp
 # `scripts/run.sh` starts the launcher in build/, which loads Data/Game.so.
 # With the tests, this also builds the launcher's test libraries and makes
 # the launcher tests wait for the launcher, the library and the data root.
-if(NOT TARGET rdbc OR NOT TARGET pakc OR NOT TARGET scenec OR NOT TARGET fontc OR NOT TARGET sfxc
-   OR NOT TARGET speechc)
+if(NOT TARGET rdbc OR NOT TARGET pakc OR NOT TARGET scenec OR NOT TARGET fontc OR NOT TARGET ranc OR NOT TARGET musc
+   OR NOT TARGET sfxc OR NOT TARGET speechc)
   return()
 endif()
 
@@ -37,15 +37,11 @@ foreach(src ${CONTENT_RDB_SOURCES})
   list(APPEND CONTENT_OUTPUTS ${out})
 endforeach()
 
-# The baby the rooms show: content/scenes/baby.txt -> objects/baby.r.
-set(out ${CONTENT_ROOT}/objects/baby.r)
-add_custom_command(OUTPUT ${out}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CONTENT_ROOT}/objects
-  COMMAND $<TARGET_FILE:scenec> -o ${out} ${CONTENT_SOURCE}/scenes/baby.txt
-  DEPENDS scenec ${CONTENT_SOURCE}/scenes/baby.txt
-  COMMENT "scenec content objects/baby.r"
-  VERBATIM)
-list(APPEND CONTENT_OUTPUTS ${out})
+# The baby, the rooms, their objects, the baby's animations, the rooms'
+# music, the hair textures, the fonts, pictures, sounds, speech models and
+# the face cascade (cmake/ContentAssets.cmake).
+include(${CMAKE_SOURCE_DIR}/cmake/ContentAssets.cmake)
+dvk_content_assets(${CONTENT_ROOT} CONTENT_OUTPUTS)
 
 set(out ${CONTENT_ROOT}/levels_data/Title/Title.r)
 add_custom_command(OUTPUT ${out}
@@ -55,11 +51,6 @@ add_custom_command(OUTPUT ${out}
   COMMENT "scenec content levels_data/Title/Title.r"
   VERBATIM)
 list(APPEND CONTENT_OUTPUTS ${out})
-
-# Fonts, pictures, sounds and speech models of the content lists
-# (cmake/ContentAssets.cmake).
-include(${CMAKE_SOURCE_DIR}/cmake/ContentAssets.cmake)
-dvk_content_assets(${CONTENT_ROOT} CONTENT_OUTPUTS)
 
 # The loading icon: a yellow ring on black, 16 colours (index 0, black, is
 # see-through), as an uncompressed 8-bit BMP.

@@ -3,6 +3,7 @@
 #include "engine/scene/ProcessManager.h"
 #include "game/behaviours/AI_Process.h"
 #include "game/behaviours/MenuTexts.h"
+#include "game/behaviours/BabyAI.h"
 #include "game/model/GameMenus.h"
 
 namespace {
@@ -14,11 +15,17 @@ bool SwingProgress(f32* progress) {
   return true;
 }
 
+u32 BabyFlags(Actor* baby) {
+  const BabyAIData* data = BabyAIData::Of(baby);
+  return data ? data->GetFlags() : 0u;
+}
+
 }  // namespace
 
 void InstallGameMenuHooks() {
   GameMenuHooks hooks;
   hooks.swingProgress = SwingProgress;
   hooks.receivedText = GetReceivedText;
+  hooks.babyFlags = BabyFlags;
   SetGameMenuHooks(&hooks);
 }

@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "engine/scene/Behavior.h"
 #include "engine/scene/BehaviorRegistry.h"
 #include "engine/scene/EngineAIs.h"
+#include "engine/scene/LevelAIs.h"
 #include "engine/scene/ProcessManager.h"
 #include "game/behaviours/AI_Process.h"
 #include "game/behaviours/GameAIs.h"
 #include "game/behaviours/SoundEvents.h"
 #include "tests/game/GameStateFixture.h"
+#include "tests/scene/GameInfoTestKit.h"
 #include "tests/scene/SceneTestKit.h"
 
 namespace {
@@ -110,7 +113,12 @@ TEST(GameAIs, LongNamesFactoriesAndProcessKinds) {
     delete b;
   }
   // A stand-in waits: a running step stays in state 0.
-  CBehavior* room = GetAI(Hash("ProcessRoom"), N_EVENT);
+  const char* standIn = nullptr;
+  for (s32 i = 0; i < GetGameAiCount() && !standIn; ++i)
+    if (IsGameAiStandIn(i) && GetGameAiInfo(i)->list == N_EVENT && GetGameAiInfo(i)->kind >= 0)
+      standIn = GetGameAiInfo(i)->name;
+  ASSERT_NE(nullptr, standIn);
+  CBehavior* room = GetAI(Hash(standIn), N_EVENT);
   room->SetRunning(true);
   room->ElaborateTransitions(nullptr);
   EXPECT_EQ(0, room->GetCurrent());
@@ -133,7 +141,8 @@ TEST(GameAIs, LongNamesFactoriesAndProcessKinds) {
 TEST(GameAIs, TheGameObjectRegistersAfterTheEngineAndEmptySoundsDoNothing) {
   gamestate_test::GameScope game;
   // The engine's registrations stand first, the game's after them.
-  EXPECT_NE(nullptr, GetAI(Hash("ProcessRoom"), N_EVENT));
+  std::unique_ptr<CBehavior> room(GetAI(Hash("ProcessRoom"), N_EVENT));
+  EXPECT_NE(nullptr, room);
   u32 total = 0;
   for (u32 list = 0; list < AI_LIST_COUNT; ++list) total += GetAiLists()[list].count;
   EXPECT_GT(total, 141u);
@@ -146,4 +155,35 @@ TEST(GameAIs, TheGameObjectRegistersAfterTheEngineAndEmptySoundsDoNothing) {
   prop.PlayAiSfx();
   prop.StopCollisionSfx();
   EXPECT_EQ(nullptr, prop.GetAiSound());
+}
+
+// The running process of a screen is a game process only when the level
+// behaviour's data is one: the engine's level behaviours ("AiProcessDummy")
+// and the game's screens of AI_Base ("Test") give none, a game process
+// answers its kind, and selector 3 names no slot with one screen.
+TEST(GameAIs, RunningProcessAccessorTellsGameProcessesByKind) {
+  scenetest::CleanRegistry clean;
+  gametest::Screens screens;
+  RegisterLevelAIs();
+  RegisterGameAIs();
+  struct Case {
+    const char* name;
+    bool game;
+  } const cases[] = {{"AiProcessDummy", false}, {"Test", false}, {"ProcessRoom", true}, {"MG-Swing", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<CBehavior> level(GetAI(Hash(c.name), N_EVENT));
+    ASSERT_NE(nullptr, level);
+    Process_SetBehavior(level.get(), 0);
+    AI_Process* p = AI_Process::OfScreen(PROCESS_SELECT_CURRENT);
+    EXPECT_EQ(c.game, p != nullptr);
+    EXPECT_EQ(nullptr, AI_Process::OfScreen(PROCESS_SELECT_OTHER));
+    if (p) {
+      const s32 kind = std::strcmp(c.name, "ProcessRoom") == 0 ? PROCESS_ROOM : PROCESS_SWING;
+      EXPECT_EQ(p, AI_Process::OfScreen(PROCESS_SELECT_CURRENT, kind));
+      EXPECT_EQ(nullptr, AI_Process::OfScreen(PROCESS_SELECT_CURRENT, PROCESS_CREDITS));
+    }
+    Process_SetBehavior(nullptr, 0);
+  }
+  EXPECT_EQ(nullptr, AI_Process::OfScreen(PROCESS_SELECT_CURRENT));
 }

@@ -31,11 +31,14 @@ struct GameRegistration {
 
 class GameScope {
  public:
+  // root: a fixture folder's name, or an absolute path.
   // cardFolder: where the save card lives (a temporary folder of the scope
   // when empty), so that a later scope can read what an earlier one saved.
   explicit GameScope(std::vector<std::string> words = {}, const char* root = "gameroot",
                      const std::string& cardFolder = "")
-      : clock_(2026, 3, 10), root_(DataRootScope::Fixture(root)), words_(std::move(words)) {
+      : clock_(2026, 3, 10),
+        root_(root[0] == '/' ? std::string(root) : DataRootScope::Fixture(root)),
+        words_(std::move(words)) {
     EEPROM_File::SetFileName(("host:" + (cardFolder.empty() ? card_.path : cardFolder) + "/Dorvelkin.sav").c_str());
     game_.reset(new GameState);
     std::vector<char*> argv;

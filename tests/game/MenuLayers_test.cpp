@@ -15,11 +15,27 @@ namespace {
 
 class Layers : public menurig::MenuRig {
  protected:
+  void SetUp() override {
+    MenuRig::SetUp();
+    screen_[0] = BlueRoses::GetScreenWidth();
+    screen_[1] = BlueRoses::GetScreenHeight();
+    origin_[0] = BlueRoses::GetViewportX();
+    origin_[1] = BlueRoses::GetViewportY();
+  }
+  // A game viewport narrows the renderer's screen at once; the host's next
+  // frame would start from the whole view again: here the screen is put
+  // back as it was.
   void TearDown() override {
     BlueRoses::ClearGameViewport(0);
+    BlueRoses::SetScreenSize(screen_[0], screen_[1]);
+    BlueRoses::SetViewportOrigin(origin_[0], origin_[1]);
     BabyWords::ClearSound();
     MenuRig::TearDown();
   }
+
+ private:
+  u16 screen_[2] = {0, 0};
+  s16 origin_[2] = {0, 0};
 };
 
 // "Active when PhotoBook": entered outside photo view the layer goes on its

@@ -7,12 +7,11 @@
 #                              tests/data/game/gameroot2 in place (too many
 #                              words, parts and tutorials, the doctor alone,
 #                              no contest)
-# and in gameroot/objects the baby: baby.r (scenec of content/scenes/baby.txt),
-# the scenes of tests/data/game/scenes (a three-node rig baby_rig.r, the
+# the content's assets (cmake/ContentAssets.cmake) in gameroot, and in
+# gameroot/objects the scenes of tests/data/game/scenes (a three-node rig baby_rig.r, the
 # menus' test models, a tool's models) and the
 # textures of the parts the body tests dress it in, 8 x 8 TGA of one colour
-# each (ImageMagick, see BABY_TEXTURES); and the content's pictures, fonts,
-# sounds and speech models (cmake/ContentAssets.cmake).
+# each (ImageMagick, see BABY_TEXTURES).
 # An overlay file replaces the content file of the same path; an overlay file
 # without one is added. The rows are written by gentables.py beside this file.
 set(GAME_CONTENT ${CMAKE_SOURCE_DIR}/content/root)
@@ -55,11 +54,16 @@ dvk_game_root(gameroot gameroot)
 dvk_game_root(gameroot2 gameroot gameroot2)
 
 set(BABY_OBJECTS ${DVK_FIXTURES}/gameroot/objects)
-# The content's baby and the tests' scenes: the three-node rig, the models
-# the menus fit and retexture (menu_box, menu_flat, cloth_four) and the
-# changing table tool with its "d" state and icon.
+# The content's assets (the baby, the rooms and their objects, the baby's
+# animations, the music, the hair textures, the fonts, pictures, sounds,
+# speech models and face cascade: cmake/ContentAssets.cmake).
+include(${CMAKE_SOURCE_DIR}/cmake/ContentAssets.cmake)
+dvk_content_assets(${DVK_FIXTURES}/gameroot GAME_FIXTURE_OUTPUTS)
+# The tests' scenes: the three-node rig, the models the menus fit and
+# retexture (menu_box, menu_flat, cloth_four) and the changing table tool
+# with its "d" state and icon.
 file(GLOB GAME_TEST_SCENES CONFIGURE_DEPENDS ${GAME_OVERLAYS}/scenes/*.txt)
-foreach(scene ${CMAKE_SOURCE_DIR}/content/scenes/baby.txt ${GAME_TEST_SCENES})
+foreach(scene ${GAME_TEST_SCENES})
   get_filename_component(name ${scene} NAME_WE)
   add_custom_command(OUTPUT ${BABY_OBJECTS}/${name}.r
     COMMAND ${CMAKE_COMMAND} -E make_directory ${BABY_OBJECTS}
@@ -106,11 +110,6 @@ if(DVK_IM_CONVERT)
 else()
   message(WARNING "the baby body textures need ImageMagick (scripts/setup.sh installs it)")
 endif()
-
-# The content's pictures, fonts, sounds and speech models, as the boot data
-# root has them.
-include(${CMAKE_SOURCE_DIR}/cmake/ContentAssets.cmake)
-dvk_content_assets(${DVK_FIXTURES}/gameroot GAME_FIXTURE_OUTPUTS)
 
 add_custom_target(game_fixtures DEPENDS ${GAME_FIXTURE_OUTPUTS})
 add_dependencies(fixtures game_fixtures)

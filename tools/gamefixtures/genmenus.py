@@ -385,8 +385,10 @@ def shop():
 
 
 def quick_action():
-    lv = Level("MgQA_Romper01", "Quick action in the romper room: the baby slides away on its Z axis at\n"
-               "half a metre a second; drag it back before it is too far.", "Quick Action")
+    lv = Level("MgQA_Romper01", "Quick action in the romper room, the activity the baby starts by itself:\n"
+               "it slides away on its Z axis at half a metre a second; drag it back\n"
+               "before it is too far.", "Quick Action", "0xFF5080C0")
+    lv.head.insert(0, "name SceneName = Room_Romper")
     lv.ai_data("float handVel = 0.5")
     lv.ai_data("float deltaFailed = 4")
     lv.ai_data("float deltaSuccess = -1")

@@ -1,0 +1,208 @@
+#include "game/behaviours/PropMechanics.h"
+
+#include <cmath>
+
+#include "engine/core/FastMath.h"
+#include "engine/core/Log.h"
+#include "engine/core/RTimer.h"
+#include "engine/device/Touch.h"
+#include "engine/render/ScreenMapping.h"
+#include "engine/scene/Actor.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/REventTable.h"
+
+// ---------------------------------------------------------------------------
+// Touch
+
+namespace GameTouch {
+
+bool IsLive() { return RTouch::IsTouchScreen(); }
+bool IsHeld() { return RTouch::IsTouching(); }
+bool IsDragging() { return RTouch::IsTouching() && RTouch::WasTouching(); }
+bool IsNewPress() { return RTouch::IsPressed(); }
+bool IsReleased() { return RTouch::IsReleased(); }
+bool IsDoubleTap() { return RTouch::IsDoubleTap(); }
+
+bool GetMovement(s32 prev[2], s32 cur[2], s32* length) {
+  if (!IsDragging()) return false;
+  RTouchPos p, c;
+  RTouch::GetPrevPos(&p);
+  RTouch::GetPos(&c);
+  if (!RTouch::IsValid(p) || !RTouch::IsValid(c)) return false;
+  prev[0] = p.x;
+  prev[1] = p.y;
+  cur[0] = c.x;
+  cur[1] = c.y;
+  const f64 dx = static_cast<f64>(c.x - p.x), dy = static_cast<f64>(c.y - p.y);
+  *length = static_cast<s32>(std::sqrt(dx * dx + dy * dy));
+  return true;
+}
+
+bool HitsPoint(const Actor* actor, const s32 point[2]) {
+  if (!actor) return false;
+  f32 distance = kPropHitDistance;
+  return actor->HitTest(point, &distance) != 0;
+}
+
+bool HitsAlongMovement(const Actor* actor, const s32 prev[2], const s32 cur[2], s32 length, s32 step) {
+  if (!actor || length <= 0 || step < 1) return false;
+  const f32 a = FastAtan2(static_cast<f32>(cur[1] - prev[1]), static_cast<f32>(cur[0] - prev[0]));
+  const f32 c = std::cos(a), s = std::sin(a);
+  for (s32 k = length; k > 0; k -= step) {
+    const s32 point[2] = {prev[0] + static_cast<s32>(static_cast<f32>(k) * c),
+                          prev[1] + static_cast<s32>(static_cast<f32>(k) * s)};
+    if (HitsPoint(actor, point)) return true;
+  }
+  return false;
+}
+
+}  // namespace GameTouch
+
+// ---------------------------------------------------------------------------
+// Props
+
+namespace {
+
+bool TouchPoint(s32 out[2]) {
+  RTouchPos p;
+  RTouch::GetPos(&p);
+  out[0] = p.x;
+  out[1] = p.y;
+  return RTouch::IsValid(p);
+}
+
+void MoveTo(Actor* actor, const s32 point[2]) {
+  if (actor) actor->GetTransform().SetScreenPosV(point);
+}
+
+// The prop's icon, or null: the prop is then deactivated with one line.
+Actor* IconOf(Actor* prop, const char* what) {
+  Actor* icon = prop->GetParent();
+  if (!icon) {
+    LogError(LOG_BEHAVIOURS, "%s: prop %s has no icon (its parent): deactivated", what, prop->GetName());
+    prop->Deactivate();
+  }
+  return icon;
+}
+
+bool DragInit(Actor* prop, bool showTarget) {
+  if (!prop) return false;
+  Actor* icon = IconOf(prop, "DragPropInit");
+  if (!icon) return false;
+  prop->Show(true, true);
+  ParkOffScreen(icon);
+  if (showTarget)
+    if (Actor* target = icon->GetParent()) target->Show(true, false);
+  return PickProp(prop, icon);
+}
+
+}  // namespace
+
+void ParkOffScreen(Actor* icon) {
+  if (!icon) return;
+  icon->GetTransform().SetScreenPos(-static_cast<s32>(BlueRoses::GetLogicalWidth()),
+                                    -static_cast<s32>(BlueRoses::GetLogicalHeight()));
+}
+
+bool PickProp(Actor* prop, Actor* icon) {
+  if (!prop || !GameTouch::IsNewPress()) return false;
+  s32 point[2];
+  const bool valid = TouchPoint(point);
+  if (!valid || !GameTouch::HitsPoint(prop, point)) return false;
+  prop->Hide(true);
+  MoveTo(prop, point);
+  MoveTo(icon, point);
+  return true;
+}
+
+bool DragPropInit(Actor* prop) { return DragInit(prop, true); }
+
+bool DragPropInitKeepTarget(Actor* prop) { return DragInit(prop, false); }
+
+bool DragPropDrag(Actor* prop) {
+  if (!prop) return false;
+  Actor* icon = prop->GetParent();
+  Actor* target = icon ? icon->GetParent() : nullptr;
+  if (!target) {
+    LogError(LOG_BEHAVIOURS, "DragPropDrag: prop %s has no target (its icon's parent): deactivated", prop->GetName());
+    prop->Deactivate();
+    return false;
+  }
+  if (GameTouch::IsHeld()) {
+    s32 point[2];
+    if (TouchPoint(point)) {
+      MoveTo(prop, point);
+      MoveTo(icon, point);
+    }
+    return false;
+  }
+  if (!GameTouch::IsReleased()) return false;
+  RTouchPos last;
+  RTouch::GetPrevPos(&last);
+  const s32 point[2] = {last.x, last.y};
+  if (RTouch::IsValid(last) && GameTouch::HitsPoint(target, point)) {
+    prop->Hide(true);
+    ParkOffScreen(icon);
+    if (icon->GetClassId() == CLASS_MENU)
+      if (NodeMenu* t = static_cast<Menu*>(icon)->GetMenuTemplate()) Menu::PlaySfx(t->actionSfx);
+    return true;
+  }
+  prop->SetBehaviorState(2);
+  return false;
+}
+
+bool ToolInit(Actor* prop) {
+  if (!prop) return false;
+  Actor* icon = IconOf(prop, "ToolInit");
+  if (!icon) return false;
+  prop->Show(true, true);
+  ParkOffScreen(icon);
+  if (!GameTouch::IsNewPress()) return false;
+  s32 point[2];
+  if (!TouchPoint(point) || !GameTouch::HitsPoint(prop, point)) return false;
+  prop->Hide(true);
+  MoveTo(prop, point);
+  MoveTo(icon, point);
+  return true;
+}
+
+bool ToolDrag(Actor* prop) {
+  if (!prop) return false;
+  Actor* icon = prop->GetParent();
+  if (GameTouch::IsHeld()) {
+    s32 point[2];
+    if (TouchPoint(point)) {
+      MoveTo(prop, point);
+      MoveTo(icon, point);
+    }
+  } else if (GameTouch::IsReleased()) {
+    prop->SetBehaviorState(1);
+  }
+  return false;
+}
+
+bool ScrubTest(const Actor* target, const Actor* tool, f32 minSpeed, s32 step) {
+  s32 prev[2], cur[2], d = 0;
+  if (!target || !GameTouch::GetMovement(prev, cur, &d)) return false;
+  const f32 dt = RTimer::frameTime;
+  if (!(dt > 0.0f) || FDIV(static_cast<f32>(d), dt) < minSpeed) return false;
+  if (tool && tool->GetClassId() == CLASS_MENU && !(static_cast<const Menu*>(tool)->GetPointerBits() & MENU_PTR_TOUCH_DOWN))
+    return false;
+  return GameTouch::HitsAlongMovement(target, prev, cur, d, step);
+}
+
+void PauseTimeline(Actor* actor) {
+  REventTable* t = actor ? actor->GetTimeline() : nullptr;
+  if (!t) return;
+  t->SetPlayMode(0);
+  t->SetFramerate(0);
+}
+
+void RestartTimeline(Actor* actor) {
+  REventTable* t = actor ? actor->GetTimeline() : nullptr;
+  if (!t) return;
+  t->SetFramerate(60);
+  actor->SetTimelineState(0);
+  t->SetTime(0.0f, true, true);
+  actor->SetTimelineState(TIMELINE_RUNNING);
+}

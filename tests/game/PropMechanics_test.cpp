@@ -1,0 +1,230 @@
+// The prop mechanics: picking a prop with a new press, dragging its icon to
+// the 3D target and releasing on or off it, the hand tools, scrubbing at a
+// minimum speed, and props whose icon or target is missing. A level of
+// three squares seen by the renderer's camera, the touch fed frame by frame.
+#include <gtest/gtest.h>
+
+#include "engine/device/Touch.h"
+#include "engine/render/ScreenMapping.h"
+#include "engine/scene/Actor.h"
+#include "engine/scene/BehaviorRegistry.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/REventTable.h"
+#include "game/behaviours/PropMechanics.h"
+#include "tests/game/GameAiTestKit.h"
+#include "tests/scene/EngineAIsTestKit.h"
+#include "tests/scene/GameInfoTestKit.h"
+#include "tests/scene/TimelineTestKit.h"
+#include "tests/support/DataRootScope.h"
+#include "tests/support/Recorders.h"
+
+namespace {
+
+using gameai::CameraScope;
+using gameai::TouchDriver;
+
+// The target (id 1) at x = 40, its screen-space icon (id 2, a menu) and the
+// prop (id 3) at x = -40 below it; a prop without icon (id 4) and one whose
+// icon has no target (id 5, icon 6).
+const char kLevel[] =
+    "[LEVEL]\nint N_Entity = 4\nint N_Menu = 2\n"
+    "[Entity_0]\nid _id = 1\nname id = square\n29 Pos = 40 0 0\n"
+    "[Menu_0]\nid _id = 2\nid superID = 1\nu16 flag = 128\n"
+    "[Entity_1]\nid _id = 3\nid superID = 2\nname id = square\nname bhv = AI_TestProp\n29 Pos = -40 0 0\n"
+    "[Entity_2]\nid _id = 4\nname id = square\nname bhv = AI_TestProp\n29 Pos = -40 30 0\n"
+    "[Menu_1]\nid _id = 6\nu16 flag = 128\n"
+    "[Entity_3]\nid _id = 5\nid superID = 6\nname id = square\nname bhv = AI_TestProp\n29 Pos = -40 -30 0\n";
+
+class PropMechanicsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    assets.Scene("square", gameai::SquareScene(8.0f));
+    root.emplace(assets.dir.path);
+    RegisterAI(gameai::MakeWaitingProp, Hash("AI_TestProp"), CLASS_ENTITY);
+    ASSERT_TRUE(level.Load(kLevel));
+    RFile::ChangeDir("/", false);
+    target = level.ById(1);
+    icon = level.ById(2);
+    prop = level.ById(3);
+    ASSERT_TRUE(target && icon && prop);
+    for (Actor* a : {target, icon, prop}) a->GetTransform().UpdateWorld();
+    CameraScope::Project(-40, 0, 0, onProp);
+    CameraScope::Project(40, 0, 0, onTarget);
+    CameraScope::Project(0, 0, 0, between);
+    for (Actor* a : {prop, level.ById(4), level.ById(5)}) a->GetBehavior()->SetRunning(true);
+  }
+
+  bool Hidden(const Actor* a) const { return aitest::AiLevel::Hidden(a); }
+  void IconAt(const s32 p[2]) {
+    s32 at[2];
+    icon->GetTransform().UpdateWorld();
+    at[0] = static_cast<s32>(icon->GetTransform().world.t[0]);
+    at[1] = static_cast<s32>(icon->GetTransform().world.t[1]);
+    EXPECT_EQ(p[0], at[0]);
+    EXPECT_EQ(p[1], at[1]);
+  }
+  bool Parked() {
+    icon->GetTransform().UpdateWorld();
+    return icon->GetTransform().world.t[0] == -640.0f && icon->GetTransform().world.t[1] == -480.0f;
+  }
+
+  gametest::Screens screens;
+  timelinetest::AssetRoot assets;
+  std::optional<DataRootScope> root;
+  aitest::AiLevel level;
+  CameraScope camera;
+  TouchDriver touch;
+  Actor* target = nullptr;
+  Actor* icon = nullptr;
+  Actor* prop = nullptr;
+  s32 onProp[2] = {0, 0}, onTarget[2] = {0, 0}, between[2] = {0, 0};
+};
+
+}  // namespace
+
+// Only a new press on the prop picks it: it hides with what hangs below it
+// and the icon comes to the finger. A held touch, a press beside the prop
+// and a press on a screen that takes no touch pick nothing.
+TEST_F(PropMechanicsTest, PickTakesANewPressOnTheProp) {
+  touch.Frame(between[0], between[1], true);
+  EXPECT_FALSE(PickProp(prop, icon));
+  touch.Frame(onProp[0], onProp[1], true);  // dragged onto it: not a new press
+  EXPECT_FALSE(PickProp(prop, icon));
+  touch.Up();
+  Process_GetSlot(0)->SetTouch(false);
+  touch.Frame(onProp[0], onProp[1], true);
+  EXPECT_FALSE(PickProp(prop, icon));
+  Process_GetSlot(0)->SetTouch(true);
+  touch.Up();
+  touch.Frame(onProp[0], onProp[1], true);
+  EXPECT_TRUE(PickProp(prop, icon));
+  EXPECT_TRUE(Hidden(prop));
+}
+
+TEST_F(PropMechanicsTest, DragToTheTargetAndBackToInitOffIt) {
+  // INIT: shown, icon parked, target shown; the new press on the prop picks.
+  prop->Hide(true);
+  target->Hide(false);
+  touch.Frame(between[0], between[1], false);
+  EXPECT_FALSE(DragPropInit(prop));
+  EXPECT_FALSE(Hidden(prop));
+  EXPECT_FALSE(Hidden(target));
+  EXPECT_TRUE(Parked());
+  touch.Frame(onProp[0], onProp[1], true);
+  ASSERT_TRUE(DragPropInit(prop));
+  EXPECT_TRUE(Hidden(prop));
+  IconAt(onProp);
+  // DRAG: the icon follows while held.
+  touch.Frame(between[0], between[1], true);
+  EXPECT_FALSE(DragPropDrag(prop));
+  IconAt(between);
+  // Released off the target: back to state 2 (INIT) at once.
+  prop->GetBehavior()->SetState(1);
+  touch.Up();
+  EXPECT_FALSE(DragPropDrag(prop));
+  EXPECT_EQ(2, prop->GetBehavior()->GetCurrent());
+  // Picked again, released on the target: the prop and the icon go.
+  touch.Frame(onProp[0], onProp[1], true);
+  ASSERT_TRUE(DragPropInit(prop));
+  touch.Frame(onTarget[0], onTarget[1], true);
+  EXPECT_FALSE(DragPropDrag(prop));
+  touch.Up();
+  EXPECT_TRUE(DragPropDrag(prop));
+  EXPECT_TRUE(Hidden(prop));
+  EXPECT_TRUE(Parked());
+  // The variant for the new nappy leaves the target as it is.
+  target->Hide(false);
+  touch.Frame(between[0], between[1], false);
+  EXPECT_FALSE(DragPropInitKeepTarget(prop));
+  EXPECT_TRUE(Hidden(target));
+}
+
+TEST_F(PropMechanicsTest, ToolsFollowTheFingerAndGoBackToInitOnRelease) {
+  touch.Frame(onTarget[0], onTarget[1], true);
+  EXPECT_FALSE(ToolInit(prop));
+  EXPECT_TRUE(Parked());
+  touch.Up();
+  touch.Frame(onProp[0], onProp[1], true);
+  ASSERT_TRUE(ToolInit(prop));
+  EXPECT_TRUE(Hidden(prop));
+  IconAt(onProp);
+  prop->GetBehavior()->SetState(2);
+  touch.Frame(between[0], between[1], true);
+  EXPECT_FALSE(ToolDrag(prop));
+  IconAt(between);
+  EXPECT_EQ(2, prop->GetBehavior()->GetCurrent());
+  touch.Up();
+  EXPECT_FALSE(ToolDrag(prop));
+  EXPECT_EQ(1, prop->GetBehavior()->GetCurrent());
+}
+
+// Scrubbing at 40 pixels a second counts (10 pixels in a quarter second),
+// 9 pixels does not; a movement beside the target, a first frame of touch
+// and a menu tool not under the finger do not either.
+TEST_F(PropMechanicsTest, ScrubCountsFromFortyPixelsASecondOverTheTarget) {
+  struct Case {
+    const char* what;
+    s32 dx;
+    const s32* at;
+    bool hit;
+  } const cases[] = {{"40 px/s over the target", 10, onTarget, true},
+                     {"36 px/s", 9, onTarget, false},
+                     {"fast, beside the target", 40, between, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    touch.Frame(c.at[0], c.at[1], true, 0.25f);
+    EXPECT_FALSE(ScrubTest(target, nullptr, 40.0f, 2));  // first frame: no movement yet
+    touch.Frame(c.at[0] + c.dx, c.at[1], true, 0.25f);
+    EXPECT_EQ(c.hit, ScrubTest(target, nullptr, 40.0f, 2));
+    touch.Up();
+  }
+  // Ending on the target from beside it hits through the samples.
+  touch.Frame(onTarget[0] - 60, onTarget[1], true, 0.25f);
+  touch.Frame(onTarget[0], onTarget[1], true, 0.25f);
+  EXPECT_TRUE(ScrubTest(target, nullptr, 40.0f, 2));
+  // A menu tool must hold the touch that began on it.
+  Menu* tool = static_cast<Menu*>(icon);
+  tool->SetPointerBits(0);
+  EXPECT_FALSE(ScrubTest(target, tool, 40.0f, 2));
+  tool->SetPointerBits(MENU_PTR_TOUCH_DOWN);
+  EXPECT_TRUE(ScrubTest(target, tool, 40.0f, 2));
+}
+
+// A prop without an icon, or whose icon has no target, is deactivated with
+// one error line naming it.
+TEST_F(PropMechanicsTest, MissingIconOrTargetDeactivatesTheProp) {
+  LogRecorder log;
+  Actor* orphan = level.ById(4);
+  touch.Frame(onProp[0], onProp[1], true);
+  EXPECT_FALSE(DragPropInit(orphan));
+  EXPECT_FALSE(orphan->IsActive());
+  EXPECT_FALSE(ToolInit(orphan));
+  Actor* noTarget = level.ById(5);
+  EXPECT_FALSE(DragPropDrag(noTarget));
+  EXPECT_FALSE(noTarget->IsActive());
+  s32 errors = 0;
+  for (const LogRecord& r : log.records()) errors += r.severity == 'E';
+  EXPECT_EQ(3, errors);
+}
+
+// Pause stops the timeline (frame rate 0, play mode 0); restart runs it
+// from time 0 at 60 frames a second.
+TEST_F(PropMechanicsTest, TimelinePauseAndRestart) {
+  REventTable* t = new REventTable(prop);
+  REvent* e = t->SetEvent(EvtPos, prop, true);
+  timelinetest::AddVec(e, 0, 0, 0, 0);
+  timelinetest::AddVec(e, 60, 10, 0, 0);
+  prop->SetTimeline(t);
+  PauseTimeline(prop);
+  EXPECT_EQ(0, t->fps);
+  EXPECT_EQ(0, t->GetPlayMode());
+  t->SetTime(30.0f, true, true);
+  RestartTimeline(prop);
+  EXPECT_EQ(60, t->fps);
+  EXPECT_EQ(TIMELINE_RUNNING, prop->GetTimelineState());
+  EXPECT_EQ(0.0f, e->time);
+  prop->SetTimeline(nullptr);
+  delete t;
+  PauseTimeline(nullptr);
+  RestartTimeline(level.ById(4));  // no timeline: nothing
+}
