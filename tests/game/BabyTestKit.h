@@ -69,6 +69,9 @@ class BabyRoom : public ::testing::Test {
   void TearDown() override {
     if (game) (*game)->UnloadLevel();
     game.reset();
+    // A level change a behaviour asked for ends with the test: the slot is
+    // left idle, as a fresh start leaves it.
+    Process_GetSlot(0)->Init(0);
     ResetBabyAnimState();
     ResetSpecialBabyState();
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/GameString.h"
 #include "engine/core/Platform.h"
 #include "engine/core/RTimer.h"
 #include "engine/device/AudioOutput.h"
@@ -107,8 +108,17 @@ class MenuRig : public ::testing::Test {
   }
   void TearDown() override {
     if (Process_GetLevelData(0)) G().UnloadLevel();
+    // A level change the test left asked for ends here: the slot is left
+    // idle, as a fresh start leaves it.
+    Process_GetSlot(0)->Init(0);
+    Process_InitFader(0);
+    Process_GetFader(0)->SetAlpha(0);
+    Process_GetFader(0)->SetLevel(0.0f);
     InstallMenuCallbacks();
     game_.reset();
+    // The language the test chose goes with it.
+    GameString::Release();
+    GameString::Init();
     RSound::Shutdown();
     Mixer_Reset();
     CurrentRecorder() = nullptr;

@@ -222,6 +222,9 @@ class Microphone : public menurig::MenuRig {
       SampleSource::Options options;
       return SampleSource::OpenWav(path.c_str(), options, rate);
     });
+    // The recogniser keeps the model paths of the language it built last,
+    // whatever data root they came from: it starts afresh on this one.
+    RSpeech::Shutdown();
     MenuRig::SetUp();
     Record();
   }
@@ -229,6 +232,7 @@ class Microphone : public menurig::MenuRig {
     MenuRig::TearDown();
     RSpeech::SetSourceOpener(nullptr);
   }
+
 };
 
 TEST_F(Microphone, RecognisedWordRunsTheActionAndTheChange) {
