@@ -14,6 +14,8 @@ import math
 import os
 import sys
 
+import genmenus
+
 # The animation lists by phase (the phases' maps name indexes below these).
 ANIM_COUNTS = [26, 66, 75, 82]
 # The index id 71 (asleep) maps to in each phase.
@@ -252,7 +254,12 @@ def room_level(level, fog):
     s += "[FILE_INFO]\ns32 __rev = 20\n\n[LEVEL]\nname bhv = ProcessRoom\n"
     s += f"name SceneName = {level}\ncolor FogColor = {fog}\nbool FogEnabled = 0\n"
     s += "color AmbColor = 255 255 255 255\ns32 Music_N = 1\nname Music_0 = M_room\n"
-    s += f"int N_Entity = {4 + len(props)}\nint N_Camera = {cameras}\n\n"
+    menus, hud = (0, "") if level == "Room_Night" else genmenus.hud_sections(level[5:])
+    s += f"int N_Entity = {4 + len(props)}\nint N_Camera = {cameras}\n"
+    if menus:
+        # The room's buttons and the camera picture (genmenus.py).
+        s += f"int N_Menu = {menus}\n"
+    s += "\n"
     s += camera(0, 5, "0 0 -160")
     if cameras > 1:
         s += camera(1, 7, "0 -10 -90", fov=0.5)
@@ -261,7 +268,7 @@ def room_level(level, fog):
         s += f"[Entity_{4 + k}]\nid _id = {20 + k}\nname Template = {template}\n29 Pos = {pos}\n"
         if parent:
             s += f"id superID = {parent}\n"
-    return s
+    return s + ("\n" + hud if hud else "")
 
 
 def bare_level(name, what, fog, scene=None):

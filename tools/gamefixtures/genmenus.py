@@ -23,7 +23,7 @@ SFX = ("name SFX_Action = menu_click\nname SFX_WrongAction = menu_wrong\n"
 
 
 class Level:
-    def __init__(self, name, comment, bhv=None, fog="0xFF203040"):
+    def __init__(self, name, comment, bhv=None, fog="0xFF203040", first_id=1):
         self.name = name
         self.comment = comment
         self.head = []
@@ -34,7 +34,7 @@ class Level:
         self.ai = []
         self.sections = {}  # class -> list of section texts
         self.more = []
-        self.next_id = 1
+        self.next_id = first_id
 
     def ai_data(self, line):
         self.ai.append(line)
@@ -349,6 +349,22 @@ def room_menu(index, room):
     return lv
 
 
+def hud(room):
+    """The room's buttons over the room, ids from 100: the camera picture while
+    the baby is held up to it, the microphone, the nanny's balloon and the
+    way to the room's menu. gencontent.py writes them into the room."""
+    lv = Level("Room_%s" % room, "", first_id=100)
+    lv.add("Menu", menu("AiShowCam", 160, 100, "b_cam", sfx=False, more=["u16 Priority = 20"]))
+    lv.add("Menu", menu("Microphone", -270, -200, "b_mic", "f_small", ["MIC_SPEAK"], action=3,
+                        rect=(64, 16), more=["s8 OnDisable = 5"]))
+    lv.add("Menu", menu("Marker OnChange", 0, 190, "b_balloon", "f_small", None, text_params=19,
+                        rect=(280, 50), more=["s8 OnChangeMe = 4"]))
+    button(lv, "MENU_ROOMS", 230, -210, 0, "Menu_%s" % room)
+    lv.add("Menu", menu("Indicator am pm", 290, 210, "b_ampm", sfx=False))
+    pointer(lv)
+    return lv
+
+
 def camera():
     lv = Level("Menu_Camera", "The camera: the live picture; the shutter takes the photo (saved as a\n"
                "picture beside the saves) and goes on to its comment.")
@@ -410,6 +426,15 @@ def test_anim():
 
 def test_level():
     return Level("Test", "Reads the moves table \"MGC5_Moves\" for level makers.", "Test")
+
+
+def hud_sections(room):
+    """The sections of the room's buttons and their count, for gencontent.py."""
+    lv = hud(room)
+    text = ""
+    for n, body in enumerate(lv.sections["Menu"]):
+        text += "[Menu_%d]\n%s\n\n" % (n, "\n".join(body))
+    return len(lv.sections["Menu"]), text + "".join(lv.more)
 
 
 def all_levels():
