@@ -90,13 +90,15 @@ class MenuRig : public ::testing::Test {
  protected:
   // The start-up words of the game object.
   virtual std::vector<std::string> Words() { return {"-lang", "en"}; }
+  // The folder of the save card ("": one of the game object's own).
+  virtual std::string CardFolder() { return ""; }
 
   void SetUp() override {
     CurrentRecorder() = &rec_;
     Mixer_Reset();
     Output_Select(AudioOutputKind::Offline);
     RSound::Init(1);
-    game_.reset(new gamestate_test::GameScope(Words()));
+    game_.reset(new gamestate_test::GameScope(Words(), "gameroot", CardFolder()));
     // Where the view's centre lies for the mouse.
     const s32 origin[2] = {0, 0};
     RTouch::UpdateFromMouse(origin, false);
@@ -150,15 +152,28 @@ class MenuRig : public ::testing::Test {
   }
   // One frame in the host's order: pads, faders, the touch point, the game
   // object's step, the screen's process.
-  void Frame() {
+  virtual void Frame() {
     ++rec_.frame;
     Input::UpdateAll();
     Process_UpdateFaders(RTimer::frameTime);
+    Step();
+  }
+  // The game's part of a frame: the touch point from the mouse, the answers
+  // to message boxes, the game object's step, the screen's process.
+  void Step() {
     const s32 p[2] = {mouse_[0] + centre_[0], centre_[1] - mouse_[1]};
     RTouch::UpdateFromMouse(p, mouseDown_);
     boxes_.Prepare();
     G().Update();
     Process_GetSlot(0)->Update();
+  }
+  // A new game object on the same card (the old one goes with its level).
+  void Restart() {
+    if (Process_GetLevelData(0)) G().UnloadLevel();
+    game_.reset();
+    GameString::Release();
+    GameString::Init();
+    game_.reset(new gamestate_test::GameScope(Words(), "gameroot", CardFolder()));
   }
   void Frames(s32 n) {
     for (s32 i = 0; i < n; ++i) Frame();

@@ -277,11 +277,9 @@ def room_name():
 
 def photo_comment(room):
     lv = Level("PhtCom_%s" % room, "The comment of the photo just taken in the %s (sixteen characters at\n"
-               "most); OK keeps the photo and saves the book. The photo frame narrows\n"
-               "the picture while the photo is viewed." % room.lower(), "Photo - Comment")
+               "most); OK keeps the photo and saves the book." % room.lower(), "Photo - Comment")
     babies(lv)
     title_bar(lv, "MENU_COMMENT", 200)
-    lv.add("Layer", ["name bhv = \"Active when PhotoBook\"", "name MapName = l_photoframe", "u8 BGPriority = 3"])
     keyboard(lv, 29, "Menu_%s" % room)
     pointer(lv)
     return lv
@@ -323,6 +321,7 @@ def room_menu(index, room):
                             menu_id=menu_id, action=action, params=params, channel="Advice", chn=1,
                             rect=(120, 28)))
     button(lv, "MENU_BACK", 240, -130, 4, " ")
+    button(lv, "MENU_PHOTOS", 240, -170, 58, more=["s8 OnDisable = 9"])
     lv.add("Menu", menu("Marker OnChange", 0, -130, "b_balloon", "f_small", None, text_params=19,
                         rect=(280, 50), more=["s8 OnChangeMe = 4"]))
     lv.add("Menu", menu("SeeIfInvIsFull", -250, -130, "b_full", sfx=False))
@@ -355,13 +354,31 @@ def hud(room):
     way to the room's menu. gencontent.py writes them into the room."""
     lv = Level("Room_%s" % room, "", first_id=100)
     lv.add("Menu", menu("AiShowCam", 160, 100, "b_cam", sfx=False, more=["u16 Priority = 20"]))
+    # The microphone listens in the near view only (disable 6), which the
+    # button beside it toggles.
     lv.add("Menu", menu("Microphone", -270, -200, "b_mic", "f_small", ["MIC_SPEAK"], action=3,
-                        rect=(64, 16), more=["s8 OnDisable = 5"]))
+                        rect=(64, 16), more=["s8 OnDisable = 6"]))
+    button(lv, "MENU_NEAR", -120, -210, 1)
     lv.add("Menu", menu("Marker OnChange", 0, 190, "b_balloon", "f_small", None, text_params=19,
                         rect=(280, 50), more=["s8 OnChangeMe = 4"]))
     button(lv, "MENU_ROOMS", 230, -210, 0, "Menu_%s" % room)
     lv.add("Menu", menu("Indicator am pm", 290, 210, "b_ampm", sfx=False))
     pointer(lv)
+    return lv
+
+
+def photo_view(room):
+    lv = Level("Photo_%s" % room, "A photo of the book viewed in the %s: the baby of the photo posed in\n"
+               "the room, narrowed to the photo frame; Left and Right page through the\n"
+               "book's photos, Return goes back to the room's menu." % room.lower(), None, "0xFF000000")
+    lv.head.insert(0, "name SceneName = Room_%s" % room)
+    babies(lv)
+    lv.add("Layer", ['name bhv = "Active when PhotoBook"', "name MapName = l_photoframe", "u8 BGPriority = 3"])
+    lv.add("Menu", menu("NONE", 0, -150, None, "f_small", None, text_params=27, sfx=False, rect=(400, 40)))
+    for key, action, mask in (("MENU_PREV", 49, "0x20"), ("MENU_NEXT", 50, "0x10"), ("MENU_BACK", 39, "8")):
+        lv.add("Menu", menu("ActionButton+OnChange", -400, -400, "b_dot", action=action,
+                            params="Menu_%s" % room if action == 39 else None,
+                            more=["u16 SelectionButton = %s" % mask]))
     return lv
 
 
@@ -442,6 +459,7 @@ def all_levels():
               camera(), inventory(), shop(), quick_action(), test_anim(), test_level()]
     levels += [photo_comment(r) for r in ROOMS]
     levels += [room_menu(i, r) for i, r in enumerate(ROOMS)]
+    levels += [photo_view(r) for r in ROOMS]
     return levels
 
 
