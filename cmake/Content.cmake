@@ -1,6 +1,7 @@
 # The boot data root: build/Data holds Game.so (a link to the built library),
-# Game.pak (every content file, packed by pakc) and params+.bin (also loose,
-# for a look at the start-up words). The content is compiled by our tools
+# Game.pak (every content file but the texts, packed by pakc), params+.bin
+# (also loose, for a look at the start-up words) and languages/ (the texts,
+# loose: the text editor saves them there). The content is compiled by our tools
 # from content/ into build/content-root, the tree the archive is packed from:
 #   content/root/**/<name>.txt   rdbc    -> content-root/**/<name>.bin
 #   content/scenes/Title.txt     scenec  -> content-root/levels_data/Title/Title.r
@@ -65,12 +66,21 @@ add_custom_command(OUTPUT ${out}
   VERBATIM)
 list(APPEND CONTENT_OUTPUTS ${out})
 
+# The texts stay loose in Data/languages, out of the archive: the game reads
+# the archive first, so packed stores would hide what the text editor saves.
+# The archive is packed from a copy of the tree without them.
+set(CONTENT_PAK_TREE ${CMAKE_BINARY_DIR}/content-pak)
 add_custom_command(OUTPUT ${BOOT_DATA}/Game.pak ${BOOT_DATA}/params+.bin
   COMMAND ${CMAKE_COMMAND} -E make_directory ${BOOT_DATA}
-  COMMAND $<TARGET_FILE:pakc> ${CONTENT_ROOT} ${BOOT_DATA}/Game.pak
+  COMMAND ${CMAKE_COMMAND} -E remove_directory ${CONTENT_PAK_TREE}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_ROOT} ${CONTENT_PAK_TREE}
+  COMMAND ${CMAKE_COMMAND} -E remove_directory ${CONTENT_PAK_TREE}/languages
+  COMMAND $<TARGET_FILE:pakc> ${CONTENT_PAK_TREE} ${BOOT_DATA}/Game.pak
   COMMAND ${CMAKE_COMMAND} -E copy ${CONTENT_ROOT}/params+.bin ${BOOT_DATA}/params+.bin
+  COMMAND ${CMAKE_COMMAND} -E remove_directory ${BOOT_DATA}/languages
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_ROOT}/languages ${BOOT_DATA}/languages
   DEPENDS pakc ${CONTENT_OUTPUTS}
-  COMMENT "pakc Data/Game.pak"
+  COMMENT "pakc Data/Game.pak, Data/languages"
   VERBATIM)
 add_custom_target(boot_content DEPENDS ${BOOT_DATA}/Game.pak ${BOOT_DATA}/params+.bin)
 add_custom_target(boot_data ALL
@@ -91,11 +101,28 @@ if(TARGET test_launcher_gl)
   add_library(launcher_stub_noexport MODULE ${CMAKE_SOURCE_DIR}/tests/launcher/stub/NoExport.cpp)
   set_target_properties(launcher_stub launcher_stub_noexport PROPERTIES PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/launcher-stubs)
+  # The game on the text editor's fixture (fixtures/textroot, copied in by
+  # the test): the boot archive without the language list and the texts, so
+  # that the fixture's loose "LangSets" is the one read.
+  set(TEXT_GAME_PAK_TREE ${CMAKE_BINARY_DIR}/textgame-pak)
+  set(TEXT_GAME_PAK ${CMAKE_BINARY_DIR}/tests/textgame/Game.pak)
+  add_custom_command(OUTPUT ${TEXT_GAME_PAK}
+    COMMAND ${CMAKE_COMMAND} -E remove_directory ${TEXT_GAME_PAK_TREE}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_ROOT} ${TEXT_GAME_PAK_TREE}
+    COMMAND ${CMAKE_COMMAND} -E remove_directory ${TEXT_GAME_PAK_TREE}/languages
+    COMMAND ${CMAKE_COMMAND} -E remove ${TEXT_GAME_PAK_TREE}/LangSets.bin
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tests/textgame
+    COMMAND $<TARGET_FILE:pakc> ${TEXT_GAME_PAK_TREE} ${TEXT_GAME_PAK}
+    DEPENDS pakc ${CONTENT_OUTPUTS}
+    COMMENT "pakc tests/textgame/Game.pak"
+    VERBATIM)
+  add_custom_target(text_game_pak DEPENDS ${TEXT_GAME_PAK})
   target_compile_definitions(test_launcher_gl PRIVATE
     DVK_LAUNCHER="$<TARGET_FILE:launcher>"
     DVK_LAUNCHER_STUB="$<TARGET_FILE:launcher_stub>"
     DVK_LAUNCHER_STUB_NOEXPORT="$<TARGET_FILE:launcher_stub_noexport>"
-    DVK_BOOT_DATA="${BOOT_DATA}")
+    DVK_BOOT_DATA="${BOOT_DATA}"
+    DVK_TEXT_GAME_PAK="${TEXT_GAME_PAK}")
   target_link_libraries(test_launcher_gl PRIVATE dvk_xinput)
-  add_dependencies(test_launcher_gl launcher launcher_stub launcher_stub_noexport boot_data)
+  add_dependencies(test_launcher_gl launcher launcher_stub launcher_stub_noexport boot_data text_game_pak)
 endif()

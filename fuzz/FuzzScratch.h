@@ -26,12 +26,16 @@ inline const std::string& Folder();
 // links never followed); the folder itself stays.
 inline void Clear() { nftw(Folder().c_str(), &RemoveOne, 16, FTW_DEPTH | FTW_PHYS); }
 
-// The folder (no trailing '/'), below /tmp, made on first use and removed
-// when the process exits.
+// The folder (no trailing '/'), made on first use and removed when the
+// process exits: on the memory file system (/dev/shm) where there is one,
+// so that the writers' flushes to the disk cost nothing and a target runs
+// thousands of inputs a second; else below /tmp.
 inline const std::string& Folder() {
   static const std::string dir = [] {
-    char templ[] = "/tmp/dvkfuzz.XXXXXX";
-    const char* made = mkdtemp(templ);
+    char inMemory[] = "/dev/shm/dvkfuzz.XXXXXX";
+    if (const char* made = mkdtemp(inMemory)) return std::string(made);
+    char onDisk[] = "/tmp/dvkfuzz.XXXXXX";
+    const char* made = mkdtemp(onDisk);
     if (!made) abort();
     return std::string(made);
   }();

@@ -88,11 +88,21 @@ std::string PrepareSaveFolder() {
   return folder;
 }
 
+std::vector<std::string> LauncherPlayerWords(int argc, const char* const* argv) {
+  std::vector<std::string> words;
+  if (!argv) return words;
+  for (int i = LAUNCHER_FIXED_WORDS; i < argc; ++i)
+    if (argv[i]) words.emplace_back(argv[i]);
+  return words;
+}
+
 extern "C" void* LaunchEmulator(void* owner, int argc, char** argv) {
   GameInfo* game = MakeGameObject();
   SetHostLogEcho(true);
   PrepareSaveFolder();
-  EmuLauncher* window = new EmuLauncher(static_cast<wxEvtHandler*>(owner), argc, argv, game);
-  window->Show(true);
+  EmuLauncher* window =
+      new EmuLauncher(static_cast<wxEvtHandler*>(owner), argc, argv, game, LauncherPlayerWords(argc, argv));
+  // A refused launch is closing already: it is not shown again.
+  if (!window->IsLaunchRefused()) window->Show(true);
   return static_cast<wxWindow*>(window);
 }

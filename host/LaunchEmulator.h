@@ -13,11 +13,33 @@
 //      it (the log file gets its dated banner); warnings and errors are
 //      echoed on the standard error from here on;
 //   4. creates the host window EmuLauncher with (owner, count, vector, game
-//      object), shows it and returns it.
+//      object) and the player's words of the vector as start-up words (they
+//      follow those of "params+", so they win: "launcher -lang fr" plays in
+//      French), shows it and returns it. The host reads its own options from
+//      the whole vector, the player's words included.
+// A data root that refuses the game ends the launch (EmuLauncher.h): the
+// window hides and closes, and as it goes the owner gets a
+// command event (wxEVT_MENU, id LAUNCH_ENDED_ID) whose int is the exit code
+// the process should end with, LAUNCH_EXIT_REFUSED; then, as always, the
+// owner's client data becomes null. An embedding parent window is not sent
+// the event.
 // The library starts no toolkit of its own: it runs in the launcher's.
 #include <string>
+#include <vector>
 
 class GameInfo;
+
+enum : int {
+  // The launcher's vector: "Data/Game.so", "-fullscreen", "-title", the
+  // quoted title; the player's own words follow.
+  LAUNCHER_FIXED_WORDS = 4,
+  LAUNCH_ENDED_ID = 6000,
+  LAUNCH_EXIT_REFUSED = 1
+};
+
+// The player's words of the launcher's vector: those after its fixed four
+// (null words skipped).
+std::vector<std::string> LauncherPlayerWords(int argc, const char* const* argv);
 
 // Makes the game object; the game model installs its factory from a static
 // initialiser of the host layer (the game layer cannot call up into host).

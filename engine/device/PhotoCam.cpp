@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -29,6 +30,22 @@ namespace {
 
 constexpr const char kCascadeName[] = "/haarcascade_frontalface_alt.xml";
 constexpr size_t kPixels = static_cast<size_t>(PhotoCam::kWidth) * PhotoCam::kHeight;
+
+// The face search. A face is at least an eighth of the frame's height (a
+// player in front of the screen fills far more), windows grow by a fifth
+// from one size to the next, and three neighbouring windows make a face.
+// Around the last face the search first looks at the face's own area grown
+// by half its size each way, at three quarters to one and a half times its
+// size; only when that finds nothing is the whole frame searched.
+constexpr double kScaleStep = 1.2;
+constexpr int kNeighbours = 3;
+constexpr int kMinFaceDivisor = 8;
+constexpr int kCascadeWindow = 20;  // the cascade's own window
+// A frame whose 40 x 30 thumbnail differs from the last one's by less than
+// this mean grey step counts as unmoved: after a search, such a frame keeps
+// the face of the last one without a search of its own.
+constexpr int kThumbW = 40, kThumbH = 30;
+constexpr double kStillMeanStep = 2.0;
 
 // Hooks and the configured source, shared by every camera.
 struct Shared {
@@ -124,6 +141,12 @@ struct PhotoCam::State {
   cv::CascadeClassifier cascade;
   bool cascadeTried = false;
   bool cascadeLoaded = false;
+  cv::Mat grey;          // the frame searched, one channel
+  cv::Mat thumb;         // its thumbnail, to tell an unmoved frame
+  cv::Mat lastThumb;     // the previous frame's
+  bool searchedLast = false;   // the previous frame was searched
+  bool lastFound = false;      // and that search found a face...
+  cv::Rect lastFace;           // ...here, in frame pixels
   bool allocationReported = false;
 
   // The capture thread and its interruptible sleep.
@@ -219,6 +242,10 @@ void PhotoCam::State::ReleaseSource() {
   isStill = isFile = false;
   sourceOpen = false;
   haveFrame = false;
+  // A new source starts with a search of its whole first frame.
+  lastThumb.release();
+  searchedLast = false;
+  lastFound = false;
 }
 
 bool PhotoCam::State::CaptureFrame() {
@@ -315,22 +342,65 @@ bool PhotoCam::State::LoadCascade() {
   return cascadeLoaded;
 }
 
+namespace {
+
+// The first face the cascade finds in part of a grey frame, between the
+// sizes given, in the frame's pixels; false without one.
+bool SearchFaces(cv::CascadeClassifier& cascade, const cv::Mat& grey, const cv::Rect& area, int minSize, int maxSize,
+                 cv::Rect* face) {
+  if (area.width < minSize || area.height < minSize) return false;
+  std::vector<cv::Rect> faces;
+  cascade.detectMultiScale(grey(area), faces, kScaleStep, kNeighbours, 0, cv::Size(minSize, minSize),
+                           maxSize > 0 ? cv::Size(maxSize, maxSize) : cv::Size());
+  if (faces.empty()) return false;
+  *face = faces[0] + area.tl();
+  return true;
+}
+
+}  // namespace
+
 void PhotoCam::State::DetectFace() {
   if (!faceDetectOn || !params.faceDetect || !haveFrame || scaled.empty()) return;
   if (!LoadCascade()) {
     faceDetectOn = false;
     return;
   }
-  std::vector<cv::Rect> faces;
+  cv::Rect r;
+  bool found = false;
   try {
-    cascade.detectMultiScale(scaled, faces, 1.1, 3, 0, cv::Size(20, 20));
+    cv::cvtColor(scaled, grey, cv::COLOR_BGR2GRAY);
+    // An unmoved frame right after a searched one keeps that search's face.
+    cv::resize(grey, thumb, cv::Size(kThumbW, kThumbH), 0.0, 0.0, cv::INTER_AREA);
+    const bool unmoved = !lastThumb.empty() && cv::norm(thumb, lastThumb, cv::NORM_L1) <
+                                                   kStillMeanStep * static_cast<double>(kThumbW * kThumbH);
+    cv::swap(thumb, lastThumb);
+    if (unmoved && searchedLast) {
+      searchedLast = false;
+      if (!lastFound) return;
+      r = lastFace;
+      found = true;
+    } else {
+      searchedLast = true;
+      const int minFace = std::max(kCascadeWindow, grey.rows / kMinFaceDivisor);
+      const cv::Rect frameArea(0, 0, grey.cols, grey.rows);
+      if (lastFound) {
+        const int grow = lastFace.width / 2;
+        const cv::Rect around =
+            cv::Rect(lastFace.x - grow, lastFace.y - grow, lastFace.width + 2 * grow, lastFace.height + 2 * grow) &
+            frameArea;
+        found = SearchFaces(cascade, grey, around, std::max(minFace, lastFace.width * 3 / 4),
+                            lastFace.width * 3 / 2, &r);
+      }
+      if (!found) found = SearchFaces(cascade, grey, frameArea, minFace, 0, &r);
+      lastFound = found;
+      if (found) lastFace = r;
+    }
   } catch (const cv::Exception& e) {
     LogError(LOG_DEVICES, "PhotoCam: face detection failed: %s; face detection off", Reason(e).c_str());
     faceDetectOn = false;
     return;
   }
-  if (faces.empty()) return;  // the last face stays
-  const cv::Rect& r = faces[0];
+  if (!found) return;  // the last face stays
   s32 screenW = 0, screenH = 0;
   LogicalScreenSize(&screenW, &screenH);
   // The face's corners in the shown picture (mirrored left to right), then in

@@ -6,7 +6,10 @@
 // every time, a video starts again at its end), brings it to 320 x 240
 // (nearest neighbour), converts it to 32-bit pixels and, while face detection
 // is on, runs the frontal-face Haar cascade ("/haarcascade_frontalface_alt.xml"
-// in the data root) over it. The game uploads the latest frame into its
+// in the data root) over it: first around the last face found, then over the
+// whole frame, for faces of at least an eighth of the frame's height. A frame
+// that has not moved since a searched one keeps that frame's result without
+// a search, so an unmoved picture is searched every other frame. The game uploads the latest frame into its
 // texture once a frame from the GUI thread (UpdateTexture) and reads the face.
 //
 // Pixels: bytes R, G, B, A (alpha 255) in the engine's texture row order, the

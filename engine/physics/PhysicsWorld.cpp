@@ -346,9 +346,19 @@ void PhysicsWorld::SolveConstraints() {
             const f32 k = 1.0f / mA + 1.0f / mB + Dot(n, Cross(MulMat(A.m_worldInvInertia, Cross(rA, n)), rA)) +
                           Dot(n, Cross(MulMat(B.m_worldInvInertia, Cross(rB, n)), rB));
             if (k != 0.0f) {
+              // The correction moves both bodies and turns each by the
+              // angular share of the effective mass, (world inverse inertia
+              // x (anchor offset x correction)) as a turn vector: A against
+              // it, B with it, so that both anchors move toward each other
+              // (the velocity convention above: a point's velocity is
+              // offset x w).
               const RVector corr = n * (-d / k);
-              if (!c.aFixed) A.m_position += corr * (1.0f / mA);
+              if (!c.aFixed) {
+                A.m_position += corr * (1.0f / mA);
+                A.Rotate(MulMat(A.m_worldInvInertia, Cross(rA, corr)), -1.0f);
+              }
               B.m_position -= corr * (1.0f / mB);
+              B.Rotate(MulMat(B.m_worldInvInertia, Cross(rB, corr)), 1.0f);
             }
           }
           const RVector vrel = A.PointVelocity(pA) - B.PointVelocity(pB);

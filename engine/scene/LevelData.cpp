@@ -162,7 +162,10 @@ void LevelData::BehaviorDeleter::operator()(CBehavior* behavior) const { delete 
 void LevelData::AiDataDeleter::operator()(DBRecord* record) const { delete record; }
 void LevelData::TextureDeleter::operator()(RTexture* texture) const { delete texture; }
 
-LevelData::LevelData() : m_statCounter(BlueRoses::GetProfiler().Add("STAT_RENDER_ENV")) {}
+LevelData::LevelData() : m_statCounter(BlueRoses::GetProfiler().Add("STAT_RENDER_ENV")) {
+  static u32 s_levels = 0;  // levels are made on the GUI thread only
+  m_serial = ++s_levels;
+}
 
 LevelData::~LevelData() {
   FreeScene();

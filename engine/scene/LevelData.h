@@ -98,6 +98,9 @@ class LevelData {
   ~LevelData();
   LevelData(const LevelData&) = delete;
   LevelData& operator=(const LevelData&) = delete;
+  // A number no other level of the process had (a new level may sit where
+  // a freed one was, so its address does not tell levels apart).
+  u32 GetSerial() const { return m_serial; }
 
   // Empties the current pool, frees the scene data and the background, then
   // reads name + ".bin" from the current folder: settings, the pool's actors,
@@ -220,6 +223,7 @@ class LevelData {
 
   std::unique_ptr<DBRecord, AiDataDeleter> m_aiData;
   RProfCounter* m_statCounter = nullptr;
+  u32 m_serial = 0;
   std::vector<Hash> m_usedLevels;
   Hash m_levelName;
   LevelSettings m_settings;

@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/RFile.h"
+#include "engine/render/DebugOverlay.h"
 #include "engine/render/RMesh.h"
 #include "engine/render/RScene.h"
 #include "engine/scene/Actor.h"
@@ -23,7 +24,48 @@
 NodePool* NodePool::GetCurrent() { return Process_GetCurPool(); }
 void NodePool::SetCurrent(NodePool* pool) { Process_SetCurPool(pool); }
 
-NodePool::NodePool() : m_ids(ID_CAPACITY) { ActorChannel_PurgeAll(); }
+namespace {
+
+// The profilers' counters: name and class id, in the order they are listed.
+struct ProfiledClass {
+  const char* update;
+  const char* draw;
+  u32 classId;
+};
+const ProfiledClass kProfiled[] = {{"Ent", "Enm", 0}, {"Cam", "Cam", 2}, {"Swc", "Swc", 1}, {"Gen", "Gen", 3},
+                                   {"Eff", "Eff", 4}, {"Mnu", "Mnu", 5}, {"Lgt", "Lgt", 6}, {"Snd", "Snd", 7},
+                                   {"Lyr", "Lyr", 8}, {"Spl", "Spl", 9}};
+
+// Where the profilers are printed, and the bars' offset from the text.
+constexpr s32 kProfileX = 250;
+constexpr s32 kProfileY = 62;
+constexpr s32 kProfileBarOffset = 62;
+
+// Times one actor's step on the counter of its class (none: untimed).
+class ClassTimer {
+ public:
+  explicit ClassTimer(RProfCounter* counter) : m_counter(counter) {
+    if (m_counter) m_counter->Start();
+  }
+  ~ClassTimer() {
+    if (m_counter) m_counter->Stop();
+  }
+  ClassTimer(const ClassTimer&) = delete;
+  ClassTimer& operator=(const ClassTimer&) = delete;
+
+ private:
+  RProfCounter* m_counter;
+};
+
+}  // namespace
+
+NodePool::NodePool() : m_ids(ID_CAPACITY) {
+  for (const ProfiledClass& c : kProfiled) {
+    m_updateCounters[c.classId] = m_updateProfiler.AddWithId(c.update, c.classId);
+    m_drawCounters[c.classId] = m_drawProfiler.AddWithId(c.draw, c.classId);
+  }
+  ActorChannel_PurgeAll();
+}
 
 NodePool::~NodePool() {
   NodePool* previous = GetCurrent();
@@ -225,14 +267,26 @@ s32 NodePool::Delete(Actor* actor) {
   return 1;
 }
 
+RProfCounter* NodePool::ProfiledCounter(RProfCounter* const* counters, u32 classId) {
+  // Profiling is on while the debug overlay shows.
+  return classId < PROFILED_CLASSES && DebugOverlay::IsVisible() ? counters[classId] : nullptr;
+}
+
 void NodePool::Update() {
+  m_updateProfiler.BeginFrame();
+  m_drawProfiler.BeginFrame();
+  const bool profiling = DebugOverlay::IsVisible() != 0;
+  if (profiling) m_updateProfiler.StartTotal();
   ActorListNode* node = m_update.First();
   while (node) {
     Actor* a = node->actor;
-    if (a->IsActive()) {
-      m_currentActor = a;
-      a->Update();
-      m_currentActor = nullptr;
+    {
+      ClassTimer timer(ProfiledCounter(m_updateCounters, a->GetClassId()));
+      if (a->IsActive()) {
+        m_currentActor = a;
+        a->Update();
+        m_currentActor = nullptr;
+      }
     }
     // The actor keeps its node through its update; what follows it is read
     // now, after any deletion the update made.
@@ -245,11 +299,24 @@ void NodePool::Update() {
     }
     node = next;
   }
+  if (profiling) m_updateProfiler.StopTotal();
 }
 
 void NodePool::Draw() {
-  for (ActorListNode* n = m_update.First(); n; n = n->next)
-    if (!(n->actor->m_flags & ACTOR_HIDDEN)) n->actor->Draw();
+  for (ActorListNode* n = m_update.First(); n; n = n->next) {
+    Actor* a = n->actor;
+    if (a->m_flags & ACTOR_HIDDEN) continue;
+    ClassTimer timer(ProfiledCounter(m_drawCounters, a->GetClassId()));
+    a->Draw();
+  }
+  m_updateProfiler.EndFrame();
+  m_drawProfiler.EndFrame();
+  if (DebugOverlay::IsVisible()) {
+    const s32 below = m_updateProfiler.Draw(kProfileX, kProfileBarOffset, kProfileY, "pool Update");
+    const s32 row = DebugOverlay::GetLineHeight() + 1;
+    // Draw returns the row below its last line: nine more make ten.
+    m_drawProfiler.Draw(kProfileX, kProfileBarOffset, below + 9 * row, "pool Draw");
+  }
 }
 
 Actor* NodePool::FindById(u32 id) const {

@@ -21,11 +21,20 @@
 // (empty: the template's keys stand in the section). Class names are the
 // eleven of ActorTemplate.h from revision 20, else the old names. Bad data is
 // logged naming the level, the section and the key.
+//
+// Profiling: two profilers time the walks per class (update "Ent", "Cam",
+// "Swc", "Gen", "Eff", "Mnu", "Lgt", "Snd", "Lyr", "Spl" for classes 0, 2, 1,
+// 3 .. 9; draw the same with "Enm" for class 0; other classes are not
+// timed). Profiling is on while the debug overlay shows: only then are the
+// actors timed, and Draw prints both profilers from x 250, y 62: "pool
+// Update", then "pool Draw" ten rows below the last line of the first.
+// Update begins both profilers' frame, Draw ends it.
 #include <unordered_map>
 
 #include "engine/core/ActorList.h"
 #include "engine/core/Hash.h"
 #include "engine/core/IDGen.h"
+#include "engine/core/RProfiler.h"
 #include "engine/core/Types.h"
 
 class Actor;
@@ -108,6 +117,8 @@ class NodePool {
   static Actor* GetNextActor(const Actor* actor);
   s32 GetActorCount() const { return m_allCount; }
   u32 GetScreen() const { return m_screen; }
+  RProfiler& GetUpdateProfiler() { return m_updateProfiler; }
+  RProfiler& GetDrawProfiler() { return m_drawProfiler; }
   void SetScreen(u32 screen) { m_screen = screen; }
 
   // "/objects", "/atom", "/menu" or the level's folder for layers.
@@ -142,4 +153,12 @@ class NodePool {
   u32 m_depthStamp = 0;
   // Actors by run-time id (checked on use; a miss falls back to the list).
   mutable std::unordered_map<u32, Actor*> m_byId;
+  // The per-class counters, by class id 0..9 (owned by the profilers).
+  enum { PROFILED_CLASSES = 10 };
+  RProfiler m_updateProfiler;
+  RProfiler m_drawProfiler;
+  // The class's counter while profiling is on, else null (untimed).
+  static RProfCounter* ProfiledCounter(RProfCounter* const* counters, u32 classId);
+  RProfCounter* m_updateCounters[PROFILED_CLASSES] = {};
+  RProfCounter* m_drawCounters[PROFILED_CLASSES] = {};
 };

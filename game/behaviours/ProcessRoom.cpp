@@ -87,6 +87,9 @@ bool ProcessRoom::EndNight() {
       nightLevel_ = nanny.GetTutorialLevel();
     }
     nightBooked_ = 1;
+    if (nightLevel_.c_str()[0] == 0)
+      LogError(LOG_BEHAVIOURS, "ProcessRoom: the night's end has no level to go to (tutorial %d names none)",
+               static_cast<int>(nanny.GetTutorialId()));
   }
   if (!Request(nightLevel_.c_str())) return false;
   gs->SetRoomMode(ROOM_MODE_FREE);

@@ -185,6 +185,10 @@ class AI_ObjectInFemaleHair final : public AI_Base {
 
 // --- Disable Toys And Food ------------------------------------------------------
 
+// The camera is taken at the object's first frame in LOOP, not in INIT: INIT
+// runs while the room loads, before the room chooses its default camera
+// (which would replace it) and while the camera in force is still the
+// previous room's (which goes with that room).
 class DisableToysAndFood final : public AI_Base {
  public:
   s32 Start(void* owner) {
@@ -206,12 +210,16 @@ class DisableToysAndFood final : public AI_Base {
         t->SetFramerate(0);
         t->SetTime(gs->GetWorkPhoto().GetAnimTime(), true, false);
       }
-    if (camera) {
-      saved_ = gs->GetCamera();
-      camera_ = camera;
-      gs->SetCamera(camera, CAMERA_MODE_KEEP);
-    }
+    camera_ = camera;
     return 1;
+  }
+  void Hold(void*) {
+    if (!camera_ || taken_) return;
+    GameState* gs = GameState::Get();
+    if (!gs) return;
+    saved_ = gs->GetCamera();
+    gs->SetCamera(camera_, CAMERA_MODE_KEEP);
+    taken_ = 1;
   }
   s32 IsUseOver(void*) {
     const GameState* gs = GameState::Get();
@@ -220,7 +228,7 @@ class DisableToysAndFood final : public AI_Base {
   }
   s32 IsScreenUncovered(void*) {
     if (!NoFadeRunning()) return 0;
-    if (camera_) {
+    if (taken_) {
       if (GameState* gs = GameState::Get()) gs->SetCamera(saved_, CAMERA_MODE_KEEP);
       camera_->SetBehaviorState(0);
     }
@@ -231,6 +239,7 @@ class DisableToysAndFood final : public AI_Base {
  private:
   Actor* saved_ = nullptr;
   Actor* camera_ = nullptr;
+  u8 taken_ = 0;
 };
 
 // --- VisibilityOnSignal -----------------------------------------------------
@@ -267,10 +276,8 @@ class VisibilityOnSignal final : public AI_Base {
   void End(void* owner) { Stop(Owner(owner)); }
 
   // One signal word; true when it ends the behaviour.
+  // The scene first, so that the alpha and the look apply to what shows.
   static bool Apply(Actor* a, u32 word) {
-    a->SetMeshAlpha(word & VISIBILITY_ALPHA_MASK);
-    if (word & VISIBILITY_SHOW) a->Show(true, false);
-    if (word & VISIBILITY_HIDE) a->Hide(false);
     const char* mesh = (word & VISIBILITY_RICE)      ? "elem_rice"
                        : (word & VISIBILITY_TAPIOCA) ? "elem_tapioc"
                        : (word & VISIBILITY_MEAT)    ? "elem_meat"
@@ -282,6 +289,9 @@ class VisibilityOnSignal final : public AI_Base {
       a->SetMesh(Hash(mesh));
       RFile::PopDir(false);
     }
+    a->SetMeshAlpha(word & VISIBILITY_ALPHA_MASK);
+    if (word & VISIBILITY_SHOW) a->Show(true, false);
+    if (word & VISIBILITY_HIDE) a->Hide(false);
     return (word & VISIBILITY_END) != 0;
   }
 };
@@ -331,7 +341,7 @@ const BehaviorTransition kToysLoopT[] = {{AsCondition(&DisableToysAndFood::IsUse
 const BehaviorTransition kToysLoop2T[] = {{AsCondition(&DisableToysAndFood::IsScreenUncovered), -1.0f, 3}};
 const BehaviorTransition kToysLoop3T[] = {{nullptr, 0.0f, 3}};
 const BehaviorState kToys[] = {{nullptr, kToysInitT, 1, "AI_CRASH_TOYS_INIT"},
-                               {nullptr, kToysLoopT, 1, "AI_CRASH_TOYS_LOOP"},
+                               {AsHandler(&DisableToysAndFood::Hold), kToysLoopT, 1, "AI_CRASH_TOYS_LOOP"},
                                {nullptr, kToysLoop2T, 1, "AI_CRASH_TOYS_LOOP2"},
                                {AsHandler(&DisableToysAndFood::End), kToysLoop3T, 1, "AI_CRASH_TOYS_LOOP3"}};
 

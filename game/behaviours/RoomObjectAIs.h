@@ -22,8 +22,9 @@
 //   baby's growth as its scale (below 0.2 it goes).
 // - "Disable Toys And Food": the held toy or food shown while the baby uses
 //   an object or a photo is viewed; its parent, a camera, becomes the active
-//   camera meanwhile, and the camera before comes back once the use is over
-//   and no fade covers the screen.
+//   camera meanwhile (from its first frame after the room's load), and the
+//   camera before comes back once the use is over and no fade covers the
+//   screen.
 // - "VisibilityOnSignal": a receiver of its channel; each 4-byte signal sets
 //   the mesh alpha (bits 0-7), shows (0x200) or hides (0x400) the actor
 //   alone, swaps its scene for "elem_rice" (0x1000), "elem_tapioc" (0x2000),

@@ -137,6 +137,25 @@ bool WriteAvi(const std::string& path, const std::vector<u8>& rgba, s32 w, s32 h
   return avi.Close();
 }
 
+// An uncompressed AVI whose frames are the given RGBA pictures (bottom row
+// first) in order.
+bool WriteAviOfPictures(const std::string& path, const std::vector<const std::vector<u8>*>& pictures, s32 w,
+                        s32 h) {
+  AviWriter avi;
+  if (!avi.Open(("host:" + path).c_str(), u32(w), u32(h), 30, AviWriter::AVI_UNCOMPRESSED)) return false;
+  std::vector<u8> bgrx(size_t(w) * h * 4);
+  for (const std::vector<u8>* rgba : pictures) {
+    for (size_t i = 0; i < size_t(w) * h; ++i) {
+      bgrx[i * 4] = (*rgba)[i * 4 + 2];
+      bgrx[i * 4 + 1] = (*rgba)[i * 4 + 1];
+      bgrx[i * 4 + 2] = (*rgba)[i * 4];
+      bgrx[i * 4 + 3] = 0;
+    }
+    if (avi.WriteFrame(bgrx.data()) != 1) return false;
+  }
+  return avi.Close();
+}
+
 PhotoCamParams Params(bool faceDetect) {
   PhotoCamParams p;
   p.faceDetect = faceDetect ? 1 : 0;
@@ -284,6 +303,51 @@ TEST_F(PhotoCamTest, AFaceCentredInThePictureHasItsCentreNearTheScreenCentre) {
   std::snprintf(rectLine, sizeof rectLine, "FaceDetect Rect %d,%d,%d,%d", r[0], r[1], r[2], r[3]);
   std::snprintf(centreLine, sizeof centreLine, "FaceDetect center %d,%d", int(cx), int(cy));
   EXPECT_EQ(g_debugLines, (std::vector<std::string>{rectLine, centreLine}));
+}
+
+TEST_F(PhotoCamTest, TheFaceFollowsTheFramesAndAnUnmovedFrameKeepsIt) {
+  // Each picture's face found alone, on a camera of its own.
+  auto faceOf = [&](const std::string& source, s16 out[4]) {
+    PhotoCam::SetSource(source.c_str());
+    PhotoCam cam;
+    cam.Init(Params(true));
+    cam.EnableFaceDetection();
+    ASSERT_TRUE(cam.CaptureOnce());
+    ASSERT_TRUE(cam.GetFaceRect(out));
+  };
+  s16 alone[2][4];
+  faceOf(kAstronaut, alone[0]);
+  faceOf(kCentred, alone[1]);
+  ASSERT_NE(alone[0][0], alone[1][0]) << "the two pictures' faces stand apart";
+
+  // A video: the face still, moved, still again, gone, back.
+  const std::vector<u8> astronaut = LoadWithEngine(kAstronaut), centred = LoadWithEngine(kCentred);
+  const std::vector<u8> blank(size_t(kW) * kH * 4, 128);
+  const std::vector<const std::vector<u8>*> frames = {&astronaut, &astronaut, &astronaut, &centred, &centred,
+                                                      &centred,   &blank,     &blank,     &astronaut};
+  TempDir tmp;
+  ASSERT_TRUE(WriteAviOfPictures(tmp.At("moves.avi"), frames, kW, kH));
+  PhotoCam::SetSource(tmp.At("moves.avi").c_str());
+  PhotoCam cam;
+  cam.Init(Params(true));
+  cam.EnableFaceDetection();
+  for (size_t f = 0; f < frames.size(); ++f) {
+    SCOPED_TRACE(f);
+    cam.ClearFaceFound();
+    ASSERT_TRUE(cam.CaptureOnce());
+    s16 r[4];
+    const bool found = cam.GetFaceRect(r);
+    if (frames[f] == &blank) {
+      EXPECT_FALSE(found) << "a frame without a face sets no face";
+      continue;
+    }
+    // Every frame with a face gives it (an unmoved one too), where the
+    // picture alone has it, within an eighth of the face's width.
+    ASSERT_TRUE(found);
+    const s16* want = alone[frames[f] == &centred ? 1 : 0];
+    const s32 tolerance = (want[2] - want[0]) / 8;
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(r[k], want[k], tolerance) << k;
+  }
 }
 
 TEST_F(PhotoCamTest, DetectionRunsOnlyWhenSwitchedOnAndAskedFor) {

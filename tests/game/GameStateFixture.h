@@ -2,8 +2,9 @@
 // The game object on a game data root, as the host makes and starts it: the
 // game's behaviour registration installed (as the Game library does), the
 // registry empty before and after, the save card in a temporary folder, the
-// clock behind RDate fixed and the random generator seeded after Init. Init
-// runs with the start-up words the test gives; speech finds no microphone
+// clock behind RDate fixed, no language current before Init and the random
+// generator seeded after Init. Init runs with the start-up words the test
+// gives; speech finds no microphone
 // here, so Init's result is false and everything before it has run.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/GameString.h"
 #include "engine/core/RRandom.h"
 #include "engine/device/EEPROM_File.h"
 #include "engine/scene/BehaviorRegistry.h"
@@ -40,6 +42,10 @@ class GameScope {
         root_(root[0] == '/' ? std::string(root) : DataRootScope::Fixture(root)),
         words_(std::move(words)) {
     EEPROM_File::SetFileName(("host:" + (cardFolder.empty() ? card_.path : cardFolder) + "/Dorvelkin.sav").c_str());
+    // No language left current by an earlier test: without "-lang" the
+    // game starts on the first language, whatever ran before.
+    GameString::Release();
+    GameString::Init();
     game_.reset(new GameState);
     std::vector<char*> argv;
     for (std::string& w : words_) argv.push_back(&w[0]);

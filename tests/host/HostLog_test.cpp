@@ -125,4 +125,26 @@ TEST_F(HostLogTest, EchoSendsWarningsAndErrorsToTheStandardError) {
             "[E]: Game.pak: gone\n[E]: quiet after\n");
 }
 
+TEST_F(HostLogTest, ACatcherKeepsItsThreadsErrorsWhichStillReachTheLog) {
+  HostLogErrorCatcher outer;
+  LogError(LOG_FILES, "%s: bad file (%s)", "a.bin", "short");
+  {
+    // The innermost catcher takes them; a warning, information and another
+    // thread's error are none of its business.
+    HostLogErrorCatcher inner;
+    LogError(LOG_FILES, "second\n");
+    LogWarning(LOG_FILES, "a warning");
+    LogInfo(LOG_FILES, "some information");
+    std::thread([] { LogError(LOG_FILES, "another thread's"); }).join();
+    EXPECT_EQ(inner.Errors(), std::vector<std::string>{"second"});
+    EXPECT_EQ(inner.Last(), "second");
+  }
+  LogError(LOG_FILES, "third\tline");
+  EXPECT_EQ(outer.Errors(), (std::vector<std::string>{"a.bin: bad file (short)", "third  line"}));
+  EXPECT_EQ(Lines(),
+            "[E]: a.bin: bad file (short)\n[E]: second\n[W]: a warning\n[I]: some information\n"
+            "[E]: another thread's\n[E]: third  line\n");
+  EXPECT_EQ(HostLogErrorCatcher().Last(), "");
+}
+
 }  // namespace

@@ -3,7 +3,10 @@
 //
 // With stand-in libraries (tests/launcher/stub): the argument vector, the
 // window kept until it is gone, a missing library or export. With the real
-// library on the boot data root: the title screen, screenshots, Alt+F4.
+// library on the boot data root: the title screen, screenshots, Alt+F4, the
+// player's words reaching the game; on broken data roots: the refusal. On
+// the text editor's fixture: a text added, typed and saved in the editor
+// with keys and the mouse, read by the game on its next start.
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <unistd.h>
@@ -17,8 +20,12 @@
 #include <vector>
 
 #include "engine/render/JpegDecode.h"
+#include "engine/core/GameString.h"
+#include "tests/support/DataRootScope.h"
 #include "tests/support/Spawn.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ToolRun.h"
+#include "tests/support/TextRoot.h"
 #include "tests/support/XSession.h"
 
 namespace {
@@ -159,7 +166,7 @@ class GameProcessTest : public LauncherTest {
  protected:
   void SetUp() override {
     LauncherTest::SetUp();
-    for (const char* name : {"Game.so", "Game.pak", "params+.bin"}) {
+    for (const char* name : {"Game.so", "Game.pak", "params+.bin", "languages"}) {
       const std::string from = std::string(DVK_BOOT_DATA) + "/" + name;
       ASSERT_EQ(::symlink(from.c_str(), tmp.At(std::string("Data/") + name).c_str()), 0) << from;
     }
@@ -260,6 +267,351 @@ TEST_F(GameProcessTest, ShowsTheTitleTakesNumberedScreenshotsAndClosesWithAltF4)
   const std::string teardown = log.substr(teardownAt);
   EXPECT_EQ(teardown.find("[W]: "), std::string::npos) << teardown;
   EXPECT_EQ(teardown.find("[E]: "), std::string::npos) << teardown;
+}
+
+// "-tools" after the launcher's words: the Developer menu's accelerator
+// opens the text editor on the data root's loose texts; closing both windows
+// ends the process normally.
+TEST_F(GameProcessTest, TheToolsAcceleratorOpensTheTextEditor) {
+  Start({"-tools"}, {"GDK_BACKEND"});
+  ASSERT_TRUE(session->WaitForFocus("Dorvelkin", 30000)) << tmp.ReadText("err.txt");
+  Sleep(500);
+  bool opened = false;
+  for (int press = 0; press < 5 && !opened; ++press) {
+    ASSERT_TRUE(session->SendKey("a", {"Control_L", "Shift_L"}, 100));
+    opened = session->WaitForTitle("Multilanguage Text Editor", 3000);
+  }
+  ASSERT_TRUE(opened) << tmp.ReadText("err.txt");
+  // Nothing was changed: the editor closes without a question.
+  ASSERT_TRUE(session->WaitForFocus("Multilanguage Text Editor", 5000));
+  ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
+  for (int waited = 0; waited < 5000 && session->WaitForTitle("Multilanguage Text Editor", 10); waited += 50) Sleep(50);
+  EXPECT_FALSE(session->WaitForTitle("Multilanguage Text Editor", 10));
+  ASSERT_TRUE(session->WaitForFocus("Dorvelkin", 5000));
+  ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
+  EXPECT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");
+  const std::string log = GameLog();
+  EXPECT_NE(log.find("Multilanguage Text Editor opened on /languages"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[E]: "), std::string::npos) << log;
+}
+
+// The width of the title text in a screenshot: the span of the white pixels
+// across the middle rows (0 when the picture cannot be read).
+int TitleTextWidth(const std::string& path) {
+  Picture picture;
+  if (!ReadJpeg(path, picture)) return 0;
+  const int w = picture.width, h = picture.height;
+  int left = w, right = -1;
+  for (int y = h / 2 - h / 8; y < h / 2 + h / 8; ++y)
+    for (int x = 0; x < w; ++x)
+      if (Near(picture.At(x, y), 255, 255, 255, 60)) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  return right < left ? 0 : right - left + 1;
+}
+
+TEST_F(GameProcessTest, ThePlayersWordsReachTheGameAfterTheDataRootsOwn) {
+  // "-lang fr" after the launcher's words: the French title, "Bienvenue dans
+  // Dorvelkin", much wider than the English "Dorvelkin" of a plain start.
+  struct Case {
+    std::vector<std::string> words;
+    int width = 0;
+  };
+  Case cases[] = {{{}}, {{"-lang", "fr"}}};
+  const std::string shots = tmp.At("Data/+shot");
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.words.size());
+    Start(c.words, {"GDK_BACKEND"});
+    ASSERT_TRUE(session->WaitForFocus("Dorvelkin", 30000)) << tmp.ReadText("err.txt");
+    Sleep(1500);
+    for (int press = 0; press < 5 && FilesIn(shots).empty(); ++press) {
+      ASSERT_TRUE(session->SendKey("Print", {}, 150));
+      for (int waited = 0; waited < 2000 && FilesIn(shots).empty(); waited += 20) Sleep(20);
+    }
+    Sleep(300);
+    ASSERT_EQ(FilesIn(shots), std::vector<std::string>{"Title.jpg"});
+    c.width = TitleTextWidth(shots + "/Title.jpg");
+    ::unlink((shots + "/Title.jpg").c_str());
+    ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
+    EXPECT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");
+    launcher.Kill();
+  }
+  EXPECT_GT(cases[0].width, 16);
+  EXPECT_GT(cases[1].width, cases[0].width * 2) << cases[0].width << " " << cases[1].width;
+}
+
+// The real library on data roots that cannot start the game.
+class RefusedRootTest : public LauncherTest {
+ protected:
+  void SetUp() override {
+    LauncherTest::SetUp();
+    const std::string library = std::string(DVK_BOOT_DATA) + "/Game.so";
+    ASSERT_EQ(::symlink(library.c_str(), tmp.At("Data/Game.so").c_str()), 0) << library;
+  }
+
+  // An archive of small text files, without "params+" (which the boot
+  // archive holds, and which would be read before a loose file).
+  bool MakeSmallArchive() {
+    tmp.MakeDir("pak");
+    for (int i = 0; i < 8; ++i) tmp.WriteText("pak/note" + std::to_string(i) + ".txt", std::string(900, 'a' + i));
+    return RunTool("pakc -0 " + tmp.At("pak") + " " + tmp.At("Data/Game.pak")).code == 0;
+  }
+  void CopyBootParameters() {
+    tmp.WriteText("Data/params+.bin", ReadFile(std::string(DVK_BOOT_DATA) + "/params+.bin"));
+  }
+  static std::string ReadFile(const std::string& path) {
+    std::string out;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      char buf[65536];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+      std::fclose(f);
+    }
+    return out;
+  }
+};
+
+TEST_F(RefusedRootTest, EachBrokenRootIsToldAsItIsAndTheLauncherExitsOneOnceTheBoxIsDismissed) {
+  enum Kind { MISSING, TRUNCATED, RANDOM, FLIPPED_PARAMETERS };
+  struct Case {
+    Kind kind;
+    std::vector<std::string> told;  // in the message, on stderr and in the log's last line
+  };
+  const Case cases[] = {
+      {MISSING, {"Game.pak is missing from the data root", "params+ is missing from the data root"}},
+      {TRUNCATED, {"Game.pak in the data root", "is damaged", "is outside the file"}},
+      {RANDOM, {"Game.pak in the data root", "is damaged", "incompatible DAT"}},
+      {FLIPPED_PARAMETERS, {"params+ in the data root", "is damaged", "record count does not fit the file"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told.back());
+    ::unlink(tmp.At("Data/Game.pak").c_str());
+    ::unlink(tmp.At("Data/params+.bin").c_str());
+    ::unlink(tmp.At("home/DorvelkinSavegame/Game.log").c_str());
+    if (c.kind == TRUNCATED) {
+      const std::string whole = ReadFile(std::string(DVK_BOOT_DATA) + "/Game.pak");
+      tmp.WriteText("Data/Game.pak", whole.substr(0, whole.size() / 2));
+      CopyBootParameters();
+    } else if (c.kind == RANDOM) {
+      std::string noise(8192, 0);
+      unsigned seed = 5;
+      for (char& ch : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        ch = static_cast<char>(seed >> 24);
+      }
+      tmp.WriteText("Data/Game.pak", noise);
+      CopyBootParameters();
+    } else if (c.kind == FLIPPED_PARAMETERS) {
+      ASSERT_TRUE(MakeSmallArchive());
+      std::string params = ReadFile(std::string(DVK_BOOT_DATA) + "/params+.bin");
+      ASSERT_GT(params.size(), 4u);
+      params[3] = static_cast<char>(params[3] ^ 0xFF);
+      tmp.WriteText("Data/params+.bin", params);
+    }
+    Start({}, {"GDK_BACKEND"});
+    // The message is on the standard error while the box waits.
+    for (int waited = 0; waited < 30000 && tmp.ReadText("err.txt").find(c.told.back()) == std::string::npos;
+         waited += 50)
+      Sleep(50);
+    const std::string err = tmp.ReadText("err.txt");
+    for (const std::string& part : c.told) EXPECT_NE(err.find(part), std::string::npos) << part << " in: " << err;
+    EXPECT_NE(WaitForFocusedWindow(20000), "");
+    EXPECT_TRUE(launcher.Running());
+    // The box takes the keyboard a moment after it is shown: Return until
+    // it closes; the launcher is gone within 2 s of that.
+    int code = -2;
+    for (int tries = 0; tries < 8 && code == -2; ++tries) {
+      Sleep(300);
+      ASSERT_TRUE(session->SendKey("Return"));
+      code = launcher.Wait(2000);
+    }
+    EXPECT_EQ(code, 1) << tmp.ReadText("err.txt");
+    launcher.Kill();
+    // The log's last line says why.
+    const std::string log = tmp.ReadText("home/DorvelkinSavegame/Game.log");
+    ASSERT_FALSE(log.empty());
+    const size_t lastStart = log.rfind('\n', log.size() - 2);
+    const std::string last = log.substr(lastStart == std::string::npos ? 0 : lastStart + 1);
+    EXPECT_EQ(last.find("[I]: The launch ended: the game cannot start: "), 0u) << log;
+    for (const std::string& part : c.told) EXPECT_NE(last.find(part), std::string::npos) << part << " in: " << last;
+  }
+}
+
+// The game on the text editor's fixture: the archive of the boot content
+// without its texts, and the fixture's language list and stores copied in.
+class TextEditorProcessTest : public LauncherTest {
+ protected:
+  void SetUp() override {
+    LauncherTest::SetUp();
+    const std::string library = std::string(DVK_BOOT_DATA) + "/Game.so";
+    const std::string params = std::string(DVK_BOOT_DATA) + "/params+.bin";
+    ASSERT_EQ(::symlink(library.c_str(), tmp.At("Data/Game.so").c_str()), 0);
+    ASSERT_EQ(::symlink(DVK_TEXT_GAME_PAK, tmp.At("Data/Game.pak").c_str()), 0);
+    ASSERT_EQ(::symlink(params.c_str(), tmp.At("Data/params+.bin").c_str()), 0);
+    tmp.MakeDir("Data/languages");
+    const std::string fixture = DataRootScope::Fixture("textroot");
+    for (const char* name : {"LangSets.bin", "languages/Languages.bin", "languages/English.bin",
+                             "languages/Russian.bin"})
+      ASSERT_TRUE(TextRootScope::CopyFile(fixture + "/" + name, tmp.At(std::string("Data/") + name))) << name;
+  }
+
+  // The log of the game's last start.
+  std::string LastGameLog() {
+    const std::string log = tmp.ReadText("home/DorvelkinSavegame/Game.log");
+    const size_t start = log.rfind("Logging at:");
+    return start == std::string::npos ? log : log.substr(start);
+  }
+  bool WaitForLog(const std::string& line, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs; waited += 50) {
+      if (LastGameLog().find(line) != std::string::npos) return true;
+      if (!launcher.Running()) return false;
+      Sleep(50);
+    }
+    return false;
+  }
+
+  // The middles of the rows of ink (a channel below 195: text, icons, the
+  // selection's colour) between two columns of a screen area, top down.
+  std::vector<int> InkRows(const XSession::Rect& area, int left, int right) {
+    std::vector<uint32_t> pixels;
+    std::vector<int> rows;
+    if (!session->Capture(area, &pixels)) return rows;
+    int start = -1;
+    for (int y = 0; y <= area.height; ++y) {
+      int ink = 0;
+      for (int x = left; y < area.height && x < right; ++x) {
+        const uint32_t p = pixels[static_cast<size_t>(y * area.width + x)];
+        if (std::min({p >> 16 & 255u, p >> 8 & 255u, p & 255u}) < 195) ++ink;
+      }
+      if (ink >= 2 && start < 0) start = y;
+      if (ink < 2 && start >= 0) {
+        rows.push_back(area.y + (start + y - 1) / 2);
+        start = -1;
+      }
+    }
+    return rows;
+  }
+  // Pixels of a screen area clearly blue (the selection's colour).
+  int BluePixels(const XSession::Rect& area) {
+    std::vector<uint32_t> pixels;
+    if (!session->Capture(area, &pixels)) return 0;
+    int blue = 0;
+    for (uint32_t p : pixels) blue += (p & 255u) > (p >> 16 & 255u) + 80;
+    return blue;
+  }
+  // Pixels of a screen area dark in every channel (enabled text).
+  int DarkPixels(const XSession::Rect& area) {
+    std::vector<uint32_t> pixels;
+    if (!session->Capture(area, &pixels)) return 0;
+    int dark = 0;
+    for (uint32_t p : pixels) dark += std::max({p >> 16 & 255u, p >> 8 & 255u, p & 255u}) < 110;
+    return dark;
+  }
+};
+
+// The user's way through the text editor, by keys and the mouse: open it with
+// the Developer menu's accelerator, add a text to a group by its right-click
+// menu, name it, type it, save, close everything with Alt+F4; the next start
+// of the game reads the saved text.
+TEST_F(TextEditorProcessTest, ATextTypedInTheEditorAndSavedIsTheGamesTextOnTheNextStart) {
+  const std::string editor = "Multilanguage Text Editor";
+  Start({"-tools"}, {"GDK_BACKEND"});
+  ASSERT_TRUE(session->WaitForFocus("Dorvelkin", 30000)) << tmp.ReadText("err.txt");
+  // The fixture has no title text: the title shows its id.
+  EXPECT_TRUE(WaitForLog("Boot Title shows \"BOOT_TITLE\"", 30000)) << LastGameLog();
+  bool opened = false;
+  for (int press = 0; press < 5 && !opened; ++press) {
+    ASSERT_TRUE(session->SendKey("a", {"Control_L", "Shift_L"}, 100));
+    opened = session->WaitForTitle(editor, 3000);
+  }
+  ASSERT_TRUE(opened) << tmp.ReadText("err.txt");
+  ASSERT_TRUE(session->WaitForFocus(editor, 5000));
+  XSession::Rect area;
+  ASSERT_TRUE(session->ClientArea(editor, &area));
+
+  // The tree (left of the splitter at 250): the tool bar's row, then the
+  // root and the groups sorted by name, Generic first; the search row last.
+  // The rows are read off the screen once the tree is drawn.
+  XSession::Rect left = area;
+  left.width = 240;
+  std::vector<int> rows;
+  for (int waited = 0; waited < 10000 && rows.size() < 6; waited += 100) {
+    Sleep(100);
+    rows = InkRows(left, 70, 240);
+  }
+  ASSERT_GE(rows.size(), 6u);
+  const int generic = rows[2];
+  // The root is selected: its row is the selection's blue across the tree.
+  // Dragging the splitter's sash 100 pixels right widens the tree.
+  const XSession::Rect pastTree = {area.x + 255, rows[1], 85, 1};
+  EXPECT_LT(BluePixels(pastTree), 10);
+  ASSERT_TRUE(session->Drag(area.x + 252, area.y + area.height / 2, area.x + 352, area.y + area.height / 2));
+  bool wider = false;
+  for (int waited = 0; waited < 10000 && !wider; waited += 100) {
+    Sleep(100);
+    wider = BluePixels(pastTree) > 60;
+  }
+  EXPECT_TRUE(wider);
+
+  // Right click on "Generic": its menu; "New Text" is its first entry.
+  ASSERT_TRUE(session->RightClick(area.x + 100, generic));
+  ASSERT_TRUE(session->WaitForPopup(true, 10000));
+  ASSERT_TRUE(session->SendKey("Down"));
+  ASSERT_TRUE(session->SendKey("Return"));
+  ASSERT_TRUE(session->WaitForPopup(false, 10000));
+  Sleep(300);
+  // The new item "ITEM" waits for its name, the caret at the end.
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(session->SendKey("BackSpace", {}, 30));
+  ASSERT_TRUE(session->TypeText("boot title"));
+  ASSERT_TRUE(session->SendKey("Return"));
+
+  // Named (BOOT_TITLE) and selected: the edit notebook's tabs (now right of
+  // the sash at 350) turn from grey to black; the text of a "Generic" group
+  // is typed in the field above them.
+  XSession::Rect editTabs = {area.x + 375, area.y + area.height / 2, 150, area.height / 2 - 30};
+  bool editing = false;
+  for (int waited = 0; waited < 10000 && !editing; waited += 100) {
+    Sleep(100);
+    editing = DarkPixels(editTabs) > 30;
+  }
+  ASSERT_TRUE(editing);
+  ASSERT_TRUE(session->Click(area.x + 500, area.y + area.height / 2));
+  Sleep(200);
+  ASSERT_TRUE(session->TypeText("Hello from the editor"));
+  Sleep(200);
+  // "Save", the tool bar's first tool.
+  ASSERT_TRUE(session->Click(area.x + 20, area.y + 20));
+  Sleep(300);
+
+  // Saved: the editor closes without asking.
+  ASSERT_TRUE(session->WaitForFocus(editor, 5000));
+  ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
+  for (int waited = 0; waited < 10000 && session->WaitForTitle(editor, 10); waited += 50) Sleep(50);
+  ASSERT_FALSE(session->WaitForTitle("Text have been modified", 10)) << "the text was not saved";
+  ASSERT_FALSE(session->WaitForTitle(editor, 10));
+  ASSERT_TRUE(session->WaitForFocus("Dorvelkin", 5000));
+  ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
+  EXPECT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");
+  EXPECT_EQ(LastGameLog().find("[E]: "), std::string::npos) << LastGameLog();
+
+  // The stores as the game reads them: the text in the first language.
+  {
+    DataRootScope root(tmp.At("Data"));
+    ASSERT_TRUE(GameString::LoadLanguages("LangSets"));
+    GameString::InitTexts();
+    const char* text = GameString::GetText("BOOT_TITLE");
+    EXPECT_STREQ(text, "Hello from the editor");
+    GameString::Release();
+    GameString::Init();
+  }
+
+  // The game started again shows it.
+  Start({}, {"GDK_BACKEND"});
+  ASSERT_TRUE(session->WaitForFocus("Dorvelkin", 30000)) << tmp.ReadText("err.txt");
+  EXPECT_TRUE(WaitForLog("Boot Title shows \"Hello from the editor\"", 30000)) << LastGameLog();
+  ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
+  EXPECT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");
 }
 
 }  // namespace

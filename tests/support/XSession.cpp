@@ -1,5 +1,7 @@
 #include "tests/support/XSession.h"
 
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -53,6 +55,24 @@ void CollectTitles(Display* d, Window w, std::vector<std::string>& out) {
     CollectTitles(d, children[i], out);
   }
   if (children) XFree(children);
+}
+
+// The first viewable window below w (depth first) of that title.
+Window FindTitledBelow(Display* d, Window w, const std::string& title) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(d, w, &root, &parent, &children, &n)) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < n && !found; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+    if (TitleOf(d, children[i]) == title)
+      found = children[i];
+    else
+      found = FindTitledBelow(d, children[i], title);
+  }
+  if (children) XFree(children);
+  return found;
 }
 
 // The display number Xvfb chose, read from the descriptor it writes it to.
@@ -231,6 +251,127 @@ bool XSession::WaitForFocus(const std::string& title, int timeoutMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   do {
     if (FocusedTitle() == title) return true;
+    Sleep(20);
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
+unsigned long XSession::FindTitled(const std::string& title) {
+  return m_display ? FindTitledBelow(m_display, DefaultRootWindow(m_display), title) : 0;
+}
+
+bool XSession::ClientArea(const std::string& title, Rect* area) {
+  const Window window = FindTitled(title);
+  if (!window) return false;
+  XWindowAttributes a;
+  Window child = 0;
+  int x = 0, y = 0;
+  if (!XGetWindowAttributes(m_display, window, &a) ||
+      !XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child))
+    return false;
+  area->x = x;
+  area->y = y;
+  area->width = a.width;
+  area->height = a.height;
+  return true;
+}
+
+bool XSession::ClientPoint(const std::string& title, int x, int y, int* screenX, int* screenY) {
+  Rect area;
+  if (!ClientArea(title, &area)) return false;
+  *screenX = area.x + x;
+  *screenY = area.y + y;
+  return true;
+}
+
+bool XSession::MoveMouse(int x, int y) {
+  if (!m_display) return false;
+  XTestFakeMotionEvent(m_display, DefaultScreen(m_display), x, y, CurrentTime);
+  XSync(m_display, False);
+  // The toolkit sees the pointer arrive before a button goes down.
+  Sleep(30);
+  return true;
+}
+
+bool XSession::Button(int button, bool down) {
+  if (!m_display || button < 1 || button > 5) return false;
+  XTestFakeButtonEvent(m_display, static_cast<unsigned int>(button), down ? True : False, CurrentTime);
+  XSync(m_display, False);
+  return true;
+}
+
+bool XSession::Click(int x, int y, int button) {
+  if (!MoveMouse(x, y) || !Button(button, true)) return false;
+  Sleep(40);
+  return Button(button, false);
+}
+
+bool XSession::Drag(int fromX, int fromY, int toX, int toY, int button) {
+  if (!MoveMouse(fromX, fromY) || !Button(button, true)) return false;
+  const int steps = 10;
+  for (int i = 1; i <= steps; ++i) {
+    XTestFakeMotionEvent(m_display, DefaultScreen(m_display), fromX + (toX - fromX) * i / steps,
+                         fromY + (toY - fromY) * i / steps, CurrentTime);
+    XSync(m_display, False);
+    Sleep(20);
+  }
+  return Button(button, false);
+}
+
+bool XSession::TypeText(const std::string& text) {
+  if (!m_display) return false;
+  const KeyCode shift = XKeysymToKeycode(m_display, XK_Shift_L);
+  for (char c : text) {
+    // The keysyms of printable ASCII are the characters' own codes.
+    if (c < 0x20 || c > 0x7E) return false;
+    const KeySym sym = static_cast<KeySym>(c);
+    const KeyCode code = XKeysymToKeycode(m_display, sym);
+    if (!code) return false;
+    const bool shifted = XkbKeycodeToKeysym(m_display, code, 0, 0) != sym;
+    if (shifted) XTestFakeKeyEvent(m_display, shift, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+    XSync(m_display, False);
+    Sleep(15);
+    XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+    if (shifted) XTestFakeKeyEvent(m_display, shift, False, CurrentTime);
+    XSync(m_display, False);
+    Sleep(15);
+  }
+  return true;
+}
+
+bool XSession::Capture(const Rect& area, std::vector<uint32_t>* pixels) {
+  if (!m_display || area.width <= 0 || area.height <= 0) return false;
+  XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), area.x, area.y,
+                            static_cast<unsigned int>(area.width), static_cast<unsigned int>(area.height), AllPlanes,
+                            ZPixmap);
+  if (!image) return false;
+  pixels->resize(static_cast<size_t>(area.width) * static_cast<size_t>(area.height));
+  for (int y = 0; y < area.height; ++y)
+    for (int x = 0; x < area.width; ++x)
+      (*pixels)[static_cast<size_t>(y) * static_cast<size_t>(area.width) + static_cast<size_t>(x)] =
+          static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
+  XDestroyImage(image);
+  return true;
+}
+
+bool XSession::WaitForPopup(bool shown, int timeoutMs) {
+  if (!m_display) return false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  do {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    bool found = false;
+    if (XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &n)) {
+      for (unsigned int i = 0; i < n && !found; ++i) {
+        XWindowAttributes a;
+        // Tiny ones are the toolkit's own helpers, never menus.
+        found = XGetWindowAttributes(m_display, children[i], &a) && a.map_state == IsViewable &&
+                a.override_redirect && a.width >= 20 && a.height >= 20;
+      }
+      if (children) XFree(children);
+    }
+    if (found == shown) return true;
     Sleep(20);
   } while (std::chrono::steady_clock::now() < end);
   return false;

@@ -105,17 +105,21 @@ def quad(material, x0, y0, x1, y1, z, flat="z"):
     return s
 
 
-def material(colour, textured=False):
+def material(rgb):
+    """An unlit two-sided material of a colour given as 0xRRGGBB (scenec
+    takes colours with red in the low byte)."""
+    r, g, b = (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF
+    colour = f"0xFF{b:02X}{g:02X}{r:02X}"
     return f"material\n  diffuse {colour}\n  ambient {colour}\n  flags 0x81\n"
 
 
-# Rooms: (level, floor colour, wall colour, what it is).
-ROOMS = [("Room_Romper", "0xFF5080C0", "0xFFA0C8F0", "the romper room: a blue floor before a light blue wall"),
-         ("Room_Bedroom", "0xFF806040", "0xFFE0C8A0", "the bedroom: a wooden floor before a beige wall"),
-         ("Room_Bathroom", "0xFFD0D0D0", "0xFF80E0E0", "the bathroom: white tiles before a turquoise wall"),
-         ("Room_Kitchen", "0xFF607080", "0xFFF0E0A0", "the kitchen: a slate floor before a yellow wall"),
-         ("Room_Garden", "0xFF40A040", "0xFF90D0F8", "the garden: grass before the sky"),
-         ("Room_Night", "0xFF302018", "0xFF181830", "the bedroom at night: dark floor and wall")]
+# Rooms: (level, floor colour, wall colour (0xRRGGBB), what it is).
+ROOMS = [("Room_Romper", 0x5080C0, 0xA0C8F0, "the romper room: a blue floor before a light blue wall"),
+         ("Room_Bedroom", 0x806040, 0xE0C8A0, "the bedroom: a wooden floor before a beige wall"),
+         ("Room_Bathroom", 0xD0D0D0, 0x80E0E0, "the bathroom: white tiles before a turquoise wall"),
+         ("Room_Kitchen", 0x607080, 0xF0E0A0, "the kitchen: a slate floor before a yellow wall"),
+         ("Room_Garden", 0x40A040, 0x90D0F8, "the garden: grass before the sky"),
+         ("Room_Night", 0x302018, 0x181830, "the bedroom at night: dark floor and wall")]
 
 
 def room_scene(level, floor, wall, what):
@@ -128,20 +132,20 @@ def room_scene(level, floor, wall, what):
             quad(1, -400, -44, 400, 356, 80))
 
 
-# Objects: (scene, colour, half size, what).
-OBJECTS = [("toy_rattle", "0xFF00D0FF", 6, "the rattle (Toys row 0), yellow"),
-           ("toy_bear", "0xFF2060A0", 8, "the teddy bear (Toys row 1, category 5), brown"),
-           ("toy_blocks", "0xFF3030E0", 7, "the blocks (Toys row 2), red"),
-           ("food_milk", "0xFFF8F8F8", 5, "the milk (Food row 0), white"),
-           ("cloth_shoes", "0xFF8080FF", 5, "the booties (Clothes row 2, category 26), pink"),
-           ("cloth_bow", "0xFFFFFFFF", 4, "the hair bow (Clothes row 6, category 16): the hair texture goes on it"),
-           ("cloth_cap", "0xFFFF8000", 5, "the sun cap (Clothes row 7, category 16), blue"),
-           ("mobile", "0xFF00FF80", 10, "the mobile over the bed, green"),
-           ("lamp", "0xFF80F0FF", 6, "a lamp set on the floor, cream"),
-           ("elem_rice", "0xFFF0F0F0", 6, "the rice of the cooking, white"),
-           ("elem_tapioc", "0xFFC0E0E0", 6, "the tapioca of the cooking, pale"),
-           ("elem_meat", "0xFF2020A0", 6, "the meat of the cooking, dark red"),
-           ("elem_fish", "0xFFA0A0A0", 6, "the fish of the cooking, grey")]
+# Objects: (scene, colour (0xRRGGBB), half size, what).
+OBJECTS = [("toy_rattle", 0xFFD000, 6, "the rattle (Toys row 0), yellow"),
+           ("toy_bear", 0xA06020, 8, "the teddy bear (Toys row 1, category 5), brown"),
+           ("toy_blocks", 0xE03030, 7, "the blocks (Toys row 2), red"),
+           ("food_milk", 0xF8F8F8, 5, "the milk (Food row 0), white"),
+           ("cloth_shoes", 0xFF8080, 5, "the booties (Clothes row 2, category 26), pink"),
+           ("cloth_bow", 0xFFFFFF, 4, "the hair bow (Clothes row 6, category 16): the hair texture goes on it"),
+           ("cloth_cap", 0x0080FF, 5, "the sun cap (Clothes row 7, category 16), blue"),
+           ("mobile", 0x80FF00, 10, "the mobile over the bed, green"),
+           ("lamp", 0xFFF080, 6, "a lamp set on the floor, cream"),
+           ("elem_rice", 0xF0F0F0, 6, "the rice of the cooking, white"),
+           ("elem_tapioc", 0xE0E0C0, 6, "the tapioca of the cooking, pale"),
+           ("elem_meat", 0xA02020, 6, "the meat of the cooking, dark red"),
+           ("elem_fish", 0xA0A0A0, 6, "the fish of the cooking, grey")]
 
 
 def object_scene(name, colour, half, what):
@@ -204,8 +208,8 @@ def helper_template(name, bhv, scene, what):
 # Levels
 
 def camera(index, cid, pos, parent=None, fov=0.8):
-    s = (f"[Camera_{index}]\nid _id = {cid}\nangle hFov = {fov}\ndistance Near = 10\ndistance Far = 5000\n"
-         f"29 Pos = {pos}\n")
+    s = (f"[Camera_{index}]\nid _id = {cid}\nname bhv = CameraGoTo\nangle hFov = {fov}\ndistance Near = 10\n"
+         f"distance Far = 5000\n29 Pos = {pos}\n")
     if parent:
         s += f"id superID = {parent}\n"
     return s
@@ -249,20 +253,24 @@ def room_level(level, fog):
     s = RDB_HEADER + f"; {ROOM_TEXT[level]} The room holds the baby of each phase in its\n"
     s += ("; place; the game keeps the one of the baby's phase, brings its baby set\n"
           "; (\"BabyPhase_<phase>\") and removes the others. Its objects show what\n"
-          "; the inventory places in the room; the held object's camera (id 7) looks\n"
-          "; at the baby's hands while a toy or food is given.\n")
+          "; the inventory places in the room. Camera 5 is the far view, 6 the near\n"
+          "; view (each the other's parent: the zoom turns to the parent); the held\n"
+          "; object's camera (7) looks at the baby's hands while a toy or food is given.\n")
     s += "[FILE_INFO]\ns32 __rev = 20\n\n[LEVEL]\nname bhv = ProcessRoom\n"
     s += f"name SceneName = {level}\ncolor FogColor = {fog}\nbool FogEnabled = 0\n"
     s += "color AmbColor = 255 255 255 255\ns32 Music_N = 1\nname Music_0 = M_room\n"
     menus, hud = (0, "") if level == "Room_Night" else genmenus.hud_sections(level[5:])
-    s += f"int N_Entity = {4 + len(props)}\nint N_Camera = {cameras}\n"
+    s += f"int N_Entity = {4 + len(props)}\nint N_Camera = {cameras + 1}\n"
     if menus:
         # The room's buttons and the camera picture (genmenus.py).
         s += f"int N_Menu = {menus}\n"
     s += "\n"
-    s += camera(0, 5, "0 0 -160")
+    # The far and the near view (the menus' zoom turns to the camera's
+    # parent), and the camera on the baby's hands.
+    s += camera(0, 5, "0 0 -160", parent=6)
+    s += camera(1, 6, "0 -12 -80", parent=5, fov=0.6)
     if cameras > 1:
-        s += camera(1, 7, "0 -10 -90", fov=0.5)
+        s += camera(2, 7, "0 -10 -90", parent=5, fov=0.5)
     s += babies(0)
     for k, (template, pos, parent) in enumerate(props):
         s += f"[Entity_{4 + k}]\nid _id = {20 + k}\nname Template = {template}\n29 Pos = {pos}\n"

@@ -12,6 +12,7 @@
 
 #include "engine/core/Hash.h"
 #include "engine/core/RDb.h"
+#include "engine/core/RDbWriter.h"
 
 namespace {
 
@@ -550,51 +551,16 @@ bool RDbText::Build(std::vector<u8>& out) {
       Put32(rev->value, static_cast<u32>(revision_));
     }
   }
-  std::sort(recs.begin(), recs.end(),
-            [](const RDbTextRecord& a, const RDbTextRecord& b) { return a.hash < b.hash; });
-  u64 keyCount = 0;
-  for (RDbTextRecord& r : recs) {
-    std::sort(r.keys.begin(), r.keys.end(),
-              [](const RDbTextKey& a, const RDbTextKey& b) { return a.hash < b.hash; });
-    keyCount += r.keys.size();
+  RDbWriter writer;
+  for (const RDbTextRecord& r : recs) {
+    const size_t record = writer.AddRecord(r.hash);
+    for (const RDbTextKey& k : r.keys)
+      writer.AddKey(record, k.hash, k.type, k.value.data(), static_cast<u32>(k.value.size()));
   }
-  u64 keyStart = 4 + 16 * static_cast<u64>(recs.size());
-  u64 valueStart = keyStart + 12 * keyCount;
-  u64 total = valueStart;
-  for (const RDbTextRecord& r : recs)
-    for (const RDbTextKey& k : r.keys) total = ((total + 3) & ~u64(3)) + k.value.size();
-  if (total > 0xFFFFFFFFull) {
-    Error("<output>", 0, "store of %" PRIu64 " bytes does not fit 32-bit offsets", total);
+  std::string why;
+  if (!writer.Build(out, &why)) {
+    Error("<output>", 0, "%s", why.c_str());
     return false;
-  }
-  out.clear();
-  out.reserve(static_cast<size_t>(total));
-  Put32(out, static_cast<u32>(recs.size()));
-  u64 keyOffset = keyStart;
-  for (const RDbTextRecord& r : recs) {
-    Put32(out, r.hash);
-    Put32(out, static_cast<u32>(keyOffset));
-    Put32(out, 0);  // key capacity: the reader does not use it
-    Put32(out, static_cast<u32>(r.keys.size()));
-    keyOffset += 12 * r.keys.size();
-  }
-  u64 valueOffset = valueStart;
-  for (const RDbTextRecord& r : recs) {
-    for (const RDbTextKey& k : r.keys) {
-      valueOffset = (valueOffset + 3) & ~u64(3);
-      Put32(out, k.hash);
-      Put32(out, static_cast<u32>(valueOffset));
-      Put16(out, static_cast<u32>(k.value.size()));
-      Put8(out, k.type);
-      Put8(out, 0);
-      valueOffset += k.value.size();
-    }
-  }
-  for (const RDbTextRecord& r : recs) {
-    for (const RDbTextKey& k : r.keys) {
-      while (out.size() % 4) out.push_back(0);
-      out.insert(out.end(), k.value.begin(), k.value.end());
-    }
   }
   return true;
 }
