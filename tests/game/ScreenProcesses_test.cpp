@@ -216,6 +216,15 @@ TEST_F(Screens, TestAnimZoomsWithinItsLimits) {
   EXPECT_FLOAT_EQ(kTestAnimNearest, view.data.dolly);
   EXPECT_NE(nullptr, G().GetBabyActor());
 
+  // The view follows the game's baby: a baby the level's load puts in place
+  // of the actor taken first (which it deletes) becomes the view's target.
+  EXPECT_EQ(G().GetBabyActor()->GetTransform().world.t, view.targetPosition);
+  Actor* other = Pool()->CreateDefaultActor(CLASS_ENTITY);
+  ASSERT_NE(nullptr, other);
+  G().SetBabyActor(other);
+  Frame();
+  EXPECT_EQ(other->GetTransform().world.t, view.targetPosition);
+
   LogRecorder log;
   Enter("T_TestAnimEmpty");
   Frames(2);
