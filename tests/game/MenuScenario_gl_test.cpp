@@ -29,7 +29,6 @@
 #include "game/behaviours/PropMechanics.h"
 #include "game/model/GameSaveUI.h"
 #include "game/model/PhotoExport.h"
-#include "host/ViewCamera.h"
 #include "host/ViewFrame.h"
 #include "tests/game/MenuRig.h"
 #include "tests/support/TempDir.h"
@@ -229,11 +228,6 @@ TEST_F(Scenario, HeldBabySeesTheCameraAndItsFace) {
   gamestate_test::SetStats(G(), 6);
   for (s32 stat : {BabyStats::kLove, BabyStats::kHealth})
     G().Baby().Stats().Change(stat, 10 - G().Baby().Stats().Get(stat), 0);
-  // The room's camera has no behaviour of its own to move the view there:
-  // the window's view is placed at it.
-  ASSERT_NE(nullptr, G().GetCamera());
-  ASSERT_NE(nullptr, view->GetCamera());
-  static_cast<View&>(*view->GetCamera()).SetFromNode(&G().GetCamera()->GetTransform());
   Frames(3);
   Seconds(4.0f);
   ASSERT_FALSE(G().IsEventPending());
