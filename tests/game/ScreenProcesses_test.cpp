@@ -198,6 +198,36 @@ TEST_F(QuickAction, DriftsAtHandVelAndTheJudgeDecides) {
   EXPECT_EQ(28, G().GetShownAdvice());
 }
 
+// "axis" below 0 reads as 0 (the baby's X axis), above 2 as 2; a negative
+// "handVel" drifts the other way.
+TEST_F(QuickAction, AxisOutsideItsRangeIsHeldToIt) {
+  struct Case {
+    const char* level;
+    s32 axis;
+  } const cases[] = {{"T_QaAxisBelow", 0}, {"T_QaAxisAbove", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    Enter(c.level);
+    // A test level is no baby level: its first baby is made the game's.
+    G().SetBabyActor(Pool()->FindFirstByClass(CLASS_ENTITY));
+    Frames(2);
+    AI_QuickAction* qa =
+        static_cast<AI_QuickAction*>(AI_Process::OfScreen(PROCESS_SELECT_CURRENT, PROCESS_QUICK_ACTION));
+    ASSERT_NE(nullptr, qa);
+    EXPECT_EQ(c.axis, qa->GetAxis());
+    EXPECT_FLOAT_EQ(-64.0f, qa->GetSpeed());
+    const f32 start = qa->GetPosition();
+    Seconds(1.0f);
+    EXPECT_NEAR(-64.0f, qa->GetPosition() - start, 1.2f);
+    Actor* baby = G().GetBabyActor();
+    ASSERT_NE(nullptr, baby);
+    const RVector& rest = baby->GetRest().position;
+    const RVector& now = baby->GetTransform().transform.position;
+    const f32 moved[3] = {now.x - rest.x, now.y - rest.y, now.z - rest.z};
+    for (s32 i = 0; i < 3; ++i) EXPECT_NEAR(i == c.axis ? qa->GetPosition() : 0.0f, moved[i], 0.01f) << i;
+  }
+}
+
 // "TestAnim": the zoom stays within 51.2 .. 6400 however long R or L is held;
 // only menus, cameras and the baby stay active; a level without an entity
 // is logged and the process stops.

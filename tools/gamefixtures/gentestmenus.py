@@ -205,6 +205,22 @@ def test_anim_empty():
     return lv
 
 
+def quick_action_axes():
+    """Quick actions whose "axis" lies below 0 (read as 0) and above 2 (read
+    as 2), drifting backwards ("handVel" below 0)."""
+    out = []
+    for name, axis in (("T_QaAxisBelow", -3), ("T_QaAxisAbove", 7)):
+        lv = lvl(name, "A quick action with \"axis\" %d." % axis, "Quick Action")
+        lv.head.insert(0, "name SceneName = Room_Romper")
+        lv.ai_data("float handVel = -0.25")
+        lv.ai_data("float deltaFailed = -4")
+        lv.ai_data("float deltaSuccess = 1")
+        lv.ai_data("int axis = %d" % axis)
+        g.babies(lv)
+        out.append(lv)
+    return out
+
+
 def all_levels():
     out = [buttons(), execute(), pointer("T_Pointer", 0), pointer("T_PointerNoPad", 3),
            keyboard("T_Keys", "Sel-Name"), keyboard("T_KeysTwo", "Sel-Name", receivers=2, long_key=True),
@@ -213,6 +229,7 @@ def all_levels():
            carousel("T_Carousel2", 2, 0.0), carousel_foreign_parent(), targets(), target_alone(), markers(),
            pickers(), layers(), speak(), microphone(), test_anim_empty()]
     out += cameras()
+    out += quick_action_axes()
     return out
 
 
