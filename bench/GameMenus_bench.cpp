@@ -60,7 +60,7 @@ class Game {
  public:
   Game() {
     SetLogOutputs(&Quiet, &Quiet, &Quiet);
-    RFile::SetRootDir(DVK_FIXTURE_DIR "/gameroot");
+    RFile::SetRootDir((std::string(DVK_FIXTURE_DIR) + "/gameroot").c_str());
     RFile::InitDirStack();
     char templ[] = "/tmp/gamemenusbench.XXXXXX";
     card_ = mkdtemp(templ) ? templ : "/tmp";
