@@ -68,19 +68,24 @@ list(APPEND CONTENT_OUTPUTS ${out})
 
 # The texts stay loose in Data/languages, out of the archive: the game reads
 # the archive first, so packed stores would hide what the text editor saves.
-# The archive is packed from a copy of the tree without them.
+# The speech recogniser's models stay loose in Data/SphinxData: the
+# recogniser opens them by their paths on disk. The archive is packed from a
+# copy of the tree without either.
 set(CONTENT_PAK_TREE ${CMAKE_BINARY_DIR}/content-pak)
 add_custom_command(OUTPUT ${BOOT_DATA}/Game.pak ${BOOT_DATA}/params+.bin
   COMMAND ${CMAKE_COMMAND} -E make_directory ${BOOT_DATA}
   COMMAND ${CMAKE_COMMAND} -E remove_directory ${CONTENT_PAK_TREE}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_ROOT} ${CONTENT_PAK_TREE}
   COMMAND ${CMAKE_COMMAND} -E remove_directory ${CONTENT_PAK_TREE}/languages
+  COMMAND ${CMAKE_COMMAND} -E remove_directory ${CONTENT_PAK_TREE}/SphinxData
   COMMAND $<TARGET_FILE:pakc> ${CONTENT_PAK_TREE} ${BOOT_DATA}/Game.pak
   COMMAND ${CMAKE_COMMAND} -E copy ${CONTENT_ROOT}/params+.bin ${BOOT_DATA}/params+.bin
   COMMAND ${CMAKE_COMMAND} -E remove_directory ${BOOT_DATA}/languages
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_ROOT}/languages ${BOOT_DATA}/languages
+  COMMAND ${CMAKE_COMMAND} -E remove_directory ${BOOT_DATA}/SphinxData
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_ROOT}/SphinxData ${BOOT_DATA}/SphinxData
   DEPENDS pakc ${CONTENT_OUTPUTS}
-  COMMENT "pakc Data/Game.pak, Data/languages"
+  COMMENT "pakc Data/Game.pak, Data/languages, Data/SphinxData"
   VERBATIM)
 add_custom_target(boot_content DEPENDS ${BOOT_DATA}/Game.pak ${BOOT_DATA}/params+.bin)
 add_custom_target(boot_data ALL
@@ -111,15 +116,47 @@ if(TARGET test_launcher_gl)
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_ROOT} ${TEXT_GAME_PAK_TREE}
     COMMAND ${CMAKE_COMMAND} -E remove_directory ${TEXT_GAME_PAK_TREE}/languages
     COMMAND ${CMAKE_COMMAND} -E remove ${TEXT_GAME_PAK_TREE}/LangSets.bin
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/fixtures/bootgame/params+.bin ${TEXT_GAME_PAK_TREE}/params+.bin
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tests/textgame
     COMMAND $<TARGET_FILE:pakc> ${TEXT_GAME_PAK_TREE} ${TEXT_GAME_PAK}
-    DEPENDS pakc ${CONTENT_OUTPUTS}
+    DEPENDS pakc ${CONTENT_OUTPUTS} ${CMAKE_BINARY_DIR}/fixtures/bootgame/params+.bin
     COMMENT "pakc tests/textgame/Game.pak"
     VERBATIM)
   add_custom_target(text_game_pak DEPENDS ${TEXT_GAME_PAK})
   # Their paths reach the tests through tests/support/TestPaths.h.
   add_dependencies(test_launcher_gl launcher launcher_stub launcher_stub_noexport boot_data text_game_pak)
   target_link_libraries(test_launcher_gl PRIVATE dvk_xinput)
+
+  # The boot game as a library: Game.so's layers and exports without the unit
+  # that installs the game model, so LaunchEmulator makes the host's boot
+  # game (tests/launcher-stubs/BootGame.so). Its data root,
+  # fixtures/bootgame, is the boot content with the start-up parameters of
+  # tests/data/bootroot/params+.txt (the title level "Title"); the text
+  # editor's archive and fixtures/bootroot carry the same parameters.
+  add_library(boot_game MODULE ${CMAKE_SOURCE_DIR}/tests/launcher/stub/BootGameLibrary.cpp)
+  set_target_properties(boot_game PROPERTIES PREFIX "" OUTPUT_NAME "BootGame"
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/launcher-stubs LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/Game.map)
+  target_link_libraries(boot_game PRIVATE -Wl,--whole-archive ${DVK_LAYERS} -Wl,--no-whole-archive ${DVK_LAYERS})
+  target_link_options(boot_game PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/Game.map)
+  if(NOT (DORVELKIN_SANITIZE OR DORVELKIN_FUZZ))
+    target_link_options(boot_game PRIVATE -Wl,--no-undefined)
+  endif()
+  set(BOOT_PARAMS ${CMAKE_BINARY_DIR}/fixtures/bootgame/params+.bin)
+  set(BOOT_PARAMS_SOURCE ${CMAKE_SOURCE_DIR}/tests/data/bootroot/params+.txt)
+  set(BOOTGAME_TREE ${CMAKE_BINARY_DIR}/fixtures/bootgame/tree)
+  add_custom_command(OUTPUT ${BOOT_PARAMS} ${CMAKE_BINARY_DIR}/fixtures/bootgame/Game.pak
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${BOOTGAME_TREE}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_PAK_TREE} ${BOOTGAME_TREE}
+    COMMAND $<TARGET_FILE:rdbc> -o ${BOOT_PARAMS} ${BOOT_PARAMS_SOURCE}
+    COMMAND ${CMAKE_COMMAND} -E copy ${BOOT_PARAMS} ${BOOTGAME_TREE}/params+.bin
+    COMMAND $<TARGET_FILE:pakc> ${BOOTGAME_TREE} ${CMAKE_BINARY_DIR}/fixtures/bootgame/Game.pak
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/fixtures/bootgame/languages
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_ROOT}/languages ${CMAKE_BINARY_DIR}/fixtures/bootgame/languages
+    DEPENDS rdbc pakc ${BOOT_DATA}/Game.pak ${BOOT_PARAMS_SOURCE}
+    COMMENT "the launcher tests' boot game root fixtures/bootgame"
+    VERBATIM)
+  add_custom_target(bootgame_fixture DEPENDS ${BOOT_PARAMS})
+  add_dependencies(test_launcher_gl boot_game bootgame_fixture)
 
   # A boot data root whose title also holds a 2D menu image and a particle
   # effect drawn as sprites (tests/data/bootroot/Title.txt), in
@@ -133,6 +170,7 @@ if(TARGET test_launcher_gl)
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${BOOTROOT_TREE}
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_ROOT} ${BOOTROOT_TREE}
     COMMAND $<TARGET_FILE:rdbc> -o ${BOOTROOT_TREE}/levels/Title.bin ${BOOTROOT_TITLE}
+    COMMAND ${CMAKE_COMMAND} -E copy ${BOOT_PARAMS} ${BOOTROOT_TREE}/params+.bin
     COMMAND ${CMAKE_COMMAND} -E make_directory ${BOOTROOT_TREE}/menu ${BOOTROOT_TREE}/atom
     COMMAND ${IMAGEMAGICK_CONVERT} -size 64x32 "xc:#FF0000" -type truecolor BMP3:${BOOTROOT_TREE}/menu/b_logo.bmp
     COMMAND ${IMAGEMAGICK_CONVERT} -size 16x16 "xc:#00FF00" -type truecolor BMP3:${BOOTROOT_TREE}/atom/s_spark.bmp
@@ -140,7 +178,7 @@ if(TARGET test_launcher_gl)
     COMMAND ${CMAKE_COMMAND} -E copy ${BOOTROOT_TREE}/params+.bin ${BOOTROOT}/params+.bin
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${BOOTROOT}/languages
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_ROOT}/languages ${BOOTROOT}/languages
-    DEPENDS rdbc pakc ${CONTENT_OUTPUTS} ${BOOTROOT_TITLE}
+    DEPENDS rdbc pakc ${CONTENT_OUTPUTS} ${BOOTROOT_TITLE} ${BOOT_PARAMS}
     COMMENT "the launcher tests' boot data root fixtures/bootroot"
     VERBATIM)
   add_custom_target(bootroot_fixture DEPENDS ${BOOTROOT}/Game.pak ${BOOTROOT}/params+.bin)

@@ -454,6 +454,51 @@ def hud_sections(room):
     return len(lv.sections["Menu"]), text + "".join(lv.more)
 
 
+# The message boxes the game loads at start-up: layout -> its buttons (name,
+# text key). The message-box manager gives a touched button's name its code
+# (btn_ok 1, btn_yes 2, btn_no 3, btn_cancel 4, btn_retry 5).
+MESSAGE_BOXES = [
+    ("MsgBox_NoBtn", "a text without buttons; the game closes it", []),
+    ("MsgBox_Modal_NoBtn", "a text without buttons that holds the game until it closes", []),
+    ("MsgBox_Ok", "one button", [("btn_ok", "BTN_OK")]),
+    ("MsgBox_YesNo", "yes or no", [("btn_yes", "BTN_YES"), ("btn_no", "BTN_NO")]),
+    ("MsgBox_RetryCancel", "try again or give up", [("btn_retry", "BTN_RETRY"), ("btn_cancel", "BTN_CANCEL")]),
+    ("MsgBox_WiiBackMenu", "back to the menu or not", [("btn_yes", "BTN_YES"), ("btn_no", "BTN_NO")]),
+]
+
+
+def message_box(name, what, buttons):
+    """A message box: the backdrop (a panel across the middle of the screen,
+    which carries the body text: its text list is the box's text id) and its
+    buttons, voices of a left/right list side by side below the text, 180
+    pixels apart: the selected voice shows its "_s" look and a touch on it
+    gives the box its code."""
+    out = ["; Message box \"%s\": %s." % (name, what),
+           "; Written by tools/gamefixtures/genmenus.py.",
+           "[FILE_INFO]\ns32 __rev = 20\n", "[LEVEL]", "int N_Menu = %d" % (1 + len(buttons)), ""]
+    sections = [["name Name = backdrop", "u16 Priority = 20", "29 Pos = 0 0 0", "u16 flag = 0x80", "bool bImage = 1",
+                 "name MeshName = b_box_back", "name FontID = f_menu", "u16 Color_Text = 0", "s8 MenuID = -1",
+                 "u16b Rect_x0 = %d\nu16b Rect_y0 = %d\nu16b Rect_x1 = %d\nu16b Rect_y1 = %d"
+                 % ((-200) & 0xFFFF, 0, 200, 70),
+                 "u8 OptNum = 1", "s8 Alignment = 16"]]
+    for i, (button_name, key) in enumerate(buttons):
+        x = (i - (len(buttons) - 1) / 2.0) * 180
+        sections.append(["name Name = %s" % button_name, 'name bhv = "menuAI_LeftRight"', "u16 Priority = 10",
+                         "29 Pos = %g -50 0" % x, "u16 flag = 0x80", "bool bImage = 1",
+                         "name MeshName = b_box_btn", "name FontID = f_menu", "u16 Color_Text = 0",
+                         "s8 MenuID = %d" % i,
+                         "u16b Rect_x0 = %d\nu16b Rect_y0 = %d\nu16b Rect_x1 = %d\nu16b Rect_y1 = %d"
+                         % ((-70) & 0xFFFF, (-16) & 0xFFFF, 70, 16),
+                         "s8 Alignment = 16", "u8 OptNum = 1", 'string OptionList = "%s"' % key,
+                         "name SFX_Selection = menu_select"])
+    for n, body in enumerate(sections):
+        out.append("[Menu_%d]" % n)
+        out.append("id _id = %d" % (n + 1))
+        out += body
+        out.append("")
+    return "\n".join(out).rstrip() + "\n"
+
+
 def all_levels():
     levels = [boot_screen(), title_menu(), slots(), save_level(), game_status(), credits(), traits(), room_name(),
               camera(), inventory(), shop(), quick_action(), test_anim(), test_level()]
@@ -470,6 +515,9 @@ def main():
         path = os.path.join(root, "levels", lv.name + ".txt")
         with open(path, "w") as f:
             f.write(lv.text())
+    for name, what, buttons in MESSAGE_BOXES:
+        with open(os.path.join(root, "levels", name + ".txt"), "w") as f:
+            f.write(message_box(name, what, buttons))
 
 
 if __name__ == "__main__":
