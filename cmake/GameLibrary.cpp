@@ -5,8 +5,12 @@
 //     GetAiList gives the game's behaviours to a tool that only loads the
 //     library (the start-up chain, game/behaviours/GameHooks.h, installs the
 //     same when the game runs);
-//   - the game model as the host's game factory: LaunchEmulator makes the
-//     game (GameState) as its one game object, not the host's boot game.
+//   - the game as the host's game factory: LaunchEmulator makes the game
+//     (GameState) as its one game object, not the host's boot game. The
+//     start-up words' "-phase n" (0 to 3) gives the baby of that phase before
+//     the first screen runs, so that "-up Room_Romper -phase 2" opens the
+//     romper room on the baby of the third phase (a new game started from the
+//     title menu makes its own baby).
 // The library exports only the names listed in cmake/Game.map
 // (LaunchEmulator, GetAiList), which are defined with C linkage (extern "C")
 // where they are written.
@@ -17,10 +21,20 @@
 
 namespace {
 
+class DesktopGame : public GameState {
+ public:
+  void Init(uintptr_t count, uintptr_t words) override {
+    GameState::Init(count, words);
+    if (GetStartPhase() >= 0) Baby().SetPhase(GetStartPhase());
+  }
+};
+
+GameInfo* MakeDesktopGame() { return new DesktopGame; }
+
 struct InstallGame {
   InstallGame() {
     SetGameAiRegistration(RegisterGameAIs);
-    SetGameFactory(MakeGameState);
+    SetGameFactory(MakeDesktopGame);
   }
 };
 const InstallGame g_installGame;

@@ -2,12 +2,16 @@
 // display with a window manager (XSession), keys sent through XTest.
 //
 // With stand-in libraries (tests/launcher/stub): the argument vector, the
-// window kept until it is gone, a missing library or export. With the real
-// library on the boot data root: the title screen, screenshots, Alt+F4, the
-// player's words reaching the game; on broken data roots: the refusal. On
-// the text editor's fixture: a text added, typed and saved in the editor
-// with keys and the mouse, read by the game on its next start. On a boot
-// root whose title holds a 2D menu image and a particle effect: both drawn.
+// window kept until it is gone, a missing library or export. With the boot
+// game (the library's layers without the game, tests/launcher-stubs/
+// BootGame.so) on the boot data root fixtures/bootgame: the title screen,
+// screenshots, Alt+F4, the player's words reaching the game. With the real
+// library on broken data roots: the refusal. On the text editor's fixture: a
+// text added, typed and saved in the editor with keys and the mouse, read by
+// the game on its next start. On a boot root whose title holds a 2D menu
+// image and a particle effect: both drawn. The real library on the build's
+// data root: the start-up straps, the title menu, a new baby made with taps
+// and the room it lives in; the start-up words that open a room directly.
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <unistd.h>
@@ -848,6 +852,22 @@ TEST_F(RealGameTest, StartsOnTheStrapsAndANewBabyIsMadeThroughTheTitleToTheRoom)
   // The room loads the baby of the first phase.
   const size_t roomAt = log.rfind("Go2Level: <Room_Romper>");
   EXPECT_NE(log.find("/levels/BabyPhase_0.bin", roomAt), std::string::npos) << log.substr(roomAt);
+  EXPECT_EQ(Errors(log), std::vector<std::string>{}) << log;
+}
+
+// The player's start-up words name the first screen and the baby's phase:
+// "-up Room_Romper -phase 2" opens the romper room on the baby of the third
+// phase, without the straps or the title.
+TEST_F(RealGameTest, StartUpWordsOpenTheRoomOnTheBabyOfThePhaseGiven) {
+  Start({"-up", "Room_Romper", "-phase", "2"}, {"GDK_BACKEND"});
+  ASSERT_TRUE(session->WaitForFocus("Dorvelkin", 30000)) << tmp.ReadText("err.txt");
+  ASSERT_TRUE(WaitForLevel("Room_Romper")) << GameLog();
+  ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
+  EXPECT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");
+  EXPECT_EQ(Levels(), std::vector<std::string>{"Room_Romper"});
+  const std::string log = GameLog();
+  EXPECT_NE(log.find("/levels/BabyPhase_2.bin"), std::string::npos) << log;
+  EXPECT_EQ(log.find("/levels/BabyPhase_0.bin"), std::string::npos) << log;
   EXPECT_EQ(Errors(log), std::vector<std::string>{}) << log;
 }
 
