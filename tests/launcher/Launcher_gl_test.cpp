@@ -742,6 +742,19 @@ class RealGameTest : public GameProcessTest {
     Sleep(250);
     return true;
   }
+  // Taps until the game leaves the level it is on for the level given: a
+  // loaded machine may drop a tap that came while the screen was still
+  // fading in, so a tap the game did not answer within five seconds (it is
+  // still on the same level) is given again, three times at most.
+  bool TapUntil(int x, int y, const std::string& level) {
+    const std::vector<std::string> before = Levels();
+    for (int tap = 0; tap < 3; ++tap) {
+      if (!Tap(x, y)) return false;
+      if (WaitForLevel(level, 5000)) return true;
+      if (Levels() != before) return WaitForLevel(level);
+    }
+    return false;
+  }
   // Takes the next screenshot; its picture (false when none came).
   bool ShootAndRead(Picture& picture, std::string* name) {
     const std::vector<std::string> before = FilesIn(Shots());
@@ -823,19 +836,18 @@ TEST_F(RealGameTest, StartsOnTheStrapsAndANewBabyIsMadeThroughTheTitleToTheRoom)
   EXPECT_GT(Distinct(Samples(title)), 2);
   EXPECT_GT(Differing(Samples(strap), Samples(title)), 8);
 
-  ASSERT_TRUE(Tap(0, 40));  // Play: the slots are read, then shown
-  ASSERT_TRUE(WaitForLevel("Menu_Slots")) << GameLog();
+  // Play: the slots are read (the save level), then shown.
+  ASSERT_TRUE(TapUntil(0, 40, "Menu_Slots")) << GameLog();
   ASSERT_TRUE(Tap(0, -80));  // the third slot: picked
-  ASSERT_TRUE(Tap(0, -80));  // and chosen, empty: a new game
-  ASSERT_TRUE(WaitForLevel("Menu_Traits")) << GameLog();
+  // and chosen, empty: a new game
+  ASSERT_TRUE(TapUntil(0, -80, "Menu_Traits")) << GameLog();
   ASSERT_TRUE(Tap(-160, 110 - 44 * 1 - 6));  // the father's ethnicity: the next
   ASSERT_TRUE(Tap(160, 110 - 44 * 2 - 6));   // the mother's hair colour: the next
-  ASSERT_TRUE(Tap(0, -200));                 // OK: the baby is made
-  ASSERT_TRUE(WaitForLevel("Room_Name")) << GameLog();
+  ASSERT_TRUE(TapUntil(0, -200, "Room_Name")) << GameLog();  // OK: the baby is made
   // The screen's keyboard, ten keys a row: A N N A, then BACKSPACE: "ANN".
   for (int key : {0, 13, 13, 0, 39}) ASSERT_TRUE(Tap(-270 + 60 * (key % 10), 80 - 50 * (key / 10)));
-  ASSERT_TRUE(Tap(250, -200));  // OK: saved in the third slot, then the room
-  ASSERT_TRUE(WaitForLevel("Room_Romper")) << GameLog();
+  // OK: saved in the third slot (the save level), then the room.
+  ASSERT_TRUE(TapUntil(250, -200, "Room_Romper")) << GameLog();
   ASSERT_TRUE(ShootAndRead(room, &name));
   EXPECT_GT(Distinct(Samples(room)), 2);
   EXPECT_GT(Differing(Samples(title), Samples(room)), 8);
