@@ -1,7 +1,8 @@
-# The boot data root: build/Data holds Game.so (a link to the built library),
-# Game.pak (every content file but the texts, packed by pakc), params+.bin
-# (also loose, for a look at the start-up words) and languages/ (the texts,
-# loose: the text editor saves them there). The content is compiled by our tools
+# The game's data root: build/Data holds Game.so (a link to the built
+# library), Game.pak (every content file but the texts and the speech models,
+# packed by pakc), params+.bin (also loose, for a look at the start-up words),
+# languages/ (the texts, loose: the text editor saves them there) and
+# SphinxData/ (the speech models, loose). The content is compiled by our tools
 # from content/ into build/content-root, the tree the archive is packed from:
 #   content/root/**/<name>.txt   rdbc    -> content-root/**/<name>.bin
 #   content/scenes/Title.txt     scenec  -> content-root/levels_data/Title/Title.r
@@ -11,8 +12,9 @@
 #                                cmake/ContentAssets.cmake
 #   (drawn here)                 convert -> content-root/menu/s_loading_icon.bmp
 # `scripts/run.sh` starts the launcher in build/, which loads Data/Game.so.
-# With the tests, this also builds the launcher's test libraries and makes
-# the launcher tests wait for the launcher, the library and the data root.
+# With the tests, this also builds the launcher's test libraries (the
+# stand-ins and the boot game) and their data roots, and makes the launcher
+# tests wait for the launcher, the libraries and the data roots.
 if(NOT TARGET rdbc OR NOT TARGET pakc OR NOT TARGET scenec OR NOT TARGET fontc OR NOT TARGET ranc OR NOT TARGET musc
    OR NOT TARGET sfxc OR NOT TARGET speechc)
   return()
