@@ -1,22 +1,25 @@
-# The boot data root: build/Data holds Game.so (a link to the built library),
-# Game.pak (every content file but the texts, packed by pakc), params+.bin
-# (also loose, for a look at the start-up words), languages/ (the texts,
-# loose: the text editor saves them there), and, loose because outside
-# libraries read them from the disk: SphinxData/ (speechc), the face cascade
-# and background/sky.avi (avic). The content is compiled by our tools
+# The game's data root: build/Data holds Game.so (a link to the built
+# library), Game.pak (every content file but the texts and the speech models,
+# packed by pakc), params+.bin (also loose, for a look at the start-up words),
+# languages/ (the texts, loose: the text editor saves them there) and, loose
+# because outside libraries read them from the disk: SphinxData/ (the speech
+# models), the face cascade and background/sky.avi (avic). The content is
+# compiled by our tools
 # from content/ into build/content-root, the tree the archive is packed from:
 #   content/root/**/<name>.txt   rdbc    -> content-root/**/<name>.bin
 #   content/scenes/Title.txt     scenec  -> content-root/levels_data/Title/Title.r
 #   content/scenes/baby.txt, content/scenes/objects, content/scenes/levels,
-#   content/anims, content/audio and the textures: cmake/ContentAssets.cmake
+#   content/anims, content/audio, the textures, content/fonts,
+#   content/images, content/sounds, content/speech and the face cascade:
+#                                cmake/ContentAssets.cmake
 #   content/shapes/<file>.txt    shapegen, scenec -> content-root/objects/<scene>.r
-#   content/fonts/fonts.txt      fontc   -> content-root/fonts/<name>.fnt, .tga
 #   (drawn here)                 convert -> content-root/menu/s_loading_icon.bmp
 # `scripts/run.sh` starts the launcher in build/, which loads Data/Game.so.
-# With the tests, this also builds the launcher's test libraries and makes
-# the launcher tests wait for the launcher, the library and the data root.
+# With the tests, this also builds the launcher's test libraries (the
+# stand-ins and the boot game) and their data roots, and makes the launcher
+# tests wait for the launcher, the libraries and the data roots.
 if(NOT TARGET rdbc OR NOT TARGET pakc OR NOT TARGET scenec OR NOT TARGET fontc OR NOT TARGET ranc OR NOT TARGET musc
-   OR NOT TARGET shapegen)
+   OR NOT TARGET sfxc OR NOT TARGET speechc OR NOT TARGET shapegen)
   return()
 endif()
 
@@ -41,7 +44,8 @@ foreach(src ${CONTENT_RDB_SOURCES})
 endforeach()
 
 # The baby, the rooms, their objects, the baby's animations, the rooms'
-# music and the hair textures (cmake/ContentAssets.cmake).
+# music, the hair textures, the fonts, pictures, sounds, speech models and
+# the face cascade (cmake/ContentAssets.cmake).
 include(${CMAKE_SOURCE_DIR}/cmake/ContentAssets.cmake)
 dvk_content_assets(${CONTENT_ROOT} CONTENT_OUTPUTS)
 
@@ -97,33 +101,6 @@ add_custom_command(OUTPUT ${out}
   VERBATIM)
 list(APPEND CONTENT_OUTPUTS ${out})
 
-# fonts.txt: one font a line, "name size face"; '#' starts a comment.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CONTENT_SOURCE}/fonts/fonts.txt)
-file(STRINGS ${CONTENT_SOURCE}/fonts/fonts.txt CONTENT_FONT_LINES)
-foreach(line ${CONTENT_FONT_LINES})
-  string(REGEX REPLACE "#.*$" "" line "${line}")
-  string(STRIP "${line}" line)
-  if(line STREQUAL "")
-    continue()
-  endif()
-  string(REGEX REPLACE "[ \t]+" ";" words "${line}")
-  list(LENGTH words count)
-  if(NOT count EQUAL 3)
-    message(FATAL_ERROR "content/fonts/fonts.txt: \"${line}\": want name, size and face")
-  endif()
-  list(GET words 0 name)
-  list(GET words 1 size)
-  list(GET words 2 face)
-  set(outs ${CONTENT_ROOT}/fonts/${name}.fnt ${CONTENT_ROOT}/fonts/${name}.tga)
-  add_custom_command(OUTPUT ${outs}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CONTENT_ROOT}/fonts
-    COMMAND $<TARGET_FILE:fontc> -s ${size} -o ${CONTENT_ROOT}/fonts ${face} ${name}
-    DEPENDS fontc ${face} ${CONTENT_SOURCE}/fonts/fonts.txt
-    COMMENT "fontc content fonts/${name}"
-    VERBATIM)
-  list(APPEND CONTENT_OUTPUTS ${outs})
-endforeach()
-
 # The loading icon: a yellow ring on black, 16 colours (index 0, black, is
 # see-through), as an uncompressed 8-bit BMP.
 find_program(IMAGEMAGICK_CONVERT convert PATHS /usr/bin NO_DEFAULT_PATH)
@@ -139,41 +116,30 @@ list(APPEND CONTENT_OUTPUTS ${out})
 
 # The texts stay loose in Data/languages, out of the archive: the game reads
 # the archive first, so packed stores would hide what the text editor saves.
-# The archive is packed from a copy of the tree without them.
+# The speech recogniser's models stay loose in Data/SphinxData: the
+# recogniser opens them by their paths on disk. The archive is packed from a
+# copy of the tree without either.
 set(CONTENT_PAK_TREE ${CMAKE_BINARY_DIR}/content-pak)
 add_custom_command(OUTPUT ${BOOT_DATA}/Game.pak ${BOOT_DATA}/params+.bin
   COMMAND ${CMAKE_COMMAND} -E make_directory ${BOOT_DATA}
   COMMAND ${CMAKE_COMMAND} -E remove_directory ${CONTENT_PAK_TREE}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_ROOT} ${CONTENT_PAK_TREE}
   COMMAND ${CMAKE_COMMAND} -E remove_directory ${CONTENT_PAK_TREE}/languages
+  COMMAND ${CMAKE_COMMAND} -E remove_directory ${CONTENT_PAK_TREE}/SphinxData
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${CONTENT_PAK_TREE}/haarcascade_frontalface_alt.xml
   COMMAND $<TARGET_FILE:pakc> ${CONTENT_PAK_TREE} ${BOOT_DATA}/Game.pak
   COMMAND ${CMAKE_COMMAND} -E copy ${CONTENT_ROOT}/params+.bin ${BOOT_DATA}/params+.bin
   COMMAND ${CMAKE_COMMAND} -E remove_directory ${BOOT_DATA}/languages
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_ROOT}/languages ${BOOT_DATA}/languages
+  COMMAND ${CMAKE_COMMAND} -E remove_directory ${BOOT_DATA}/SphinxData
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_ROOT}/SphinxData ${BOOT_DATA}/SphinxData
   DEPENDS pakc ${CONTENT_OUTPUTS}
-  COMMENT "pakc Data/Game.pak, Data/languages"
+  COMMENT "pakc Data/Game.pak, Data/languages, Data/SphinxData"
   VERBATIM)
 # Loose files beside the archive: the file layer serves an archived name
 # before the disk, and these are read by outside libraries from a path on
 # the disk (or written by the text editor), so none of them is packed.
 set(BOOT_LOOSE "")
-
-# The speech recogniser's models of each language: content/speech/<File>.txt
-# (the language's "File" name of LangSets) -> Data/SphinxData/<File>.lm, .dic.
-if(TARGET speechc)
-  file(GLOB CONTENT_SPEECH_SOURCES CONFIGURE_DEPENDS ${CONTENT_SOURCE}/speech/*.txt)
-  foreach(src ${CONTENT_SPEECH_SOURCES})
-    get_filename_component(language ${src} NAME_WE)
-    set(outs ${BOOT_DATA}/SphinxData/${language}.lm ${BOOT_DATA}/SphinxData/${language}.dic)
-    add_custom_command(OUTPUT ${outs}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${BOOT_DATA}/SphinxData
-      COMMAND $<TARGET_FILE:speechc> -o ${BOOT_DATA}/SphinxData ${language} ${src}
-      DEPENDS speechc ${src}
-      COMMENT "speechc Data/SphinxData/${language}"
-      VERBATIM)
-    list(APPEND BOOT_LOOSE ${outs})
-  endforeach()
-endif()
 
 # The face detector's cascade for the photo camera, from the opencv-data
 # package.
@@ -255,15 +221,47 @@ if(TARGET test_launcher_gl)
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_ROOT} ${TEXT_GAME_PAK_TREE}
     COMMAND ${CMAKE_COMMAND} -E remove_directory ${TEXT_GAME_PAK_TREE}/languages
     COMMAND ${CMAKE_COMMAND} -E remove ${TEXT_GAME_PAK_TREE}/LangSets.bin
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/fixtures/bootgame/params+.bin ${TEXT_GAME_PAK_TREE}/params+.bin
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tests/textgame
     COMMAND $<TARGET_FILE:pakc> ${TEXT_GAME_PAK_TREE} ${TEXT_GAME_PAK}
-    DEPENDS pakc ${CONTENT_OUTPUTS}
+    DEPENDS pakc ${CONTENT_OUTPUTS} ${CMAKE_BINARY_DIR}/fixtures/bootgame/params+.bin
     COMMENT "pakc tests/textgame/Game.pak"
     VERBATIM)
   add_custom_target(text_game_pak DEPENDS ${TEXT_GAME_PAK})
   # Their paths reach the tests through tests/support/TestPaths.h.
   add_dependencies(test_launcher_gl launcher launcher_stub launcher_stub_noexport boot_data text_game_pak)
   target_link_libraries(test_launcher_gl PRIVATE dvk_xinput)
+
+  # The boot game as a library: Game.so's layers and exports without the unit
+  # that installs the game model, so LaunchEmulator makes the host's boot
+  # game (tests/launcher-stubs/BootGame.so). Its data root,
+  # fixtures/bootgame, is the boot content with the start-up parameters of
+  # tests/data/bootroot/params+.txt (the title level "Title"); the text
+  # editor's archive and fixtures/bootroot carry the same parameters.
+  add_library(boot_game MODULE ${CMAKE_SOURCE_DIR}/tests/launcher/stub/BootGameLibrary.cpp)
+  set_target_properties(boot_game PROPERTIES PREFIX "" OUTPUT_NAME "BootGame"
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/launcher-stubs LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/Game.map)
+  target_link_libraries(boot_game PRIVATE -Wl,--whole-archive ${DVK_LAYERS} -Wl,--no-whole-archive ${DVK_LAYERS})
+  target_link_options(boot_game PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/Game.map)
+  if(NOT (DORVELKIN_SANITIZE OR DORVELKIN_FUZZ))
+    target_link_options(boot_game PRIVATE -Wl,--no-undefined)
+  endif()
+  set(BOOT_PARAMS ${CMAKE_BINARY_DIR}/fixtures/bootgame/params+.bin)
+  set(BOOT_PARAMS_SOURCE ${CMAKE_SOURCE_DIR}/tests/data/bootroot/params+.txt)
+  set(BOOTGAME_TREE ${CMAKE_BINARY_DIR}/fixtures/bootgame/tree)
+  add_custom_command(OUTPUT ${BOOT_PARAMS} ${CMAKE_BINARY_DIR}/fixtures/bootgame/Game.pak
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${BOOTGAME_TREE}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_PAK_TREE} ${BOOTGAME_TREE}
+    COMMAND $<TARGET_FILE:rdbc> -o ${BOOT_PARAMS} ${BOOT_PARAMS_SOURCE}
+    COMMAND ${CMAKE_COMMAND} -E copy ${BOOT_PARAMS} ${BOOTGAME_TREE}/params+.bin
+    COMMAND $<TARGET_FILE:pakc> ${BOOTGAME_TREE} ${CMAKE_BINARY_DIR}/fixtures/bootgame/Game.pak
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/fixtures/bootgame/languages
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_ROOT}/languages ${CMAKE_BINARY_DIR}/fixtures/bootgame/languages
+    DEPENDS rdbc pakc ${BOOT_DATA}/Game.pak ${BOOT_PARAMS_SOURCE}
+    COMMENT "the launcher tests' boot game root fixtures/bootgame"
+    VERBATIM)
+  add_custom_target(bootgame_fixture DEPENDS ${BOOT_PARAMS})
+  add_dependencies(test_launcher_gl boot_game bootgame_fixture)
 
   # A boot data root whose title also holds a 2D menu image and a particle
   # effect drawn as sprites (tests/data/bootroot/Title.txt), in
@@ -277,6 +275,7 @@ if(TARGET test_launcher_gl)
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${BOOTROOT_TREE}
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_ROOT} ${BOOTROOT_TREE}
     COMMAND $<TARGET_FILE:rdbc> -o ${BOOTROOT_TREE}/levels/Title.bin ${BOOTROOT_TITLE}
+    COMMAND ${CMAKE_COMMAND} -E copy ${BOOT_PARAMS} ${BOOTROOT_TREE}/params+.bin
     COMMAND ${CMAKE_COMMAND} -E make_directory ${BOOTROOT_TREE}/menu ${BOOTROOT_TREE}/atom
     COMMAND ${IMAGEMAGICK_CONVERT} -size 64x32 "xc:#FF0000" -type truecolor BMP3:${BOOTROOT_TREE}/menu/b_logo.bmp
     COMMAND ${IMAGEMAGICK_CONVERT} -size 16x16 "xc:#00FF00" -type truecolor BMP3:${BOOTROOT_TREE}/atom/s_spark.bmp
@@ -284,7 +283,7 @@ if(TARGET test_launcher_gl)
     COMMAND ${CMAKE_COMMAND} -E copy ${BOOTROOT_TREE}/params+.bin ${BOOTROOT}/params+.bin
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${BOOTROOT}/languages
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_ROOT}/languages ${BOOTROOT}/languages
-    DEPENDS rdbc pakc ${CONTENT_OUTPUTS} ${BOOTROOT_TITLE}
+    DEPENDS rdbc pakc ${CONTENT_OUTPUTS} ${BOOTROOT_TITLE} ${BOOT_PARAMS}
     COMMENT "the launcher tests' boot data root fixtures/bootroot"
     VERBATIM)
   add_custom_target(bootroot_fixture DEPENDS ${BOOTROOT}/Game.pak ${BOOTROOT}/params+.bin)

@@ -59,8 +59,10 @@ seed_find RDb "$fixtures/root" -name '*.bin'
 seed_find ParticleRecords "$fixtures/root" -name '*.bin'
 # rdbc: the room object templates of the game test root.
 seed_find RoomObjectTemplate "$fixtures/gameroot/template" -name '*.bin'
-# rdbc: the content's rooms, entered as a room level.
-seed_find GameLevel "$fixtures/gameroot/levels" -name 'Room_*.bin'
+# rdbc: the content's rooms and menu screens (their level keys and
+# behaviours), entered as a room level.
+seed_find GameLevel "$fixtures/gameroot/levels" -name 'Room_*.bin' -o -name 'Menu_*.bin' -o -name 'MgQA_*.bin' \
+  -o -name 'PhtCom_*.bin' -o -name 'Photo_*.bin' -o -name 'BootScreen.bin' -o -name 'Test*.bin'
 # pakc: the fixture archive, and the same tree packed without compression.
 seed_find PakArchive "$fixtures/pak" -name '*.pak'
 if [ -x "$tools/pakc" ] && [ -d "$root/tests/data/pakroot" ]; then

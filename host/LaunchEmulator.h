@@ -6,7 +6,8 @@
 //      every hook a lower layer asks a higher one through is in place
 //      before anything of the game exists;
 //   2. makes the one game object through the installed game factory (the
-//      boot game object, BootGame.h, while no game model installs one);
+//      Game library installs the game's as it loads, cmake/GameLibrary.cpp;
+//      the boot game object, BootGame.h, while none is installed);
 //   3. fixes the save folder: the desktop's documents folder (the toolkit's
 //      documents folder: XDG_DOCUMENTS_DIR when that folder exists, else the
 //      home folder) + "/DorvelkinSavegame", made with its parents; a folder
@@ -44,8 +45,10 @@ enum : int {
 // (null words skipped).
 std::vector<std::string> LauncherPlayerWords(int argc, const char* const* argv);
 
-// Makes the game object; the game model installs its factory from a static
-// initialiser of the host layer (the game layer cannot call up into host).
+// Makes the game object. The Game library installs the game's factory from
+// a static initialiser of its own unit, which sees every layer (the game
+// layer cannot call up into the host); a program that links the host alone
+// (the host's tests) installs none and gets the boot game.
 typedef GameInfo* (*GameFactory)();
 void SetGameFactory(GameFactory factory);
 // The installed factory's object, or a new BootGame when none is installed.

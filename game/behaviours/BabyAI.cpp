@@ -125,6 +125,12 @@ void TurnBabyToFace(Actor* baby) {
 
 void SetBabyVoice(const BabyVoice* voice) { Voice().voice = voice ? *voice : BabyVoice(); }
 
+void GetPeekabooInput(bool* start, bool* hidden, s64* hiddenTime) {
+  if (start) *start = Voice().start;
+  if (hidden) *hidden = Voice().hidden;
+  if (hiddenTime) *hiddenTime = Voice().hiddenTime;
+}
+
 void SetPeekabooInput(bool start, bool hidden, s64 hiddenTime) {
   Voice().start = start;
   Voice().hidden = hidden;

@@ -149,8 +149,10 @@ struct BabyVoice {
 // Installs a source (null: RSpeech).
 void SetBabyVoice(const BabyVoice* voice);
 
-// The peekaboo detector's input: start flag, hidden flag, hidden time.
+// The peekaboo detector's input: start flag, hidden flag, hidden time (the
+// "Microphone" menu reads it too).
 void SetPeekabooInput(bool start, bool hidden, s64 hiddenTime);
+void GetPeekabooInput(bool* start, bool* hidden, s64* hiddenTime);
 
 CBehavior* MakeBaby0to4();
 CBehavior* MakeBaby4to9();

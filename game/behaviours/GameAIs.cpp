@@ -9,10 +9,21 @@
 #include "engine/scene/BehaviorRegistry.h"
 #include "game/behaviours/AI_Process.h"
 #include "game/behaviours/BabyAI.h"
+#include "game/behaviours/BabySpeak.h"
+#include "game/behaviours/EntryProcesses.h"
 #include "game/behaviours/GameMenuHooks.h"
+#include "game/behaviours/LayerAIs.h"
+#include "game/behaviours/MenuButtons.h"
+#include "game/behaviours/MenuCameras.h"
+#include "game/behaviours/MenuCarousel.h"
+#include "game/behaviours/MenuIndicators.h"
+#include "game/behaviours/MenuTexts.h"
+#include "game/behaviours/ParamTestAIs.h"
 #include "game/behaviours/ProcessRoom.h"
 #include "game/behaviours/RoomObjectAIs.h"
+#include "game/behaviours/ScreenProcesses.h"
 #include "game/behaviours/SpecialBabyAIs.h"
+#include "game/behaviours/TestProcesses.h"
 
 namespace {
 
@@ -251,6 +262,59 @@ const WrittenAi kWritten[] = {
     {0, "Baby 9-12 mo", MakeBaby9to12},
     {0, "Baby 12+ mo", MakeBaby12Plus},
     {0, "AI_Baby_Morphing", MakeBabyMorphing},
+    // Menus: buttons and pointers, texts, traits and indicators, cameras,
+    // carousel and markers, show/hide and parameter tests.
+    {5, "AiShowCam", MakeShowCam},
+    {5, "Game2 - Test", MakeParamTest},
+    {5, "Game2 - Prova", MakeParamProbe},
+    {5, "ChangeSelection", MakeChangeSelection},
+    {5, "FadeOnCommand", MakeFadeOnCommand},
+    {5, "Marker OnChange", MakeMarkerOnChange},
+    {5, "GenericMarker", MakeGenericMarker},
+    {5, "Collector", MakeCollector},
+    {5, "OnTouchPress", MakeOnTouchPress},
+    {5, "SendText", MakeSendText},
+    {5, "ReceiveText", MakeReceiveText},
+    {5, "ActionButton+OnChange", MakeActionButtonOnChange},
+    {5, "SelButton+OnChange", MakeSelButtonOnChange},
+    {5, "Microphone", MakeMicrophone},
+    {5, "RacialTraits-Sel", MakeRacialTraitsSel},
+    {5, "FollowCursor if par act", MakeFollowCursor},
+    {5, "PlaceHolder-Target", MakePlaceHolderTarget},
+    {5, "LookSelectedAdvice", MakeLookSelectedAdvice},
+    {5, "MenuOpt-PickMask", MakePickMask},
+    {5, "Disable Garden", MakeDisableGarden},
+    {5, "SeeIfInvIsFull", MakeSeeIfInvIsFull},
+    {5, "ChangeListText", MakeChangeListText},
+    {5, "NONE", MakeMenuNone},
+    {5, "HandWriting", MakeHandWriting},
+    {5, "Cook-9-12-Show/Hide", MakeCookShowHideMenu},
+    {5, "AI_Menu_HideMeOnStart", MakeHideMeOnStart},
+    {5, "AiWiiGamePointer", MakeGamePointer},
+    {5, "AiWiiGamePointerInvisible", MakeGamePointerInvisible},
+    {5, "OnTouchExecuteOnAction", MakeOnTouchExecute},
+    {5, "Indicator am pm", MakeIndicatorAmPm},
+    {5, "Indicator Gender", MakeIndicatorGender},
+    {5, "Show Camera Content", MakeShowCameraContent},
+    // Screen processes: start, save, credits, creation, text entry,
+    // inventory, shop, quick action and the development levels.
+    {11, "Test", MakeTestProcess},
+    {11, "BootScreen Wii", MakeBootScreen},
+    {11, "Menu For Load-Save", MakeLoadSaveProcess},
+    {11, "Credits", MakeCreditsProcess},
+    {11, "Sel-Racial Traits", MakeRacialTraitsProcess},
+    {11, "Sel-Name", MakeNameProcess},
+    {11, "Inventory", MakeInventoryProcess},
+    {11, "Quick Action", MakeQuickActionProcess},
+    {11, "Shop", MakeShopProcess},
+    {11, "Photo - Comment", MakePhotoCommentProcess},
+    {11, "TestAnim", MakeTestAnimProcess},
+    {11, "Game Status", MakeGameStatusProcess},
+    {11, "Load Slots", MakeLoadSlotsProcess},
+    // The baby's words and the layers.
+    {7, "Baby Speak", MakeBabySpeak},
+    {8, "Active when PhotoBook", MakeActiveWhenPhotoBook},
+    {8, "Cook-9-12-Show/Hide", MakeCookShowHideLayer},
 };
 
 BehaviorFactory FactoryOf(s32 row) {

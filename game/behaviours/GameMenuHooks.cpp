@@ -2,6 +2,7 @@
 
 #include "engine/scene/ProcessManager.h"
 #include "game/behaviours/AI_Process.h"
+#include "game/behaviours/MenuTexts.h"
 #include "game/behaviours/BabyAI.h"
 #include "game/model/GameMenus.h"
 
@@ -24,6 +25,7 @@ u32 BabyFlags(Actor* baby) {
 void InstallGameMenuHooks() {
   GameMenuHooks hooks;
   hooks.swingProgress = SwingProgress;
+  hooks.receivedText = GetReceivedText;
   hooks.babyFlags = BabyFlags;
   SetGameMenuHooks(&hooks);
 }

@@ -69,7 +69,8 @@ class BabyRoom : public ::testing::Test {
   void TearDown() override {
     if (game) (*game)->UnloadLevel();
     game.reset();
-    // No change left under way for the tests after: the slot as started.
+    // A level change a behaviour asked for ends with the test: the slot is
+    // left idle, as a fresh start leaves it.
     Process_GetSlot(0)->Init(0);
     ResetBabyAnimState();
     ResetSpecialBabyState();

@@ -237,6 +237,11 @@ TEST_F(RoomScenario, ADayInTheRooms) {
   // --- a double tap on the baby picks it up (row 0: Love + 2)
   G().Baby().Stats().Change(BabyStats::kHealth, 10, 0);
   G().Baby().Stats().Change(BabyStats::kLove, 10, 0);
+  // The nanny's balloon on the room reads her "happy baby" alert this baby
+  // raises: an event under way for its three seconds, then hidden.
+  Frame();
+  for (s32 i = 0; i < 300 && G().IsEventPending(); ++i) Frame();
+  ASSERT_FALSE(G().IsEventPending());
   DoubleTap(onBaby);
   EXPECT_EQ(1, G().GetBabyHeld());
   EXPECT_EQ(MapBabyAnim(1), Playing(baby));  // the held pose
@@ -327,10 +332,18 @@ TEST_F(RoomScenario, ADayInTheRooms) {
   room->ArmClock(static_cast<u32>(G().Baby().GetTimeOfDay()) - 4 * 3600);  // chance 1.0
   GetRandom().Seed(4242);
   Settle();
-  for (s32 i = 0; i < 60 && std::string(Level(0)) == "Room_Romper"; ++i) Frame();
+  // The room is in the activity's mode until the activity's level comes
+  // (whose baby starts afresh in the free mode, the quick action holding
+  // it).
+  u8 mode = G().GetRoomMode();
+  for (s32 i = 0; i < 60 && std::string(Level(0)) == "Room_Romper"; ++i) {
+    mode = G().GetRoomMode();
+    Frame();
+  }
+  EXPECT_EQ(ROOM_MODE_ACTIVITY, mode);
   Settle();
   EXPECT_STREQ("MgQA_Romper01", Level(0));
-  EXPECT_EQ(ROOM_MODE_ACTIVITY, G().GetRoomMode());
+  EXPECT_EQ(10, G().GetActivity());
 
   // --- what the day left
   EXPECT_GT(G().Baby().Stats().Get(BabyStats::kLove), love);   // picked up

@@ -63,7 +63,7 @@ class GameMouseTest : public ::testing::Test {
     tmp.MakeDir("home");
     ASSERT_EQ(::symlink(DVK_TOUCH_PROBE, tmp.At("Data/Game.so").c_str()), 0);
     for (const char* name : {"Game.pak", "params+.bin", "languages"}) {
-      const std::string from = std::string(DVK_BOOT_DATA) + "/" + name;
+      const std::string from = std::string(DVK_FIXTURE_DIR) + "/bootgame/" + name;  // the boot game's root
       ASSERT_EQ(::symlink(from.c_str(), tmp.At(std::string("Data/") + name).c_str()), 0) << from;
     }
     ASSERT_TRUE(launcher.Start({DVK_LAUNCHER}, tmp.path,

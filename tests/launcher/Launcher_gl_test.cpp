@@ -2,12 +2,16 @@
 // display with a window manager (XSession), keys sent through XTest.
 //
 // With stand-in libraries (tests/launcher/stub): the argument vector, the
-// window kept until it is gone, a missing library or export. With the real
-// library on the boot data root: the title screen, screenshots, Alt+F4, the
-// player's words reaching the game; on broken data roots: the refusal. On
-// the text editor's fixture: a text added, typed and saved in the editor
-// with keys and the mouse, read by the game on its next start. On a boot
-// root whose title holds a 2D menu image and a particle effect: both drawn.
+// window kept until it is gone, a missing library or export. With the boot
+// game (the library's layers without the game, tests/launcher-stubs/
+// BootGame.so) on the boot data root fixtures/bootgame: the title screen,
+// screenshots, Alt+F4, the player's words reaching the game. With the real
+// library on broken data roots: the refusal. On the text editor's fixture: a
+// text added, typed and saved in the editor with keys and the mouse, read by
+// the game on its next start. On a boot root whose title holds a 2D menu
+// image and a particle effect: both drawn. The real library on the build's
+// data root: the start-up straps, the title menu, a new baby made with taps
+// and the room it lives in; the start-up words that open a room directly.
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -43,6 +47,16 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   }
   return names;
 }
+
+// The boot game as a library (built like Game.so, without the game model:
+// LaunchEmulator makes the host's boot game), beside the launcher's other
+// stand-ins, and its data root: the boot content whose start-up parameters
+// name the boot title level "Title".
+std::string BootGameLibrary() {
+  const std::string stub = DVK_LAUNCHER_STUB;
+  return stub.substr(0, stub.rfind('/') + 1) + "BootGame.so";
+}
+std::string BootGameRoot() { return std::string(DVK_FIXTURE_DIR) + "/bootgame"; }
 
 class LauncherTest : public ::testing::Test {
  protected:
@@ -163,18 +177,21 @@ TEST_F(LauncherTest, MissingLibraryOrExportIsToldOnStandardErrorAndInABoxThenExi
   }
 }
 
-// The real library on the boot data root of the build (its archive and
-// start-up parameters from DataFolder()).
+// The boot game on its data root (the archive, start-up parameters and
+// texts from DataFolder()).
 class GameProcessTest : public LauncherTest {
  protected:
   void SetUp() override {
     LauncherTest::SetUp();
-    for (const char* name : {"Game.so", "Game.pak", "params+.bin", "languages"}) {
-      const std::string from = (std::string(name) == "Game.so" ? std::string(DVK_BOOT_DATA) : DataFolder()) + "/" + name;
+    for (const char* name : {"Game.so", "Game.pak", "params+.bin", "languages", "SphinxData"}) {
+      const std::string from = std::string(name) == "Game.so" ? Library() : DataFolder() + "/" + name;
+      // The speech models are the game's alone.
+      if (std::string(name) == "SphinxData" && ::access(from.c_str(), F_OK) != 0) continue;
       ASSERT_EQ(::symlink(from.c_str(), tmp.At(std::string("Data/") + name).c_str()), 0) << from;
     }
   }
-  virtual std::string DataFolder() { return DVK_BOOT_DATA; }
+  virtual std::string Library() { return BootGameLibrary(); }
+  virtual std::string DataFolder() { return BootGameRoot(); }
 
   std::string GameLog() { return tmp.ReadText("home/DorvelkinSavegame/Game.log"); }
 
@@ -521,8 +538,8 @@ class TextEditorProcessTest : public LauncherTest {
  protected:
   void SetUp() override {
     LauncherTest::SetUp();
-    const std::string library = std::string(DVK_BOOT_DATA) + "/Game.so";
-    const std::string params = std::string(DVK_BOOT_DATA) + "/params+.bin";
+    const std::string library = BootGameLibrary();
+    const std::string params = BootGameRoot() + "/params+.bin";
     ASSERT_EQ(::symlink(library.c_str(), tmp.At("Data/Game.so").c_str()), 0);
     ASSERT_EQ(::symlink(DVK_TEXT_GAME_PAK, tmp.At("Data/Game.pak").c_str()), 0);
     ASSERT_EQ(::symlink(params.c_str(), tmp.At("Data/params+.bin").c_str()), 0);
@@ -740,6 +757,205 @@ TEST_F(SpriteTitleTest, TheTitleShowsItsMenuImageAndItsParticles) {
   // The level loaded its menu and its effect without a word against them.
   const std::string log = GameLog();
   EXPECT_EQ(log.find("[E]: "), std::string::npos) << log;
+}
+
+// The game itself: the real library on the build's data root. Its start-up
+// parameters open the start-up straps; Return leads to the title menu; a new
+// game goes through the slots, the parents' traits and the name typed on the
+// screen's keyboard to the romper room with the baby. Each screen is read
+// back from a screenshot: not blank, and the room not the title menu.
+class RealGameTest : public GameProcessTest {
+ protected:
+  std::string Library() override { return std::string(DVK_BOOT_DATA) + "/Game.so"; }
+  std::string DataFolder() override { return DVK_BOOT_DATA; }
+
+  // The log's "Go2Level" lines, in order: the levels the game went to.
+  std::vector<std::string> Levels() {
+    std::vector<std::string> levels;
+    const std::string log = GameLog();
+    const std::string mark = "Go2Level: <";
+    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+      const size_t begin = at + mark.size(), end = log.find('>', begin);
+      if (end != std::string::npos) levels.push_back(log.substr(begin, end - begin));
+    }
+    return levels;
+  }
+  // Waits until the game went to the level and had a second to show it.
+  bool WaitForLevel(const std::string& level, int timeoutMs = 30000) {
+    for (int waited = 0; waited < timeoutMs; waited += 50) {
+      const std::vector<std::string> levels = Levels();
+      if (!levels.empty() && levels.back() == level) {
+        Sleep(1000);
+        return true;
+      }
+      if (!launcher.Running()) return false;
+      Sleep(50);
+    }
+    return false;
+  }
+  // A touch at a point of the game's screen (pixels from the centre of the
+  // game's view, y up, as the menus are placed and drawn): the left button
+  // pressed and released there. The view is the size of the screenshots, at
+  // the top left of the window's client area (the status bar below it).
+  bool Tap(int x, int y) {
+    XSession::Rect area;
+    if (!session->ClientArea("Dorvelkin", &area) || !viewWidth) return false;
+    const int px = area.x + viewWidth / 2 + x, py = area.y + viewHeight / 2 - y;
+    // The pointer rests on the point first; the press is held 200 ms (a drag
+    // that stays where it started).
+    if (!session->MoveMouse(px, py)) return false;
+    Sleep(150);
+    if (!session->Drag(px, py, px, py)) return false;
+    Sleep(250);
+    return true;
+  }
+  // Taps until the game leaves the level it is on for the level given: a
+  // loaded machine may drop a tap that came while the screen was still
+  // fading in, so a tap the game did not answer within five seconds (it is
+  // still on the same level) is given again, three times at most.
+  bool TapUntil(int x, int y, const std::string& level) {
+    const std::vector<std::string> before = Levels();
+    for (int tap = 0; tap < 3; ++tap) {
+      if (!Tap(x, y)) return false;
+      if (WaitForLevel(level, 5000)) return true;
+      if (Levels() != before) return WaitForLevel(level);
+    }
+    return false;
+  }
+  // Takes the next screenshot; its picture (false when none came).
+  bool ShootAndRead(Picture& picture, std::string* name) {
+    const std::vector<std::string> before = FilesIn(Shots());
+    Shoot(before.size() + 1);
+    Sleep(300);
+    for (const std::string& file : FilesIn(Shots()))
+      if (std::find(before.begin(), before.end(), file) == before.end()) {
+        *name = file;
+        if (!ReadJpeg(Shots() + "/" + file, picture)) return false;
+        viewWidth = picture.width;
+        viewHeight = picture.height;
+        return true;
+      }
+    return false;
+  }
+  int viewWidth = 0, viewHeight = 0;
+};
+
+// The colours of a picture on a 16 x 16 grid of points, to compare two
+// pictures and to see that one is not a single colour.
+std::vector<int> Samples(const Picture& picture) {
+  std::vector<int> out;
+  for (int gy = 0; gy < 16; ++gy)
+    for (int gx = 0; gx < 16; ++gx) {
+      const u8* p = picture.At((2 * gx + 1) * picture.width / 32, (2 * gy + 1) * picture.height / 32);
+      out.push_back(p[0] << 16 | p[1] << 8 | p[2]);
+    }
+  return out;
+}
+int Distinct(const std::vector<int>& samples) {
+  std::vector<int> colours;
+  for (int c : samples) {
+    bool seen = false;
+    for (int o : colours) seen = seen || (std::abs((c >> 16) - (o >> 16)) < 24 &&
+                                          std::abs((c >> 8 & 255) - (o >> 8 & 255)) < 24 &&
+                                          std::abs((c & 255) - (o & 255)) < 24);
+    if (!seen) colours.push_back(c);
+  }
+  return static_cast<int>(colours.size());
+}
+int Differing(const std::vector<int>& a, const std::vector<int>& b) {
+  int n = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    n += std::abs((a[i] >> 16) - (b[i] >> 16)) + std::abs((a[i] >> 8 & 255) - (b[i] >> 8 & 255)) +
+             std::abs((a[i] & 255) - (b[i] & 255)) > 60;
+  return n;
+}
+
+// The log's error lines, less those a machine without a microphone gives
+// (the test's X server and null sound output have none; the game goes on
+// without speech).
+std::vector<std::string> Errors(const std::string& log) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(start, end - start);
+    start = end + 1;
+    if (line.rfind("[E]: ", 0) != 0 || line.find("Microphone") != std::string::npos) continue;
+    out.push_back(line);
+  }
+  return out;
+}
+
+TEST_F(RealGameTest, StartsOnTheStrapsAndANewBabyIsMadeThroughTheTitleToTheRoom) {
+  StartFullScreen();
+  ASSERT_TRUE(WaitForLevel("BootScreen")) << GameLog();
+  Picture strap, title, room;
+  std::string name;
+  // The pictures are named after the start-up level.
+  ASSERT_TRUE(ShootAndRead(strap, &name)) << tmp.ReadText("err.txt");
+  EXPECT_EQ(name, "BootScreen.jpg");
+  EXPECT_GT(Distinct(Samples(strap)), 1);
+  // Return: the title menu.
+  ASSERT_TRUE(session->SendKey("Return", {}, 150));
+  ASSERT_TRUE(WaitForLevel("Menu_Title")) << GameLog();
+  ASSERT_TRUE(ShootAndRead(title, &name));
+  EXPECT_GT(Distinct(Samples(title)), 2);
+  EXPECT_GT(Differing(Samples(strap), Samples(title)), 8);
+
+  // Play: the slots are read (the save level), then shown.
+  ASSERT_TRUE(TapUntil(0, 40, "Menu_Slots")) << GameLog();
+  ASSERT_TRUE(Tap(0, -80));  // the third slot: picked
+  // and chosen, empty: a new game
+  ASSERT_TRUE(TapUntil(0, -80, "Menu_Traits")) << GameLog();
+  ASSERT_TRUE(Tap(-160, 110 - 44 * 1 - 6));  // the father's ethnicity: the next
+  ASSERT_TRUE(Tap(160, 110 - 44 * 2 - 6));   // the mother's hair colour: the next
+  ASSERT_TRUE(TapUntil(0, -200, "Room_Name")) << GameLog();  // OK: the baby is made
+  // The screen's keyboard, ten keys a row: A N N A, then BACKSPACE: "ANN".
+  for (int key : {0, 13, 13, 0, 39}) ASSERT_TRUE(Tap(-270 + 60 * (key % 10), 80 - 50 * (key / 10)));
+  // OK: saved in the third slot (the save level), then the room.
+  ASSERT_TRUE(TapUntil(250, -200, "Room_Romper")) << GameLog();
+  ASSERT_TRUE(ShootAndRead(room, &name));
+  EXPECT_GT(Distinct(Samples(room)), 2);
+  EXPECT_GT(Differing(Samples(title), Samples(room)), 8);
+  // The baby in the middle of the room: its parts, white until dressed in
+  // their textures (a grid of squares about a quarter of the picture wide),
+  // over the wall's light blue.
+  int white = 0, middle = 0;
+  for (int y = room.height / 4; y < 3 * room.height / 4; ++y)
+    for (int x = room.width / 4; x < 3 * room.width / 4; ++x, ++middle)
+      white += Near(room.At(x, y), 255, 255, 255, 20);
+  EXPECT_GT(white, middle / 10) << white << " of " << middle;
+
+  ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
+  EXPECT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");
+  const std::vector<std::string> levels = Levels();
+  const std::vector<std::string> expected = {"BootScreen", "Menu_Title", "Menu_SaveGameProcess", "Menu_Slots",
+                                             "Menu_Traits", "Room_Name", "Menu_SaveGameProcess", "Room_Romper"};
+  EXPECT_EQ(levels, expected);
+  // The save: the new baby in the third slot.
+  const std::string log = GameLog();
+  EXPECT_NE(log.find("Saving 'baby3.bin'"), std::string::npos) << log;
+  // The room loads the baby of the first phase.
+  const size_t roomAt = log.rfind("Go2Level: <Room_Romper>");
+  EXPECT_NE(log.find("/levels/BabyPhase_0.bin", roomAt), std::string::npos) << log.substr(roomAt);
+  EXPECT_EQ(Errors(log), std::vector<std::string>{}) << log;
+}
+
+// The player's start-up words name the first screen and the baby's phase:
+// "-up Room_Romper -phase 2" opens the romper room on the baby of the third
+// phase, without the straps or the title.
+TEST_F(RealGameTest, StartUpWordsOpenTheRoomOnTheBabyOfThePhaseGiven) {
+  Start({"-up", "Room_Romper", "-phase", "2"}, {"GDK_BACKEND"});
+  ASSERT_TRUE(session->WaitForFocus("Dorvelkin", 30000)) << tmp.ReadText("err.txt");
+  ASSERT_TRUE(WaitForLevel("Room_Romper")) << GameLog();
+  ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
+  EXPECT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");
+  EXPECT_EQ(Levels(), std::vector<std::string>{"Room_Romper"});
+  const std::string log = GameLog();
+  EXPECT_NE(log.find("/levels/BabyPhase_2.bin"), std::string::npos) << log;
+  EXPECT_EQ(log.find("/levels/BabyPhase_0.bin"), std::string::npos) << log;
+  EXPECT_EQ(Errors(log), std::vector<std::string>{}) << log;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // file and line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,21 +42,21 @@ TEST(Datalint, AFaultInACopyOfTheContentFailsNamingTheFileAndLine) {
     const char* named;
   } cases[] = {
       {"database/Toys.txt", "link \"Category\" = ObjCategory 4", "link \"Category\" = ObjCategorie 4",
-       "database/Toys.txt:21: link: link names table ObjCategorie"},
+       "database/Toys.txt:@: link: link names table ObjCategorie"},
       {"database/Toys.txt", "link \"Category\" = ObjCategory 4", "link \"Category\" = ObjCategory 400",
-       "database/Toys.txt:21: link: link names row 400 of ObjCategory"},
+       "database/Toys.txt:@: link: link names row 400 of ObjCategory"},
       {"levels/Room_Romper.txt", "name Template = baby_1", "name Template = baby_9",
-       "levels/Room_Romper.txt:29: template: template baby_9"},
+       "levels/Room_Romper.txt:@: template: template baby_9"},
       {"levels/Room_Romper.txt", "name bhv = ProcessRoom", "name bhv = ProcessRoomz",
-       "levels/Room_Romper.txt:9: behaviour: behaviour \"ProcessRoomz\" is not registered in the list of class 11"},
-      {"template/Entity/baby_2.txt", "name id = baby_2", "name id = baby_7", "template/Entity/baby_2.txt:5: scene: scene baby_7"},
+       "levels/Room_Romper.txt:@: behaviour: behaviour \"ProcessRoomz\" is not registered in the list of class 11"},
+      {"template/Entity/baby_2.txt", "name id = baby\n", "name id = baby_7\n", "template/Entity/baby_2.txt:@: scene: scene baby_7"},
       {"database/Toys.txt", "\"Gfx 3D\" = \"toy_bear\"", "\"Gfx 3D\" = \"toy_horse\"", "scene: scene toy_horse is not in /objects"},
       {"languages/French.txt", "string WII_LOADING =", "string WII_LOADINGX =", "languages/French.txt: text: save flow key WII_LOADING"},
       {"languages/French.txt", "string TOY_BEAR =", "string TOY_BEARX =", "database/Toys.txt:26: text: text key TOY_BEAR is not in languages/French.txt"},
-      {"params+.txt", "-up Title", "-up Titel", "params+.txt:4: level: -up names level Titel"},
+      {"params+.txt", "-up BootScreen", "-up BootScrean", "params+.txt:@: level: -up names level BootScrean"},
       {"database/Minigames.txt", "s32 N_Rows = 17", "s32 N_Rows = 18", "database/Minigames.txt: activity: Minigames has 18 rows"},
       {"database/NannyAdvices.txt", "s32 N_Rows = 110", "s32 N_Rows = 100", "NannyAdvices has 100 rows, ids 1..109"},
-      {"levels/Title.txt", "[LEVEL]", "[LEVEL", "levels/Title.txt:6: parse: "},
+      {"levels/Title.txt", "[LEVEL]", "[LEVEL", "levels/Title.txt:@: parse: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);
@@ -65,9 +67,14 @@ TEST(Datalint, AFaultInACopyOfTheContentFailsNamingTheFileAndLine) {
     ASSERT_NE(at, std::string::npos);
     text.replace(at, std::strlen(c.from), c.to);
     tmp.WriteText(std::string("root/") + c.file, text);
+    // "@" in the expected line stands for the line of the changed text.
+    std::string named = c.named;
+    const size_t mark = named.find('@');
+    if (mark != std::string::npos)
+      named.replace(mark, 1, std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n')));
     const ToolRun run = Lint(tmp.At("root"));
     EXPECT_EQ(run.code, 1);
-    EXPECT_NE(run.out.find(c.named), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(named), std::string::npos) << named << "\n" << run.out;
   }
 }
 

@@ -80,7 +80,9 @@ TEST(ShapegenContent, EveryPhaseBabyHasTheSixPartsTargetsAndBones) {
 // The props the tables name by "Gfx 3D" and the room objects load, each
 // with its geometry standing on the floor.
 TEST(ShapegenContent, PropsLoadStandingOnTheFloor) {
-  for (const char* name : {"toy_rattle", "toy_bear", "bottle", "potfish", "changing_table", "room_cot"}) {
+  // (toy_rattle and toy_bear are the rooms' own hand-made scenes, shipped in
+  // their place.)
+  for (const char* name : {"bottle", "potfish", "changing_table", "room_cot", "cloth_dress", "nappy_bin"}) {
     SCOPED_TRACE(name);
     RScene scene;
     ASSERT_TRUE(scene.LoadFile(("host:" + ContentObjects() + name + ".r").c_str()));

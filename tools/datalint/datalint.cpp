@@ -17,7 +17,7 @@
 //   link         a link names a table and a row it has
 //   template     a level's actor names a template of the sources
 //   scene        a template's "id" and a table's "Gfx 3D" are scenes of /objects;
-//                a level's "SceneName" a scene of its levels_data folder
+//                a level's "SceneName" a scene of its own levels_data folder
 //   texture      a table's icons ("Shop Icon", "Tools Icon") are images (or
 //                scenes) of /menu
 //   sound        a "Sfx" value ("[screen:]name") is a sample of /audio
@@ -60,6 +60,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/RImage.h"
 #include "engine/core/PakDAT.h"
 #include "engine/core/RFile.h"
 #include "engine/scene/BehaviorRegistry.h"
@@ -222,8 +223,11 @@ bool LooksLikeTextKey(const std::string& v) {
 bool IsLevelFile(const Source& s) { return StartsWith(s.relative, "levels/"); }
 bool IsTemplateFile(const Source& s) { return StartsWith(s.relative, "template/"); }
 bool IsTableFile(const Source& s) { return StartsWith(s.relative, "database/"); }
+// A language's text store: directly in languages/ (its sub-folders hold
+// other stores, such as the credits), the group list "Languages" aside.
 bool IsLanguageFile(const Source& s) {
-  return StartsWith(s.relative, "languages/") && Stem(s.relative) != "Languages";
+  return StartsWith(s.relative, "languages/") && s.relative.find('/', std::strlen("languages/")) == std::string::npos &&
+         Stem(s.relative) != "Languages";
 }
 
 // The class of a template file by its folder (template/<Class>/...).
@@ -280,7 +284,6 @@ void CheckBehaviour(Lint& lint, const Source& s, int line, const std::string& na
 
 void CheckKeys(Lint& lint, const Source& s) {
   const bool level = IsLevelFile(s), templ = IsTemplateFile(s), table = IsTableFile(s);
-  const std::string levelName = Stem(s.relative);
   for (const RDbTextRecord& r : s.db.Records()) {
     int onAction = -1, onActionExtra = -1, paramsLine = 0, extraLine = 0;
     std::string params, extra;
@@ -310,8 +313,17 @@ void CheckKeys(Lint& lint, const Source& s) {
       } else if (key == "Gfx 3D" && table) {
         if (!Exists("/objects/" + v + ".r")) lint.Add(s, k.line, "scene", v, "scene " + v + " is not in /objects");
       } else if (key == "SceneName" && level) {
-        if (!Exists("/levels_data/" + levelName + "/" + v + ".r"))
-          lint.Add(s, k.line, "scene", v, "scene " + v + " is not in /levels_data/" + levelName);
+        // The level loads its scene from the scene's own folder, which
+        // levels showing the same room share.
+        if (!Exists("/levels_data/" + v + "/" + v + ".r"))
+          lint.Add(s, k.line, "scene", v, "scene " + v + " is not in /levels_data/" + v);
+      } else if (key == "Face" && table) {
+        // A menu shows it: the file the engine looks for has the extension
+        // its prefix asks for (none: a TGA).
+        if (v.size() < 2 || v[1] != '_' || v[0] != 'f') {
+          if (!RImage::IsPresentInAssets(("/menu/" + v).c_str()))
+            lint.Add(s, k.line, "texture", v, "picture " + v + " is not in /menu as a menu looks for it");
+        }
       } else if ((key == "Shop Icon" || key == "Tools Icon") && table) {
         bool found = false;
         for (const char* ext : {".bmp", ".tga", ".gif", ".jpg", ".r"}) found |= Exists("/menu/" + v + ext);

@@ -56,7 +56,8 @@ dvk_game_root(gameroot2 gameroot gameroot2)
 
 set(BABY_OBJECTS ${DVK_FIXTURES}/gameroot/objects)
 # The content's assets (the baby, the rooms and their objects, the baby's
-# animations, the music, the hair textures: cmake/ContentAssets.cmake).
+# animations, the music, the hair textures, the fonts, pictures, sounds,
+# speech models and face cascade: cmake/ContentAssets.cmake).
 include(${CMAKE_SOURCE_DIR}/cmake/ContentAssets.cmake)
 dvk_content_assets(${DVK_FIXTURES}/gameroot GAME_FIXTURE_OUTPUTS)
 # The tests' scenes: the three-node rig, the models the menus fit and

@@ -14,6 +14,8 @@ import math
 import os
 import sys
 
+import genmenus
+
 # The animation lists by phase (the phases' maps name indexes below these).
 ANIM_COUNTS = [26, 66, 75, 82]
 # The index id 71 (asleep) maps to in each phase.
@@ -257,7 +259,12 @@ def room_level(level, fog):
     s += "[FILE_INFO]\ns32 __rev = 20\n\n[LEVEL]\nname bhv = ProcessRoom\n"
     s += f"name SceneName = {level}\ncolor FogColor = {fog}\nbool FogEnabled = 0\n"
     s += "color AmbColor = 255 255 255 255\ns32 Music_N = 1\nname Music_0 = M_room\n"
-    s += f"int N_Entity = {4 + len(props)}\nint N_Camera = {cameras + 1}\n\n"
+    menus, hud = (0, "") if level == "Room_Night" else genmenus.hud_sections(level[5:])
+    s += f"int N_Entity = {4 + len(props)}\nint N_Camera = {cameras + 1}\n"
+    if menus:
+        # The room's buttons and the camera picture (genmenus.py).
+        s += f"int N_Menu = {menus}\n"
+    s += "\n"
     # The far and the near view (the menus' zoom turns to the camera's
     # parent), and the camera on the baby's hands.
     s += camera(0, 5, "0 0 -160", parent=6)
@@ -269,7 +276,7 @@ def room_level(level, fog):
         s += f"[Entity_{4 + k}]\nid _id = {20 + k}\nname Template = {template}\n29 Pos = {pos}\n"
         if parent:
             s += f"id superID = {parent}\n"
-    return s
+    return s + ("\n" + hud if hud else "")
 
 
 def bare_level(name, what, fog, scene=None):
@@ -320,12 +327,8 @@ def main():
     write(os.path.join(content, "root", "levels", "Tutorial.txt"),
           bare_level("Tutorial", "The nanny's tutorial screen, the level of every \"NannyTutorials\" row.",
                      "0xFF403060"))
-    write(os.path.join(content, "root", "levels", "MgQA_Romper01.txt"),
-          bare_level("MgQA_Romper01", "The romper room's activity that the baby starts by itself.", "0xFF5080C0",
-                     "Room_Romper"))
-    write(os.path.join(content, "root", "levels", "Menu_GameStatus.txt"),
-          bare_level("Menu_GameStatus", "The game status menu, shown on the second screen during an activity.",
-                     "0xFF202020"))
+    # The romper room's quick action and the status menu are menu screens
+    # (genmenus.py).
     write(os.path.join(content, "audio", "M_room.txt"), MUSIC)
 
 

@@ -11,7 +11,9 @@
 //   monkey [--duration S] [--seed N] [--warmup S] [--growth PERCENT]
 //          [--sample S] [--save-every S] [--save-script FILE]
 //          [--load-script FILE] [--root DIR] [--launcher PATH] [--home DIR]
-//          [--keep]
+//          [--keep] [--allow-error TEXT]...
+//   --allow-error TEXT: an error line holding TEXT is expected where the soak
+//   runs (a machine without a microphone) and fails nothing; repeatable.
 //
 // Defaults: 3600 s of play, a seed from the clock (printed, so that a run
 // can be repeated), a warm-up of 300 s, 5 % growth, a sample every 10 s, a
@@ -85,6 +87,9 @@ struct Options {
   std::string saveScript, loadScript;
   std::string root, launcher, home;
   bool keep = false;
+  // Error lines that are expected where the soak runs (a machine without a
+  // microphone says so): a line holding one of these texts is no failure.
+  std::vector<std::string> allowedErrors;
 };
 
 // ---------------------------------------------------------------------------
@@ -332,7 +337,7 @@ class Game {
 // the run starts: a kept home's earlier runs are not this run's).
 class LogWatch {
  public:
-  explicit LogWatch(std::string path) : path_(std::move(path)) {
+  LogWatch(std::string path, std::vector<std::string> allowed) : path_(std::move(path)), allowed_(std::move(allowed)) {
     std::ifstream in(path_, std::ios::binary | std::ios::ate);
     if (in) offset_ = in.tellg();
   }
@@ -358,14 +363,20 @@ class LogWatch {
   std::vector<std::string> NewErrors(std::vector<std::string>* seen = nullptr) {
     std::vector<std::string> errors;
     for (const std::string& line : NewLines()) {
-      if (line.find("[E]: ") != std::string::npos) errors.push_back(line);
+      if (line.find("[E]: ") != std::string::npos && !Allowed(line)) errors.push_back(line);
       if (seen) seen->push_back(line);
     }
     return errors;
   }
 
  private:
+  bool Allowed(const std::string& line) const {
+    for (const std::string& text : allowed_)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
   std::string path_;
+  std::vector<std::string> allowed_;
   std::streamoff offset_ = 0;
 };
 
@@ -430,7 +441,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: monkey [--duration S] [--seed N] [--warmup S] [--growth PERCENT] [--sample S]\n"
                "              [--save-every S] [--save-script FILE] [--load-script FILE] [--root DIR]\n"
-               "              [--launcher PATH] [--home DIR] [--keep]\n");
+               "              [--launcher PATH] [--home DIR] [--keep] [--allow-error TEXT]...\n");
   return 2;
 }
 
@@ -467,7 +478,7 @@ bool CardIsWhole(const std::string& path, std::string* why) {
 
 class Run {
  public:
-  Run(const Options& o, Display* d) : o_(o), input_(d), game_(o, d), log_(o.home + "/DorvelkinSavegame/Game.log") {}
+  Run(const Options& o, Display* d) : o_(o), input_(d), game_(o, d), log_(o.home + "/DorvelkinSavegame/Game.log", o.allowedErrors) {}
 
   // "" when the run held, otherwise why not.
   std::string Play() {
@@ -639,6 +650,8 @@ int main(int argc, char** argv) {
       o.home = argv[++i];
     } else if (a == "--keep") {
       o.keep = true;
+    } else if (a == "--allow-error" && v) {
+      o.allowedErrors.push_back(argv[++i]);
     } else {
       return Usage();
     }
