@@ -310,7 +310,8 @@ void NodePool::Update() {
   while (node) {
     Actor* a = node->actor;
     {
-      ClassTimer timer(ProfiledCounter(m_updateCounters, a->GetClassId()));
+      // Asked once per frame above: the overlay does not change meanwhile.
+      ClassTimer timer(profiling ? ProfiledCounter(m_updateCounters, a->GetClassId()) : nullptr);
       if (a->IsActive()) {
         m_currentActor = a;
         a->Update();
@@ -332,10 +333,11 @@ void NodePool::Update() {
 }
 
 void NodePool::Draw() {
+  const bool profiling = DebugOverlay::IsVisible() != 0;
   for (ActorListNode* n = m_update.First(); n; n = n->next) {
     Actor* a = n->actor;
     if (a->m_flags & ACTOR_HIDDEN) continue;
-    ClassTimer timer(ProfiledCounter(m_drawCounters, a->GetClassId()));
+    ClassTimer timer(profiling ? ProfiledCounter(m_drawCounters, a->GetClassId()) : nullptr);
     a->Draw();
   }
   m_updateProfiler.EndFrame();
