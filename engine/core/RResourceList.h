@@ -7,8 +7,10 @@
 // its owner. Beside it a dense array holds the same hashes, in the same
 // order, so that a lookup hashes the name once and bisects 4-byte hashes
 // without touching the resources; a list of 64 or more keeps a table of
-// where the hashes of each top-bits value start, made again on the first
-// lookup after a change, and a lookup reads just its run of it. Get shares a resource that is present and loads one that is
+// where the hashes of each top-bits value start, and a lookup reads just its
+// run of it. After a change the table is made again once lookups, not
+// further changes, follow (a quarter of the count of them); until then
+// lookups bisect. Get shares a resource that is present and loads one that is
 // missing; Release drops a reference and deletes the resource with its last
 // one. Resources still listed when the list goes are not deleted by it.
 //
@@ -123,6 +125,7 @@ class RResourceList {
     items.RemoveAt(at);
     hashes.RemoveAt(at);
     runsStale = true;
+    staleLookups = 0;
     delete resource;
     return RELEASE_DELETED;
   }
@@ -155,7 +158,13 @@ class RResourceList {
   s32 IndexOfHash(u32 hash) const {
     const s32 count = hashes.Count();
     if (count < kRunTableMin) return FindHashIndexDense(hashes.Data(), count, hash);
-    if (runsStale) BuildRuns();
+    if (runsStale) {
+      // A list that changes between lookups (a level load adding what it
+      // then finds) bisects: the table is made again only once a quarter
+      // of the list's count in lookups has come since the last change.
+      if (++staleLookups < count / 4) return FindHashIndexDense(hashes.Data(), count, hash);
+      BuildRuns();
+    }
     const u32 run = hash >> runShift;
     const u32* h = hashes.Data();
     for (s32 i = runStart[run], end = runStart[run + 1]; i < end; ++i) {
@@ -201,6 +210,7 @@ class RResourceList {
     *slot = resource;
     *hashSlot = key;
     runsStale = true;
+    staleLookups = 0;
   }
 
   Array<T*, 4> items;
@@ -212,4 +222,5 @@ class RResourceList {
   mutable std::vector<s32> runStart;
   mutable u32 runShift = 32;
   mutable bool runsStale = true;
+  mutable s32 staleLookups = 0;  // lookups since the last change
 };
