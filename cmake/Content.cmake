@@ -1,5 +1,6 @@
 # The game's data root: build/Data holds Game.so (a link to the built
-# library), Game.pak (every content file but the texts and the speech models,
+# library) and beside it the camera's module dvk_camera_cv.so (a link too),
+# Game.pak (every content file but the texts and the speech models,
 # packed by pakc), params+.bin (also loose, for a look at the start-up words),
 # languages/ (the texts, loose: the text editor saves them there) and, loose
 # because outside libraries read them from the disk: SphinxData/ (the speech
@@ -195,9 +196,10 @@ endif()
 add_custom_target(boot_content DEPENDS ${BOOT_DATA}/Game.pak ${BOOT_DATA}/params+.bin ${BOOT_LOOSE})
 add_custom_target(boot_data ALL
   COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:Game> ${BOOT_DATA}/Game.so
-  COMMENT "Data/Game.so"
+  COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:dvk_camera_cv> ${BOOT_DATA}/dvk_camera_cv.so
+  COMMENT "Data/Game.so, Data/dvk_camera_cv.so"
   VERBATIM)
-add_dependencies(boot_data boot_content Game)
+add_dependencies(boot_data boot_content Game dvk_camera_cv)
 # The host tests read the content tree itself.
 if(TARGET test_host)
   add_dependencies(test_host boot_content)

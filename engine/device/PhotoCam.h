@@ -28,6 +28,14 @@
 // it only to publish, the GUI thread only to upload or read. Stop, Close and
 // the destructor join the capture thread.
 //
+// OpenCV: the capture, the picture files and the face search live in the
+// camera's module (dvk_camera_cv.so, see modules/CameraModule.h), opened
+// when a camera first opens a source, so that the game starts without
+// OpenCV. It is looked for beside Game.so, then in the build folder, or
+// only in the folder DVK_MODULE_DIR names when that is set. Without the module, or without a library it needs, one error
+// names what is missing, IsAvailable says false and every camera stays
+// without frames.
+//
 // Failures: no camera, an unreadable source or an OpenCV error are logged
 // (category 0x4) and leave the camera without frames; a cascade that cannot
 // be loaded is logged once and switches detection off; a frame buffer that
@@ -108,6 +116,9 @@ class PhotoCam {
   bool HasFrame() const;
   // The camera index of the parameters Init took.
   u32 GetCameraIndex() const;
+  // The camera's module can be had (it is opened by the first call, or by
+  // the first source opened).
+  static bool IsAvailable();
   // Switches face detection on for an initialised camera (the parameters
   // must ask for it too).
   void EnableFaceDetection();

@@ -490,6 +490,81 @@ TEST_F(EmuLauncherTest, TheFirstFramePresentedShowsTheLevelsClearColour) {
   EXPECT_NEAR(p[2], 0x30, 6);
 }
 
+// The finished pictures of frames run one after another, each at (20, 20),
+// with the name of the level running at the end of the frame.
+struct ShownFrame {
+  std::string level;
+  int rgb[3];
+};
+std::vector<ShownFrame> RunShowingFrames(EmuLauncher* w, TestGame* game, int n) {
+  std::vector<ShownFrame> shown;
+  for (int i = 0; i < n; ++i) {
+    u32 capture = 0;
+    game->onUpdate = [&] {
+      if (!capture) capture = BlueRoses::RequestScreenCapture(-1, nullptr);
+    };
+    w->UpdateFrame();
+    game->onUpdate = nullptr;
+    std::vector<u8> rgb;
+    u32 width = 0, height = 0;
+    if (!capture || !BlueRoses::TakeScreenCapture(capture, &rgb, &width, &height) || width != 640) break;
+    const u8* p = &rgb[(20 * 640 + 20) * 3];
+    const LevelData* level = Process_GetLevelData(0);
+    shown.push_back({level ? level->GetLevelName().name.c_str() : "", {p[0], p[1], p[2]}});
+    wxMilliSleep(5);  // the fades run on real time
+  }
+  return shown;
+}
+
+// A level switched in mid-run comes in behind the fade-out's full cover:
+// from the frame it comes in, every picture is its clear colour (R 0x40,
+// G 0xA0, B 0x20) under the fade-in's black, never the previous level's
+// colour or the view's grey, until it shows whole.
+TEST_F(EmuLauncherTest, ALevelSwitchedInMidRunShowsItsColourUnderTheFadeIn) {
+  EmuLauncher* w = Open({});
+  ASSERT_TRUE(RunUntilTitle("pc - Empty"));
+  ASSERT_EQ(Go2Level("Other", 0, 0, 0.0f), 1);
+  const std::vector<ShownFrame> shown = RunShowingFrames(w, game_, 60);
+  size_t first = 0;
+  while (first < shown.size() && shown[first].level != "Other") ++first;
+  ASSERT_LT(first, shown.size()) << "the level came in";
+  int uncovered = 0;
+  for (size_t i = first; i < shown.size(); ++i) {
+    const int* c = shown[i].rgb;
+    // A share s of the colour: G is the widest channel.
+    const double s = c[1] / 160.0;
+    EXPECT_NEAR(c[0], 64 * s, 6) << "frame " << i - first << " of the level: " << c[0] << " " << c[1] << " " << c[2];
+    EXPECT_NEAR(c[2], 32 * s, 6) << "frame " << i - first << " of the level";
+    uncovered += c[1] > 0 && c[1] < 150;
+  }
+  EXPECT_GT(uncovered, 2) << "the fade-in uncovered the level over several frames";
+  EXPECT_NEAR(shown.back().rgb[0], 0x40, 6);
+  EXPECT_NEAR(shown.back().rgb[1], 0xA0, 6);
+  EXPECT_NEAR(shown.back().rgb[2], 0x20, 6);
+}
+
+// A switch without a fade: the frame the level comes in already shows its
+// clear colour, and so does every frame after it (no cover comes after).
+TEST_F(EmuLauncherTest, ALevelSwitchedInMidRunWithoutAFadeShowsItsColourFromItsFirstFrame) {
+  EmuLauncher* w = Open({});
+  ASSERT_TRUE(RunUntilTitle("pc - Empty"));
+  static const char kOther[] = "Other";
+  Process_Change(reinterpret_cast<uintptr_t>(kOther), 0, &FadeNoneProcess, 0.0f);
+  const std::vector<ShownFrame> shown = RunShowingFrames(w, game_, 12);
+  size_t first = 0;
+  while (first < shown.size() && shown[first].level != "Other") {
+    EXPECT_NEAR(shown[first].rgb[0], 0xC0, 6) << "the previous level, uncovered";
+    ++first;
+  }
+  ASSERT_LT(first, shown.size()) << "the level came in";
+  for (size_t i = first; i < shown.size(); ++i) {
+    const int* c = shown[i].rgb;
+    EXPECT_NEAR(c[0], 0x40, 6) << "frame " << i - first << " of the level: " << c[0] << " " << c[1] << " " << c[2];
+    EXPECT_NEAR(c[1], 0xA0, 6) << "frame " << i - first << " of the level";
+    EXPECT_NEAR(c[2], 0x20, 6) << "frame " << i - first << " of the level";
+  }
+}
+
 TEST_F(EmuLauncherTest, PicturesTheGameAsksForAreServedFromTheFinishedFrame) {
   EmuLauncher* w = Open({});
   ASSERT_TRUE(RunUntilTitle("pc - Empty"));

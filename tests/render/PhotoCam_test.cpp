@@ -567,4 +567,32 @@ TEST_F(PhotoCamTest, TheBackgroundStartOpensTheSourceOnItsThread) {
   EXPECT_FALSE(cam.IsSourceOpen());
 }
 
+// Without the camera's module (here a module folder that lacks it) the
+// camera is unavailable: one error names the module and the folder, a
+// started camera runs without a source and a capture gives no frame. The
+// module is looked for once per process, so this runs in a fresh one.
+TEST(PhotoCamModule, WithoutItsModuleTheCameraIsUnavailableAfterOneError) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(
+      {
+        ::setenv("DVK_MODULE_DIR", "/nonexistent/dvk-modules", 1);
+        LogRecorder log;
+        bool ok = !PhotoCam::IsAvailable();
+        PhotoCam cam;
+        ok = cam.Init(PhotoCamParams()) && ok;
+        ok = cam.Start() && ok;
+        ok = !cam.IsSourceOpen() && ok;
+        ok = cam.Stop() && ok;
+        ok = !cam.CaptureOnce() && !cam.HasFrame() && ok;
+        int errors = 0;
+        for (const LogRecord& r : log.records()) errors += r.severity == 'E';
+        ok = errors == 1 && log.Contains("dvk_camera_cv.so: not found in /nonexistent/dvk-modules; camera unavailable",
+                                         'E') && ok;
+        if (!ok)
+          for (const LogRecord& r : log.records()) std::fprintf(stderr, "[%c] %s\n", r.severity, r.text.c_str());
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace

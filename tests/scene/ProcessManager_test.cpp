@@ -246,6 +246,50 @@ TEST_F(ProcessSlotTest, LaterRequestFadesOutSwitchesAndFadesIn) {
   }
 }
 
+// A change without a fade switches with nothing over the screen, and nothing
+// fades in after it: the fader still holds the fade-out white it was
+// initialised with (alpha 0), whose partner would cover the new level in
+// white for a frame and then fade it in from white.
+TEST_F(ProcessSlotTest, AChangeWithoutAFadeFadesNothingIn) {
+  for (bool dual : {false, true}) {
+    SCOPED_TRACE(dual ? "dual screen" : "one screen");
+    UseScreens(dual);
+    ASSERT_EQ(Go2Level("Old", 0, 0, 0.0f), 1);
+    if (dual) {
+      ASSERT_EQ(Go2Level("Below", 1, 0, 0.0f), 1);
+    }
+    TakeEvents();
+    ProcessSlot* slot = Process_GetSlot(0);
+    static const char kNew[] = "New";
+    Process_Change(reinterpret_cast<uintptr_t>(kNew), 0, &FadeNoneProcess, 0.0f);
+    bool switched = false;
+    for (int frame = 0; frame < 40 && slot->GetChangeState() != PROCESS_RUNNING; ++frame) {
+      Frame();
+      for (const std::string& e : TakeEvents()) switched = switched || e == "Init:New@0";
+      for (s32 i = 0; i < (dual ? 2 : 1); ++i) {
+        const Fader& f = *Process_GetFader(i);
+        EXPECT_EQ(f.GetAlpha(), 0) << "screen " << i << ", frame " << frame;
+        EXPECT_NE(f.GetPending(), &FadeInWhiteProcess) << "screen " << i << ", frame " << frame;
+        EXPECT_NE(f.GetCurrent(), &FadeInWhiteProcess) << "screen " << i << ", frame " << frame;
+      }
+    }
+    EXPECT_TRUE(switched);
+    EXPECT_EQ(slot->GetChangeState(), PROCESS_RUNNING);
+    EXPECT_TRUE(Process_IsIdle(0));
+
+    // A faded change after it still fades in from its own colour.
+    ASSERT_EQ(Go2Level("Later", 0, 1, 0.0f), 1);
+    bool white = false;
+    for (int frame = 0; frame < 40 && slot->GetChangeState() != PROCESS_RUNNING; ++frame) {
+      Frame();
+      white = white || slot->GetFader().GetCurrent() == &FadeInWhiteProcess;
+    }
+    EXPECT_TRUE(white);
+    EXPECT_EQ(slot->GetFader().GetAlpha(), 0);
+    TakeEvents();
+  }
+}
+
 TEST_F(ProcessSlotTest, DualScreensFadeTogetherWhenOneChanges) {
   UseScreens(true);
   ASSERT_EQ(Go2Level("Top", 0, 0, 0.0f), 1);
