@@ -2,13 +2,25 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include "engine/core/Hash.h"
 #include "engine/scene/Behavior.h"
 #include "engine/scene/BehaviorRegistry.h"
 #include "game/behaviours/AI_Process.h"
+#include "game/behaviours/BabySpeak.h"
+#include "game/behaviours/EntryProcesses.h"
 #include "game/behaviours/GameMenuHooks.h"
+#include "game/behaviours/LayerAIs.h"
+#include "game/behaviours/MenuButtons.h"
+#include "game/behaviours/MenuCameras.h"
+#include "game/behaviours/MenuCarousel.h"
+#include "game/behaviours/MenuIndicators.h"
+#include "game/behaviours/MenuTexts.h"
+#include "game/behaviours/ParamTestAIs.h"
+#include "game/behaviours/ScreenProcesses.h"
+#include "game/behaviours/TestProcesses.h"
 
 namespace {
 
@@ -218,8 +230,78 @@ constexpr std::array<BehaviorFactory, sizeof...(I)> MakeFactories(std::integer_s
 const std::array<BehaviorFactory, kGameAiCount> kFactories =
     MakeFactories(std::make_integer_sequence<s32, kGameAiCount>());
 
+// The behaviours whose own classes are written, by list and display name;
+// the other rows keep their stand-ins.
+struct WrittenAi {
+  u8 list;
+  const char* name;
+  BehaviorFactory make;
+};
+const WrittenAi kWritten[] = {
+    // Menus: buttons and pointers, texts, traits and indicators, cameras,
+    // carousel and markers, show/hide and parameter tests.
+    {5, "AiShowCam", MakeShowCam},
+    {5, "Game2 - Test", MakeParamTest},
+    {5, "Game2 - Prova", MakeParamProbe},
+    {5, "ChangeSelection", MakeChangeSelection},
+    {5, "FadeOnCommand", MakeFadeOnCommand},
+    {5, "Marker OnChange", MakeMarkerOnChange},
+    {5, "GenericMarker", MakeGenericMarker},
+    {5, "Collector", MakeCollector},
+    {5, "OnTouchPress", MakeOnTouchPress},
+    {5, "SendText", MakeSendText},
+    {5, "ReceiveText", MakeReceiveText},
+    {5, "ActionButton+OnChange", MakeActionButtonOnChange},
+    {5, "SelButton+OnChange", MakeSelButtonOnChange},
+    {5, "Microphone", MakeMicrophone},
+    {5, "RacialTraits-Sel", MakeRacialTraitsSel},
+    {5, "FollowCursor if par act", MakeFollowCursor},
+    {5, "PlaceHolder-Target", MakePlaceHolderTarget},
+    {5, "LookSelectedAdvice", MakeLookSelectedAdvice},
+    {5, "MenuOpt-PickMask", MakePickMask},
+    {5, "Disable Garden", MakeDisableGarden},
+    {5, "SeeIfInvIsFull", MakeSeeIfInvIsFull},
+    {5, "ChangeListText", MakeChangeListText},
+    {5, "NONE", MakeMenuNone},
+    {5, "HandWriting", MakeHandWriting},
+    {5, "Cook-9-12-Show/Hide", MakeCookShowHideMenu},
+    {5, "AI_Menu_HideMeOnStart", MakeHideMeOnStart},
+    {5, "AiWiiGamePointer", MakeGamePointer},
+    {5, "AiWiiGamePointerInvisible", MakeGamePointerInvisible},
+    {5, "OnTouchExecuteOnAction", MakeOnTouchExecute},
+    {5, "Indicator am pm", MakeIndicatorAmPm},
+    {5, "Indicator Gender", MakeIndicatorGender},
+    {5, "Show Camera Content", MakeShowCameraContent},
+    // Screen processes: start, save, credits, creation, text entry,
+    // inventory, shop, quick action and the development levels.
+    {11, "Test", MakeTestProcess},
+    {11, "BootScreen Wii", MakeBootScreen},
+    {11, "Menu For Load-Save", MakeLoadSaveProcess},
+    {11, "Credits", MakeCreditsProcess},
+    {11, "Sel-Racial Traits", MakeRacialTraitsProcess},
+    {11, "Sel-Name", MakeNameProcess},
+    {11, "Inventory", MakeInventoryProcess},
+    {11, "Quick Action", MakeQuickActionProcess},
+    {11, "Shop", MakeShopProcess},
+    {11, "Photo - Comment", MakePhotoCommentProcess},
+    {11, "TestAnim", MakeTestAnimProcess},
+    {11, "Game Status", MakeGameStatusProcess},
+    {11, "Load Slots", MakeLoadSlotsProcess},
+    // The baby's words and the layers.
+    {7, "Baby Speak", MakeBabySpeak},
+    {8, "Active when PhotoBook", MakeActiveWhenPhotoBook},
+    {8, "Cook-9-12-Show/Hide", MakeCookShowHideLayer},
+};
+
+BehaviorFactory FactoryOf(s32 row) {
+  const GameAiInfo& info = kGameAIs[row];
+  for (const WrittenAi& w : kWritten)
+    if (w.list == info.list && std::strcmp(w.name, info.name) == 0) return w.make;
+  return kFactories[static_cast<size_t>(row)];
+}
+
 void RegisterRows(s32 first, s32 count) {
-  for (s32 i = first; i < first + count; ++i) RegisterAI(kFactories[static_cast<size_t>(i)], Hash(kGameAIs[i].name), kGameAIs[i].list);
+  for (s32 i = first; i < first + count; ++i) RegisterAI(FactoryOf(i), Hash(kGameAIs[i].name), kGameAIs[i].list);
 }
 
 }  // namespace

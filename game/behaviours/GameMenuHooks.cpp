@@ -2,6 +2,7 @@
 
 #include "engine/scene/ProcessManager.h"
 #include "game/behaviours/AI_Process.h"
+#include "game/behaviours/MenuTexts.h"
 #include "game/model/GameMenus.h"
 
 namespace {
@@ -18,5 +19,6 @@ bool SwingProgress(f32* progress) {
 void InstallGameMenuHooks() {
   GameMenuHooks hooks;
   hooks.swingProgress = SwingProgress;
+  hooks.receivedText = GetReceivedText;
   SetGameMenuHooks(&hooks);
 }

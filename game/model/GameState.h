@@ -191,6 +191,9 @@ class GameState : public GameInfo {
   void ResetNannyAndVisits();
   static const NannyAdvices* GetAdviceRow(s32 id);
   bool TakeAdviceChanged();
+  // The changed flag as it stands (the balloon takes it when it shows the
+  // advice).
+  bool IsAdviceChanged() const { return adviceChanged_ != 0; }
   void QueueNannyAdvice(s32 id, f32 seconds, bool mayClose);
   void ShowQueuedNannyAdvice();
   void CloseNannyAdvice();
