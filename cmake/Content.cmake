@@ -6,11 +6,14 @@
 #   content/scenes/Title.txt     scenec  -> content-root/levels_data/Title/Title.r
 #   content/scenes/baby.txt      scenec  -> content-root/objects/baby.r
 #   content/fonts/fonts.txt      fontc   -> content-root/fonts/<name>.fnt, .tga
+#   content/images, sounds, speech (cmake/ContentAssets.cmake): pictures,
+#                                sounds and speech models
 #   (drawn here)                 convert -> content-root/menu/s_loading_icon.bmp
 # `scripts/run.sh` starts the launcher in build/, which loads Data/Game.so.
 # With the tests, this also builds the launcher's test libraries and makes
 # the launcher tests wait for the launcher, the library and the data root.
-if(NOT TARGET rdbc OR NOT TARGET pakc OR NOT TARGET scenec OR NOT TARGET fontc)
+if(NOT TARGET rdbc OR NOT TARGET pakc OR NOT TARGET scenec OR NOT TARGET fontc OR NOT TARGET sfxc
+   OR NOT TARGET speechc)
   return()
 endif()
 
@@ -53,32 +56,10 @@ add_custom_command(OUTPUT ${out}
   VERBATIM)
 list(APPEND CONTENT_OUTPUTS ${out})
 
-# fonts.txt: one font a line, "name size face"; '#' starts a comment.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CONTENT_SOURCE}/fonts/fonts.txt)
-file(STRINGS ${CONTENT_SOURCE}/fonts/fonts.txt CONTENT_FONT_LINES)
-foreach(line ${CONTENT_FONT_LINES})
-  string(REGEX REPLACE "#.*$" "" line "${line}")
-  string(STRIP "${line}" line)
-  if(line STREQUAL "")
-    continue()
-  endif()
-  string(REGEX REPLACE "[ \t]+" ";" words "${line}")
-  list(LENGTH words count)
-  if(NOT count EQUAL 3)
-    message(FATAL_ERROR "content/fonts/fonts.txt: \"${line}\": want name, size and face")
-  endif()
-  list(GET words 0 name)
-  list(GET words 1 size)
-  list(GET words 2 face)
-  set(outs ${CONTENT_ROOT}/fonts/${name}.fnt ${CONTENT_ROOT}/fonts/${name}.tga)
-  add_custom_command(OUTPUT ${outs}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CONTENT_ROOT}/fonts
-    COMMAND $<TARGET_FILE:fontc> -s ${size} -o ${CONTENT_ROOT}/fonts ${face} ${name}
-    DEPENDS fontc ${face} ${CONTENT_SOURCE}/fonts/fonts.txt
-    COMMENT "fontc content fonts/${name}"
-    VERBATIM)
-  list(APPEND CONTENT_OUTPUTS ${outs})
-endforeach()
+# Fonts, pictures, sounds and speech models of the content lists
+# (cmake/ContentAssets.cmake).
+include(${CMAKE_SOURCE_DIR}/cmake/ContentAssets.cmake)
+dvk_content_assets(${CONTENT_ROOT} CONTENT_OUTPUTS)
 
 # The loading icon: a yellow ring on black, 16 colours (index 0, black, is
 # see-through), as an uncompressed 8-bit BMP.

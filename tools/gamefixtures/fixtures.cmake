@@ -11,7 +11,8 @@
 # the scenes of tests/data/game/scenes (a three-node rig baby_rig.r, the
 # menus' test models, a tool's models) and the
 # textures of the parts the body tests dress it in, 8 x 8 TGA of one colour
-# each (ImageMagick, see BABY_TEXTURES).
+# each (ImageMagick, see BABY_TEXTURES); and the content's pictures, fonts,
+# sounds and speech models (cmake/ContentAssets.cmake).
 # An overlay file replaces the content file of the same path; an overlay file
 # without one is added. The rows are written by gentables.py beside this file.
 set(GAME_CONTENT ${CMAKE_SOURCE_DIR}/content/root)
@@ -105,6 +106,11 @@ if(DVK_IM_CONVERT)
 else()
   message(WARNING "the baby body textures need ImageMagick (scripts/setup.sh installs it)")
 endif()
+
+# The content's pictures, fonts, sounds and speech models, as the boot data
+# root has them.
+include(${CMAKE_SOURCE_DIR}/cmake/ContentAssets.cmake)
+dvk_content_assets(${DVK_FIXTURES}/gameroot GAME_FIXTURE_OUTPUTS)
 
 add_custom_target(game_fixtures DEPENDS ${GAME_FIXTURE_OUTPUTS})
 add_dependencies(fixtures game_fixtures)

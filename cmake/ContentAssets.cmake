@@ -1,0 +1,181 @@
+# The content's pictures, fonts, sounds and speech models, made by our tools
+# from the lists in content/ into a data root (the boot data root's tree and
+# the game test root share them):
+#   content/images/images.txt  "<path> <FORMAT> <ImageMagick arguments>":
+#                              convert <arguments> <FORMAT>:<root>/<path>
+#   content/fonts/fonts.txt    "<name> <pixel size> <face>": fontc into
+#                              <root>/fonts
+#   content/sounds/sounds.txt  "<folder> <name> synth <sox synth arguments>"
+#                              or "<folder> <name> say <voice> <words>":
+#                              sox (or espeak-ng, then sox) to a 22050 Hz
+#                              mono WAV, then sfxc into
+#                              <root>/audio/<folder>/<name>.sfx (folder
+#                              "-": <root>/audio)
+#   content/speech/<Language>.txt  the speech recogniser's words: speechc
+#                              into <root>/SphinxData/<Language>.lm, .dic
+# Lines starting with '#' and blank lines are skipped; no line holds ';'.
+include_guard(GLOBAL)
+
+
+find_program(DVK_CONTENT_CONVERT NAMES convert-im6.q16 convert-im6 convert)
+find_program(DVK_CONTENT_SOX sox)
+find_program(DVK_CONTENT_ESPEAK espeak-ng)
+
+# The words of a list line (comments and blanks give none).
+function(dvk_content_words line out)
+  string(REGEX REPLACE "^[ \t]*#.*$" "" line "${line}")
+  string(STRIP "${line}" line)
+  if(line STREQUAL "")
+    set(${out} "" PARENT_SCOPE)
+    return()
+  endif()
+  separate_arguments(words UNIX_COMMAND "${line}")
+  set(${out} ${words} PARENT_SCOPE)
+endfunction()
+
+function(dvk_content_images root outvar)
+  set(list ${CMAKE_SOURCE_DIR}/content/images/images.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
+  if(NOT DVK_CONTENT_CONVERT)
+    message(WARNING "the content's pictures need ImageMagick (scripts/setup.sh installs it)")
+    return()
+  endif()
+  file(STRINGS ${list} lines)
+  set(_images "")
+  foreach(line ${lines})
+    dvk_content_words("${line}" words)
+    list(LENGTH words n)
+    if(n LESS 3)
+      continue()
+    endif()
+    list(GET words 0 rel)
+    list(GET words 1 format)
+    list(REMOVE_AT words 0 1)
+    set(out ${root}/${rel})
+    get_filename_component(dir ${out} DIRECTORY)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+      COMMAND ${DVK_CONTENT_CONVERT} ${words} ${format}:${out}
+      DEPENDS ${list}
+      COMMENT "convert ${rel}"
+      VERBATIM)
+    list(APPEND _images ${out})
+  endforeach()
+  set(${outvar} ${${outvar}} ${_images} PARENT_SCOPE)
+endfunction()
+
+function(dvk_content_fonts root outvar)
+  set(list ${CMAKE_SOURCE_DIR}/content/fonts/fonts.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
+  file(STRINGS ${list} lines)
+  set(_fonts "")
+  foreach(line ${lines})
+    dvk_content_words("${line}" words)
+    list(LENGTH words n)
+    if(n EQUAL 0)
+      continue()
+    endif()
+    if(NOT n EQUAL 3)
+      message(FATAL_ERROR "content/fonts/fonts.txt: \"${line}\": want name, size and face")
+    endif()
+    list(GET words 0 name)
+    list(GET words 1 size)
+    list(GET words 2 face)
+    set(files ${root}/fonts/${name}.fnt ${root}/fonts/${name}.tga)
+    add_custom_command(OUTPUT ${files}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${root}/fonts
+      COMMAND $<TARGET_FILE:fontc> -s ${size} -o ${root}/fonts ${face} ${name}
+      DEPENDS fontc ${face} ${list}
+      COMMENT "fontc ${root}/fonts/${name}"
+      VERBATIM)
+    list(APPEND _fonts ${files})
+  endforeach()
+  set(${outvar} ${${outvar}} ${_fonts} PARENT_SCOPE)
+endfunction()
+
+function(dvk_content_sounds root outvar)
+  set(list ${CMAKE_SOURCE_DIR}/content/sounds/sounds.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
+  if(NOT DVK_CONTENT_SOX OR NOT DVK_CONTENT_ESPEAK)
+    message(WARNING "the content's sounds need sox and espeak-ng (scripts/setup.sh installs them)")
+    return()
+  endif()
+  file(STRINGS ${list} lines)
+  set(_sounds "")
+  set(work ${CMAKE_BINARY_DIR}/content-wav)
+  foreach(line ${lines})
+    dvk_content_words("${line}" words)
+    list(LENGTH words n)
+    if(n LESS 4)
+      continue()
+    endif()
+    list(GET words 0 folder)
+    list(GET words 1 name)
+    list(GET words 2 kind)
+    list(REMOVE_AT words 0 1 2)
+    # "-" is the sound folder itself.
+    if(folder STREQUAL "-")
+      set(folder "all")
+      set(outdir ${root}/audio)
+    else()
+      set(outdir ${root}/audio/${folder})
+    endif()
+    set(wav ${work}/${folder}/${name}.wav)
+    set(out ${outdir}/${name}.sfx)
+    if(kind STREQUAL "synth")
+      set(make COMMAND ${DVK_CONTENT_SOX} -R -D -n -r 22050 -c 1 -b 16 ${wav} synth ${words})
+    elseif(kind STREQUAL "say")
+      list(GET words 0 voice)
+      list(REMOVE_AT words 0)
+      string(JOIN " " text ${words})
+      set(make COMMAND ${DVK_CONTENT_ESPEAK} -v ${voice} -s 150 -w ${wav}.voice.wav "${text}"
+               COMMAND ${DVK_CONTENT_SOX} -R -D ${wav}.voice.wav -r 22050 -c 1 -b 16 ${wav})
+    else()
+      message(FATAL_ERROR "content/sounds/sounds.txt: \"${line}\": the kind is synth or say")
+    endif()
+    if(NOT TARGET content_wav_${folder}_${name})
+      add_custom_command(OUTPUT ${wav}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${work}/${folder}
+        ${make}
+        DEPENDS ${list}
+        COMMENT "content sound ${folder}/${name}"
+        VERBATIM)
+      add_custom_target(content_wav_${folder}_${name} DEPENDS ${wav})
+    endif()
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
+      COMMAND $<TARGET_FILE:sfxc> ${wav} ${out}
+      DEPENDS sfxc ${wav} content_wav_${folder}_${name}
+      COMMENT "sfxc ${out}"
+      VERBATIM)
+    list(APPEND _sounds ${out})
+  endforeach()
+  set(${outvar} ${${outvar}} ${_sounds} PARENT_SCOPE)
+endfunction()
+
+function(dvk_content_speech root outvar)
+  file(GLOB lists CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/speech/*.txt)
+  set(_speech "")
+  foreach(list ${lists})
+    get_filename_component(language ${list} NAME_WE)
+    set(files ${root}/SphinxData/${language}.lm ${root}/SphinxData/${language}.dic)
+    add_custom_command(OUTPUT ${files}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${root}/SphinxData
+      COMMAND $<TARGET_FILE:speechc> -o ${root}/SphinxData ${language} ${list}
+      DEPENDS speechc ${list}
+      COMMENT "speechc ${root}/SphinxData/${language}"
+      VERBATIM)
+    list(APPEND _speech ${files})
+  endforeach()
+  set(${outvar} ${${outvar}} ${_speech} PARENT_SCOPE)
+endfunction()
+
+# All four into a root.
+function(dvk_content_assets root outvar)
+  set(_assets "")
+  dvk_content_images(${root} _assets)
+  dvk_content_fonts(${root} _assets)
+  dvk_content_sounds(${root} _assets)
+  dvk_content_speech(${root} _assets)
+  set(${outvar} ${${outvar}} ${_assets} PARENT_SCOPE)
+endfunction()

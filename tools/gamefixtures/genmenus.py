@@ -1,0 +1,430 @@
+#!/usr/bin/env python3
+"""Writes the menu screens of the game's content: the levels of the start,
+save, credits, creation, name and comment keyboards, room menus, camera,
+inventory, shop, quick action and development screens, as rdbc sources in
+content/root/levels (one file a level, each starting with a comment that
+says it was written here). Run it again after a change:
+
+    tools/gamefixtures/genmenus.py [content root]
+
+The texts the menus show are keys of content/root/languages; the pictures
+are listed in content/images/images.txt, the sounds in
+content/sounds/sounds.txt.
+
+Screen coordinates are centred pixels of the 640 x 480 screen, y up. Menus
+are screen-space (flag 0x80) image menus ("bImage" 1) unless said.
+"""
+import os
+import sys
+
+ROOMS = ["Bathroom", "Bedroom", "Romper", "Kitchen", "Garden"]
+SFX = ("name SFX_Action = menu_click\nname SFX_WrongAction = menu_wrong\n"
+       "name SFX_Selection = menu_select\n")
+
+
+class Level:
+    def __init__(self, name, comment, bhv=None, fog="0xFF203040"):
+        self.name = name
+        self.comment = comment
+        self.head = []
+        if bhv:
+            self.head.append('name bhv = "%s"' % bhv)
+        self.head.append("color FogColor = %s" % fog)
+        self.head.append("bool FogEnabled = 0")
+        self.ai = []
+        self.sections = {}  # class -> list of section texts
+        self.more = []
+        self.next_id = 1
+
+    def ai_data(self, line):
+        self.ai.append(line)
+
+    def add(self, cls, keys, ai=None):
+        i = self.next_id
+        self.next_id += 1
+        body = ["id _id = %d" % i] + keys
+        self.sections.setdefault(cls, []).append(body)
+        if ai:
+            self.more.append("[AI_DATA_%X]\n%s\n" % (i, "\n".join(ai)))
+        return i
+
+    def text(self):
+        out = ["; %s" % line for line in self.comment.strip().split("\n")]
+        out.append("; Written by tools/gamefixtures/genmenus.py.")
+        out.append("[FILE_INFO]\ns32 __rev = 20\n")
+        out.append("[LEVEL]")
+        out += self.head
+        for cls in self.sections:
+            out.append("int N_%s = %d" % (cls, len(self.sections[cls])))
+        out.append("")
+        if self.ai:
+            out.append("[AI_DATA]")
+            out += self.ai
+            out.append("")
+        for cls, bodies in self.sections.items():
+            for n, body in enumerate(bodies):
+                out.append("[%s_%d]" % (cls, n))
+                out += body
+                out.append("")
+        out += self.more
+        return "\n".join(out).rstrip() + "\n"
+
+
+def menu(bhv, x, y, image=None, font=None, texts=None, menu_id=None, action=None, params=None,
+         text_params=None, parent=None, channel=None, chn=None, more=(), sfx=True, start=None,
+         rect=None, colour=0):
+    k = ["u16 flag = 0x80", "29 Pos = %g %g 0" % (x, y), 'name bhv = "%s"' % bhv, "bool bImage = 1"]
+    if image:
+        k.append("name MeshName = %s" % image)
+    if font:
+        k.append("name FontID = %s" % font)
+        k.append("u16 Color_Text = %d" % colour)
+        k.append("s8 Alignment = 16")
+    if texts:
+        k.append("u8 OptNum = %d" % len(texts))
+        k.append('string OptionList = "%s"' % ";".join(texts))
+        if start is not None:
+            k.append("u8 StartOpt = %d" % start)
+    if rect:
+        # The text box (width, height) centred on the menu; the corners are
+        # signed 16-bit values written as u16.
+        w, h = rect
+        k.append("u16b Rect_x0 = %d\nu16b Rect_y0 = %d\nu16b Rect_x1 = %d\nu16b Rect_y1 = %d"
+                 % ((-(w // 2)) & 0xFFFF, (-(h // 2)) & 0xFFFF, w // 2, h // 2))
+    if menu_id is not None:
+        k.append("s8 MenuID = %d" % menu_id)
+    if action is not None:
+        k.append("s8 OnAction = %d" % action)
+    if params is not None:
+        k.append('string ActionParams = "%s"' % params)
+    if text_params is not None:
+        k.append("s8 TextParams = %d" % text_params)
+    if parent is not None:
+        k.append("id superID = %d" % parent)
+    if channel:
+        k.append("name ChannelName = %s" % channel)
+        k.append("u8 ChnType = %d" % chn)
+    if sfx:
+        k.append(SFX.strip())
+    k += list(more)
+    return k
+
+
+def pointer(level):
+    """The pad pointer sprite and the menu that hides it while touching."""
+    level.add("Menu", menu("AiWiiGamePointer", 0, 0, "b_pointer", sfx=False, more=["u16 Priority = 60"]),
+              ai=["s32 ControllerID = 0", "s32 OffSetX = 0", "s32 OffSetY = 0"])
+    level.add("Menu", menu("AiWiiGamePointerInvisible", -400, -400, "b_dot", sfx=False))
+
+
+def title_bar(level, key, y=200):
+    level.add("Menu", menu("NONE", 0, y, "b_panel", "f_menu", [key], sfx=False, rect=(600, 40)))
+
+
+def button(level, key, x, y, action, params=None, bhv="ActionButton+OnChange", menu_id=None, more=()):
+    return level.add("Menu", menu(bhv, x, y, "b_button", "f_menu", [key], menu_id=menu_id, action=action,
+                                  params=params, rect=(160, 32), more=more))
+
+
+def babies(level):
+    """The baby of each phase and the camera, as the rooms have them."""
+    for phase in range(4):
+        level.add("Entity", ["name Template = baby_%d" % phase, "29 Pos = 0 -8 0"])
+    level.add("Camera", ["angle hFov = 0.8", "distance Near = 10", "distance Far = 5000", "29 Pos = 0 0 -160"])
+
+
+def boot_screen():
+    lv = Level("BootScreen", "The start-up straps: A, B, A, B every five seconds (the level's background\n"
+               "image); a touch anywhere, or Return, goes to the title menu.", "BootScreen Wii", "0xFF000000")
+    lv.add("Menu", menu("OnTouchExecuteOnAction", 0, -200, "b_dot", "f_small", ["BOOT_TOUCH"], action=0,
+                        params="Menu_Title", rect=(600, 20)))
+    button(lv, "MENU_CONTINUE", 220, -200, 0, "Menu_Title", more=["u16 SelectionButton = 8"])
+    return lv
+
+
+def title_menu():
+    lv = Level("Menu_Title", "The title menu: play (the slots are read first), the credits, quit.")
+    title_bar(lv, "MENU_TITLE", 160)
+    button(lv, "MENU_PLAY", 0, 40, 80, "Menu_Slots", "SelButton+OnChange", 0)
+    button(lv, "MENU_CREDITS", 0, -10, 0, "Menu_Credits", "SelButton+OnChange", 1)
+    button(lv, "MENU_QUIT", 0, -60, 81, None, "SelButton+OnChange", 2)
+    pointer(lv)
+    return lv
+
+
+def slots():
+    lv = Level("Menu_Slots", "The three save slots: an empty slot starts a new game (the parents'\n"
+               "traits), a full one is loaded; a damaged one is shown so and refused.", "Load Slots")
+    title_bar(lv, "MENU_SLOTS")
+    follow = "Menu_Traits|Room_Romper|Menu_Slots|Menu_Slots"
+    for s in range(3):
+        y = 100 - 90 * s
+        lv.add("Menu", menu("SelButton+OnChange", 0, y, "b_slot", "f_small", None, menu_id=s, action=6 + s,
+                            params=follow, text_params=s, rect=(360, 60), more=["s8 OnDisable = 26"]))
+        lv.add("Menu", menu("NONE", 0, y - 22, None, "f_small", None, text_params=38 + s, sfx=False,
+                            rect=(360, 20), colour=1))
+    button(lv, "MENU_BACK", 0, -190, 0, "Menu_Title")
+    pointer(lv)
+    return lv
+
+
+def save_level():
+    lv = Level("Menu_SaveGameProcess", "The save level: the save flow runs here (its message boxes), then the\n"
+               "follow-up level of the request.", "Menu For Load-Save")
+    title_bar(lv, "MENU_SAVING", 0)
+    return lv
+
+
+def game_status():
+    lv = Level("Menu_GameStatus", "The baby's status: name, age, money, the clock and the six needs.", "Game Status")
+    title_bar(lv, "MENU_STATUS")
+    lv.add("Menu", menu("NONE", -150, 130, None, "f_menu", None, text_params=5, sfx=False, rect=(280, 30)))
+    lv.add("Menu", menu("NONE", 150, 130, None, "f_menu", None, text_params=8, sfx=False, rect=(200, 30)))
+    lv.add("Menu", menu("NONE", -150, 90, None, "f_small", None, text_params=6, sfx=False, rect=(280, 24)))
+    lv.add("Menu", menu("NONE", 150, 90, None, "f_small", None, text_params=7, sfx=False, rect=(200, 24)))
+    lv.add("Menu", menu("Indicator am pm", 240, 40, "b_ampm", sfx=False))
+    lv.add("Menu", menu("Indicator Gender", 280, 40, "b_gender", sfx=False))
+    stats = ["STAT_FOOD", "STAT_LOVE", "STAT_HAPPY", "STAT_HEALTH", "STAT_CLEAN", "STAT_ENERGY"]
+    for i, key in enumerate(stats):
+        lv.add("Menu", menu("Marker OnChange", -120, 40 - 34 * i, "b_bar", "f_small", [key], sfx=False,
+                            rect=(200, 24), more=["s8 OnValue = %d" % (2 + i)]))
+    button(lv, "MENU_BACK", 0, -190, 4, " ")
+    pointer(lv)
+    return lv
+
+
+def credits():
+    lv = Level("Menu_Credits", "The credits, scrolled half a pixel a frame (Up: five, Down: backwards);\n"
+               "at their end the first menu's action goes back to the title menu.", "Credits", "0xFF000000")
+    lv.ai_data("float ScrollSpeed = 0.5")
+    lv.ai_data("float ScrollSpeedFast = 5")
+    lv.ai_data("bool DnCredits = 0")
+    button(lv, "MENU_BACK", 240, -210, 0, "Menu_Title")
+    return lv
+
+
+TRAITS = [
+    # MenuID, label, options
+    (-1, "TRAIT_GENDER", ["TRAIT_MALE", "TRAIT_FEMALE"]),
+    (0, "TRAIT_ETHNICITY", ["ETHNIC_0", "ETHNIC_1", "ETHNIC_2", "ETHNIC_3", "ETHNIC_4"]),
+    (1, "TRAIT_HAIR", ["HAIR_0", "HAIR_1", "HAIR_2", "HAIR_3"]),
+    (2, "TRAIT_BUILD", ["BUILD_0", "BUILD_1", "BUILD_2"]),
+    (3, "TRAIT_EYES", ["EYES_0", "EYES_1", "EYES_2", "EYES_3"]),
+    (4, "TRAIT_ETHNICITY", ["ETHNIC_0", "ETHNIC_1", "ETHNIC_2", "ETHNIC_3", "ETHNIC_4"]),
+    (5, "TRAIT_HAIR", ["HAIR_0", "HAIR_1", "HAIR_2", "HAIR_3"]),
+    (6, "TRAIT_BUILD", ["BUILD_0", "BUILD_1", "BUILD_2"]),
+    (7, "TRAIT_EYES", ["EYES_0", "EYES_1", "EYES_2", "EYES_3"]),
+]
+
+
+def traits():
+    lv = Level("Menu_Traits", "The parents: a touch on a trait shows its next option; a hair colour\n"
+               "is locked while its parent's ethnicity is not the first. The last\n"
+               "menu makes the baby and goes on to its name.", "Sel-Racial Traits")
+    title_bar(lv, "MENU_TRAITS")
+    lv.add("Menu", menu("NONE", -160, 150, None, "f_menu", ["TRAIT_PARENT_B"], sfx=False, rect=(280, 30)))
+    lv.add("Menu", menu("NONE", 160, 150, None, "f_menu", ["TRAIT_PARENT_A"], sfx=False, rect=(280, 30)))
+    for menu_id, label, options in TRAITS:
+        parent_b = menu_id < 4
+        x = -160 if parent_b else 160
+        row = (menu_id + 1) if parent_b else (menu_id - 3)
+        y = 110 - 44 * row
+        lv.add("Menu", menu("NONE", x, y + 16, None, "f_small", [label], sfx=False, rect=(200, 16)))
+        lv.add("Menu", menu("RacialTraits-Sel", x, y - 6, "b_trait", "f_small", options, menu_id=menu_id,
+                            rect=(200, 28)))
+    lv.add("Menu", menu("RacialTraits-Sel", 0, -200, "b_button", "f_menu", ["MENU_OK"], menu_id=8, action=0,
+                        params="Room_Name", rect=(160, 32)))
+    pointer(lv)
+    return lv
+
+
+KEYS_UPPER = [chr(c) for c in range(ord("A"), ord("Z") + 1)]
+DIGITS = [str(d) for d in range(10)]
+
+
+def keyboard(lv, ok_action, ok_params):
+    """A two-page keyboard (upper and lower case letters, digits, blank, dash,
+    dot and BACKSPACE: 40 keys), its page switch and the edited text."""
+    lv.add("Menu", menu("ReceiveText", 0, 150, "b_panel", "f_menu", None, text_params=4, channel="Keys", chn=2,
+                        rect=(600, 40)))
+    page = lv.add("Menu", menu("ChangeListText", -250, -200, "b_button", "f_menu", ["KEY_PAGE_UPPER",
+                                                                                     "KEY_PAGE_LOWER"],
+                               rect=(160, 32)))
+    keys = [("KEY_U%s" % c, "KEY_L%s" % c) for c in KEYS_UPPER]
+    keys += [("KEY_%s" % d, "KEY_%s" % d) for d in DIGITS]
+    keys += [("KEY_SPACE", "KEY_SPACE"), ("KEY_DASH", "KEY_DASH"), ("KEY_DOT", "KEY_DOT"),
+             ("KEY_BACK", "KEY_BACK")]
+    assert len(keys) == 40
+    for i, (upper, lower) in enumerate(keys):
+        col, row = i % 10, i // 10
+        x = -270 + 60 * col
+        y = 80 - 50 * row
+        image = "b_keywide" if upper == "KEY_BACK" else "b_key"
+        lv.add("Menu", menu("SendText", x, y, image, "f_menu", [upper, lower], parent=page, channel="Keys", chn=1,
+                            rect=(48, 36)))
+    button(lv, "MENU_OK", 250, -200, ok_action, ok_params)
+
+
+def room_name():
+    lv = Level("Room_Name", "The baby's name: the keyboard writes it (ten letters at most, no blank\n"
+               "first); OK saves the new game in its slot and goes to the romper room.", "Sel-Name")
+    babies(lv)
+    title_bar(lv, "MENU_NAME", 200)
+    keyboard(lv, 13, "Room_Romper")
+    pointer(lv)
+    return lv
+
+
+def photo_comment(room):
+    lv = Level("PhtCom_%s" % room, "The comment of the photo just taken in the %s (sixteen characters at\n"
+               "most); OK keeps the photo and saves the book. The photo frame narrows\n"
+               "the picture while the photo is viewed." % room.lower(), "Photo - Comment")
+    babies(lv)
+    title_bar(lv, "MENU_COMMENT", 200)
+    lv.add("Layer", ["name bhv = \"Active when PhotoBook\"", "name MapName = l_photoframe", "u8 BGPriority = 3"])
+    keyboard(lv, 29, "Menu_%s" % room)
+    pointer(lv)
+    return lv
+
+
+def room_menu(index, room):
+    """The menu of a room: the carousel of the rooms with one drop target a
+    room under a marker that the player drags, and the room's buttons. Each
+    room's menu adds a few of the room-menu behaviours."""
+    lv = Level("Menu_%s" % room, "The %s's menu: Left and Right turn the carousel of rooms; the marker\n"
+               "dropped on another room's target takes the baby there after a\n"
+               "second (the garden only by day)." % room.lower())
+    title_bar(lv, "ROOM_%s" % room.upper(), 210)
+    carousel = lv.add("Menu", menu("ChangeSelection", 0, 120, "b_carousel", "f_small", ["MENU_ROOMS"],
+                                   menu_id=0, rect=(400, 24), more=["float ExtraValue = 0"]))
+    lv.add("Menu", menu("GenericMarker", 0, 150, "b_marker", menu_id=-1, sfx=False))
+    marker = lv.add("Menu", menu("NONE", 0, 40, "b_marker", sfx=False))
+    targets = []
+    for target, name in enumerate(ROOMS):
+        t = lv.add("Menu", menu("PlaceHolder-Target", -240 + 120 * target, 40, "b_target", "f_small",
+                                ["ROOM_%s" % name.upper()], menu_id=target, action=4, params="Room_%s" % name,
+                                parent=marker, rect=(100, 20)),
+                   ai=["float WaitGo = 1"])
+        targets.append(t)
+        if name == "Garden":
+            lv.add("Menu", menu("Disable Garden", -240 + 120 * target, 40, "b_night", parent=t, sfx=False))
+    # Buttons of every room.
+    lv.add("Menu", menu("Microphone", -250, -60, "b_mic", "f_small", ["MIC_SPEAK"], action=0,
+                        params="Room_%s" % room, rect=(64, 16), more=["s8 OnDisable = 5"]))
+    advice = lv.add("Menu", menu("LookSelectedAdvice", 0, -200, "b_panel", "f_small",
+                                 ["HINT_NONE", "HINT_SHOP", "HINT_INVENTORY", "HINT_CAMERA",
+                                  "HINT_STATUS"], channel="Advice", chn=2, sfx=False, rect=(600, 30)))
+    del advice
+    buttons = [("MENU_SHOP", 17, "Menu_Shop", 1), ("MENU_INVENTORY", 0, "Menu_Inventory", 2),
+               ("MENU_CAMERA", 0, "Menu_Camera", 3), ("MENU_STATUS", 46, None, 4)]
+    for i, (key, action, params, menu_id) in enumerate(buttons):
+        lv.add("Menu", menu("ActionButton+OnChange", -130 + 130 * i, -60, "b_button", "f_small", [key],
+                            menu_id=menu_id, action=action, params=params, channel="Advice", chn=1,
+                            rect=(120, 28)))
+    button(lv, "MENU_BACK", 240, -130, 4, " ")
+    lv.add("Menu", menu("Marker OnChange", 0, -130, "b_balloon", "f_small", None, text_params=19,
+                        rect=(280, 50), more=["s8 OnChangeMe = 4"]))
+    lv.add("Menu", menu("SeeIfInvIsFull", -250, -130, "b_full", sfx=False))
+    lv.add("Menu", menu("Indicator am pm", 280, 200, "b_ampm", sfx=False))
+    # Each room's own.
+    if room == "Bathroom":
+        lv.add("Menu", menu("OnTouchPress", 250, 60, "b_icon", more=["s8 OnValue = 11"]))
+        lv.add("Menu", menu("HandWriting", -250, 160, "b_dot", sfx=False))
+    elif room == "Bedroom":
+        lv.add("Menu", menu("FadeOnCommand", 250, 60, "b_icon", menu_id=0))
+        lv.add("Menu", menu("Collector", 250, 160, "b_icon", menu_id=0))
+    elif room == "Romper":
+        follower = lv.add("Menu", menu("AI_Menu_HideMeOnStart", 250, 160, "b_icon", parent=carousel, sfx=False))
+        del follower
+        lv.add("Menu", menu("FollowCursor if par act", -400, -400, "b_marker", parent=targets[2], sfx=False))
+    elif room == "Kitchen":
+        slider = lv.add("Menu", menu("NONE", 200, 60, "b_marker", sfx=False, more=["s8 OnValue = 1",
+                                                                                   "float ExtraValue = 100"]))
+        lv.add("Menu", menu("MenuOpt-PickMask", 200, 60, "b_scale", parent=slider, sfx=False))
+    elif room == "Garden":
+        lv.add("Menu", menu("Indicator Gender", 250, 160, "b_gender", sfx=False))
+        lv.add("Menu", menu("Collector", 250, 60, "b_icon", menu_id=1))
+    pointer(lv)
+    return lv
+
+
+def camera():
+    lv = Level("Menu_Camera", "The camera: the live picture; the shutter takes the photo (saved as a\n"
+               "picture beside the saves) and goes on to its comment.")
+    title_bar(lv, "MENU_CAMERA_TITLE")
+    shutter = lv.add("Menu", menu("NONE", 0, -190, "b_shutter", sfx=True))
+    frame = lv.add("Menu", menu("NONE", 0, 10, "b_camframe", parent=shutter, sfx=False))
+    lv.add("Menu", menu("Show Camera Content", 0, 10, "b_cam", action=48, parent=frame))
+    button(lv, "MENU_BACK", 240, -200, 4, " ")
+    pointer(lv)
+    return lv
+
+
+def inventory():
+    lv = Level("Menu_Inventory", "The objects held for the current room; a note when there are none.", "Inventory")
+    title_bar(lv, "MENU_INVENTORY")
+    lv.add("Menu", menu("NONE", 0, 0, None, "f_menu", ["INV_EMPTY", "INV_OTHER_ROOM"], menu_id=-2, sfx=False,
+                        rect=(500, 30), more=["u16 flag0 = 0"]))
+    lv.add("Menu", menu("NONE", 0, 80, None, "f_small", None, menu_id=-3, text_params=16, sfx=False,
+                        rect=(400, 24)))
+    button(lv, "MENU_BACK", 0, -190, 4, " ")
+    pointer(lv)
+    return lv
+
+
+def shop():
+    lv = Level("Menu_Shop", "A shop: the objects of the category for sale; an hour passes on entry.", "Shop")
+    title_bar(lv, "MENU_SHOP")
+    lv.add("Menu", menu("NONE", 0, 120, None, "f_menu", None, text_params=9, sfx=False, rect=(500, 30)))
+    lv.add("Menu", menu("NONE", 0, 80, None, "f_small", None, text_params=13, sfx=False, rect=(300, 24)))
+    button(lv, "MENU_BUY", -100, -120, 33)
+    button(lv, "MENU_BACK", 100, -120, 4, " ")
+    pointer(lv)
+    return lv
+
+
+def quick_action():
+    lv = Level("MgQA_Romper01", "Quick action in the romper room: the baby slides away on its Z axis at\n"
+               "half a metre a second; drag it back before it is too far.", "Quick Action")
+    lv.ai_data("float handVel = 0.5")
+    lv.ai_data("float deltaFailed = 4")
+    lv.ai_data("float deltaSuccess = -1")
+    lv.ai_data("int axis = 2")
+    babies(lv)
+    return lv
+
+
+def test_anim():
+    lv = Level("TestAnim", "A baby viewer for level makers: R and L zoom, a touch drag turns the\n"
+               "camera round the baby.", "TestAnim")
+    lv.add("Entity", ["name Template = baby_0", "29 Pos = 0 -8 0"])
+    lv.add("Camera", ["angle hFov = 0.8", "distance Near = 10", "distance Far = 5000", "29 Pos = 0 0 -160"])
+    lv.add("Menu", menu("Game2 - Test", -250, -200, "b_dot", sfx=False),
+           ai=['string stringa = "test"', "int essetrentadue = 32", "float effetrentadue = 32.5", "bool biotto = 1"])
+    lv.add("Menu", menu("Game2 - Prova", 250, -200, "b_dot", sfx=False), ai=["int essetrentadue = 8"])
+    return lv
+
+
+def test_level():
+    return Level("Test", "Reads the moves table \"MGC5_Moves\" for level makers.", "Test")
+
+
+def all_levels():
+    levels = [boot_screen(), title_menu(), slots(), save_level(), game_status(), credits(), traits(), room_name(),
+              camera(), inventory(), shop(), quick_action(), test_anim(), test_level()]
+    levels += [photo_comment(r) for r in ROOMS]
+    levels += [room_menu(i, r) for i, r in enumerate(ROOMS)]
+    return levels
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "content",
+                                                               "root")
+    for lv in all_levels():
+        path = os.path.join(root, "levels", lv.name + ".txt")
+        with open(path, "w") as f:
+            f.write(lv.text())
+
+
+if __name__ == "__main__":
+    main()
