@@ -2,6 +2,7 @@
 
 #include "engine/scene/ProcessManager.h"
 #include "game/behaviours/AI_Process.h"
+#include "game/behaviours/CareProcesses.h"
 #include "game/behaviours/MenuTexts.h"
 #include "game/model/GameMenus.h"
 
@@ -20,5 +21,6 @@ void InstallGameMenuHooks() {
   GameMenuHooks hooks;
   hooks.swingProgress = SwingProgress;
   hooks.receivedText = GetReceivedText;
+  hooks.thermometerText = BathThermometerText;
   SetGameMenuHooks(&hooks);
 }
