@@ -57,7 +57,7 @@ dvk_game_root(gameroot2 gameroot gameroot2)
 set(BABY_OBJECTS ${DVK_FIXTURES}/gameroot/objects)
 # The content's baby and the tests' scenes: the three-node rig, the models
 # the menus fit and retexture (menu_box, menu_flat, cloth_four) and the
-# changing table tool with its "d" state and icon.
+# bath tub tool with its "d" state and icon.
 file(GLOB GAME_TEST_SCENES CONFIGURE_DEPENDS ${GAME_OVERLAYS}/scenes/*.txt)
 foreach(scene ${CMAKE_SOURCE_DIR}/content/scenes/baby.txt ${GAME_TEST_SCENES})
   get_filename_component(name ${scene} NAME_WE)
