@@ -124,6 +124,13 @@ class AI_Cook : public AI_Process {
     for (s32 i = 0; i < 3; ++i) saved_[i] = p[i];
   }
   const f32* GetFinalPosition() const { return saved_; }
+  // The second stirring's one-shot test: true once, the first time the step
+  // timer reaches the threshold.
+  bool FireOnce(f32 threshold) {
+    if (!oneShot_ || stepTimer_ < threshold) return false;
+    oneShot_ = 0;
+    return true;
+  }
 
   // "MG-Cook Biberon".
   void BottlePreInit(void* owner);
@@ -152,7 +159,7 @@ class AI_Cook : public AI_Process {
   s8 progress_ = 0;
   u8 step_ = 0;
   u8 byte2_ = 0;
-  u8 byte3_ = 1;
+  u8 oneShot_ = 1;
   u8 adviceBase_ = 0;
   f32 stepTimer_ = 0.0f;
   f32 stirTime_ = 0.0f;

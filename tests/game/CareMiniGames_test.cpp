@@ -22,6 +22,9 @@
 
 namespace {
 
+using minigametest::LevelHead;
+using minigametest::MenuSection;
+using minigametest::PropSection;
 using minigametest::Rig;
 
 // The alpha a prop shows (its first material's).
@@ -36,31 +39,6 @@ s32 CountLog(const LogRecorder& log, char severity, const std::string& text) {
   for (const LogRecord& r : log.records())
     if (r.severity == severity && r.text.find(text) != std::string::npos) ++n;
   return n;
-}
-
-// A menu of the test levels: screen-space, an image, a behaviour.
-std::string MenuSection(s32 index, u32 id, const char* bhv, s32 x, s32 y, s32 menuId, u32 parent = 0) {
-  std::string s = "[Menu_" + std::to_string(index) + "]\nid _id = " + std::to_string(id) +
-                  "\nu16 flag = 0x80\n29 Pos = " + std::to_string(x) + " " + std::to_string(y) +
-                  " 0\nbool bImage = 1\nname MeshName = b_icon\ns8 MenuID = " + std::to_string(menuId) + "\n";
-  if (bhv) s += std::string("name bhv = \"") + bhv + "\"\n";
-  if (parent) s += "id superID = " + std::to_string(parent) + "\n";
-  return s;
-}
-
-// A prop: the test square at a world point (a private scene), a behaviour.
-std::string PropSection(s32 index, u32 id, const char* bhv, f32 x, f32 y, f32 z, u32 parent = 0,
-                        const char* scene = "mg_square") {
-  std::string s = "[Entity_" + std::to_string(index) + "]\nid _id = " + std::to_string(id) + "\nname id = " + scene +
-                  "\nu16 flag = 0x200\n29 Pos = " + std::to_string(x) + " " + std::to_string(y) + " " +
-                  std::to_string(z) + "\n";
-  if (bhv) s += std::string("name bhv = \"") + bhv + "\"\n";
-  if (parent) s += "id superID = " + std::to_string(parent) + "\n";
-  return s;
-}
-
-std::string LevelHead(s32 entities, s32 menus) {
-  return "[LEVEL]\nint N_Entity = " + std::to_string(entities) + "\nint N_Menu = " + std::to_string(menus) + "\n";
 }
 
 }  // namespace

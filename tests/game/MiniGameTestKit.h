@@ -174,6 +174,31 @@ class Rig {
   gameai::TouchDriver touch_;
 };
 
+// A menu of the test levels: screen-space, an image, a behaviour.
+inline std::string MenuSection(s32 index, u32 id, const char* bhv, s32 x, s32 y, s32 menuId, u32 parent = 0) {
+  std::string s = "[Menu_" + std::to_string(index) + "]\nid _id = " + std::to_string(id) +
+                  "\nu16 flag = 0x80\n29 Pos = " + std::to_string(x) + " " + std::to_string(y) +
+                  " 0\nbool bImage = 1\nname MeshName = b_icon\ns8 MenuID = " + std::to_string(menuId) + "\n";
+  if (bhv) s += std::string("name bhv = \"") + bhv + "\"\n";
+  if (parent) s += "id superID = " + std::to_string(parent) + "\n";
+  return s;
+}
+
+// A prop: the test square at a world point (a private scene), a behaviour.
+inline std::string PropSection(s32 index, u32 id, const char* bhv, f32 x, f32 y, f32 z, u32 parent = 0,
+                        const char* scene = "mg_square", const char* extra = "") {
+  std::string s = "[Entity_" + std::to_string(index) + "]\nid _id = " + std::to_string(id) + "\nname id = " + scene +
+                  "\nu16 flag = 0x200\n29 Pos = " + std::to_string(x) + " " + std::to_string(y) + " " +
+                  std::to_string(z) + "\n";
+  if (bhv) s += std::string("name bhv = \"") + bhv + "\"\n";
+  if (parent) s += "id superID = " + std::to_string(parent) + "\n";
+  return s + extra;
+}
+
+inline std::string LevelHead(s32 entities, s32 menus) {
+  return "[LEVEL]\nint N_Entity = " + std::to_string(entities) + "\nint N_Menu = " + std::to_string(menus) + "\n";
+}
+
 // A scrub across a point: n frames moving dx pixels a frame (at 1/64 s, 10
 // pixels a frame is 640 px/s) over it, the touch held, centred on the point.
 inline void Scrub(Rig& rig, const s32 at[2], s32 frames, s32 dx = 10) {
