@@ -363,6 +363,13 @@ const WrittenAi kWritten[] = {
     {0, "Cook-9-12-Oil", MakeCookOil},
     {0, "Cook-9-12-Homogenized", MakeCookHomogenized},
     {0, "Cook-9-12-Fase 2 Spoon", MakeCookPhase2Spoon},
+    {0, "Crawl-Left Hand", MakeCrawlLeftHand},
+    {0, "Crawl-Right Hand", MakeCrawlRightHand},
+    {0, "Walk-Left Foot", MakeWalkLeftFoot},
+    {0, "Walk-Right Foot", MakeWalkRightFoot},
+    {0, "Lull-ObjectInRoom", MakeLullObject},
+    {0, "Lull-ObjectInRoom Scotoliamento", MakeLullCradle},
+    {0, "Swing-ObjectInRoom", MakeSwingObject},
 };
 
 BehaviorFactory FactoryOf(s32 row) {
