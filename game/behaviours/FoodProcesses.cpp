@@ -61,9 +61,22 @@ void AI_FeedBiberon::SetMilk(Actor* milk, Actor* baby) {
   minigame::AdoptBaby(baby);
 }
 
+namespace {
+const char kNoPlaceholder[] = "MG-Feed Biberon: the level has no bottle placeholder: the bottle does not tilt";
+const char kNoMilk[] = "MG-Feed Biberon: the bottle has no milk at the mouth: the milk does not turn";
+}  // namespace
+
 void AI_FeedBiberon::SyncMilk() {
   syncedLevel_ = milkLevel_;
-  if (milk_ && placeholder_) SetEulerZ(milk_, EulerZ(placeholder_) - bottleStart_ + milkStart_);
+  if (!placeholder_) {
+    minigame::WarnOnce(nullptr, kNoPlaceholder);
+    return;
+  }
+  if (!milk_) {
+    minigame::WarnOnce(nullptr, kNoMilk);
+    return;
+  }
+  SetEulerZ(milk_, EulerZ(placeholder_) - bottleStart_ + milkStart_);
 }
 
 void AI_FeedBiberon::HidePlaceholder() {
@@ -102,7 +115,10 @@ void AI_FeedBiberon::Loop(void*) {
     empty_ = 1;
     return;
   }
-  if (placeholder_) SetEulerZ(placeholder_, EulerZ(placeholder_) + d);
+  if (placeholder_)
+    SetEulerZ(placeholder_, EulerZ(placeholder_) + d);
+  else
+    minigame::WarnOnce(nullptr, kNoPlaceholder);
 }
 
 s32 AI_FeedBiberon::Empty(void*) {
