@@ -10,6 +10,7 @@
 #include "engine/scene/ProcessManager.h"
 #include "game/behaviours/GameStates.h"
 #include "game/behaviours/MiniGameCommon.h"
+#include "game/behaviours/PropMechanics.h"
 #include "game/model/GameMenus.h"
 #include "game/model/GameState.h"
 
@@ -38,7 +39,24 @@ void AI_CleanRoom::SpotSettled(s32 tool, bool kept) {
   if (kept && InRange(tool)) ++total_[tool];
 }
 
+void AI_CleanRoom::SampleStroke() {
+  strokeTime_ = RTimer::gameTime;
+  stroking_ = GameTouch::GetMovement(stroke_, stroke_ + 2, stroke_ + 4) ? 1 : 0;
+}
+
+bool AI_CleanRoom::GetStroke(s32 prev[2], s32 cur[2], s32* length, bool* fresh) const {
+  *fresh = strokeTime_ == RTimer::gameTime;
+  if (!*fresh || !stroking_) return false;
+  prev[0] = stroke_[0];
+  prev[1] = stroke_[1];
+  cur[0] = stroke_[2];
+  cur[1] = stroke_[3];
+  *length = stroke_[4];
+  return true;
+}
+
 void AI_CleanRoom::Init(void*) {
+  SampleStroke();
   Advice(1);
   NodePool* pool = Process_GetPool(PROCESS_SELECT_CURRENT);
   emitter_ = pool ? pool->FindFirstActiveByClass(CLASS_EFFECT) : nullptr;
@@ -46,6 +64,7 @@ void AI_CleanRoom::Init(void*) {
 }
 
 void AI_CleanRoom::Loop(void*) {
+  SampleStroke();
   if (done_[0] && done_[1] && done_[2]) {
     Advice(8);
     finished_ = 1;
@@ -77,6 +96,7 @@ void AI_CleanRoom::Loop(void*) {
 s32 AI_CleanRoom::Finished(void*) { return finished_ != 0; }
 
 void AI_CleanRoom::Exit(void*) {
+  SampleStroke();
   if (!minigame::EndOnTap()) return;
   if (GameState* g = minigame::Game()) {
     g->SetRoomDirt(g->GetRoom(), 0.0f);

@@ -45,6 +45,10 @@ class AI_CleanRoom final : public AI_Process {
   bool IsToolDone(s32 tool) const { return InRange(tool) && done_[tool] != 0; }
   bool IsFinished() const { return finished_ != 0; }
   Actor* GetEmitter() const { return emitter_; }
+  // The touch's movement as the process read it this frame (its step runs
+  // before the level's props): false when it read none this frame (the
+  // caller then reads the touch itself) or the touch was not dragging.
+  bool GetStroke(s32 prev[2], s32 cur[2], s32* length, bool* fresh) const;
 
   void Init(void* owner);
   void Loop(void* owner);
@@ -52,6 +56,11 @@ class AI_CleanRoom final : public AI_Process {
   void Exit(void* owner);
 
  private:
+  void SampleStroke();
+
+  f32 strokeTime_ = -1.0f;  // the game time of the sample
+  s32 stroke_[5] = {0, 0, 0, 0, 0};
+  u8 stroking_ = 0;
   static bool InRange(s32 tool) { return tool >= 0 && tool < kTools; }
 
   s32 cleaned_[kTools] = {0, 0, 0};

@@ -1,5 +1,8 @@
 #include "game/behaviours/MiniGameCommon.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -225,7 +228,12 @@ bool ScreenBox(const Actor* actor, s32 box[4]) {
   if (!scene || scene->meshCount == 0) return false;
   const View& camera = BlueRoses::GetCamera();
   const RPivot* parent = (actor->GetFlags() & ACTOR_SCENE_ON_NODE) ? nullptr : &actor->GetTransform();
-  bool any = false;
+  const bool ortho = BlueRoses::GetOrtho3D() != 0;
+  const f32 nearPlane = BlueRoses::GetNearPlane();
+  // The view-space box of each mesh's box, then its extremes seen through
+  // the projection (x / z and y / z; the orthographic view scales x and y
+  // alone): two points projected per mesh.
+  f32 lo[2] = {FLT_MAX, FLT_MAX}, hi[2] = {-FLT_MAX, -FLT_MAX};
   for (u16 i = 0; i < scene->meshCount; ++i) {
     const RMesh& mesh = scene->meshes[i];
     RMatrix m;
@@ -236,28 +244,46 @@ bool ScreenBox(const Actor* actor, s32 box[4]) {
       MulMatrix(&withParent, &m, &parent->world);
       m = withParent;
     }
-    for (int corner = 0; corner < 8; ++corner) {
-      RVector p;
-      p.Set(mesh.box[0] + ((corner & 1) ? mesh.box[3] : 0.0f), mesh.box[1] + ((corner & 2) ? mesh.box[4] : 0.0f),
-            mesh.box[2] + ((corner & 4) ? mesh.box[5] : 0.0f));
-      MulVectorMatrix(&p, &p, &m);
-      MulVectorMatrix(&p, &p, &camera.viewMatrix);
-      if (!(p.z > BlueRoses::GetNearPlane())) return false;
-      s32 s[2];
-      const f32 v[3] = {p.x, p.y, p.z};
-      BlueRoses::ViewToScreen(s, v);
-      if (!any) {
-        box[0] = box[2] = s[0];
-        box[1] = box[3] = s[1];
-        any = true;
-      }
-      box[0] = s[0] < box[0] ? s[0] : box[0];
-      box[1] = s[1] < box[1] ? s[1] : box[1];
-      box[2] = s[0] > box[2] ? s[0] : box[2];
-      box[3] = s[1] > box[3] ? s[1] : box[3];
+    RMatrix toView;
+    MulMatrix(&toView, &m, &camera.viewMatrix);
+    f32 vlo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, vhi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    BlueRoses::TransformBox(vlo, vhi, mesh.box, &toView);
+    if (!(vlo[2] > nearPlane)) return false;
+    for (int c = 0; c < 2; ++c) {
+      const f32 a = ortho ? vlo[c] : std::min(vlo[c] / vlo[2], vlo[c] / vhi[2]);
+      const f32 b = ortho ? vhi[c] : std::max(vhi[c] / vlo[2], vhi[c] / vhi[2]);
+      lo[c] = std::min(lo[c], a);
+      hi[c] = std::max(hi[c], b);
     }
   }
-  return any;
+  const f32 a[3] = {lo[0], lo[1], 1.0f}, b[3] = {hi[0], hi[1], 1.0f};
+  s32 p[2], q[2];
+  BlueRoses::ViewToScreen(p, a);
+  BlueRoses::ViewToScreen(q, b);
+  box[0] = std::min(p[0], q[0]);
+  box[1] = std::min(p[1], q[1]);
+  box[2] = std::max(p[0], q[0]);
+  box[3] = std::max(p[1], q[1]);
+  return true;
+}
+
+bool ScreenBoxCache::Get(const Actor* actor, s32 box[4]) {
+  const RScene* scene = actor ? actor->GetScene() : nullptr;
+  if (!scene || scene->meshCount != 1) return ScreenBox(actor, box);
+  // What the box depends on: the actor's world, the mesh's node and the
+  // camera's view (12 floats each).
+  f32 now[36] = {};
+  static_assert(sizeof(RMatrix) == 12 * sizeof(f32), "a matrix is 12 floats");
+  std::memcpy(now, &actor->GetTransform().world, sizeof(RMatrix));
+  if (const RPivot* node = scene->meshes[0].GetNode()) std::memcpy(now + 12, &node->world, sizeof(RMatrix));
+  std::memcpy(now + 24, &BlueRoses::GetCamera().viewMatrix, sizeof(RMatrix));
+  if (state_ == 0 || std::memcmp(now, seen_, sizeof now) != 0) {
+    std::memcpy(seen_, now, sizeof now);
+    state_ = ScreenBox(actor, box_) ? 1 : 2;
+  }
+  if (state_ != 1) return false;
+  for (int i = 0; i < 4; ++i) box[i] = box_[i];
+  return true;
 }
 
 bool SegmentMissesBox(const s32 a[2], const s32 b[2], const s32 box[4], s32 margin) {

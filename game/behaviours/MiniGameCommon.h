@@ -93,6 +93,18 @@ bool ScreenPosition(const Actor* actor, s32 out[2]);
 // scene, no mesh, a corner behind the near plane): then nothing may be
 // rejected by it.
 bool ScreenBox(const Actor* actor, s32 box[4]);
+// ScreenBox kept by its caller for an actor of one mesh: worked out again
+// only when the actor's world, its mesh's node or the camera's view changed
+// since (props that stay put cost three compares a frame).
+class ScreenBoxCache {
+ public:
+  bool Get(const Actor* actor, s32 box[4]);
+
+ private:
+  f32 seen_[36] = {};
+  s32 box_[4] = {0, 0, 0, 0};
+  u8 state_ = 0;  // 0 nothing kept, 1 a box, 2 no box
+};
 // Whether the segment's box (widened by margin pixels) misses the box.
 bool SegmentMissesBox(const s32 a[2], const s32 b[2], const s32 box[4], s32 margin);
 

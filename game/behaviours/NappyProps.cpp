@@ -331,8 +331,12 @@ class CleanRoomDirt final : public AI_Base {
     Actor* iconActor = spot->GetParent();
     const Menu* icon = Menu_Cast(iconActor);
     if (!icon || !icon->IsPressed()) return;
+    // The clean room reads the stroke once a frame for all its spots.
     s32 prev[2], cur[2], d = 0;
-    if (!GameTouch::GetMovement(prev, cur, &d)) return;
+    const AI_CleanRoom* clean = CleanRoomOfScreen();
+    bool fresh = false;
+    const bool moved = clean ? clean->GetStroke(prev, cur, &d, &fresh) : false;
+    if (!fresh ? !GameTouch::GetMovement(prev, cur, &d) : !moved) return;
     const f32 dt = RTimer::frameTime;
     if (!(dt > 0.0f) || static_cast<f32>(d) / dt < 40.0f) return;
     if (Hit(spot, prev, cur, d)) {
@@ -356,11 +360,14 @@ class CleanRoomDirt final : public AI_Base {
     step_ = 20u + ((r.Get(65535) * 20u + 32768u) >> 16);
   }
   // The stroke sampled every 2 pixels against the spot, after a cheap look
-  // at the boxes: a stroke whose box misses the spot's screen box misses it.
-  static bool Hit(const Actor* spot, const s32 prev[2], const s32 cur[2], s32 d) {
+  // at the boxes: a stroke whose box misses the spot's screen box misses it,
+  // and only the samples inside the spot's box (a pixel wider) are tested.
+  bool Hit(const Actor* spot, const s32 prev[2], const s32 cur[2], s32 d) {
     s32 box[4];
-    if (minigame::ScreenBox(spot, box) && minigame::SegmentMissesBox(prev, cur, box, 1)) return false;
-    return GameTouch::HitsAlongMovement(spot, prev, cur, d, 2);
+    if (!screenBox_.Get(spot, box)) return GameTouch::HitsAlongMovement(spot, prev, cur, d, 2);
+    if (minigame::SegmentMissesBox(prev, cur, box, 1)) return false;
+    const s32 wider[4] = {box[0] - 1, box[1] - 1, box[2] + 1, box[3] + 1};
+    return GameTouch::HitsAlongMovement(spot, prev, cur, d, 2, wider);
   }
   static void Shoot(const Actor* spot) {
     const AI_CleanRoom* clean = CleanRoomOfScreen();
@@ -375,6 +382,7 @@ class CleanRoomDirt final : public AI_Base {
   u32 alpha_ = 0;
   u32 step_ = 40;
   s32 tool_ = -1;
+  minigame::ScreenBoxCache screenBox_;
 };
 
 // ---------------------------------------------------------------------------
