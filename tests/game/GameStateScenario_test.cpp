@@ -256,10 +256,10 @@ TEST(GameStateScenario, ThirtyDaysInTheRooms) {
   EXPECT_GE(run.alert12, 2);
   EXPECT_GE(run.visits, 2);
   EXPECT_GE(g.Baby().GetPhase(), 1);
-  // Speech finds no models nor microphone in this root: its start is the
-  // one error logged.
+  // Speech finds its models but no microphone here: its start is the one
+  // error logged.
   for (const LogRecord& r : log.records()) {
-    if (r.text.find("RSpeech") == std::string::npos) {
+    if (r.text.find("RSpeech") == std::string::npos && r.text.find("Microphone") == std::string::npos) {
       EXPECT_NE('E', r.severity) << r.text;
     }
   }
