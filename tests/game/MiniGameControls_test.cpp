@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "engine/core/Platform.h"
+#include "engine/core/Hash.h"
 #include "engine/device/Input.h"
+#include "engine/scene/BehaviorRegistry.h"
+#include "game/behaviours/AI_Process.h"
 #include "game/behaviours/FoodProcesses.h"
 #include "game/behaviours/MoveProcesses.h"
 #include "game/model/GameState.h"
@@ -383,4 +386,42 @@ TEST(SlideBar, FiveOrThreeAndAHalfSeconds) {
   s32 said = 0;
   for (const LogRecord& r : log.records()) said += r.text.find("SlideBar AI needs a super") != std::string::npos;
   EXPECT_EQ(1, said);
+}
+
+// ---------------------------------------------------------------------------
+// Another kind of process
+
+// Under a process of another kind (the clean room, then the dish) each
+// control waits where its process would first be needed, however the touch
+// and tilt go: the sliders, the marker, the rub bars and the thermometer in
+// their first state, the slide bars in WAIT, the swing slider in
+// ROTATE_LOST (entered at once after its second), with nothing followed.
+TEST(MiniGameControls, UnderAnotherKindOfProcessTheyWait) {
+  struct Case {
+    const char* bhv;
+    u8 waits;  // the state it stays in
+  } const cases[] = {{"MG-Lull-Slider", 0},      {"MG-Swing-Slider", 3},       {"MG-Biberon-Slider", 0},
+                     {"MG-Balance-Marker", 0},   {"MG-Balance-Rub Bar", 0},    {"MG-Walk-Rub Bar", 0},
+                     {"MG-Slidebar Cook", 1},    {"MG-Slidebar Cook912", 1},   {"Thermometer", 0}};
+  for (const char* process : {"MG-Clean Room", "MG-Dish"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(process) + " / " + c.bhv);
+      Rig rig;
+      ASSERT_TRUE(rig.Load(SliderLevel(c.bhv)));
+      CBehavior* p = GetAI(Hash(process), 11);
+      ASSERT_NE(nullptr, p);
+      rig.Start<AI_Process>(p);
+      RMotion::EnableTilt();
+      for (s32 f = 0; f < 96; ++f) {
+        if (f % 3 == 0)
+          rig.Frame((f % 2 ? 1 : -1) * (f % 200), 0, true);
+        else
+          rig.Idle();
+      }
+      const CBehavior* control = Behaviour(rig, 35);
+      ASSERT_NE(nullptr, control);
+      EXPECT_EQ(c.waits, control->GetCurrent()) << control->GetStateName(control->GetCurrent());
+      EXPECT_EQ(0.0f, X(rig.ById(30)));  // the marker never followed
+    }
+  }
 }
