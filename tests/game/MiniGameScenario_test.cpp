@@ -7,7 +7,7 @@
 // then the game object enters the room's level): the "Minigames" row's
 // stats and time are booked, the activity is 17 again and the tilt is off.
 // Success and failure paths of crawl, walk, lull and balance; the clean room
-// at dirt 1.0 and at 0.0.
+// at dirt 1.0 and at 0.0; the bottle.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,6 +16,7 @@
 #include "engine/core/Hash.h"
 #include "engine/scene/BehaviorRegistry.h"
 #include "game/behaviours/CareProcesses.h"
+#include "game/behaviours/FoodProcesses.h"
 #include "game/behaviours/MoveProcesses.h"
 #include "game/model/GameMenuTables.h"
 #include "game/model/GameMenus.h"
@@ -32,14 +33,23 @@ using minigametest::Rig;
 constexpr f32 kDt = minigametest::kDt;
 
 // Menu callback ids of the room menus' mini-game buttons.
-enum : s32 { kConfirmCrawl = 2, kConfirmDirt = 3, kConfirmWalk = 4, kConfirmBalance = 5, kConfirmLull = 6 };
-enum : s32 { kActionGo = 0 };
+enum : s32 {
+  kConfirmCrawl = 2,
+  kConfirmDirt = 3,
+  kConfirmWalk = 4,
+  kConfirmBalance = 5,
+  kConfirmLull = 6,
+  kConfirmDish = 8
+};
+enum : s32 { kActionGo = 0, kActionFeed = 28 };
 
 struct Game {
   const char* process;  // the level's behaviour
   s32 confirm;
   const char* level;
   s32 row;  // "Minigames" row booked
+  s32 action = kActionGo;
+  const char* param = nullptr;  // the button's parameter when not the level
 };
 
 const Game kCrawl = {"MG-Crawl Teach", kConfirmCrawl, "MGCwl_Romper", 2};
@@ -47,6 +57,9 @@ const Game kWalk = {"MG-Walk Teach", kConfirmWalk, "MGWlk_Romper", 3};
 const Game kBalance = {"MG-Balance", kConfirmBalance, "MGBal_Romper", 4};
 const Game kLull = {"MG-Lull", kConfirmLull, "MiniG_Lull", 5};
 const Game kClean = {"MG-Clean Room", kConfirmDirt, "Clean_romper", 14};
+// The feeding button (confirm: the dish check, row 8 below phase 2; action:
+// "A_Feed", the bottle's level below phase 2, else its parameter).
+const Game kFeed = {"MG-Feed Biberon", kConfirmDish, "MiniG_Bottle", 8, kActionFeed, "MiniG_Dish"};
 
 void TapActor(Rig& rig, Actor* a) {
   s32 at[2];
@@ -60,7 +73,7 @@ bool PressButton(Rig& rig, const Game& game) {
   const MenuConfirmCallback confirm = GameMenuConfirmTable()[game.confirm];
   if (!confirm || !confirm(nullptr)) return false;
   const size_t before = rig.Levels().size();
-  GameMenuActionTable()[kActionGo](nullptr, game.level);
+  GameMenuActionTable()[game.action](nullptr, game.param ? game.param : game.level);
   return rig.Levels().size() == before + 1 && rig.Levels().back() == game.level;
 }
 
@@ -87,8 +100,10 @@ P* EnterLevel(Rig& rig, const Game& game, const std::string& level) {
 
 // After the ending tap: the room was asked for; the level process unloads
 // the mini-game (its process goes) and the game object enters the room.
-// The clean room books its row's time but no stats (stats false).
-void BackInRoom(Rig& rig, const Game& game, bool success, const BabyStats& before, bool stats = true) {
+// The clean room books its row's time but no stats (stats false); a tool
+// the game used adds its own stats within the row's limits.
+void BackInRoom(Rig& rig, const Game& game, bool success, const BabyStats& before, bool stats = true,
+                const GameObject* tool = nullptr) {
   ASSERT_FALSE(rig.Levels().empty());
   EXPECT_EQ(rig.G().GetRoomLevelName(), rig.Levels().back());
   const MiniGame* row = Minigames::Get(game.row);
@@ -97,6 +112,8 @@ void BackInRoom(Rig& rig, const Game& game, bool success, const BabyStats& befor
   BabyStats expected = before;
   if (success && stats)
     for (s32 i = 0; i < BabyStats::kCount; ++i) expected.Change(i, row->var[i], row->limit[i]);
+  if (success && tool)
+    for (s32 i = 0; i < BabyStats::kCount; ++i) expected.Change(i, tool->var[i], row->limit[i]);
   for (s32 i = 0; i < BabyStats::kCount; ++i) EXPECT_EQ(expected.Get(i), rig.G().Baby().Stats().Get(i)) << "stat " << i;
   if (CBehavior* b = rig.Process()) {
     Process_SetBehavior(nullptr, PROCESS_SELECT_CURRENT);
@@ -277,4 +294,44 @@ TEST(MiniGameScenario, CleanRoomAtFullDirtAndAtNone) {
     EXPECT_EQ(0.0f, rig.G().GetRoomDirt(rig.G().GetRoom()));
     BackInRoom(rig, kClean, true, before, false);
   }
+}
+
+// Feeding at six months: the bottle dragged from its offer to the baby's
+// mouth fifteen times, two seconds of drinking each, empties it; a tap ends.
+TEST(MiniGameScenario, BottleFromTheRoomMenu) {
+  Rig rig;
+  rig.G().Baby().SetPhase(1);
+  // A bottle made ready (the "Food" row 4, category 35): the feeding's tool.
+  const GameObject* ready = Objects::Get(1, 4);
+  rig.G().GetInventory().AddObj(ready, 1, 1);
+  ASSERT_TRUE(PressButton(rig, kFeed)) << rig.G().GetShownAdvice();
+  EXPECT_EQ(kFeed.row, rig.G().GetActivity());
+  const BabyStats before = rig.G().Baby().Stats();
+  // Baby 1, placeholder 2, the bottle at the mouth 3 <- icon 4 <- bottle 5.
+  AI_FeedBiberon* f = EnterLevel<AI_FeedBiberon>(
+      rig, kFeed,
+      LevelHead(4, 1) + PropSection(0, 1, nullptr, 0, -150, 400, 0, "baby") +
+          PropSection(1, 2, "Feed-Bottle-Biberon PlaceHolder", 0, 100, 400) + PropSection(2, 3, nullptr, 200, 0, 400) +
+          MenuSection(0, 4, nullptr, 0, 0, -1, 3) + PropSection(3, 5, "Feed-Bottle-Biberon", -200, 0, 400, 4));
+  ASSERT_NE(nullptr, f);
+  EXPECT_TRUE(RMotion::IsTiltEnabled());
+  rig.Idle(2, kDt);
+  Actor* bottle = rig.ById(5);
+  s32 sips = 0;
+  for (s32 tries = 0; tries < 40 && !f->IsEmpty(); ++tries) {
+    ASSERT_EQ(1, Rig::StateOf(bottle));
+    s32 at[2], mouth[2];
+    Rig::On(bottle, at);
+    Rig::On(rig.ById(3), mouth);
+    rig.Frame(at[0], at[1], true);
+    rig.Frame(mouth[0], mouth[1], true);
+    ASSERT_TRUE(f->IsDrinking());
+    ++sips;
+    for (s32 n = 0; n < 200 && f->IsDrinking(); ++n) rig.Idle();
+    rig.Idle(3, kDt);
+  }
+  EXPECT_EQ(15, sips);
+  EXPECT_TRUE(f->IsEmpty());
+  rig.Tap(0, 0);
+  BackInRoom(rig, kFeed, true, before, true, ready);
 }
