@@ -61,7 +61,6 @@ class AI_FeedBiberon final : public AI_Process {
   void Play(s32 id);
 
   u8 empty_ = 0;
-  u8 second_ = 0;
   u8 drinking_ = 0;
   f32 bottleStart_ = 0.0f;
   f32 milkStart_ = 0.0f;
@@ -158,7 +157,6 @@ class AI_Cook : public AI_Process {
   bool meal_;
   s8 progress_ = 0;
   u8 step_ = 0;
-  u8 byte2_ = 0;
   u8 oneShot_ = 1;
   u8 adviceBase_ = 0;
   f32 stepTimer_ = 0.0f;

@@ -655,7 +655,6 @@ class SlideBar final : public AI_Base {
   f32 start_[3] = {0, 0, 0};
   f32 cur_[3] = {0, 0, 0};
   f32 target_[2] = {-1.0f, -1.0f};
-  f32 unused_ = 0.0f;
   f32 duration_ = 0.0f;
   f32 distance_[2] = {0, 0};
   f32 speed_[2] = {0, 0};

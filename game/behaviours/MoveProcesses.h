@@ -109,7 +109,6 @@ class AI_Lull final : public AI_Process {
  private:
   u8 adopted_ = 0;
   s8 result_ = 0;
-  u8 byte_ = 0;
   u8 mode_ = kNoMode;
   f32 lull_ = 0.0f;
   f32 error_ = 0.0f;
@@ -117,7 +116,6 @@ class AI_Lull final : public AI_Process {
   RPivot* cradle_ = nullptr;
   s32 direction_ = 1;
   f32 cradleRest_ = 0.0f;
-  s32 seventy_ = 70;
   f32 zoneSpeed_ = 50.0f;
   f32 cradleSpeed_ = 64.0f;
   f32 amplitude_ = 0.17453292f;
@@ -162,10 +160,8 @@ class AI_Swing final : public AI_Process {
   f32 lost_ = 0.0f;
   Actor* swing_ = nullptr;
   s32 direction_ = 1;
-  s32 seventy_ = 70;
   s8 result_ = 0;
   u8 peak_ = 0;
-  u8 byte_ = 0;
   u8 adviceShown_ = 0;
   f32 lastAngle_ = 0.0f;
   f32 zoneSpeed_ = 50.0f;
