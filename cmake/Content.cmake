@@ -5,6 +5,7 @@
 #   content/root/**/<name>.txt   rdbc    -> content-root/**/<name>.bin
 #   content/scenes/Title.txt     scenec  -> content-root/levels_data/Title/Title.r
 #   content/scenes/baby.txt      scenec  -> content-root/objects/baby.r
+#   content/scenes/objects/<name>.txt scenec -> content-root/objects/<name>.r
 #   content/fonts/fonts.txt      fontc   -> content-root/fonts/<name>.fnt, .tga
 #   content/images, sounds, speech (cmake/ContentAssets.cmake): pictures,
 #                                sounds and speech models
@@ -46,6 +47,21 @@ add_custom_command(OUTPUT ${out}
   COMMENT "scenec content objects/baby.r"
   VERBATIM)
 list(APPEND CONTENT_OUTPUTS ${out})
+
+# The mini-games' props (tools/gamefixtures/genminigames.py):
+# content/scenes/objects/<name>.txt -> objects/<name>.r.
+file(GLOB CONTENT_OBJECT_SCENES CONFIGURE_DEPENDS ${CONTENT_SOURCE}/scenes/objects/*.txt)
+foreach(scene ${CONTENT_OBJECT_SCENES})
+  get_filename_component(name ${scene} NAME_WE)
+  set(out ${CONTENT_ROOT}/objects/${name}.r)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CONTENT_ROOT}/objects
+    COMMAND $<TARGET_FILE:scenec> -o ${out} ${scene}
+    DEPENDS scenec ${scene}
+    COMMENT "scenec content objects/${name}.r"
+    VERBATIM)
+  list(APPEND CONTENT_OUTPUTS ${out})
+endforeach()
 
 set(out ${CONTENT_ROOT}/levels_data/Title/Title.r)
 add_custom_command(OUTPUT ${out}

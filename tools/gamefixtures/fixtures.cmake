@@ -55,11 +55,12 @@ dvk_game_root(gameroot gameroot)
 dvk_game_root(gameroot2 gameroot gameroot2)
 
 set(BABY_OBJECTS ${DVK_FIXTURES}/gameroot/objects)
-# The content's baby and the tests' scenes: the three-node rig, the models
+# The content's baby, the mini-games' props and the tests' scenes: the three-node rig, the models
 # the menus fit and retexture (menu_box, menu_flat, cloth_four) and the
 # bath tub tool with its "d" state and icon.
 file(GLOB GAME_TEST_SCENES CONFIGURE_DEPENDS ${GAME_OVERLAYS}/scenes/*.txt)
-foreach(scene ${CMAKE_SOURCE_DIR}/content/scenes/baby.txt ${GAME_TEST_SCENES})
+file(GLOB GAME_CONTENT_OBJECT_SCENES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/scenes/objects/*.txt)
+foreach(scene ${CMAKE_SOURCE_DIR}/content/scenes/baby.txt ${GAME_CONTENT_OBJECT_SCENES} ${GAME_TEST_SCENES})
   get_filename_component(name ${scene} NAME_WE)
   add_custom_command(OUTPUT ${BABY_OBJECTS}/${name}.r
     COMMAND ${CMAKE_COMMAND} -E make_directory ${BABY_OBJECTS}
