@@ -97,6 +97,16 @@ class Level:
         return "\n".join(out).rstrip() + "\n"
 
 
+def sfx(ai=None, collision=None):
+    """A prop's event sounds: Sound templates of template/Sound."""
+    out = []
+    if ai:
+        out.append('string onAi_Sfx = "%s"' % ai)
+    if collision:
+        out.append('string onCollision_Sfx = "%s"' % collision)
+    return out
+
+
 def channel(name, kind):
     return ["name ChannelName = %s" % name, "u8 ChnType = %d" % kind]
 
@@ -121,47 +131,48 @@ def clean_room(name):
 
 
 def change_nappy():
-    lv = Level("MiniG_ChNappy", "Changing the nappy: open the two tabs, slip the dirty nappy out, clean with\n"
-               "the towel, cream, then the new nappy and its tabs.", "MG-Change Nappy")
-    lv.prop("Nappy-Adhesive", -12, -14, "mgp_tab")
-    lv.prop("Nappy-Adhesive", 12, -14, "mgp_tab")
-    dirty = lv.prop(None, 0, -18, "mgp_nappyd")
+    lv = Level("MiniG_ChNappy", "Changing the nappy: open the two tabs, slip the dirty nappy out and into the\n"
+               "bin, clean with the towel, cream from the jar, then the new nappy.", "MG-Change Nappy")
+    lv.prop("Nappy-Adhesive", -12, -14, "mgp_tab", ai=sfx("mg_rip"))
+    lv.prop("Nappy-Adhesive", 12, -14, "mgp_tab", ai=sfx("mg_rip"))
+    dirty = lv.prop(None, 0, -18, "mgp_nappyd", ai=sfx("mg_slide"))
     lv.prop("Nappy-Slippable Nappy", 0, -18, "mgp_nappy", parent=dirty)
-    lv.prop("Nappy-Trashable Nappy", 50, -40, "mgp_nappyd")
-    lv.dragged("Nappy-New Nappy", -55, 30, 0, -18, "mgp_nappy", icon_x=-260, icon_y=120)
-    wipe = lv.menu("NONE", -260, 20)
-    lv.prop("Nappy-Cacca", 0, -22, "mgp_dirt1", parent=wipe)
-    cream = lv.menu("NONE", -260, -80)
-    lv.prop("Nappy-Cream", 0, -20, "mgp_cream", parent=cream)
-    lv.dragged("Nappy-Cream Jar", -55, -10, 0, -20, "mgp_jar", icon_x=-260, icon_y=-180)
-    lv.dragged("Nappy-Towel", 55, 30, 0, -20, "mgp_towel", icon_x=260, icon_y=120)
+    lv.dragged("Nappy-Trashable Nappy", 0, -18, 55, -40, "mgp_nappyd", target_scene="mgp_bin",
+               icon_x=260, icon_y=-150)
+    lv.dragged("Nappy-New Nappy", -55, 30, 0, -18, "mgp_nappy", icon_x=-260, icon_y=150)
+    towel = lv.menu("NONE", 260, 120)
+    lv.prop("Nappy-Towel", 55, 30, "mgp_towel", parent=towel)
+    lv.prop("Nappy-Cacca", 0, -22, "mgp_dirt1", parent=towel)
+    jar = lv.menu("NONE", -260, -50)
+    lv.prop("Nappy-Cream Jar", -55, -10, "mgp_jar", parent=jar)
+    lv.prop("Nappy-Cream", 0, -20, "mgp_cream", parent=jar)
     return lv
 
 
 def bath_fill(name, phase_note):
     lv = Level(name, "The bath %s: fill the tub with the mixer to between 35.95 and 38.05 degrees\n"
-               "(the thermometer says), soap, wash the spots, dry with the towel and the\n"
-               "hair dryer." % phase_note, "MG-Bath Fill")
-    third = lv.prop(None, 0, -30, "mgp_water")
-    second = lv.prop(None, 0, -30, "mgp_water", parent=third)
-    water = lv.prop(None, 0, -30, "mgp_water", parent=second)
-    lv.prop("Bath-Water Mixer", 45, 35, "mgp_mixer", parent=water)
-    lv.dragged("Bath-Thermometer", -55, 35, 0, -30, "mgp_thermo", icon_x=-260, icon_y=150)
-    effect = lv.emitter(0, -20)
-    basin = lv.prop(None, 0, -20, "mgp_target", parent=effect)
-    soap_icon = lv.menu(None, -260, 50, parent=basin)
-    lv.prop("Bath-Soap", -55, 10, "mgp_soap", parent=soap_icon)
-    spots = lv.menu("NONE", 0, 0)
-    lv.prop("Bath-Wash Hotspot", 0, 0, "mgp_spot", parent=spots)
+               "(the thermometer says), soap, wash the spots with the sponge, dry with the\n"
+               "towel and the hair dryer." % phase_note, "MG-Bath Fill")
+    foam = lv.emitter(0, -30)
+    tub = lv.prop(None, 0, -30, "mgp_tub", parent=foam)
+    second = lv.prop(None, 0, -28, "mgp_water", parent=tub)
+    water = lv.prop(None, 0, -28, "mgp_water", parent=second)
+    lv.prop("Bath-Water Mixer", 45, 35, "mgp_mixer", parent=water, ai=sfx("mg_water"))
+    icon = lv.menu(None, -260, 150, parent=tub)
+    lv.prop("Bath-Thermometer", -55, 35, "mgp_thermo", parent=icon)
+    icon = lv.menu(None, -260, 50, parent=tub)
+    lv.prop("Bath-Soap", -55, 10, "mgp_soap", parent=icon)
+    sponge = lv.menu("NONE", 260, -150)
+    lv.prop("Bath-Sponge", 55, 5, "mgp_sponge", parent=sponge, ai=sfx("mg_scrub", "mg_splash"))
+    for x, y in ((-8, -2), (8, 4), (0, 12)):
+        lv.prop("Bath-Wash Hotspot", x, y, "mgp_spot", parent=sponge)
+    towel = lv.menu("NONE", 192, 0)
+    lv.prop("Bath-Hand Towel", 55, -35, "mgp_towel", parent=towel, ai=sfx("mg_rub", "mg_touch"))
+    lv.prop("Bath-Wet body parts", 10, -5, "mgp_spot", parent=towel)
+    dryer = lv.menu("NONE", -192, 0)
+    lv.prop("Bath-Hair Dryer", -55, -35, "mgp_dryer", parent=dryer, ai=sfx("mg_dryer", "mg_touch"))
+    lv.prop("Bath-Wet Hairs", 0, 20, "mgp_spot", parent=dryer)
     lv.prop("Bath-Baby Hotspot", 0, 5, "mgp_spot")
-    towel_icon = lv.menu("NONE", 192, 0)
-    lv.prop("Bath-Hand Towel", 55, -35, "mgp_towel", parent=towel_icon)
-    lv.prop("Bath-Wet body parts", 20, -5, "mgp_spot", parent=towel_icon)
-    dryer_icon = lv.menu("NONE", -192, 0)
-    lv.prop("Bath-Hair Dryer", -55, -35, "mgp_dryer", parent=dryer_icon)
-    lv.prop("Bath-Wet Hairs", 0, 20, "mgp_spot", parent=dryer_icon)
-    sponge_icon = lv.menu("NONE", 260, -150)
-    lv.prop("Bath-Sponge", 55, 5, "mgp_sponge", parent=sponge_icon)
     return lv
 
 
@@ -174,50 +185,70 @@ def bottle(name, phase_note):
 
 
 def cook_bottle():
-    lv = Level("MiniG_CkBottle", "Making the bottle: the dirty bottle to the sterilizer, the milk powder to\n"
-               "the bottle, the final bottle to the warmer, biscuits on the side.",
-               "MG-Cook Biberon", babies=())
-    lv.emitter(40, -30)
-    lv.dragged("Cook-Bottle-Dirt Biberon", -50, 30, 45, 30, "mgp_bottle", more=channel("Slide", 1),
-               target_bhv="Cook-Bottle-Sterilizer", target_scene="mgp_box", icon_x=-260, icon_y=120)
-    lv.dragged("Cook-Bottle-Milk", -50, 0, 45, 0, "mgp_jar", icon_x=-260, icon_y=0)
-    steam = lv.prop(None, 45, -30, "mgp_foam")
+    lv = Level("MiniG_CkBottle", "Making the bottle: the dirty bottle to the sterilizer, the empty bottle to\n"
+               "the board, the milk powder into it, the final bottle to the warmer, biscuits\n"
+               "on the side.", "MG-Cook Biberon", babies=())
+    # dirty bottle -> icon -> sterilizer's place -> the sterilizer (its sound).
+    sterilizer = lv.prop("Cook-Bottle-Sterilizer", 45, 30, "mgp_box", ai=sfx("mg_steam"))
+    place = lv.prop(None, 45, 34, "mgp_target", parent=sterilizer)
+    icon = lv.menu(None, -260, 150, parent=place)
+    lv.prop("Cook-Bottle-Dirt Biberon", -50, 30, "mgp_bottled", parent=icon, more=channel("Slide", 1))
+    lv.dragged("Cook-Bottle-Empty Biberon", -50, 10, 0, -10, "mgp_bottle", icon_x=-260, icon_y=60)
+    lv.dragged("Cook-Bottle-Milk", -50, -10, 0, -10, "mgp_jar", icon_x=-260, icon_y=-30)
+    lv.dragged("Cook-Bottle-Biscuits", 0, 40, 0, -10, "mgp_biscuit", icon_x=0, icon_y=200)
+    lv.dragged("Cook-Bottle-Drag 'n' Drop", 20, 40, 0, -10, "mgp_spoon", icon_x=0, icon_y=-120)
+    # final bottle -> icon -> the warmer's place -> the warmer -> steam effect.
+    steam = lv.emitter(45, -30)
     heater = lv.prop("Cook-Bottle-Heater", 45, -30, "mgp_box", parent=steam)
-    icon = lv.menu(None, -260, -120, parent=heater)
+    place = lv.prop(None, 45, -26, "mgp_target", parent=heater, ai=sfx("mg_ding"))
+    icon = lv.menu(None, -260, -120, parent=place)
     lv.prop("Cook-Bottle-Final Biberon", -50, -30, "mgp_bottle", parent=icon, more=channel("Slide", 1))
-    lv.prop("Cook-Bottle-Biscuits", 0, 40, "mgp_box")
-    lv.prop("Cook-Bottle-Empty Biberon", 0, -40, "mgp_bottle")
     frame = lv.menu(None, 0, -200)
     lv.menu("MG-Slidebar Cook", 0, 0, parent=frame, more=channel("Slide", 2))
+    lv.menu("MG-Biberon-Slider", 200, -200, parent=frame)
     return lv
 
 
 def cook_meal():
     lv = Level("MiniG_Cook_9_12", "The meal from nine months: chop the vegetables on the board, light the\n"
-               "fire, stir the pot, then the creams, oil and homogenized into the dish.",
-               "MG-Cook Bib9-12", babies=())
-    lv.emitter(0, -20)
-    s3 = lv.prop(None, -40, 20, "mgp_veg")
-    s2 = lv.prop(None, -40, 20, "mgp_veg", parent=s3)
-    s1 = lv.prop(None, -40, 20, "mgp_veg", parent=s2)
-    lv.prop("Cook-9-12-Choppables", -40, 20, "mgp_veg", parent=s1)
-    lv.dragged("Cook-9-12-Knife", -10, 30, -40, 15, "mgp_knife", target_bhv="Cook-9-12-Tagliere",
-               target_scene="mgp_box", icon_x=-260, icon_y=150)
-    flame = lv.prop(None, 30, -30, "mgp_foam")
-    lv.prop("Cook-9-12-Lighter", 30, -30, "mgp_tool", parent=flame, more=channel("Fire", 1))
-    lv.dragged("Cook-9-12-Spoon", 55, 30, 30, -20, "mgp_spoon", target_bhv="Cook-9-12-Pot", target_scene="mgp_pot",
-               icon_x=260, icon_y=120)
-    lv.prop("Cook-9-12-Cream", 50, 0, "mgp_jar", more=channel("Cream", 1))
-    lv.prop(None, 50, 0, "mgp_jar", more=channel("Cream", 2))
-    lv.prop("Cook-9-12-Homogenized", 50, -15, "mgp_jar", more=channel("Meat", 1))
-    lv.prop(None, 50, -15, "mgp_jar", more=channel("Meat", 2))
-    lv.prop("Cook-9-12-Oil", 60, 10, "mgp_bottle")
-    lv.dragged("Cook-9-12-Fase 2 Spoon", -55, -30, 0, -40, "mgp_spoon", target_bhv="Cook-9-12-Empty Dish",
-               target_scene="mgp_dish", icon_x=-260, icon_y=-120)
+               "fire, stir the pot, then the creams, oil and homogenized into the pot and\n"
+               "the meal into the dish.", "MG-Cook Bib9-12", babies=())
+    # The chopping: the piece and its three chopped stages, the knife to the
+    # board.
+    s3 = lv.prop(None, -40, 20, "mgp_veg3")
+    s2 = lv.prop(None, -40, 20, "mgp_veg2", parent=s3)
+    s1 = lv.prop(None, -40, 20, "mgp_veg1", parent=s2)
+    lv.prop("Cook-9-12-Choppables", -40, 20, "mgp_veg", parent=s1, ai=sfx("mg_chop"))
+    lv.dragged("Cook-9-12-Knife", -10, 35, -40, 15, "mgp_knife", target_bhv="Cook-9-12-Tagliere",
+               target_scene="mgp_board", icon_x=-260, icon_y=150)
+    # The stove: the lighter under its flame, the flame's chain up to the glow.
+    glow = lv.prop(None, 30, -36, "mgp_glow")
+    ring = lv.prop(None, 30, -34, "mgp_ring", parent=glow)
+    flame = lv.prop(None, 30, -32, "mgp_flame", parent=ring)
+    lv.prop("Cook-9-12-Lighter", 50, -36, "mgp_tool", parent=flame, more=channel("Fire", 1), ai=sfx("mg_click"))
+    # The pot from its icon to the stove, then to the served dish.
+    served = lv.prop("Cook-9-12-Empty Dish", 0, -42, "mgp_dish")
+    stove = lv.prop(None, 30, -28, "mgp_target", parent=served)
+    icon = lv.menu(None, 260, 150, parent=stove)
+    pot = lv.prop("Cook-9-12-Pot", 55, 30, "mgp_pot", parent=icon)
+    for bhv, x, y in (("Cook-9-12-Spoon", 60, 0), ("Cook-9-12-Fase 2 Spoon", 60, -15)):
+        icon = lv.menu(None, 260, 60 if y == 0 else -30, parent=pot)
+        lv.prop(bhv, x, y, "mgp_spoon", parent=icon)
+    # What goes into the pot; the cream and the homogenized tell their
+    # receivers in the pot what to show.
+    for n, (bhv, x, y, scene, more) in enumerate((("Cook-9-12-Vegetables", -55, -5, "mgp_veg", ()),
+                                                  ("Cook-9-12-Cream", -55, -20, "mgp_jar", channel("Cream", 1)),
+                                                  ("Cook-9-12-Oil", -35, -20, "mgp_oil", ()),
+                                                  ("Cook-9-12-Homogenized", -15, -20, "mgp_jar",
+                                                   channel("Meat", 1)))):
+        target = lv.prop(None, 30, -24, "mgp_target")
+        icon = lv.menu(None, -260, 60 - 70 * n, parent=target)
+        lv.prop(bhv, x, y, scene, parent=icon, more=more)
+    lv.prop("VisibilityOnSignal", 30, -26, "elem_rice", more=channel("Cream", 2))
+    lv.prop("VisibilityOnSignal", 30, -26, "elem_meat", more=channel("Meat", 2))
     frame = lv.menu(None, 0, -200)
     lv.menu("MG-Slidebar Cook912", 0, 0, parent=frame, more=channel("Slide", 2))
-    lv.menu("Cook-9-12-Show/Hide", 0, 200, more=channel("Show", 1))
-    lv.prop("VisibilityOnSignal", 0, -40, "mgp_dish", more=channel("Show", 2))
+    lv.menu("Cook-9-12-Show/Hide", 0, -200)
     return lv
 
 
@@ -313,6 +344,23 @@ SCENES = {
     "mgp_cream02": ("square", 12, 7, 0, "0xC0FFFFFF", False),
     "mgp_cream03": ("square", 14, 8, 0, "0xC0FFFFFF", False),
     "mgp_mat": ("square", 40, 24, 0, "0xFF70A0D0", False),
+    "mgp_bin": ("box", 14, 16, 14, "0xFF406040", False),
+    "mgp_tub": ("box", 60, 18, 30, "0xFFF0F0F0", False),
+    "mgp_bottled": ("box", 6, 16, 6, "0xFFB0A080", False),
+    "mgp_biscuit": ("box", 8, 2, 8, "0xFFD0A060", False),
+    "mgp_veg1": ("box", 8, 3, 6, "0xFFFF9030", False),
+    "mgp_veg2": ("box", 8, 2, 6, "0xFFFFA040", False),
+    "mgp_veg3": ("box", 9, 1, 7, "0xFFFFB050", False),
+    "mgp_board": ("box", 24, 2, 14, "0xFFB08040", False),
+    "mgp_glow": ("square", 24, 6, 0, "0x80FF6000", False),
+    "mgp_ring": ("square", 20, 3, 0, "0xFF303030", False),
+    "mgp_flame": ("square", 16, 5, 0, "0xC04080FF", False),
+    "mgp_oil": ("box", 5, 14, 5, "0xFFE0D040", False),
+    # What the meal's receivers show in the pot ("VisibilityOnSignal").
+    "elem_rice": ("square", 16, 4, 0, "0xFFF8F8F0", False),
+    "elem_tapioc": ("square", 16, 4, 0, "0xFFF0F0D8", False),
+    "elem_meat": ("square", 14, 4, 0, "0xFFA04030", False),
+    "elem_fish": ("square", 14, 4, 0, "0xFFE0C0B0", False),
     "mgp_jar": ("box", 8, 10, 8, "0xFFE0D0A0", False),
     "mgp_towel": ("square", 16, 10, 0, "0xFF80B0FF", False),
     "mgp_water": ("square", 50, 20, 0, "0x804080FF", False),
@@ -365,6 +413,30 @@ def scene(name, shape, w, h, d, colour, second):
     return "\n".join(out) + "\n"
 
 
+# The props' event sounds: template/Sound/<name> playing the sound <name> of
+# content/sounds/sounds.txt.
+SOUNDS = {
+    "mg_rip": "the nappy's tab opened",
+    "mg_slide": "the dirty nappy slipped out",
+    "mg_water": "the water running from the mixer",
+    "mg_scrub": "the sponge scrubbing",
+    "mg_splash": "the sponge in the water",
+    "mg_rub": "the towel rubbing",
+    "mg_dryer": "the hair dryer blowing",
+    "mg_touch": "a tool touching the baby",
+    "mg_steam": "the sterilizer's steam",
+    "mg_ding": "the warmer's bell",
+    "mg_chop": "a vegetable chopped",
+    "mg_click": "the lighter's click",
+}
+
+
+def sound_template(name, what):
+    return ("; %s.\n%s\n[%s]\nint nSfx = 1\nname SFX_0_id = %s\ns32 SFX_0_param = 1\n"
+            "distance rayMin = 1000\ndistance rayMax = 6000\nfloat vol = 0\nu8 priority = 40\n"
+            % (what[0].upper() + what[1:], HEADER, name, name))
+
+
 def write(path, body):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w") as f:
@@ -375,6 +447,8 @@ def main():
     content = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "content")
     for lv in levels():
         write(os.path.join(content, "root", "levels", lv.name + ".txt"), lv.text())
+    for name, what in SOUNDS.items():
+        write(os.path.join(content, "root", "template", "Sound", name + ".txt"), sound_template(name, what))
     for name, spec in SCENES.items():
         write(os.path.join(content, "scenes", "objects", name + ".txt"), scene(name, *spec))
 
