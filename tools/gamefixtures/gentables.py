@@ -432,6 +432,96 @@ ADVICES = {
     108: ("The baby ate the last %s.", "Le bebe a mange le dernier %s."),
 }
 
+# What the mini-games say, by the number each step shows.
+MINIGAME_ADVICES = {
+    # The clean room: each tool's spots (tools 0, 1, 2: a few left, done).
+    1: ("Scrub the dirt away: take a tool on the right and rub each spot.",
+        "Frottez la salete : prenez un outil a droite et frottez chaque tache."),
+    2: ("A few spots are left for the sponge.", "Il reste quelques taches pour l'eponge."),
+    3: ("The sponge's spots are gone.", "Les taches de l'eponge ont disparu."),
+    4: ("A few spots are left for the brush.", "Il reste quelques taches pour la brosse."),
+    5: ("The brush's spots are gone.", "Les taches de la brosse ont disparu."),
+    6: ("A few spots are left for the cloth.", "Il reste quelques taches pour le chiffon."),
+    7: ("The cloth's spots are gone.", "Les taches du chiffon ont disparu."),
+    8: ("The room is clean! Touch the screen to go back.", "La piece est propre ! Touchez l'ecran pour revenir."),
+    # The nappy.
+    9: ("Time for a clean nappy.", "C'est l'heure d'une couche propre."),
+    10: ("Open the nappy's two tabs.", "Ouvrez les deux attaches de la couche."),
+    11: ("Slip the dirty nappy out.", "Retirez la couche sale."),
+    12: ("Throw the dirty nappy in the bin.", "Jetez la couche sale a la poubelle."),
+    13: ("Clean the baby with the towel.", "Nettoyez le bebe avec la serviette."),
+    14: ("Spread a little cream from the jar.", "Mettez un peu de creme du pot."),
+    15: ("Take a new nappy and put it under the baby.", "Prenez une couche neuve et glissez-la sous le bebe."),
+    16: ("Close the new nappy with its tabs.", "Fermez la couche neuve avec ses attaches."),
+    17: ("All clean and dry! Touch the screen to go back.", "Tout propre et sec ! Touchez l'ecran pour revenir."),
+    # The bath.
+    18: ("Put the thermometer in the tub.", "Mettez le thermometre dans la baignoire."),
+    19: ("Fill the tub with the mixer: the water should be between 36 and 38 degrees.",
+         "Remplissez la baignoire avec le mitigeur : l'eau doit etre entre 36 et 38 degres."),
+    20: ("The water is just right. Touch the screen to bathe the baby.",
+         "L'eau est parfaite. Touchez l'ecran pour baigner le bebe."),
+    21: ("The water is not right for the baby. Touch the screen to start again.",
+         "L'eau ne convient pas au bebe. Touchez l'ecran pour recommencer."),
+    22: ("Soap the baby.", "Savonnez le bebe."),
+    23: ("Wash every spot with the sponge.", "Lavez chaque endroit avec l'eponge."),
+    24: ("Dry the baby's hair with the hair dryer.", "Sechez les cheveux du bebe avec le seche-cheveux."),
+    25: ("Dry the baby with the towel.", "Sechez le bebe avec la serviette."),
+    26: ("The baby is clean and dry!", "Le bebe est propre et sec !"),
+    # Crawling.
+    30: ("Help the baby crawl: touch its hands in turn.", "Aidez le bebe a ramper : touchez ses mains tour a tour."),
+    31: ("Well done, keep going!", "Bravo, continuez !"),
+    32: ("The baby is resting. Touch the other hand.", "Le bebe se repose. Touchez l'autre main."),
+    33: ("The baby crawled all the way! Touch the screen to go back.",
+         "Le bebe a rampe jusqu'au bout ! Touchez l'ecran pour revenir."),
+    34: ("The baby is tired of crawling. Touch the screen to go back.",
+         "Le bebe est fatigue de ramper. Touchez l'ecran pour revenir."),
+    # The bottle.
+    38: ("Bring the bottle to the baby's mouth.", "Approchez le biberon de la bouche du bebe."),
+    39: ("Tilt the bottle so the milk reaches the teat.", "Inclinez le biberon pour que le lait arrive a la tetine."),
+    40: ("The baby stopped drinking. Bring the bottle back.", "Le bebe a arrete de boire. Redonnez-lui le biberon."),
+    41: ("The bottle is empty! Touch the screen to go back.", "Le biberon est vide ! Touchez l'ecran pour revenir."),
+    # Lulling.
+    42: ("Rock the baby gently to sleep.", "Bercez doucement le bebe pour l'endormir."),
+    43: ("Keep the marker on the rocking zone with the slider.",
+         "Gardez le repere sur la zone de bercement avec le curseur."),
+    46: ("The baby is crying: it did not fall asleep.", "Le bebe pleure : il ne s'est pas endormi."),
+    47: ("The baby is fast asleep.", "Le bebe dort a poings fermes."),
+    # Making the bottle.
+    48: ("Put the dirty bottle in the sterilizer.", "Mettez le biberon sale dans le sterilisateur."),
+    # The meal.
+    55: ("Chop the vegetables on the board with the knife.", "Coupez les legumes sur la planche avec le couteau."),
+    61: ("The meal burnt: stir the pot while it cooks.", "Le repas a brule : remuez la casserole pendant la cuisson."),
+    64: ("The meal is ready!", "Le repas est pret !"),
+    70: ("The meat goes into the meal.", "La viande rejoint le repas."),
+    # The dish.
+    71: ("Take a spoonful from the dish and bring it to the baby's mouth.",
+         "Prenez une cuilleree dans l'assiette et portez-la a la bouche du bebe."),
+    72: ("Blow on the spoon: it is too hot.", "Soufflez sur la cuillere : c'est trop chaud."),
+    73: ("Yum! Another spoonful.", "Miam ! Encore une cuilleree."),
+    74: ("The spoon is empty: fill it at the dish.", "La cuillere est vide : remplissez-la dans l'assiette."),
+    77: ("The dish is empty! Touch the screen to go back.", "L'assiette est vide ! Touchez l'ecran pour revenir."),
+    # Balancing.
+    83: ("Keep the baby standing: lean against each push.", "Gardez le bebe debout : penchez contre chaque poussee."),
+    84: ("Here comes another push.", "Attention, une autre poussee arrive."),
+    85: ("The baby is leaning: hold it straight.", "Le bebe penche : tenez-le droit."),
+    86: ("The baby kept its balance! Touch the screen to go back.",
+         "Le bebe a garde l'equilibre ! Touchez l'ecran pour revenir."),
+    87: ("The baby fell over. Touch the screen to go back.", "Le bebe est tombe. Touchez l'ecran pour revenir."),
+    # Walking.
+    93: ("Help the baby walk: touch its feet in turn.", "Aidez le bebe a marcher : touchez ses pieds tour a tour."),
+    94: ("One more step!", "Encore un pas !"),
+    95: ("The baby wobbles: rub the bar to steady it.", "Le bebe vacille : frottez la barre pour le stabiliser."),
+    96: ("Steady again. Go on walking.", "De nouveau stable. Continuez a marcher."),
+    97: ("The baby walked! Touch the screen to go back.", "Le bebe a marche ! Touchez l'ecran pour revenir."),
+    98: ("The baby fell down. Touch the screen to go back.", "Le bebe est tombe. Touchez l'ecran pour revenir."),
+    # The swing.
+    102: ("Push the swing when the marker is in the zone.", "Poussez la balancoire quand le repere est dans la zone."),
+    103: ("Push now!", "Poussez maintenant !"),
+    104: ("The baby loves the swing!", "Le bebe adore la balancoire !"),
+}
+assert not set(MINIGAME_ADVICES) & set(ADVICES)
+ADVICES.update(MINIGAME_ADVICES)
+
 
 def advice_rows():
     rows = [{"Message": "ADVICE_000", "Face": "", "Sfx": ""}]
