@@ -2,7 +2,8 @@
 // feet ("MG-Walk Teach") tapped in turn, the room objects that rock or carry
 // the lulled baby ("MG-Lull") and the swing ("MG-Swing").
 //
-// Hierarchies: a hand or foot hangs on the baby (its parent); a lull object
+// Hierarchies: a hand or foot hangs on the baby (its parent, else the game's
+// baby once there is one); a lull object
 // hangs on the place that holds the baby (its parent); room objects name
 // their inventory object in their template's behaviour data
 // (RoomObjectInfo.h).
@@ -60,9 +61,12 @@ class Limb final : public AI_Base {
     Actor* limb = Self(owner);
     Actor* baby = limb->GetParent();
     if (!baby) {
-      minigame::WarnOnce(limb, "the hand or foot has no baby (its parent): left out");
-      limb->Deactivate();
-      return 0;
+      // A level's baby comes from its template, whose actor no level link
+      // can name: a hand or foot the level leaves without a parent waits for
+      // the game's baby (as the process does) and hangs on it.
+      baby = minigame::Baby();
+      if (!baby) return 0;
+      limb->SetParent(baby);
     }
     limb->Hide(false);
     if (walk_) {

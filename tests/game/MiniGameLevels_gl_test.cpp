@@ -126,19 +126,29 @@ TEST_P(MiniGameLevelsTest, EnteredFromTheRoomRunsWithoutErrors) {
   LevelData* level = Process_GetLevelData(PROCESS_SELECT_CURRENT);
   ASSERT_NE(nullptr, level);
   EXPECT_EQ(c.process, std::string(level->GetSettings().bhv.GetName()));
+  NodePool* pool = Process_GetPool(PROCESS_SELECT_CURRENT);
+  ASSERT_NE(nullptr, pool);
   if (c.baby) {
     Actor* baby = G().GetBabyActor();
     ASSERT_NE(nullptr, baby);
     EXPECT_EQ("baby_" + std::to_string(c.phase), TemplateName(baby));
   }
-  NodePool* pool = Process_GetPool(PROCESS_SELECT_CURRENT);
-  ASSERT_NE(nullptr, pool);
   for (s32 f = 0; f < 192; ++f) {
     const bool held = f >= 64 && f < 128;
     touch.Frame(0, 0, held);
     RMotion::Update();
     if (process->IsRunning()) process->ElaborateTransitions(Process_GetSlot(PROCESS_SELECT_CURRENT));
     pool->Update();
+  }
+  // The crawl's hands and the walk's feet hang on the baby the game put in
+  // the level.
+  const std::string name = c.level;
+  if (name.rfind("MGCwl_", 0) == 0 || name.rfind("MGWlk_", 0) == 0) {
+    s32 onBaby = 0;
+    for (Actor* a = pool->GetFirstActor(); a; a = NodePool::GetNextActor(a)) {
+      if (a->IsEntity() && a->GetParent() && a->GetParent() == G().GetBabyActor()) ++onBaby;
+    }
+    EXPECT_EQ(2, onBaby);
   }
   // A piece the props or the process miss is said as a warning (left out)
   // or an error; the content's levels miss none.

@@ -22,6 +22,7 @@
 #include "game/model/GameMenus.h"
 #include "game/model/Minigames.h"
 #include "tests/game/MiniGameTestKit.h"
+#include "tests/support/Recorders.h"
 
 namespace {
 
@@ -169,6 +170,42 @@ TEST(MiniGameScenario, CrawlFromTheRoomMenu) {
     rig.Tap(0, 0);
     BackInRoom(rig, kCrawl, success, before);
   }
+}
+
+// Crawling on the content's own level ("MGCwl_Romper": the babies of the
+// phases and the hands, which take the game's baby): ten hand taps in turn
+// succeed and nothing is missing or wrong on the way.
+TEST(MiniGameScenario, CrawlOnTheContentLevel) {
+  Rig rig;
+  rig.G().Baby().SetPhase(1);
+  ASSERT_TRUE(PressButton(rig, kCrawl));
+  const BabyStats before = rig.G().Baby().Stats();
+  LogRecorder log;
+  SwitchDone();
+  ASSERT_TRUE(rig.LoadContent(kCrawl.level));
+  CBehavior* process = GetAI(Hash(kCrawl.process), 11);
+  ASSERT_NE(nullptr, process);
+  AI_CrawlTeach* c = rig.Start<AI_CrawlTeach>(process);
+  // The level's baby of phase 1 (by its template) and the hands (ids 6, 7),
+  // which the level leaves to hang on the game's baby.
+  Actor* baby = rig.G().FindBabyOfPhase(1, nullptr);
+  ASSERT_NE(nullptr, baby);
+  rig.G().SetBabyActor(baby);
+  Actor* hands[2] = {rig.ById(6), rig.ById(7)};
+  ASSERT_NE(nullptr, hands[0]);
+  ASSERT_NE(nullptr, hands[1]);
+  rig.Idle(2, kDt);
+  for (s32 move = 1; move <= 10; ++move) {
+    TapActor(rig, hands[move % 2 ? 0 : 1]);
+    rig.Idle();
+  }
+  rig.Idle();
+  ASSERT_TRUE(c->IsEnded());
+  EXPECT_EQ(baby, hands[0]->GetParent());
+  EXPECT_EQ(baby, hands[1]->GetParent());
+  rig.Tap(0, 0);
+  for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
+  BackInRoom(rig, kCrawl, true, before);
 }
 
 // Walking: five foot taps in turn succeed; a wobble without the rub falls.

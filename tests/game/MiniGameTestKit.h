@@ -91,6 +91,22 @@ class Rig {
     }
     return ok;
   }
+  // The game root's level of that name (the content's, compiled) into the
+  // rig's pool, as Load does with source text.
+  bool LoadContent(const char* name) {
+    RDb store;
+    RFile::PushDir(false);
+    RFile::ChangeDir("/levels", false);
+    const bool read = store.Load(name);
+    RFile::PopDir(false);
+    if (!read) return false;
+    const bool ok = pool_.Load(store, name);
+    for (Actor* a = pool_.GetFirstActor(); a; a = NodePool::GetNextActor(a)) {
+      a->GetTransform().UpdateWorld();
+      if (a->GetBehavior()) a->GetBehavior()->SetRunning(true);
+    }
+    return ok;
+  }
   // The process becomes the slot's running level behaviour and takes its
   // first step (as a level load does).
   template <class P>

@@ -264,14 +264,12 @@ def dish():
     return lv
 
 
-def limbs(name, bhv, left, right, phase, where, extra=None):
-    lv = Level(name, "%s in the %s: tap the %s in turn." % (
-        "Crawling" if "Crawl" in bhv else "Walking", where, "hands" if "Crawl" in bhv else "feet"),
-        bhv, babies=(phase,))
-    # The limbs' body: the mat the baby moves on, carried along with it.
-    body = lv.prop(None, 0, -8, "mgp_mat")
-    lv.prop(left, -15, 10, "mgp_hand", parent=body)
-    lv.prop(right, 15, 10, "mgp_hand", parent=body)
+def limbs(name, bhv, left, right, where, extra=None):
+    lv = Level(name, "%s in the %s: tap the %s in turn. They hang on the game's baby (a baby\n"
+               "template's actor takes ids no level link can name)." % (
+                   "Crawling" if "Crawl" in bhv else "Walking", where, "hands" if "Crawl" in bhv else "feet"), bhv)
+    lv.prop(left, -15, 10, "mgp_hand")
+    lv.prop(right, 15, 10, "mgp_hand")
     if extra:
         extra(lv)
     return lv
@@ -316,9 +314,8 @@ def levels():
             bath_fill("MiniG_BathFill0", "up to four months"), bottle("MiniG_Bottle", "from four months"),
             bottle("MiniG_Bottle0", "up to four months"), cook_bottle(), cook_meal(), dish(), lull(), swing()]
     for where in ("Romper", "Garden"):
-        out.append(limbs("MGCwl_" + where, "MG-Crawl Teach", "Crawl-Left Hand", "Crawl-Right Hand", 1,
-                         where.lower()))
-        out.append(limbs("MGWlk_" + where, "MG-Walk Teach", "Walk-Left Foot", "Walk-Right Foot", 3, where.lower(),
+        out.append(limbs("MGCwl_" + where, "MG-Crawl Teach", "Crawl-Left Hand", "Crawl-Right Hand", where.lower()))
+        out.append(limbs("MGWlk_" + where, "MG-Walk Teach", "Walk-Left Foot", "Walk-Right Foot", where.lower(),
                          lambda lv: lv.menu("MG-Walk-Rub Bar", 250, 0)))
         out.append(balance("MGBal_" + where, where.lower()))
     return out
@@ -343,7 +340,6 @@ SCENES = {
     "mgp_cream01": ("square", 10, 6, 0, "0xC0FFFFFF", False),
     "mgp_cream02": ("square", 12, 7, 0, "0xC0FFFFFF", False),
     "mgp_cream03": ("square", 14, 8, 0, "0xC0FFFFFF", False),
-    "mgp_mat": ("square", 40, 24, 0, "0xFF70A0D0", False),
     "mgp_bin": ("box", 14, 16, 14, "0xFF406040", False),
     "mgp_tub": ("box", 60, 18, 30, "0xFFF0F0F0", False),
     "mgp_bottled": ("box", 6, 16, 6, "0xFFB0A080", False),
