@@ -54,7 +54,7 @@ class Level:
             keys.append("id superID = %d" % parent)
         return self.add("Entity", keys + list(more), ai)
 
-    def menu(self, bhv, x, y, menu_id=-1, parent=0, mesh="b_icon", more=()):
+    def menu(self, bhv, x, y, menu_id=-1, parent=0, mesh="b_mgslot", more=()):
         keys = ["u16 flag = 0x80", "29 Pos = %g %g 0" % (x, y), "bool bImage = 1",
                 "name MeshName = %s" % mesh, "s8 MenuID = %d" % menu_id]
         if bhv:
@@ -122,8 +122,8 @@ def clean_room(name):
     lv.emitter()
     spots = [(-40, 20), (30, -25), (-10, -35), (45, 30), (-50, -15), (10, 15), (55, -5), (-25, 40), (20, 40)]
     for tool in range(3):
-        label = lv.menu(None, 260, 120 - 120 * tool, tool)
-        bar = lv.menu("MG-Clean-Tool Sidebar", 0, 0, tool, parent=label)
+        label = lv.menu(None, 260, 120 - 120 * tool, tool, mesh="b_mgtool%d" % tool)
+        bar = lv.menu("MG-Clean-Tool Sidebar", 0, 0, tool, parent=label, mesh="b_mgtool%d" % tool)
         for k in range(3):
             x, y = spots[3 * tool + k]
             lv.prop("Clean Room-Dirt", x, y, "mgp_dirt%d" % tool, parent=bar)
@@ -203,9 +203,9 @@ def cook_bottle():
     place = lv.prop(None, 45, -26, "mgp_target", parent=heater, ai=sfx("mg_ding"))
     icon = lv.menu(None, -260, -120, parent=place)
     lv.prop("Cook-Bottle-Final Biberon", -50, -30, "mgp_bottle", parent=icon, more=channel("Slide", 1))
-    frame = lv.menu(None, 0, -200)
-    lv.menu("MG-Slidebar Cook", 0, 0, parent=frame, more=channel("Slide", 2))
-    lv.menu("MG-Biberon-Slider", 200, -200, parent=frame)
+    frame = lv.menu(None, 0, -200, mesh="b_mgbar")
+    lv.menu("MG-Slidebar Cook", 0, 0, parent=frame, mesh="b_mgmarker", more=channel("Slide", 2))
+    lv.menu("MG-Biberon-Slider", 200, -200, parent=frame, mesh="b_mgmarker")
     return lv
 
 
@@ -246,9 +246,9 @@ def cook_meal():
         lv.prop(bhv, x, y, scene, parent=icon, more=more)
     lv.prop("VisibilityOnSignal", 30, -26, "elem_rice", more=channel("Cream", 2))
     lv.prop("VisibilityOnSignal", 30, -26, "elem_meat", more=channel("Meat", 2))
-    frame = lv.menu(None, 0, -200)
-    lv.menu("MG-Slidebar Cook912", 0, 0, parent=frame, more=channel("Slide", 2))
-    lv.menu("Cook-9-12-Show/Hide", 0, -200)
+    frame = lv.menu(None, 0, -200, mesh="b_mgbar")
+    lv.menu("MG-Slidebar Cook912", 0, 0, parent=frame, mesh="b_mgmarker", more=channel("Slide", 2))
+    lv.menu("Cook-9-12-Show/Hide", 0, -200, mesh="b_mgbar")
     return lv
 
 
@@ -260,7 +260,7 @@ def dish():
     food = lv.prop(None, 30, -35, "mgp_veg", parent=plate)
     icon = lv.menu(None, 260, 0, parent=food)
     lv.prop("Feed-Dish-Spoon", 45, -20, "mgp_spoon", parent=icon)
-    lv.menu("MG-Feed-Dish-Smoke", 150, -100)
+    lv.menu("MG-Feed-Dish-Smoke", 150, -100, mesh="b_mgmarker")
     return lv
 
 
@@ -278,9 +278,9 @@ def limbs(name, bhv, left, right, where, extra=None):
 def balance(name, where):
     lv = Level(name, "Balancing in the %s: hold the baby against each push (tilt, or hold the touch\n"
                "to the side) for fifty seconds." % where, "MG-Balance", babies=(2,))
-    knob = lv.menu(None, 320, 100)
-    lv.menu("MG-Balance-Rub Bar", 0, 0, parent=knob)
-    lv.menu("MG-Balance-Marker", 0, -200)
+    knob = lv.menu(None, 320, 100, mesh="b_mgknob")
+    lv.menu("MG-Balance-Rub Bar", 0, 0, parent=knob, mesh="b_mgbar")
+    lv.menu("MG-Balance-Marker", 0, -200, mesh="b_mgmarker")
     return lv
 
 
@@ -291,20 +291,20 @@ def lull():
     cradle = lv.prop(None, 30, 20, "mgp_box")
     lv.prop("Lull-ObjectInRoom", 30, 20, "mgp_toy", parent=cradle, ai=["link Toys = Toys 1"])
     lv.prop("Lull-ObjectInRoom Scotoliamento", -30, 20, "mgp_toy", ai=["link Toys = Toys 2"])
-    chain = lv.menu(None, 0, 200)
+    chain = lv.menu(None, 0, 200, mesh="b_mgbar")
     for _ in range(4):
-        chain = lv.menu(None, 0, 0, parent=chain)
-    lv.menu("MG-Lull-Slider", 0, 0, parent=chain)
+        chain = lv.menu(None, 0, 0, parent=chain, mesh="b_mgmarker")
+    lv.menu("MG-Lull-Slider", 0, 0, parent=chain, mesh="b_mgknob")
     return lv
 
 
 def swing():
     lv = Level("MiniG_Swing", "The swing: push in time with the slider to swing the baby higher.", "MG-Swing")
     lv.prop("Swing-ObjectInRoom", 0, 20, "mgp_swing", ai=["link Toys = Toys 1"])
-    chain = lv.menu(None, 0, -200)
+    chain = lv.menu(None, 0, -200, mesh="b_mgbar")
     for _ in range(4):
-        chain = lv.menu(None, 0, 0, parent=chain)
-    lv.menu("MG-Swing-Slider", 0, 0, parent=chain)
+        chain = lv.menu(None, 0, 0, parent=chain, mesh="b_mgmarker")
+    lv.menu("MG-Swing-Slider", 0, 0, parent=chain, mesh="b_mgknob")
     return lv
 
 
@@ -316,7 +316,7 @@ def levels():
     for where in ("Romper", "Garden"):
         out.append(limbs("MGCwl_" + where, "MG-Crawl Teach", "Crawl-Left Hand", "Crawl-Right Hand", where.lower()))
         out.append(limbs("MGWlk_" + where, "MG-Walk Teach", "Walk-Left Foot", "Walk-Right Foot", where.lower(),
-                         lambda lv: lv.menu("MG-Walk-Rub Bar", 250, 0)))
+                         lambda lv: lv.menu("MG-Walk-Rub Bar", 250, 0, mesh="b_mgbar")))
         out.append(balance("MGBal_" + where, where.lower()))
     return out
 
