@@ -243,11 +243,14 @@ void ViewFrame::Frame() {
   }
   // A game viewport belongs to the level it was set in: another level on the
   // screen starts from the whole view again.
+  // Levels are told apart by their load, not their address (a new level
+  // may stand where the freed one stood).
   const u32 viewportSerial = BlueRoses::GetGameViewportSerial(m_screen);
+  const u32 level = m_level ? m_level->GetLoadSerial() : 0;
   if (viewportSerial != m_viewportSerial) {
     m_viewportSerial = viewportSerial;
-    m_viewportLevel = m_level;
-  } else if (m_level != m_viewportLevel && BlueRoses::GetGameViewport(m_screen, nullptr)) {
+    m_viewportLevel = level;
+  } else if (level != m_viewportLevel && BlueRoses::GetGameViewport(m_screen, nullptr)) {
     BlueRoses::ClearGameViewport(m_screen);
   }
   View& camera = BlueRoses::GetCamera();

@@ -204,7 +204,7 @@ class ViewFrame {
   bool m_levelSet = false;
   RMovieRecorder* m_recorder = nullptr;
   u32 m_viewportSerial = 0;              // the game viewport setting seen last
-  LevelData* m_viewportLevel = nullptr;  // the level it was set in
+  u32 m_viewportLevel = 0;               // the load serial of the level it was set in
   s32 m_rect[4] = {0, 0, 0, 0};
   f32 m_target[3] = {0.0f, 0.0f, 0.0f};  // the point SetStandardView framed
   bool m_axesOverlay = true;

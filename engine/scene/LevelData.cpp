@@ -1,5 +1,6 @@
 #include "engine/scene/LevelData.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -215,6 +216,8 @@ s32 LevelData::Load(const char* name) {
     return 0;
   }
   LogInfo(LOG_LEVELS, "> ----------------------- %16s -----------------------", name);
+  static std::atomic<u32> loads{0};
+  m_loadSerial = ++loads;
 
   RDb store;
   if (!store.Load(name)) {

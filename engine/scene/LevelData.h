@@ -185,6 +185,9 @@ class LevelData {
   const LevelSettings& GetSettings() const { return m_settings; }
   LevelSettings& GetSettings() { return m_settings; }
   const Hash& GetLevelName() const { return m_levelName; }
+  // A number no other load has had (0 before the first): a level loaded
+  // where a freed one stood is still another level.
+  u32 GetLoadSerial() const { return m_loadSerial; }
   const std::vector<Hash>& GetUsedLevels() const { return m_usedLevels; }
   const std::vector<Hash>& GetMusicList() const { return m_music; }
   RScene* GetScene() const { return m_scene.get(); }
@@ -222,6 +225,7 @@ class LevelData {
   RProfCounter* m_statCounter = nullptr;
   std::vector<Hash> m_usedLevels;
   Hash m_levelName;
+  u32 m_loadSerial = 0;
   LevelSettings m_settings;
   u32 m_backgroundOption = 0;
   std::unique_ptr<CBehavior, BehaviorDeleter> m_behavior;
