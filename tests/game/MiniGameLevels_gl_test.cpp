@@ -4,7 +4,8 @@
 // action callback asks for the mini-game's level (by the baby's phase where
 // the callback chooses), and the game object loads the level asked for into
 // the screen slot. The level's process and props then run three seconds of
-// frames, a touch held in the middle of the screen for one of them; no error
+// frames, a touch held in the middle of the screen for one of them (the
+// player holding the activity's tools, whose looks the props take); no error
 // or warning line is logged, the process is the one the level names and, where the
 // game shows the baby, the baby of the phase stands in the level.
 #include "tests/render/GlWindow.h"
@@ -23,6 +24,7 @@
 #include "engine/scene/ProcessManager.h"
 #include "game/model/GameMenuTables.h"
 #include "game/model/GameState.h"
+#include "game/model/Inventory.h"
 #include "host/ViewFrame.h"
 #include "tests/game/GameAiTestKit.h"
 #include "tests/game/GameStateFixture.h"
@@ -52,6 +54,9 @@ struct Case {
   const char* param;  // the button's parameter
   const char* process;
   bool baby;
+  s32 activity = -1;  // the activity whose tools the player has, checked
+  s32 food = -1;      // a "Food" category the player has too (a prepared bottle or meal)
+  const char* foodName = "";
 };
 
 const Case kCases[] = {
@@ -59,14 +64,14 @@ const Case kCases[] = {
     {"Clean_bedroom", 1, kGo, "Clean_bedroom", "MG-Clean Room", false},
     {"Clean_Kitchen", 1, kGo, "Clean_Kitchen", "MG-Clean Room", false},
     {"Clean_romper", 1, kGo, "Clean_romper", "MG-Clean Room", false},
-    {"MiniG_ChNappy", 0, kGo, "MiniG_ChNappy", "MG-Change Nappy", true},
-    {"MiniG_BathFill0", 0, kBathFill, nullptr, "MG-Bath Fill", true},
-    {"MiniG_BathFill", 2, kBathFill, nullptr, "MG-Bath Fill", true},
-    {"MiniG_Bottle0", 0, kFeed, "MiniG_Dish", "MG-Feed Biberon", true},
-    {"MiniG_Bottle", 1, kFeed, "MiniG_Dish", "MG-Feed Biberon", true},
-    {"MiniG_Dish", 2, kFeed, "MiniG_Dish", "MG-Dish", true},
-    {"MiniG_CkBottle", 1, kBottle, "MiniG_Cook_9_12", "MG-Cook Biberon", false},
-    {"MiniG_Cook_9_12", 2, kBottle, "MiniG_Cook_9_12", "MG-Cook Bib9-12", false},
+    {"MiniG_ChNappy", 0, kGo, "MiniG_ChNappy", "MG-Change Nappy", true, 0},
+    {"MiniG_BathFill0", 0, kBathFill, nullptr, "MG-Bath Fill", true, 1},
+    {"MiniG_BathFill", 2, kBathFill, nullptr, "MG-Bath Fill", true, 1},
+    {"MiniG_Bottle0", 0, kFeed, "MiniG_Dish", "MG-Feed Biberon", true, 8, 35},
+    {"MiniG_Bottle", 1, kFeed, "MiniG_Dish", "MG-Feed Biberon", true, 8, 35},
+    {"MiniG_Dish", 2, kFeed, "MiniG_Dish", "MG-Dish", true, 9, 36, "meat"},
+    {"MiniG_CkBottle", 1, kBottle, "MiniG_Cook_9_12", "MG-Cook Biberon", false, 6},
+    {"MiniG_Cook_9_12", 2, kBottle, "MiniG_Cook_9_12", "MG-Cook Bib9-12", false, 7, -1, "meat"},
     {"MGCwl_Romper", 1, kGo, "MGCwl_Romper", "MG-Crawl Teach", true},
     {"MGCwl_Garden", 1, kGo, "MGCwl_Garden", "MG-Crawl Teach", true},
     {"MGWlk_Romper", 3, kGo, "MGWlk_Romper", "MG-Walk Teach", true},
@@ -76,6 +81,16 @@ const Case kCases[] = {
     {"MiniG_Lull", 1, kGo, "MiniG_Lull", "MG-Lull", true},
     {"MiniG_Swing", 2, kGo, "MiniG_Swing", "MG-Swing", true},
 };
+
+// The player has every "Wellness" object (the mini-games' tools) and the
+// "Food" objects of a category.
+void GiveTools(GameState& g, s32 foodCategory) {
+  for (s32 id = 0; id < Objects::GetCount(2); ++id)
+    if (const GameObject* o = Objects::Get(2, id)) g.GetInventory().AddObj(o, 2, 1);
+  for (s32 id = 0; foodCategory >= 0 && id < Objects::GetCount(1); ++id)
+    if (const GameObject* o = Objects::Get(1, id))
+      if (o->category == foodCategory) g.GetInventory().AddObj(o, 1, 1);
+}
 
 const char* TemplateName(const Actor* a) {
   const NodeEvent* t = a ? a->GetTemplate() : nullptr;
@@ -116,6 +131,11 @@ TEST_P(MiniGameLevelsTest, EnteredFromTheRoomRunsWithoutErrors) {
   const Case& c = GetParam();
   G().Baby().SetPhase(c.phase);
   ASSERT_EQ(1, G().OnLevelLoaded("Room_Romper"));
+  // The tools in use take their looks (scenes and icons) in the level.
+  if (c.activity >= 0) {
+    GiveTools(G(), c.food);
+    ASSERT_EQ(1, G().CheckActivity(c.activity, c.foodName)) << G().GetShownAdvice();
+  }
   LogRecorder log;
   GameMenuActionTable()[c.action](nullptr, c.param);
   ASSERT_EQ(1u, Asked().size());

@@ -60,6 +60,12 @@ set(BABY_OBJECTS ${DVK_FIXTURES}/gameroot/objects)
 # bath tub tool with its "d" state and icon.
 file(GLOB GAME_TEST_SCENES CONFIGURE_DEPENDS ${GAME_OVERLAYS}/scenes/*.txt)
 file(GLOB GAME_CONTENT_OBJECT_SCENES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/scenes/objects/*.txt)
+# A test scene of the same name stands in for the content's (the tests read
+# its nodes and looks).
+foreach(scene ${GAME_TEST_SCENES})
+  get_filename_component(name ${scene} NAME_WE)
+  list(FILTER GAME_CONTENT_OBJECT_SCENES EXCLUDE REGEX "/${name}\\.txt$")
+endforeach()
 foreach(scene ${CMAKE_SOURCE_DIR}/content/scenes/baby.txt ${GAME_CONTENT_OBJECT_SCENES} ${GAME_TEST_SCENES})
   get_filename_component(name ${scene} NAME_WE)
   add_custom_command(OUTPUT ${BABY_OBJECTS}/${name}.r

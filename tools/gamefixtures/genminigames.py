@@ -409,6 +409,43 @@ def scene(name, shape, w, h, d, colour, second):
     return "\n".join(out) + "\n"
 
 
+# The tools' looks: a prop whose tool the player uses takes the tool's "Gfx
+# 3D" scene (with the prop's suffix: the bottle's dirty "d" and full "f",
+# the pot's prepared food) of /objects, its icon the tool's "Tools Icon".
+TOOL_SCENES = {
+    "nappies": ("box", 20, 10, 12, "0xFFF8F8FF"),
+    "towel": ("square", 18, 12, 0, "0xFF80C0FF"),
+    "nappy_cream": ("box", 8, 10, 8, "0xFFFFF0C0"),
+    "bathtub": ("box", 60, 18, 30, "0xFFE8F4FF"),
+    "thermometer": ("box", 3, 14, 3, "0xFFFF3030"),
+    "bath_soap": ("box", 8, 5, 5, "0xFFFFB0D0"),
+    "sponge": ("box", 9, 6, 5, "0xFFF8E830"),
+    "hand_towel": ("square", 16, 10, 0, "0xFFFF9090"),
+    "hair_dryer": ("box", 12, 8, 6, "0xFF303030"),
+    "bottle": ("box", 6, 16, 6, "0xFFF0F0FF"),
+    "bottled": ("box", 6, 16, 6, "0xFFB8A888"),
+    "bottlef": ("box", 6, 16, 6, "0xFFFFFFF0"),
+    "formula": ("box", 10, 12, 10, "0xFFF0E8D0"),
+    "sterilizer": ("box", 18, 14, 14, "0xFFA0C0D0"),
+    "warmer": ("box", 12, 14, 12, "0xFFD0A080"),
+    "bottlemilk1": ("box", 6, 16, 6, "0xFFFFFFE8"),
+    "bottlemilk2": ("box", 6, 16, 6, "0xFFFFF0D0"),
+    "wooden_spoon": ("box", 14, 2, 3, "0xFFC09050"),
+    "pot": ("box", 20, 12, 20, "0xFF505060"),
+    "potrice": ("box", 20, 12, 20, "0xFF606070"),
+    "pottapioc": ("box", 20, 12, 20, "0xFF606878"),
+    "potmeat": ("box", 20, 12, 20, "0xFF705050"),
+    "potfish": ("box", 20, 12, 20, "0xFF607080"),
+    "knife": ("box", 16, 3, 2, "0xFFD8D8D8"),
+    "oil": ("box", 5, 14, 5, "0xFFE0D040"),
+    "rice": ("box", 8, 10, 6, "0xFFF8F8F0"),
+    "tapioc": ("box", 8, 10, 6, "0xFFF0F0D8"),
+    "meat": ("box", 8, 10, 6, "0xFFB04040"),
+    "fish": ("box", 8, 10, 6, "0xFF8090A0"),
+    "dish": ("box", 20, 3, 20, "0xFFFFFFFF"),
+}
+
+
 # The props' event sounds: template/Sound/<name> playing the sound <name> of
 # content/sounds/sounds.txt.
 SOUNDS = {
@@ -447,6 +484,8 @@ def main():
         write(os.path.join(content, "root", "template", "Sound", name + ".txt"), sound_template(name, what))
     for name, spec in SCENES.items():
         write(os.path.join(content, "scenes", "objects", name + ".txt"), scene(name, *spec))
+    for name, spec in TOOL_SCENES.items():
+        write(os.path.join(content, "scenes", "objects", name + ".txt"), scene(name, *spec, False))
 
 
 if __name__ == "__main__":
