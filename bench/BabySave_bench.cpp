@@ -19,6 +19,16 @@ struct Stream {
   ~Stream() { s.Destroy(); }
 };
 
+// The fields of a baby (named when name is given) with an empty inventory,
+// as a save writes them.
+void SaveBaby(BitStream& s, const char* name) {
+  BabyData baby;
+  if (name) baby.SetName(name);
+  Inventory inv;
+  baby.Save(s);
+  inv.Save(s);
+}
+
 void BM_BabySave(benchmark::State& state) {
   Stream st;
   BabyData baby;
@@ -36,11 +46,7 @@ void BM_BitStreamSetBaseline(benchmark::State& state) {
   Stream st;
   u32 values[kFieldGameState];
   Stream ref;
-  BabyData baby;
-  baby.SetName("ALBA");
-  Inventory inv;
-  baby.Save(ref.s);
-  inv.Save(ref.s);
+  SaveBaby(ref.s, "ALBA");
   for (u32 i = 0; i < kFieldGameState; ++i) values[i] = static_cast<u32>(ref.s.Get(i));
   for (auto _ : state) {
     for (u32 i = 0; i < kFieldGameState; ++i) st.s.Set(i, values[i]);
@@ -51,11 +57,7 @@ BENCHMARK(BM_BitStreamSetBaseline);
 
 void BM_BabyLoad(benchmark::State& state) {
   Stream st;
-  BabyData baby;
-  baby.SetName("ALBA");
-  Inventory inv;
-  baby.Save(st.s);
-  inv.Save(st.s);
+  SaveBaby(st.s, "ALBA");
   BabyData back;
   Inventory backInv;
   for (auto _ : state) {
@@ -67,10 +69,7 @@ BENCHMARK(BM_BabyLoad);
 
 void BM_BitStreamGetBaseline(benchmark::State& state) {
   Stream st;
-  BabyData baby;
-  Inventory inv;
-  baby.Save(st.s);
-  inv.Save(st.s);
+  SaveBaby(st.s, nullptr);
   for (auto _ : state) {
     // The fields a load of this baby reads: 0-63 and the first inventory
     // id, which ends the (empty) list.

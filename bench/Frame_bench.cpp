@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchToolkit.h"
 #include "engine/core/RFile.h"
 #include "engine/core/RMatrix.h"
 #include "engine/render/BlueRoses.h"
@@ -50,24 +51,7 @@ constexpr int kMeshes = 40;
 constexpr int kSprites = 200;
 constexpr int kTextLines = 12;
 
-class BenchApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
-
-// The toolkit, started once for the program.
-bool StartToolkit() {
-  static const bool started = [] {
-    static int argc = 1;
-    static char name[] = "Frame_bench";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new BenchApp);
-    if (!wxEntryStart(argc, argv)) return false;
-    wxTheApp->CallOnInit();
-    return true;
-  }();
-  return started;
-}
+bool StartToolkit() { return bench::StartToolkit("Frame_bench"); }
 
 // A shown frame with a double-buffered GL canvas and a current context.
 class Window {
@@ -142,7 +126,7 @@ struct Scene {
     std::vector<u32> texels(16 * 16);
     for (int i = 0; i < 16 * 16; ++i) texels[i] = (i & 1) ? 0xFF20C0FFu : 0xC0FF4020u;
     sprite->SetPixels(texels.data());
-    RFile::SetRootDir(DVK_FIXTURE_DIR "/root");
+    RFile::SetRootDir((std::string(DVK_FIXTURE_DIR) + "/root").c_str());
     RFile::InitDirStack();
     font = GetFontList().Get(Hash("f_Test"));
     RMatrix eye;

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchToolkit.h"
 #include "engine/core/Log.h"
 #include "engine/core/RFile.h"
 #include "engine/render/GlExtensions.h"
@@ -39,24 +40,7 @@
 
 namespace {
 
-class BenchApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
-
-bool StartToolkit() {
-  static const bool started = [] {
-    static int argc = 1;
-    static char name[] = "Host_bench";
-    static char* argv[] = {name, nullptr};
-    InstallEngineHooks();
-    wxApp::SetInstance(new BenchApp);
-    if (!wxEntryStart(argc, argv)) return false;
-    wxTheApp->CallOnInit();
-    return true;
-  }();
-  return started;
-}
+bool StartToolkit() { return bench::StartToolkit("Host_bench", &InstallEngineHooks); }
 
 class QuietAsker : public EmuLauncherAsker {
  public:

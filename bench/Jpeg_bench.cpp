@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
@@ -15,7 +16,7 @@ namespace {
 const std::vector<u8>& Background() {
   static std::vector<u8> data = [] {
     std::vector<u8> d;
-    FILE* f = std::fopen(DVK_FIXTURE_DIR "/images/j_bg.jpg", "rb");
+    FILE* f = std::fopen((std::string(DVK_FIXTURE_DIR) + "/images/j_bg.jpg").c_str(), "rb");
     if (!f) return d;
     u8 buf[65536];
     size_t n;

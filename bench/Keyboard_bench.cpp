@@ -8,30 +8,14 @@
 #include <wx/init.h>
 #include <wx/utils.h>
 
+#include "bench/BenchToolkit.h"
 #include "engine/core/RTimer.h"
 #include "engine/device/KeyStateSource.h"
 #include "engine/device/Keyboard.h"
 
 namespace {
 
-class BenchApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
-
-// The toolkit, started once for the program; false without a display.
-bool StartToolkit() {
-  static const bool started = [] {
-    static int argc = 1;
-    static char name[] = "Keyboard_bench";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new BenchApp);
-    if (!wxEntryStart(argc, argv)) return false;
-    wxTheApp->CallOnInit();
-    return true;
-  }();
-  return started;
-}
+bool StartToolkit() { return bench::StartToolkit("Keyboard_bench"); }
 
 // The baseline source: the toolkit's per-key query.
 class WxKeyStateSource : public KeyStateSource {

@@ -26,7 +26,7 @@ double ProcessCpuMs() {
 void FrameWork(benchmark::State& state, bool faceDetect) {
   const std::string source = std::string(DVK_TEST_DATA_DIR) + "/camera/astronaut.bmp";
   const std::string savedRoot = RFile::GetRootDir();
-  RFile::SetRootDir(DVK_FIXTURE_DIR "/root");  // the face cascade
+  RFile::SetRootDir((std::string(DVK_FIXTURE_DIR) + "/root").c_str());  // the face cascade
   PhotoCam::SetSource(source.c_str());
   {
     PhotoCam cam;

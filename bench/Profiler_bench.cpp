@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "engine/render/DebugOverlay.h"
 #include "engine/core/RFile.h"
 #include "engine/core/RProfiler.h"
@@ -34,7 +36,7 @@ BENCHMARK(BM_ProfilerEndFrame);
 // Queueing one formatted debug line on the overlay (the queue is emptied
 // every 4096 lines, as a frame start would).
 static void BM_OverlayPrint(benchmark::State& state) {
-  RFile::SetRootDir(DVK_FIXTURE_DIR "/root");
+  RFile::SetRootDir((std::string(DVK_FIXTURE_DIR) + "/root").c_str());
   if (!DebugOverlay::Create(0)) {
     state.SkipWithError("no debug font");
     return;

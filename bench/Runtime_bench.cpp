@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -29,6 +31,12 @@
 #include "tools/lib/RDbText.h"
 
 namespace {
+
+double MedianOf(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
 
 constexpr int kActive = 4096;
 constexpr int kAll = 10000;
@@ -222,5 +230,38 @@ void BM_RDbLoadLevel(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 2000);
 }
 BENCHMARK(BM_RDbLoadLevel)->Unit(benchmark::kMicrosecond);
+
+// The two loads above in turn, in one loop: the ratio of their times,
+// "load_per_read" (the median of the iterations' ratios), holds under
+// whatever load the machine carries meanwhile, which changes the two
+// separate runs differently. The iteration's time is the sum of both.
+void BM_NodePoolLoadOverRDbLoad(benchmark::State& state) {
+  LevelFile file;
+  RDb store;
+  store.Load("/level");
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    {
+      RDb read;
+      benchmark::DoNotOptimize(read.Load("/level"));
+      read.Unload();
+    }
+    const auto read = std::chrono::steady_clock::now();
+    NodePool pool;
+    Process_SetCurPool(&pool);
+    pool.Load(store, "level");
+    benchmark::DoNotOptimize(pool.GetActorCount());
+    const auto loaded = std::chrono::steady_clock::now();
+    ratios.push_back(std::chrono::duration<double>(loaded - read).count() /
+                     std::chrono::duration<double>(read - start).count());
+    state.PauseTiming();
+    pool.Clear();
+    Process_SetCurPool(nullptr);
+    state.ResumeTiming();
+  }
+  state.counters["load_per_read"] = MedianOf(ratios);
+}
+BENCHMARK(BM_NodePoolLoadOverRDbLoad)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

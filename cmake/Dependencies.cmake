@@ -21,6 +21,17 @@ target_compile_definitions(dvk_wx INTERFACE ${wxWidgets_DEFINITIONS})
 target_compile_options(dvk_wx INTERFACE ${wxWidgets_CXX_FLAGS})
 target_link_libraries(dvk_wx INTERFACE ${wxWidgets_LIBRARIES})
 
+# The toolkit's base library alone (logging, streams, text conversion,
+# archives; no windows), for the layers that use nothing else: a program of
+# those layers loads no window system at start.
+set(DVK_WX_BASE_LIBRARIES ${wxWidgets_LIBRARIES})
+list(FILTER DVK_WX_BASE_LIBRARIES INCLUDE REGEX "^(-L.*|-pthread|.*wx_baseu-[0-9.]+(\\.so)?)$")
+add_library(dvk_wxbase INTERFACE)
+target_include_directories(dvk_wxbase SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+target_compile_definitions(dvk_wxbase INTERFACE ${wxWidgets_DEFINITIONS})
+target_compile_options(dvk_wxbase INTERFACE ${wxWidgets_CXX_FLAGS})
+target_link_libraries(dvk_wxbase INTERFACE ${DVK_WX_BASE_LIBRARIES})
+
 # OpenGL with its extension loader and the X11 window system.
 add_library(dvk_gl INTERFACE)
 target_link_libraries(dvk_gl INTERFACE OpenGL::GL OpenGL::GLU OpenGL::GLX GLEW::GLEW X11::X11)

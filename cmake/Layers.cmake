@@ -1,9 +1,12 @@
 # One static library per layer, each linking only the layers below it.
 #
-#   dvk_add_layer(<target> FOLDERS <folder>... [BELOW <layer target>...]
-#                 [PRIVATE_DEPS <target>...])
+#   dvk_add_layer(<target> FOLDERS <folder>... [ONLY <file>... | EXCEPT <file>...]
+#                 [BELOW <layer target>...] [PRIVATE_DEPS <target>...])
 #
-# The library is built from every .cpp below its folders. Nothing puts the
+# The library is built from every .cpp below its folders (ONLY: just the files
+# of those names; EXCEPT: all but them). In a fuzz build its code carries the
+# fuzzer's coverage instrumentation (the fuzz targets link the fuzzer, the
+# test programs the sanitizers' runtime, which serves it). Nothing puts the
 # source root on the include path: each layer gets a folder of its own in the
 # build tree (layers/<target>/) holding links to its own source folders only,
 # and hands it on to whoever links it. A file of a layer therefore finds the
@@ -16,7 +19,7 @@
 include(${CMAKE_CURRENT_LIST_DIR}/Sources.cmake)
 
 function(dvk_add_layer target)
-  cmake_parse_arguments(L "" "" "FOLDERS;BELOW;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(L "" "" "FOLDERS;ONLY;EXCEPT;BELOW;PRIVATE_DEPS" ${ARGN})
   set(tree ${CMAKE_BINARY_DIR}/layers/${target})
   file(REMOVE_RECURSE ${tree})
   foreach(folder ${L_FOLDERS})
@@ -25,7 +28,22 @@ function(dvk_add_layer target)
     file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${tree}/${folder} SYMBOLIC)
   endforeach()
   dvk_collect_sources(sources ${L_FOLDERS})
+  if(L_ONLY OR L_EXCEPT)
+    set(kept "")
+    foreach(source ${sources})
+      get_filename_component(name ${source} NAME)
+      list(FIND L_ONLY ${name} only)
+      list(FIND L_EXCEPT ${name} except)
+      if((L_ONLY AND only GREATER -1) OR (L_EXCEPT AND except EQUAL -1))
+        list(APPEND kept ${source})
+      endif()
+    endforeach()
+    set(sources ${kept})
+  endif()
   add_library(${target} STATIC ${sources})
+  if(DORVELKIN_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
   target_include_directories(${target} PUBLIC ${tree})
   target_link_libraries(${target} PUBLIC ${L_BELOW} PRIVATE ${L_PRIVATE_DEPS})
 endfunction()

@@ -31,31 +31,16 @@
 #include <vector>
 
 #include "engine/core/BitStream.h"
-#include "engine/core/DB.h"
-#include "engine/core/GameString.h"
-#include "engine/core/Log.h"
-#include "engine/core/RFile.h"
+#include "fuzz/FuzzGameRoot.h"
 #include "game/model/BabyData.h"
 #include "game/model/Inventory.h"
 #include "game/model/PhotoBook.h"
 #include "game/model/SaveFields.h"
 
-#ifndef DVK_FUZZ_GAMEROOT
-#define DVK_FUZZ_GAMEROOT ""
-#endif
-
 namespace {
 
-void Quiet(const char*, va_list) {}
-
 bool Setup() {
-  SetLogOutputs(&Quiet, &Quiet, &Quiet);
-  const char* env = std::getenv("DVK_GAMEROOT");
-  const std::string root = env && *env ? env : DVK_FUZZ_GAMEROOT;
-  RFile::SetRootDir(root.c_str());
-  RFile::InitDirStack();
-  GameString::Init();
-  if (DB::Connect()) {
+  if (fuzz_gameroot::Connect()) {
     BabyBody::LoadDB();
     Objects::LoadDB();
   }

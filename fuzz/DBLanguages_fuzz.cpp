@@ -5,7 +5,6 @@
 // tables are connected and every one is read with callbacks that read each
 // field of each row; then the language list is read and each language's
 // names are asked for.
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,13 +36,6 @@ void Row(DBRecord* row, void*) {
   }
 }
 
-bool PlainName(const char* name) {
-  if (!name || !*name) return false;
-  size_t n = 0;
-  for (const char* p = name; *p; ++p, ++n)
-    if (!(std::isalnum(static_cast<unsigned char>(*p)) || *p == '_') || n >= 48) return false;
-  return true;
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -56,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (DB::Connect()) {
     for (DB* t = DB::GetList().first; t; t = t->next) {
-      if (parts.size() > 1 && PlainName(t->name.name.c_str()))
+      if (parts.size() > 1 && fuzz_scratch::PlainName(t->name.name.c_str()))
         fuzz_scratch::Write("database/" + std::string(t->name.name.c_str()) + ".bin", parts[1]);
     }
     for (DB* t = DB::GetList().first; t; t = t->next) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,12 +27,16 @@ inline const std::string& Folder();
 // links never followed); the folder itself stays.
 inline void Clear() { nftw(Folder().c_str(), &RemoveOne, 16, FTW_DEPTH | FTW_PHYS); }
 
-// The folder (no trailing '/'), below /tmp, made on first use and removed
-// when the process exits.
+// The folder (no trailing '/'), made on first use and removed when the
+// process exits: on the memory file system (/dev/shm) where there is one,
+// so that the writers' flushes to the disk cost nothing and a target runs
+// thousands of inputs a second; else below /tmp.
 inline const std::string& Folder() {
   static const std::string dir = [] {
-    char templ[] = "/tmp/dvkfuzz.XXXXXX";
-    const char* made = mkdtemp(templ);
+    char inMemory[] = "/dev/shm/dvkfuzz.XXXXXX";
+    if (const char* made = mkdtemp(inMemory)) return std::string(made);
+    char onDisk[] = "/tmp/dvkfuzz.XXXXXX";
+    const char* made = mkdtemp(onDisk);
     if (!made) abort();
     return std::string(made);
   }();
@@ -77,6 +82,16 @@ inline std::vector<std::string> Split(const uint8_t* data, size_t size, size_t m
 
 inline bool Write(const std::string& rel, const std::string& bytes) {
   return Write(rel, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+// Whether a name that the input chose may be written as a file name below
+// the folder: 1 to 48 letters, digits or '_'.
+inline bool PlainName(const char* name) {
+  if (!name || !*name) return false;
+  size_t n = 0;
+  for (const char* p = name; *p; ++p, ++n)
+    if (!(std::isalnum(static_cast<unsigned char>(*p)) || *p == '_') || n >= 48) return false;
+  return true;
 }
 
 }  // namespace fuzz_scratch

@@ -11,35 +11,20 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/core/DB.h"
-#include "engine/core/GameString.h"
-#include "engine/core/Log.h"
 #include "engine/core/RDb.h"
-#include "engine/core/RFile.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/ActorTemplate.h"
 #include "engine/scene/LevelFile.h"
 #include "engine/scene/NodePool.h"
+#include "fuzz/FuzzGameRoot.h"
 #include "game/model/BabyBehavioral.h"
 #include "game/model/Inventory.h"
 #include "game/model/RoomObjectInfo.h"
 
-#ifndef DVK_FUZZ_GAMEROOT
-#define DVK_FUZZ_GAMEROOT ""
-#endif
-
 namespace {
 
-void Quiet(const char*, va_list) {}
-
 bool Setup() {
-  SetLogOutputs(&Quiet, &Quiet, &Quiet);
-  const char* env = std::getenv("DVK_GAMEROOT");
-  const std::string root = env && *env ? env : DVK_FUZZ_GAMEROOT;
-  RFile::SetRootDir(root.c_str());
-  RFile::InitDirStack();
-  GameString::Init();
-  if (DB::Connect()) {
+  if (fuzz_gameroot::Connect()) {
     Objects::LoadDB();
     AnimOnStats::LoadBabyAnims();
   }

@@ -1,5 +1,6 @@
-// Any bytes as the save card: written as "Dorvelkin.sav" in a scratch
-// folder, then the game's start (SetFileRefs: Init and a check of every
+// Any bytes as the save card: written as "Dorvelkin.sav" in the scratch
+// folder (on the memory file system, so the save's flushes cost nothing),
+// then the game's start (SetFileRefs: Init and a check of every
 // file), a verified load of each file and one save. Besides not crashing,
 // the target requires that a damaged card (too short, or no marker where
 // the card ends) is never written over: its bytes must survive whole in
@@ -55,15 +56,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       manager.SetCurrentFile(i);
       if (manager.StartLoad(false)) manager.Process();
     }
-    // A save of a file chosen by the input changes its region only.
+    // A save of a file chosen by the input changes its region only. (The
+    // checks compare whole blocks: a loop of byte compares here would cost
+    // more than the code under test.)
+    static const std::vector<u8> kSaved = [] {
+      std::vector<u8> bytes(3008);
+      for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = (u8)(i * 13 + 5);
+      return bytes;
+    }();
     const u8 slot = size ? data[0] % 3 : 0;
-    for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = (u8)(i * 13 + 5);
+    buffer = kSaved;
     manager.SetCurrentFile(slot);
     if (manager.StartSave()) manager.Process();
     const std::string end = ReadWhole(card);
     if (end.size() != kCard || start.size() < kCard) std::abort();
-    for (u32 i = 0; i < kCard; ++i)
-      if ((i < slot * kRegion || i >= (slot + 1u) * kRegion) && end[i] != start[i]) std::abort();
+    const size_t before = slot * kRegion, after = (slot + 1u) * kRegion;
+    if (std::memcmp(end.data(), start.data(), before) != 0 ||
+        std::memcmp(end.data() + after, start.data() + after, kCard - after) != 0)
+      std::abort();
   }
   EEPROM_File::Shutdown();
   fuzz_scratch::Clear();

@@ -5,12 +5,12 @@
 # build folder's fixtures (made by the normal build, which builds the tools).
 # The hand-made seeds of fuzz/corpus/<Name> are copied along.
 #   fuzz/seed-corpora.sh [fixtures folder] [output folder]
-# defaults: build/fixtures and build-fuzz/corpus; the output gets one folder
+# defaults: build/fixtures and build-asan/corpus; the output gets one folder
 # per fuzz target, <output>/<Name>.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 fixtures=${1:-$root/build/fixtures}
-out=${2:-$root/build-fuzz/corpus}
+out=${2:-$root/build-asan/corpus}
 tools=$(cd "$fixtures/.." 2>/dev/null && pwd)/tools
 max_bytes=$((1024 * 1024))
 
@@ -59,6 +59,10 @@ seed_find RDb "$fixtures/root" -name '*.bin'
 seed_find ParticleRecords "$fixtures/root" -name '*.bin'
 # rdbc: the room object templates of the game test root.
 seed_find RoomObjectTemplate "$fixtures/gameroot/template" -name '*.bin'
+# rdbc: the content's rooms and menu screens (their level keys and
+# behaviours), entered as a room level.
+seed_find GameLevel "$fixtures/gameroot/levels" -name 'Room_*.bin' -o -name 'Menu_*.bin' -o -name 'MgQA_*.bin' \
+  -o -name 'PhtCom_*.bin' -o -name 'Photo_*.bin' -o -name 'BootScreen.bin' -o -name 'Test*.bin'
 # pakc: the fixture archive, and the same tree packed without compression.
 seed_find PakArchive "$fixtures/pak" -name '*.pak'
 if [ -x "$tools/pakc" ] && [ -d "$root/tests/data/pakroot" ]; then
@@ -97,6 +101,23 @@ for mus in "$fixtures"/sound/audio/*.mus; do
 done
 
 # rdbc: the menus' templates and levels, each after a few option steps
+# The text editor's data root: the language list, the editor's store and the
+# two language stores, joined by "--8<--" lines as its fuzz target reads them.
+if [ -d "$fixtures/textroot" ]; then
+  mkdir -p "$out/TextDatabase"
+  {
+    cat "$fixtures/textroot/LangSets.bin"
+    for f in Languages English Russian; do
+      printf '\n--8<--\n'
+      cat "$fixtures/textroot/languages/$f.bin"
+    done
+  } > "$out/TextDatabase/textroot"
+fi
+# Palettes: a capacity byte, then a 770-byte palette with its count (200),
+# and a whole 768-byte one.
+mkdir -p "$out/PaletteFile"
+{ printf '\377'; head -c 768 /dev/zero | tr '\0' '\7'; printf '\000\310'; } > "$out/PaletteFile/count_200"
+{ printf '\020'; head -c 768 /dev/zero | tr '\0' '\7'; } > "$out/PaletteFile/whole_768"
 # (a count byte, then set 5 with wrap, next, previous, refresh with reset).
 if [ -d "$fixtures/menuroot" ]; then
   mkdir -p "$out/MenuTemplate"

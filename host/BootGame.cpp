@@ -1,6 +1,7 @@
 #include "host/BootGame.h"
 
 #include <cstring>
+#include <string>
 
 #include "engine/core/GameString.h"
 #include "engine/core/Hash.h"
@@ -36,18 +37,25 @@ class BootTitleData : public BehaviorData {
     }
     if (!m_font) return;
     const char* text = GameString::GetText(kTitleText);
+    if (!text) text = kTitleText;
+    // The log tells which text the title shows, once a change.
+    if (m_told != text) {
+      m_told = text;
+      LogInfo(LOG_GAME, "%s shows \"%s\"", kTitleBehaviour, text);
+    }
     TextState& state = GetTextState();
     const TextState saved = state;
     state.colour = 0xFFFFFFFFu;
     state.matrix = nullptr;
     // Screen text is placed from the screen's centre.
-    m_font->PrintCentered(0, -m_font->GetLineHeight() / 2, text ? text : kTitleText);
+    m_font->PrintCentered(0, -m_font->GetLineHeight() / 2, text);
     state = saved;
   }
 
  private:
   FontPrint* m_font = nullptr;
   bool m_missing = false;
+  std::string m_told;
 };
 
 const BehaviorState kTitleStates[] = {

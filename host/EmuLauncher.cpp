@@ -39,10 +39,13 @@
 #include "engine/render/GlExtensions.h"
 #include "engine/render/RenderScreen.h"
 #include "host/BugNote.h"
+#include "host/DataRootCheck.h"
 #include "host/EmuLauncherAsker.h"
 #include "host/HostLog.h"
+#include "host/LaunchEmulator.h"
 #include "host/QGLViewBase.h"
 #include "host/Screenshot.h"
+#include "host/ToolImages.h"
 
 namespace {
 
@@ -90,8 +93,12 @@ void HostHookFrame(QGLViewBase* view, void*) {
   if (GameInfo* game = GameInfo::Get()) game->Update();
   if (ProcessSlot* slot = Process_GetSlot(screen)) {
     slot->Update();
-      slot->Draw();
-    }
+    // A level that came in with this step shows its colour in this frame
+    // already, not from the next one on (the frame was cleared before it).
+    if (LevelData* level = Process_GetLevelData(screen))
+      view->GetFrame().ClearAgainIfChanged(level->GetSettings().FogColor);
+    slot->Draw();
+  }
 }
 
 // The end hook runs while the view is going: its screen comes with the
@@ -129,7 +136,8 @@ wxString FromUtf8(const std::string& text) { return wxString::FromUTF8(text.c_st
 
 }  // namespace
 
-EmuLauncher::EmuLauncher(wxEvtHandler* owner, int argc, const char* const* argv, GameInfo* game)
+EmuLauncher::EmuLauncher(wxEvtHandler* owner, int argc, const char* const* argv, GameInfo* game,
+                         const std::vector<std::string>& commandWords)
     : wxFrame(), m_timer(this), m_game(game) {
   m_savedLogLevel = wxLog::GetLogLevel();
   wxLog::SetLogLevel(wxLOG_FatalError);
@@ -137,6 +145,7 @@ EmuLauncher::EmuLauncher(wxEvtHandler* owner, int argc, const char* const* argv,
   AddImageHandler(wxBITMAP_TYPE_JPEG, [] { return static_cast<wxImageHandler*>(new wxJPEGHandler); });
   AddImageHandler(wxBITMAP_TYPE_PNG, [] { return static_cast<wxImageHandler*>(new wxPNGHandler); });
   AddImageHandler(wxBITMAP_TYPE_BMP, [] { return static_cast<wxImageHandler*>(new wxBMPHandler); });
+  AddPNGResourceHandler();
 
   m_options = ParseHostOptions(argc, argv);
   m_options.dataRoot = AbsoluteRoot(m_options.dataRoot);
@@ -154,8 +163,10 @@ EmuLauncher::EmuLauncher(wxEvtHandler* owner, int argc, const char* const* argv,
   const std::string config = m_options.pathBase + (m_options.pathBase.empty() || m_options.pathBase.back() == '/'
                                                        ? ""
                                                        : "/") + "Config/";
-  StartUp(config);
+  StartUp(config, commandWords);
   m_sizing = false;
+  if (IsLaunchRefused()) return;
+  FillLanguageMenu();
 
   // The pointer over the upper view is hidden unless asked for (or embedded).
   if (m_upper && !m_options.useMousePointer && !m_options.embedded) {
@@ -187,8 +198,11 @@ void EmuLauncher::BuildWindow(wxEvtHandler* owner) {
   Bind(wxEVT_TIMER, &EmuLauncher::OnTimer, this, m_timer.GetId());
   Bind(wxEVT_CLOSE_WINDOW, &EmuLauncher::OnClose, this);
   Bind(wxEVT_SIZE, &EmuLauncher::OnSize, this);
+  Bind(wxEVT_SIZING, &EmuLauncher::OnSizing, this);
+  Bind(wxEVT_MOVING, &EmuLauncher::OnMoving, this);
   Bind(wxEVT_MAXIMIZE, &EmuLauncher::OnMaximize, this);
   Bind(wxEVT_MENU, &EmuLauncher::OnSaveMovie, this, EMU_ID_SAVE_MOVIE);
+  if (m_options.tools) BuildDeveloperTools();
 
   const bool twoScreens = IsDualScreen();
   const bool sideBySide = twoScreens && m_options.sideBySide;
@@ -269,13 +283,19 @@ bool EmuLauncher::WaitUntilDisplaySize(int timeoutMs) {
   return filled();
 }
 
-void EmuLauncher::ReportDataRoot(const char* what) {
-  const std::string root = RFile::GetRootDir();
-  LogError(LOG_GAME, "Data root %s: no %s found; the game cannot start", root.c_str(), what);
-  GetEmuLauncherAsker().ShowMessage(this, "The data root " + root + " holds no " + what + ".", "Dorvelkin");
+void EmuLauncher::RefuseLaunch(const std::string& problems) {
+  // One line for the log: the files are joined by "; ".
+  std::string line = problems;
+  for (size_t at = 0; (at = line.find('\n', at)) != std::string::npos;) line.replace(at, 1, "; ");
+  m_refusal = "the game cannot start: " + line;
+  LogError(LOG_GAME, "The game cannot start: %s", line.c_str());
+  m_timer.Stop();
+  Hide();
+  GetEmuLauncherAsker().ShowMessage(this, "The game cannot start.\n\n" + problems, "Dorvelkin");
+  Close(true);
 }
 
-void EmuLauncher::StartUp(const std::string& configFolder) {
+void EmuLauncher::StartUp(const std::string& configFolder, const std::vector<std::string>& commandWords) {
   (void)configFolder;  // the scene configuration folder keeps nothing here
   if (!m_upper) return;
   m_upper->MakeCurrent();
@@ -289,17 +309,20 @@ void EmuLauncher::StartUp(const std::string& configFolder) {
     Process_InitFader(screen);
   }
   BlueRoses::ResetStats();
-  if (!PakDAT::Mount("Game")) ReportDataRoot("Game.pak");
+  const DataRootFile archive = MountGameArchive();
+  RFile::ChangeDir("/", false);
+  RDb params;
+  const DataRootFile parameters = LoadStartupParameters(params);
+  const std::string problems = DescribeDataRootProblems({archive, parameters}, RFile::GetRootDir());
+  if (!problems.empty()) {
+    RefuseLaunch(problems);
+    return;
+  }
   BlueRoses::SetFlagBits(BR_MIPMAP | BR_LOADING_ICON, true);
   m_upper->ApplyScreen();
 
-  RFile::ChangeDir("/", false);
-  RDb params;
-  std::vector<std::string> words;
-  if (params.Load("params+"))
-    words = SplitStartupText(params.GetString("argv", "PARAMS", nullptr));
-  else
-    ReportDataRoot("params+");
+  std::vector<std::string> words = SplitStartupText(params.GetString("argv", "PARAMS", nullptr));
+  words.insert(words.end(), commandWords.begin(), commandWords.end());
   if (GetPlatform() == PLATFORM_DS) BlueRoses::SetFlagBits(BR_MIPMAP, false);
   m_startup = ScanStartupWords(words);
   if (m_startup.forceTextureFilter) BlueRoses::SetFlagBits(BR_MIPMAP, true);
@@ -379,8 +402,18 @@ EmuLauncher::~EmuLauncher() {
   PakDAT::UnmountAll();
   RFile::Shutdown();
   LogInfo(LOG_GAME, "Shutting Down EmuLauncher");
+  if (IsLaunchRefused()) {
+    LogInfo(LOG_GAME, "The launch ended: %s", m_refusal.c_str());
+    // The launcher ends with the code (an embedding program decides its own).
+    if (m_owner && !m_options.embedded) {
+      wxCommandEvent ended(wxEVT_MENU, LAUNCH_ENDED_ID);
+      ended.SetInt(LAUNCH_EXIT_REFUSED);
+      m_owner->SafelyProcessEvent(ended);
+    }
+  }
   if (m_owner) m_owner->SetClientData(nullptr);
   InstallHostLogSinks();
+  RemovePNGResourceHandler();
   wxLog::SetLogLevel(m_savedLogLevel);
 }
 
@@ -436,15 +469,7 @@ void EmuLauncher::UpdateFrame() {
     if (m_lower) FeedMovie(1 - first);
   }
 
-  if (wxStatusBar* bar = GetStatusBar()) {
-    wxString text = wxString::Format("%d byte", 0);
-    if (RTimer::Blink(0.5f)) {
-      if (BlueRoses::GetFlags() & BR_GUARDBAND) text += "  --- Guardband Check!!! ---";
-      if (IsRecording()) text += "  --- Recording!!! ---";
-    }
-    bar->SetStatusText(text, 0);
-    if (bar->GetFieldsCount() > 1) bar->SetStatusText(wxString::Format("fps:%6.3f", static_cast<double>(RTimer::fpsMeter.fps)), 1);
-  }
+  UpdateStatusBar();
   UpdateTitle(false);
   if (GetSystemState() == 4) Close(true);
 }
@@ -706,11 +731,9 @@ void EmuLauncher::SetScale(f32 scale, bool centre) {
   SetSize((area.width - size.x) / 2 + area.x, (area.height - size.y) / 2 + area.y, size.x, size.y);
 }
 
-void EmuLauncher::OnSize(wxSizeEvent& event) {
-  event.Skip();
-  if (IsFullScreen() || m_sizing || m_baseWidth <= 0 || m_baseHeight <= 0) return;
-  const wxSize client = GetClientSize();
-  if (client.x <= 0 || client.y <= 0) return;
+bool EmuLauncher::SnapToClientSize(const wxSize& client) {
+  if (IsFullScreen() || m_sizing || m_baseWidth <= 0 || m_baseHeight <= 0) return false;
+  if (client.x <= 0 || client.y <= 0) return false;
   const f32 scale = (static_cast<f32>(client.x) / static_cast<f32>(m_baseWidth) +
                      static_cast<f32>(client.y) / static_cast<f32>(m_baseHeight)) *
                     0.5f;
@@ -719,7 +742,28 @@ void EmuLauncher::OnSize(wxSizeEvent& event) {
   if (target != GetSize()) SetSize(target);
   m_sizing = false;
   RTimer::ClearBase();
+  return true;
 }
+
+void EmuLauncher::OnSize(wxSizeEvent& event) {
+  event.Skip();
+  SnapToClientSize(GetClientSize());
+}
+
+void EmuLauncher::OnSizing(wxSizeEvent& event) {
+  // The proposal is the outer rectangle; its client part is what the views
+  // would get.
+  wxRect proposed = event.GetRect();
+  const wxSize frame = GetSize() - GetClientSize();
+  if (!SnapToClientSize(proposed.GetSize() - frame)) {
+    event.Skip();
+    return;
+  }
+  proposed.SetSize(GetSize());
+  event.SetRect(proposed);
+}
+
+void EmuLauncher::OnMoving(wxMoveEvent& event) { event.Skip(); }
 
 void EmuLauncher::OnMaximize(wxMaximizeEvent&) {
   const wxSize outer = GetSize();

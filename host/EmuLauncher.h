@@ -11,8 +11,17 @@
 // sequence: screen slots, the archive "Game", the start-up words of
 // "params+", the sound engine, the loading icon, the game object's Init,
 // the logical screen size and the start-up levels; then one frame runs and
-// the timer is armed. A data root without "Game.pak" or "params+" is
-// reported (log line and message box) and the window still runs.
+// the timer is armed. The start-up words are those of "params+" followed by
+// the command line's (LaunchEmulator hands over the player's words), so a
+// level or language the player names wins over the data root's.
+//
+// A data root whose "Game.pak" or "params+" is missing or damaged cannot
+// start the game (DataRootCheck.h): each file is logged with what is wrong,
+// the window hides and one message box names the files, missing or damaged
+// with the loader's reason. Once it is dismissed the launch ends: nothing of
+// the game starts, the window closes, the log's last line says why, and the
+// owner (the launcher's application object) is told the exit code the
+// process ends with (LaunchEmulator.h) before its client data becomes null.
 //
 // A tick re-arms the timer after its work, so paint, idle and pending events
 // run between frames. While the window is active and not paused the tick
@@ -54,6 +63,10 @@
 
 class FontPrint;
 class GameInfo;
+class LogFrame;
+class ProgressStatusBar;
+class TextBrowser;
+class wxMenu;
 class QGLViewBase;
 class RMovieRecorder;
 class wxBoxSizer;
@@ -63,6 +76,14 @@ enum : int {
   EMU_ID_FRAME = 6000,
   EMU_ID_UPPER_VIEW = 6001,
   EMU_ID_LOWER_VIEW = 6002,
+  EMU_ID_TOGGLE_OVERLAY = 6005,
+  EMU_ID_TOGGLE_SFX = 6006,
+  EMU_ID_TOGGLE_MUSIC = 6007,
+  EMU_ID_SELECT_LANGUAGE = 6008,
+  EMU_ID_OPEN_TEXT_EDITOR = 6009,
+  EMU_ID_RELOAD_LEVELS = 6010,
+  EMU_ID_PAUSE = 6011,
+  EMU_ID_SHOW_LOG = 6012,
   EMU_ID_SAVE_MOVIE = 6013,
   EMU_FRAME_TIMER_MS = 11,
   EMU_KEY_PRINT = 319,  // the toolkit's Print key code
@@ -74,7 +95,9 @@ class EmuLauncher : public wxFrame {
   // owner: the launcher's application object, or the parent window with the
   // option "-emulator"; its client data becomes null when the window goes.
   // game: the game object (owned from here on; null runs without one).
-  EmuLauncher(wxEvtHandler* owner, int argc, const char* const* argv, GameInfo* game);
+  // commandWords: start-up words of the command line, after "params+"'s.
+  EmuLauncher(wxEvtHandler* owner, int argc, const char* const* argv, GameInfo* game,
+              const std::vector<std::string>& commandWords = {});
   ~EmuLauncher() override;
   EmuLauncher(const EmuLauncher&) = delete;
   EmuLauncher& operator=(const EmuLauncher&) = delete;
@@ -91,6 +114,11 @@ class EmuLauncher : public wxFrame {
   // Resizes to the scale rounded to half steps (at least 0.5), centred on
   // the display when asked.
   void SetScale(f32 scale, bool centre);
+  // The size rule of a new client size (the user's or a proposal): the
+  // window takes the half-step scale nearest to it (not centred) and the
+  // frame-time measure restarts. False, nothing done, in full screen, while
+  // the window is built or resized by the rule itself, or for an empty size.
+  bool SnapToClientSize(const wxSize& client);
   // Exchanges the places of the two views (the process manager's callback).
   static void SwapScreens(void* window);
 
@@ -115,6 +143,31 @@ class EmuLauncher : public wxFrame {
   // Asks for the note and appends it to the save folder's "BugNotes.txt".
   void WriteBugNote();
 
+  // The developer tools (option "-tools", HostCommands.cpp): a menu
+  // "Developer" with the commands 6005 to 6013 (6008: a "Language" submenu
+  // whose entries carry the language index), each also on Ctrl+Shift and a
+  // letter; the frame's status bar is a ProgressStatusBar (the
+  // application's bar, whose "Abort" the directory tools poll) and a log
+  // window follows the log. Without "-tools" none of it exists, and only the
+  // movie command (6013) is bound.
+  void OnToggleOverlay(wxCommandEvent& event);
+  void OnToggleSfx(wxCommandEvent& event);
+  void OnToggleMusic(wxCommandEvent& event);
+  void OnSelectLanguage(wxCommandEvent& event);
+  void OnOpenTextEditor(wxCommandEvent& event);
+  void OnReloadLevels(wxCommandEvent& event);
+  void OnPause(wxCommandEvent& event);
+  void OnShowLog(wxCommandEvent& event);
+  LogFrame* GetLogFrame() const { return m_logFrame; }
+  ProgressStatusBar* GetProgressBar() const { return m_progressBar; }
+  wxMenu* GetDeveloperMenu() const { return m_developerMenu; }
+  // The last text editor opened (null once it is gone).
+  TextBrowser* GetTextEditor() const;
+  // The data root refused the game: the launch ends (the window is closing).
+  bool IsLaunchRefused() const { return !m_refusal.empty(); }
+  // What the player was told, "" when the game started.
+  const std::string& GetRefusal() const { return m_refusal; }
+
   const HostOptions& GetOptions() const { return m_options; }
   const HostStartupWords& GetStartupWords() const { return m_startup; }
   QGLViewBase* GetUpperView() const { return m_upper; }
@@ -132,8 +185,12 @@ class EmuLauncher : public wxFrame {
 
  private:
   void BuildWindow(wxEvtHandler* owner);
-  void StartUp(const std::string& configFolder);
-  void ReportDataRoot(const char* what);
+  void BuildDeveloperTools();
+  void FillLanguageMenu();
+  void UpdateStatusBar();
+  void StartUp(const std::string& configFolder, const std::vector<std::string>& commandWords);
+  // Tells the player why the game cannot start and ends the launch.
+  void RefuseLaunch(const std::string& problems);
   // Runs the toolkit's events until the client area covers the display that
   // holds the window (at most timeoutMs); true when it does.
   bool WaitUntilDisplaySize(int timeoutMs = 2000);
@@ -149,6 +206,10 @@ class EmuLauncher : public wxFrame {
   void OnTimer(wxTimerEvent& event);
   void OnClose(wxCloseEvent& event);
   void OnSize(wxSizeEvent& event);
+  // A border dragged (where the toolkit reports it): the proposed size snaps
+  // to the nearest half-step scale, the proposal becomes the new size.
+  void OnSizing(wxSizeEvent& event);
+  void OnMoving(wxMoveEvent& event);
   void OnMaximize(wxMaximizeEvent& event);
 
   s32 m_baseWidth = 0;
@@ -176,6 +237,11 @@ class EmuLauncher : public wxFrame {
   RMovieRecorder* m_recorder = nullptr;
   HostOptions m_options;
   HostStartupWords m_startup;
+  LogFrame* m_logFrame = nullptr;
+  ProgressStatusBar* m_progressBar = nullptr;
+  wxMenu* m_developerMenu = nullptr;
+  TextBrowser* m_textEditor = nullptr;
+  std::string m_refusal;  // why the launch ended before the game started
 
   // The pictures of the frame running now (for a Print press or the movie),
   // each read before its view's swap straight into its place in one block:

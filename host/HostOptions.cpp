@@ -128,6 +128,8 @@ void HostOptions_SecondPass(int argc, const char* const* argv, HostOptions* out)
       out->sideBySide = true;
     } else if (std::strcmp(name, "useMousePointer") == 0) {
       out->useMousePointer = true;
+    } else if (std::strcmp(name, "tools") == 0) {
+      out->tools = true;
     } else {
       u32 platform = FindPlatform(name);
       if (platform < PLATFORM_COUNT) out->platform = static_cast<s32>(platform);
@@ -140,6 +142,8 @@ HostOptions ParseHostOptions(int argc, const char* const* argv, HostEnvLookup en
   if (argc < 0 || !argv) argc = 0;
   HostOptions_FirstPass(argc, argv, env, &options);
   HostOptions_SecondPass(argc, argv, &options);
+  // The tools' window needs its menu and status bar: it is never full screen.
+  if (options.tools) options.fullscreen = false;
   return options;
 }
 

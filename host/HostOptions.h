@@ -13,7 +13,8 @@
 // - second, in argument order: "proj" name (appended to the root after a
 //   '/'), "title" words, "portrait", "dualscreen", "widescreen",
 //   "fullscreen", "musicOff", "sfxOff", "w" (two screens side by side),
-//   "useMousePointer"; any other option ("path" and "emulator" included) is
+//   "useMousePointer", "tools" (the developer tools: a menu, a status bar
+//   and a window, never full screen); any other option ("path" and "emulator" included) is
 //   read as a platform name, compared without case, and an unknown one is
 //   skipped.
 // Paths hold at most 259 characters: a path base, environment root or
@@ -46,6 +47,7 @@ struct HostOptions {
   bool sfxOn = true;
   bool sideBySide = false;
   bool useMousePointer = false;
+  bool tools = false;
 };
 
 // The value of an environment variable, or null when it is not defined.

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/HostPath.h"
@@ -16,6 +17,7 @@
 #include "engine/device/EEPROM_File.h"
 #include "host/BootGame.h"
 #include "host/EmuLauncher.h"
+#include "host/EngineHooks.h"
 #include "host/HostLog.h"
 
 namespace {
@@ -53,6 +55,18 @@ int MakeFolders(const std::string& path) {
   return errno;
 }
 
+// Whether a file can be made in folder: a probe file made and removed at
+// once; 0 or the errno of the failure. A folder whose mode or medium refuses
+// writes is found here, at the start, and not at the player's first save.
+int ProbeWrite(const std::string& folder) {
+  std::string name = folder + "/.write-probe.XXXXXX";
+  const int fd = ::mkstemp(&name[0]);
+  if (fd < 0) return errno;
+  ::close(fd);
+  ::unlink(name.c_str());
+  return 0;
+}
+
 std::string DocumentsFolder() {
   std::string folder(wxStandardPaths::Get().GetDocumentsDir().utf8_str());
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -81,6 +95,10 @@ std::string PrepareSaveFolder() {
     const std::string message = "Cannot make the save folder \"" + folder + "\": " + std::strerror(err) +
                                 ". The game goes on, but nothing can be saved.";
     State().reporter(message.c_str());
+  } else if (const int err = ProbeWrite(folder)) {
+    const std::string message = "Cannot write in the save folder \"" + folder + "\": " + std::strerror(err) +
+                                ". The game goes on, but nothing can be saved.";
+    State().reporter(message.c_str());
   }
   const std::string host = std::string(HOST_PATH_PREFIX) + folder;
   EEPROM_File::SetFileName((host + kCardFile).c_str());
@@ -88,11 +106,22 @@ std::string PrepareSaveFolder() {
   return folder;
 }
 
+std::vector<std::string> LauncherPlayerWords(int argc, const char* const* argv) {
+  std::vector<std::string> words;
+  if (!argv) return words;
+  for (int i = LAUNCHER_FIXED_WORDS; i < argc; ++i)
+    if (argv[i]) words.emplace_back(argv[i]);
+  return words;
+}
+
 extern "C" void* LaunchEmulator(void* owner, int argc, char** argv) {
+  InstallEngineHooks();
   GameInfo* game = MakeGameObject();
   SetHostLogEcho(true);
   PrepareSaveFolder();
-  EmuLauncher* window = new EmuLauncher(static_cast<wxEvtHandler*>(owner), argc, argv, game);
-  window->Show(true);
+  EmuLauncher* window =
+      new EmuLauncher(static_cast<wxEvtHandler*>(owner), argc, argv, game, LauncherPlayerWords(argc, argv));
+  // A refused launch is closing already: it is not shown again.
+  if (!window->IsLaunchRefused()) window->Show(true);
   return static_cast<wxWindow*>(window);
 }

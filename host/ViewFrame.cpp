@@ -207,7 +207,18 @@ void ViewFrame::BeginViewFrame() {
   BlueRoses::EnableFog(false);
   BlueRoses::SetClearColor(m_clearColour, 0.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  m_frameClearColour = m_clearColour;
   LayoutVideo();
+}
+
+bool ViewFrame::ClearAgainIfChanged(u32 colour) {
+  m_clearColour = colour;
+  if (colour == m_frameClearColour) return false;
+  m_frameClearColour = colour;
+  BlueRoses::SetClearColor(colour, 0.0f);
+  glScissor(0, 0, m_clientWidth, m_clientHeight);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  return true;
 }
 
 void ViewFrame::LayoutVideo() {
@@ -243,10 +254,8 @@ void ViewFrame::Frame() {
   }
   // A game viewport belongs to the level it was set in: another level on the
   // screen starts from the whole view again.
-  // Levels are told apart by their load, not their address (a new level
-  // may stand where the freed one stood).
   const u32 viewportSerial = BlueRoses::GetGameViewportSerial(m_screen);
-  const u32 level = m_level ? m_level->GetLoadSerial() : 0;
+  const u32 level = m_level ? m_level->GetSerial() : 0;
   if (viewportSerial != m_viewportSerial) {
     m_viewportSerial = viewportSerial;
     m_viewportLevel = level;

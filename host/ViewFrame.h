@@ -112,6 +112,11 @@ class ViewFrame {
   void SetScreen(s32 screen) { m_screen = screen; }
   u32 GetClearColor() const { return m_clearColour; }
   void SetClearColor(u32 colour) { m_clearColour = colour; }
+  // Inside a frame, before anything is drawn: a colour other than the one
+  // the frame was cleared with becomes the clear colour and clears the view
+  // again (colour and depth), so that a level that came in this frame's
+  // step already shows its colour in this frame. True when it cleared.
+  bool ClearAgainIfChanged(u32 colour);
   // The level and actor pool of the view's screen, made the engine's
   // current ones at the start of each frame.
   void SetLevel(LevelData* level, NodePool* pool);
@@ -188,6 +193,7 @@ class ViewFrame {
   s32 m_clientWidth = 640, m_clientHeight = 480;
   s32 m_logicalWidth = 640, m_logicalHeight = 480;
   u32 m_clearColour = 0xA0303030u;
+  u32 m_frameClearColour = 0xA0303030u;  // what this frame was cleared with
   u32 m_gridColour = 0xA0232323u;
   u32 m_gridAxesColour = 0xA0050505u;
   std::vector<HookEntry> m_hooks;
@@ -204,7 +210,7 @@ class ViewFrame {
   bool m_levelSet = false;
   RMovieRecorder* m_recorder = nullptr;
   u32 m_viewportSerial = 0;              // the game viewport setting seen last
-  u32 m_viewportLevel = 0;               // the load serial of the level it was set in
+  u32 m_viewportLevel = 0;               // the serial of the level it was set in
   s32 m_rect[4] = {0, 0, 0, 0};
   f32 m_target[3] = {0.0f, 0.0f, 0.0f};  // the point SetStandardView framed
   bool m_axesOverlay = true;

@@ -7,8 +7,12 @@
 // destructor clears it, and a null window ends the run at the first tick.
 //
 // Exit codes: 0 after the game window is gone (or when it never came), 255
-// when the library cannot be loaded or lacks the export; the reason goes to
-// the standard error and to the toolkit's message box.
+// when the library cannot be loaded or lacks the export (the reason goes to
+// the standard error and to the toolkit's message box), and the code the
+// library gives when it ends the launch itself: a data root that cannot
+// start the game (the library tells the player why) ends the run with 1.
+// The library tells it with a command event to the application object
+// (wxEVT_MENU, id 6000, the exit code as its int) before the window goes.
 //
 // The timer is armed only after LaunchEmulator: a window that processes
 // events while it realises would otherwise see the launcher's first tick
@@ -28,6 +32,8 @@ namespace {
 const char kLibrary[] = "Data/Game.so";
 const char kExport[] = "LaunchEmulator";
 const int kTickMs = 10;
+// The library's word that it ended the launch (host/LaunchEmulator.h).
+const int kLaunchEndedId = 6000;
 
 // The owner is handed over as the toolkit's event handler (the application
 // object here, a parent window when the game runs embedded).
@@ -42,7 +48,7 @@ std::vector<std::string>& OwnArguments() {
 
 class LauncherApp : public wxApp {
  public:
-  LauncherApp() : m_timer(this, 0) {}
+  LauncherApp() : m_timer(this, 0) { Bind(wxEVT_MENU, &LauncherApp::OnLaunchEnded, this, kLaunchEndedId); }
   ~LauncherApp() override {
     m_timer.Stop();
     if (m_library.IsLoaded()) m_library.Unload();
@@ -75,6 +81,12 @@ class LauncherApp : public wxApp {
     return true;
   }
 
+  // The main loop's code, unless the library ended the launch with one.
+  int OnRun() override {
+    const int code = wxApp::OnRun();
+    return m_exitCode ? m_exitCode : code;
+  }
+
  private:
   void OnTimer(wxTimerEvent&) {
     if (!GetClientData()) {
@@ -84,11 +96,14 @@ class LauncherApp : public wxApp {
     m_timer.StartOnce(kTickMs);
   }
 
+  void OnLaunchEnded(wxCommandEvent& event) { m_exitCode = event.GetInt(); }
+
   wxDynamicLibrary m_library;
   wxTimer m_timer;
   // The vector handed to the library stays alive for the whole run.
   std::vector<std::string> m_words;
   std::vector<char*> m_argv;
+  int m_exitCode = 0;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -24,4 +24,9 @@ struct PakToolArgs {
     }
     return true;
   }
+  // Whether the switch letter was given.
+  bool Has(char letter) const {
+    const unsigned char c = static_cast<unsigned char>(letter);
+    return c < 128 && flags[c];
+  }
 };

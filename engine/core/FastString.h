@@ -68,12 +68,19 @@ class FastString {
     return *this;
   }
 
+  // The text of nChars characters (below N) at text, terminator included.
+  void Assign(const char* text, int nChars) {
+    R_GUARD(nChars >= 0 && nChars < _n);
+    std::memmove(_buf, text, static_cast<size_t>(nChars) + 1);
+  }
+
   FastString& operator=(const FastString& str) {
     if (this != &str) {
-      int nChars = str.Length();
-      if (nChars >= _n) nChars = _n - 1;
-      std::memcpy(_buf, str._buf, static_cast<size_t>(nChars));
-      _buf[nChars] = 0;
+      // The whole buffer, without looking for the end: what follows the
+      // terminator is never read, and an unterminated source is cut to
+      // N - 1 characters by the last byte.
+      std::memcpy(_buf, str._buf, N);
+      _buf[N - 1] = 0;
     }
     return *this;
   }

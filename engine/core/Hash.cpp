@@ -11,14 +11,11 @@ inline u32 HashChar(char c) {
   return u == '\\' ? static_cast<u32>('/') : v;
 }
 
-}  // namespace
-
 // h = h x 131 + c, four characters at a time while the text lasts: the
 // product chain then takes one multiply per four characters (the sum of the
-// four is the same modulo 2^32).
-u32 Hash::Compute(const char* text) {
+// four is the same modulo 2^32). *end receives the text's terminator.
+inline u32 HashTo(const char* text, const char** end) {
   u32 h = 0;
-  if (!text) return 0;
   const char* p = text;
   const u32 k2 = 131u * 131u, k3 = k2 * 131u, k4 = k3 * 131u;
   while (p[0] && p[1] && p[2] && p[3]) {
@@ -26,7 +23,16 @@ u32 Hash::Compute(const char* text) {
     p += 4;
   }
   for (; *p; ++p) h = h * 131u + HashChar(*p);
+  *end = p;
   return h;
+}
+
+}  // namespace
+
+u32 Hash::Compute(const char* text) {
+  if (!text) return 0;
+  const char* end;
+  return HashTo(text, &end);
 }
 
 u32 Hash::ComputeWide(const char16_t* text) {
@@ -40,8 +46,20 @@ u32 Hash::ComputeWide(const char16_t* text) {
 Hash::Hash(const char* text) : hash(Compute(text)) { name = text; }
 
 Hash& Hash::operator=(const char* text) {
-  hash = Compute(text);
-  name = text;
+  if (!text || !*text) {
+    // The empty name (the common missing key) without a call.
+    hash = 0;
+    name = nullptr;
+    return *this;
+  }
+  // Hash and length in one pass; the name takes the text when it fits.
+  const char* end;
+  hash = HashTo(text, &end);
+  const size_t length = static_cast<size_t>(end - text);
+  if (length < static_cast<size_t>(NAME_CAPACITY))
+    name.Assign(text, static_cast<int>(length));
+  else
+    name = text;  // reported and refused there; the hash stays the whole text's
   return *this;
 }
 

@@ -39,17 +39,6 @@ struct FreeDeleter {
   void operator()(void* p) const { std::free(p); }
 };
 
-// The view of a loaded key entry: hash, value offset, u16 size, u8 code.
-RDb::KeyRef EntryRef(const u8* entry, u8* image) {
-  RDb::KeyRef k;
-  k.hash = ReadLE32(entry);
-  k.value = image + ReadLE32(entry + 4);
-  k.size = ReadLE16(entry + 8);
-  k.type = entry[10];
-  k.found = 1;
-  return k;
-}
-
 // Why the value of a checked entry (codes 34..37) cannot be used, or null.
 // A value outside the file is left to the range check. The usual text, ended
 // by its last byte, is taken without a call.
@@ -323,7 +312,7 @@ void RDb::Key::SetValue(const void* data, u32 n, u8 code) {
 
 RDb::KeyRef RDb::Record::KeyAt(s32 index) const {
   if (index < 0 || index >= KeyCount()) return KeyRef();
-  if (entries) return EntryRef(entries + static_cast<u32>(index) * kKeyBytes, image);
+  if (entries) return EntryKey(entries + static_cast<u32>(index) * kKeyBytes);
   return KeyRef(keys.Data()[index]);
 }
 
@@ -332,7 +321,7 @@ RDb::KeyRef RDb::Record::FindKeyByHash(u32 h) const {
     const u8* e = entries;
     const s32 at = FindHashIndex(static_cast<s32>(entryCount), h,
                                  [e](s32 i) { return ReadLE32(e + static_cast<u32>(i) * kKeyBytes); });
-    return at < 0 ? KeyRef() : EntryRef(e + static_cast<u32>(at) * kKeyBytes, image);
+    return at < 0 ? KeyRef() : EntryKey(e + static_cast<u32>(at) * kKeyBytes);
   }
   const Key* k = keys.Data();
   const s32 at = FindHashIndex(keys.Count(), h, [k](s32 i) { return k[i].hash; });

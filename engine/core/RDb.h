@@ -36,6 +36,7 @@
 #include <memory>
 
 #include "engine/core/Array.h"
+#include "engine/core/ByteOrder.h"
 #include "engine/core/Hash.h"
 #include "engine/core/Types.h"
 
@@ -109,6 +110,17 @@ class RDb {
     s32 KeyCount() const { return entries ? static_cast<s32>(entryCount) : keys.Count(); }
     // The key at index (0..KeyCount()-1, ascending hash), or no key.
     KeyRef KeyAt(s32 index) const;
+    // The key of one of a loaded record's 12-byte entries (hash, value
+    // offset, u16 size, u8 code).
+    KeyRef EntryKey(const u8* entry) const {
+      KeyRef k;
+      k.hash = ReadLE32(entry);
+      k.value = image + ReadLE32(entry + 4);
+      k.size = ReadLE16(entry + 8);
+      k.type = entry[10];
+      k.found = 1;
+      return k;
+    }
     // The key's value, or null; type is not compared with the key's code.
     u8* GetValue(const char* key, u8 type) const;
     KeyRef FindKey(const char* key) const;
@@ -190,6 +202,11 @@ class RDb {
 
   // Reads a key's value into out (n bytes), zero-extending a shorter value.
   static void ReadValue(const KeyRef& key, void* out, u32 n) {
+    if (key.size >= n) {
+      // The usual case, one load for a getter's fixed size.
+      std::memcpy(out, key.value, n);
+      return;
+    }
     u32 have = key.size < n ? key.size : n;
     if (have) std::memcpy(out, key.value, have);
     if (have < n) std::memset(static_cast<u8*>(out) + have, 0, n - have);

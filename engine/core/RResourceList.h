@@ -6,7 +6,11 @@
 // hashes (ascending, unsigned) and guarded by a mutex that is re-entrant for
 // its owner. Beside it a dense array holds the same hashes, in the same
 // order, so that a lookup hashes the name once and bisects 4-byte hashes
-// without touching the resources. Get shares a resource that is present and loads one that is
+// without touching the resources; a list of 64 or more keeps a table of
+// where the hashes of each top-bits value start, and a lookup reads just its
+// run of it. After a change the table is made again once lookups, not
+// further changes, follow (a quarter of the count of them); until then
+// lookups bisect. Get shares a resource that is present and loads one that is
 // missing; Release drops a reference and deletes the resource with its last
 // one. Resources still listed when the list goes are not deleted by it.
 //
@@ -27,6 +31,7 @@
 // Loaders run under the list's lock: a loader may use other lists but must
 // not wait for another thread that needs this one.
 #include <type_traits>
+#include <vector>
 
 #include "engine/core/Array.h"
 #include "engine/core/Hash.h"
@@ -119,6 +124,8 @@ class RResourceList {
     resource->refCount = 0;
     items.RemoveAt(at);
     hashes.RemoveAt(at);
+    runsStale = true;
+    staleLookups = 0;
     delete resource;
     return RELEASE_DELETED;
   }
@@ -145,8 +152,44 @@ class RResourceList {
   RMutex& Lock() { return lock; }
 
  private:
+  // Short lists are bisected; longer ones go through the table of runs
+  // first (a lookup then reads one or two hashes of its run instead of
+  // halving through cache lines it has not touched).
   s32 IndexOfHash(u32 hash) const {
-    return FindHashIndexDense(hashes.Data(), hashes.Count(), hash);
+    const s32 count = hashes.Count();
+    if (count < kRunTableMin) return FindHashIndexDense(hashes.Data(), count, hash);
+    if (runsStale) {
+      // A list that changes between lookups (a level load adding what it
+      // then finds) bisects: the table is made again only once a quarter
+      // of the list's count in lookups has come since the last change.
+      if (++staleLookups < count / 4) return FindHashIndexDense(hashes.Data(), count, hash);
+      BuildRuns();
+    }
+    const u32 run = hash >> runShift;
+    const u32* h = hashes.Data();
+    for (s32 i = runStart[run], end = runStart[run + 1]; i < end; ++i) {
+      if (h[i] >= hash) return h[i] == hash ? i : -1;
+    }
+    return -1;
+  }
+
+  // runStart[r]: the index of the first hash whose top bits are r or more,
+  // about one hash per run; runStart[runs] is the count.
+  void BuildRuns() const {
+    const s32 count = hashes.Count();
+    u32 bits = 1;
+    while (bits < 24 && (s32{1} << bits) < count) ++bits;
+    const u32 runs = 1u << bits;
+    runShift = 32 - bits;
+    runStart.resize(runs + 1);
+    const u32* h = hashes.Data();
+    s32 i = 0;
+    for (u32 r = 0; r < runs; ++r) {
+      while (i < count && (h[i] >> runShift) < r) ++i;
+      runStart[r] = i;
+    }
+    runStart[runs] = count;
+    runsStale = false;
   }
 
   // In order, after those of an equal hash (they keep their order of
@@ -166,9 +209,18 @@ class RResourceList {
     }
     *slot = resource;
     *hashSlot = key;
+    runsStale = true;
+    staleLookups = 0;
   }
 
   Array<T*, 4> items;
   Array<u32, 4> hashes;  // items[i]->name.hash, dense for the bisection
   RMutex lock;
+  // The runs of hashes by their top bits, made again on the first lookup
+  // after a change (under the lock, as every lookup).
+  enum { kRunTableMin = 64 };
+  mutable std::vector<s32> runStart;
+  mutable u32 runShift = 32;
+  mutable bool runsStale = true;
+  mutable s32 staleLookups = 0;  // lookups since the last change
 };

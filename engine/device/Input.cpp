@@ -92,11 +92,18 @@ u32 ToControllerMask(u32 flags) {
   return r;
 }
 
+// Control and Shift held together make a host command of the next key (the
+// developer tools' Ctrl+Shift+Z, X, S, A, C, V...): the letters then press
+// no buttons.
+bool IsLetterKey(s32 key) { return key >= 'A' && key <= 'Z'; }
+
 void UpdateKeyboard(PadStatus* status) {
   u32 buttons = 0;
-  if (RKEYBOARD::IsEnabled())
+  if (RKEYBOARD::IsEnabled()) {
+    const bool chord = RKEYBOARD::IsDown(KEY_CONTROL) && RKEYBOARD::IsDown(KEY_SHIFT);
     for (const KeyButton& kb : kKeyButtons)
-      if (RKEYBOARD::IsDown(kb.key)) buttons |= kb.bit;
+      if (RKEYBOARD::IsDown(kb.key) && !(chord && IsLetterKey(kb.key))) buttons |= kb.bit;
+  }
   status->buttons = buttons;
   RTouchPos pos;
   RTouch::GetPos(&pos);

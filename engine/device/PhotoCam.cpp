@@ -1,12 +1,15 @@
 #include "engine/device/PhotoCam.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -14,16 +17,11 @@
 #include <string>
 #include <vector>
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
-#include <opencv2/objdetect.hpp>
-#include <opencv2/videoio.hpp>
-
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/RFile.h"
 #include "engine/core/RMultithreading.h"
+#include "engine/device/modules/CameraModule.h"
 
 namespace {
 
@@ -73,14 +71,65 @@ PhotoCam::DebugLinePrinter DebugPrinter() {
   return g.debugLine;
 }
 
-// An OpenCV error as one line: its description without the decorations
-// (what() spans lines).
-std::string Reason(const cv::Exception& e) {
-  std::string text = e.err.empty() ? std::string("OpenCV error") : e.err;
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-  for (char& c : text)
-    if (c == '\n' || c == '\r') c = ' ';
-  return text;
+// The camera's OpenCV module, opened when a camera first opens a source:
+// found beside the code of the engine (Game.so), else in the build's own
+// folder (programs that link the engine themselves). Null, logged once
+// naming what is missing, when it cannot be had.
+const char kCameraModule[] = "dvk_camera_cv.so";
+
+std::string FolderOfThisCode() {
+  Dl_info info;
+  if (!dladdr(reinterpret_cast<void*>(&FolderOfThisCode), &info) || !info.dli_fname) return std::string();
+  std::string path = info.dli_fname;
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+const DvkCameraCvApi* LoadCameraModule() {
+  // DVK_MODULE_DIR, when set, is the one folder looked in (an install that
+  // keeps its modules elsewhere).
+  const char* chosen = std::getenv("DVK_MODULE_DIR");
+  std::string folders[2] = {FolderOfThisCode(), DORVELKIN_MODULE_DIR};
+  if (chosen && *chosen) {
+    folders[0] = chosen;
+    folders[1].clear();
+  }
+  std::string path;
+  for (const std::string& folder : folders) {
+    if (folder.empty()) continue;
+    const std::string candidate = folder + "/" + kCameraModule;
+    if (::access(candidate.c_str(), F_OK) == 0) {
+      path = candidate;
+      break;
+    }
+  }
+  if (path.empty()) {
+    LogError(LOG_DEVICES, "PhotoCam: %s: not found in %s%s%s; camera unavailable", kCameraModule,
+             folders[0].empty() ? "?" : folders[0].c_str(), folders[1].empty() ? "" : " nor ", folders[1].c_str());
+    return nullptr;
+  }
+  // The reason names the library that is missing (an OpenCV module, say).
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = dlerror();
+    LogError(LOG_DEVICES, "PhotoCam: %s: cannot be loaded (%s); camera unavailable", path.c_str(),
+             why ? why : "unknown error");
+    return nullptr;
+  }
+  auto getApi = reinterpret_cast<DvkCameraCv_GetApiFn>(dlsym(handle, "DvkCameraCv_GetApi"));
+  const DvkCameraCvApi* api = getApi ? getApi() : nullptr;
+  if (!api || api->version != DVK_CAMERA_CV_VERSION) {
+    LogError(LOG_DEVICES, "PhotoCam: %s: not the camera module of this build (version %u, want %u); camera unavailable",
+             path.c_str(), api ? api->version : 0u, static_cast<unsigned>(DVK_CAMERA_CV_VERSION));
+    dlclose(handle);
+    return nullptr;
+  }
+  return api;  // stays open for the process
+}
+
+const DvkCameraCvApi* CameraModule() {
+  static const DvkCameraCvApi* const api = LoadCameraModule();
+  return api;
 }
 
 s16 ToS16(f64 v) {
@@ -112,16 +161,13 @@ struct PhotoCam::State {
   // The capture thread's own (the GUI thread touches them only while no
   // thread runs).
   std::unique_ptr<u8[]> internal;  // kPixels x 4 bytes, the frame being made
-  cv::VideoCapture capture;
-  cv::Mat still;      // a still-image source keeps its one frame
-  bool isStill = false;
-  bool isFile = false;
-  cv::Mat frame;      // the last frame taken from the source
-  cv::Mat scaled;     // the 320 x 240 copy of a frame of another size
-  cv::Mat converted;  // a frame brought to three channels
+  // The module's camera: the source, its frames and the face search.
+  const DvkCameraCvApi* cv = nullptr;
+  DvkCameraCv* cam = nullptr;
+  const u8* pixels = nullptr;  // the last frame taken, B, G, R, in the module
+  int stride = 0;
   std::atomic<bool> sourceOpen{false};
   std::atomic<bool> haveFrame{false};
-  cv::CascadeClassifier cascade;
   bool cascadeTried = false;
   bool cascadeLoaded = false;
   bool allocationReported = false;
@@ -149,6 +195,10 @@ struct PhotoCam::State {
     }
   }
 
+  // The module's camera, made when first needed; false without the module.
+  bool HaveCamera();
+  // Ends the module's camera (its source released first).
+  void DropCamera();
   bool OpenSource();
   void ReleaseSource();
   // Takes the source's next frame into the working image; false without one.
@@ -162,100 +212,72 @@ struct PhotoCam::State {
   static u32 ThreadMain(uintptr_t arg);
 };
 
+bool PhotoCam::State::HaveCamera() {
+  if (cam) return true;
+  cv = CameraModule();
+  if (!cv) return false;
+  cam = cv->create();
+  if (!cam) LogError(LOG_DEVICES, "PhotoCam: out of memory for the camera");
+  return cam != nullptr;
+}
+
+void PhotoCam::State::DropCamera() {
+  if (!cam) return;
+  ReleaseSource();
+  cv->destroy(cam);
+  cam = nullptr;
+  cascadeTried = cascadeLoaded = false;
+}
+
 bool PhotoCam::State::OpenSource() {
   if (sourceOpen) return true;
   const std::string path = ConfiguredSource();
-  isStill = isFile = false;
-  try {
-    if (!path.empty()) {
-      if (::access(path.c_str(), R_OK) != 0) {
-        LogError(LOG_DEVICES, "PhotoCam: %s: cannot open the file: %s", path.c_str(), std::strerror(errno));
-        return false;
-      }
-      if (cv::haveImageReader(path)) {
-        still = cv::imread(path, cv::IMREAD_COLOR);
-        if (still.empty()) {
-          LogError(LOG_DEVICES, "PhotoCam: %s: cannot read the picture", path.c_str());
-          return false;
-        }
-        isStill = true;
-      } else {
-        // Files go to the FFmpeg reader only: the other back-ends probe
-        // devices and plug-ins for any name they are given.
-        if (!capture.open(path, cv::CAP_FFMPEG)) {
-          LogError(LOG_DEVICES, "PhotoCam: %s: cannot open the video", path.c_str());
-          return false;
-        }
-        isFile = true;
-      }
-    } else {
-      if (!capture.open(0)) {
-        LogWarning(LOG_DEVICES, "PhotoCam: camera 0 cannot be opened");
-        return false;
-      }
-      capture.set(cv::CAP_PROP_FRAME_WIDTH, kWidth);
-      capture.set(cv::CAP_PROP_FRAME_HEIGHT, kHeight);
-      capture.set(cv::CAP_PROP_FPS, 30);
-    }
-  } catch (const cv::Exception& e) {
-    LogError(LOG_DEVICES, "PhotoCam: %s: cannot open the source: %s", path.empty() ? "camera 0" : path.c_str(),
-             Reason(e).c_str());
-    capture.release();
-    still.release();
+  if (!path.empty() && ::access(path.c_str(), R_OK) != 0) {
+    LogError(LOG_DEVICES, "PhotoCam: %s: cannot open the file: %s", path.c_str(), std::strerror(errno));
     return false;
   }
-  sourceOpen = true;
-  return true;
+  if (!HaveCamera()) return false;
+  char text[DVK_CAMERA_CV_TEXT];
+  switch (cv->open(cam, path.empty() ? nullptr : path.c_str(), kWidth, kHeight, text)) {
+    case DVK_CAM_OPEN_CAMERA:
+    case DVK_CAM_OPEN_STILL:
+    case DVK_CAM_OPEN_VIDEO:
+      sourceOpen = true;
+      return true;
+    case DVK_CAM_BAD_PICTURE:
+      LogError(LOG_DEVICES, "PhotoCam: %s: cannot read the picture", path.c_str());
+      return false;
+    case DVK_CAM_BAD_VIDEO:
+      LogError(LOG_DEVICES, "PhotoCam: %s: cannot open the video", path.c_str());
+      return false;
+    case DVK_CAM_NO_CAMERA:
+      LogWarning(LOG_DEVICES, "PhotoCam: camera 0 cannot be opened");
+      return false;
+    default:
+      LogError(LOG_DEVICES, "PhotoCam: %s: cannot open the source: %s", path.empty() ? "camera 0" : path.c_str(),
+               text);
+      return false;
+  }
 }
 
 void PhotoCam::State::ReleaseSource() {
-  try {
-    capture.release();
-  } catch (const cv::Exception& e) {
-    LogError(LOG_DEVICES, "PhotoCam: releasing the source: %s", Reason(e).c_str());
-  }
-  still.release();
-  frame.release();
-  isStill = isFile = false;
+  char text[DVK_CAMERA_CV_TEXT];
+  if (cam && cv->release(cam, text) < 0) LogError(LOG_DEVICES, "PhotoCam: releasing the source: %s", text);
+  pixels = nullptr;
   sourceOpen = false;
   haveFrame = false;
 }
 
 bool PhotoCam::State::CaptureFrame() {
-  if (!sourceOpen) return false;
-  const cv::Mat* image = nullptr;
-  try {
-    if (isStill) {
-      image = &still;
-    } else {
-      if (!capture.read(frame) || frame.empty()) {
-        // A video file starts again at its end; a camera just has no frame.
-        if (!isFile || !capture.set(cv::CAP_PROP_POS_FRAMES, 0) || !capture.read(frame) || frame.empty())
-          return false;
-      }
-      image = &frame;
-    }
-    if (image->depth() != CV_8U) {
-      LogError(LOG_DEVICES, "PhotoCam: frames of depth %d are not supported", image->depth());
-      return false;
-    }
-    if (image->channels() == 1 || image->channels() == 4) {
-      cv::cvtColor(*image, converted, image->channels() == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_BGRA2BGR);
-      image = &converted;
-    } else if (image->channels() != 3) {
-      LogError(LOG_DEVICES, "PhotoCam: frames of %d channels are not supported", image->channels());
-      return false;
-    }
-    if (image->cols != kWidth || image->rows != kHeight) {
-      cv::resize(*image, scaled, cv::Size(kWidth, kHeight), 0.0, 0.0, cv::INTER_NEAREST);
-      image = &scaled;
-    }
-  } catch (const cv::Exception& e) {
-    LogError(LOG_DEVICES, "PhotoCam: taking a frame: %s", Reason(e).c_str());
-    return false;
-  }
-  // The working image for the face search: the frame itself at 320 x 240.
-  if (image != &scaled) scaled = *image;
+  if (!sourceOpen || !cam) return false;
+  char text[DVK_CAMERA_CV_TEXT];
+  const u8* frame = nullptr;
+  int rowBytes = 0;
+  const int got = cv->capture(cam, &frame, &rowBytes, text);
+  if (got < 0) LogError(LOG_DEVICES, "PhotoCam: %s", text);
+  if (got <= 0) return false;
+  pixels = frame;
+  stride = rowBytes;
   Publish();
   haveFrame = true;  // only now, so that a frame seen is a frame to upload
   return true;
@@ -271,7 +293,7 @@ void PhotoCam::State::Publish() {
   // Rows come top down; the texture wants the bottom row first, mirrored:
   // output pixel k is input pixel kPixels - 1 - k.
   for (s32 y = 0; y < kHeight; ++y) {
-    const u8* in = scaled.ptr<u8>(y);
+    const u8* in = pixels + static_cast<size_t>(y) * static_cast<size_t>(stride);
     u8* out = internal.get() + (static_cast<size_t>(kHeight - 1 - y) * kWidth + (kWidth - 1)) * 4;
     for (s32 x = 0; x < kWidth; ++x, in += 3, out -= 4) {
       out[0] = in[2];
@@ -303,11 +325,10 @@ bool PhotoCam::State::LoadCascade() {
              std::strerror(errno));
     return false;
   }
-  try {
-    cascadeLoaded = cascade.load(path) && !cascade.empty();
-  } catch (const cv::Exception& e) {
-    LogError(LOG_DEVICES, "PhotoCam: %s: not a face cascade (%s); face detection off", path.c_str(),
-             Reason(e).c_str());
+  char text[DVK_CAMERA_CV_TEXT];
+  cascadeLoaded = cv->load_cascade(cam, path.c_str(), text) != 0;
+  if (!cascadeLoaded && text[0]) {
+    LogError(LOG_DEVICES, "PhotoCam: %s: not a face cascade (%s); face detection off", path.c_str(), text);
     return false;
   }
   if (!cascadeLoaded)
@@ -316,26 +337,29 @@ bool PhotoCam::State::LoadCascade() {
 }
 
 void PhotoCam::State::DetectFace() {
-  if (!faceDetectOn || !params.faceDetect || !haveFrame || scaled.empty()) return;
+  if (!faceDetectOn || !params.faceDetect || !haveFrame || !cam) return;
   if (!LoadCascade()) {
     faceDetectOn = false;
     return;
   }
-  std::vector<cv::Rect> faces;
-  try {
-    cascade.detectMultiScale(scaled, faces, 1.1, 3, 0, cv::Size(20, 20));
-  } catch (const cv::Exception& e) {
-    LogError(LOG_DEVICES, "PhotoCam: face detection failed: %s; face detection off", Reason(e).c_str());
+  char text[DVK_CAMERA_CV_TEXT];
+  int face[4] = {0, 0, 0, 0};
+  const int got = cv->detect(cam, face, text);
+  if (got < 0) {
+    LogError(LOG_DEVICES, "PhotoCam: face detection failed: %s; face detection off", text);
     faceDetectOn = false;
     return;
   }
-  if (faces.empty()) return;  // the last face stays
-  const cv::Rect& r = faces[0];
+  const bool found = got > 0;
+  struct {
+    int x, y, width, height;
+  } r = {face[0], face[1], face[2], face[3]};
+  if (!found) return;  // the last face stays
   s32 screenW = 0, screenH = 0;
   LogicalScreenSize(&screenW, &screenH);
   // The face's corners in the shown picture (mirrored left to right), then in
   // screen pixels from the centre with y up.
-  const f64 w = screenW, h = screenH, iw = scaled.cols, ih = scaled.rows;
+  const f64 w = screenW, h = screenH, iw = kWidth, ih = kHeight;
   const f64 shownLeft = iw - (r.x + r.width), shownRight = iw - r.x;
   s16 rect[4];
   rect[0] = ToS16(shownLeft / iw * w - w * 0.5);
@@ -439,8 +463,7 @@ void PhotoCam::Close() {
 
 void PhotoCam::Destroy() {
   Close();
-  state->scaled.release();
-  state->converted.release();
+  state->DropCamera();
 }
 
 void PhotoCam::SetEnabled(bool enabled) { state->enabled = enabled; }
@@ -514,6 +537,8 @@ bool PhotoCam::GetFaceCenter(s32* x, s32* y) const {
   }
   return found;
 }
+
+bool PhotoCam::IsAvailable() { return CameraModule() != nullptr; }
 
 bool PhotoCam::CaptureOnce() {
   State& s = *state;

@@ -6,7 +6,10 @@
 // every time, a video starts again at its end), brings it to 320 x 240
 // (nearest neighbour), converts it to 32-bit pixels and, while face detection
 // is on, runs the frontal-face Haar cascade ("/haarcascade_frontalface_alt.xml"
-// in the data root) over it. The game uploads the latest frame into its
+// in the data root) over it: first around the last face found, then over the
+// whole frame, for faces of at least an eighth of the frame's height. A frame
+// that has not moved since a searched one keeps that frame's result without
+// a search, so an unmoved picture is searched every other frame. The game uploads the latest frame into its
 // texture once a frame from the GUI thread (UpdateTexture) and reads the face.
 //
 // Pixels: bytes R, G, B, A (alpha 255) in the engine's texture row order, the
@@ -24,6 +27,14 @@
 // lock guards the shown frame and the face fields; the capture thread holds
 // it only to publish, the GUI thread only to upload or read. Stop, Close and
 // the destructor join the capture thread.
+//
+// OpenCV: the capture, the picture files and the face search live in the
+// camera's module (dvk_camera_cv.so, see modules/CameraModule.h), opened
+// when a camera first opens a source, so that the game starts without
+// OpenCV. It is looked for beside Game.so, then in the build folder, or
+// only in the folder DVK_MODULE_DIR names when that is set. Without the module, or without a library it needs, one error
+// names what is missing, IsAvailable says false and every camera stays
+// without frames.
 //
 // Failures: no camera, an unreadable source or an OpenCV error are logged
 // (category 0x4) and leave the camera without frames; a cascade that cannot
@@ -105,6 +116,9 @@ class PhotoCam {
   bool HasFrame() const;
   // The camera index of the parameters Init took.
   u32 GetCameraIndex() const;
+  // The camera's module can be had (it is opened by the first call, or by
+  // the first source opened).
+  static bool IsAvailable();
   // Switches face detection on for an initialised camera (the parameters
   // must ask for it too).
   void EnableFaceDetection();

@@ -1,5 +1,6 @@
 #include "engine/device/Speech.h"
 
+#include <dlfcn.h>
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
 
@@ -11,6 +12,7 @@
 #include <deque>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include "engine/core/GameString.h"
@@ -35,11 +37,73 @@ const u32 kSamplesPerMs = RSpeech::SAMPLE_RATE / 1000;
 const u32 kPreSpeechSamples = RSpeech::SAMPLE_RATE / 2;
 const u32 kIdleSleepMs = 20;
 
+// The recogniser's library, opened when speech is first set up (the game
+// starts without it): its entry points, or null when it cannot be had.
+const char kSphinxLibrary[] = "libpocketsphinx.so.3";
+struct SphinxLib {
+  decltype(&::ps_args) ps_args;
+  decltype(&::ps_init) ps_init;
+  decltype(&::ps_free) ps_free;
+  decltype(&::ps_start_utt) ps_start_utt;
+  decltype(&::ps_end_utt) ps_end_utt;
+  decltype(&::ps_process_raw) ps_process_raw;
+  decltype(&::ps_get_in_speech) ps_get_in_speech;
+  decltype(&::ps_get_hyp) ps_get_hyp;
+  decltype(&::cmd_ln_init) cmd_ln_init;
+  decltype(&::cmd_ln_free_r) cmd_ln_free_r;
+  decltype(&::cmd_ln_float_r) cmd_ln_float_r;
+  decltype(&::err_set_callback) err_set_callback;
+  decltype(&::err_set_logfp) err_set_logfp;
+};
+
+// Opens the library once (later calls give the same answer); a library
+// that cannot be opened, or lacks an entry point, is logged once naming it.
+const SphinxLib* Sphinx() {
+  static const SphinxLib* const lib = []() -> const SphinxLib* {
+    // sphinxbase comes in as pocketsphinx's own dependency; dlsym on the
+    // handle looks there too.
+    void* handle = dlopen(kSphinxLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      const char* why = dlerror();
+      LogError(LOG_DEVICES, "RSpeech: %s: cannot be loaded (%s); speech recognition unavailable", kSphinxLibrary,
+               why ? why : "unknown error");
+      return nullptr;
+    }
+    static SphinxLib l;
+    const char* missing = nullptr;
+    auto get = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
+      if (!fn && !missing) missing = name;
+    };
+    get(l.ps_args, "ps_args");
+    get(l.ps_init, "ps_init");
+    get(l.ps_free, "ps_free");
+    get(l.ps_start_utt, "ps_start_utt");
+    get(l.ps_end_utt, "ps_end_utt");
+    get(l.ps_process_raw, "ps_process_raw");
+    get(l.ps_get_in_speech, "ps_get_in_speech");
+    get(l.ps_get_hyp, "ps_get_hyp");
+    get(l.cmd_ln_init, "cmd_ln_init");
+    get(l.cmd_ln_free_r, "cmd_ln_free_r");
+    get(l.cmd_ln_float_r, "cmd_ln_float_r");
+    get(l.err_set_callback, "err_set_callback");
+    get(l.err_set_logfp, "err_set_logfp");
+    if (missing) {
+      LogError(LOG_DEVICES, "RSpeech: %s: has no %s; speech recognition unavailable", kSphinxLibrary, missing);
+      dlclose(handle);
+      return nullptr;
+    }
+    return &l;
+  }();
+  return lib;
+}
+
+// Decoders and settings exist only once the library is open.
 struct DecoderFree {
-  void operator()(ps_decoder_t* p) const { ps_free(p); }
+  void operator()(ps_decoder_t* p) const { Sphinx()->ps_free(p); }
 };
 struct ConfigFree {
-  void operator()(cmd_ln_t* p) const { cmd_ln_free_r(p); }
+  void operator()(cmd_ln_t* p) const { Sphinx()->cmd_ln_free_r(p); }
 };
 
 struct SpeechState {
@@ -174,12 +238,12 @@ AttemptEnd Listen(SpeechState& s, ps_decoder_t* ps, AudioSource& source, u16& vo
     ps_decoder_t* ps;
     bool open = false;
     bool Start() {
-      open = ps_start_utt(ps) >= 0;
+      open = Sphinx()->ps_start_utt(ps) >= 0;
       if (!open) Progress("ps_start_utt() failed");
       return open;
     }
     void End() {
-      if (open) ps_end_utt(ps);
+      if (open) Sphinx()->ps_end_utt(ps);
       open = false;
     }
     ~Utterance() { End(); }
@@ -202,13 +266,13 @@ AttemptEnd Listen(SpeechState& s, ps_decoder_t* ps, AudioSource& source, u16& vo
       std::this_thread::sleep_for(std::chrono::milliseconds(kIdleSleepMs));
       continue;
     }
-    if (ps_process_raw(ps, chunk, static_cast<size_t>(n), FALSE, FALSE) < 0) {
+    if (Sphinx()->ps_process_raw(ps, chunk, static_cast<size_t>(n), FALSE, FALSE) < 0) {
       Progress("ps_process_raw() failed");
       return AttemptEnd::kFailed;
     }
     total += static_cast<u64>(n);
     const u16 loud = CountLoud(chunk, n);
-    const bool inSpeech = ps_get_in_speech(ps) != 0;
+    const bool inSpeech = Sphinx()->ps_get_in_speech(ps) != 0;
     if (!started) {
       recent.emplace_back(static_cast<u32>(n), loud);
       recentSamples += static_cast<u32>(n);
@@ -235,7 +299,7 @@ AttemptEnd Listen(SpeechState& s, ps_decoder_t* ps, AudioSource& source, u16& vo
     if (inSpeech || total - lastSpeech <= silenceSamples) continue;
     utterance.End();
     if (voiceLevel != 0 || total > listenSamples) return AttemptEnd::kUtterance;
-    const char* hyp = ps_get_hyp(ps, nullptr);
+    const char* hyp = Sphinx()->ps_get_hyp(ps, nullptr);
     if (hyp && *hyp) return AttemptEnd::kUtterance;
     // Decoded to nothing and nothing loud: noise. Listen on.
     StatusClear(RSpeech::STATUS_SPEECH);
@@ -275,7 +339,7 @@ void RunAttempt(SpeechState& s) {
     case AttemptEnd::kUtterance:
       break;
   }
-  const char* hyp = ps_get_hyp(ps, nullptr);
+  const char* hyp = Sphinx()->ps_get_hyp(ps, nullptr);
   const size_t length = hyp ? std::strlen(hyp) : 0;
   const bool oneWord = length > 0 && length < 32 && !std::strchr(hyp, ' ');
   Progress("Heard '%s'", hyp ? hyp : "");
@@ -330,7 +394,7 @@ bool RSpeech::Init(const Array<Hash>* words) {
     u32 rate = SAMPLE_RATE;
     {
       RMutexLock lock(s.decoderLock);
-      if (s.config) rate = static_cast<u32>(cmd_ln_float_r(s.config.get(), "-samprate"));
+      if (s.config) rate = static_cast<u32>(Sphinx()->cmd_ln_float_r(s.config.get(), "-samprate"));
     }
     std::unique_ptr<AudioSource> source = s.opener ? s.opener(nullptr, rate) : AudioSource::OpenMicrophone(nullptr, rate);
     if (!source || source->GetRate() != rate) {
@@ -397,10 +461,15 @@ bool RSpeech::BuildDictionary(const Array<Hash>* words) {
   }
   const bool paths = BuildLanguage();
   if (s.attemptOpen) RecogStop(false);
+  if (!Sphinx()) {
+    // Logged once, naming the library, when it was first asked for.
+    s.words = nullptr;
+    return false;
+  }
   static bool messagesRouted = false;
   if (!messagesRouted) {
-    err_set_callback(&SphinxMessage, nullptr);
-    err_set_logfp(nullptr);  // nor its tables of settings
+    Sphinx()->err_set_callback(&SphinxMessage, nullptr);
+    Sphinx()->err_set_logfp(nullptr);  // nor its tables of settings
     messagesRouted = true;
   }
   s.abort = true;
@@ -408,15 +477,15 @@ bool RSpeech::BuildDictionary(const Array<Hash>* words) {
   s.decoder.reset();
   s.config.reset();
   if (paths) {
-    s.config.reset(cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", s.acousticModel.c_str(), "-lm",
-                               s.languageModel.c_str(), "-dict", s.dictionary.c_str(), nullptr));
+    s.config.reset(Sphinx()->cmd_ln_init(nullptr, Sphinx()->ps_args(), TRUE, "-hmm", s.acousticModel.c_str(),
+                                         "-lm", s.languageModel.c_str(), "-dict", s.dictionary.c_str(), nullptr));
   }
   if (!s.config) {
     LogError(LOG_DEVICES, "RSpeech::BuildDictionary() Configuration settings failed");
     s.words = nullptr;
     return false;
   }
-  s.decoder.reset(ps_init(s.config.get()));
+  s.decoder.reset(Sphinx()->ps_init(s.config.get()));
   if (!s.decoder) {
     LogError(LOG_DEVICES, "RSpeech::BuildDictionary() CMUSphinx initialization failed");
     s.config.reset();
@@ -585,6 +654,14 @@ bool RSpeech::Shutdown() {
   s.builtLanguage = NO_LANGUAGE;
   StatusClear(STATUS_ALL);
   s.result = RESULT_IDLE;
+  {
+    // A stopped recogniser has heard nothing: the last attempt's word and
+    // voice level (a yell or a blow) are not reported after it.
+    RMutexLock params(s.paramLock);
+    s.hypothesis = "";
+    s.matchIndex = NO_MATCH;
+    s.voiceLevel = 0;
+  }
   return closed;
 }
 
@@ -639,3 +716,5 @@ void RSpeech::SetSourceOpener(SourceOpener opener) { S().opener = std::move(open
 
 void RSpeech::SetProgressLog(ProgressLog log) { S().progress = log; }
 RSpeech::ProgressLog RSpeech::GetProgressLog() { return S().progress.load(); }
+
+bool RSpeech::IsAvailable() { return Sphinx() != nullptr; }

@@ -116,6 +116,11 @@ class RSpeech {
   static bool IsBlow();
   static bool IsMicReady();
   static bool IsListening();
+  // The recogniser's library (pocketsphinx, opened when speech is first set
+  // up rather than with the game) can be had; without it the set-up fails,
+  // after one log line naming the library, and attempts fail as without a
+  // decoder.
+  static bool IsAvailable();
   static u16 GetStatus();
   static u8 GetBuiltLanguage();
 

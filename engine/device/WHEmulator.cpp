@@ -226,8 +226,9 @@ s32 WHEmulator::ParentConnect(u8 mode) {
   const u32 address = CSocketManager::AdvertisedAddress();
   {
     RMutexLock hold(lock);
+    // The beacon carries the first 30 bytes of the host name.
     std::memset(myBss.hostName, 0, sizeof myBss.hostName);
-    std::snprintf(myBss.hostName, 31, "%s", name);
+    std::memcpy(myBss.hostName, name, strnlen(name, 30));
     std::memcpy(myBss.bssid, &address, sizeof address);
   }
   UpdateBeacon(true);

@@ -155,6 +155,13 @@ class Engine {
   f32 m_shiftTimer = 0.0f;
 };
 
+// What a car's body carries for drawing: the renderer's override word (the
+// material tint, BlueRoses::SetTint) the car's body, wheels and extras are
+// drawn with (its lights never). Not owned by the body.
+struct CarRenderRecord {
+  u32 tint = 0;
+};
+
 class MassCar : public MassCompound {
  public:
   // Status word.
@@ -259,6 +266,9 @@ class MassCar : public MassCompound {
   void SetPrevGear(s8 g) { m_prevGear = g; }
   u32 GetLogicWord() const { return m_logicWord; }
   void SetLogicWord(u32 w) { m_logicWord = w; }
+  // The render record (null: none); kept through resets.
+  const CarRenderRecord* GetRenderRecord() const { return m_renderRecord; }
+  void SetRenderRecord(const CarRenderRecord* record) { m_renderRecord = record; }
 
   u8 GetDrive() const { return m_drive; }
   void SetDrive(u8 d) { m_drive = d; }
@@ -355,6 +365,7 @@ class MassCar : public MassCompound {
   f32 m_tiltLift = 0.0f, m_tiltRoll = 0.0f, m_tiltPitch = 0.0f;
   f32 m_airPitch = 0.0f, m_airPitchCtrl = 0.0f, m_airPitchSum = 0.0f;
   u32 m_logicWord = 0;
+  const CarRenderRecord* m_renderRecord = nullptr;
   RVector m_meanWheel = {0.0f, 0.0f, 0.0f};
   u16 m_control = 0;
 };

@@ -302,6 +302,13 @@ void MassCenter::GetCoefficients(f32 out[4]) const {
   out[3] = m_kElastic;
 }
 
+void MassCenter::CopyCoefficients(const MassCenter& other) {
+  m_kDamping = other.m_kDamping;
+  m_kSpring = other.m_kSpring;
+  m_uKinetic = other.m_uKinetic;
+  m_kElastic = other.m_kElastic;
+}
+
 void MassCenter::SetDrag(f32 value, bool scaled) { m_kDrag = scaled ? value * 0.0025195312f : value; }
 
 void MassCenter::SetMass(f32 mass, bool recompute) {
@@ -323,15 +330,60 @@ void MassCenter::GetFootPoint(RVector& out) const {
   out = ToWorld(Vec(m_centreOffset.x, m_axisNeg.y, m_centreOffset.z), m_rotation) + m_position;
 }
 
-void MassCenter::AddForceAtPoint(const RVector& r, const RVector& f) {
-  m_force += f;
-  m_torque += Cross(f, r - m_position);
+void MassCenter::SetExternalForceAtPoint(const RVector& r, const RVector& f) {
+  SetExternalForceAtOffset(r - m_position, f);
 }
 
 void MassCenter::AddExternalForceAtPoint(const RVector& r, const RVector& f) {
-  m_extForce += f;
-  m_extTorque += Cross(f, r - m_position);
+  AddExternalForceAtOffset(r - m_position, f);
 }
+
+void MassCenter::SetExternalForceAtOffset(const RVector& o, const RVector& f) {
+  m_extForce = f;
+  m_extTorque = Cross(f, o);
+}
+
+void MassCenter::AddExternalForceAtOffset(const RVector& o, const RVector& f) {
+  m_extForce += f;
+  m_extTorque += Cross(f, o);
+}
+
+void MassCenter::AddForceAtPoint(const RVector& r, const RVector& f) { AddForceAtOffset(r - m_position, f); }
+
+void MassCenter::AddForceAtOffset(const RVector& o, const RVector& f) {
+  m_force += f;
+  m_torque += Cross(f, o);
+}
+
+void MassCenter::AddTorqueAtPoint(const RVector& r, const RVector& f) { m_torque += Cross(f, r - m_position); }
+
+void MassCenter::AddTorqueAtOffset(const RVector& o, const RVector& f) { m_torque += Cross(f, o); }
+
+void MassCenter::AddExternalForceAlong(f32 s, int k) {
+  if (k >= 0 && k <= 2) m_extForce += Row(m_rotation, k) * s;
+}
+
+void MassCenter::SetExternalForceAlong(f32 s, int k) {
+  if (k >= 0 && k <= 2) m_extForce = Row(m_rotation, k) * s;
+}
+
+void MassCenter::AddExternalTorqueAbout(f32 s, int k) {
+  if (k >= 0 && k <= 2) m_extTorque += Row(m_rotation, k) * s;
+}
+
+void MassCenter::SetExternalTorqueAbout(f32 s, int k) {
+  if (k >= 0 && k <= 2) m_extTorque = Row(m_rotation, k) * s;
+}
+
+void MassCenter::AddExternalForceBody(const RVector& v) { m_extForce += ToWorld(v, m_rotation); }
+
+void MassCenter::AddExternalTorqueBody(const RVector& v) { m_extTorque += ToWorld(v, m_rotation); }
+
+void MassCenter::ClearExternal() { m_extForce = m_extTorque = Zero(); }
+void MassCenter::ClearInternal() { m_intForce = m_intTorque = Zero(); }
+void MassCenter::ClearTotals() { m_force = m_torque = Zero(); }
+void MassCenter::ClearLinear() { m_momentum = m_velocity = Zero(); }
+void MassCenter::ClearAngular() { m_angMomentum = m_angularVelocity = Zero(); }
 
 void MassCenter::Translate(const RVector& v, f32 s) { m_position += v * s; }
 
@@ -344,6 +396,11 @@ RVector MassCenter::PointVelocity(const RVector& p) const {
   // A part of a compound moves with the compound.
   if (m_parent) return m_parent->PointVelocity(p);
   return m_velocity + Cross(p - m_position, m_angularVelocity);
+}
+
+RVector MassCenter::OffsetVelocity(const RVector& o) const {
+  if (m_parent) return m_parent->PointVelocity(m_position + o);
+  return m_velocity + Cross(o, m_angularVelocity);
 }
 
 void MassCenter::MarkShapeReady(bool force) {

@@ -182,12 +182,17 @@ class MassCenter {
   void ApplyWeight(const RTerrain* terrain, u32 worldMode, f32 worldGravity);
   void RespondBody(MassCenter* other);
   void Rotate(const RVector& w, f32 step);
+  // Velocity of the body at a world point, and at an offset from the
+  // position (a part of a compound answers with its compound's).
   RVector PointVelocity(const RVector& p) const;
+  RVector OffsetVelocity(const RVector& o) const;
   void Totals();
 
   // ---- parameters ----
   void SetCoefficients(f32 damping, f32 spring, f32 kinetic, f32 elastic);
   void GetCoefficients(f32 out[4]) const;
+  // The four contact coefficients of another body.
+  void CopyCoefficients(const MassCenter& other);
   void SetDrag(f32 value, bool scaled);
   f32 GetDrag() const { return m_kDrag; }
   f32 GetMass() const { return m_mass; }
@@ -234,8 +239,37 @@ class MassCenter {
   void SetExternalForce(const RVector& f) { m_extForce = f; }
   void SetExternalTorque(const RVector& t) { m_extTorque = t; }
   const RVector& GetExternalForce() const { return m_extForce; }
-  void AddForceAtPoint(const RVector& r, const RVector& f);
+  const RVector& GetExternalTorque() const { return m_extTorque; }
+  const RVector& GetInternalForce() const { return m_intForce; }
+  const RVector& GetInternalTorque() const { return m_intTorque; }
+  const RVector& GetAngularMomentum() const { return m_angMomentum; }
+  // ---- forces ----
+  // r is a world point, o an offset from the position, k a body axis
+  // (0 x, 1 y, 2 z: row k of the rotation); a force F at r adds
+  // F x (r - position) to the torque. An axis outside 0..2 changes nothing.
+  void SetExternalForceAtPoint(const RVector& r, const RVector& f);
   void AddExternalForceAtPoint(const RVector& r, const RVector& f);
+  void SetExternalForceAtOffset(const RVector& o, const RVector& f);
+  void AddExternalForceAtOffset(const RVector& o, const RVector& f);
+  void AddForceAtPoint(const RVector& r, const RVector& f);
+  void AddForceAtOffset(const RVector& o, const RVector& f);
+  // The torque of a force, the force itself not added.
+  void AddTorqueAtPoint(const RVector& r, const RVector& f);
+  void AddTorqueAtOffset(const RVector& o, const RVector& f);
+  // s along (force) or about (torque) body axis k.
+  void AddExternalForceAlong(f32 s, int k);
+  void SetExternalForceAlong(f32 s, int k);
+  void AddExternalTorqueAbout(f32 s, int k);
+  void SetExternalTorqueAbout(f32 s, int k);
+  // A body-space vector turned into world space (v x R) and added.
+  void AddExternalForceBody(const RVector& v);
+  void AddExternalTorqueBody(const RVector& v);
+  // Each pair back to 0.
+  void ClearExternal();
+  void ClearInternal();
+  void ClearTotals();
+  void ClearLinear();   // momentum and velocity
+  void ClearAngular();  // angular momentum and angular velocity
   void Translate(const RVector& v, f32 s);
   f32 GetOwnGravity() const { return m_ownGravity; }
   void SetOwnGravity(f32 g) { m_ownGravity = g; }

@@ -21,6 +21,9 @@ const char kCollisionCounter[] = "STAT_PHY_COLLISION";
 
 struct WorldState {
   PhysicsWorld* current = nullptr;
+  // The world that added the collision counter to the renderer's profiler,
+  // which takes it away again when it goes.
+  const PhysicsWorld* counterOwner = nullptr;
   PhysicsWorking working = {1.0f / 59.0f, 3840.0f, 0.0f, 71.111115f, 5056.7905f, 0.00017453292f, 3.046174e-8f,
                             0.0f,         false,    nullptr, 0};
 };
@@ -50,7 +53,7 @@ PhysicsWorld::PhysicsWorld() {
   m_slowSpeedSq = 5056.7905f;
   m_slowSpin = 0.00017453292f;
   m_slowSpinSq = 3.046174e-8f;
-  BlueRoses::GetProfiler().AddCounter(kCollisionCounter);
+  if (BlueRoses::GetProfiler().AddCounter(kCollisionCounter)) State().counterOwner = this;
   R_ASSERT_MSG(State().current == nullptr, "one physics world at a time");
   if (!State().current) State().current = this;
 }
@@ -59,6 +62,11 @@ PhysicsWorld::~PhysicsWorld() {
   DeleteAll();
   // Bodies that outlive the world (owned by actors) no longer point at it.
   if (State().current == this) State().current = nullptr;
+  // Its counter counts nothing once the world is gone.
+  if (State().counterOwner == this) {
+    BlueRoses::GetProfiler().RemoveCounter(kCollisionCounter);
+    State().counterOwner = nullptr;
+  }
 }
 
 bool PhysicsWorld::Init(u32 n, u32 m) {
@@ -346,9 +354,19 @@ void PhysicsWorld::SolveConstraints() {
             const f32 k = 1.0f / mA + 1.0f / mB + Dot(n, Cross(MulMat(A.m_worldInvInertia, Cross(rA, n)), rA)) +
                           Dot(n, Cross(MulMat(B.m_worldInvInertia, Cross(rB, n)), rB));
             if (k != 0.0f) {
+              // The correction moves both bodies and turns each by the
+              // angular share of the effective mass, (world inverse inertia
+              // x (anchor offset x correction)) as a turn vector: A against
+              // it, B with it, so that both anchors move toward each other
+              // (the velocity convention above: a point's velocity is
+              // offset x w).
               const RVector corr = n * (-d / k);
-              if (!c.aFixed) A.m_position += corr * (1.0f / mA);
+              if (!c.aFixed) {
+                A.m_position += corr * (1.0f / mA);
+                A.Rotate(MulMat(A.m_worldInvInertia, Cross(rA, corr)), -1.0f);
+              }
               B.m_position -= corr * (1.0f / mB);
+              B.Rotate(MulMat(B.m_worldInvInertia, Cross(rB, corr)), 1.0f);
             }
           }
           const RVector vrel = A.PointVelocity(pA) - B.PointVelocity(pB);

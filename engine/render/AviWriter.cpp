@@ -193,6 +193,12 @@ s32 AviWriter::WriteFrame(const u8* frame) {
   return 1;
 }
 
+void AviWriter::Discard() {
+  if (m_file.IsOpen()) m_file.Discard();
+  m_index.clear();
+  m_pos = 0;
+}
+
 bool AviWriter::Close() {
   if (!m_file.IsOpen()) return false;
   const u64 moviEnd = m_pos;

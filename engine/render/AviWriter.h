@@ -41,6 +41,9 @@ class AviWriter {
   // (with a log line) when a write failed, the movie then not kept. False
   // without a message when not open.
   bool Close();
+  // Drops the movie being written: no file is made and a previous file of
+  // the name stays (for a writer whose frames ran into an error of its own).
+  void Discard();
 
   bool IsOpen() const { return m_file.IsOpen(); }
   // True after WriteFrame stopped the movie at its size limit.

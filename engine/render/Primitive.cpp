@@ -80,6 +80,55 @@ struct Corner<f32> {
 };
 #endif
 
+// The first component of a corner as a 32-bit key that is equal for equal
+// values: a float's bits without the sign (0 and -0 meet; a NaN may meet
+// itself, which only sends its block to the full comparison), a short
+// sign-extended.
+inline u32 FirstKey(const u8* v, f32*) {
+  u32 bits;
+  std::memcpy(&bits, v, 4);
+  return bits << 1;
+}
+inline u32 FirstKey(const u8* v, s16*) {
+  s16 x;
+  std::memcpy(&x, v, 2);
+  return static_cast<u32>(static_cast<s32>(x));
+}
+
+// Whether any triangle of a block may have two corners at one place. Such
+// a triangle has two corners at most two places apart with equal first
+// components (in a strip and in a list alike), so a block where no corner's
+// key equals the next one's or the one after's has none. Most blocks have
+// none: the keys are gathered into a small buffer and compared four at a
+// time, a fraction of the full comparison.
+template <class T>
+bool MayHaveNullTriangles(const u8* v, u32 n, u32 stride) {
+  constexpr u32 kChunk = 256;
+  u32 keys[kChunk + 2];
+  u32 equal = 0;
+  for (u32 first = 0; first + 2 < n && !equal; first += kChunk) {
+    // Keys first .. first + count + 1: each chunk also sees the two corners
+    // after it.
+    const u32 count = n - first - 2 < kChunk ? n - first - 2 : kChunk;
+    const u8* at = v + static_cast<size_t>(first) * stride;
+    for (u32 i = 0; i < count + 2; ++i, at += stride) keys[i] = FirstKey(at, static_cast<T*>(nullptr));
+    u32 i = 0;
+#if defined(__SSE2__)
+    __m128i any = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4) {
+      const __m128i k0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + i));
+      const __m128i k1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + i + 1));
+      const __m128i k2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + i + 2));
+      any = _mm_or_si128(any, _mm_or_si128(_mm_cmpeq_epi32(k0, k1), _mm_cmpeq_epi32(k0, k2)));
+    }
+    equal |= static_cast<u32>(_mm_movemask_epi8(any));
+#endif
+    for (; i < count; ++i) equal |= static_cast<u32>(keys[i] == keys[i + 1]) | static_cast<u32>(keys[i] == keys[i + 2]);
+    equal |= static_cast<u32>(keys[count] == keys[count + 1]);  // the last pair
+  }
+  return equal != 0;
+}
+
 template <class T>
 u32 CountNullTriangles(const Primitive& p) {
   if (!p.vertices || !p.stride) return 0;
@@ -89,6 +138,7 @@ u32 CountNullTriangles(const Primitive& p) {
   u32 nulls = 0;
   Primitive::WalkBlocks(p.vertices, p.vertexBytes, 0, stride, [&](const u8* b, u32 n) {
     const u8* v = b + off;
+    if (!MayHaveNullTriangles<T>(v, n, stride)) return true;
     u32 count = 0;
     if (strip) {
       if (n < 3) return true;
@@ -330,7 +380,11 @@ bool Primitive::Clone(const Primitive& source, ptrdiff_t materialOffset) {
   vertexCount = source.vertexCount;
   vertexBytes = 0;
   indexBytes = 0;
-  material = source.material ? source.material + materialOffset : nullptr;
+  // The offset usually leads from one material array to another: moved as an
+  // address, not by pointer arithmetic, which may not leave its array.
+  material = source.material ? reinterpret_cast<RMaterial*>(reinterpret_cast<uintptr_t>(source.material) +
+                                                            static_cast<uintptr_t>(materialOffset) * sizeof(RMaterial))
+                             : nullptr;
   for (int i = 0; i < 3; ++i) centre[i] = source.centre[i];
   if (source.indices && source.indexBytes) {
     indices = static_cast<u8*>(std::malloc(source.indexBytes));

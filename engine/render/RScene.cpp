@@ -50,7 +50,7 @@ void RScene::Free() {
 RScene* RScene::LoadFromName(const Hash& key) {
   if (key.IsEmpty()) return nullptr;
   const char* text = key.GetName();
-  if (std::strncmp(text, "hlp_", 4) == 0) return nullptr;
+  if (IsHelperName(text)) return nullptr;
   char fileName[300];
   std::snprintf(fileName, sizeof fileName, "%s.r", text);
   std::unique_ptr<RScene> scene(new (std::nothrow) RScene());

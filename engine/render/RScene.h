@@ -48,6 +48,11 @@ class RScene {
   // be read and a file without meshes (logged "<file>: Scene resource not
   // found!").
   static RScene* LoadFromName(const Hash& key);
+  // Names beginning with "hlp_": the editors' helper shapes, never loaded
+  // (so never in the scene list either).
+  static bool IsHelperName(const char* name) {
+    return name && name[0] == 'h' && name[1] == 'l' && name[2] == 'p' && name[3] == '_';
+  }
   // Reads a scene file; trailer (when given) gets the u32 that may follow
   // the records. False with a log line naming the file for a missing or bad
   // file; what was allocated stays until Free.

@@ -166,17 +166,15 @@ bool SceneReader::ReadBytes(void* out, u32 count) {
     dst += held;
     count -= held;
   }
-  while (count > 0 && count <= kWindowBytes / 2) {
-    const u32 part = count < kWindowBytes ? count : kWindowBytes;
-    const u8* p = Take(part);
+  if (count > 0 && count < kDirectBytes) {
+    const u8* p = Take(count);
     if (!p) return false;
-    std::memcpy(dst, p, part);
-    dst += part;
-    count -= part;
+    std::memcpy(dst, p, count);
+    return true;
   }
   if (count == 0) return true;
   const u32 left = Remaining() - count;
-  const u32 after = left < kWindowBytes ? left : kWindowBytes;
+  const u32 after = left < kTailBytes ? left : kTailBytes;
   const s32 got = m_file.ReadAt(m_pos, dst, count, m_window.get(), after);
   if (got < 0 || static_cast<u32>(got) < count) {
     m_windowStart = m_windowEnd = 0;

@@ -82,6 +82,12 @@ class SceneReader {
   // null (failed) when fewer remain or the file cannot be read.
   const u8* Take(u32 n);
   static constexpr u32 kWindowBytes = 0x20000;
+  // A block of at least kDirectBytes that the window does not hold goes
+  // from the file straight into its memory, and only the next kTailBytes
+  // come into the window with it: the record headers between two vertex
+  // blocks, not the next block, which would be copied a second time.
+  static constexpr u32 kDirectBytes = 0x2000;
+  static constexpr u32 kTailBytes = 0x1000;
   RFileMEM& m_file;
   const char* m_fileName;
   const u8* m_data;  // the file's bytes when held in memory, else null

@@ -29,25 +29,6 @@ namespace {
 // The end of a material index list.
 constexpr u8 kMaterialListEnd = 255;
 
-// The placement keys, read in one walk over a section's keys.
-enum : u32 {
-  kId,
-  kPos,
-  kRot,
-  kScale,
-  kMaxRay,
-  kBoxPos,
-  kBoxDim,
-  kFlag,
-  kCoordId,
-  kCoordOffset,
-  kPlacementKeyCount
-};
-constexpr u32 kPlacementKeyHashes[kPlacementKeyCount] = {
-    KeyHash("_id"),      KeyHash("Pos"),      KeyHash("Rot"),  KeyHash("Scale"),          KeyHash("maxRay"),
-    KeyHash("bbox.pos"), KeyHash("bbox.dim"), KeyHash("flag"), KeyHash("Coord_Super_id"), KeyHash("Coord_Super_offset")};
-constexpr KeySet<kPlacementKeyCount> kPlacementKeys(kPlacementKeyHashes);
-
 f32 LargestAbsScale(const RPivot& node) {
   const RVector& s = node.transform.scale;
   f32 m = std::fabs(s.x);
@@ -122,7 +103,7 @@ void Actor::Setup(NodeEvent* t, const Hash& sceneName, u32 classId) {
   RScene* scene = nullptr;
   if (t && (t->flag0 & TEMPLATE_DEFERRED_ASSETS))
     m_assetsPending = true;
-  else if (!sceneName.IsEmpty())
+  else if (!sceneName.IsEmpty() && !RScene::IsHelperName(sceneName.GetName()))
     scene = GetSceneList().Get(sceneName);
   Init(t, scene, classId);
 }
@@ -144,11 +125,12 @@ void Actor::Init(NodeEvent* t, RScene* scene, u32 classId) {
 }
 
 void Actor::InitFromTemplate(u32 id) {
-  if (!m_template || m_template->sections.GetRecordCount() == 0) return;
+  if (!m_template || !m_template->sections || m_template->sections->GetRecordCount() == 0) return;
+  RDb& sections = *m_template->sections;
   char name[32];
   for (s32 k = 0;; ++k) {
     std::snprintf(name, sizeof name, "MassCenter_%d", k);
-    MassCenter* body = MassCenter::Load(m_template->sections, name, m_template->name.GetName());
+    MassCenter* body = MassCenter::Load(sections, name, m_template->name.GetName());
     if (!body) break;
     body->SetFlag(MC_ACTIVE, false);
     m_massCenters.Add(body);
@@ -163,7 +145,7 @@ void Actor::InitFromTemplate(u32 id) {
   m_timelineState = TIMELINE_RUNNING;
   const bool made = m_timeline == nullptr;
   if (made) m_timeline = new REventTable(this);
-  if ((!m_timeline->Load(m_template->sections, id) || m_timeline->GetTrackCount() == 0) && made) {
+  if ((!m_timeline->Load(sections, id) || m_timeline->GetTrackCount() == 0) && made) {
     delete m_timeline;
     m_timeline = nullptr;
   }
@@ -171,30 +153,31 @@ void Actor::InitFromTemplate(u32 id) {
 
 void Actor::ReadPlacement(RDb& db, const char* section) { ReadPlacement(db.FindRecord(section)); }
 
-void Actor::ReadPlacement(const RDb::Record* section) {
+void Actor::ReadPlacement(const RDb::Record* section) { ReadPlacement(ActorSectionValues(section)); }
+
+void Actor::ReadPlacement(const ActorSectionValues& keys) {
   static const f32 kZero[3] = {0, 0, 0};
   static const f32 kQuat[4] = {0, 0, 0, 1};
   static const f32 kOne[3] = {1, 1, 1};
-  const SectionValues<kPlacementKeyCount> keys(section, kPlacementKeys);
   NodePool* pool = m_pool ? m_pool : NodePool::GetCurrent();
-  const u32 levelId = keys.Get<u16>(kId, 0);
+  const u32 levelId = keys.Get<u16>(AK_ID, 0);
   SetId(pool ? pool->GetIdGen().UseID(levelId) : levelId);
   f32 v[4];
-  keys.GetFloats(kPos, v, kZero, 3);
+  keys.GetFloats(AK_POS, v, kZero, 3);
   m_rest.position.Set(v[0], v[1], v[2]);
-  keys.GetFloats(kRot, v, kQuat, 4);
+  keys.GetFloats(AK_ROT, v, kQuat, 4);
   m_rest.rotation.Set(v[0], v[1], v[2], v[3]);
-  keys.GetFloats(kScale, v, kOne, 3);
+  keys.GetFloats(AK_SCALE, v, kOne, 3);
   m_rest.scale.Set(v[0], v[1], v[2]);
-  m_maxRay = keys.Get<f32>(kMaxRay, 0.0f);
-  keys.GetFloats(kBoxPos, m_box, kZero, 3);
-  keys.GetFloats(kBoxDim, m_box + 3, kZero, 3);
-  m_transform.flags = keys.Get<u16>(kFlag, 0);
-  const u32 superCoord = keys.Get<u16>(kCoordId, 0);
+  m_maxRay = keys.Get<f32>(AK_MAX_RAY, 0.0f);
+  keys.GetFloats(AK_BOX_POS, m_box, kZero, 3);
+  keys.GetFloats(AK_BOX_DIM, m_box + 3, kZero, 3);
+  m_transform.flags = keys.Get<u16>(AK_FLAG, 0);
+  const u32 superCoord = keys.Get<u16>(AK_COORD_ID, 0);
   m_coordLink = 0;
   m_transform.parent = nullptr;
   if (superCoord) {
-    const u32 offset = keys.Get<u16>(kCoordOffset, 0) & 0xFFu;
+    const u32 offset = keys.Get<u16>(AK_COORD_OFFSET, 0) & 0xFFu;
     m_coordLink = (offset << 24) | superCoord;
     m_transform.flags |= PIVOT_LINK_PENDING;
   } else {

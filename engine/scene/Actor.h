@@ -17,9 +17,14 @@
 //
 // Actors whose template defers its assets (flag0 0x20) keep a pending flag of
 // their own; the template is never changed.
+//
+// Actors are HunkObjects: the level loader builds a load's actors in its
+// pool's hunk, actors made later (and outside pools) live on the heap, and
+// `delete` ends either (a hunk's room goes back when its pool is cleared).
 #include "engine/core/ActorList.h"
 #include "engine/core/Array.h"
 #include "engine/core/Hash.h"
+#include "engine/core/Hunk.h"
 #include "engine/core/RMatrix.h"
 #include "engine/core/Types.h"
 #include "engine/render/RPivot.h"
@@ -32,6 +37,7 @@ class NodePool;
 class RDb;
 class REventTable;
 class RScene;
+struct ActorSectionValues;
 
 // Actor flags.
 enum : u32 {
@@ -48,7 +54,7 @@ enum : u16 { PIVOT_LINK_PENDING = 0x8000 };
 // Timeline state bit: the timeline advances.
 enum : u8 { TIMELINE_RUNNING = 0x10 };
 
-class Actor {
+class Actor : public HunkObject {
  public:
   // Builds the node (identity placement) and enters the pool's all-actors
   // list (a null pool: none).
@@ -80,6 +86,8 @@ class Actor {
   void ReadPlacement(RDb& db, const char* section);
   // The same from the section's record (null: every key missing).
   void ReadPlacement(const RDb::Record* section);
+  // The same from the section's keys as the level loader's walk read them.
+  void ReadPlacement(const ActorSectionValues& keys);
   // Identity node and rest pose, no parent, flags and id 0, box and radius 0.
   void InitTransform();
   void GetPosDelta(f32 out[3]) const;

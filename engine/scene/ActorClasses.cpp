@@ -6,8 +6,9 @@ const char* const kHelperScenes[ACTOR_CLASS_COUNT] = {
     "hlp_light", "hlp_sound",  "hlp_layer",  "hlp_spline",  nullptr};
 }  // namespace
 
-Hash GetClassSceneName(u32 classId, const NodeEvent* t) {
-  if (classId >= ACTOR_CLASS_COUNT) return Hash();
+const Hash& GetClassSceneName(u32 classId, const NodeEvent* t) {
+  static const Hash kNone;
+  if (classId >= ACTOR_CLASS_COUNT) return kNone;
   if (kHelperScenes[classId]) {
     // Hashed once per class, not once per actor.
     static const Hash* const kHashed = [] {
@@ -18,7 +19,7 @@ Hash GetClassSceneName(u32 classId, const NodeEvent* t) {
     }();
     return kHashed[classId];
   }
-  return t ? t->id : Hash();
+  return t ? t->id : kNone;
 }
 
 template <u32 CLASS>

@@ -24,4 +24,4 @@ class ActorClass : public Actor {
 #include "engine/scene/Vehicle.h"  // class Vehicle
 
 // The scene name a class's constructor passes to Actor::Setup.
-Hash GetClassSceneName(u32 classId, const NodeEvent* t);
+const Hash& GetClassSceneName(u32 classId, const NodeEvent* t);

@@ -36,26 +36,6 @@ u32 ListHash(u32 nameHash, u32 classId) {
   return h ? h : 1u;
 }
 
-// The template keys, read in one walk over a section's keys.
-enum : u32 {
-  kEventId,
-  kFlag0,
-  kPriority,
-  kName,
-  kChannelName,
-  kChnType,
-  kId,
-  kBhv,
-  kAsset,
-  kAnimNum,
-  kMassCenterN,
-  kTemplateKeyCount
-};
-constexpr u32 kTemplateKeyHashes[kTemplateKeyCount] = {
-    KeyHash("eventID"), KeyHash("flag0"), KeyHash("Priority"), KeyHash("Name"),    KeyHash("ChannelName"),
-    KeyHash("ChnType"), KeyHash("_id"),   KeyHash("bhv"),      KeyHash("id"),      KeyHash("AnimNum"),
-    KeyHash("MassCenter_N")};
-constexpr KeySet<kTemplateKeyCount> kTemplateKeys(kTemplateKeyHashes);
 constexpr u32 kKeyEventId = KeyHash("eventID");
 
 }  // namespace
@@ -75,29 +55,57 @@ RResourceList<NodeEvent>& Templates() {
 
 const char* GetClassName(u32 classId) { return classId < ACTOR_CLASS_COUNT ? kClassNames[classId] : nullptr; }
 
-NodeEvent::NodeEvent() { sections.Clear(); }
+NodeEvent::NodeEvent() = default;
 
-NodeEvent::~NodeEvent() {
-  sections.Unload();
-  delete aiData;
-}
+NodeEvent::~NodeEvent() { delete aiData; }
 
 void NodeEvent::ReadClass(RDb&, const char*) {}
 
-NodeEvent* NodeEvent::Create(u32 classId) {
+namespace {
+
+template <class T>
+NodeEvent* Make(Hunk* hunk) {
+  return hunk ? static_cast<NodeEvent*>(hunk->New<T>()) : new T;
+}
+
+template <class T>
+constexpr size_t SizeInHunk() {
+  return (Hunk::OBJECT_HEADER + sizeof(T) + Hunk::ALIGN - 1) & ~static_cast<size_t>(Hunk::ALIGN - 1);
+}
+
+}  // namespace
+
+NodeEvent* NodeEvent::Create(u32 classId, Hunk* hunk) {
   switch (classId) {
-    case CLASS_ENTITY: return new NodeEntity;
-    case CLASS_SWITCH: return new NodeSwitch;
-    case CLASS_CAMERA: return new NodeCamera;
-    case CLASS_GENERIC: return new NodeGeneric;
-    case CLASS_EFFECT: return new NodeEffect;
-    case CLASS_MENU: return new NodeMenu;
-    case CLASS_LIGHT: return new NodeLight;
-    case CLASS_SOUND: return new NodeSound;
-    case CLASS_LAYER: return new NodeLayer;
-    case CLASS_SPLINE: return new NodeSpline;
-    case CLASS_VEHICLE: return new NodeVehicle;
-    default: return new NodeEvent;
+    case CLASS_ENTITY: return Make<NodeEntity>(hunk);
+    case CLASS_SWITCH: return Make<NodeSwitch>(hunk);
+    case CLASS_CAMERA: return Make<NodeCamera>(hunk);
+    case CLASS_GENERIC: return Make<NodeGeneric>(hunk);
+    case CLASS_EFFECT: return Make<NodeEffect>(hunk);
+    case CLASS_MENU: return Make<NodeMenu>(hunk);
+    case CLASS_LIGHT: return Make<NodeLight>(hunk);
+    case CLASS_SOUND: return Make<NodeSound>(hunk);
+    case CLASS_LAYER: return Make<NodeLayer>(hunk);
+    case CLASS_SPLINE: return Make<NodeSpline>(hunk);
+    case CLASS_VEHICLE: return Make<NodeVehicle>(hunk);
+    default: return Make<NodeEvent>(hunk);
+  }
+}
+
+size_t NodeEvent::HunkSize(u32 classId) {
+  switch (classId) {
+    case CLASS_ENTITY: return SizeInHunk<NodeEntity>();
+    case CLASS_SWITCH: return SizeInHunk<NodeSwitch>();
+    case CLASS_CAMERA: return SizeInHunk<NodeCamera>();
+    case CLASS_GENERIC: return SizeInHunk<NodeGeneric>();
+    case CLASS_EFFECT: return SizeInHunk<NodeEffect>();
+    case CLASS_MENU: return SizeInHunk<NodeMenu>();
+    case CLASS_LIGHT: return SizeInHunk<NodeLight>();
+    case CLASS_SOUND: return SizeInHunk<NodeSound>();
+    case CLASS_LAYER: return SizeInHunk<NodeLayer>();
+    case CLASS_SPLINE: return SizeInHunk<NodeSpline>();
+    case CLASS_VEHICLE: return SizeInHunk<NodeVehicle>();
+    default: return SizeInHunk<NodeEvent>();
   }
 }
 
@@ -121,11 +129,18 @@ u32 NodeEvent::ReadEventId(RDb& store, const char* section) {
 namespace {
 
 // Copies the section whose name hash is from (found through the index) into
-// dst as "<to>"; false when the store lacks it.
-bool CopySection(const RecordIndex& index, RDb& dst, const NameHasher& from, const SectionName& to) {
-  const RDb::Record* r = index.Find(from.Get());
+// the template's sections as the name spelt by name() (spelt only for a
+// section found); false when the store lacks it. capacity: how many copies
+// the template's counts announce (room made once).
+template <class Name>
+bool CopySection(const RecordIndex& index, NodeEvent* t, u32 from, s32 capacity, Name name) {
+  const RDb::Record* r = index.Find(from);
   if (!r) return false;
-  return dst.AddRecord(r, to.c_str()) != nullptr;
+  if (!t->sections) {
+    t->sections.reset(new RDb);
+    if (capacity > 0) t->sections->GetRecords().Realloc(capacity);
+  }
+  return t->sections->AddRecord(r, name().c_str()) != nullptr;
 }
 
 }  // namespace
@@ -133,16 +148,15 @@ bool CopySection(const RecordIndex& index, RDb& dst, const NameHasher& from, con
 void NodeEvent::Read(NodeEvent* t, RDb& store, const char* section, u32 classId, const char* label) {
   if (!t || !section) return;
   const RecordIndex index(store, false);
-  Read(t, store, index, store.FindRecord(section), section, classId, label);
+  Read(t, store, index, ActorSectionValues(store.FindRecord(section)), section, classId, label);
 }
 
-void NodeEvent::Read(NodeEvent* t, RDb& store, const RecordIndex& index, const RDb::Record* record,
+void NodeEvent::Read(NodeEvent* t, RDb& store, const RecordIndex& index, const ActorSectionValues& keys,
                      const char* section, u32 classId, const char* label) {
   if (!t || !section) return;
   const char* where = label ? label : "?";
-  const SectionValues<kTemplateKeyCount> keys(record, kTemplateKeys);
   // The class first: the caller's class wins over what the section says.
-  const RDb::KeyRef ev = keys.Find(kEventId);
+  const RDb::KeyRef ev = keys.Find(AK_EVENT_ID);
   if (classId < ACTOR_CLASS_COUNT) {
     if (ev) {
       u8 v = 0;
@@ -153,16 +167,16 @@ void NodeEvent::Read(NodeEvent* t, RDb& store, const RecordIndex& index, const R
     }
     t->eventID = static_cast<u8>(classId);
   } else {
-    t->eventID = keys.Get<u8>(kEventId, 0);
+    t->eventID = keys.Get<u8>(AK_EVENT_ID, 0);
   }
-  t->flag0 = keys.Get<u16>(kFlag0, 1);
-  t->Priority = keys.Get<u16>(kPriority, 0);
-  t->Name = keys.GetString(kName, "");
-  t->ChannelName = keys.GetString(kChannelName, "");
-  t->ChnType = keys.Get<u8>(kChnType, 0);
-  t->_id = keys.Get<u16>(kId, 0);
-  t->bhv = keys.GetString(kBhv, "");
-  t->id = keys.GetString(kAsset, "");
+  t->flag0 = keys.Get<u16>(AK_FLAG0, 1);
+  t->Priority = keys.Get<u16>(AK_PRIORITY, 0);
+  t->Name = keys.GetString(AK_NAME, "");
+  t->ChannelName = keys.GetString(AK_CHANNEL_NAME, "");
+  t->ChnType = keys.Get<u8>(AK_CHN_TYPE, 0);
+  t->_id = keys.Get<u16>(AK_ID, 0);
+  t->bhv = keys.GetString(AK_BHV, "");
+  t->id = keys.GetString(AK_ASSET, "");
 
   const u32 id = t->_id;
   if (const RDb::Record* ai = index.Find(NameHasher(KeyHash("AI_DATA_")).Hex(id).Get())) {
@@ -174,21 +188,22 @@ void NodeEvent::Read(NodeEvent* t, RDb& store, const RecordIndex& index, const R
 
   if (t->eventID < ACTOR_CLASS_COUNT) t->ReadClass(store, section);
 
-  const u8 animNum = keys.Get<u8>(kAnimNum, 0);
-  s32 nMass = keys.Get<s32>(kMassCenterN, 0);
+  const u8 animNum = keys.Get<u8>(AK_ANIM_NUM, 0);
+  s32 nMass = keys.Get<s32>(AK_MASS_CENTER_N, 0);
   if (nMass < 0) nMass = 0;
   if (nMass > store.GetRecordCount()) {
     LogError(LOG_LEVELS, "%s: [%s] MassCenter_N: %d is more than the store's %d records", where, section, nMass,
              store.GetRecordCount());
     nMass = store.GetRecordCount();
   }
-  if (animNum + nMass) t->sections.GetRecords().Realloc(animNum + nMass);
+  const s32 capacity = animNum + nMass;
 
   // Section names hashed piece by piece from hashes of their fixed starts;
   // the copies' names are spelt only for the sections found.
   const NameHasher massPrefix = NameHasher(KeyHash("MassCenter_")).Hex(id).Text("_");
   for (s32 k = 0;; ++k) {
-    if (!CopySection(index, t->sections, NameHasher(massPrefix).Dec(k), SectionName().Text("MassCenter_").Dec(k)))
+    if (!CopySection(index, t, NameHasher(massPrefix).Dec(k).Get(), capacity,
+                     [k] { return SectionName().Text("MassCenter_").Dec(k); }))
       break;
   }
   const NameHasher timelinePrefix = NameHasher(KeyHash("Timeline_")).Hex(id);
@@ -196,26 +211,28 @@ void NodeEvent::Read(NodeEvent* t, RDb& store, const RecordIndex& index, const R
   s32 nTimelines = 0;
   if (animNum) {
     for (s32 k = 0;; ++k) {
-      if (!CopySection(index, t->sections, NameHasher(timelinePrefix).Text("_").Dec(k),
-                       SectionName().Text("Timeline_").Dec(k)))
+      if (!CopySection(index, t, NameHasher(timelinePrefix).Text("_").Dec(k).Get(), capacity,
+                       [k] { return SectionName().Text("Timeline_").Dec(k); }))
         break;
       ++nTimelines;
     }
     for (s32 k = 0; k < nTimelines; ++k) {
       for (s32 j = 0;; ++j) {
-        if (!CopySection(index, t->sections, NameHasher(eventPrefix).Dec(k).Text("_").Dec(j),
-                         SectionName().Text("evt_").Dec(k).Text("_").Dec(j)))
+        if (!CopySection(index, t, NameHasher(eventPrefix).Dec(k).Text("_").Dec(j).Get(), capacity,
+                         [k, j] { return SectionName().Text("evt_").Dec(k).Text("_").Dec(j); }))
           break;
       }
     }
   } else {
-    if (CopySection(index, t->sections, timelinePrefix, SectionName().Text("Timeline_0"))) nTimelines = 1;
+    if (CopySection(index, t, timelinePrefix.Get(), capacity, [] { return SectionName().Text("Timeline_0"); }))
+      nTimelines = 1;
     for (s32 j = 0;; ++j) {
-      if (!CopySection(index, t->sections, NameHasher(eventPrefix).Dec(j), SectionName().Text("evt_0_").Dec(j)))
+      if (!CopySection(index, t, NameHasher(eventPrefix).Dec(j).Get(), capacity,
+                       [j] { return SectionName().Text("evt_0_").Dec(j); }))
         break;
     }
   }
-  t->sections.SortRecords();
+  if (t->sections) t->sections->SortRecords();
   t->revision = store.GetRevision();
 }
 
@@ -274,6 +291,17 @@ NodeEvent* TemplateList_Get(const char* name, u32 key) {
   Hash k(text);
   k.hash = ListHash(k.hash, key >> 16);
   return Templates().Get(k, key);
+}
+
+NodeEvent* TemplateList_Share(NodeEvent* t) {
+  if (!t) return nullptr;
+  if (!t->HasName()) {
+    ++t->refCount;
+    return t;
+  }
+  RMutexLock hold(Templates().Lock());
+  ++t->refCount;
+  return t;
 }
 
 int TemplateList_Release(NodeEvent* t) {

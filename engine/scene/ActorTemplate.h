@@ -18,16 +18,25 @@
 // takes it from "eventID". The template's store receives copies of
 // "MassCenter_<id>_<k>" as "MassCenter_<k>", of "Timeline_<id>[_<k>]" as
 // "Timeline_<k>" and of "evt_<id>_..." as "evt_<k>_<j>" (id in lower-case
-// hex), each run up to its first gap, sorted by name hash.
+// hex), each run up to its first gap, sorted by name hash; a template whose
+// section names none of them has no such store.
+//
+// Templates are HunkObjects: the level loader makes an actor's inline
+// template in its load's hunk, beside the actor; named templates live on the
+// heap, in the process-wide list. Either goes through TemplateList_Release.
 //
 // A template name is one path component of at most 31 characters without
 // '/', '\', ".." or "host:"; others are refused with an error.
+#include <memory>
+
 #include "engine/core/Hash.h"
+#include "engine/core/Hunk.h"
 #include "engine/core/RDb.h"
 #include "engine/core/Types.h"
 
 struct DBRecord;
 class RecordIndex;
+struct ActorSectionValues;
 
 // Actor class ids.
 enum : u32 {
@@ -57,7 +66,7 @@ enum : u16 {
 // "Entity" ... "Vehicle" for 0..10, null otherwise.
 const char* GetClassName(u32 classId);
 
-class NodeEvent {
+class NodeEvent : public HunkObject {
  public:
   Hash name;         // key in the template list; empty for an inline template
   u16 refCount = 0;  // holders through the template list
@@ -67,15 +76,20 @@ class NodeEvent {
   NodeEvent(const NodeEvent&) = delete;
   NodeEvent& operator=(const NodeEvent&) = delete;
 
-  // A new template of the class (a bare NodeEvent for other ids).
-  static NodeEvent* Create(u32 classId);
+  // A new template of the class (a bare NodeEvent for other ids), on the
+  // heap or in the hunk given.
+  static NodeEvent* Create(u32 classId, Hunk* hunk = nullptr);
+  // The size of the class's template (what Create takes in a hunk, header
+  // and alignment included).
+  static size_t HunkSize(u32 classId);
   // Reads the template's keys from a section of a store. classId names the
   // class whose keys are read (CLASS_NONE: "eventID" decides); label names
   // the store in log lines.
   static void Read(NodeEvent* t, RDb& store, const char* section, u32 classId, const char* label);
-  // The same with the section's record already found and the store's other
-  // sections found through index (built over store).
-  static void Read(NodeEvent* t, RDb& store, const RecordIndex& index, const RDb::Record* record,
+  // The same from the section's keys as one walk over its record read them
+  // (the level loader's walk for all of an actor's readers), the store's
+  // other sections found through index (built over store).
+  static void Read(NodeEvent* t, RDb& store, const RecordIndex& index, const ActorSectionValues& keys,
                    const char* section, u32 classId, const char* label);
   // The class id a section asks for through "eventID" (for readers that name
   // no class).
@@ -109,7 +123,7 @@ class NodeEvent {
   u8 ChnType = 0;
   Hash ChannelName;
   Hash id;
-  RDb sections;  // copies of the bodies' and timelines' sections
+  std::unique_ptr<RDb> sections;  // copies of the bodies' and timelines' sections, or null
   s32 revision = 1;  // of the store the template was read from
   Hash Name;     // display name
 };
@@ -137,6 +151,9 @@ class NodeVehicle;  // Vehicle.h
 // new, unshared template each time. key = class id << 16; a non-zero low half
 // asks for a copy, which templates refuse (null). Null for a refused name.
 NodeEvent* TemplateList_Get(const char* name, u32 key);
+// One more reference on a template the list gave out (Get), for a caller
+// that shares it again without asking by name; t itself.
+NodeEvent* TemplateList_Share(NodeEvent* t);
 // One reference less; deleted at 0. 1 deleted, 0 still held, 2 null or not
 // listed.
 int TemplateList_Release(NodeEvent* t);

@@ -18,10 +18,16 @@
 //
 // A factory (BehaviorRegistry.h) returns a behaviour made with new whose
 // states, state count and data are set, current 0, not running, timer 0.
+//
+// Behaviours and their data objects are HunkScopedObjects: made while a
+// level loads its actors, they take their room from the load's hunk with the
+// actors (Hunk.h); made at any other time, from the heap. `delete` ends
+// either.
+#include "engine/core/Hunk.h"
 #include "engine/core/Types.h"
 
 // Base of every behaviour's data object: deleting the behaviour deletes it.
-class BehaviorData {
+class BehaviorData : public HunkScopedObject {
  public:
   virtual ~BehaviorData();
 };
@@ -52,7 +58,7 @@ struct BehaviorState {
   const char* name;
 };
 
-class CBehavior {
+class CBehavior : public HunkScopedObject {
  public:
   // Takes the data object (may be null when it could not be made).
   CBehavior(const BehaviorState* states, u8 nStates, BehaviorData* data);

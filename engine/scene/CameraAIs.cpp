@@ -8,6 +8,9 @@
 #include "engine/core/RTimer.h"
 #include "engine/device/Input.h"
 #include "engine/device/Touch.h"
+#include "engine/physics/MassCenter.h"
+#include "engine/physics/RTerrain.h"
+#include "engine/render/DebugOverlay.h"
 #include "engine/render/Projection.h"
 #include "engine/render/RenderCamera.h"
 #include "engine/render/RenderFlags.h"
@@ -16,6 +19,7 @@
 #include "engine/render/View.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/Entity.h"
 #include "engine/scene/Switch.h"
 #include "engine/scene/Behavior.h"
 #include "engine/scene/CommonAIs.h"
@@ -122,6 +126,18 @@ const BehaviorState k2DStates[] = {{AsHandler(&CameraSimple::Apply2D), nullptr, 
 // ---- chase cameras -------------------------------------------------------------
 
 CameraChaseCarStep g_chaseCarStep = nullptr;
+CameraSequenceCarEnd g_sequenceCarEnd = nullptr;
+
+// The camera check's switch and the eye it last left.
+struct CheckState {
+  bool enabled = false;
+  bool hasPrevious = false;
+  RVector previous = {0.0f, 0.0f, 0.0f};
+};
+CheckState& Check() {
+  static CheckState s;
+  return s;
+}
 
 struct CameraDynamic : BehaviorData {
   explicit CameraDynamic(bool firstPerson) : firstPerson(firstPerson) {}
@@ -136,6 +152,7 @@ struct CameraDynamic : BehaviorData {
     GameInfo* game = Game();
     if (game && game->GetByte() == 200) view.data.rotY += 0.5235988f * RTimer::frameTime;
     view.Update(1);
+    CameraAI_CheckView(view);
     Shake();
   }
 };
@@ -265,11 +282,17 @@ struct CameraSequence : BehaviorData {
     }
   }
   static void EndSequence(GameInfo* game) {
+    // The tracked car is released; the view's target becomes it (the car
+    // layer's step; nothing when the tracked actor is no car).
+    Actor* tracked = game ? game->GetFollowedActor() : nullptr;
+    const bool car = tracked && tracked->GetClassId() == CLASS_CAR;
+    if (car && g_sequenceCarEnd) g_sequenceCarEnd(tracked, CAMERA_SEQUENCE_RELEASE);
     RefreshSwitches(false);
     BlueRoses::SetFlagBits(CAMERA_SEQUENCE_RENDER_FLAG, true);
     GameInfo_SetSoundRollOff(1);
     if (game) {
       game->SetByte(100);
+      if (car && g_sequenceCarEnd) g_sequenceCarEnd(tracked, CAMERA_SEQUENCE_TARGET);
       game->SetCameraIndex(game->GetCameraIndex(), game->GetCameraMode());
     }
     BlueRoses::SetSwapInterval(1);
@@ -335,6 +358,77 @@ CBehavior* MakeCameraSequenceAI() { return Make<CameraSequence>(kSequenceStates)
 CBehavior* MakeCamera2DAI() { return Make<CameraSimple>(k2DStates); }
 CBehavior* MakeCameraFadeAI() { return Make<CameraFade>(kFadeStates); }
 CBehavior* MakeCameraFlyModeAI() { return Make<CameraFly>(kFlyStates); }
+
+CameraSequenceCarEnd CameraAI_SetSequenceCarEnd(CameraSequenceCarEnd step) {
+  const CameraSequenceCarEnd previous = g_sequenceCarEnd;
+  g_sequenceCarEnd = step;
+  return previous;
+}
+
+void CameraAI_EnableCheck(bool on) {
+  Check().enabled = on;
+  Check().hasPrevious = false;
+}
+bool CameraAI_IsCheckEnabled() { return Check().enabled; }
+
+s32 CameraAI_CheckView(View& view) {
+  CheckState& c = Check();
+  if (!c.enabled) return 0;
+  RVector eye;
+  eye.Set(view.cameraMatrix.t[0], view.cameraMatrix.t[1], view.cameraMatrix.t[2]);
+  s32 result = 0;
+  RTerrain* terrain = GetCurrentTerrain();
+  if (terrain && view.targetPosition) {
+    // The line of sight from the eye to the target against the level's
+    // collision triangles along it: the nearest hit is reported.
+    const f32* target = view.targetPosition;
+    RVector dir;
+    dir.Set(target[0] - eye.x, target[1] - eye.y, target[2] - eye.z);
+    const f32 length = std::sqrt(dir.LengthSq());
+    if (length > 0.0f) {
+      dir.Set(dir.x / length, dir.y / length, dir.z / length);
+      RVector end;
+      end.Set(target[0], target[1], target[2]);
+      CollisionList::Clear();
+      const u32 n = terrain->CollectSegment(eye, end);
+      const RPolyColl* hit = nullptr;
+      f32 nearest = length;
+      for (u32 i = 0; i < n; ++i) {
+        const RPolyColl* tri = CollisionList::At(i);
+        f32 t = 0.0f;
+        if (tri && tri->RayTest(eye, dir, &t) && t >= 0.0f && t <= nearest) {
+          nearest = t;
+          hit = tri;
+        }
+      }
+      if (hit) {
+        const f32 cosine = std::fabs(dir.x * hit->normal.x + dir.y * hit->normal.y + dir.z * hit->normal.z);
+        const f32 angle = std::acos(cosine > 1.0f ? 1.0f : cosine) * 57.295776f;
+        DebugOverlay::Print("angle: %6.3f", static_cast<f64>(angle));
+        DebugOverlay::Print("dist: %6.3f", static_cast<f64>(nearest / 256.0f));
+        result |= CAMERA_CHECK_SIGHT_BLOCKED;
+      }
+    }
+  }
+  // A sphere about the eye holding the near plane's corners, pushed out of
+  // the terrain from where the eye was last.
+  const f32 half = view.GetFov() * 0.5f;
+  const f32 cosine = std::cos(half);
+  if (cosine > 0.01f && view.GetNear() > 0.0f) {
+    const f32 radius = view.GetNear() * 1.1f / cosine;
+    RMatrix m = view.cameraMatrix;
+    if (MassCenter::ResolveSphere(c.hasPrevious ? c.previous : eye, m, radius)) {
+      view.cameraMatrix.t[0] = m.t[0];
+      view.cameraMatrix.t[1] = m.t[1];
+      view.cameraMatrix.t[2] = m.t[2];
+      view.UpdateMatrix();
+      result |= CAMERA_CHECK_PUSHED;
+    }
+  }
+  c.previous.Set(view.cameraMatrix.t[0], view.cameraMatrix.t[1], view.cameraMatrix.t[2]);
+  c.hasPrevious = true;
+  return result;
+}
 
 CameraChaseCarStep CameraAI_SetChaseCarStep(CameraChaseCarStep step) {
   const CameraChaseCarStep previous = g_chaseCarStep;

@@ -18,6 +18,7 @@
 #include "engine/render/ParticlesSystemData.h"
 #include "engine/render/DebugOverlay.h"
 #include "engine/render/RenderCamera.h"
+#include "engine/render/RenderState.h"
 #include "engine/render/ScreenMapping.h"
 #include "engine/render/View.h"
 #include "engine/scene/Behavior.h"
@@ -162,7 +163,26 @@ void Car_SetBonusMode(u8 mode) { G().bonusMode = mode; }
 void Car_SetFirstPersonView(bool on) { G().firstPerson = on; }
 bool Car_IsFirstPersonView() { return G().firstPerson; }
 
+namespace {
+
+// A camera sequence's end: the held car goes (its hold released) and the
+// view looks at it.
+void CarSequenceEnd(Actor* actor, CameraSequenceCarStep step) {
+  Car* car = dynamic_cast<Car*>(actor);
+  if (!car) return;
+  if (step == CAMERA_SEQUENCE_RELEASE) {
+    car->ClearUnsetValue();
+    return;
+  }
+  RPivot& node = car->GetTransform();
+  node.UpdateWorld();
+  BlueRoses::GetCamera().SetTarget(node.world.t, &node.transform.rotation);
+}
+
+}  // namespace
+
 void Car_InstallHooks() {
+  CameraAI_SetSequenceCarEnd(CarSequenceEnd);
   Entity_SetCarDamageHook(CarDamageFromEntity);
   static const BonusCarHooks kBonus = {BonusCarId, BonusMode, BonusWriteSync};
   AiEntityBonus_SetCarHooks(&kBonus);
@@ -189,6 +209,13 @@ Car::~Car() {
     if (c) kept.push_back(c);
   g.cars.swap(kept);
   if (g.player == this) g.player = nullptr;
+  // A view that looks at the car (a camera sequence's end) looks at nothing.
+  View& view = BlueRoses::GetCamera();
+  RPivot& node = GetTransform();
+  if (view.targetPosition == node.world.t || view.targetRotation == &node.transform.rotation) {
+    view.targetPosition = nullptr;
+    view.targetRotation = nullptr;
+  }
   Release();
 }
 
@@ -284,8 +311,7 @@ void Car::CreateSounds() {
     Hash h = table[entry].name;
     if (threeD && !player && !h.IsEmpty()) {
       char buf[Hash::NAME_CAPACITY + 4];
-      std::snprintf(buf, sizeof buf, "%s3D", h.GetName());
-      h = buf;
+      if (std::snprintf(buf, sizeof buf, "%s3D", h.GetName()) < static_cast<int>(sizeof buf)) h = buf;
     }
     return h;
   };
@@ -944,15 +970,23 @@ s32 Car::DrawCar(int minimumLevel) {
   const u32 size = UpdateScreenSize();
   if (!size) return 0;
   s32 level = LodFromScreenSize(size);
+  // The vehicle's own level, on the debug overlay while it shows.
+  DebugOverlay::PrintAtPixel(240, 250, "iLod %d", level);
   if (level < minimumLevel) level = minimumLevel;
   if (level > bodyPart.lodCount - 1) level = bodyPart.lodCount - 1;
   const bool blinkHidden = !IsGhost() && m_blinkTimer != 0.0f && std::sin(m_blinkPhase * 31.415928f) >= 0.5f;
   if (blinkHidden) return 0;
+  // The lights without override; the rest of the car with the body's render
+  // record's (a ghost and a body without record: none).
+  BlueRoses::SetTint(0);
   DrawLights(level, GetGroundClearance());
+  const CarRenderRecord* record = m_body->GetRenderRecord();
+  BlueRoses::SetTint(!IsGhost() && record ? record->tint : 0u);
   DrawShadow(level);
   m_body->DrawIfBody(bodyPart.GetMesh(level));
   for (int w = 1; w <= 4; ++w) m_body->DrawWheel(w, level);
   m_body->DrawExtras(level);
+  BlueRoses::SetTint(0);
   return 1;
 }
 

@@ -11,10 +11,12 @@
 
 namespace {
 
-RDb::KeyRef FindAiKey(const NodeEvent* t, const char* key) {
-  if (!t || !t->aiData || !t->aiData->record || !key) return RDb::KeyRef();
-  return t->aiData->record->FindKey(key);
+RDb::KeyRef FindRecordKey(const DBRecord* r, const char* key) {
+  if (!r || !r->record || !key) return RDb::KeyRef();
+  return r->record->FindKey(key);
 }
+
+RDb::KeyRef FindAiKey(const NodeEvent* t, const char* key) { return FindRecordKey(t ? t->aiData : nullptr, key); }
 
 bool IsFloatCode(u8 code) { return code >= 1 && code <= 6; }
 bool IsVectorCode(u8 code) { return code >= 19 && code <= 33 && code != 20 && code != 34; }
@@ -75,20 +77,30 @@ bool ReadNumber(const RDb::KeyRef& k, double& out) {
 
 }  // namespace
 
-f32 AiGetF32(const NodeEvent* t, const char* key, f32 def) {
+f32 AiRecordF32(const DBRecord* r, const char* key, f32 def) {
   double v;
-  return ReadNumber(FindAiKey(t, key), v) ? static_cast<f32>(v) : def;
+  return ReadNumber(FindRecordKey(r, key), v) ? static_cast<f32>(v) : def;
 }
 
-s32 AiGetS32(const NodeEvent* t, const char* key, s32 def) {
+s32 AiRecordS32(const DBRecord* r, const char* key, s32 def) {
   double v;
-  if (!ReadNumber(FindAiKey(t, key), v)) return def;
+  if (!ReadNumber(FindRecordKey(r, key), v)) return def;
   if (!(v > -2147483648.0 && v < 2147483648.0)) return def;  // NaN or out of range
   return static_cast<s32>(v);
 }
 
+bool AiRecordHas(const DBRecord* r, const char* key) { return static_cast<bool>(FindRecordKey(r, key)); }
+
+f32 AiGetF32(const NodeEvent* t, const char* key, f32 def) { return AiRecordF32(t ? t->aiData : nullptr, key, def); }
+
+s32 AiGetS32(const NodeEvent* t, const char* key, s32 def) { return AiRecordS32(t ? t->aiData : nullptr, key, def); }
+
 void AiGetF32s(const NodeEvent* t, const char* key, f32* out, u32 n) {
-  const RDb::KeyRef k = FindAiKey(t, key);
+  AiRecordF32s(t ? t->aiData : nullptr, key, out, n);
+}
+
+void AiRecordF32s(const DBRecord* r, const char* key, f32* out, u32 n) {
+  const RDb::KeyRef k = FindRecordKey(r, key);
   if (!k || !n) return;
   if (IsVectorCode(k.GetType())) {
     const u32 have = k.size / sizeof(f32);

@@ -14,6 +14,7 @@
 class Actor;
 class NodeEvent;
 class Signal;
+struct DBRecord;
 
 f32 AiGetF32(const NodeEvent* t, const char* key, f32 def);
 s32 AiGetS32(const NodeEvent* t, const char* key, s32 def);
@@ -23,6 +24,11 @@ void AiGetF32s(const NodeEvent* t, const char* key, f32* out, u32 n);
 // The text of a name or text key, or "" (never null).
 const char* AiGetText(const NodeEvent* t, const char* key);
 bool AiHasData(const NodeEvent* t);
+// The same readers over any behaviour data record (null: the default).
+f32 AiRecordF32(const DBRecord* r, const char* key, f32 def);
+s32 AiRecordS32(const DBRecord* r, const char* key, s32 def);
+void AiRecordF32s(const DBRecord* r, const char* key, f32* out, u32 n);
+bool AiRecordHas(const DBRecord* r, const char* key);
 
 // True when the actor's template names that behaviour (by name hash; the
 // name need not be registered).

@@ -123,14 +123,14 @@ REventTable* Entity::GetTable(s32 i) const {
 
 void Entity::LoadTimelines(u32 ownerId) {
   NodeEvent* t = GetTemplate();
-  if (!t || t->sections.GetRecordCount() == 0) return;
+  if (!t || !t->sections || t->sections->GetRecordCount() == 0) return;
   SetTimelineState(TIMELINE_RUNNING);
   if (IsAsync()) return;
   char name[16];
   for (s32 i = 0;; ++i) {
     std::unique_ptr<REventTable> table(new REventTable(this));
     std::snprintf(name, sizeof name, "%d", i);
-    table->Load(t->sections, name, ownerId, false, t->Name.GetName());
+    table->Load(*t->sections, name, ownerId, false, t->Name.GetName());
     if (table->GetChainCount() == 0 && table->name.IsEmpty()) break;
     m_tables.push_back(std::move(table));
   }
@@ -237,7 +237,7 @@ u32 Entity::LoadAnimData(uintptr_t data) {
     std::unique_ptr<REventTable> table(new REventTable(e));
     // The entity's own id as owner id, as the synchronous path reads its
     // tables: tracks aimed at the entity resolve to it.
-    if (t) table->Load(t->sections, name, e->GetId(), (th->flags & 0x40) != 0, t->Name.GetName());
+    if (t && t->sections) table->Load(*t->sections, name, e->GetId(), (th->flags & 0x40) != 0, t->Name.GetName());
     if (table->GetChainCount() > 0) {
       RMutexLock hold(th->mutex);
       if (th->blendingFlags & ENTITY_PENDING) {

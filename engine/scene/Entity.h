@@ -76,8 +76,9 @@ struct EntityThreadData {
   u16 blendingFlags = 0;
 };
 
-// Damage a car takes from an entity it hits. The car actor is not built
-// yet: the default does nothing; tests install a recorder.
+// Damage a car takes from an entity it hits. The car layer installs its
+// step (Car_InstallHooks, which InstallSceneHooks calls): the car adds the
+// damage. Without a hook nothing happens; tests may install a recorder.
 typedef void (*EntityCarDamageHook)(Actor* car, f32 damage);
 EntityCarDamageHook Entity_SetCarDamageHook(EntityCarDamageHook hook);
 

@@ -2,42 +2,52 @@
 
 #include "engine/core/RDb.h"
 #include "engine/scene/ActorClasses.h"
+#include "engine/scene/LevelFile.h"
 
 namespace {
 
 enum GenericKind { kNone, kOneFloat, kShake, kIdentifier, kBackground };
 
+// The behaviour names are hashed when compiling: a level of many generics
+// compares each actor's behaviour with these hashes and hashes no text.
 struct GenericKeys {
-  const char* bhv;
+  u32 bhv;  // KeyHash of the behaviour's name
   GenericKind kind;
   const char* key;
 };
 
-const GenericKeys kGenericKeys[] = {
-    {"GENERIC_BIND", kOneFloat, "Bind"},
-    {"GENERIC_FORCE", kOneFloat, "Force"},
-    {"GENERIC_TORQUE", kOneFloat, "Torque"},
-    {"GENERIC_DUMMYOBJ", kIdentifier, "Identifier"},
-    {"GENERIC_RESPAWN", kNone, nullptr},
-    {"GENERIC_WIND", kOneFloat, "Wind"},
-    {"GENERIC_SHAKE", kShake, nullptr},
-    {"GENERIC_FRICTION", kOneFloat, "Friction (%)"},
-    {"GENERIC_GRAVITY", kOneFloat, "Gravity"},
-    {"GENERIC_CHANGEBG", kBackground, "Background"},
-    {"GENERIC_CHANGEBGLANG", kBackground, "Background"},
+constexpr GenericKeys kGenericKeys[] = {
+    {KeyHash("GENERIC_BIND"), kOneFloat, "Bind"},
+    {KeyHash("GENERIC_FORCE"), kOneFloat, "Force"},
+    {KeyHash("GENERIC_TORQUE"), kOneFloat, "Torque"},
+    {KeyHash("GENERIC_DUMMYOBJ"), kIdentifier, "Identifier"},
+    {KeyHash("GENERIC_RESPAWN"), kNone, nullptr},
+    {KeyHash("GENERIC_WIND"), kOneFloat, "Wind"},
+    {KeyHash("GENERIC_SHAKE"), kShake, nullptr},
+    {KeyHash("GENERIC_FRICTION"), kOneFloat, "Friction (%)"},
+    {KeyHash("GENERIC_GRAVITY"), kOneFloat, "Gravity"},
+    {KeyHash("GENERIC_CHANGEBG"), kBackground, "Background"},
+    {KeyHash("GENERIC_CHANGEBGLANG"), kBackground, "Background"},
 };
 
 const GenericKeys* FindKeys(const Hash& bhv) {
+  if (bhv.IsEmpty()) return nullptr;
   for (const GenericKeys& k : kGenericKeys)
-    if (bhv == Hash(k.bhv)) return &k;
+    if (bhv.GetHash() == k.bhv) return &k;
   return nullptr;
+}
+
+// The default behaviour, its name and hash made once.
+const Hash& DefaultBehaviour() {
+  static const Hash kForce("GENERIC_FORCE");
+  return kForce;
 }
 
 }  // namespace
 
 NodeGeneric::NodeGeneric() {
   eventID = CLASS_GENERIC;
-  bhv = "GENERIC_FORCE";
+  bhv.Copy(DefaultBehaviour());
 }
 
 void NodeGeneric::ReadClass(RDb& store, const char* section) {
@@ -73,6 +83,8 @@ const GenericParam& Generic::GetParam() const {
 }
 
 bool Generic::StepsAfterLoad(const Hash& bhv) {
-  static const Hash kWind("GENERIC_WIND"), kBg("GENERIC_CHANGEBG"), kBgLang("GENERIC_CHANGEBGLANG");
-  return bhv == kWind || bhv == kBg || bhv == kBgLang;
+  constexpr u32 kWind = KeyHash("GENERIC_WIND"), kBg = KeyHash("GENERIC_CHANGEBG"),
+                kBgLang = KeyHash("GENERIC_CHANGEBGLANG");
+  const u32 h = bhv.GetHash();
+  return h && (h == kWind || h == kBg || h == kBgLang);
 }

@@ -42,9 +42,10 @@ CBehavior* MakeEntityRotateAI();
 CBehavior* MakeFollowPathAI();
 CBehavior* MakeAnimationsTriggerAI();
 
-// What a pick-up asks of the car that hits it. No car class lives in the
-// engine: without hooks no actor counts as a car with an id, the bonus mode
-// is 0 and nothing is written to a car's sync record.
+// What a pick-up asks of the car that hits it. The car layer installs them
+// (Car_InstallHooks, with the scene's hooks); without hooks no actor counts
+// as a car with an id, the bonus mode is 0 and nothing is written to a car's
+// sync record.
 struct BonusCarHooks {
   s32 (*carId)(const Actor* car);            // 0..7, or -1 when not a car
   u8 (*bonusMode)();                         // the game object's bonus mode byte

@@ -1,6 +1,5 @@
 #include "engine/scene/LevelData.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -163,7 +162,10 @@ void LevelData::BehaviorDeleter::operator()(CBehavior* behavior) const { delete 
 void LevelData::AiDataDeleter::operator()(DBRecord* record) const { delete record; }
 void LevelData::TextureDeleter::operator()(RTexture* texture) const { delete texture; }
 
-LevelData::LevelData() : m_statCounter(BlueRoses::GetProfiler().Add("STAT_RENDER_ENV")) {}
+LevelData::LevelData() : m_statCounter(BlueRoses::GetProfiler().Add("STAT_RENDER_ENV")) {
+  static u32 s_levels = 0;  // levels are made on the GUI thread only
+  m_serial = ++s_levels;
+}
 
 LevelData::~LevelData() {
   FreeScene();
@@ -216,8 +218,6 @@ s32 LevelData::Load(const char* name) {
     return 0;
   }
   LogInfo(LOG_LEVELS, "> ----------------------- %16s -----------------------", name);
-  static std::atomic<u32> loads{0};
-  m_loadSerial = ++loads;
 
   RDb store;
   if (!store.Load(name)) {

@@ -98,6 +98,9 @@ class LevelData {
   ~LevelData();
   LevelData(const LevelData&) = delete;
   LevelData& operator=(const LevelData&) = delete;
+  // A number no other level of the process had (a new level may sit where
+  // a freed one was, so its address does not tell levels apart).
+  u32 GetSerial() const { return m_serial; }
 
   // Empties the current pool, frees the scene data and the background, then
   // reads name + ".bin" from the current folder: settings, the pool's actors,
@@ -185,9 +188,6 @@ class LevelData {
   const LevelSettings& GetSettings() const { return m_settings; }
   LevelSettings& GetSettings() { return m_settings; }
   const Hash& GetLevelName() const { return m_levelName; }
-  // A number no other load has had (0 before the first): a level loaded
-  // where a freed one stood is still another level.
-  u32 GetLoadSerial() const { return m_loadSerial; }
   const std::vector<Hash>& GetUsedLevels() const { return m_usedLevels; }
   const std::vector<Hash>& GetMusicList() const { return m_music; }
   RScene* GetScene() const { return m_scene.get(); }
@@ -223,9 +223,9 @@ class LevelData {
 
   std::unique_ptr<DBRecord, AiDataDeleter> m_aiData;
   RProfCounter* m_statCounter = nullptr;
+  u32 m_serial = 0;
   std::vector<Hash> m_usedLevels;
   Hash m_levelName;
-  u32 m_loadSerial = 0;
   LevelSettings m_settings;
   u32 m_backgroundOption = 0;
   std::unique_ptr<CBehavior, BehaviorDeleter> m_behavior;

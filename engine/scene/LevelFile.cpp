@@ -1,10 +1,14 @@
 #include "engine/scene/LevelFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
 
+#include "engine/core/IdMap.h"
 #include "engine/core/Log.h"
 #include "engine/core/RDb.h"
 #include "engine/core/RFile.h"
@@ -17,10 +21,40 @@
 
 namespace {
 
-// The loader's own keys of an actor section.
-enum : u32 { kTemplate, kSuperId, kLoaderKeyCount };
-constexpr u32 kLoaderKeyHashes[kLoaderKeyCount] = {KeyHash("Template"), KeyHash("superID")};
-constexpr KeySet<kLoaderKeyCount> kLoaderKeys(kLoaderKeyHashes);
+// Room a load leaves for each actor's behaviour and its data object (a
+// guess: what does not fit takes further blocks).
+constexpr size_t kBehaviourRoom = 96;
+
+// The named templates of one load: each (name, class) asked of the
+// process-wide list once, later actors naming it share it from here.
+class LoadTemplates {
+ public:
+  NodeEvent* Get(const char* name, u32 classId) {
+    const u32 key = Key(Hash::Compute(name), classId);
+    if (const Entry* e = m_byKey.Find(key)) {
+      if (e->classId == classId && std::strcmp(e->name, name) == 0) return TemplateList_Share(e->t);
+    }
+    NodeEvent* t = TemplateList_Get(name, classId << 16);
+    if (t && !m_byKey.Find(key)) {
+      m_entries.push_back(std::unique_ptr<Entry>(new Entry{name, classId, t}));
+      m_byKey.Insert(key, m_entries.back().get());
+    }
+    return t;
+  }
+
+ private:
+  struct Entry {
+    const char* name;  // in the level store, which outlives the load
+    u32 classId;
+    NodeEvent* t;      // one of the list's references is the first actor's
+  };
+  static u32 Key(u32 nameHash, u32 classId) {
+    const u32 k = nameHash ^ ((classId + 1u) * 0x9E3779B1u);
+    return k ? k : 1u;
+  }
+  IdMap<Entry> m_byKey;
+  std::vector<std::unique_ptr<Entry>> m_entries;
+};
 
 const LevelClassName kNewNames[] = {{"Entity", CLASS_ENTITY}, {"Switch", CLASS_SWITCH},   {"Camera", CLASS_CAMERA},
                                     {"Generic", CLASS_GENERIC}, {"Effect", CLASS_EFFECT}, {"Menu", CLASS_MENU},
@@ -49,8 +83,14 @@ RecordIndex::RecordIndex(const RDb& store, bool build) : m_store(store) {
   m_slots.assign(size, Entry{0u, 0u});
   m_mask = size - 1;
   m_shift = 32 - bits;
+  // 16 filter bits per record: size x 8 bits, size being 2 to 4 times n.
+  const u32 filterBits = bits + 3;
+  m_filter.assign((size_t{1} << filterBits) / 64, 0u);
+  m_filterShift = 32 - filterBits;
   for (s32 i = 0; i < n; ++i) {
     const u32 hash = store.GetRecordAt(i)->hash;
+    const u32 bit = (hash * 0x85EBCA77u) >> m_filterShift;
+    m_filter[bit >> 6] |= u64{1} << (bit & 63);
     u32 at = Slot(hash);
     // A hash met twice keeps its first record.
     while (m_slots[at].record && m_slots[at].hash != hash) at = (at + 1) & m_mask;
@@ -95,59 +135,102 @@ bool NodePool::Load(RDb& store, const char* label) {
     total += static_cast<size_t>(n);
   }
 
+  const s32 listedBefore = m_update.Count();
+  s32 listed = 0;
+  bool inOrder = true;
+  std::vector<Actor*> stepping;  // the generics that step once the level is there
   // Every section is found through one index of the store's records.
   const RecordIndex index(store, total > 0);
   std::vector<Actor*> created;
   created.reserve(total);
-  m_byId.reserve(static_cast<size_t>(m_allCount) + total);
+  m_byId.Reserve(static_cast<size_t>(m_allCount) + total);
+  // One block of the hunk for the load's actors, their inline templates and
+  // their behaviours.
+  size_t room = 0;
   for (s32 c = 0; c < nNames; ++c) {
-    for (s32 i = 0; i < counts[static_cast<size_t>(c)]; ++i) {
-      const SectionName sectionName = SectionName().Text(names[c].name).Text("_").Dec(i);
-      const char* section = sectionName.c_str();
-      const RDb::Record* record = index.Find(Hash::Compute(section));
-      const SectionValues<kLoaderKeyCount> keys(record, kLoaderKeys);
-      const char* templateName = keys.GetString(kTemplate, "");
-      u32 classId = names[c].classId;
-      NodeEvent* t = nullptr;
-      if (!*templateName) {
-        if (classId == CLASS_NONE) {
-          classId = NodeEvent::ReadEventId(store, section);
-          if (classId >= ACTOR_CLASS_COUNT) {
-            LogError(LOG_LEVELS, "%s: [%s] eventID: %d names no actor class", level, section,
-                     static_cast<s32>(classId));
+    // Sections of the old names without a class may hold any class.
+    size_t each = 0;
+    for (u32 k = 0; k < ACTOR_CLASS_COUNT; ++k) {
+      if (names[c].classId != CLASS_NONE && names[c].classId != k) continue;
+      const size_t bytes = ActorHunkSize(k) + NodeEvent::HunkSize(k);
+      if (bytes > each) each = bytes;
+    }
+    room += static_cast<size_t>(counts[static_cast<size_t>(c)]) * (each + kBehaviourRoom);
+  }
+  if (room) m_hunk.Reserve(room);
+  LoadTemplates named;
+  {
+    // Behaviours made for these actors take their room from the hunk too.
+    const HunkScope scope(&m_hunk);
+    for (s32 c = 0; c < nNames; ++c) {
+      const NameHasher classPrefix = NameHasher().Text(names[c].name).Text("_");
+      const s32 count = counts[static_cast<size_t>(c)];
+      // Each section is found one actor ahead and its keys asked for from
+      // memory meanwhile: the records lie all over the store.
+      const RDb::Record* next = count ? index.Find(NameHasher(classPrefix).Dec(0).Get()) : nullptr;
+      for (s32 i = 0; i < count; ++i) {
+        const RDb::Record* record = next;
+        next = i + 1 < count ? index.Find(NameHasher(classPrefix).Dec(i + 1).Get()) : nullptr;
+        if (next && next->entries) __builtin_prefetch(next->entries);
+        SectionName sectionName;  // built in place: a copy would wait for its byte stores
+        sectionName.Text(names[c].name).Text("_").Dec(i);
+        const char* section = sectionName.c_str();
+        // The section's keys, walked once for every reader.
+        const ActorSectionValues keys(record);
+        const char* templateName = keys.GetString(AK_TEMPLATE, "");
+        u32 classId = names[c].classId;
+        NodeEvent* t = nullptr;
+        if (!*templateName) {
+          if (classId == CLASS_NONE) {
+            classId = keys.Get<u8>(AK_EVENT_ID, 0);
+            if (classId >= ACTOR_CLASS_COUNT) {
+              LogError(LOG_LEVELS, "%s: [%s] eventID: %d names no actor class", level, section,
+                       static_cast<s32>(classId));
+              continue;
+            }
+          }
+          // An inline template is its actor's own: made beside it.
+          t = NodeEvent::Create(classId, &m_hunk);
+          t->refCount = 1;
+          NodeEvent::Read(t, store, index, keys, section, classId, level);
+        } else {
+          if (classId == CLASS_NONE) {
+            LogError(LOG_LEVELS, "%s: [%s] Template: %s refused: the class %s has no template folder", level,
+                     section, templateName, names[c].name);
+            continue;
+          }
+          t = named.Get(templateName, classId);
+          if (!t) {
+            LogError(LOG_LEVELS, "%s: [%s] Template: %s cannot be used", level, section, templateName);
             continue;
           }
         }
-        t = TemplateList_Get("", classId << 16);
-        if (t) NodeEvent::Read(t, store, index, record, section, classId, level);
-      } else {
-        if (classId == CLASS_NONE) {
-          LogError(LOG_LEVELS, "%s: [%s] Template: %s refused: the class %s has no template folder", level, section,
-                   templateName, names[c].name);
+        Actor* a = CreateActor(t, &m_hunk);
+        if (!a) {
+          TemplateList_Release(t);
           continue;
         }
-        t = TemplateList_Get(templateName, classId << 16);
-        if (!t) {
-          LogError(LOG_LEVELS, "%s: [%s] Template: %s cannot be used", level, section, templateName);
-          continue;
-        }
+        a->ReadPlacement(keys);
+        a->SetPendingSuperId(keys.Get<u16>(AK_SUPER_ID, 0));
+        a->InitFromTemplate(t->HasName() ? a->GetId() : 0);
+        if (t->flag0 & TEMPLATE_START_ACTIVE) AddActivate(a);
+        created.push_back(a);
+        // Whether the update list is still just this load's listed actors
+        // in the order they were made (nothing else listed or left it).
+        if (a->m_updateNode) ++listed;
+        inOrder = inOrder && m_update.Count() == listedBefore + listed &&
+                  (!a->m_updateNode || a->m_updateNode == m_update.Last());
+        if (a->GetClassId() == CLASS_GENERIC && Generic::StepsAfterLoad(t->bhv)) stepping.push_back(a);
       }
-      if (!t) continue;
-      Actor* a = CreateActor(t);
-      if (!a) {
-        TemplateList_Release(t);
-        continue;
-      }
-      a->ReadPlacement(record);
-      a->SetPendingSuperId(keys.Get<u16>(kSuperId, 0));
-      a->InitFromTemplate(t->HasName() ? a->GetId() : 0);
-      if (t->flag0 & TEMPLATE_START_ACTIVE) AddActivate(a);
-      created.push_back(a);
     }
   }
 
   for (Actor* a : created) a->Link();
 
+  // The update list is sorted like the actors: when it holds just the
+  // actors this load listed, in the order they were made, it takes them in
+  // their sorted order; otherwise it is sorted on its own.
+  const bool listIsThisLoads = listedBefore == 0 && inOrder && m_update.Count() == listed;
   // One depth per actor for both sorts.
   const u32 stamp = NewDepthStamp();
   SortByDepth(created.data(), static_cast<s32>(created.size()), stamp);
@@ -161,13 +244,16 @@ bool NodePool::Load(RDb& store, const char* label) {
       scene->UpdateNodes();
     }
   }
-  SortUpdateList(stamp);
-  // Wind and background changers act as soon as the level is there.
-  for (Actor* a : created) {
-    if (a->GetClassId() != CLASS_GENERIC || !a->GetTemplate() || !Generic::StepsAfterLoad(a->GetTemplate()->bhv))
-      continue;
+  if (listIsThisLoads)
+    RelistInOrder(created);
+  else
+    SortUpdateList(stamp);
+  // Wind and background changers act as soon as the level is there, in
+  // the order of the sorted actors.
+  std::stable_sort(stepping.begin(), stepping.end(),
+                   [](const Actor* x, const Actor* y) { return x->m_depth < y->m_depth; });
+  for (Actor* a : stepping)
     if (CBehavior* b = a->GetBehavior()) b->ElaborateTransitions(a);
-  }
   RFile::PopDir(false);
   return true;
 }

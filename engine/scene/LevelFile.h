@@ -85,13 +85,13 @@ class NameHasher {
     for (; *text; ++text) m_hash = m_hash * 131u + HashChar(*text);
     return *this;
   }
-  NameHasher& Hex(u32 v) { return Digits(v, 16); }
+  NameHasher& Hex(u32 v) { return Digits<16>(v); }
   NameHasher& Dec(s32 v) {
     if (v < 0) {
       m_hash = m_hash * 131u + static_cast<u32>('-');
-      return Digits(0u - static_cast<u32>(v), 10);
+      return Digits<10>(0u - static_cast<u32>(v));
     }
-    return Digits(static_cast<u32>(v), 10);
+    return Digits<10>(static_cast<u32>(v));
   }
   u32 Get() const { return m_hash; }
 
@@ -102,13 +102,14 @@ class NameHasher {
     if (c == '\\') v = static_cast<u32>('/');
     return v;
   }
-  NameHasher& Digits(u32 v, u32 base) {
+  template <u32 BASE>
+  NameHasher& Digits(u32 v) {
     char tmp[12];
     int n = 0;
     do {
-      const u32 d = v % base;
+      const u32 d = v % BASE;
       tmp[n++] = static_cast<char>(d < 10 ? '0' + d : 'a' + d - 10);
-      v /= base;
+      v /= BASE;
     } while (v);
     while (n) m_hash = m_hash * 131u + static_cast<u32>(tmp[--n]);
     return *this;
@@ -117,15 +118,20 @@ class NameHasher {
 };
 
 // The records of a store by name hash in about one probe, for a reader that
-// looks up many sections of one store (a level load). Built from the store's
-// records as they are; the store must not gain or lose records while the
-// index is in use. An index made without building (or of a small store)
+// looks up many sections of one store (a level load); a name the store lacks
+// is mostly told by one bit of a filter of 16 bits per record. Built from the
+// store's records as they are; the store must not gain or lose records while
+// the index is in use. An index made without building (or of a small store)
 // asks the store itself.
 class RecordIndex {
  public:
   RecordIndex(const RDb& store, bool build);
   const RDb::Record* Find(u32 hash) const {
     if (m_slots.empty()) return m_store.FindRecordByHash(hash);
+    // Most names asked for are not there (a template's optional sections):
+    // the filter, small enough to stay in the nearest cache, answers them.
+    const u32 bit = (hash * 0x85EBCA77u) >> m_filterShift;
+    if (!(m_filter[bit >> 6] >> (bit & 63) & 1u)) return nullptr;
     for (u32 at = Slot(hash);; at = (at + 1) & m_mask) {
       const Entry& e = m_slots[at];
       if (!e.record) return nullptr;
@@ -144,86 +150,96 @@ class RecordIndex {
   std::vector<Entry> m_slots;
   u32 m_mask = 0;
   u32 m_shift = 32;
+  // One bit per hash value class, 16 bits per record: set for every record.
+  std::vector<u64> m_filter;
+  u32 m_filterShift = 32;
 };
 
-// A reader's wanted keys, sorted by name hash when compiling, so that a
-// section's keys are all found in one ordered walk over its sorted entries.
-// hashes[i] is the caller's key i.
+// A reader's wanted keys as a table made when compiling: each wanted name
+// hash has a slot of its own among 128, chosen by (hash x multiplier) >> 25
+// with the first multiplier of a fixed odd sequence that gives no two wanted
+// keys one slot. A key of a record then learns whether it is wanted, and
+// which it is, in one probe. hashes[i] is the caller's key i; the hashes
+// must differ (the table does not compile otherwise).
 template <size_t N>
-struct KeySet {
-  u32 sorted[N] = {};  // ascending
-  u8 index[N] = {};    // the caller's index of sorted[i]
-  constexpr explicit KeySet(const u32 (&hashes)[N]) {
-    for (size_t i = 0; i < N; ++i) {
-      sorted[i] = hashes[i];
-      index[i] = static_cast<u8>(i);
-    }
-    for (size_t i = 1; i < N; ++i) {
-      for (size_t j = i; j > 0 && sorted[j - 1] > sorted[j]; --j) {
-        const u32 h = sorted[j];
-        sorted[j] = sorted[j - 1];
-        sorted[j - 1] = h;
-        const u8 x = index[j];
-        index[j] = index[j - 1];
-        index[j - 1] = x;
+struct KeyTable {
+  static_assert(N > 0 && N < 64, "a key table holds 1 to 63 keys");
+  u32 multiplier = 0;
+  u32 hashes[N] = {};
+  u8 slots[128] = {};  // the caller's index + 1; 0: no wanted key
+  constexpr explicit KeyTable(const u32 (&wanted)[N]) {
+    for (size_t i = 0; i < N; ++i) hashes[i] = wanted[i];
+    for (u32 k = 0;; ++k) {
+      const u32 m = (2u * k + 1u) * 0x9E3779B1u;
+      for (u8& slot : slots) slot = 0;
+      bool clash = false;
+      for (size_t i = 0; i < N && !clash; ++i) {
+        u8& slot = slots[(wanted[i] * m) >> 25];
+        clash = slot != 0;
+        slot = static_cast<u8>(i + 1);
+      }
+      if (!clash) {
+        multiplier = m;
+        break;
       }
     }
   }
+  // The caller's index of a wanted key, or -1.
+  int IndexOf(u32 hash) const {
+    const int i = slots[(hash * multiplier) >> 25] - 1;
+    return i >= 0 && hashes[i] == hash ? i : -1;
+  }
 };
 
-// The keys of a KeySet read from one section record in one merge walk; key i
-// is the caller's key i (missing: no key). Values are read as SectionKeys
-// reads them. A null record reads every key as missing.
+// The keys of a KeyTable read from one section record in one walk over its
+// keys; key i is the caller's key i (missing: no key). Values are read as
+// SectionKeys reads them. A null record reads every key as missing.
 template <size_t N>
 class SectionValues {
  public:
-  SectionValues(const RDb::Record* record, const KeySet<N>& set) {
+  SectionValues(const RDb::Record* record, const KeyTable<N>& table) : m_record(record) {
     if (!record) return;
-    const s32 count = record->KeyCount();
-    s32 j = 0;
-    size_t i = 0;
     if (record->entries) {
       // Loaded entries: 12 bytes each, the name hash first.
-      while (i < N && j < count) {
-        const u32 have = ReadLE32(record->entries + static_cast<u32>(j) * 12u);
-        if (have < set.sorted[i]) {
-          ++j;
-        } else if (have > set.sorted[i]) {
-          ++i;
-        } else {
-          m_keys[set.index[i++]] = record->KeyAt(j);
-        }
+      const u8* e = record->entries;
+      for (u32 j = 0; j < record->entryCount; ++j, e += 12) {
+        const int i = table.IndexOf(ReadLE32(e));
+        if (i < 0) continue;
+        m_at[i] = e;
+        m_found |= u64{1} << i;
       }
     } else {
       const RDb::Key* keys = record->keys.Data();
-      while (i < N && j < count) {
-        const u32 have = keys[j].hash;
-        if (have < set.sorted[i]) {
-          ++j;
-        } else if (have > set.sorted[i]) {
-          ++i;
-        } else {
-          m_keys[set.index[i++]] = RDb::KeyRef(keys[j]);
-        }
+      const s32 count = record->keys.Count();
+      for (s32 j = 0; j < count; ++j) {
+        const int i = table.IndexOf(keys[j].hash);
+        if (i < 0) continue;
+        m_at[i] = &keys[j];
+        m_found |= u64{1} << i;
       }
     }
   }
-  RDb::KeyRef Find(u32 key) const { return m_keys[key]; }
+  RDb::KeyRef Find(u32 key) const {
+    if (!(m_found >> key & 1u)) return RDb::KeyRef();
+    const void* at = m_at[key];
+    if (m_record->entries) return m_record->EntryKey(static_cast<const u8*>(at));
+    return RDb::KeyRef(*static_cast<const RDb::Key*>(at));
+  }
   template <class T>
   T Get(u32 key, T def) const {
-    const RDb::KeyRef& k = m_keys[key];
+    const RDb::KeyRef k = Find(key);
     if (!k) return def;
     T v;
     RDb::ReadValue(k, &v, sizeof v);
     return v;
   }
   const char* GetString(u32 key, const char* def) const {
-    const RDb::KeyRef& k = m_keys[key];
+    const RDb::KeyRef k = Find(key);
     if (!k || !k.size || !std::memchr(k.value, 0, k.size)) return def;
     return reinterpret_cast<const char*>(k.value);
   }
   void GetFloats(u32 key, f32* out, const f32* def, u32 n) const {
-    const RDb::KeyRef& k = m_keys[key];
+    const RDb::KeyRef k = Find(key);
     if (k && k.size >= n * sizeof(f32))
       std::memcpy(out, k.value, n * sizeof(f32));
     else
@@ -231,42 +247,88 @@ class SectionValues {
   }
 
  private:
-  RDb::KeyRef m_keys[N];
+  const RDb::Record* m_record;
+  u64 m_found = 0;    // bit i: key i was found (only those slots are set)
+  const void* m_at[N];  // the key's entry in the image, or its Key
+};
+
+// The keys of an actor's level section, read in one walk over its record
+// for all its readers: the loader's own ("Template", "superID"), the inline
+// template's (ActorTemplate.h) and the placement (Actor::ReadPlacement).
+// "_id" serves the template and the placement alike.
+enum ActorKey : u32 {
+  AK_TEMPLATE,
+  AK_SUPER_ID,
+  AK_EVENT_ID,
+  AK_FLAG0,
+  AK_PRIORITY,
+  AK_NAME,
+  AK_CHANNEL_NAME,
+  AK_CHN_TYPE,
+  AK_ID,
+  AK_BHV,
+  AK_ASSET,
+  AK_ANIM_NUM,
+  AK_MASS_CENTER_N,
+  AK_POS,
+  AK_ROT,
+  AK_SCALE,
+  AK_MAX_RAY,
+  AK_BOX_POS,
+  AK_BOX_DIM,
+  AK_FLAG,
+  AK_COORD_ID,
+  AK_COORD_OFFSET,
+  AK_COUNT
+};
+constexpr u32 kActorKeyHashes[AK_COUNT] = {
+    KeyHash("Template"), KeyHash("superID"),   KeyHash("eventID"),  KeyHash("flag0"),          KeyHash("Priority"),
+    KeyHash("Name"),     KeyHash("ChannelName"), KeyHash("ChnType"), KeyHash("_id"),          KeyHash("bhv"),
+    KeyHash("id"),       KeyHash("AnimNum"),   KeyHash("MassCenter_N"), KeyHash("Pos"),       KeyHash("Rot"),
+    KeyHash("Scale"),    KeyHash("maxRay"),    KeyHash("bbox.pos"), KeyHash("bbox.dim"),       KeyHash("flag"),
+    KeyHash("Coord_Super_id"), KeyHash("Coord_Super_offset")};
+constexpr KeyTable<AK_COUNT> kActorKeys(kActorKeyHashes);
+
+// An actor section's keys (null record: every key missing).
+struct ActorSectionValues : SectionValues<AK_COUNT> {
+  explicit ActorSectionValues(const RDb::Record* record) : SectionValues<AK_COUNT>(record, kActorKeys) {}
 };
 
 // Section names built without the formatter: "<prefix><hex>_<k>_<j>" and the
 // like, lower-case hex without leading zeros, decimal counters.
 class SectionName {
  public:
+  SectionName() { m_buf[0] = 0; }
   SectionName& Text(const char* text) {
     while (*text && m_end < kCap - 1) m_buf[m_end++] = *text++;
     m_buf[m_end] = 0;
     return *this;
   }
-  SectionName& Hex(u32 v) { return Digits(v, 16); }
+  SectionName& Hex(u32 v) { return Digits<16>(v); }
   SectionName& Dec(s32 v) {
     if (v < 0) {
       Text("-");
-      return Digits(0u - static_cast<u32>(v), 10);
+      return Digits<10>(0u - static_cast<u32>(v));
     }
-    return Digits(static_cast<u32>(v), 10);
+    return Digits<10>(static_cast<u32>(v));
   }
   const char* c_str() const { return m_buf; }
 
  private:
   enum { kCap = 96 };
-  SectionName& Digits(u32 v, u32 base) {
+  template <u32 BASE>
+  SectionName& Digits(u32 v) {
     char tmp[12];
     int n = 0;
     do {
-      const u32 d = v % base;
+      const u32 d = v % BASE;
       tmp[n++] = static_cast<char>(d < 10 ? '0' + d : 'a' + d - 10);
-      v /= base;
+      v /= BASE;
     } while (v);
     while (n && m_end < kCap - 1) m_buf[m_end++] = tmp[--n];
     m_buf[m_end] = 0;
     return *this;
   }
-  char m_buf[kCap] = {0};
+  char m_buf[kCap];  // terminated at m_end; what follows is never read
   int m_end = 0;
 };

@@ -563,16 +563,7 @@ class SlideBar : public BehaviorData {
     Menu* m = M(owner);
     Signal* s = WaitingSignal(m);
     if (!s) return 0;
-    m_duration = SignalF32(s);
-    if (m_duration > 0.0f) {
-      m_speed[0] = m_distance[0] / m_duration;
-      m_speed[1] = m_distance[1] / m_duration;
-    } else {
-      // No time to slide: at the target at once.
-      m_speed[0] = m_speed[1] = 0.0f;
-      m_current[0] = m_target[0];
-      m_current[1] = m_target[1];
-    }
+    SetDuration(SignalF32(s));
     ShowWithParents(m, true);
     if (Actor* parent = m->GetParent()) parent->Hide(false);
     Consume(m, s);
@@ -602,6 +593,26 @@ class SlideBar : public BehaviorData {
     pos.z = m_current[2];
   }
   s32 GetArrivals() const { return m_arrivals; }
+  void SetTarget(f32 x, f32 y) {
+    m_target[0] = x;
+    m_target[1] = y;
+    m_target[2] = 0.0f;
+  }
+  void SetDuration(f32 seconds) {
+    m_duration = seconds;
+    if (m_duration > 0.0f) {
+      m_speed[0] = m_distance[0] / m_duration;
+      m_speed[1] = m_distance[1] / m_duration;
+    } else {
+      // No time to slide: at the target at once.
+      m_speed[0] = m_speed[1] = 0.0f;
+      m_current[0] = m_target[0];
+      m_current[1] = m_target[1];
+    }
+  }
+  const f32* GetTarget() const { return m_target; }
+  const f32* GetSpeed() const { return m_speed; }
+  f32 GetDuration() const { return m_duration; }
 
  private:
   f32 m_rest[3] = {0, 0, 0};
@@ -618,6 +629,11 @@ class WiiPointer : public BehaviorData {
  public:
   void ReadKeys(void* owner) {
     Menu* m = M(owner);
+    if (ReadKeysOnly(m)) m->Show(true, false);
+  }
+  // The keys without showing the menu; false (and disabled) for a pad
+  // index outside 0..3.
+  bool ReadKeysOnly(Menu* m) {
     if (DBRecord* data = T(m)->aiData) {
       m_pad = data->Get<s32, 13>("ControllerID");
       m_offset[0] = data->Get<s32, 13>("OffSetX");
@@ -626,10 +642,12 @@ class WiiPointer : public BehaviorData {
     if (m_pad < 0 || m_pad >= Input::kMaxPads) {
       LogError(LOG_LEVELS, "%s: AiWiiPointer: ControllerID %d is not a pad (0..3); disabled", m->GetName(), m_pad);
       m->EnableBehavior(false, false);
-      return;
+      return false;
     }
-    m->Show(true, false);
+    return true;
   }
+  s32 GetPad() const { return m_pad; }
+  const s32* GetOffset() const { return m_offset; }
   void Follow(void* owner) {
     Menu* m = M(owner);
     Input* pad = Input::Get(m_pad);
@@ -858,3 +876,49 @@ CBehavior* MenuAI_MakeCounter() { return Make<Counter>(kCounter); }
 CBehavior* MenuAI_MakeChangeMusic() { return Make<ChangeMusic>(kChangeMusic); }
 CBehavior* MenuAI_MakeSkipBoot() { return Make<SkipBoot>(kSkipBoot); }
 CBehavior* MenuAI_MakeWiiPointer() { return Make<WiiPointer>(kWiiPointer); }
+
+// ---- helpers on a running widget ---------------------------------------------
+
+namespace {
+
+// The data of the menu's behaviour when it runs that state table.
+template <class D, size_t N>
+D* WidgetData(Actor* menu, const BehaviorState (&states)[N]) {
+  if (!menu || menu->GetClassId() != CLASS_MENU) return nullptr;
+  CBehavior* b = menu->GetBehavior();
+  if (!b || b->GetStates() != states) return nullptr;
+  return static_cast<D*>(b->GetData());
+}
+
+}  // namespace
+
+bool AiSlideBar_SetTarget(Actor* menu, f32 x, f32 y) {
+  SlideBar* d = WidgetData<SlideBar>(menu, kSlideBar);
+  if (d) d->SetTarget(x, y);
+  return d != nullptr;
+}
+
+bool AiSlideBar_SetDuration(Actor* menu, f32 seconds) {
+  SlideBar* d = WidgetData<SlideBar>(menu, kSlideBar);
+  if (d) d->SetDuration(seconds);
+  return d != nullptr;
+}
+
+bool AiSlideBar_Get(Actor* menu, f32 target[3], f32 speed[2], f32* duration) {
+  const SlideBar* d = WidgetData<SlideBar>(menu, kSlideBar);
+  if (!d) return false;
+  if (target) std::memcpy(target, d->GetTarget(), 3 * sizeof(f32));
+  if (speed) std::memcpy(speed, d->GetSpeed(), 2 * sizeof(f32));
+  if (duration) *duration = d->GetDuration();
+  return true;
+}
+
+bool AiWiiPointer_ReadKeys(Actor* menu, s32* pad, s32 offset[2]) {
+  WiiPointer* d = WidgetData<WiiPointer>(menu, kWiiPointer);
+  if (!d || !d->ReadKeysOnly(static_cast<Menu*>(menu))) return false;
+  if (pad) *pad = d->GetPad();
+  if (offset) std::memcpy(offset, d->GetOffset(), 2 * sizeof(s32));
+  return true;
+}
+
+void AiMenu_ShowWithParents(Actor* menu, bool show) { ShowWithParents(menu, show); }

@@ -21,6 +21,8 @@
 // behaviour disabled (the signal image deactivates its actor).
 #include "engine/scene/Behavior.h"
 
+class Actor;
+
 // Factories (the registry's entries), in registration order.
 CBehavior* MenuAI_MakeProgressBar();
 CBehavior* MenuAI_MakeAnalogTachometer();
@@ -40,3 +42,17 @@ CBehavior* MenuAI_MakeCounter();
 CBehavior* MenuAI_MakeChangeMusic();
 CBehavior* MenuAI_MakeSkipBoot();
 CBehavior* MenuAI_MakeWiiPointer();
+
+// Helpers on a running widget (the menu must run that behaviour: false
+// otherwise, nothing changed).
+// "AiSlideBar": the point the bar slides to (z 0); the slide's duration,
+// which sets its speed (distance / duration; 0 or less puts the bar at its
+// target at once); and what it holds (any out pointer may be null).
+bool AiSlideBar_SetTarget(Actor* menu, f32 x, f32 y);
+bool AiSlideBar_SetDuration(Actor* menu, f32 seconds);
+bool AiSlideBar_Get(Actor* menu, f32 target[3], f32 speed[2], f32* duration);
+// "AiWiiPointer": reads "ControllerID", "OffSetX" and "OffSetY" again
+// without showing the menu; false (and disabled) for a pad outside 0..3.
+bool AiWiiPointer_ReadKeys(Actor* menu, s32* pad, s32 offset[2]);
+// The menu, and every parent above it, shown or hidden.
+void AiMenu_ShowWithParents(Actor* menu, bool show);

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/RFile.h"
+#include "engine/render/DebugOverlay.h"
 #include "engine/render/RMesh.h"
 #include "engine/render/RScene.h"
 #include "engine/scene/Actor.h"
@@ -23,7 +23,48 @@
 NodePool* NodePool::GetCurrent() { return Process_GetCurPool(); }
 void NodePool::SetCurrent(NodePool* pool) { Process_SetCurPool(pool); }
 
-NodePool::NodePool() : m_ids(ID_CAPACITY) { ActorChannel_PurgeAll(); }
+namespace {
+
+// The profilers' counters: name and class id, in the order they are listed.
+struct ProfiledClass {
+  const char* update;
+  const char* draw;
+  u32 classId;
+};
+const ProfiledClass kProfiled[] = {{"Ent", "Enm", 0}, {"Cam", "Cam", 2}, {"Swc", "Swc", 1}, {"Gen", "Gen", 3},
+                                   {"Eff", "Eff", 4}, {"Mnu", "Mnu", 5}, {"Lgt", "Lgt", 6}, {"Snd", "Snd", 7},
+                                   {"Lyr", "Lyr", 8}, {"Spl", "Spl", 9}};
+
+// Where the profilers are printed, and the bars' offset from the text.
+constexpr s32 kProfileX = 250;
+constexpr s32 kProfileY = 62;
+constexpr s32 kProfileBarOffset = 62;
+
+// Times one actor's step on the counter of its class (none: untimed).
+class ClassTimer {
+ public:
+  explicit ClassTimer(RProfCounter* counter) : m_counter(counter) {
+    if (m_counter) m_counter->Start();
+  }
+  ~ClassTimer() {
+    if (m_counter) m_counter->Stop();
+  }
+  ClassTimer(const ClassTimer&) = delete;
+  ClassTimer& operator=(const ClassTimer&) = delete;
+
+ private:
+  RProfCounter* m_counter;
+};
+
+}  // namespace
+
+NodePool::NodePool() : m_ids(ID_CAPACITY) {
+  for (const ProfiledClass& c : kProfiled) {
+    m_updateCounters[c.classId] = m_updateProfiler.AddWithId(c.update, c.classId);
+    m_drawCounters[c.classId] = m_drawProfiler.AddWithId(c.draw, c.classId);
+  }
+  ActorChannel_PurgeAll();
+}
 
 NodePool::~NodePool() {
   NodePool* previous = GetCurrent();
@@ -45,15 +86,12 @@ void NodePool::AddToAll(Actor* actor) {
 }
 
 void NodePool::OnIdChanged(Actor* actor, u32 oldId) {
-  auto old = m_byId.find(oldId);
-  if (old != m_byId.end() && old->second == actor) m_byId.erase(old);
-  const u32 id = actor->GetId();
-  if (id) m_byId.emplace(id, actor);  // an actor already listed under it keeps it
+  m_byId.Remove(oldId, actor);
+  m_byId.Insert(actor->GetId(), actor);  // an actor already listed under it keeps it
 }
 
 void NodePool::RemoveFromAll(Actor* actor) {
-  auto indexed = m_byId.find(actor->GetId());
-  if (indexed != m_byId.end() && indexed->second == actor) m_byId.erase(indexed);
+  m_byId.Remove(actor->GetId(), actor);
   if (m_findPos == actor) m_findPos = actor->m_allNext;
   if (actor->m_allPrev)
     actor->m_allPrev->m_allNext = actor->m_allNext;
@@ -94,10 +132,13 @@ void NodePool::Clear() {
     RemoveFromUpdate(a);
     delete a;  // leaves the all-actors list
   }
+  // Every actor of the loads is gone, and with them their templates and
+  // behaviours: the room goes back.
+  m_hunk.Free();
   m_ids.Destroy();
   m_ids.Init(ID_CAPACITY);
   m_update.Clear();
-  m_byId.clear();
+  m_byId.Clear();
   m_findPos = nullptr;
   m_findActivePos = nullptr;
   m_currentActor = nullptr;
@@ -112,7 +153,18 @@ const char* NodePool::GetDirData(u32 classId) {
   }
 }
 
-Actor* NodePool::CreateActor(NodeEvent* t) {
+namespace {
+
+template <class T>
+Actor* Make(Hunk* hunk, NodePool* pool, NodeEvent* t) {
+  return hunk ? static_cast<Actor*>(hunk->New<T>(pool, t)) : new T(pool, t);
+}
+
+}  // namespace
+
+Actor* NodePool::CreateActor(NodeEvent* t) { return CreateActor(t, nullptr); }
+
+Actor* NodePool::CreateActor(NodeEvent* t, Hunk* hunk) {
   if (!t) return nullptr;
   const u32 classId = t->eventID;
   if (classId == ACTOR_CLASS_LEVEL) return nullptr;
@@ -125,17 +177,36 @@ Actor* NodePool::CreateActor(NodeEvent* t) {
   const char* current = RFile::GetCurrentDir();
   if (!current || std::strcmp(current, dir) != 0) RFile::ChangeDir(dir, false);
   switch (classId) {
-    case CLASS_ENTITY: return new Entity(this, t);
-    case CLASS_SWITCH: return new Switch(this, t);
-    case CLASS_CAMERA: return new Camera(this, t);
-    case CLASS_GENERIC: return new Generic(this, t);
-    case CLASS_EFFECT: return new Effect(this, t);
-    case CLASS_MENU: return new Menu(this, t);
-    case CLASS_LIGHT: return new Light(this, t);
-    case CLASS_SOUND: return new Sound(this, t);
-    case CLASS_LAYER: return new Layer(this, t);
-    case CLASS_SPLINE: return new Spline(this, t);
-    default: return new Vehicle(this, t);
+    case CLASS_ENTITY: return Make<Entity>(hunk, this, t);
+    case CLASS_SWITCH: return Make<Switch>(hunk, this, t);
+    case CLASS_CAMERA: return Make<Camera>(hunk, this, t);
+    case CLASS_GENERIC: return Make<Generic>(hunk, this, t);
+    case CLASS_EFFECT: return Make<Effect>(hunk, this, t);
+    case CLASS_MENU: return Make<Menu>(hunk, this, t);
+    case CLASS_LIGHT: return Make<Light>(hunk, this, t);
+    case CLASS_SOUND: return Make<Sound>(hunk, this, t);
+    case CLASS_LAYER: return Make<Layer>(hunk, this, t);
+    case CLASS_SPLINE: return Make<Spline>(hunk, this, t);
+    default: return Make<Vehicle>(hunk, this, t);
+  }
+}
+
+size_t NodePool::ActorHunkSize(u32 classId) {
+  auto size = [](size_t bytes) {
+    return (Hunk::OBJECT_HEADER + bytes + Hunk::ALIGN - 1) & ~static_cast<size_t>(Hunk::ALIGN - 1);
+  };
+  switch (classId) {
+    case CLASS_ENTITY: return size(sizeof(Entity));
+    case CLASS_SWITCH: return size(sizeof(Switch));
+    case CLASS_CAMERA: return size(sizeof(Camera));
+    case CLASS_GENERIC: return size(sizeof(Generic));
+    case CLASS_EFFECT: return size(sizeof(Effect));
+    case CLASS_MENU: return size(sizeof(Menu));
+    case CLASS_LIGHT: return size(sizeof(Light));
+    case CLASS_SOUND: return size(sizeof(Sound));
+    case CLASS_LAYER: return size(sizeof(Layer));
+    case CLASS_SPLINE: return size(sizeof(Spline));
+    default: return size(sizeof(Vehicle));
   }
 }
 
@@ -225,14 +296,27 @@ s32 NodePool::Delete(Actor* actor) {
   return 1;
 }
 
+RProfCounter* NodePool::ProfiledCounter(RProfCounter* const* counters, u32 classId) {
+  // Profiling is on while the debug overlay shows.
+  return classId < PROFILED_CLASSES && DebugOverlay::IsVisible() ? counters[classId] : nullptr;
+}
+
 void NodePool::Update() {
+  m_updateProfiler.BeginFrame();
+  m_drawProfiler.BeginFrame();
+  const bool profiling = DebugOverlay::IsVisible() != 0;
+  if (profiling) m_updateProfiler.StartTotal();
   ActorListNode* node = m_update.First();
   while (node) {
     Actor* a = node->actor;
-    if (a->IsActive()) {
-      m_currentActor = a;
-      a->Update();
-      m_currentActor = nullptr;
+    {
+      // Asked once per frame above: the overlay does not change meanwhile.
+      ClassTimer timer(profiling ? ProfiledCounter(m_updateCounters, a->GetClassId()) : nullptr);
+      if (a->IsActive()) {
+        m_currentActor = a;
+        a->Update();
+        m_currentActor = nullptr;
+      }
     }
     // The actor keeps its node through its update; what follows it is read
     // now, after any deletion the update made.
@@ -245,19 +329,33 @@ void NodePool::Update() {
     }
     node = next;
   }
+  if (profiling) m_updateProfiler.StopTotal();
 }
 
 void NodePool::Draw() {
-  for (ActorListNode* n = m_update.First(); n; n = n->next)
-    if (!(n->actor->m_flags & ACTOR_HIDDEN)) n->actor->Draw();
+  const bool profiling = DebugOverlay::IsVisible() != 0;
+  for (ActorListNode* n = m_update.First(); n; n = n->next) {
+    Actor* a = n->actor;
+    if (a->m_flags & ACTOR_HIDDEN) continue;
+    ClassTimer timer(profiling ? ProfiledCounter(m_drawCounters, a->GetClassId()) : nullptr);
+    a->Draw();
+  }
+  m_updateProfiler.EndFrame();
+  m_drawProfiler.EndFrame();
+  if (DebugOverlay::IsVisible()) {
+    const s32 below = m_updateProfiler.Draw(kProfileX, kProfileBarOffset, kProfileY, "pool Update");
+    const s32 row = DebugOverlay::GetLineHeight() + 1;
+    // Draw returns the row below its last line: nine more make ten.
+    m_drawProfiler.Draw(kProfileX, kProfileBarOffset, below + 9 * row, "pool Draw");
+  }
 }
 
 Actor* NodePool::FindById(u32 id) const {
-  auto indexed = m_byId.find(id);
-  if (indexed != m_byId.end() && indexed->second->GetId() == id) return indexed->second;
+  Actor* indexed = m_byId.Find(id);
+  if (indexed && indexed->GetId() == id) return indexed;
   for (Actor* a = m_allHead; a; a = a->m_allNext) {
     if (a->GetId() == id) {
-      m_byId[id] = a;
+      m_byId.Set(id, a);
       return a;
     }
   }
@@ -448,16 +546,24 @@ void NodePool::SortByDepth(Actor** actors, s32 n, u32 stamp) const {
     }
     return start->m_depth;
   };
-  std::vector<std::pair<s32, Actor*>> keyed(static_cast<size_t>(n));
+  // Depths run from -1 (a broken chain counts as a root) to the actor count:
+  // the actors are counted per depth and placed in order (stable).
+  std::vector<s32> depths(static_cast<size_t>(n));
   bool sorted = true;
+  s32 deepest = 0;
   for (s32 i = 0; i < n; ++i) {
-    keyed[static_cast<size_t>(i)] = {depth(actors[i]), actors[i]};
-    if (i && keyed[static_cast<size_t>(i)].first < keyed[static_cast<size_t>(i - 1)].first) sorted = false;
+    const s32 d = depth(actors[i]) + 1;
+    depths[static_cast<size_t>(i)] = d;
+    if (i && d < depths[static_cast<size_t>(i - 1)]) sorted = false;
+    if (d > deepest) deepest = d;
   }
   if (sorted) return;
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const std::pair<s32, Actor*>& x, const std::pair<s32, Actor*>& y) { return x.first < y.first; });
-  for (s32 i = 0; i < n; ++i) actors[i] = keyed[static_cast<size_t>(i)].second;
+  std::vector<s32> start(static_cast<size_t>(deepest) + 2, 0);
+  for (s32 d : depths) ++start[static_cast<size_t>(d) + 1];
+  for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+  std::vector<Actor*> order(static_cast<size_t>(n));
+  for (s32 i = 0; i < n; ++i) order[static_cast<size_t>(start[static_cast<size_t>(depths[static_cast<size_t>(i)])]++)] = actors[i];
+  std::copy(order.begin(), order.end(), actors);
 }
 
 void NodePool::SortUpdateList() { SortUpdateList(NewDepthStamp()); }
@@ -473,6 +579,16 @@ void NodePool::SortUpdateList(u32 stamp) {
   for (ActorListNode* node = m_update.First(); node; node = node->next, ++i) {
     node->actor = actors[static_cast<size_t>(i)];
     node->actor->m_updateNode = node;
+  }
+}
+
+void NodePool::RelistInOrder(const std::vector<Actor*>& actors) {
+  ActorListNode* node = m_update.First();
+  for (Actor* a : actors) {
+    if (!a->m_updateNode) continue;
+    node->actor = a;
+    a->m_updateNode = node;
+    node = node->next;
   }
 }
 

@@ -21,11 +21,28 @@
 // (empty: the template's keys stand in the section). Class names are the
 // eleven of ActorTemplate.h from revision 20, else the old names. Bad data is
 // logged naming the level, the section and the key.
-#include <unordered_map>
+//
+// Memory: each Load reserves one block of the pool's hunk for the actors it
+// makes, their inline templates and the behaviours their factories make
+// meanwhile (Hunk.h); actors made afterwards live on the heap. Deleting an
+// actor ends it either way; the hunk's room comes back when the pool is
+// cleared. Actors are found by id through a flat table (IdMap.h).
+//
+// Profiling: two profilers time the walks per class (update "Ent", "Cam",
+// "Swc", "Gen", "Eff", "Mnu", "Lgt", "Snd", "Lyr", "Spl" for classes 0, 2, 1,
+// 3 .. 9; draw the same with "Enm" for class 0; other classes are not
+// timed). Profiling is on while the debug overlay shows: only then are the
+// actors timed, and Draw prints both profilers from x 250, y 62: "pool
+// Update", then "pool Draw" ten rows below the last line of the first.
+// Update begins both profilers' frame, Draw ends it.
+#include <vector>
 
 #include "engine/core/ActorList.h"
 #include "engine/core/Hash.h"
+#include "engine/core/Hunk.h"
 #include "engine/core/IDGen.h"
+#include "engine/core/IdMap.h"
+#include "engine/core/RProfiler.h"
 #include "engine/core/Types.h"
 
 class Actor;
@@ -58,7 +75,7 @@ class NodePool {
   void Clear();
 
   // The class's actor for a template (null for class 11 and above, logged
-  // for 12 and above).
+  // for 12 and above), on the heap.
   Actor* CreateActor(NodeEvent* t);
   Actor* CreateActorFromTemplate(const char* name, u32 classId);
   Actor* CreateDefaultActor(u32 classId);
@@ -108,6 +125,8 @@ class NodePool {
   static Actor* GetNextActor(const Actor* actor);
   s32 GetActorCount() const { return m_allCount; }
   u32 GetScreen() const { return m_screen; }
+  RProfiler& GetUpdateProfiler() { return m_updateProfiler; }
+  RProfiler& GetDrawProfiler() { return m_drawProfiler; }
   void SetScreen(u32 screen) { m_screen = screen; }
 
   // "/objects", "/atom", "/menu" or the level's folder for layers.
@@ -126,8 +145,15 @@ class NodePool {
   // Stable sort by depth; depths found under the same stamp are reused.
   void SortByDepth(Actor** actors, s32 n, u32 stamp) const;
   void SortUpdateList(u32 stamp);
+  // Puts the listed ones of actors into the update list's nodes in their
+  // order (the list holds just them).
+  void RelistInOrder(const std::vector<Actor*>& actors);
   u32 NewDepthStamp();
   void OnIdChanged(Actor* actor, u32 oldId);
+  // CreateActor in the hunk given (null: on the heap).
+  Actor* CreateActor(NodeEvent* t, Hunk* hunk);
+  // The room an actor of the class takes in a hunk (header included).
+  static size_t ActorHunkSize(u32 classId);
 
   ActorList m_update;
   Actor* m_allHead = nullptr;
@@ -141,5 +167,15 @@ class NodePool {
   bool m_warnedFull = false;
   u32 m_depthStamp = 0;
   // Actors by run-time id (checked on use; a miss falls back to the list).
-  mutable std::unordered_map<u32, Actor*> m_byId;
+  mutable IdMap<Actor> m_byId;
+  // The room of the loads' actors, inline templates and behaviours.
+  Hunk m_hunk;
+  // The per-class counters, by class id 0..9 (owned by the profilers).
+  enum { PROFILED_CLASSES = 10 };
+  RProfiler m_updateProfiler;
+  RProfiler m_drawProfiler;
+  // The class's counter while profiling is on, else null (untimed).
+  static RProfCounter* ProfiledCounter(RProfCounter* const* counters, u32 classId);
+  RProfCounter* m_updateCounters[PROFILED_CLASSES] = {};
+  RProfCounter* m_drawCounters[PROFILED_CLASSES] = {};
 };

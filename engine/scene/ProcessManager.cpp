@@ -55,6 +55,15 @@ ProcessManagerState& State() {
 // The fades of Go2Level by fade type.
 const FadeProcess* const kChangeFades[2] = {&FadeOutBlackProcess, &FadeOutWhiteProcess};
 
+// The fade-in after a switch uncovers what the fade-out left on the screen:
+// the partner of the fader's fade, or none when nothing covers the screen (a
+// change without a fade, whose fader may still hold the fade-out white it
+// was initialised with, at alpha 0: its partner would flash the screen
+// white and fade in from there).
+void StartFadeIn(Fader& fader) {
+  fader.Start(fader.GetAlpha() ? nullptr : &FadeNoneProcess, PROCESS_FADE_IN_TIME);
+}
+
 // The slot index a selector names, or -1.
 s32 SlotIndex(s32 selector) {
   if (IsDualScreen()) {
@@ -206,8 +215,8 @@ void ProcessSlot::Update() {
       if (faderIdle) {
         Exit();
         Switch();
-        m_fader.Start(nullptr, PROCESS_FADE_IN_TIME);
-        if (partner) partner->m_fader.Start(nullptr, PROCESS_FADE_IN_TIME);
+        StartFadeIn(m_fader);
+        if (partner) StartFadeIn(partner->m_fader);
         m_changeState = PROCESS_FADING_IN;
       }
       break;

@@ -7,7 +7,9 @@
 // level's node pool, level data, music name and level behaviour. A process is
 // a read-only record of five operations; every level runs under
 // "GenericProcess". A change of process on a screen always goes the same
-// way: fade out, Exit of the old process, Init of the new one, fade in.
+// way: fade out, Exit of the old process, Init of the new one, fade in. The
+// fade-in is the partner of the fade on the screen; a change without a fade
+// ("FadeNoneProcess", nothing covering the screen) fades in nothing either.
 // Go2Level is how game code moves a screen to another level.
 //
 // Accessors take a screen selector: 0 and 1 name that screen, 2 the current

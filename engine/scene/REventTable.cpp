@@ -1,5 +1,6 @@
 #include "engine/scene/REventTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -799,6 +800,10 @@ u8* REvent::FindKeyAt(s16 t) const {
 }
 
 u8* REvent::MoveKey(s16 t, s32 offset, bool keep) {
+  // A borrowed track's keys are another track's: never edited here.
+  if (flags & EVT_BORROWED) return nullptr;
+  const s32 target = t + offset;
+  if (target < -32768 || target > 32767) return nullptr;
   u8* key = FindKeyAt(t);
   if (!key) return nullptr;
   std::vector<u8> copy(key + kLayouts[type].payload, key + stride);
@@ -862,6 +867,45 @@ bool REvent::KeysOverlap(const u8* a, const u8* b, s32 offset) const {
   const s32 a0 = KeyTime(a), a1 = a0 + GetKeyDuration(a) - 1;
   const s32 b0 = KeyTime(b) + offset, b1 = b0 + GetKeyDuration(b) - 1;
   return a0 <= b1 && b0 <= a1;
+}
+
+bool REvent::MoveKeys(std::vector<u8*>& list, s32 offset, bool keep) {
+  if ((flags & EVT_BORROWED) || list.empty()) return false;
+  // Every listed pointer must be a key of this track.
+  std::vector<s32> listed;
+  listed.reserve(list.size());
+  for (u8* k : list) {
+    if (!k || !keys || !stride || k < keys || k >= keys + static_cast<size_t>(count) * stride ||
+        static_cast<size_t>(k - keys) % stride != 0)
+      return false;
+    listed.push_back(static_cast<s32>(static_cast<size_t>(k - keys) / stride));
+  }
+  s32 earliest = 32767, latest = -32768;
+  for (s32 i : listed) {
+    earliest = TimeAt(i) < earliest ? TimeAt(i) : earliest;
+    latest = TimeAt(i) > latest ? TimeAt(i) : latest;
+  }
+  if (offset < 0 && earliest + offset < 0) return false;
+  if (latest + offset > 32767) return false;
+  for (s32 i : listed) {
+    for (s32 j = 0; j < count; ++j) {
+      const bool isListed = std::find(listed.begin(), listed.end(), j) != listed.end();
+      if (isListed && !keep) continue;
+      if (KeysOverlap(KeyAt(j), KeyAt(i), offset)) return false;
+    }
+  }
+  // Distinct times, moved so that no key lands on one still to move:
+  // latest first for a move forward, earliest first backward.
+  std::vector<s16> times;
+  for (s32 i : listed)
+    if (std::find(times.begin(), times.end(), TimeAt(i)) == times.end()) times.push_back(TimeAt(i));
+  std::sort(times.begin(), times.end());
+  if (offset > 0) std::reverse(times.begin(), times.end());
+  std::vector<s16> from;
+  for (s32 i : listed) from.push_back(TimeAt(i));
+  for (s16 t : times) MoveKey(t, offset, keep);
+  for (size_t n = 0; n < list.size(); ++n) list[n] = FindKeyAt(static_cast<s16>(from[n] + offset));
+  return true;
 }
 
 // ---------------------------------------------------------------------------

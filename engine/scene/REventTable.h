@@ -183,11 +183,21 @@ class REvent {
   // Editing.
   u8* AddKey(const void* payload, u32 size, s16 t, bool replace);
   u8* FindKeyAt(s16 t) const;
+  // Adds a copy of the key at t at t + offset and, unless keep, removes
+  // the one at t; the key at t + offset, null when there was no key at t,
+  // the track is borrowed or t + offset leaves the s16 range.
   u8* MoveKey(s16 t, s32 offset, bool keep);
   bool RemoveKey(s16 t);
   s32 GetKeyDuration(const u8* key) const;
   bool KeyCovers(const u8* key, s32 frame) const;
   bool KeysOverlap(const u8* a, const u8* b, s32 offset) const;
+  // Moves (or, with keep, copies) the listed keys of this track by offset
+  // frames and replaces the list by the keys at their new times. Refused
+  // (false, nothing changed) for a borrowed track, a listed pointer that is
+  // not a key of this track, a time that would leave 0..32767, or a moved
+  // key that would overlap a key of the track that is not listed (with
+  // keep, any key of the track).
+  bool MoveKeys(std::vector<u8*>& keys, s32 offset, bool keep);
 
   // A looping track whose stop lies below its start plays once (warned once
   // per track, at load or at its first advance).

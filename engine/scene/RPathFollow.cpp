@@ -1,6 +1,7 @@
 #include "engine/scene/RPathFollow.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "engine/core/FastMath.h"
 #include "engine/core/Log.h"
@@ -8,6 +9,7 @@
 #include "engine/core/RTimer.h"
 #include "engine/render/RPivot.h"
 #include "engine/scene/ActorClasses.h"
+#include "engine/scene/CommonAIs.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/Spline.h"
 
@@ -58,6 +60,32 @@ void RPathFollow::Init(RPivot* follower, FollowParams* params) {
   m_segDistance = 0.0f;
   m_pathDistance = 0.0f;
   m_params->radius = m_params->speed * kRadiusPerSpeed;
+}
+
+const sVertex* RPathFollow::Init(RPivot* follower, const DBRecord& record, const char* prefix) {
+  const char* p = prefix ? prefix : "";
+  char key[96];
+  auto named = [&](const char* name) {
+    std::snprintf(key, sizeof key, "%s%s", p, name);
+    return key;
+  };
+  m_ownParams = FollowParams();
+  m_ownParams.speed = AiRecordF32(&record, named("speed"), m_ownParams.speed);
+  m_ownParams.maxSpeed = AiRecordF32(&record, named("max speed"), m_ownParams.maxSpeed);
+  m_ownParams.aceIdx = AiRecordS32(&record, named("aceIdx"), m_ownParams.aceIdx);
+  AiRecordF32s(&record, named("pctRot"), &m_ownParams.pctRot.x, 3);
+  m_ownParams.omega = AiRecordF32(&record, named("omega"), m_ownParams.omega);
+  Init(follower, &m_ownParams);
+
+  const s32 id = AiRecordS32(&record, named("path"), 0);
+  Spline* path = nullptr;
+  NodePool* pool = NodePool::GetCurrent();
+  if (pool && id > 0 && id <= 0xFFFF) {
+    Actor* a = pool->FindById(pool->GetIdGen().UseID(static_cast<u32>(id)));
+    if (a && a->GetClassId() == CLASS_SPLINE) path = static_cast<Spline*>(a);
+  }
+  if (!path) LogWarning(LOG_LEVELS, "RPathFollow: %s (%d) names no spline of the level: nothing to follow", key, id);
+  return SetPath(path);
 }
 
 const sVertex* RPathFollow::SetPath(Spline* path) {

@@ -31,6 +31,7 @@
 
 class RDb;
 class Spline;
+struct DBRecord;
 struct RPivot;
 struct sVertex;
 struct sVertexInfo;
@@ -63,6 +64,15 @@ class RPathFollow {
   // Follower and parameters (null: the follower's own defaults); the start
   // transform is the node's; distances 0; radius = speed x 0.036.
   void Init(RPivot* follower, FollowParams* params);
+  // Follower and path from a behaviour data record, the keys named with a
+  // prefix: "<prefix>path" (u16 level id of a Spline actor of the current
+  // pool), and over the defaults "<prefix>speed", "<prefix>max speed",
+  // "<prefix>aceIdx", "<prefix>pctRot" (three values) and "<prefix>omega"
+  // where the record has them. The follower's own parameter block holds
+  // them (it lives as long as the follower). Then Init and SetPath; the
+  // start vertex as SetPath gives it, null (warned, naming the key) when
+  // the id names no Spline.
+  const sVertex* Init(RPivot* follower, const DBRecord& record, const char* prefix);
   // Path, its length, segment and vertex index 0, then GoToVertex (0, off).
   const sVertex* SetPath(Spline* path);
   // Vertex min(index, count - 2); the path distance becomes the length

@@ -30,7 +30,9 @@
 //   segment has length 0).
 //
 // Debug drawing (Spline::Draw) runs only while the spline debug switch is on
-// (Spline::SetDebugDrawing; the host view sets it with its debug view).
+// (Spline::SetDebugDrawing). The switch is the spline code's own: the host
+// does not set it, so in the game it stays off; a developer's build or a
+// test turns it on.
 #include "engine/core/Array.h"
 #include "engine/core/RVector.h"
 #include "engine/core/Types.h"

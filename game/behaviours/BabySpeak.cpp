@@ -1,6 +1,7 @@
 #include "game/behaviours/BabySpeak.h"
 
 #include "engine/device/RSound.h"
+#include "engine/device/Sfx.h"
 #include "engine/scene/Behavior.h"
 #include "engine/scene/Sound.h"
 #include "game/behaviours/AI_Process.h"
@@ -16,6 +17,11 @@ class BabySpeakData final : public AI_Base {
     Sound* sound = actor->GetClassId() == CLASS_SOUND ? static_cast<Sound*>(actor) : nullptr;
     const Hash& word = BabyWords::GetSound();
     Sfx* sfx = sound && !word.IsEmpty() ? RSound::GetSfx(word.GetName()) : nullptr;
+    // A sound that could not be loaded is no instance to play.
+    if (sfx && !sfx->IsLoaded()) {
+      RSound::ReleaseSfx(sfx);
+      sfx = nullptr;
+    }
     if (sfx) sound->AdoptSfx(sfx);
     if (CBehavior* b = actor->GetBehavior()) b->SetRunning(false);
   }

@@ -14,9 +14,10 @@
 #include "engine/scene/Menu.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
+#include "game/behaviours/BabyAnims.h"
 #include "game/behaviours/GameStates.h"
 #include "game/behaviours/LevelKeys.h"
-#include "game/behaviours/MenuTerms.h"
+#include "game/behaviours/PropMechanics.h"
 #include "game/model/GameMenus.h"
 #include "game/model/GameState.h"
 #include "game/model/Shops.h"
@@ -173,22 +174,13 @@ RVector LocalAxis(const Actor* actor, s32 axis) {
   return v;
 }
 
-// The baby's animation 24 (held out, kicking) while it drifts.
-void PlayQuickActionAnim(Actor* baby) {
-  AI_Process* process = AI_Process::OfScreen(PROCESS_SELECT_CURRENT, PROCESS_QUICK_ACTION);
-  if (process) process->SetBabyAnim(24, 0, 0.4f);
-  (void)baby;
-}
-
 void Reposition(Actor* actor) { actor->GetTransform().flags &= static_cast<u16>(~PIVOT_WORLD_VALID); }
 
 bool TouchHitsBaby(Actor* baby) {
   RTouchPos p;
   RTouch::GetPos(&p);
-  if (!RTouch::IsValid(p)) return false;
   const s32 point[2] = {p.x, p.y};
-  f32 distance = 520093696.0f;
-  return baby->HitTest(point, &distance) != 0;
+  return RTouch::IsValid(p) && GameTouch::HitsPoint(baby, point);
 }
 
 }  // namespace
@@ -242,7 +234,7 @@ void AI_QuickAction::Start() {
   Actor* baby = game ? game->GetBabyActor() : nullptr;
   if (!baby) return;
   if (CBehavior* b = baby->GetBehavior()) b->SetRunning(false);
-  PlayQuickActionAnim(baby);
+  PlayBabyActivityAnim(baby, 24, 0.4f);
   game->SetActivity(10);
 }
 
@@ -311,7 +303,7 @@ s32 AI_QuickAction::Judge(void*) {
 s32 AI_QuickAction::TouchOnBaby(void*) {
   GameState* game = GameState::Get();
   Actor* baby = game ? game->GetBabyActor() : nullptr;
-  if (!baby || !menuterms::TouchScreenTakesInput() || !menuterms::ScreenTouchStart() || !TouchHitsBaby(baby)) return 0;
+  if (!baby || !GameTouch::IsNewPress() || !TouchHitsBaby(baby)) return 0;
   RTouchPos p;
   RTouch::GetPos(&p);
   lastTouch_[0] = p.x;
@@ -322,11 +314,11 @@ s32 AI_QuickAction::TouchOnBaby(void*) {
 s32 AI_QuickAction::TouchLeft(void*) {
   GameState* game = GameState::Get();
   Actor* baby = game ? game->GetBabyActor() : nullptr;
-  return !baby || !RTouch::IsTouching() || !TouchHitsBaby(baby);
+  return !baby || !GameTouch::IsHeld() || !TouchHitsBaby(baby);
 }
 
 void AI_QuickAction::End(void*) {
-  if (!menuterms::TouchScreenTakesInput() || !menuterms::ScreenTouchStart()) return;
+  if (!GameTouch::IsNewPress()) return;
   if (GameState* game = GameState::Get()) game->SetRoomMode(ROOM_MODE_FREE);
   StopLevelBehaviour();
   GoToRoom(nullptr);

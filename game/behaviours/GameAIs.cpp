@@ -2,13 +2,13 @@
 
 #include <array>
 #include <cstddef>
-#include <cstring>
 #include <utility>
 
 #include "engine/core/Hash.h"
 #include "engine/scene/Behavior.h"
 #include "engine/scene/BehaviorRegistry.h"
 #include "game/behaviours/AI_Process.h"
+#include "game/behaviours/BabyAI.h"
 #include "game/behaviours/BabySpeak.h"
 #include "game/behaviours/CareProcesses.h"
 #include "game/behaviours/EntryProcesses.h"
@@ -24,7 +24,10 @@
 #include "game/behaviours/MiniGameProps.h"
 #include "game/behaviours/MoveProcesses.h"
 #include "game/behaviours/ParamTestAIs.h"
+#include "game/behaviours/ProcessRoom.h"
+#include "game/behaviours/RoomObjectAIs.h"
 #include "game/behaviours/ScreenProcesses.h"
+#include "game/behaviours/SpecialBabyAIs.h"
 #include "game/behaviours/TestProcesses.h"
 
 namespace {
@@ -235,14 +238,35 @@ constexpr std::array<BehaviorFactory, sizeof...(I)> MakeFactories(std::integer_s
 const std::array<BehaviorFactory, kGameAiCount> kFactories =
     MakeFactories(std::make_integer_sequence<s32, kGameAiCount>());
 
-// The behaviours whose own classes are written, by list and display name;
-// the other rows keep their stand-ins.
+// The behaviours written so far: their factories in place of the stand-ins.
 struct WrittenAi {
   u8 list;
   const char* name;
   BehaviorFactory make;
 };
 const WrittenAi kWritten[] = {
+    // The room process, the baby and the room objects.
+    {0, "Just Animation", MakeJustAnimation},
+    {0, "NONE", MakeEntityNone},
+    {0, "Bhv NONE", MakeEntityNone2},
+    {0, "Rotate Old AI", MakeRotateOldAI},
+    {0, "Disable Toys And Food", MakeDisableToysAndFood},
+    {0, "ObjectInRoom", MakeObjectInRoom},
+    {0, "Scene Placed Object", MakeScenePlacedObject},
+    {0, "NodePool Placed Object", MakeNodePoolPlacedObject},
+    {0, "Generic Helper", MakeGenericHelper},
+    {0, "ObjectInFemaleHair", MakeObjectInFemaleHair},
+    {0, "Generic-Effect Dummy", MakeGenericEffectDummy},
+    {0, "VisibilityOnSignal", MakeVisibilityOnSignal},
+    {11, "ProcessRoom", MakeProcessRoom},
+    {0, "Baby 4-9 mo", MakeBaby4to9},
+    {0, "Baby ExternAnim", MakeBabyExternAnim},
+    {0, "Baby Tickling", MakeBabyTickling},
+    {0, "Baby 0-4 mo", MakeBaby0to4},
+    {0, "Baby TestAnim", MakeBabyTestAnim},
+    {0, "Baby 9-12 mo", MakeBaby9to12},
+    {0, "Baby 12+ mo", MakeBaby12Plus},
+    {0, "AI_Baby_Morphing", MakeBabyMorphing},
     // Menus: buttons and pointers, texts, traits and indicators, cameras,
     // carousel and markers, show/hide and parameter tests.
     {5, "AiShowCam", MakeShowCam},
@@ -373,9 +397,9 @@ const WrittenAi kWritten[] = {
 };
 
 BehaviorFactory FactoryOf(s32 row) {
-  const GameAiInfo& info = kGameAIs[row];
+  const Hash name(kGameAIs[row].name);
   for (const WrittenAi& w : kWritten)
-    if (w.list == info.list && std::strcmp(w.name, info.name) == 0) return w.make;
+    if (w.list == kGameAIs[row].list && Hash(w.name).GetHash() == name.GetHash()) return w.make;
   return kFactories[static_cast<size_t>(row)];
 }
 
@@ -406,3 +430,7 @@ void RegisterGameAIs() {
 s32 GetGameAiCount() { return kGameAiCount; }
 
 const GameAiInfo* GetGameAiInfo(s32 index) { return index >= 0 && index < kGameAiCount ? &kGameAIs[index] : nullptr; }
+
+bool IsGameAiStandIn(s32 index) {
+  return index >= 0 && index < kGameAiCount && FactoryOf(index) == kFactories[static_cast<size_t>(index)];
+}

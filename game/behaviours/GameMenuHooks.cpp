@@ -2,6 +2,7 @@
 
 #include "engine/scene/ProcessManager.h"
 #include "game/behaviours/AI_Process.h"
+#include "game/behaviours/BabyAI.h"
 #include "game/behaviours/CareProcesses.h"
 #include "game/behaviours/MenuTexts.h"
 #include "game/model/GameMenus.h"
@@ -15,6 +16,11 @@ bool SwingProgress(f32* progress) {
   return true;
 }
 
+u32 BabyFlags(Actor* baby) {
+  const BabyAIData* data = BabyAIData::Of(baby);
+  return data ? data->GetFlags() : 0u;
+}
+
 }  // namespace
 
 void InstallGameMenuHooks() {
@@ -22,5 +28,6 @@ void InstallGameMenuHooks() {
   hooks.swingProgress = SwingProgress;
   hooks.receivedText = GetReceivedText;
   hooks.thermometerText = BathThermometerText;
+  hooks.babyFlags = BabyFlags;
   SetGameMenuHooks(&hooks);
 }

@@ -239,11 +239,28 @@ class SelButtonOnChangeData final : public ActionButtonBase {
     Menu* m = M(owner);
     return m->IsEnabled() && MenuAI_CheckPicked(m);
   }
+  // The active state lasts until the screen's exit reaches it (the frame
+  // after the request): its action is queued once, on the first frame, so
+  // that one press never runs it twice.
   void Active(void* owner) {
-    if (M(owner)->IsEnabled())
+    Menu* m = M(owner);
+    if (m->IsEnabled())
       if (MenuProps* props = MenuAI_Props()) props->SetExitRequest(true);
+    if (activeQueued_) {
+      if (ButtonRelease(m) || TouchRelease()) m->SetImageState(MENU_LOOK_NORMAL);
+      return;
+    }
+    activeQueued_ = 1;
     Pressed(owner);
   }
+  s32 Fired(void* owner) {
+    if (!ActionTest(owner)) return 0;
+    activeQueued_ = 0;
+    return 1;
+  }
+
+ private:
+  u8 activeQueued_ = 0;
 };
 
 // "Marker OnChange", "NONE", "HandWriting".
@@ -323,7 +340,7 @@ typedef SelButtonOnChangeData Sbc;
 const BehaviorTransition kSbcEnter[] = {{AsCondition(&Sbc::EnterSelected), -1.0f, 2},
                                         {AsCondition(&MenuButtonAI::NotSelectedOnEntry), -1.0f, 3}};
 const BehaviorTransition kSbcSelected[] = {{AsCondition(&MenuButtonAI::Deselected), -1.0f, 3},
-                                           {AsCondition(&Sbc::ActionTest), -1.0f, 4},
+                                           {AsCondition(&Sbc::Fired), -1.0f, 4},
                                            {AsCondition(&MenuButtonAI::Exit), -1.0f, 5}};
 const BehaviorTransition kSbcDeselected[] = {{AsCondition(&Sbc::PickedWhenEnabled), -1.0f, 2},
                                              {AsCondition(&MenuButtonAI::ExitWhenDisabled), -1.0f, 5}};

@@ -18,7 +18,10 @@
 //                               on its channel when pressed, the change
 //                               callback every frame);
 //   "SelButton+OnChange"        a voice of a list whose value callback may
-//                               move the current voice;
+//                               move the current voice; a press queues its
+//                               action once (the voice stays active until
+//                               the screen's exit reaches it a frame later,
+//                               and does not queue again then);
 //   "Marker OnChange"           the change callback every frame;
 //   "NONE", "HandWriting"       nothing;
 //   "AI_Menu_HideMeOnStart"     hidden with what hangs below it, and again

@@ -10,6 +10,7 @@
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuButtonAIs.h"
 #include "engine/scene/ProcessManager.h"
+#include "game/behaviours/BabyAI.h"
 #include "game/behaviours/EntryProcesses.h"
 #include "game/behaviours/GameStates.h"
 #include "game/behaviours/MenuTerms.h"
@@ -22,21 +23,18 @@ namespace {
 
 Menu* M(void* owner) { return static_cast<Menu*>(static_cast<Actor*>(owner)); }
 
-struct MenuTextState {
-  PeekabooInput peekaboo;
-  BabyFlagSetter setBabyFlag = nullptr;
-};
-
-MenuTextState& State() {
-  static MenuTextState state;
-  return state;
-}
-
-void SetBabyFlag(u32 bits) {
+// Flag bits of the baby's behaviour, when the level has a baby.
+void SetBabyFlag(u8 bits) {
   GameState* game = GameState::Get();
-  Actor* baby = game ? game->GetBabyActor() : nullptr;
-  if (baby && State().setBabyFlag) State().setBabyFlag(baby, bits);
+  if (BabyAIData* baby = BabyAIData::Of(game ? game->GetBabyActor() : nullptr)) baby->SetFlags(bits);
 }
+
+struct Peekaboo {
+  bool start = false;
+  bool hidden = false;
+  s64 hiddenTime = 0;
+  Peekaboo() { GetPeekabooInput(&start, &hidden, &hiddenTime); }
+};
 
 // The text entry's maximum: 0 under any other process, never above what a
 // key's signal carries.
@@ -57,13 +55,13 @@ const char* PrintedText(const Menu* m) {
 bool JoinAs(Menu* m, u8 flags, const char* who) {
   Channel* channel = m->GetChannel();
   if (!channel) {
-    LogError(LOG_BEHAVIOURS, "%s_Init: Menu with %s behaviour need a channel! Actor %d will be disabled\n",
+    LogError(LOG_BEHAVIOURS, "%s_Init: Menu with %s behaviour need a channel! Actor %d will be disabled",
              who, flags == CHANNEL_SEND ? "SendText" : "ReceiveText", static_cast<s32>(m->GetId()));
     m->Deactivate();
     return false;
   }
   if (!channel->FindMember(m)) {
-    LogError(LOG_BEHAVIOURS, "%s_Init: Can't find Menu into the channel! Actor %d will be disabled\n", who,
+    LogError(LOG_BEHAVIOURS, "%s_Init: Can't find Menu into the channel! Actor %d will be disabled", who,
              static_cast<s32>(m->GetId()));
     m->Deactivate();
     return false;
@@ -283,16 +281,16 @@ class MicrophoneData final : public MenuButtonAI {
   void Init(void* owner) { M(owner)->userTime = 0.0f; }
   void Update(void*) { RSpeech::Update(); }
 
-  s32 PeekabooStart(void*) { return State().peekaboo.start != 0; }
+  s32 PeekabooStart(void*) { return Peekaboo().start; }
   s32 PeekabooStartStop(void*) {
-    if (!State().peekaboo.start) return 0;
+    if (!Peekaboo().start) return 0;
     RSpeech::RecogStop(false);
     return 1;
   }
   s32 PeekabooStartArm(void*) {
-    if (!State().peekaboo.start) return 0;
+    if (!Peekaboo().start) return 0;
     RSpeech::RecogStop(false);
-    SetBabyFlag(16);
+    SetBabyFlag(BabyAIData::FLAG_PEEKABOO);
     return 1;
   }
 
@@ -328,7 +326,7 @@ class MicrophoneData final : public MenuButtonAI {
   s32 PeekabooListenTest(void* owner) {
     Menu* m = M(owner);
     GameState* game = GameState::Get();
-    const PeekabooInput& in = State().peekaboo;
+    const Peekaboo in;
     if (!game || game->GetPeekaboo() != 1 || !in.hidden || in.hiddenTime > 2) return 0;
     if (m->IsEnabled()) {
       RSpeech::SetListenTimeout(1500);
@@ -344,7 +342,7 @@ class MicrophoneData final : public MenuButtonAI {
   s32 PeekabooRefusalTest(void* owner) {
     Menu* m = M(owner);
     GameState* game = GameState::Get();
-    const PeekabooInput& in = State().peekaboo;
+    const Peekaboo in;
     const bool peekaboo = game && game->GetPeekaboo() == 1;
     if (!in.hidden || !(in.hiddenTime > 2 || !m->IsEnabled() || !peekaboo)) return 0;
     m->SetImageState(MENU_LOOK_DISABLED);
@@ -368,7 +366,7 @@ class MicrophoneData final : public MenuButtonAI {
     if (r == RSpeech::RESULT_BUSY) return 0;
     NodeMenu* t = Template(m);
     if (r == RSpeech::RESULT_RECOGNISED || r == RSpeech::RESULT_UNCLEAR) {
-      SetBabyFlag(peekaboo ? 16 : 2);
+      SetBabyFlag(peekaboo ? BabyAIData::FLAG_PEEKABOO : BabyAIData::FLAG_UTTERANCE);
       if (!peekaboo && r == RSpeech::RESULT_RECOGNISED && t->OnAction >= 0) {
         m->userTime = 0.0f;
         ActionCall(m);
@@ -440,15 +438,11 @@ const BehaviorState kMicrophone[] = {{AsHandler(&Mic::Init), gamestates::kTo<kMi
 
 }  // namespace
 
-PeekabooInput& GetPeekabooInput() { return State().peekaboo; }
-
 const char* GetReceivedText(Menu* menu) {
   CBehavior* b = menu ? menu->GetBehavior() : nullptr;
   const AiMenuRcvData* data = b ? dynamic_cast<const AiMenuRcvData*>(b->GetData()) : nullptr;
   return data ? data->GetText() : nullptr;
 }
-
-void SetBabyFlagSetter(BabyFlagSetter setter) { State().setBabyFlag = setter; }
 
 CBehavior* MakeSendText() { return gamestates::Make(kSendText, new AiMenuSndData); }
 CBehavior* MakeReceiveText() { return gamestates::Make(kReceiveText, new AiMenuRcvData); }

@@ -27,13 +27,14 @@
 // screen process of kind 3 or 12; under any other process the maximum is
 // 0: keys send empty texts and the receiver never starts.
 //
-// The peekaboo input (start flag, hidden flag, hidden time) that would lead
-// the microphone into its sleeping states is written by nothing in the game
-// yet; it stays 0.
+// The microphone tells the baby's behaviour through its flags
+// (BabyAIData: 2 an utterance ended, 16 the peekaboo reaction armed). The
+// peekaboo input (BabyAI.h: start flag, hidden flag, hidden time) that would
+// lead it into its sleeping states is written by nothing in the game; it
+// stays 0.
 #include "engine/core/Types.h"
 #include "engine/scene/Channel.h"
 
-class Actor;
 class CBehavior;
 class Menu;
 
@@ -47,24 +48,9 @@ struct KeyTextMessage {
 };
 static_assert(sizeof(KeyTextMessage) <= SIGNAL_PAYLOAD_SIZE, "a key's text travels inside one signal");
 
-// What would send the microphone to sleep during a peekaboo game.
-struct PeekabooInput {
-  u8 start = 0;
-  u8 hidden = 0;
-  s64 hiddenTime = 0;
-};
-PeekabooInput& GetPeekabooInput();
-
 // The edited text of a menu running "ReceiveText", or null (another
 // behaviour, or no text yet). What the menus' text callback 4 shows.
 const char* GetReceivedText(Menu* menu);
-
-// How the microphone tells the baby's behaviour about an utterance: sets
-// flag bits of the baby actor's behaviour data (2: an utterance ended, 16:
-// the peekaboo reaction armed). The baby's behaviour installs it; none
-// installed: nothing is told.
-typedef void (*BabyFlagSetter)(Actor* baby, u32 bits);
-void SetBabyFlagSetter(BabyFlagSetter setter);
 
 CBehavior* MakeSendText();
 CBehavior* MakeReceiveText();

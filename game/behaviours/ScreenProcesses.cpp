@@ -204,7 +204,7 @@ class GameStatusData final : public MenuScreenProcess {
     if (!game) return;
     if (game->GetShownAdvice() == 100) game->SetNannyAdvice(0, 0.0f, true);
     if (game->GetActivity() != GameState::kNoActivity) return;
-    game->GetNanny().MarkChanged();
+    game->GetNanny().MarkAlertChanged();
     game->Relatives().RepeatMessage();
   }
   void Loop(void*) {

@@ -56,6 +56,7 @@ class AI_TestBabyAnim final : public AI_Process {
     view.data.pidQuat[2] = 0.0f;
     view.data.offsetY = 384.0f;
     view.SetNearFar(kTestAnimNearest, 7680.0f);
+    target_ = target;
     view.SetTarget(target->GetTransform().world.t, nullptr);
     view.SetDistance(1280.0f);
     view.data.rotX = 0.34906584f;
@@ -65,6 +66,14 @@ class AI_TestBabyAnim final : public AI_Process {
 
   void Camera(void*) {
     View& view = BlueRoses::GetCamera();
+    // The view follows the game's baby: when the level's load replaced the
+    // actor taken at the start (and deleted it), the view takes the new one.
+    GameState* game = GameState::Get();
+    Actor* baby = game ? game->GetBabyActor() : nullptr;
+    if (baby != target_) {
+      target_ = baby;
+      view.targetPosition = baby ? baby->GetTransform().world.t : nullptr;
+    }
     if (Input* pad = Input::Get(0)) {
       f32& d = view.data.dolly;
       if (pad->current.buttons & Input::BUTTON_R) d += kZoomSpeed * RTimer::frameTime;
@@ -77,6 +86,8 @@ class AI_TestBabyAnim final : public AI_Process {
   }
 
  private:
+  Actor* target_ = nullptr;
+
   static void Orbit(View& view) {
     // The touch screen is made current for the step.
     const s32 current = Process_GetScreen(PROCESS_SELECT_CURRENT);

@@ -93,14 +93,7 @@ GameState::~GameState() {
   MsgBoxMgr::UnloadGUIs();
   Nanny::SetAlertStepHook(nullptr, nullptr);
   // The tables this object read (the body tables among them) go with it.
-  BabyBody::UnloadDB();
-  Objects::UnloadDB();
-  UnloadBehaviourTables();
-  Minigames::Clear();
-  Nanny::UnloadDB();
-  FiguresDB::UnloadDB();
-  Contests::UnloadDB();
-  BabyWords::ClearSound();
+  UnloadModelTables();
   SpeechWords().Reset();
   Menu_SetCallbackTables(nullptr);
   languages_.Reset();
@@ -227,6 +220,17 @@ void GameState::NewGame() {
   sleeping_ = 0;
   contests_.ClearResult();
   lastAlert_ = kNoAlert;
+}
+
+void GameState::UnloadModelTables() {
+  BabyBody::UnloadDB();
+  Objects::UnloadDB();
+  UnloadBehaviourTables();
+  Minigames::Clear();
+  Nanny::UnloadDB();
+  FiguresDB::UnloadDB();
+  Contests::UnloadDB();
+  BabyWords::ClearSound();
 }
 
 void GameState::LoadDBs() {

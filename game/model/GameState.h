@@ -112,6 +112,9 @@ class GameState : public GameInfo {
   // language prefix (null when none).
   static s32 ScanStartupWords(s32 count, const char* const* words, const char** language);
   void LoadDBs();
+  // Frees every model table LoadDBs read (the body tables among them); the
+  // destructor calls it, and so can a test that read the tables itself.
+  static void UnloadModelTables();
   bool GetInitResult() const { return initResult_; }
   // The action count the menu tables answered at Init (82).
   u16 GetMenuActionCount() const { return menuActions_; }

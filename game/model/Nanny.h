@@ -84,8 +84,8 @@ class Nanny {
   s16 GetAlert() const { return alert_; }
   bool IsShowing() const { return showing_ != 0; }
   bool IsChanged() const { return changed_ != 0; }
-  // The alert is told again (a screen entered anew).
-  void MarkChanged() { changed_ = 1; }
+  // The alert is told again (a room entered without an activity).
+  void MarkAlertChanged() { changed_ = 1; }
   bool IsSoundDue() const { return soundDue_ != 0; }
   bool IsAway() const { return away_ != 0; }
   u8 GetRepeatCount() const { return repeatCount_; }

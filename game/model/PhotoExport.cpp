@@ -52,6 +52,12 @@ bool IsBabyPhotoPending() {
   return S().ticket != 0 && BlueRoses::GetScreenCaptureState(S().ticket) == BlueRoses::SCREEN_CAPTURE_PENDING;
 }
 
+void CancelBabyPhoto() {
+  ExportState& s = S();
+  if (s.ticket) BlueRoses::CancelScreenCapture(s.ticket);
+  s.ticket = 0;
+}
+
 void SaveBabyPhotoOnDevice() {
   ExportState& s = S();
   if (IsBabyPhotoPending()) {

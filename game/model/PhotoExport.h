@@ -24,3 +24,6 @@ void SaveBabyPhotoOnDevice();
 bool GetBabyPhotoPath(FastString<260>& out);
 // Whether an export waits for its picture.
 bool IsBabyPhotoPending();
+// Forgets an export that waits (a screen that shows no more frames never
+// serves it).
+void CancelBabyPhoto();

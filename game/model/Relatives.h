@@ -85,11 +85,11 @@ class FiguresDB {
   u8 GetGiftCategory() const { return giftCategory_; }
   u8 GetHelpCount() const { return helpCount_; }
   u8 GetDoorState() const { return doorState_; }
-  // A visit whose message stands (door state 4) shows it again.
+  bool IsTextReady() const { return textReady_ != 0; }
+  // A visitor's message standing at the door (state 4) is shown again.
   void RepeatMessage() {
     if (doorState_ == kMessageShown) textReady_ = 1;
   }
-  bool IsTextReady() const { return textReady_ != 0; }
   bool DoesRelativePay() const { return relativePays_ != 0; }
   const char* GetText() const { return text_.c_str(); }
 

@@ -18,9 +18,9 @@
 #include <wx/mstream.h>
 #include <wx/zipstrm.h>
 
+#include "engine/core/DirTools.h"
 #include "engine/core/RFile.h"
 #include "engine/core/RFileName.h"
-#include "host/ProgressStatusBar.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/DataRootScope.h"
@@ -42,15 +42,20 @@ void CollectPair(const char* a, const char* b) {
   g_pairs.emplace_back(a, b);
 }
 
+// The answer of a test's abort question.
+std::atomic<u8> g_abort{0};
+u8 AbortAsked() { return g_abort.load(); }
+
 class DirTools : public ::testing::Test {
  protected:
   void SetUp() override {
     g_seen.clear();
     g_pairs.clear();
+    g_abort = 0;
+    savedQuestion_ = GetDirToolsAbortQuestion();
   }
-  void TearDown() override {
-    ProgressStatusBar::SetGlobal(nullptr);
-  }
+  void TearDown() override { SetDirToolsAbortQuestion(savedQuestion_); }
+  DirToolsAbortQuestion savedQuestion_ = nullptr;
   TempDir tmp;
   DataRootScope dataRoot{tmp.path};
 };
@@ -76,15 +81,14 @@ TEST_F(DirTools, ScanSkipsHiddenPlusAndAtNames) {
   EXPECT_EQ(g_seen.size(), 2u);  // a.txt and d.bmp
 
   // An abort stops the scan before any callback.
-  ProgressStatusBar bar;
-  ProgressStatusBar::SetGlobal(&bar);
-  EXPECT_EQ(ProgressStatusBar::IsAbortRequested(), 0);
-  bar.RequestAbort();
+  SetDirToolsAbortQuestion(&AbortAsked);
+  g_seen.clear();
+  RFile::ScanDir(dir.c_str(), "*.txt", Collect, nullptr, true);
+  EXPECT_EQ(g_seen.size(), 2u);  // asked, no abort
+  g_abort = 1;
   g_seen.clear();
   RFile::ScanDir(dir.c_str(), "*.txt", Collect, nullptr, true);
   EXPECT_TRUE(g_seen.empty());
-  ProgressStatusBar::SetGlobal(nullptr);
-  EXPECT_EQ(ProgressStatusBar::IsAbortRequested(), 0);
 }
 
 TEST_F(DirTools, ScanManyFilesInParallel) {

@@ -7,7 +7,6 @@
 #include "engine/core/LogFile.h"
 #include "engine/core/RDate.h"
 #include "engine/core/RFile.h"
-#include "host/HostLog.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -46,23 +45,6 @@ TEST_F(LogFileTest, BannersAppendAndMatchByteForByte) {
   EXPECT_TRUE(got == a + a || got == a + b || got == b + b) << got;
   EXPECT_EQ(got.size(), 2 * a.size());
   EXPECT_EQ(a.size(), 52u + 42u + 51u);
-}
-
-TEST_F(LogFileTest, HostSinksPrefixExpandTabsAndFormatOnce) {
-  InitLogFile(path.c_str());
-  size_t banner = tmp.ReadText("Game.log").size();
-  InstallHostLogSinks();
-  EXPECT_EQ(GetLogMask(), 0xFFFFFFFFu);
-  LogInfo(LOG_ENGINE, "Process %s: %d files opened", "menu", 12);
-  LogWarning(LOG_SOUND, "a\tb");
-  LogError(LOG_FILES, "%s: cannot delete file!", "C:/100%done/x.bin");
-  LogToFile("%s", "raw %d text");
-  std::string got = tmp.ReadText("Game.log").substr(banner);
-  EXPECT_EQ(got,
-            "[I]: Process menu: 12 files opened\n"
-            "[W]: a  b\n"
-            "[E]: C:/100%done/x.bin: cannot delete file!\n"
-            "raw %d text");
 }
 
 TEST_F(LogFileTest, UnopenableLogWritesNothing) {

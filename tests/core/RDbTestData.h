@@ -13,7 +13,7 @@
 #include "tests/support/DataRootScope.h"
 
 // The data root compiled from tests/data/rdb/root.
-inline const char* RdbFixtureRoot() { return DVK_FIXTURE_DIR "/root"; }
+inline std::string RdbFixtureRoot() { return std::string(DVK_FIXTURE_DIR) + "/root"; }
 
 // Compiles source text to a ".bin" image; a source error fails the test.
 inline std::vector<u8> CompileRdb(const std::string& source, bool withRevision = true) {

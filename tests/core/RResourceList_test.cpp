@@ -105,6 +105,48 @@ TEST_F(RResourceListTest, InsertionKeepsHashOrderWithEqualHashesAfterEarlierOnes
   }
 }
 
+// A long list finds through its table of runs what a scan finds, while
+// resources come and go between lookups (a table left from before a change
+// would miss or name the wrong one): hashes crowded at both ends of the
+// range, equal hashes (the first found) and hashes between the listed ones.
+TEST_F(RResourceListTest, ALongListFindsEveryHashThroughChangesAndEqualHashesFindTheFirst) {
+  std::vector<u32> wanted;
+  for (u32 k = 1; k <= 150; ++k) wanted.push_back(k * 7u);                  // the bottom run
+  for (u32 k = 0; k < 150; ++k) wanted.push_back(0xFFFFFFFFu - k * 5u);     // the top run
+  for (u32 k = 0; k < 300; ++k) wanted.push_back(0x9E3779B1u * (k + 11u));  // spread
+  std::vector<Thing*> made;
+  for (u32 h : wanted) made.push_back(list.Get(Hash(h)));
+  Thing* twin = list.Get(Hash(wanted[200]), 1);  // an equal hash, listed after it
+  ASSERT_NE(twin, nullptr);
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (s32 i = 0; i < list.Count(); ++i) {
+      const u32 h = list.At(i)->name.hash;
+      // The first of equal hashes.
+      s32 first = i;
+      while (first > 0 && list.At(first - 1)->name.hash == h) --first;
+      ASSERT_EQ(list.Find(Hash(h)), list.At(first)) << h;
+      if (i + 1 < list.Count() && list.At(i + 1)->name.hash > h + 1) {
+        EXPECT_EQ(list.Find(Hash(h + 1)), nullptr) << h;
+      }
+    }
+  };
+  check("made");
+  EXPECT_EQ(list.Find(Hash(wanted[200])), made[200]);
+  // Every third one goes, then others come.
+  for (size_t k = 0; k < made.size(); k += 3) {
+    const u32 h = made[k]->name.hash;
+    EXPECT_EQ(list.Release(made[k]), 1);
+    if (h != wanted[200]) {
+      EXPECT_EQ(list.Find(Hash(h)), nullptr) << h;
+    }
+  }
+  EXPECT_EQ(list.Find(Hash(wanted[202])), made[202]);
+  check("after releases");
+  for (u32 k = 0; k < 100; ++k) ASSERT_NE(list.Get(Hash(0x12345u * (k + 3u))), nullptr);
+  check("after more");
+}
+
 TEST_F(RResourceListTest, GetSharesAndReleaseCountsDown) {
   Thing* a = list.Get(Hash("kitchen"));
   ASSERT_NE(a, nullptr);

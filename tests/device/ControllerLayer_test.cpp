@@ -10,7 +10,7 @@
 
 #include "engine/core/RTimer.h"
 #include "engine/core/Sampler.h"
-#include "host/EngineHooks.h"
+#include "tests/support/TestStartup.h"
 
 #include "tests/device/MotionRemoteFixture.h"
 #include "tests/device/ScriptedKeys.h"
@@ -326,7 +326,7 @@ TEST_F(ControllerLayerTest, DebugBlockPerSlot) {
   EXPECT_EQ(g_lines[1], "WiiMote [1] connected");
   EXPECT_EQ(g_lines[2], "Mode WPAD_FMT_CORE");
   EXPECT_EQ(g_lines[3].rfind("Acc:[", 0), 0u);
-  InstallEngineHooks();
+  RunProgramStartup();
 }
 
 }  // namespace
@@ -472,7 +472,7 @@ TEST_F(ControllerLayerTest, GestureGraphsShowWhileTheDebugDisplayIsOn) {
   EXPECT_EQ(g_info, (std::vector<std::string>{"WiiMote [2] not connected"}));
   WiiController::Shutdown();
   EXPECT_EQ(GetSamplerList().Count(), before);
-  InstallEngineHooks();
+  RunProgramStartup();  // the program's own hooks back
 }
 
 TEST_F(ControllerLayerTest, AccessorsOfTheLayer) {

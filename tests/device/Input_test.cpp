@@ -47,6 +47,26 @@ TEST(InputTest, EachKeySetsItsButton) {
   }
 }
 
+TEST(InputTest, ControlAndShiftTogetherKeepTheLettersOffThePad) {
+  // The developer tools' Ctrl+Shift chords are host commands.
+  const struct {
+    std::initializer_list<s32> keys;
+    u32 bits;
+  } table[] = {{{KEY_CONTROL, KEY_SHIFT, 'Z'}, 0},
+               {{KEY_CONTROL, KEY_SHIFT, 'A', 'V'}, 0},
+               {{KEY_CONTROL, KEY_SHIFT, KEY_RETURN, 'X'}, 0x0008},  // other keys still count
+               {{KEY_CONTROL, 'Z'}, 0x0001},
+               {{KEY_SHIFT, 'Z'}, 0x0001}};
+  KeyScope scope;
+  for (const auto& row : table) {
+    for (s32 key : row.keys) scope.keys.Press(key);
+    Input::UpdateAll();
+    EXPECT_EQ(Pad0().current.buttons, row.bits);
+    scope.keys.ReleaseAll();
+    Input::UpdateAll();
+  }
+}
+
 TEST(InputTest, DirectionRepeatsOnlyWhenItIsTheOnlyDirectionHeld) {
   const struct {
     const char* what;

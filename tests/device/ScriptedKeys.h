@@ -1,9 +1,10 @@
 #pragma once
 // A key-state source that the test scripts: keys are held until released.
 // KeyScope installs one for the life of a test, starts input with the game's
-// flags and one pad at 60 frames per second with screen slot 0 as the process
-// start leaves it (taking touch), and puts everything back
-// after: the system source, the host's touch hooks, no pads.
+// flags and one pad at 60 frames per second, and puts everything back after:
+// the system source, the touch hooks the program's start-up installed (with
+// the scene's, the current screen slot decides whether touches are taken:
+// tests of the scene and above give it one that takes them), no pads.
 #include <set>
 
 #include "engine/core/RTimer.h"
@@ -11,8 +12,7 @@
 #include "engine/device/KeyStateSource.h"
 #include "engine/device/Keyboard.h"
 #include "engine/device/Touch.h"
-#include "engine/scene/ProcessManager.h"
-#include "host/EngineHooks.h"
+#include "tests/support/TestStartup.h"
 
 class ScriptedKeys : public KeyStateSource {
  public:
@@ -39,12 +39,12 @@ class KeyScope {
     RTimer::frameTime = kFrame;
     RTimer::gameTime = 0.0f;
     Input::Init(0x60800, 1);
-    Process_GetSlot(0)->Init(0);
   }
   ~KeyScope() {
     Input::Shutdown();
     SetKeyStateSource(nullptr);
-    InstallEngineHooks();
+    RTouch::SetHooks(nullptr);
+    RunProgramStartup();
     RTimer::frameTime = savedFrameTime_;
     RTimer::gameTime = savedGameTime_;
   }

@@ -303,6 +303,9 @@ TEST_F(SpeechTest, VoiceLevelCountsLoudSamplesReadTellingYellsFromBlows) {
     EXPECT_EQ(RSpeech::IsYell(), c.yell);
     EXPECT_EQ(RSpeech::IsBlow(), c.blow);
     RSpeech::Shutdown();
+    // Stopped, the recogniser reports no voice of its last attempt.
+    EXPECT_EQ(RSpeech::GetVoiceLevel(), 0);
+    EXPECT_FALSE(RSpeech::IsYell() || RSpeech::IsBlow());
   }
 }
 

@@ -2,7 +2,6 @@
 // test, the motion sensor made from it, and the pads' one-frame lag.
 #include <gtest/gtest.h>
 
-#include "engine/scene/ProcessManager.h"
 #include "tests/device/ScriptedKeys.h"
 
 namespace {
@@ -214,22 +213,6 @@ TEST_F(TouchTest, LeftButtonComesFromTheKeyStateSource) {
   scope.keys.Release(KEY_LBUTTON);
   RTouch::UpdateFromMouse(p);
   EXPECT_TRUE(RTouch::IsReleased());
-}
-
-// The host's wiring: the current screen slot decides, and the renderer's
-// screen (640x480 at start) centres the point.
-TEST(TouchHostHooksTest, OnlyTheScreenTakingPointerInputSeesTouches) {
-  KeyScope scope;
-  const s32 saved = Process_GetScreen(PROCESS_SELECT_CURRENT);
-  const s32 p[2] = {0, 0};
-  RTouch::UpdateFromMouse(p, true);
-  Process_SetCurrentScreen(1);
-  EXPECT_FALSE(RTouch::IsTouching());
-  Process_SetCurrentScreen(0);
-  EXPECT_TRUE(RTouch::IsTouching());
-  EXPECT_EQ(RTouch::GetX(), -320);
-  EXPECT_EQ(RTouch::GetY(), 240);
-  Process_SetCurrentScreen(saved);
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST(StatsOnAction, ChecksAndAppliesRows) {
   for (s32 i = 0; i < 1000; ++i) wins += StatsOnAction::Check(s, 0);
   EXPECT_GT(wins, 50);
   EXPECT_LT(wins, 160);  // only draws of at most 0.1
-  EXPECT_FALSE(StatsOnAction::Check(s, 3));
+  EXPECT_FALSE(StatsOnAction::Check(s, 13));  // past the thirteen rows
   s.Change(BabyStats::kLove, 4, 0);
   StatsOnAction::Apply(s, 0, true);  // "Var Love" 2, reversed
   EXPECT_EQ(3, s.Get(BabyStats::kLove));
@@ -105,7 +105,7 @@ TEST(AnimOnStats, PicksFromThePassingRows) {
   EXPECT_EQ(once.State(), GetRandom().State());  // one draw only
   s.Change(BabyStats::kHappiness, -3, 0);
   EXPECT_EQ(12, AnimOnStats::PickAnim(s));
-  EXPECT_EQ(-1, AnimOnStats::GetBabyAnim(3));
+  EXPECT_EQ(-1, AnimOnStats::GetBabyAnim(7));  // past the seven rows
 }
 
 TEST(BabyBehavioral, CheckAlertRows) {

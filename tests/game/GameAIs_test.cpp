@@ -113,7 +113,12 @@ TEST(GameAIs, LongNamesFactoriesAndProcessKinds) {
     delete b;
   }
   // A stand-in waits: a running step stays in state 0.
-  CBehavior* room = GetAI(Hash("ProcessRoom"), N_EVENT);
+  const char* standIn = nullptr;
+  for (s32 i = 0; i < GetGameAiCount() && !standIn; ++i)
+    if (IsGameAiStandIn(i) && GetGameAiInfo(i)->list == N_EVENT && GetGameAiInfo(i)->kind >= 0)
+      standIn = GetGameAiInfo(i)->name;
+  ASSERT_NE(nullptr, standIn);
+  CBehavior* room = GetAI(Hash(standIn), N_EVENT);
   room->SetRunning(true);
   room->ElaborateTransitions(nullptr);
   EXPECT_EQ(0, room->GetCurrent());

@@ -35,6 +35,10 @@ class CameraScope {
         logicalH_(BlueRoses::GetLogicalHeight()),
         windowW_(BlueRoses::GetWindowWidth()),
         windowH_(BlueRoses::GetWindowHeight()) {
+    Reset();
+  }
+  // The test's camera again (after code that moved the renderer's view).
+  void Reset() {
     BlueRoses::SetScreenWidth(640);
     BlueRoses::SetScreenHeight(480);
     BlueRoses::SetLogicalSize(640, 480);

@@ -117,6 +117,11 @@ TEST_F(GameLevelsTest, RoomShowsThePhasesBabyAndDeletesTheOthers) {
 TEST_F(GameLevelsTest, FaceTargetsFollowLoveAndHappiness) {
   RMesh* head = Load("Room_Romper");
   ASSERT_NE(nullptr, head);
+  // The baby's first animation (its behaviour's start, run as the level
+  // enters) carries its own expression at three months: the stat-driven face
+  // is asked for here.
+  EXPECT_EQ(1, G().GetExpressionLock());
+  G().SetExpressionLock(0);
   struct Case {
     s32 love, happiness;
     f32 happy, sad;
@@ -176,7 +181,8 @@ TEST_F(GameLevelsTest, EyelidsRestBetweenBlinkSeries) {
 
 // A photo of an eleven-month-old viewed while the baby is three months old
 // poses phase 2's baby in room mode 7; the next room without photo view gives
-// back the mode of before and the baby of phase 0.
+// back the mode of before and the baby of phase 0. (The night is the mode of
+// before: the baby's behaviour, which starts as the room enters, keeps it.)
 TEST_F(GameLevelsTest, PhotoViewAndBackRestoresTheRoomMode) {
   PhotoBook& book = G().Photos();
   book.CurrentBaby().name = "BABY";
@@ -186,23 +192,23 @@ TEST_F(GameLevelsTest, PhotoViewAndBackRestoresTheRoomMode) {
   book.SetMode(false);
   book.OpenCurrentBabyGroup();
   ASSERT_NE(nullptr, book.GetViewedPhoto());
-  G().SetRoomMode(ROOM_MODE_ACTIVITY);
+  G().SetRoomMode(ROOM_MODE_NIGHT);
 
   G().SetPhotoView(1);
   RMesh* head = Load("Room_Romper");
   EXPECT_EQ(ROOM_MODE_PHOTO, G().GetRoomMode());
-  EXPECT_EQ(ROOM_MODE_ACTIVITY, G().GetSavedRoomMode());
+  EXPECT_EQ(ROOM_MODE_NIGHT, G().GetSavedRoomMode());
   EXPECT_STREQ("baby_2", TemplateName(G().GetBabyActor()));
   ASSERT_NE(nullptr, head);
   G().UpdateBabyFace(kFrame);
   EXPECT_NEAR(0.7f, head->GetTarget(9)->weight, 1e-5f);  // the photo's expression
   // Loading again in photo view keeps the mode saved before the photo.
   Load("Room_Romper");
-  EXPECT_EQ(ROOM_MODE_ACTIVITY, G().GetSavedRoomMode());
+  EXPECT_EQ(ROOM_MODE_NIGHT, G().GetSavedRoomMode());
 
-  G().SetPhotoView(0);  // the baby behaviour clears it once posed
+  G().SetPhotoView(0);  // the baby behaviour clears it once posed (its PHOTO state)
   Load("Room_Romper");
-  EXPECT_EQ(ROOM_MODE_ACTIVITY, G().GetRoomMode());
+  EXPECT_EQ(ROOM_MODE_NIGHT, G().GetRoomMode());
   EXPECT_STREQ("baby_0", TemplateName(G().GetBabyActor()));
   EXPECT_EQ(1u, Babies().size());
 }

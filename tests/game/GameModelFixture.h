@@ -18,6 +18,7 @@
 #include "game/model/BabyBehavioral.h"
 #include "game/model/BabyBody.h"
 #include "game/model/Contests.h"
+#include "game/model/GameState.h"
 #include "game/model/Inventory.h"
 #include "game/model/Minigames.h"
 #include "game/model/Nanny.h"
@@ -65,17 +66,6 @@ inline bool LoadModelTables() {
   return ok;
 }
 
-inline void UnloadModelTables() {
-  BabyBody::UnloadDB();
-  Objects::UnloadDB();
-  UnloadBehaviourTables();
-  Minigames::Clear();
-  Nanny::UnloadDB();
-  FiguresDB::UnloadDB();
-  Contests::UnloadDB();
-  BabyWords::ClearSound();
-}
-
 class GameRootScope {
  public:
   // language: "en", "fr" or "xx" (the hostile test language).
@@ -90,7 +80,7 @@ class GameRootScope {
     GetRandom().Seed(12345);
   }
   ~GameRootScope() {
-    UnloadModelTables();
+    GameState::UnloadModelTables();
     DB::Disconnect();
     GameString::Release();
     GameString::Init();

@@ -47,6 +47,14 @@ std::string ThroughSaveLevel(GameState& game, BoxAnswers& boxes, s32 action, con
   return LevelRequests::Last();
 }
 
+// A slot's save button (its menu action) pressed, then the save level run
+// through; the level it left for.
+std::string SaveToSlot(GameState& game, BoxAnswers& boxes, s32 slotAction, u8* pass = nullptr) {
+  Act(slotAction, "Menu_SaveSlot");
+  LevelRequests::Settle();
+  return ThroughSaveLevel(game, boxes, 13, "Room_Romper", pass);
+}
+
 void StartUp(GameState& game, BoxAnswers& boxes) {
   EXPECT_EQ("Menu_Slots", ThroughSaveLevel(game, boxes, 80, "Menu_Slots"));
 }
@@ -97,10 +105,8 @@ TEST(GameSaveScenario, APlayedGameSavesToSlotTwoAndLoadsBackBitForBit) {
     photos = game->Photos().GetPhotoCount();
     entries = game->GetInventory().GetCount();
     ASSERT_EQ(4, photos);
-    Act(11, "Menu_SaveSlot");  // slot 2 becomes current
-    LevelRequests::Settle();
     u8 pass = 0;
-    EXPECT_EQ("Room_Romper", ThroughSaveLevel(*game, boxes, 13, "Room_Romper", &pass));
+    EXPECT_EQ("Room_Romper", SaveToSlot(*game, boxes, 11, &pass));  // slot 2
     EXPECT_EQ(1, pass);
     saved = ReadCard();
     ASSERT_EQ(fresh.size(), saved.size());
@@ -141,9 +147,7 @@ TEST(GameSaveScenario, AFlippedByteShowsTheSlotDamagedAndItsLoadChangesNothing) 
     StartUp(*game, boxes);
     game->Baby().SetName("Lou");
     PlayDays(*game, 2);
-    Act(11, "Menu_SaveSlot");
-    LevelRequests::Settle();
-    ThroughSaveLevel(*game, boxes, 13, "Room_Romper");
+    SaveToSlot(*game, boxes, 11);
   }
   std::vector<u8> bytes = ReadCard();
   bytes[2 * savetest::kRegion + 100] ^= 0x04;
@@ -199,9 +203,7 @@ TEST(GameSaveScenario, ACardThatRefusesWritesKeepsTheOldSave) {
   BoxAnswers boxes;
   StartUp(*game, boxes);
   game->Baby().SetName("Old");
-  Act(9, "Menu_SaveSlot");
-  LevelRequests::Settle();
-  ThroughSaveLevel(*game, boxes, 13, "Room_Romper");
+  SaveToSlot(*game, boxes, 9);
   const std::vector<u8> before = ReadCard();
   game->Baby().SetName("New");
   boxes.ClearShown();

@@ -89,6 +89,14 @@ bool SaveSlot(GameState& game, BoxAnswers& boxes, s32 slot, const char* next = "
   return left && pass == 1;
 }
 
+// Saves slot s through a flow (the game's or a test flow) run to rest.
+::testing::AssertionResult SaveThroughFlow(GameSaveUI& flow, BoxAnswers& boxes, s32 slot) {
+  flow.SetCurrentSlot(slot);
+  if (!flow.DoSave()) return ::testing::AssertionFailure() << "DoSave refused slot " << slot;
+  if (RunFlow(flow, boxes) <= 0) return ::testing::AssertionFailure() << "the save of slot " << slot << " never ended";
+  return ::testing::AssertionSuccess();
+}
+
 struct CardWriteFails {
   CardWriteFails() { EEPROM_File::SetCardWriter(&Fail); }
   ~CardWriteFails() { EEPROM_File::SetCardWriter(nullptr); }
@@ -171,9 +179,7 @@ TEST(GameSaveFlow, ASaveRunsTwoPassesAndASecondSaveInARowNeedsTheReset) {
   // A save that ends in the flow's frame leaves the save as the last mode:
   // a second one at once is refused (logged) unless the last mode is reset.
   LogRecorder log;
-  flow.SetCurrentSlot(1);
-  ASSERT_TRUE(flow.DoSave());
-  ASSERT_GT(RunFlow(flow, boxes), 0);
+  ASSERT_TRUE(SaveThroughFlow(flow, boxes, 1));
   EXPECT_EQ(GameSaveUI::SAVING, flow.GetLastMode());
   EXPECT_FALSE(game->SaveGame(false));
   EXPECT_TRUE(log.Contains("GameSaveUI::DoSave refused", 'W'));
@@ -337,9 +343,7 @@ TEST(GameSaveFlow, AFailedDeleteAsksRetryOrCancelAndKeepsTheSlot) {
   FlowScope scope;
   TestFlow& flow = scope.flow;
   BoxAnswers boxes;
-  flow.SetCurrentSlot(1);
-  ASSERT_TRUE(flow.DoSave());
-  ASSERT_GT(RunFlow(flow, boxes), 0);
+  ASSERT_TRUE(SaveThroughFlow(flow, boxes, 1));
   const std::vector<u8> saved = ReadCard();
   boxes.ClearShown();
   boxes.Set("WII_NAND_07", MSGBOX_CODE_RETRY);
@@ -367,9 +371,7 @@ TEST(GameSaveFlow, QuestionsWithoutABoxDeleteAndAllocateNothing) {
   FlowScope scope;
   TestFlow& flow = scope.flow;
   BoxAnswers boxes;
-  flow.SetCurrentSlot(2);
-  ASSERT_TRUE(flow.DoSave());
-  ASSERT_GT(RunFlow(flow, boxes), 0);
+  ASSERT_TRUE(SaveThroughFlow(flow, boxes, 2));
   ASSERT_TRUE(flow.LastOperationOk());
   const std::vector<u8> saved = ReadCard();
   MsgBoxMgr::UnloadGUIs();

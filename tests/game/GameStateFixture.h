@@ -2,8 +2,9 @@
 // The game object on a game data root, as the host makes and starts it: the
 // game's behaviour registration installed (as the Game library does), the
 // registry empty before and after, the save card in a temporary folder, the
-// clock behind RDate fixed and the random generator seeded after Init. Init
-// runs with the start-up words the test gives; speech finds no microphone
+// clock behind RDate fixed, no language current before Init and the random
+// generator seeded after Init. Init runs with the start-up words the test
+// gives; speech finds no microphone
 // here, so Init's result is false and everything before it has run.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/GameString.h"
 #include "engine/core/RRandom.h"
 #include "engine/device/EEPROM_File.h"
 #include "engine/scene/BehaviorRegistry.h"
@@ -19,24 +21,33 @@
 #include "tests/game/GameModelFixture.h"
 #include "tests/scene/SceneTestKit.h"
 #include "tests/support/DataRootScope.h"
+#include "tests/support/TestStartup.h"
 #include "tests/support/TempDir.h"
 
 namespace gamestate_test {
 
-// Installs the game's registration for the scope (and removes it after).
+// Installs the game's registration for the scope (and puts back what the
+// program's start-up installed after).
 struct GameRegistration {
   GameRegistration() { SetGameAiRegistration(RegisterGameAIs); }
-  ~GameRegistration() { SetGameAiRegistration(nullptr); }
+  ~GameRegistration() { RunProgramStartup(); }
 };
 
 class GameScope {
  public:
+  // root: a fixture folder's name, or an absolute path.
   // cardFolder: where the save card lives (a temporary folder of the scope
   // when empty), so that a later scope can read what an earlier one saved.
   explicit GameScope(std::vector<std::string> words = {}, const char* root = "gameroot",
                      const std::string& cardFolder = "")
-      : clock_(2026, 3, 10), root_(DataRootScope::Fixture(root)), words_(std::move(words)) {
+      : clock_(2026, 3, 10),
+        root_(root[0] == '/' ? std::string(root) : DataRootScope::Fixture(root)),
+        words_(std::move(words)) {
     EEPROM_File::SetFileName(("host:" + (cardFolder.empty() ? card_.path : cardFolder) + "/Dorvelkin.sav").c_str());
+    // No language left current by an earlier test: without "-lang" the
+    // game starts on the first language, whatever ran before.
+    GameString::Release();
+    GameString::Init();
     game_.reset(new GameState);
     std::vector<char*> argv;
     for (std::string& w : words_) argv.push_back(&w[0]);

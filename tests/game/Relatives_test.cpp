@@ -60,7 +60,9 @@ TEST(FiguresDB, DoctorBudgetAndRelativesPaying) {
   s.Change(BabyStats::kHealth, -3, 0);  // 2
   s.Change(BabyStats::kEnergy, -1, 0);  // 4
   f32 money = 25.0f;
-  f.PrepareDoctor(s, 25.0f);  // takes the doctor's price first
+  // The doctor's price comes with PrepareDoctor: it runs first (the operands
+  // of one expression would run in either order).
+  EXPECT_TRUE(f.PrepareDoctor(s, 25.0f));
   EXPECT_EQ(2, f.HealStat(s, BabyStats::kHealth, &money, true));
   // 25 buys two points at 10: Health 4 is not 5, so a relative pays.
   EXPECT_TRUE(f.DoesRelativePay());

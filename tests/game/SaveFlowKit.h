@@ -19,6 +19,7 @@
 #include "engine/scene/ProcessManager.h"
 #include "game/model/GameSaveUI.h"
 #include "game/model/GameState.h"
+#include "tests/scene/GameInfoTestKit.h"
 
 namespace savetest {
 
@@ -45,11 +46,11 @@ class LevelRequests {
     savedHooks_ = Process_SetGenericHooks(&hooks);
     savedDt_ = RTimer::frameTime;
     RTimer::frameTime = kDt;
-    Reset();
+    gametest::StartSingleScreen();
     Entered().clear();
   }
   ~LevelRequests() {
-    Reset();
+    gametest::StartSingleScreen();
     Process_SetGenericHooks(savedHooks_);
     SetPlatformMode(savedMode_);
     RTimer::frameTime = savedDt_;
@@ -68,22 +69,6 @@ class LevelRequests {
   static std::string Last() { return Entered().empty() ? "" : Entered().back(); }
 
  private:
-  static void Reset() {
-    SetDualScreen(true);
-    for (s32 i = 0; i < PROCESS_SCREEN_COUNT; ++i) {
-      Process_SetPool(nullptr, i);
-      Process_SetLevelData(nullptr, i);
-      Process_SetBehavior(nullptr, i);
-      Process_SetMusic("", i);
-    }
-    SetDualScreen(false);
-    Process_GetSlot(0)->Init(0);
-    Process_InitOAM(0);
-    Process_InitFader(0);
-    Process_GetFader(0)->SetAlpha(0);
-    Process_GetFader(0)->SetLevel(0.0f);
-    Process_SetCurrentScreen(0);
-  }
   u32 savedMode_ = 0;
   f32 savedDt_ = 0.0f;
   const GenericProcessHooks* savedHooks_ = nullptr;

@@ -96,7 +96,7 @@ TEST(BootGame, RegistersItsBehaviourOnce) {
 
 namespace {
 
-TEST(BootContent, TheArchiveHoldsEveryFileTheBootGameReads) {
+TEST(BootContent, TheArchiveHoldsEveryFileTheBootGameReadsButTheTexts) {
   // A data root with nothing but the archive of the build's Data folder.
   TempDir root;
   const std::string archive = std::string(DVK_FIXTURE_DIR) + "/../Data/Game.pak";
@@ -106,7 +106,6 @@ TEST(BootContent, TheArchiveHoldsEveryFileTheBootGameReads) {
   const char* const files[][2] = {
       {"/", "params+.bin"},          {"/", "LangSets.bin"},
       {"/database", "DBDefs.bin"},   {"/database", "ColorList.bin"},
-      {"/languages", "English.bin"}, {"/languages", "French.bin"},
       {"/levels", "Title.bin"},      {"/levels_data/Title", "Title.r"},
       {"/fonts", "minifont.fnt"},    {"/fonts", "minifont.tga"},
       {"/fonts", "f_dbg.fnt"},       {"/fonts", "f_dbg.tga"},
@@ -121,6 +120,15 @@ TEST(BootContent, TheArchiveHoldsEveryFileTheBootGameReads) {
     EXPECT_NE(f.GetFlags() & RFILE_FROM_ARCHIVE, 0);
     EXPECT_GT(f.Length(), 0u);
     f.Close();
+  }
+  // The texts stay out of it (the text editor saves them loose, and a packed
+  // copy would hide its work): they lie in the Data folder's "languages".
+  ASSERT_TRUE(RFile::ChangeDir("/languages", false));
+  for (const char* name : {"English.bin", "French.bin", "Languages.bin"}) {
+    RFileMEM f;
+    EXPECT_NE(f.Open(name, RFILE_READ | RFILE_WHOLE), 0) << name;
+    const std::string loose = std::string(DVK_FIXTURE_DIR) + "/../Data/languages/" + name;
+    EXPECT_EQ(::access(loose.c_str(), R_OK), 0) << loose;
   }
   // The fonts load from the archive, as every read of the data.
   for (const char* name : {"minifont", "f_dbg", "f_title"}) {

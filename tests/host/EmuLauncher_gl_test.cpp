@@ -8,7 +8,11 @@
 #include <wx/app.h>
 #include <wx/filefn.h>
 #include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,8 +36,17 @@
 #include "engine/scene/GameInfo.h"
 #include "engine/scene/LevelData.h"
 #include "engine/scene/ProcessManager.h"
+#include "engine/core/GameString.h"
+#include "engine/device/RSound.h"
 #include "host/EmuLauncherAsker.h"
+#include "host/LogFrame.h"
+#include "host/ProgressStatusBar.h"
+#include "host/LaunchEmulator.h"
 #include "host/QGLViewBase.h"
+#include "host/TextBrowser.h"
+#include "host/TextDatabase.h"
+#include "host/XTreeCtrl.h"
+#include "tests/support/TextRoot.h"
 #include "tests/device/ScriptedKeys.h"
 #include "tests/support/DataRootScope.h"
 #include "tests/support/Recorders.h"
@@ -64,6 +77,7 @@ class TestGame : public GameInfo {
     const char* const* argv = reinterpret_cast<const char* const*>(words);
     for (uintptr_t i = 0; i < count; ++i) initWords.push_back(argv[i]);
   }
+  void SetLanguage(s32 index) override { languages.push_back(index); }
   void Update() override {
     ++updates;
     if (watchKey >= 0) pressesSeen.push_back(RKEYBOARD::IsPressed(watchKey));
@@ -76,6 +90,7 @@ class TestGame : public GameInfo {
   std::vector<bool> pressesSeen;
   std::function<void()> onUpdate;
   std::vector<std::string> initWords;
+  std::vector<s32> languages;
 };
 
 class ScriptedAsker : public EmuLauncherAsker {
@@ -161,15 +176,22 @@ class EmuLauncherTest : public ::testing::Test {
     }
     SetPlatformMode(mode);
   }
-  // A window over "<tmp>/Data" with the given options after the path.
-  EmuLauncher* Open(std::vector<std::string> options, const std::string& startup = "-up Empty") {
+  // A window over "<tmp>/Data" with the given options after the path (and
+  // the command line's start-up words).
+  EmuLauncher* Open(std::vector<std::string> options, const std::string& startup = "-up Empty",
+                    const std::vector<std::string>& commandWords = {}) {
     EXPECT_TRUE(MakeDataRoot(tmp_, startup));
-    words_ = {"Data/Game.so", "-path", tmp_.path};
+    return OpenOn(tmp_.path, options, commandWords);
+  }
+  // A window over "<base>/Data" as it is.
+  EmuLauncher* OpenOn(const std::string& base, const std::vector<std::string>& options = {},
+                      const std::vector<std::string>& commandWords = {}) {
+    words_ = {"Data/Game.so", "-path", base};
     words_.insert(words_.end(), options.begin(), options.end());
     argv_.clear();
     for (const std::string& w : words_) argv_.push_back(w.c_str());
     game_ = new TestGame;
-    window_ = new EmuLauncher(&owner_, static_cast<int>(argv_.size()), argv_.data(), game_);
+    window_ = new EmuLauncher(&owner_, static_cast<int>(argv_.size()), argv_.data(), game_, commandWords);
     owner_.SetClientData(window_);
     return window_;
   }
@@ -258,25 +280,108 @@ TEST_F(EmuLauncherTest, TitleNamesPlatformAndLevelOnceTheFadeEnds) {
   EXPECT_EQ(w->GetWindowTitle(), "pc - Other");
 }
 
-TEST_F(EmuLauncherTest, MissingArchiveAndParametersAreReported) {
-  tmp_.MakeDir("other");
-  tmp_.MakeDir("other/Data");
-  words_ = {"Data/Game.so", "-path", tmp_.At("other")};
-  argv_.clear();
-  for (const std::string& s : words_) argv_.push_back(s.c_str());
-  game_ = new TestGame;
-  window_ = new EmuLauncher(&owner_, static_cast<int>(argv_.size()), argv_.data(), game_);
-  owner_.SetClientData(window_);
-  ASSERT_EQ(asker_.messages.size(), 2u);
-  EXPECT_NE(asker_.messages[0].find("Game.pak"), std::string::npos);
-  EXPECT_NE(asker_.messages[0].find(tmp_.At("other/Data/")), std::string::npos);
-  EXPECT_NE(asker_.messages[1].find("params+"), std::string::npos);
-  // No start-up words: no level, the game gets none; frames still run.
-  EXPECT_EQ(game_->initWords.size(), 0u);
-  const int before = game_->updates;
-  window_->UpdateFrame();
-  EXPECT_EQ(game_->updates, before + 1);
-  EXPECT_EQ(Process_GetLevelData(0), nullptr);
+TEST_F(EmuLauncherTest, CommandLineStartupWordsFollowTheDataRootsAndWin) {
+  EmuLauncher* w = Open({}, "-up Empty", {"-up", "Other", "-lang", "fr"});
+  EXPECT_EQ(game_->initWords, (std::vector<std::string>{"-up", "Empty", "-up", "Other", "-lang", "fr"}));
+  EXPECT_EQ(w->GetStartupWords().up, "Other");
+  RunUntilLevel();
+  ASSERT_NE(Process_GetLevelData(0), nullptr);
+  EXPECT_STREQ(Process_GetLevelData(0)->GetLevelName().name.c_str(), "Other");
+}
+
+// The data roots that cannot start the game, made in "<tmp>/<name>/Data".
+enum BrokenRoot { ROOT_EMPTY, ROOT_HALF_ARCHIVE, ROOT_RANDOM_ARCHIVE, ROOT_FLIPPED_PARAMETERS };
+
+std::string Noise(size_t n, unsigned seed) {
+  std::string bytes(n, 0);
+  for (char& c : bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    c = static_cast<char>(seed >> 24);
+  }
+  return bytes;
+}
+
+// An archive of eight files of noise (stored plain) and a good "params+".
+bool MakeBrokenRoot(const TempDir& tmp, const std::string& name, BrokenRoot kind) {
+  tmp.MakeDir(name);
+  tmp.MakeDir(name + "/Data");
+  tmp.MakeDir(name + "/pak");
+  for (int i = 0; i < 8; ++i) tmp.WriteText(name + "/pak/file" + std::to_string(i) + ".bin", Noise(1024, i + 1));
+  tmp.WriteText(name + "/params.txt", "[PARAMS]\nstring argv = -up Empty\n");
+  const std::string data = tmp.At(name + "/Data/");
+  if (kind == ROOT_EMPTY) return true;
+  if (RunTool("pakc " + tmp.At(name + "/pak") + " " + data + "Game.pak").code != 0 ||
+      RunTool("rdbc -o " + data + "params+.bin " + tmp.At(name + "/params.txt")).code != 0)
+    return false;
+  if (kind == ROOT_HALF_ARCHIVE) {
+    const std::string whole = tmp.ReadText(name + "/Data/Game.pak");
+    tmp.WriteText(name + "/Data/Game.pak", whole.substr(0, whole.size() / 2));
+  } else if (kind == ROOT_RANDOM_ARCHIVE) {
+    tmp.WriteText(name + "/Data/Game.pak", Noise(4096, 77));
+  } else {
+    std::string params = tmp.ReadText(name + "/Data/params+.bin");
+    params[3] = static_cast<char>(params[3] ^ 0xFF);  // the record count's top byte
+    tmp.WriteText(name + "/Data/params+.bin", params);
+  }
+  return true;
+}
+
+TEST_F(EmuLauncherTest, ADataRootThatCannotStartTheGameIsToldAsItIsAndEndsTheLaunch) {
+  struct Case {
+    BrokenRoot kind;
+    std::vector<std::string> told;  // parts of the message, in order
+    bool parametersFine;
+  };
+  const Case cases[] = {
+      {ROOT_EMPTY, {"Game.pak is missing from the data root ", "params+ is missing from the data root "}, false},
+      {ROOT_HALF_ARCHIVE, {"Game.pak in the data root ", " is damaged: ", "entry ", " is outside the file"}, true},
+      {ROOT_RANDOM_ARCHIVE, {"Game.pak in the data root ", " is damaged: ", "incompatible DAT"}, true},
+      {ROOT_FLIPPED_PARAMETERS,
+       {"params+ in the data root ", " is damaged: ", "params+.bin", "record count does not fit the file"}, false},
+  };
+  int exitCode = -1;
+  owner_.Bind(
+      wxEVT_MENU, [&](wxCommandEvent& e) { exitCode = e.GetInt(); }, LAUNCH_ENDED_ID);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told.back());
+    const std::string name = "root" + std::to_string(c.kind);
+    ASSERT_TRUE(MakeBrokenRoot(tmp_, name, c.kind));
+    asker_.messages.clear();
+    exitCode = -1;
+    EmuLauncher* w = OpenOn(tmp_.At(name));
+    // One box, naming each file and what is wrong with it.
+    ASSERT_EQ(asker_.messages.size(), 1u);
+    const std::string& told = asker_.messages[0];
+    size_t at = 0;
+    for (const std::string& part : c.told) {
+      at = told.find(part, at);
+      ASSERT_NE(at, std::string::npos) << "\"" << part << "\" in: " << told;
+    }
+    EXPECT_NE(told.find(tmp_.At(name + "/Data/")), std::string::npos) << told;
+    EXPECT_EQ(told.find("missing") != std::string::npos, c.kind == ROOT_EMPTY) << told;
+    EXPECT_EQ(told.find("damaged") != std::string::npos, c.kind != ROOT_EMPTY) << told;
+    EXPECT_EQ(told.find("params+") == std::string::npos, c.parametersFine) << told;
+    // Nothing of the game started; the window is hidden and going.
+    EXPECT_TRUE(w->IsLaunchRefused());
+    EXPECT_EQ(game_->inits, 0);
+    EXPECT_EQ(game_->updates, 0);
+    EXPECT_EQ(Process_GetLevelData(0), nullptr);
+    EXPECT_FALSE(w->IsShown());
+    EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(w));
+    // As it goes, the owner is told the exit code, then holds no window; the
+    // log ends with why.
+    LogRecorder log;
+    Flush();
+    EXPECT_EQ(owner_.GetClientData(), nullptr);
+    EXPECT_EQ(exitCode, LAUNCH_EXIT_REFUSED);
+    ASSERT_FALSE(log.records().empty());
+    const LogRecord& last = log.records().back();
+    EXPECT_EQ(last.text.find("The launch ended: the game cannot start: "), 0u) << last.text;
+    EXPECT_NE(last.text.find(c.told.back()), std::string::npos) << last.text;
+    EXPECT_EQ(PakDAT::GetMountedCount(), 0);
+    window_ = nullptr;
+    game_ = nullptr;
+  }
 }
 
 TEST_F(EmuLauncherTest, InactiveTicksFlushInputAndRunNoFrame) {
@@ -362,6 +467,102 @@ TEST_F(EmuLauncherTest, PrintWritesTheLevelShotInTheClearColourThenNumbered) {
   EXPECT_NEAR(img.GetRed(20, 20), 0xC0, 6);
   EXPECT_NEAR(img.GetGreen(20, 20), 0x60, 6);
   EXPECT_NEAR(img.GetBlue(20, 20), 0x30, 6);
+}
+
+TEST_F(EmuLauncherTest, TheFirstFramePresentedShowsTheLevelsClearColour) {
+  // The first frame's finished picture, asked for from the game's step.
+  EmuLauncher* w = Open({});
+  u32 capture = 0;
+  game_->onUpdate = [&] {
+    if (!capture) capture = BlueRoses::RequestScreenCapture(-1, nullptr);
+  };
+  w->UpdateFrame();
+  game_->onUpdate = nullptr;
+  ASSERT_NE(Process_GetLevelData(0), nullptr) << "the start-up level runs from the first frame";
+  ASSERT_NE(capture, 0u);
+  std::vector<u8> rgb;
+  u32 width = 0, height = 0;
+  ASSERT_TRUE(BlueRoses::TakeScreenCapture(capture, &rgb, &width, &height));
+  ASSERT_EQ(width, 640u);
+  const u8* p = &rgb[(20 * 640 + 20) * 3];
+  EXPECT_NEAR(p[0], 0xC0, 6) << "the level's clear colour, not the view's default";
+  EXPECT_NEAR(p[1], 0x60, 6);
+  EXPECT_NEAR(p[2], 0x30, 6);
+}
+
+// The finished pictures of frames run one after another, each at (20, 20),
+// with the name of the level running at the end of the frame.
+struct ShownFrame {
+  std::string level;
+  int rgb[3];
+};
+std::vector<ShownFrame> RunShowingFrames(EmuLauncher* w, TestGame* game, int n) {
+  std::vector<ShownFrame> shown;
+  for (int i = 0; i < n; ++i) {
+    u32 capture = 0;
+    game->onUpdate = [&] {
+      if (!capture) capture = BlueRoses::RequestScreenCapture(-1, nullptr);
+    };
+    w->UpdateFrame();
+    game->onUpdate = nullptr;
+    std::vector<u8> rgb;
+    u32 width = 0, height = 0;
+    if (!capture || !BlueRoses::TakeScreenCapture(capture, &rgb, &width, &height) || width != 640) break;
+    const u8* p = &rgb[(20 * 640 + 20) * 3];
+    const LevelData* level = Process_GetLevelData(0);
+    shown.push_back({level ? level->GetLevelName().name.c_str() : "", {p[0], p[1], p[2]}});
+    wxMilliSleep(5);  // the fades run on real time
+  }
+  return shown;
+}
+
+// A level switched in mid-run comes in behind the fade-out's full cover:
+// from the frame it comes in, every picture is its clear colour (R 0x40,
+// G 0xA0, B 0x20) under the fade-in's black, never the previous level's
+// colour or the view's grey, until it shows whole.
+TEST_F(EmuLauncherTest, ALevelSwitchedInMidRunShowsItsColourUnderTheFadeIn) {
+  EmuLauncher* w = Open({});
+  ASSERT_TRUE(RunUntilTitle("pc - Empty"));
+  ASSERT_EQ(Go2Level("Other", 0, 0, 0.0f), 1);
+  const std::vector<ShownFrame> shown = RunShowingFrames(w, game_, 60);
+  size_t first = 0;
+  while (first < shown.size() && shown[first].level != "Other") ++first;
+  ASSERT_LT(first, shown.size()) << "the level came in";
+  int uncovered = 0;
+  for (size_t i = first; i < shown.size(); ++i) {
+    const int* c = shown[i].rgb;
+    // A share s of the colour: G is the widest channel.
+    const double s = c[1] / 160.0;
+    EXPECT_NEAR(c[0], 64 * s, 6) << "frame " << i - first << " of the level: " << c[0] << " " << c[1] << " " << c[2];
+    EXPECT_NEAR(c[2], 32 * s, 6) << "frame " << i - first << " of the level";
+    uncovered += c[1] > 0 && c[1] < 150;
+  }
+  EXPECT_GT(uncovered, 2) << "the fade-in uncovered the level over several frames";
+  EXPECT_NEAR(shown.back().rgb[0], 0x40, 6);
+  EXPECT_NEAR(shown.back().rgb[1], 0xA0, 6);
+  EXPECT_NEAR(shown.back().rgb[2], 0x20, 6);
+}
+
+// A switch without a fade: the frame the level comes in already shows its
+// clear colour, and so does every frame after it (no cover comes after).
+TEST_F(EmuLauncherTest, ALevelSwitchedInMidRunWithoutAFadeShowsItsColourFromItsFirstFrame) {
+  EmuLauncher* w = Open({});
+  ASSERT_TRUE(RunUntilTitle("pc - Empty"));
+  static const char kOther[] = "Other";
+  Process_Change(reinterpret_cast<uintptr_t>(kOther), 0, &FadeNoneProcess, 0.0f);
+  const std::vector<ShownFrame> shown = RunShowingFrames(w, game_, 12);
+  size_t first = 0;
+  while (first < shown.size() && shown[first].level != "Other") {
+    EXPECT_NEAR(shown[first].rgb[0], 0xC0, 6) << "the previous level, uncovered";
+    ++first;
+  }
+  ASSERT_LT(first, shown.size()) << "the level came in";
+  for (size_t i = first; i < shown.size(); ++i) {
+    const int* c = shown[i].rgb;
+    EXPECT_NEAR(c[0], 0x40, 6) << "frame " << i - first << " of the level: " << c[0] << " " << c[1] << " " << c[2];
+    EXPECT_NEAR(c[1], 0xA0, 6) << "frame " << i - first << " of the level";
+    EXPECT_NEAR(c[2], 0x20, 6) << "frame " << i - first << " of the level";
+  }
 }
 
 TEST_F(EmuLauncherTest, PicturesTheGameAsksForAreServedFromTheFinishedFrame) {
@@ -653,6 +854,30 @@ TEST_F(EmuLauncherTest, ScaleSnapsToHalfSteps) {
   }
 }
 
+TEST_F(EmuLauncherTest, ADraggedBorderSnapsTheProposalToAHalfStepScale) {
+  EmuLauncher* w = Open({});
+  const wxSize frame = w->GetSize() - w->GetClientSize();
+  const wxPoint at = w->GetPosition();
+  // A client of 1000 x 700 asked for: scale (1000 / 640 + 700 / 480) / 2,
+  // 1.51, becomes 1.5; the proposal becomes the window's new size.
+  wxSizeEvent sizing(wxRect(at, wxSize(1000, 700) + frame));
+  sizing.SetEventType(wxEVT_SIZING);
+  sizing.SetEventObject(w);
+  RTimer::frameTimeBase = 1234;
+  EXPECT_TRUE(w->ProcessWindowEvent(sizing));  // handled
+  EXPECT_EQ(RTimer::frameTimeBase, 0u);
+  EXPECT_EQ(sizing.GetRect(), wxRect(at, w->GetSize()));
+  for (int i = 0; i < 50 && w->GetClientSize() != wxSize(960, 720); ++i) {
+    wxYield();
+    wxMilliSleep(2);
+  }
+  EXPECT_EQ(w->GetClientSize(), wxSize(960, 720));
+  // Moving is the toolkit's business.
+  wxMoveEvent moving(wxPoint(10, 10), wxEVT_MOVING);
+  moving.SetEventObject(w);
+  EXPECT_FALSE(w->ProcessWindowEvent(moving));
+}
+
 TEST_F(EmuLauncherTest, StartupFullscreenTakesTheDisplaySize) {
   EmuLauncher* w = Open({}, "-up Empty -fullscreen");
   EXPECT_TRUE(w->GetStartupWords().fullscreen);
@@ -701,6 +926,188 @@ TEST_F(EmuLauncherTest, EmbeddedUnderAParentTakesTheRootFromTheEnvironment) {
     ::setenv("VANTREL2_DATA", savedValue.c_str(), 1);
   else
     ::unsetenv("VANTREL2_DATA");
+}
+
+}  // namespace
+
+namespace {
+
+// "-tools" on a data root holding the text editor's fixture: the menu, the
+// status bar and the log window, each developer command, and the editor
+// driven by the toolkit's events down to the stores it saves.
+class DeveloperToolsTest : public EmuLauncherTest {
+ protected:
+  void SetUp() override {
+    EmuLauncherTest::SetUp();
+    tmp_.MakeDir("Data");
+    tmp_.MakeDir("Data/languages");
+    const std::string fixture = DataRootScope::Fixture("textroot");
+    for (const char* name : {"LangSets.bin", "languages/Languages.bin", "languages/English.bin",
+                             "languages/Russian.bin"})
+      TextRootScope::CopyFile(fixture + "/" + name, tmp_.At(std::string("Data/") + name));
+  }
+  void TearDown() override {
+    EmuLauncherTest::TearDown();
+    GameString::Release();
+    GameString::Init();
+  }
+  EmuLauncher* OpenTools() {
+    EmuLauncher* w = Open({"-tools", "-fullscreen"});
+    // The language list, as a game object reads it.
+    GameString::LoadLanguages("LangSets");
+    return w;
+  }
+  static void Command(EmuLauncher* w, int id, int value) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetInt(value);
+    event.SetEventObject(w);
+    w->ProcessWindowEvent(event);
+  }
+  static void Tool(wxWindow* window, int id, bool checked = false) {
+    wxCommandEvent event(wxEVT_TOOL, id);
+    event.SetInt(checked ? 1 : 0);
+    event.SetEventObject(window);
+    window->ProcessWindowEvent(event);
+  }
+};
+
+TEST_F(DeveloperToolsTest, TheWindowCarriesTheMenuTheBarAndTheLogWindow) {
+  EmuLauncher* w = OpenTools();
+  EXPECT_FALSE(w->IsFullScreen());  // "-tools" beats "-fullscreen"
+  ASSERT_NE(w->GetMenuBar(), nullptr);
+  EXPECT_EQ(w->GetMenuBar()->GetMenuLabelText(0), "Developer");
+  wxMenu* menu = w->GetDeveloperMenu();
+  for (int id = EMU_ID_TOGGLE_OVERLAY; id <= EMU_ID_SAVE_MOVIE; ++id) {
+    if (id != EMU_ID_SELECT_LANGUAGE) {
+      EXPECT_NE(menu->FindItem(id), nullptr) << id;
+    }
+  }
+  EXPECT_TRUE(menu->FindItem(EMU_ID_TOGGLE_OVERLAY)->GetItemLabel().Contains("Ctrl+Shift+Z"));
+  EXPECT_EQ(w->GetStatusBar(), w->GetProgressBar());
+  EXPECT_EQ(ProgressStatusBar::GetGlobal(), w->GetProgressBar());
+  EXPECT_EQ(ProgressStatusBar::IsAbortRequested(), 0);
+  w->GetProgressBar()->RequestAbort();
+  EXPECT_EQ(ProgressStatusBar::IsAbortRequested(), 1);
+  w->GetProgressBar()->ClearAbort();
+  w->UpdateFrame();
+  EXPECT_TRUE(w->GetProgressBar()->GetStatusText(7).StartsWith("fps:"));
+  EXPECT_EQ(w->GetProgressBar()->GetStatusText(0), "0 byte");
+  ASSERT_NE(w->GetLogFrame(), nullptr);
+  EXPECT_FALSE(w->GetLogFrame()->IsShown());
+  Command(w, EMU_ID_SHOW_LOG, 1);
+  EXPECT_TRUE(w->GetLogFrame()->IsShown());
+  LogInfo(LOG_TOOLS, "a line for the log window");
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_TRUE(w->GetLogFrame()->GetTextBox()->GetValue().Contains("[I]: a line for the log window"));
+  // Its close box hides it.
+  w->GetLogFrame()->Close();
+  EXPECT_FALSE(w->GetLogFrame()->IsShown());
+  Command(w, EMU_ID_SHOW_LOG, 0);
+  Close();
+  EXPECT_EQ(ProgressStatusBar::GetGlobal(), nullptr);
+  // Without "-tools" none of it.
+  EmuLauncher* plain = Open({});
+  EXPECT_EQ(plain->GetMenuBar(), nullptr);
+  EXPECT_EQ(plain->GetLogFrame(), nullptr);
+}
+
+TEST_F(DeveloperToolsTest, EachCommandActs) {
+  EmuLauncher* w = OpenTools();
+  RunUntilLevel();
+  ViewFrame& frame = w->GetUpperView()->GetFrame();
+  const bool overlay = frame.IsOverlayVisible();
+  Command(w, EMU_ID_TOGGLE_OVERLAY, 1);
+  EXPECT_NE(frame.IsOverlayVisible(), overlay);
+  Command(w, EMU_ID_TOGGLE_SFX, 0);
+  EXPECT_FALSE(RSound::IsSfxEnabled());
+  EXPECT_FALSE(w->IsSfxOn());
+  Command(w, EMU_ID_TOGGLE_SFX, 1);
+  EXPECT_TRUE(RSound::IsSfxEnabled());
+  Command(w, EMU_ID_TOGGLE_MUSIC, 0);
+  EXPECT_FALSE(RSound::IsMusicEnabled());
+  Command(w, EMU_ID_TOGGLE_MUSIC, 1);
+  EXPECT_TRUE(RSound::IsMusicEnabled());
+  Command(w, EMU_ID_SELECT_LANGUAGE, 1);
+  EXPECT_EQ(game_->languages, std::vector<s32>{1});
+  // Pause: ticks run no frame until running again.
+  Command(w, EMU_ID_PAUSE, 0);
+  EXPECT_TRUE(w->IsPaused());
+  const int updates = game_->updates;
+  w->Tick(true);
+  EXPECT_EQ(game_->updates, updates);
+  Command(w, EMU_ID_PAUSE, 1);
+  w->Tick(true);
+  EXPECT_GT(game_->updates, updates);
+  // Reload: the start-up level is asked for again, from "/levels".
+  RFile::ChangeDir("/", false);
+  Command(w, EMU_ID_RELOAD_LEVELS, 1);
+  EXPECT_STREQ(RFile::GetCurrentDir(), "/levels");
+  RunUntilLevel();
+  EXPECT_STREQ(Process_GetLevelData(0)->GetLevelName().name.c_str(), "Empty");
+  // The movie: 30 frames into the file asked for.
+  asker_.fileAnswer.reset(new std::string(tmp_.At("tools.avi")));
+  Command(w, EMU_ID_SAVE_MOVIE, 1);
+  ASSERT_TRUE(w->IsRecording());
+  for (int i = 0; i < 30; ++i) w->UpdateFrame();
+  EXPECT_GE(w->GetUpperView()->GetMovieRecorder()->GetFrameCounter(), 30);
+  Command(w, EMU_ID_SAVE_MOVIE, 0);
+  EXPECT_GT(tmp_.Read("tools.avi").size(), 30u * 100u);
+}
+
+TEST_F(DeveloperToolsTest, TheTextEditorEditsAndSavesTheGamesStores) {
+  EmuLauncher* w = OpenTools();
+  Command(w, EMU_ID_OPEN_TEXT_EDITOR, 0);
+  TextBrowser* editor = w->GetTextEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetTitle(), "Multilanguage Text Editor");
+  EXPECT_TRUE(editor->IsShown());
+  XTreeCtrl* tree = editor->GetTree();
+  // Search: typing selects the first text holding the letters.
+  tree->GetSearchBox()->SetValue("quit");
+  EXPECT_EQ(tree->GetItemText(tree->GetSelection()), "MENU_QUIT");
+  // Filter: the tree keeps the matches only.
+  tree->GetSearchToolbar()->ToggleTool(XTreeCtrl::TOOL_FILTER, true);
+  Tool(tree->GetSearchToolbar(), XTreeCtrl::TOOL_FILTER, true);
+  EXPECT_EQ(tree->GetCount(), 3u);  // root, "Menu", MENU_QUIT
+  tree->GetSearchToolbar()->ToggleTool(XTreeCtrl::TOOL_FILTER, false);
+  Tool(tree->GetSearchToolbar(), XTreeCtrl::TOOL_FILTER, false);
+  // A new group with a new text, written in both languages.
+  tree->SelectItem(tree->GetRootItem());
+  wxCommandEvent newGroup(wxEVT_MENU, TextBrowser::ID_NEW_GROUP);
+  editor->ProcessWindowEvent(newGroup);
+  const wxTreeItemId group = tree->GetSelection();
+  tree->EndEditLabel(group, true);
+  editor->FinishNaming(group, "Credits", false);
+  wxTreeItemIdValue cookie;
+  wxTreeItemId credits;
+  for (wxTreeItemId i = tree->GetFirstChild(tree->GetRootItem(), cookie); i.IsOk();
+       i = tree->GetNextChild(tree->GetRootItem(), cookie))
+    if (tree->GetItemText(i) == "Credits") credits = i;
+  ASSERT_TRUE(credits.IsOk());
+  tree->SelectItem(credits);
+  wxCommandEvent newText(wxEVT_MENU, TextBrowser::ID_NEW_TEXT);
+  editor->ProcessWindowEvent(newText);
+  const wxTreeItemId text = tree->GetSelection();
+  tree->EndEditLabel(text, true);
+  editor->FinishNaming(text, "thanks", false);
+  EXPECT_EQ(tree->GetItemText(tree->GetSelection()), "THANKS");
+  editor->GetEditField()->SetValue("Thank you\nall");
+  editor->GetEditBook()->SetSelection(1);
+  editor->GetEditField()->SetValue("Spasibo");
+  Tool(editor, TextBrowser::ID_SAVE);
+  EXPECT_FALSE(editor->IsModified());
+  // The stores the game reads hold them; rdbdump lists them.
+  const ToolRun english = RunTool("rdbdump " + tmp_.At("Data/languages/English.bin"));
+  EXPECT_NE(english.out.find("Thank you"), std::string::npos) << english.out;
+  const ToolRun russian = RunTool("rdbdump " + tmp_.At("Data/languages/Russian.bin"));
+  EXPECT_NE(russian.out.find("Spasibo"), std::string::npos) << russian.out;
+  TextDatabase again("/languages");
+  ASSERT_NE(again.FindText("THANKS"), nullptr);
+  EXPECT_EQ(again.GetGroup(again.FindText("THANKS")->group)->GetName(), "Credits");
+  editor->Close();
+  wxTheApp->ProcessPendingEvents();
+  wxTheApp->ProcessIdle();
+  EXPECT_EQ(w->GetTextEditor(), nullptr);
 }
 
 }  // namespace

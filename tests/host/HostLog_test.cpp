@@ -39,6 +39,19 @@ class HostLogTest : public ::testing::Test {
   u32 mask = 0;
 };
 
+TEST_F(HostLogTest, SinksTakeEveryCategoryAndFormatOnce) {
+  EXPECT_EQ(GetLogMask(), 0xFFFFFFFFu);
+  LogInfo(LOG_ENGINE, "Process %s: %d files opened", "menu", 12);
+  LogWarning(LOG_SOUND, "a\tb");
+  LogError(LOG_FILES, "%s: cannot delete file!", "C:/100%done/x.bin");
+  LogToFile("%s", "raw %d text");
+  EXPECT_EQ(Lines(),
+            "[I]: Process menu: 12 files opened\n"
+            "[W]: a  b\n"
+            "[E]: C:/100%done/x.bin: cannot delete file!\n"
+            "raw %d text");
+}
+
 TEST_F(HostLogTest, EachMessageBecomesOneLineOfItsSeverity) {
   struct Case {
     void (*log)(u32, const char*, ...);
@@ -123,6 +136,28 @@ TEST_F(HostLogTest, EchoSendsWarningsAndErrorsToTheStandardError) {
   EXPECT_EQ(Lines(),
             "[W]: quiet before the echo\n[I]: information stays in the file\n[W]: low disk\n"
             "[E]: Game.pak: gone\n[E]: quiet after\n");
+}
+
+TEST_F(HostLogTest, ACatcherKeepsItsThreadsErrorsWhichStillReachTheLog) {
+  HostLogErrorCatcher outer;
+  LogError(LOG_FILES, "%s: bad file (%s)", "a.bin", "short");
+  {
+    // The innermost catcher takes them; a warning, information and another
+    // thread's error are none of its business.
+    HostLogErrorCatcher inner;
+    LogError(LOG_FILES, "second\n");
+    LogWarning(LOG_FILES, "a warning");
+    LogInfo(LOG_FILES, "some information");
+    std::thread([] { LogError(LOG_FILES, "another thread's"); }).join();
+    EXPECT_EQ(inner.Errors(), std::vector<std::string>{"second"});
+    EXPECT_EQ(inner.Last(), "second");
+  }
+  LogError(LOG_FILES, "third\tline");
+  EXPECT_EQ(outer.Errors(), (std::vector<std::string>{"a.bin: bad file (short)", "third  line"}));
+  EXPECT_EQ(Lines(),
+            "[E]: a.bin: bad file (short)\n[E]: second\n[W]: a warning\n[I]: some information\n"
+            "[E]: another thread's\n[E]: third  line\n");
+  EXPECT_EQ(HostLogErrorCatcher().Last(), "");
 }
 
 }  // namespace

@@ -98,6 +98,16 @@ TEST_F(HostOptionsTest, SwitchesAndScreenModes) {
               all.useMousePointer);
   EXPECT_FALSE(all.musicOn || all.sfxOn);
 
+  // The tools' window is never full screen, whatever the order.
+  EXPECT_FALSE(none.tools);
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"-tools", "-fullscreen"}, std::vector<std::string>{"-fullscreen", "-tools"}}) {
+    HostOptions tools = Parse(words);
+    EXPECT_TRUE(tools.tools);
+    EXPECT_FALSE(tools.fullscreen);
+  }
+  EXPECT_FALSE(Parse({"tools"}).tools);  // an option needs its '-'
+
   // Two screens side by side: twice one screen's width. The host gives each
   // screen a whole 640 x 480 view on "pc", although the engine's logical
   // screen of a dual mode is half the display.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -13,6 +14,8 @@
 #include "engine/core/LogFile.h"
 #include "engine/device/EEPROM_File.h"
 #include "host/BootGame.h"
+#include "tests/support/FullDisk.h"
+#include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -133,6 +136,41 @@ TEST_F(SaveFolderTest, AReadOnlyParentIsReported) {
   ::chmod(tmp.At("locked").c_str(), 0755);
   ASSERT_EQ(Reported().size(), 1u);
   EXPECT_NE(Reported()[0].find("DorvelkinSavegame"), std::string::npos);
+}
+
+// A save folder that is there but takes no writes (its mode, or a read-only
+// medium) is told at the start, naming the folder and the reason, and not
+// first at the player's save; the files are named all the same.
+TEST_F(SaveFolderTest, AnExistingFolderThatTakesNoWritesIsReported) {
+  tmp.MakeDir("home");
+  tmp.MakeDir("home/DorvelkinSavegame");
+  const std::string folder = tmp.At("home/DorvelkinSavegame");
+  EnvScope homeVar("HOME", tmp.At("home").c_str());
+  EnvScope configVar("XDG_CONFIG_HOME", nullptr);
+  for (const ReadOnlyKind kind : {READ_ONLY_MODE, READ_ONLY_MOUNT}) {
+    SCOPED_TRACE(ReadOnlyName(kind));
+    const ReadOnlyRun run = RunWithReadOnlyFolder(kind, folder, [&]() -> std::string {
+      Reported().clear();
+      if (PrepareSaveFolder() != folder) return "another folder";
+      if (Reported().size() != 1) return std::to_string(Reported().size()) + " reports";
+      const std::string& told = Reported()[0];
+      if (told.find("Cannot write in the save folder \"" + folder + "\"") == std::string::npos ||
+          told.find(ReadOnlyReason(kind)) == std::string::npos)
+        return "told: " + told;
+      if (std::string(EEPROM_File::GetFileName()) != "host:" + folder + "/Dorvelkin.sav") return "the card unnamed";
+      return "";
+    });
+    if (!run.available) {
+      std::printf("skipped %s: %s\n", ReadOnlyName(kind), run.failure.c_str());
+      continue;
+    }
+    EXPECT_EQ(run.failure, "");
+  }
+  // Writable again: nothing to tell, and the probe leaves nothing behind.
+  Reported().clear();
+  EXPECT_EQ(PrepareSaveFolder(), folder);
+  EXPECT_TRUE(Reported().empty());
+  EXPECT_EQ(FolderListing(folder), "Game.log");
 }
 
 GameInfo* MakeTestGame() { return new GameInfo; }

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/RProfiler.h"
+#include "engine/render/BlueRoses.h"
 #include "engine/render/RPivot.h"
 #include "tests/physics/PhysicsTestKit.h"
 
@@ -177,6 +179,23 @@ TEST(PhysicsLists, RemovingMovesTheLastBodyIntoThePlace) {
   EXPECT_EQ(&b[2], w.world.GetBody(2));
   EXPECT_EQ(0, w.world.Remove(&b[1]));
   for (MassSphere& s : b) w.world.Remove(&s);
+}
+
+// A world times its pair test on the renderer's profiler while it lives;
+// the counter goes with it.
+TEST(PhysicsProfiler, TheCollisionCounterLivesAsLongAsItsWorld) {
+  RProfiler& profiler = BlueRoses::GetProfiler();
+  ASSERT_EQ(profiler.Find("STAT_PHY_COLLISION"), nullptr);
+  {
+    PhysicsWorld world;
+    EXPECT_NE(profiler.Find("STAT_PHY_COLLISION"), nullptr);
+  }
+  EXPECT_EQ(profiler.Find("STAT_PHY_COLLISION"), nullptr);
+  {
+    PhysicsWorld again;
+    EXPECT_NE(profiler.Find("STAT_PHY_COLLISION"), nullptr);
+  }
+  EXPECT_EQ(profiler.Find("STAT_PHY_COLLISION"), nullptr);
 }
 
 TEST(PhysicsLists, AFullListRefusesAndDeleteAllKeepsOwnedBodies) {

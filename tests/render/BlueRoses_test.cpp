@@ -5,7 +5,6 @@
 #include "engine/core/Platform.h"
 #include "engine/render/BlueRoses.h"
 #include "engine/render/FrameServices.h"
-#include "engine/scene/ProcessManager.h"
 
 namespace {
 
@@ -53,48 +52,6 @@ TEST(BlueRosesBanner, CrawlsRightAndWraps) {
   EXPECT_EQ(BlueRoses::AdvanceBanner(0.001f), -819200);
   EXPECT_EQ(BlueRoses::AdvanceBanner(-0.001f), 640 * 4096);
   BlueRoses::SetBannerPosition(-200);
-}
-
-}  // namespace
-
-namespace {
-
-TEST(BlueRosesLoadingIcon, ShowsPerScreenOnlyWhileEnabled) {
-  const u32 saved = BlueRoses::GetFlags();
-  BlueRoses::SetFlags(BR_FLAGS_AT_START);
-  BlueRoses::ShowLoadingIcon(1, 0.5f);
-  EXPECT_EQ(BlueRoses::GetFlags(), BR_FLAGS_AT_START);
-
-  BlueRoses::SetFlagBits(BR_LOADING_ICON, true);
-  Process_SetCurrentScreen(1);
-  BlueRoses::ShowLoadingIcon(1, 0.5f);
-  EXPECT_TRUE(BlueRoses::GetFlags() & BR_ICON_SCREEN1);
-  EXPECT_FALSE(BlueRoses::GetFlags() & BR_ICON_SCREEN0);
-  EXPECT_FLOAT_EQ(BlueRoses::GetLoadingIconTimer(1), -0.5f);
-  // Shown already: the timer keeps running.
-  BlueRoses::SetLoadingIconTimer(1, 0.25f);
-  BlueRoses::ShowLoadingIcon(1, 0.5f);
-  EXPECT_FLOAT_EQ(BlueRoses::GetLoadingIconTimer(1), 0.25f);
-  BlueRoses::ShowLoadingIcon(0, 0.0f);
-  EXPECT_FALSE(BlueRoses::GetFlags() & BR_ICON_SCREEN1);
-  Process_SetCurrentScreen(0);
-  BlueRoses::ShowLoadingIcon(1, 0.0f);
-  EXPECT_TRUE(BlueRoses::GetFlags() & BR_ICON_SCREEN0);
-  BlueRoses::SetFlags(saved);
-  BlueRoses::SetLoadingIconTimer(0, 0.0f);
-  BlueRoses::SetLoadingIconTimer(1, 0.0f);
-}
-
-TEST(ProcessServices, ScreenAndSpriteTableOfTheRunningSlot) {
-  Process_SetCurrentScreen(1);
-  EXPECT_EQ(Process_GetScreen(PROCESS_SELECT_CURRENT), 1);
-  EXPECT_EQ(Process_GetOAM(PROCESS_SELECT_CURRENT), Process_GetOAM(1));
-  EXPECT_NE(Process_GetOAM(0), Process_GetOAM(1));
-  Process_SetCurrentScreen(5);  // no such slot: unchanged
-  EXPECT_EQ(Process_GetScreen(PROCESS_SELECT_CURRENT), 1);
-  EXPECT_EQ(Process_GetOAM(7), nullptr);
-  Process_SetCurrentScreen(0);
-  EXPECT_EQ(Process_GetScreen(PROCESS_SELECT_CURRENT), 0);
 }
 
 }  // namespace

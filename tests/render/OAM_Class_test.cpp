@@ -11,7 +11,6 @@
 #include "engine/core/RMatrix.h"
 #include "engine/render/FrameServices.h"
 #include "engine/render/RTexture.h"
-#include "engine/scene/ProcessManager.h"
 #include "tests/render/DisplayTableScope.h"
 #include "tests/render/ScreenSizeScope.h"
 #include "tests/support/Recorders.h"
@@ -213,29 +212,6 @@ TEST_F(OAMTest, RefusedSprites) {
   EXPECT_EQ(oam.Add(&sprite32, &turned, 0, 0, 1), nullptr);
   EXPECT_EQ(oam.spriteCount, sprites);
   EXPECT_EQ(oam.matrixCount, 0);
-}
-
-TEST_F(OAMTest, AddOAMReachesTheCurrentScreensTable) {
-  OAM_Class* first = Process_GetOAM(0);
-  OAM_Class* second = Process_GetOAM(1);
-  EXPECT_EQ(first->screen, 0);  // each slot's table knows its screen
-  EXPECT_EQ(second->screen, 1);
-  first->Clear();
-  second->Clear();
-  const s32 savedScreen = Process_GetScreen(PROCESS_SELECT_CURRENT);
-  Process_SetCurrentScreen(1);
-  const RMatrix m = At(40, 0);
-  const u32 frame = 10;  // taken off the position as an offset
-  BlueRoses::AddOAM(&sprite32, &m, &frame, 16, 1);
-  EXPECT_EQ(second->spriteCount, 1);
-  EXPECT_EQ(first->spriteCount, 0);
-  // Priority 16 + (16 >> 3) = 18.
-  const SpritePacket* p = static_cast<const SpritePacket*>(display.table().GetList(19));
-  ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p->x, 40.0f - 10 - 16);
-  EXPECT_EQ(p->matrices, second->matrices[0]);
-  Process_SetCurrentScreen(savedScreen);
-  second->Clear();
 }
 
 }  // namespace

@@ -15,13 +15,13 @@
 #include "engine/render/OAM_Class.h"
 #include "engine/render/OTable.h"
 #include "engine/render/RTexture.h"
-#include "engine/scene/ProcessManager.h"
 #include "engine/render/ParticlesSystem.h"
 #include "engine/render/RMaterial.h"
 #include "engine/render/RMesh.h"
 #include "engine/render/RenderState.h"
 #include "tests/render/MeshBuilder.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/TestStartup.h"
 
 namespace {
 
@@ -329,14 +329,20 @@ TEST_F(ParticleDrawGlTest, MeshParticlesQueueTheMeshTintedPlacedAndScaled) {
 
 namespace {
 
+// The current screen's sprite table, as the scene's screen slots answer it.
+OAM_Class g_spriteTable;
+s32 ScreenZero() { return 0; }
+OAM_Class* SpriteTable() { return &g_spriteTable; }
+
 // Sprite particles go to the current screen's sprite table, each sprite
 // modulated by its particle's colour.
 TEST_F(ParticleDrawGlTest, SpriteParticlesAreAddedInTheirColour) {
   RTexture image(32, 32, 32);
   data.PSType = PS_SPRITE;
   data.specialData = &image;
-  OAM_Class* table = Process_GetOAM(PROCESS_SELECT_CURRENT);
-  ASSERT_NE(table, nullptr);
+  static const BlueRoses::ScreenHooks kScreens = {ScreenZero, SpriteTable};
+  BlueRoses::SetScreenHooks(&kScreens);
+  OAM_Class* table = &g_spriteTable;
   table->Clear();
   BlueRoses::GetCamera().viewMatrix.Identity();
   Add(0, 0, 500, 1.0f, 0.0f, 0x80402010u);
@@ -356,6 +362,8 @@ TEST_F(ParticleDrawGlTest, SpriteParticlesAreAddedInTheirColour) {
       }
   EXPECT_EQ(found, 1);
   table->Clear();
+  BlueRoses::SetScreenHooks(nullptr);
+  RunProgramStartup();
 }
 
 }  // namespace

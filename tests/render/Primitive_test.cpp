@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/core/RMatrix.h"
@@ -125,6 +128,76 @@ TEST(Prepare, CountsNullTrianglesPerLayout) {
   EXPECT_EQ(NullTriangles(shadow), 0u);
 }
 
+// The count of the load report's null-triangle line, any size.
+u32 ReportedNullTriangles(Primitive& p) {
+  BlueRoses::ResetLoadStats();
+  p.Prepare(5, 14);
+  LogRecorder log;
+  BlueRoses::ReportLoadStats("m");
+  for (const auto& r : log.records()) {
+    const size_t at = r.text.find("m: <");
+    if (at != std::string::npos) return static_cast<u32>(std::strtoul(r.text.c_str() + at + 4, nullptr, 10));
+  }
+  return 0;
+}
+
+// The rule written out: a triangle is null when two of its corners compare
+// equal as values (0 and -0 equal, a NaN equal to nothing).
+u32 ExpectedNullTriangles(const std::vector<Vertex>& block, bool strip, bool shortPositions) {
+  auto same = [&](const Vertex& a, const Vertex& b) {
+    for (int k = 0; k < 3; ++k) {
+      if (shortPositions ? static_cast<s16>(a.p[k]) != static_cast<s16>(b.p[k]) : !(a.p[k] == b.p[k])) return false;
+    }
+    return true;
+  };
+  u32 n = 0;
+  const size_t count = block.size();
+  for (size_t k = 0; k + 3 <= count; k += strip ? 1 : 3)
+    n += same(block[k], block[k + 1]) || same(block[k + 1], block[k + 2]) || same(block[k], block[k + 2]);
+  return n;
+}
+
+TEST(Prepare, CountsNullTrianglesOfLongBlocksAsTheRuleSays) {
+  // Blocks longer than the counter's batches, null triangles placed at the
+  // batch seams (corners 255 to 258, 511 to 514) and at the ends, corners
+  // sharing only their first component (not null), 0 against -0 (null) and
+  // NaN corners (never null), in strips and lists of floats and shorts.
+  const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+  std::vector<Vertex> block;
+  for (int i = 0; i < 700; ++i) block.push_back(V(static_cast<f32>(i % 300), static_cast<f32>(i / 7), 1.0f));
+  block[1] = block[0];                                  // at the start
+  block[256] = block[255];                              // across the first seam
+  block[513] = block[511];                              // two apart, across the second
+  block[699] = block[697];                              // at the end
+  block[100] = V(99.0f, 50.0f, 1.0f);                   // x of its neighbour, another place
+  block[400] = V(0.0f, 3.0f, 1.0f);
+  block[401] = V(-0.0f, 3.0f, 1.0f);                    // the same place
+  block[600] = V(nan, 1.0f, 1.0f);
+  block[601] = V(nan, 1.0f, 1.0f);                      // a NaN is no place
+  for (u32 format : {0x10000010u, 0x10u, 0x10002010u}) {
+    const bool strip = format & 0x10000000u, shortPositions = format & PRIM_SHORT;
+    std::vector<Vertex> data = block;
+    if (shortPositions)  // shorts hold no NaN
+      for (Vertex& v : data)
+        if (std::isnan(v.p[0])) v.p[0] = 7.0f + static_cast<f32>(&v - data.data());
+    const u32 expected = ExpectedNullTriangles(data, strip, shortPositions);
+    ASSERT_GE(expected, 3u) << std::hex << format;
+    Primitive p;
+    Fill(p, format, {data, {V(1, 1, 1), V(2, 2, 2), V(2, 2, 2)}});
+    EXPECT_EQ(ReportedNullTriangles(p), expected + 1) << std::hex << format;
+  }
+  // No corner shares its first component with a neighbour: none.
+  std::vector<Vertex> distinct;
+  for (int i = 0; i < 1000; ++i) distinct.push_back(V(static_cast<f32>(i), 0.0f, 0.0f));
+  Primitive clean;
+  Fill(clean, 0x10000010, {distinct});
+  EXPECT_EQ(ReportedNullTriangles(clean), 0u);
+  // Only the first components equal: not null.
+  Primitive column;
+  Fill(column, 0x10000010, {{V(0, 0, 0), V(0, 1, 0), V(0, 0, 1), V(0, 1, 1)}});
+  EXPECT_EQ(ReportedNullTriangles(column), 0u);
+}
+
 TEST(Prepare, CountsDrawTypesInsideTheTable) {
   BlueRoses::ClearDrawStats();
   Primitive p;
@@ -195,7 +268,10 @@ TEST(Centre, MidpointOfThePositions) {
 }
 
 TEST(Clone, MovesTheMaterialAndCopiesWholeIndexBlocks) {
-  RMaterial oldArray[4], newArray[4];
+  // Two material arrays (halves of one, so that their distance is defined).
+  RMaterial materials[8];
+  RMaterial* oldArray = materials;
+  RMaterial* newArray = materials + 4;
   Primitive src;
   Fill(src, 0x10000010, {{V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}}, {0, 1, 2});
   src.material = &oldArray[2];

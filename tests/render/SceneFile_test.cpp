@@ -312,7 +312,7 @@ TEST(SceneFile, DiskFileReadsLikeTheSameBytesInMemory) {
   // the disk load must give exactly what a load of the bytes in memory gives.
   SceneDesc d;
   d.materials.resize(2);
-  const u16 counts[] = {3, 170, 171, 700, 1365, 1366, 2800, 5000, 4, 2731, 9};
+  const u16 counts[] = {3, 170, 171, 341, 342, 700, 1365, 1366, 2800, 5000, 4, 2731, 9};
   d.nodes.resize(sizeof counts / sizeof counts[0]);
   for (u32 m = 0; m < sizeof counts / sizeof counts[0]; ++m) {
     SceneMeshDesc mesh;

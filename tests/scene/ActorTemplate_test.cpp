@@ -57,9 +57,12 @@ TEST(ActorTemplate, SectionCopiesStopAtTheFirstGap) {
     ASSERT_TRUE(scenetest::LoadStore(store, c.source, 13));
     NodeEvent* t = NodeEvent::Create(CLASS_GENERIC);
     NodeEvent::Read(t, store, "T", CLASS_GENERIC, "tmpl");
-    for (const char* name : c.present) EXPECT_NE(t->sections.FindRecord(name), nullptr) << name;
-    for (const char* name : c.absent) EXPECT_EQ(t->sections.FindRecord(name), nullptr) << name;
-    EXPECT_EQ(t->sections.GetRecordCount(), static_cast<s32>(c.present.size()));
+    // A template that copies nothing has no store of copies at all.
+    const RDb* copies = t->sections.get();
+    EXPECT_EQ(copies != nullptr, !c.present.empty());
+    for (const char* name : c.present) EXPECT_NE(copies ? copies->FindRecord(name) : nullptr, nullptr) << name;
+    for (const char* name : c.absent) EXPECT_EQ(copies ? copies->FindRecord(name) : nullptr, nullptr) << name;
+    EXPECT_EQ(copies ? copies->GetRecordCount() : 0, static_cast<s32>(c.present.size()));
     EXPECT_EQ(t->revision, 13);
     delete t;
   }

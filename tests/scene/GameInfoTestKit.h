@@ -91,6 +91,26 @@ inline void RegisterCounters() {
   RegisterAI(MakeCountLevel, Hash("LEVEL_Count"), ACTOR_CLASS_LEVEL);
 }
 
+// Empties the slots of every screen (pool, level data, behaviour, music),
+// then starts the first screen's slot, sprites and fader as the host starts
+// them, uncovered, in single-screen mode.
+inline void StartSingleScreen() {
+  SetDualScreen(true);
+  for (s32 i = 0; i < PROCESS_SCREEN_COUNT; ++i) {
+    Process_SetPool(nullptr, i);
+    Process_SetLevelData(nullptr, i);
+    Process_SetBehavior(nullptr, i);
+    Process_SetMusic("", i);
+  }
+  SetDualScreen(false);
+  Process_GetSlot(0)->Init(0);
+  Process_InitOAM(0);
+  Process_InitFader(0);
+  Process_GetFader(0)->SetAlpha(0);
+  Process_GetFader(0)->SetLevel(0.0f);
+  Process_SetCurrentScreen(0);
+}
+
 // The slots of a single screen, started as the host starts them, uncovered;
 // the real level process runs (no installed operations) and the music goes
 // to a recorder. The end unloads what the slots still hold.
@@ -100,21 +120,7 @@ class Screens {
     savedMode_ = GetPlatformMode();
     savedHooks_ = Process_SetGenericHooks(nullptr);
     Process_SetMusicService(&music);
-    SetDualScreen(false);
-    for (s32 i = 0; i < PROCESS_SCREEN_COUNT; ++i) {
-      SetDualScreen(true);
-      Process_SetPool(nullptr, i);
-      Process_SetLevelData(nullptr, i);
-      Process_SetBehavior(nullptr, i);
-      Process_SetMusic("", i);
-    }
-    SetDualScreen(false);
-    Process_GetSlot(0)->Init(0);
-    Process_InitOAM(0);
-    Process_InitFader(0);
-    Process_GetFader(0)->SetAlpha(0);
-    Process_GetFader(0)->SetLevel(0.0f);
-    Process_SetCurrentScreen(0);
+    StartSingleScreen();
     MsgBoxMgr::UnloadGUIs();
     Steps().clear();
   }

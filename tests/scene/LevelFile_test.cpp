@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,9 @@ TEST(LevelLookups, RecordIndexFindsWhatTheStoreFinds) {
 }
 
 // One walk over a section gives each wanted key what a lookup by hash gives,
-// in the caller's order, for a loaded record and a copy built in memory; a
-// key wanted twice is found twice, and a missing record has no keys.
+// in the caller's order, for a loaded record and a copy built in memory, and
+// a missing record has no keys. The key table finds every wanted key in its
+// slot and no other name.
 TEST(LevelLookups, SectionValuesMatchLookupsByHash) {
   RDb store;
   ASSERT_TRUE(scenetest::LoadStore(store,
@@ -71,11 +73,21 @@ TEST(LevelLookups, SectionValuesMatchLookupsByHash) {
   built.SortRecords();
 
   constexpr u32 kWanted[] = {KeyHash("zz"),   KeyHash("missing"), KeyHash("Name"), KeyHash("a"),
-                             KeyHash("flag"), KeyHash("Pos"),     KeyHash("a"),    KeyHash("b"),
+                             KeyHash("flag"), KeyHash("Pos"),     KeyHash("c"),    KeyHash("b"),
                              KeyHash("other")};
   constexpr size_t kCount = sizeof kWanted / sizeof kWanted[0];
-  constexpr KeySet<kCount> kSet(kWanted);
-  for (size_t i = 1; i < kCount; ++i) EXPECT_LE(kSet.sorted[i - 1], kSet.sorted[i]);
+  constexpr KeyTable<kCount> kSet(kWanted);
+  for (size_t i = 0; i < kCount; ++i) EXPECT_EQ(kSet.IndexOf(kWanted[i]), static_cast<int>(i));
+  char name[16];
+  for (int k = 0; k < 5000; ++k) {
+    std::snprintf(name, sizeof name, "k%d", k);
+    const u32 h = Hash::Compute(name);
+    bool wanted = false;
+    for (u32 w : kWanted) wanted = wanted || w == h;
+    if (!wanted) {
+      EXPECT_EQ(kSet.IndexOf(h), -1) << name;
+    }
+  }
 
   for (const RDb* db : {&store, &built}) {
     SCOPED_TRACE(db == &store ? "loaded" : "built");

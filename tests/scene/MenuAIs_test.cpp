@@ -23,6 +23,7 @@
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuCallbacks.h"
 #include "engine/scene/MenuProps.h"
+#include "engine/scene/MenuWidgetAIs.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
 #include "tests/device/ScriptedKeys.h"
@@ -471,6 +472,61 @@ TEST_F(MenuRig, TheSlideBarTakesItsSignalledTime) {
     EXPECT_TRUE(bar->GetFlags() & ACTOR_HIDDEN);
     EXPECT_FLOAT_EQ(bar->GetTransform().transform.position.x, 0.0f);  // back at rest
   }
+}
+
+// The slide bar's helpers: another target and another duration (which
+// sets the speed from the distance to the parent) for the next slide; the
+// menu shown or hidden with every parent above it. A menu of another
+// behaviour is refused.
+TEST_F(MenuRig, TheSlideBarHelpersSetItsTargetAndDuration) {
+  Enter("SlideHelpers", Level({"name bhv = AiSlideBar\nbool bImage = 1\n29 Pos = 0 0 0\nid superID = 2\n"
+                               "name ChannelName = slide\nu8 ChnType = 2\n",
+                               "bool bImage = 1\n29 Pos = 64 0 0\n"}));
+  Menu* bar = MenuOf(1);
+  Menu* parent = MenuOf(2);
+  Frame();
+  ASSERT_EQ(bar->GetBehavior()->GetCurrent(), 1);
+  f32 target[3], speed[2], duration = -1.0f;
+  ASSERT_TRUE(AiSlideBar_Get(bar, target, speed, &duration));
+  EXPECT_FLOAT_EQ(64.0f, target[0]);
+
+  EXPECT_TRUE(AiSlideBar_SetTarget(bar, 32.0f, 0.0f));
+  EXPECT_TRUE(AiSlideBar_SetDuration(bar, 0.5f));
+  ASSERT_TRUE(AiSlideBar_Get(bar, target, speed, &duration));
+  EXPECT_FLOAT_EQ(32.0f, target[0]);
+  EXPECT_FLOAT_EQ(0.0f, target[2]);
+  EXPECT_FLOAT_EQ(0.5f, duration);
+  EXPECT_FLOAT_EQ(128.0f, speed[0]);  // the 64 units to the parent in 0.5 s
+
+  // Sliding at that speed, the bar stops at the new target: 32 units in
+  // a quarter second.
+  AiMenu_ShowWithParents(bar, true);
+  EXPECT_FALSE(parent->GetFlags() & ACTOR_HIDDEN);
+  bar->GetBehavior()->SetState(2);
+  s32 frames = 0;
+  for (; frames < 100 && bar->GetBehavior()->GetCurrent() == 2; ++frames) Frame();
+  EXPECT_NEAR(frames, static_cast<s32>(0.25f / kDt), 2);
+  EXPECT_TRUE(bar->GetFlags() & ACTOR_HIDDEN);
+  EXPECT_TRUE(parent->GetFlags() & ACTOR_HIDDEN);
+
+  EXPECT_FALSE(AiSlideBar_SetTarget(parent, 1.0f, 1.0f));
+  EXPECT_FALSE(AiSlideBar_SetDuration(parent, 1.0f));
+  EXPECT_FALSE(AiWiiPointer_ReadKeys(bar, nullptr, nullptr));
+}
+
+// The remote pointer's key reader, again, without showing the menu.
+TEST_F(MenuRig, TheRemotePointerReadsItsKeysWithoutShowing) {
+  Enter("PointerKeys", Level({"name bhv = AiWiiPointer\nbool bImage = 1\n"}, "",
+                             "[AI_DATA_1]\ns32 ControllerID = 1\ns32 OffSetX = 5\ns32 OffSetY = -3\n"));
+  Menu* pointer = MenuOf(1);
+  Frame();
+  pointer->Hide(false);
+  s32 pad = -1, offset[2] = {0, 0};
+  ASSERT_TRUE(AiWiiPointer_ReadKeys(pointer, &pad, offset));
+  EXPECT_EQ(1, pad);
+  EXPECT_EQ(5, offset[0]);
+  EXPECT_EQ(-3, offset[1]);
+  EXPECT_TRUE(pointer->GetFlags() & ACTOR_HIDDEN);
 }
 
 // A counter counts its template's value down by the signalled amounts and,

@@ -20,7 +20,7 @@
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
 #include "engine/scene/REventTable.h"
-#include "host/EngineHooks.h"
+#include "engine/scene/SceneHooks.h"
 #include "tests/render/DisplayTableScope.h"
 #include "tests/scene/SceneTestKit.h"
 #include "tests/support/DataRootScope.h"
@@ -304,7 +304,7 @@ class MenuPointer : public MenuTest {
   void TearDown() override {
     Process_GetSlot(0)->SetTouch(savedTouch_);
     RTouch::Clear();
-    InstallEngineHooks();
+    InstallSceneHooks();
     MenuTest::TearDown();
   }
   bool savedTouch_ = false;

@@ -1,7 +1,8 @@
 // Screen slots: the first level entered at once, the fade-out / switch /
 // fade-in sequence of later changes frame by frame, both screens fading in
 // dual-screen mode, level names cut at ';' and taken from '|' lists, refused
-// requests, the music of a switch, the screen swap and the selector rules.
+// requests, the music of a switch, the screen swap, the selector rules and
+// the touch point's questions the scene answers.
 #include "engine/scene/ProcessManager.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,11 @@
 #include <vector>
 
 #include "engine/core/Platform.h"
+#include "engine/device/Touch.h"
 #include "engine/scene/Behavior.h"
 #include "engine/scene/LevelData.h"
 #include "engine/scene/NodePool.h"
+#include "tests/device/ScriptedKeys.h"
 #include "tests/support/Recorders.h"
 
 namespace {
@@ -239,6 +242,50 @@ TEST_F(ProcessSlotTest, LaterRequestFadesOutSwitchesAndFadesIn) {
     EXPECT_TRUE(Process_IsIdle(0));
     EXPECT_EQ(unused.GetCurrent(), &FadeOutWhiteProcess);
     EXPECT_TRUE(unused.IsIdle());
+    TakeEvents();
+  }
+}
+
+// A change without a fade switches with nothing over the screen, and nothing
+// fades in after it: the fader still holds the fade-out white it was
+// initialised with (alpha 0), whose partner would cover the new level in
+// white for a frame and then fade it in from white.
+TEST_F(ProcessSlotTest, AChangeWithoutAFadeFadesNothingIn) {
+  for (bool dual : {false, true}) {
+    SCOPED_TRACE(dual ? "dual screen" : "one screen");
+    UseScreens(dual);
+    ASSERT_EQ(Go2Level("Old", 0, 0, 0.0f), 1);
+    if (dual) {
+      ASSERT_EQ(Go2Level("Below", 1, 0, 0.0f), 1);
+    }
+    TakeEvents();
+    ProcessSlot* slot = Process_GetSlot(0);
+    static const char kNew[] = "New";
+    Process_Change(reinterpret_cast<uintptr_t>(kNew), 0, &FadeNoneProcess, 0.0f);
+    bool switched = false;
+    for (int frame = 0; frame < 40 && slot->GetChangeState() != PROCESS_RUNNING; ++frame) {
+      Frame();
+      for (const std::string& e : TakeEvents()) switched = switched || e == "Init:New@0";
+      for (s32 i = 0; i < (dual ? 2 : 1); ++i) {
+        const Fader& f = *Process_GetFader(i);
+        EXPECT_EQ(f.GetAlpha(), 0) << "screen " << i << ", frame " << frame;
+        EXPECT_NE(f.GetPending(), &FadeInWhiteProcess) << "screen " << i << ", frame " << frame;
+        EXPECT_NE(f.GetCurrent(), &FadeInWhiteProcess) << "screen " << i << ", frame " << frame;
+      }
+    }
+    EXPECT_TRUE(switched);
+    EXPECT_EQ(slot->GetChangeState(), PROCESS_RUNNING);
+    EXPECT_TRUE(Process_IsIdle(0));
+
+    // A faded change after it still fades in from its own colour.
+    ASSERT_EQ(Go2Level("Later", 0, 1, 0.0f), 1);
+    bool white = false;
+    for (int frame = 0; frame < 40 && slot->GetChangeState() != PROCESS_RUNNING; ++frame) {
+      Frame();
+      white = white || slot->GetFader().GetCurrent() == &FadeInWhiteProcess;
+    }
+    EXPECT_TRUE(white);
+    EXPECT_EQ(slot->GetFader().GetAlpha(), 0);
     TakeEvents();
   }
 }
@@ -548,6 +595,34 @@ TEST_F(ProcessSlotTest, BehaviorDataFollowsTheSelectedSlot) {
   EXPECT_EQ(Process_GetBehaviorData(PROCESS_SELECT_CURRENT), topData);
   EXPECT_EQ(Process_GetBehaviorData(1), nullptr);  // no second screen
   Process_SetBehavior(nullptr, 0);
+}
+
+// The scene's start-up answers the touch point's questions (SceneHooks.h):
+// only the screen whose process runs now and takes pointer input sees a
+// touch, none while a change is under way (its fades included), and the
+// renderer's screen (640x480 while it has not started) centres the point.
+TEST_F(ProcessSlotTest, TouchesReachTheTouchScreenOnlyAndWaitForAChangeToEnd) {
+  KeyScope keys;
+  ASSERT_EQ(Go2Level("First", 0, 0, 0.0f), 1);
+  const s32 corner[2] = {0, 0};
+  RTouch::UpdateFromMouse(corner, true);
+  EXPECT_TRUE(RTouch::IsTouching());
+  EXPECT_EQ(RTouch::GetX(), -320);
+  EXPECT_EQ(RTouch::GetY(), 240);
+  Process_SetCurrentScreen(1);
+  EXPECT_FALSE(RTouch::IsTouching());
+  Process_SetCurrentScreen(0);
+  EXPECT_TRUE(RTouch::IsTouching());
+
+  ASSERT_EQ(Go2Level("Second", 0, 0, 0.25f), 1);
+  int frames = 0;
+  for (; frames < 100 && !Process_IsIdle(); ++frames) {
+    EXPECT_FALSE(RTouch::IsTouching()) << "frame " << frames;
+    Frame();
+  }
+  EXPECT_GT(frames, 16);  // the fade-out alone lasts 16 frames
+  ASSERT_TRUE(Process_IsIdle());
+  EXPECT_TRUE(RTouch::IsTouching());
 }
 
 }  // namespace

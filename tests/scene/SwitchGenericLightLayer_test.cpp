@@ -354,8 +354,8 @@ TEST(ActorTemplateSources, CompileAndReadAsWritten) {
   TempDir dir;
   auto load = [&](const char* name, s32 revision, RDb& store) {
     const std::string out = dir.path + "/" + name + ".bin";
-    const ToolRun r = RunTool("rdbc --rev " + std::to_string(revision) + " -o " + out + " " DVK_TEST_DATA_DIR "/actors/" +
-                              name + ".txt");
+    const ToolRun r =
+        RunTool("rdbc --rev " + std::to_string(revision) + " -o " + out + " " + DVK_TEST_DATA_DIR + "/actors/" + name + ".txt");
     ASSERT_EQ(r.code, 0) << r.out;
     std::ifstream in(out, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -44,7 +44,7 @@ void ChildRun(FullDiskKind kind, u64 limit, const std::string& full, const std::
       return;
     }
   } else {
-    ::signal(SIGXFSZ, SIG_IGN);
+    ::signal(SIGXFSZ, kind == FULL_DISK_ULIMIT ? SIG_DFL : SIG_IGN);
     struct rlimit rl;
     ::getrlimit(RLIMIT_FSIZE, &rl);
     rl.rlim_cur = (rlim_t)limit;
@@ -115,7 +115,16 @@ FullDiskRun RunOnFullDisk(FullDiskKind kind, u64 limitBytes, const FullDiskCheck
 
 std::string FullDiskReason(FullDiskKind kind) { return std::strerror(kind == FULL_DISK_TMPFS ? ENOSPC : EFBIG); }
 
-const char* FullDiskName(FullDiskKind kind) { return kind == FULL_DISK_TMPFS ? "tmpfs" : "fsize"; }
+const char* FullDiskName(FullDiskKind kind) {
+  switch (kind) {
+    case FULL_DISK_TMPFS:
+      return "tmpfs";
+    case FULL_DISK_ULIMIT:
+      return "ulimit";
+    default:
+      return "fsize";
+  }
+}
 
 std::string FolderListing(const std::string& dir) {
   std::vector<std::string> names;

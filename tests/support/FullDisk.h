@@ -5,6 +5,9 @@
 //                    (setrlimit(RLIMIT_FSIZE) with SIGXFSZ ignored, inherited by
 //                    the programs it starts): a write past it fails with
 //                    EFBIG. Works on every machine.
+//   FULL_DISK_ULIMIT the same limit as a plain `ulimit -f` sets it: SIGXFSZ
+//                    keeps its default, so a program that does not ignore
+//                    it itself dies of it at the first write past the limit.
 //   FULL_DISK_TMPFS  the folder is a fresh tmpfs of the limit's size in a
 //                    private mount namespace of the child (gone with it): a
 //                    write fails with ENOSPC. Needs the right to mount (root);
@@ -14,7 +17,7 @@
 
 #include "engine/core/Types.h"
 
-enum FullDiskKind { FULL_DISK_FSIZE, FULL_DISK_TMPFS };
+enum FullDiskKind { FULL_DISK_FSIZE, FULL_DISK_TMPFS, FULL_DISK_ULIMIT };
 
 struct FullDiskRun {
   bool available = false;  // false: the kind cannot be made here (skip)

@@ -1,13 +1,16 @@
-// Entry point of the test programs that need a display: installs the engine's
-// hooks as the host does at start-up, starts the toolkit (one application
-// object, no main loop) and runs the tests inside it.
+// Entry point of the test programs that need a display: the start-up
+// function of the layer the program tests (DVK_TEST_STARTUP, from
+// DVK_TEST_STARTUP_HEADER; tests/CMakeLists.txt) installs the engine's hooks
+// as the host's start-up chain does; then the toolkit starts (one
+// application object, no main loop) and the tests run inside it.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
 
 #include <cstdio>
 
-#include "host/EngineHooks.h"
+#include DVK_TEST_STARTUP_HEADER
+#include "tests/support/TestStartup.h"
 
 namespace {
 class GlTestApp : public wxApp {
@@ -16,9 +19,11 @@ class GlTestApp : public wxApp {
 };
 }  // namespace
 
+void RunProgramStartup() { DVK_TEST_STARTUP(); }
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  InstallEngineHooks();
+  RunProgramStartup();
   // Listing the tests needs no display.
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
 

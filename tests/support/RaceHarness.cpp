@@ -17,7 +17,7 @@
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
 #include "engine/scene/RaceDescription.h"
-#include "host/EngineHooks.h"
+#include "engine/scene/SceneHooks.h"
 #include "tests/support/DataRootScope.h"
 
 namespace {
@@ -149,7 +149,7 @@ RaceHarness::~RaceHarness() {
   if (m->keyboard) {
     Input::Shutdown();
     SetKeyStateSource(nullptr);
-    InstallEngineHooks();
+    InstallSceneHooks();
   }
   m->pool.Clear();
   NodePool::SetCurrent(m->savedPool);

@@ -1,5 +1,7 @@
 #include "tests/support/XSession.h"
 
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -9,6 +11,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -53,6 +56,24 @@ void CollectTitles(Display* d, Window w, std::vector<std::string>& out) {
     CollectTitles(d, children[i], out);
   }
   if (children) XFree(children);
+}
+
+// The first viewable window below w (depth first) of that title.
+Window FindTitledBelow(Display* d, Window w, const std::string& title) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(d, w, &root, &parent, &children, &n)) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < n && !found; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+    if (TitleOf(d, children[i]) == title)
+      found = children[i];
+    else
+      found = FindTitledBelow(d, children[i], title);
+  }
+  if (children) XFree(children);
+  return found;
 }
 
 // The display number Xvfb chose, read from the descriptor it writes it to.
@@ -234,4 +255,203 @@ bool XSession::WaitForFocus(const std::string& title, int timeoutMs) {
     Sleep(20);
   } while (std::chrono::steady_clock::now() < end);
   return false;
+}
+
+unsigned long XSession::FindTitled(const std::string& title) {
+  return m_display ? FindTitledBelow(m_display, DefaultRootWindow(m_display), title) : 0;
+}
+
+bool XSession::ClientArea(const std::string& title, Rect* area) {
+  const Window window = FindTitled(title);
+  if (!window) return false;
+  XWindowAttributes a;
+  Window child = 0;
+  int x = 0, y = 0;
+  if (!XGetWindowAttributes(m_display, window, &a) ||
+      !XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child))
+    return false;
+  area->x = x;
+  area->y = y;
+  area->width = a.width;
+  area->height = a.height;
+  return true;
+}
+
+bool XSession::ClientPoint(const std::string& title, int x, int y, int* screenX, int* screenY) {
+  Rect area;
+  if (!ClientArea(title, &area)) return false;
+  *screenX = area.x + x;
+  *screenY = area.y + y;
+  return true;
+}
+
+bool XSession::MoveMouse(int x, int y) {
+  if (!m_display) return false;
+  XTestFakeMotionEvent(m_display, DefaultScreen(m_display), x, y, CurrentTime);
+  XSync(m_display, False);
+  // The toolkit sees the pointer arrive before a button goes down.
+  Sleep(30);
+  return true;
+}
+
+bool XSession::Button(int button, bool down) {
+  if (!m_display || button < 1 || button > 5) return false;
+  XTestFakeButtonEvent(m_display, static_cast<unsigned int>(button), down ? True : False, CurrentTime);
+  XSync(m_display, False);
+  return true;
+}
+
+bool XSession::Click(int x, int y, int button) {
+  if (!MoveMouse(x, y) || !Button(button, true)) return false;
+  Sleep(40);
+  return Button(button, false);
+}
+
+bool XSession::Drag(int fromX, int fromY, int toX, int toY, int button) {
+  if (!MoveMouse(fromX, fromY) || !Button(button, true)) return false;
+  const int steps = 10;
+  for (int i = 1; i <= steps; ++i) {
+    XTestFakeMotionEvent(m_display, DefaultScreen(m_display), fromX + (toX - fromX) * i / steps,
+                         fromY + (toY - fromY) * i / steps, CurrentTime);
+    XSync(m_display, False);
+    Sleep(20);
+  }
+  return Button(button, false);
+}
+
+bool XSession::TypeText(const std::string& text) {
+  if (!m_display) return false;
+  const KeyCode shift = XKeysymToKeycode(m_display, XK_Shift_L);
+  for (char c : text) {
+    // The keysyms of printable ASCII are the characters' own codes.
+    if (c < 0x20 || c > 0x7E) return false;
+    const KeySym sym = static_cast<KeySym>(c);
+    const KeyCode code = XKeysymToKeycode(m_display, sym);
+    if (!code) return false;
+    const bool shifted = XkbKeycodeToKeysym(m_display, code, 0, 0) != sym;
+    if (shifted) XTestFakeKeyEvent(m_display, shift, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+    XSync(m_display, False);
+    Sleep(15);
+    XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+    if (shifted) XTestFakeKeyEvent(m_display, shift, False, CurrentTime);
+    XSync(m_display, False);
+    Sleep(15);
+  }
+  return true;
+}
+
+bool XSession::Capture(const Rect& area, std::vector<uint32_t>* pixels) {
+  if (!m_display || area.width <= 0 || area.height <= 0) return false;
+  XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), area.x, area.y,
+                            static_cast<unsigned int>(area.width), static_cast<unsigned int>(area.height), AllPlanes,
+                            ZPixmap);
+  if (!image) return false;
+  pixels->resize(static_cast<size_t>(area.width) * static_cast<size_t>(area.height));
+  for (int y = 0; y < area.height; ++y)
+    for (int x = 0; x < area.width; ++x)
+      (*pixels)[static_cast<size_t>(y) * static_cast<size_t>(area.width) + static_cast<size_t>(x)] =
+          static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
+  XDestroyImage(image);
+  return true;
+}
+
+bool XSession::WaitForPopup(bool shown, int timeoutMs) {
+  if (!m_display) return false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  do {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    bool found = false;
+    if (XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &n)) {
+      for (unsigned int i = 0; i < n && !found; ++i) {
+        XWindowAttributes a;
+        // Tiny ones are the toolkit's own helpers, never menus.
+        found = XGetWindowAttributes(m_display, children[i], &a) && a.map_state == IsViewable &&
+                a.override_redirect && a.width >= 20 && a.height >= 20;
+      }
+      if (children) XFree(children);
+    }
+    if (found == shown) return true;
+    Sleep(20);
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
+namespace {
+
+// The largest viewable input-output window below w.
+void LargestBelow(Display* d, Window w, Window* best, long* bestArea) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(d, w, &root, &parent, &children, &n)) return;
+  for (unsigned int i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || a.c_class != InputOutput)
+      continue;
+    const long area = static_cast<long>(a.width) * a.height;
+    if (area > *bestArea) {
+      *best = children[i];
+      *bestArea = area;
+    }
+    LargestBelow(d, children[i], best, bestArea);
+  }
+  if (children) XFree(children);
+}
+
+}  // namespace
+
+bool XSession::GameView(const std::string& title, Rect* view) {
+  const Window frame = FindTitled(title);
+  if (!frame) return false;
+  Window best = frame, child = 0;
+  long area = 0;
+  LargestBelow(m_display, frame, &best, &area);
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(m_display, best, &a) ||
+      !XTranslateCoordinates(m_display, best, DefaultRootWindow(m_display), 0, 0, &view->x, &view->y, &child))
+    return false;
+  view->width = a.width;
+  view->height = a.height;
+  return view->width > 0 && view->height > 0;
+}
+
+void XSession::MapGamePoint(const Rect& view, int gameX, int gameY, int* screenX, int* screenY, int gameWidth,
+                            int gameHeight) {
+  const double scale = std::min(static_cast<double>(view.width) / gameWidth,
+                                static_cast<double>(view.height) / gameHeight);
+  *screenX = view.x + static_cast<int>((view.width - gameWidth * scale) / 2 + (gameX + 0.5) * scale);
+  *screenY = view.y + static_cast<int>((view.height - gameHeight * scale) / 2 + (gameY + 0.5) * scale);
+}
+
+bool XSession::MoveToGame(const std::string& title, int gameX, int gameY) {
+  Rect view;
+  if (!GameView(title, &view)) return false;
+  int x = 0, y = 0;
+  MapGamePoint(view, gameX, gameY, &x, &y);
+  return MoveMouse(x, y);
+}
+
+bool XSession::TapGame(const std::string& title, int gameX, int gameY, int holdMs) {
+  if (!MoveToGame(title, gameX, gameY) || !PressMouse()) return false;
+  Sleep(holdMs);
+  return ReleaseMouse();
+}
+
+bool XSession::DragGame(const std::string& title, int fromX, int fromY, int toX, int toY, int steps) {
+  Rect view;
+  if (!GameView(title, &view) || steps < 1) return false;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  MapGamePoint(view, fromX, fromY, &x0, &y0);
+  MapGamePoint(view, toX, toY, &x1, &y1);
+  if (!MoveMouse(x0, y0) || !PressMouse()) return false;
+  Sleep(60);
+  for (int i = 1; i <= steps; ++i) {
+    XTestFakeMotionEvent(m_display, DefaultScreen(m_display), x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps,
+                         CurrentTime);
+    XSync(m_display, False);
+    Sleep(30);
+  }
+  Sleep(60);
+  return ReleaseMouse();
 }

@@ -321,7 +321,7 @@ TEST(RDbText, ACommentMayFollowAnyValueOutsideQuotes) {
 
 TEST(RDbText, TheReadmeSourceExampleCompilesAsItStands) {
   std::string readme;
-  ASSERT_EQ(ReadHostFile(DVK_SOURCE_DIR "/README.md", readme), 0);
+  ASSERT_EQ(ReadHostFile((std::string(DVK_SOURCE_DIR) + "/README.md").c_str(), readme), 0);
   const size_t head = readme.find("#### Source syntax");
   ASSERT_NE(head, std::string::npos);
   const size_t open = readme.find("```\n", head);

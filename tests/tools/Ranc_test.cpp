@@ -107,7 +107,7 @@ TEST(Ranc, ReportsEveryBadLineAndWritesNothing) {
 
 TEST(RancFixtures, TheBuildMadeTheAnimationFiles) {
   std::string bytes;
-  ASSERT_EQ(ReadHostFile(DVK_FIXTURE_DIR "/anim/wave.ran", bytes), 0);
+  ASSERT_EQ(ReadHostFile((std::string(DVK_FIXTURE_DIR) + "/anim/wave.ran").c_str(), bytes), 0);
   REventTable t;
   ASSERT_TRUE(ReadAnimFile(reinterpret_cast<const u8*>(bytes.data()), static_cast<u32>(bytes.size()), "wave.ran", t));
   EXPECT_EQ(t.GetChainCount(), 5);

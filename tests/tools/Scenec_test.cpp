@@ -389,7 +389,7 @@ void ExpectRefusedOrRead(const std::string& text, const char* expected) {
 // skin buffer: the reader refuses the scene otherwise, so the text is
 // refused first, with the primitive's line.
 TEST(SceneText, SkinSlotsMissingOrOutsideTheBufferAreRefusedWithTheirLine) {
-  std::FILE* f = std::fopen(DVK_SOURCE_DIR "/tests/data/scenes/skinned.txt", "rb");
+  std::FILE* f = std::fopen((std::string(DVK_SOURCE_DIR) + "/tests/data/scenes/skinned.txt").c_str(), "rb");
   ASSERT_NE(f, nullptr);
   std::string skinned;
   char chunk[512];

@@ -1,8 +1,6 @@
 # fontc renders with FreeType; the fixture fonts, written into the fixture
 # data root's "fonts" folder, are DejaVu Sans at 12 pixels as f_Test and the
 # debug overlay's font f_dbg, DejaVu Sans Mono at 10 pixels.
-find_package(Freetype REQUIRED)
-target_link_libraries(fontc PRIVATE Freetype::Freetype)
 set(FONTC_TTF /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 set(FONTC_OUT ${DVK_FIXTURES}/root/fonts)
 set(FONTC_MONO_TTF /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf)

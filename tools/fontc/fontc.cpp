@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/AtomicFile.h"
+#include "tools/lib/ToolOutput.h"
 #include "engine/core/TextEncoding.h"
 #include "engine/render/FontPrint.h"
 
@@ -48,20 +48,16 @@ void Put32(std::vector<u8>& out, u32 v) {
   Put16(out, v >> 16);
 }
 
-// Writes the pair whole: both temporary files are written and flushed before
+// Writes the pair whole: both files are written, flushed and named before
 // either replaces its target, so a failure leaves the previous files (or
 // none) and never a new one beside a half-written one.
 bool WritePair(const std::string& fntPath, const std::vector<u8>& fnt, const std::string& tgaPath,
                const std::vector<u8>& tga) {
-  AtomicFile fntFile, tgaFile;
-  const bool ok = fntFile.Open(fntPath.c_str()) && fntFile.Write(fnt.data(), fnt.size()) && fntFile.Finish() &&
-                  tgaFile.Open(tgaPath.c_str()) && tgaFile.Write(tga.data(), tga.size()) && tgaFile.Finish() &&
-                  tgaFile.Commit() && fntFile.Commit();
-  if (!ok) {
-    const std::string& error = fntFile.Failed() ? fntFile.GetError() : tgaFile.GetError();
-    std::fprintf(stderr, "fontc: %s\n", error.c_str());
-  }
-  return ok;
+  RemoveToolLeftovers({fntPath, tgaPath});
+  std::string error;
+  if (WriteToolOutputs({{fntPath, fnt.data(), fnt.size()}, {tgaPath, tga.data(), tga.size()}}, error)) return true;
+  std::fprintf(stderr, "fontc: %s\n", error.c_str());
+  return false;
 }
 
 bool ParseInt(const char* text, int lo, int hi, int* out) {
@@ -75,6 +71,7 @@ bool ParseInt(const char* text, int lo, int hi, int* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ToolStartUp();
   int size = 12, atlasWidth = 256, spacing = 0;
   std::string folder = ".";
   std::vector<const char*> rest;

@@ -7,12 +7,12 @@
 #                              tests/data/game/gameroot2 in place (too many
 #                              words, parts and tutorials, the doctor alone,
 #                              no contest)
-# and in gameroot/objects the baby: baby.r (scenec of content/scenes/baby.txt),
+# the content's assets (cmake/ContentAssets.cmake) in gameroot, and in
+# gameroot/objects the baby_0.r .. baby_3.r copies of the grid baby (baby.r),
 # the scenes of tests/data/game/scenes (a three-node rig baby_rig.r, the
 # menus' test models, a tool's models) and the
 # textures of the parts the body tests dress it in, 8 x 8 TGA of one colour
-# each (ImageMagick, see BABY_TEXTURES); and the content's pictures, fonts,
-# sounds and speech models (cmake/ContentAssets.cmake).
+# each (ImageMagick, see BABY_TEXTURES).
 # An overlay file replaces the content file of the same path; an overlay file
 # without one is added. The rows are written by gentables.py beside this file.
 set(GAME_CONTENT ${CMAKE_SOURCE_DIR}/content/root)
@@ -55,18 +55,24 @@ dvk_game_root(gameroot gameroot)
 dvk_game_root(gameroot2 gameroot gameroot2)
 
 set(BABY_OBJECTS ${DVK_FIXTURES}/gameroot/objects)
-# The content's baby, the mini-games' props and the tests' scenes: the three-node rig, the models
-# the menus fit and retexture (menu_box, menu_flat, cloth_four) and the
-# bath tub tool with its "d" state and icon.
+# The tests' scenes: the three-node rig, the models the menus fit and
+# retexture (menu_box, menu_flat, cloth_four), the bath tub tool with its "d"
+# state and icon, and the mini-games' test props.
 file(GLOB GAME_TEST_SCENES CONFIGURE_DEPENDS ${GAME_OVERLAYS}/scenes/*.txt)
-file(GLOB GAME_CONTENT_OBJECT_SCENES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/scenes/objects/*.txt)
 # A test scene of the same name stands in for the content's (the tests read
 # its nodes and looks).
+set(GAME_TEST_SCENE_NAMES "")
 foreach(scene ${GAME_TEST_SCENES})
   get_filename_component(name ${scene} NAME_WE)
-  list(FILTER GAME_CONTENT_OBJECT_SCENES EXCLUDE REGEX "/${name}\\.txt$")
+  list(APPEND GAME_TEST_SCENE_NAMES ${name})
 endforeach()
-foreach(scene ${CMAKE_SOURCE_DIR}/content/scenes/baby.txt ${GAME_CONTENT_OBJECT_SCENES} ${GAME_TEST_SCENES})
+# The content's assets (the baby, the rooms and their objects, the
+# mini-games' props, the baby's animations, the music, the hair textures,
+# the fonts, pictures, sounds, speech models and face cascade:
+# cmake/ContentAssets.cmake).
+include(${CMAKE_SOURCE_DIR}/cmake/ContentAssets.cmake)
+dvk_content_assets(${DVK_FIXTURES}/gameroot GAME_FIXTURE_OUTPUTS SKIP_OBJECTS ${GAME_TEST_SCENE_NAMES})
+foreach(scene ${GAME_TEST_SCENES})
   get_filename_component(name ${scene} NAME_WE)
   add_custom_command(OUTPUT ${BABY_OBJECTS}/${name}.r
     COMMAND ${CMAKE_COMMAND} -E make_directory ${BABY_OBJECTS}
@@ -75,6 +81,16 @@ foreach(scene ${CMAKE_SOURCE_DIR}/content/scenes/baby.txt ${GAME_CONTENT_OBJECT_
     COMMENT "scenec gameroot/objects/${name}.r"
     VERBATIM)
   list(APPEND GAME_FIXTURE_OUTPUTS ${BABY_OBJECTS}/${name}.r)
+endforeach()
+# The baby templates of the content show "baby_<phase>"; in the tests' root
+# each is the grid baby, whose material squares the tests read back.
+foreach(phase 0 1 2 3)
+  add_custom_command(OUTPUT ${BABY_OBJECTS}/baby_${phase}.r
+    COMMAND ${CMAKE_COMMAND} -E copy ${BABY_OBJECTS}/baby.r ${BABY_OBJECTS}/baby_${phase}.r
+    DEPENDS ${BABY_OBJECTS}/baby.r
+    COMMENT "gameroot/objects/baby_${phase}.r"
+    VERBATIM)
+  list(APPEND GAME_FIXTURE_OUTPUTS ${BABY_OBJECTS}/baby_${phase}.r)
 endforeach()
 
 # name=RRGGBB: the "Map" textures of the parts the tests show (the face, body,
@@ -113,11 +129,6 @@ if(DVK_IM_CONVERT)
 else()
   message(WARNING "the baby body textures need ImageMagick (scripts/setup.sh installs it)")
 endif()
-
-# The content's pictures, fonts, sounds and speech models, as the boot data
-# root has them.
-include(${CMAKE_SOURCE_DIR}/cmake/ContentAssets.cmake)
-dvk_content_assets(${DVK_FIXTURES}/gameroot GAME_FIXTURE_OUTPUTS)
 
 add_custom_target(game_fixtures DEPENDS ${GAME_FIXTURE_OUTPUTS})
 add_dependencies(fixtures game_fixtures)

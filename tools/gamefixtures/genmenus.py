@@ -23,7 +23,7 @@ SFX = ("name SFX_Action = menu_click\nname SFX_WrongAction = menu_wrong\n"
 
 
 class Level:
-    def __init__(self, name, comment, bhv=None, fog="0xFF203040"):
+    def __init__(self, name, comment, bhv=None, fog="0xFF203040", first_id=1):
         self.name = name
         self.comment = comment
         self.head = []
@@ -34,7 +34,7 @@ class Level:
         self.ai = []
         self.sections = {}  # class -> list of section texts
         self.more = []
-        self.next_id = 1
+        self.next_id = first_id
 
     def ai_data(self, line):
         self.ai.append(line)
@@ -277,11 +277,9 @@ def room_name():
 
 def photo_comment(room):
     lv = Level("PhtCom_%s" % room, "The comment of the photo just taken in the %s (sixteen characters at\n"
-               "most); OK keeps the photo and saves the book. The photo frame narrows\n"
-               "the picture while the photo is viewed." % room.lower(), "Photo - Comment")
+               "most); OK keeps the photo and saves the book." % room.lower(), "Photo - Comment")
     babies(lv)
     title_bar(lv, "MENU_COMMENT", 200)
-    lv.add("Layer", ["name bhv = \"Active when PhotoBook\"", "name MapName = l_photoframe", "u8 BGPriority = 3"])
     keyboard(lv, 29, "Menu_%s" % room)
     pointer(lv)
     return lv
@@ -292,8 +290,9 @@ def room_menu(index, room):
     room under a marker that the player drags, and the room's buttons. Each
     room's menu adds a few of the room-menu behaviours."""
     lv = Level("Menu_%s" % room, "The %s's menu: Left and Right turn the carousel of rooms; the marker\n"
-               "dropped on another room's target takes the baby there after a\n"
-               "second (the garden only by day)." % room.lower())
+               "dropped on another room's target makes that room current and, after a\n"
+               "second, takes the baby there (action 64: the room, or the nanny's\n"
+               "tutorial first; the garden only by day)." % room.lower())
     title_bar(lv, "ROOM_%s" % room.upper(), 210)
     carousel = lv.add("Menu", menu("ChangeSelection", 0, 120, "b_carousel", "f_small", ["MENU_ROOMS"],
                                    menu_id=0, rect=(400, 24), more=["float ExtraValue = 0"]))
@@ -302,7 +301,7 @@ def room_menu(index, room):
     targets = []
     for target, name in enumerate(ROOMS):
         t = lv.add("Menu", menu("PlaceHolder-Target", -240 + 120 * target, 40, "b_target", "f_small",
-                                ["ROOM_%s" % name.upper()], menu_id=target, action=4, params="Room_%s" % name,
+                                ["ROOM_%s" % name.upper()], menu_id=target, action=64, params="Room_%s" % name,
                                 parent=marker, rect=(100, 20)),
                    ai=["float WaitGo = 1"])
         targets.append(t)
@@ -322,6 +321,7 @@ def room_menu(index, room):
                             menu_id=menu_id, action=action, params=params, channel="Advice", chn=1,
                             rect=(120, 28)))
     button(lv, "MENU_BACK", 240, -130, 4, " ")
+    button(lv, "MENU_PHOTOS", 240, -170, 58, more=["s8 OnDisable = 9"])
     lv.add("Menu", menu("Marker OnChange", 0, -130, "b_balloon", "f_small", None, text_params=19,
                         rect=(280, 50), more=["s8 OnChangeMe = 4"]))
     lv.add("Menu", menu("SeeIfInvIsFull", -250, -130, "b_full", sfx=False))
@@ -345,6 +345,40 @@ def room_menu(index, room):
         lv.add("Menu", menu("Indicator Gender", 250, 160, "b_gender", sfx=False))
         lv.add("Menu", menu("Collector", 250, 60, "b_icon", menu_id=1))
     pointer(lv)
+    return lv
+
+
+def hud(room):
+    """The room's buttons over the room, ids from 100: the camera picture while
+    the baby is held up to it, the microphone, the nanny's balloon and the
+    way to the room's menu. gencontent.py writes them into the room."""
+    lv = Level("Room_%s" % room, "", first_id=100)
+    lv.add("Menu", menu("AiShowCam", 160, 100, "b_cam", sfx=False, more=["u16 Priority = 20"]))
+    # The microphone listens in the near view only (disable 6), which the
+    # button beside it toggles.
+    lv.add("Menu", menu("Microphone", -270, -200, "b_mic", "f_small", ["MIC_SPEAK"], action=3,
+                        rect=(64, 16), more=["s8 OnDisable = 6"]))
+    button(lv, "MENU_NEAR", -120, -210, 1)
+    lv.add("Menu", menu("Marker OnChange", 0, 190, "b_balloon", "f_small", None, text_params=19,
+                        rect=(280, 50), more=["s8 OnChangeMe = 4"]))
+    button(lv, "MENU_ROOMS", 230, -210, 0, "Menu_%s" % room)
+    lv.add("Menu", menu("Indicator am pm", 290, 210, "b_ampm", sfx=False))
+    pointer(lv)
+    return lv
+
+
+def photo_view(room):
+    lv = Level("Photo_%s" % room, "A photo of the book viewed in the %s: the baby of the photo posed in\n"
+               "the room, narrowed to the photo frame; Left and Right page through the\n"
+               "book's photos, Return goes back to the room's menu." % room.lower(), None, "0xFF000000")
+    lv.head.insert(0, "name SceneName = Room_%s" % room)
+    babies(lv)
+    lv.add("Layer", ['name bhv = "Active when PhotoBook"', "name MapName = l_photoframe", "u8 BGPriority = 3"])
+    lv.add("Menu", menu("NONE", 0, -150, None, "f_small", None, text_params=27, sfx=False, rect=(400, 40)))
+    for key, action, mask in (("MENU_PREV", 49, "0x20"), ("MENU_NEXT", 50, "0x10"), ("MENU_BACK", 39, "8")):
+        lv.add("Menu", menu("ActionButton+OnChange", -400, -400, "b_dot", action=action,
+                            params="Menu_%s" % room if action == 39 else None,
+                            more=["u16 SelectionButton = %s" % mask]))
     return lv
 
 
@@ -384,8 +418,10 @@ def shop():
 
 
 def quick_action():
-    lv = Level("MgQA_Romper01", "Quick action in the romper room: the baby slides away on its Z axis at\n"
-               "half a metre a second; drag it back before it is too far.", "Quick Action")
+    lv = Level("MgQA_Romper01", "Quick action in the romper room, the activity the baby starts by itself:\n"
+               "it slides away on its Z axis at half a metre a second; drag it back\n"
+               "before it is too far.", "Quick Action", "0xFF5080C0")
+    lv.head.insert(0, "name SceneName = Room_Romper")
     lv.ai_data("float handVel = 0.5")
     lv.ai_data("float deltaFailed = 4")
     lv.ai_data("float deltaSuccess = -1")
@@ -409,11 +445,66 @@ def test_level():
     return Level("Test", "Reads the moves table \"MGC5_Moves\" for level makers.", "Test")
 
 
+def hud_sections(room):
+    """The sections of the room's buttons and their count, for gencontent.py."""
+    lv = hud(room)
+    text = ""
+    for n, body in enumerate(lv.sections["Menu"]):
+        text += "[Menu_%d]\n%s\n\n" % (n, "\n".join(body))
+    return len(lv.sections["Menu"]), text + "".join(lv.more)
+
+
+# The message boxes the game loads at start-up: layout -> its buttons (name,
+# text key). The message-box manager gives a touched button's name its code
+# (btn_ok 1, btn_yes 2, btn_no 3, btn_cancel 4, btn_retry 5).
+MESSAGE_BOXES = [
+    ("MsgBox_NoBtn", "a text without buttons; the game closes it", []),
+    ("MsgBox_Modal_NoBtn", "a text without buttons that holds the game until it closes", []),
+    ("MsgBox_Ok", "one button", [("btn_ok", "BTN_OK")]),
+    ("MsgBox_YesNo", "yes or no", [("btn_yes", "BTN_YES"), ("btn_no", "BTN_NO")]),
+    ("MsgBox_RetryCancel", "try again or give up", [("btn_retry", "BTN_RETRY"), ("btn_cancel", "BTN_CANCEL")]),
+    ("MsgBox_WiiBackMenu", "back to the menu or not", [("btn_yes", "BTN_YES"), ("btn_no", "BTN_NO")]),
+]
+
+
+def message_box(name, what, buttons):
+    """A message box: the backdrop (a panel across the middle of the screen,
+    which carries the body text: its text list is the box's text id) and its
+    buttons, voices of a left/right list side by side below the text, 180
+    pixels apart: the selected voice shows its "_s" look and a touch on it
+    gives the box its code."""
+    out = ["; Message box \"%s\": %s." % (name, what),
+           "; Written by tools/gamefixtures/genmenus.py.",
+           "[FILE_INFO]\ns32 __rev = 20\n", "[LEVEL]", "int N_Menu = %d" % (1 + len(buttons)), ""]
+    sections = [["name Name = backdrop", "u16 Priority = 20", "29 Pos = 0 0 0", "u16 flag = 0x80", "bool bImage = 1",
+                 "name MeshName = b_box_back", "name FontID = f_menu", "u16 Color_Text = 0", "s8 MenuID = -1",
+                 "u16b Rect_x0 = %d\nu16b Rect_y0 = %d\nu16b Rect_x1 = %d\nu16b Rect_y1 = %d"
+                 % ((-200) & 0xFFFF, 0, 200, 70),
+                 "u8 OptNum = 1", "s8 Alignment = 16"]]
+    for i, (button_name, key) in enumerate(buttons):
+        x = (i - (len(buttons) - 1) / 2.0) * 180
+        sections.append(["name Name = %s" % button_name, 'name bhv = "menuAI_LeftRight"', "u16 Priority = 10",
+                         "29 Pos = %g -50 0" % x, "u16 flag = 0x80", "bool bImage = 1",
+                         "name MeshName = b_box_btn", "name FontID = f_menu", "u16 Color_Text = 0",
+                         "s8 MenuID = %d" % i,
+                         "u16b Rect_x0 = %d\nu16b Rect_y0 = %d\nu16b Rect_x1 = %d\nu16b Rect_y1 = %d"
+                         % ((-70) & 0xFFFF, (-16) & 0xFFFF, 70, 16),
+                         "s8 Alignment = 16", "u8 OptNum = 1", 'string OptionList = "%s"' % key,
+                         "name SFX_Selection = menu_select"])
+    for n, body in enumerate(sections):
+        out.append("[Menu_%d]" % n)
+        out.append("id _id = %d" % (n + 1))
+        out += body
+        out.append("")
+    return "\n".join(out).rstrip() + "\n"
+
+
 def all_levels():
     levels = [boot_screen(), title_menu(), slots(), save_level(), game_status(), credits(), traits(), room_name(),
               camera(), inventory(), shop(), quick_action(), test_anim(), test_level()]
     levels += [photo_comment(r) for r in ROOMS]
     levels += [room_menu(i, r) for i, r in enumerate(ROOMS)]
+    levels += [photo_view(r) for r in ROOMS]
     return levels
 
 
@@ -424,6 +515,9 @@ def main():
         path = os.path.join(root, "levels", lv.name + ".txt")
         with open(path, "w") as f:
             f.write(lv.text())
+    for name, what, buttons in MESSAGE_BOXES:
+        with open(os.path.join(root, "levels", name + ".txt"), "w") as f:
+            f.write(message_box(name, what, buttons))
 
 
 if __name__ == "__main__":

@@ -352,11 +352,8 @@ SCENES = {
     "mgp_ring": ("square", 20, 3, 0, "0xFF303030", False),
     "mgp_flame": ("square", 16, 5, 0, "0xC04080FF", False),
     "mgp_oil": ("box", 5, 14, 5, "0xFFE0D040", False),
-    # What the meal's receivers show in the pot ("VisibilityOnSignal").
-    "elem_rice": ("square", 16, 4, 0, "0xFFF8F8F0", False),
-    "elem_tapioc": ("square", 16, 4, 0, "0xFFF0F0D8", False),
-    "elem_meat": ("square", 14, 4, 0, "0xFFA04030", False),
-    "elem_fish": ("square", 14, 4, 0, "0xFFE0C0B0", False),
+    # What the meal's receivers show in the pot ("VisibilityOnSignal"), the
+    # "elem_" scenes, are the cooking's meshes written by gencontent.py.
     "mgp_jar": ("box", 8, 10, 8, "0xFFE0D0A0", False),
     "mgp_towel": ("square", 16, 10, 0, "0xFF80B0FF", False),
     "mgp_water": ("square", 50, 20, 0, "0x804080FF", False),

@@ -543,23 +543,20 @@ def tutorial_rows(count=23):
     rows = []
     for i in range(count):
         k = f"TUTORIAL_{i:02d}"
+        # Every tutorial is told on the nanny's screen, the level "Tutorial".
+        level = "Tutorial"
         if i == 0:
             text(k, "The story of your baby ends here. Thank you!", "L'histoire de votre bebe s'acheve ici. Merci !")
-            level = "Tutorial_Final_Dn"
         elif i == 1:
             text(k, "The nanny took the baby to rest.", "La nounou a emmene le bebe se reposer.")
-            level = "Tutorial_Away_Dn"
         elif i == 22:
             text(k, "Welcome! Your baby has arrived.", "Bienvenue ! Votre bebe est arrive.")
-            level = "Tutorial"
         elif i < 22:
             phase, room = divmod(i - 2, 5)
             en, fr = ROOM_NAMES[room]
             text(k, f"{en}, age {phase + 1}: look around.", f"{fr.capitalize()}, age {phase + 1} : regardez autour.")
-            level = ROOM_LEVELS[room]
         else:
             text(k, f"Extra tutorial {i}.", f"Tutoriel en plus {i}.")
-            level = "Tutorial"
         rows.append({"Message": k, "Level": level})
     return rows
 
@@ -618,10 +615,24 @@ def minigame_rows():
 
 
 def stats_rows():
+    """The actions the baby's behaviours try, by row: 0 picked up, 1 stroked,
+    2 played with (near double tap), 3 tickled, 4 rubbed, 5 called (far
+    double tap), 6 spoken to, 7 yelled at, 8 blown at, 9 peekaboo found with
+    its first word, 10 peekaboo found, 11 peekaboo hidden, 12 a night's sleep."""
     text("STAT_0", "Nourishment", "Nutrition")
     return [{f"On {s}": s in ("Love", "Health") for s in STATS} | {"Frequency": 100, "Var Love": 2},
             {"Frequency": 50, "Var Happiness": 1},
-            {"On Energy": True, "Frequency": 80, "Var Energy": -1, "Var Happiness": 1}]
+            {"On Energy": True, "Frequency": 80, "Var Energy": -1, "Var Happiness": 1},
+            {"Frequency": 100, "Var Happiness": 1},
+            {"Frequency": 100, "Var Love": 1},
+            {"Frequency": 100, "Var Happiness": 1, "Var Love": 1},
+            {"Frequency": 100, "Var Love": 1},
+            {"Frequency": 100, "Var Happiness": -1},
+            {"Frequency": 100, "Var Happiness": 1},
+            {"Frequency": 100, "Var Happiness": 2},
+            {"Frequency": 100, "Var Happiness": 1},
+            {"Frequency": 100},
+            {"Frequency": 100, "Var Energy": 1}]
 
 
 def build_content():
@@ -649,7 +660,10 @@ def build_content():
                              {"Wellness": ("Wellness", 0), "Quantity": 2},
                              {"Clothes": ("Clothes", 0), "Quantity": 1, "Force Used": True}]
     rows["Relatives"] = relatives_rows()
-    rows["DB_BabyAnims"] = [{"AnimID": 5}, {"AnimID": 12}, {"AnimID": 40}]
+    # Rows 3 to 6: the reactions of the room objects (45, the first of a
+    # sequence, is the '-' that makes the reactions play in turn).
+    rows["DB_BabyAnims"] = [{"AnimID": 5}, {"AnimID": 12}, {"AnimID": 40}, {"AnimID": 45}, {"AnimID": 47},
+                            {"AnimID": 25}, {"AnimID": 26}]
     rows["StatsOnAction"] = stats_rows()
     rows["AnimOnStats"] = [{"Anim": ("DB_BabyAnims", 1), "Stats": ("Stats", 2), "Limit": 4, "Frequency": 100},
                            {"Anim": ("DB_BabyAnims", 2), "Stats": ("Stats", 5), "Limit": 7, "As Upper limit": True,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/AtomicFile.h"
+#include "tools/lib/ToolOutput.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ int TopDownTga(std::vector<unsigned char>& d) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ToolStartUp();
   if (argc != 4) {
     std::fprintf(stderr, "usage: imagefixtures topdown-bmp|topdown-tga in out\n");
     return 2;
@@ -79,6 +81,7 @@ int main(int argc, char** argv) {
     return rc;
   }
   std::string error;
+  RemoveToolLeftovers({argv[3]});
   if (!AtomicFile::WriteFile(argv[3], data.data(), data.size(), &error)) {
     std::fprintf(stderr, "imagefixtures: %s\n", error.c_str());
     return 1;

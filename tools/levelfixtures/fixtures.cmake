@@ -5,24 +5,12 @@
 #   levels_data/<scene>/<scene>.r   scenec of scenes/floor.txt (the green floor)
 #   levels_data/Meadow/Meadow.rt    terrainc of terrain/slope.txt
 #   levels_data/<scene>/<scene>.b   partc of partitions/redfloor.txt (Meadow, Painted)
+include(${CMAKE_SOURCE_DIR}/cmake/FixtureTexts.cmake)
 set(LEVEL_FIXTURE_SOURCE ${CMAKE_SOURCE_DIR}/tests/data/levels)
 set(LEVEL_FIXTURE_ROOT ${DVK_FIXTURES}/levelroot)
 set(LEVEL_FIXTURE_OUTPUTS "")
 
-file(GLOB_RECURSE LEVEL_FIXTURE_TEXTS CONFIGURE_DEPENDS ${LEVEL_FIXTURE_SOURCE}/root/*.txt)
-foreach(src ${LEVEL_FIXTURE_TEXTS})
-  file(RELATIVE_PATH rel ${LEVEL_FIXTURE_SOURCE}/root ${src})
-  string(REGEX REPLACE "\\.txt$" ".bin" rel ${rel})
-  set(out ${LEVEL_FIXTURE_ROOT}/${rel})
-  get_filename_component(outdir ${out} DIRECTORY)
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
-    COMMAND $<TARGET_FILE:rdbc> -o ${out} ${src}
-    DEPENDS rdbc ${src}
-    COMMENT "rdbc levelroot/${rel}"
-    VERBATIM)
-  list(APPEND LEVEL_FIXTURE_OUTPUTS ${out})
-endforeach()
+dvk_compile_texts(rdbc ${LEVEL_FIXTURE_SOURCE}/root ${LEVEL_FIXTURE_ROOT} .bin LEVEL_FIXTURE_OUTPUTS)
 
 # tool, source, output below the root, then the tool's options.
 function(dvk_level_fixture tool src rel)

@@ -443,7 +443,7 @@ class ObjReader {
         d.material = p.material;
         std::vector<u8> verts;
         verts.reserve(p.corners.size() * d.stride);
-        f32 plo[3], phi[3];
+        f32 plo[3] = {0.0f, 0.0f, 0.0f}, phi[3] = {0.0f, 0.0f, 0.0f};
         for (size_t i = 0; i < p.corners.size(); ++i) {
           const ObjVertex& v = p.corners[i];
           SceneAppendVertex(verts, format, v.position, v.uv, 0xFFFFFFFF, v.normal);

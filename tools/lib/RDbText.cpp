@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/Hash.h"
 #include "engine/core/RDb.h"
+#include "engine/core/RDbWriter.h"
 
 namespace {
 
@@ -126,19 +128,10 @@ bool ParseFloat(const std::string& s, f32& out) {
   return true;
 }
 
-void Put8(std::vector<u8>& v, u32 x) { v.push_back(static_cast<u8>(x)); }
-void Put16(std::vector<u8>& v, u32 x) {
-  Put8(v, x);
-  Put8(v, x >> 8);
-}
-void Put32(std::vector<u8>& v, u32 x) {
-  Put16(v, x);
-  Put16(v, x >> 16);
-}
 void PutF32(std::vector<u8>& v, f32 f) {
   u32 bits;
   std::memcpy(&bits, &f, 4);
-  Put32(v, bits);
+  AppendLE32(v, bits);
 }
 
 int HexDigit(char c) {
@@ -178,7 +171,7 @@ bool PutHashImage(std::vector<u8>& out, const std::string& name, std::string& wh
   size_t start = out.size();
   out.resize(start + 32, 0);
   std::memcpy(&out[start], name.data(), name.size());
-  Put32(out, Hash::Compute(name.c_str()));
+  AppendLE32(out, Hash::Compute(name.c_str()));
   return true;
 }
 
@@ -237,7 +230,7 @@ bool RDbText::ParseValue(u8 type, bool raw, const std::string& text, std::vector
         why = "not a hex byte string";
         return false;
       }
-      Put8(out, static_cast<u32>(hi * 16 + lo));
+      AppendLE8(out, static_cast<u32>(hi * 16 + lo));
     }
     // What the loader refuses is refused here (texts, name images, links).
     if (const char* refused = RDb::CheckValue(type, out.data(), static_cast<u32>(out.size()))) {
@@ -269,35 +262,35 @@ bool RDbText::ParseValue(u8 type, bool raw, const std::string& text, std::vector
       return true;
     case KIND_U8:
       if (items.size() != 1 || !ParseInt(items[0], 0, 255, v)) break;
-      Put8(out, static_cast<u32>(v));
+      AppendLE8(out, static_cast<u32>(v));
       return true;
     case KIND_S8:
       if (items.size() != 1 || !ParseInt(items[0], -128, 127, v)) break;
-      Put8(out, static_cast<u32>(v));
+      AppendLE8(out, static_cast<u32>(v));
       return true;
     case KIND_BYTE:
       if (items.size() != 1 || !ParseInt(items[0], -128, 255, v)) break;
-      Put8(out, static_cast<u32>(v));
+      AppendLE8(out, static_cast<u32>(v));
       return true;
     case KIND_BOOL:
       if (items.size() != 1) break;
       if (items[0] == "true") v = 1;
       else if (items[0] == "false") v = 0;
       else if (!ParseInt(items[0], 0, 255, v)) break;
-      Put8(out, static_cast<u32>(v));
+      AppendLE8(out, static_cast<u32>(v));
       return true;
     case KIND_U16:
       if (items.size() != 1 || !ParseInt(items[0], 0, 65535, v)) break;
-      Put16(out, static_cast<u32>(v));
+      AppendLE16(out, static_cast<u32>(v));
       return true;
     case KIND_S32:
       if (items.size() != 1 || !ParseInt(items[0], INT32_MIN, UINT32_MAX, v)) break;
-      Put32(out, static_cast<u32>(v));
+      AppendLE32(out, static_cast<u32>(v));
       return true;
     case KIND_COLOR:
       if (items.size() == 1) {
         if (!ParseInt(items[0], 0, UINT32_MAX, v)) break;
-        Put32(out, static_cast<u32>(v));
+        AppendLE32(out, static_cast<u32>(v));
         return true;
       }
       if (items.size() == 4) {
@@ -309,7 +302,7 @@ bool RDbText::ParseValue(u8 type, bool raw, const std::string& text, std::vector
           }
           word |= static_cast<u32>(v) << (8 * i);
         }
-        Put32(out, word);
+        AppendLE32(out, word);
         return true;
       }
       break;
@@ -319,7 +312,7 @@ bool RDbText::ParseValue(u8 type, bool raw, const std::string& text, std::vector
         return false;
       }
       if (!PutHashImage(out, items[0], why)) return false;
-      Put16(out, static_cast<u32>(v));
+      AppendLE16(out, static_cast<u32>(v));
       return true;
     case KIND_VEC3:
       if (items.size() != 3) break;
@@ -547,54 +540,19 @@ bool RDbText::Build(std::vector<u8>& out) {
       }
       rev->type = kCodeRev;
       rev->value.clear();
-      Put32(rev->value, static_cast<u32>(revision_));
+      AppendLE32(rev->value, static_cast<u32>(revision_));
     }
   }
-  std::sort(recs.begin(), recs.end(),
-            [](const RDbTextRecord& a, const RDbTextRecord& b) { return a.hash < b.hash; });
-  u64 keyCount = 0;
-  for (RDbTextRecord& r : recs) {
-    std::sort(r.keys.begin(), r.keys.end(),
-              [](const RDbTextKey& a, const RDbTextKey& b) { return a.hash < b.hash; });
-    keyCount += r.keys.size();
+  RDbWriter writer;
+  for (const RDbTextRecord& r : recs) {
+    const size_t record = writer.AddRecord(r.hash);
+    for (const RDbTextKey& k : r.keys)
+      writer.AddKey(record, k.hash, k.type, k.value.data(), static_cast<u32>(k.value.size()));
   }
-  u64 keyStart = 4 + 16 * static_cast<u64>(recs.size());
-  u64 valueStart = keyStart + 12 * keyCount;
-  u64 total = valueStart;
-  for (const RDbTextRecord& r : recs)
-    for (const RDbTextKey& k : r.keys) total = ((total + 3) & ~u64(3)) + k.value.size();
-  if (total > 0xFFFFFFFFull) {
-    Error("<output>", 0, "store of %" PRIu64 " bytes does not fit 32-bit offsets", total);
+  std::string why;
+  if (!writer.Build(out, &why)) {
+    Error("<output>", 0, "%s", why.c_str());
     return false;
-  }
-  out.clear();
-  out.reserve(static_cast<size_t>(total));
-  Put32(out, static_cast<u32>(recs.size()));
-  u64 keyOffset = keyStart;
-  for (const RDbTextRecord& r : recs) {
-    Put32(out, r.hash);
-    Put32(out, static_cast<u32>(keyOffset));
-    Put32(out, 0);  // key capacity: the reader does not use it
-    Put32(out, static_cast<u32>(r.keys.size()));
-    keyOffset += 12 * r.keys.size();
-  }
-  u64 valueOffset = valueStart;
-  for (const RDbTextRecord& r : recs) {
-    for (const RDbTextKey& k : r.keys) {
-      valueOffset = (valueOffset + 3) & ~u64(3);
-      Put32(out, k.hash);
-      Put32(out, static_cast<u32>(valueOffset));
-      Put16(out, static_cast<u32>(k.value.size()));
-      Put8(out, k.type);
-      Put8(out, 0);
-      valueOffset += k.value.size();
-    }
-  }
-  for (const RDbTextRecord& r : recs) {
-    for (const RDbTextKey& k : r.keys) {
-      while (out.size() % 4) out.push_back(0);
-      out.insert(out.end(), k.value.begin(), k.value.end());
-    }
   }
   return true;
 }

@@ -10,7 +10,7 @@
 #include <memory>
 #include <sstream>
 
-#include "engine/core/AtomicFile.h"
+#include "tools/lib/ToolOutput.h"
 
 namespace {
 
@@ -848,21 +848,7 @@ bool ParseModuleSource(const std::string& text, const std::string& sourceName, c
 
 bool WriteFilesAtomically(const std::vector<std::pair<std::string, const std::vector<u8>*>>& files,
                           std::string& error) {
-  std::vector<std::unique_ptr<AtomicFile>> pending;
-  for (const auto& f : files) {
-    pending.emplace_back(new AtomicFile(false));
-    AtomicFile& file = *pending.back();
-    const std::vector<u8>& bytes = *f.second;
-    if (!file.Open(f.first.c_str()) || !file.Write(bytes.data(), bytes.size()) || !file.Finish()) {
-      error = file.GetError();
-      return false;
-    }
-  }
-  for (auto& file : pending) {
-    if (!file->Commit()) {
-      error = file->GetError();
-      return false;
-    }
-  }
-  return true;
+  std::vector<ToolOutputFile> outputs;
+  for (const auto& f : files) outputs.push_back({f.first, f.second->data(), f.second->size()});
+  return WriteToolOutputs(outputs, error);
 }

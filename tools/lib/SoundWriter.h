@@ -119,7 +119,8 @@ struct ModuleOutput {
 bool ParseModuleSource(const std::string& text, const std::string& sourceName, const std::string& baseDir,
                        ModuleOutput& out, std::string& error);
 
-// Writes files whole or not at all: every file is prepared first and only
-// then are they all put in place. False with the reason.
+// Writes files whole or not at all, as one set (WriteToolOutputs,
+// ToolOutput.h): every file is written first, then all are flushed and
+// named, and only then are they put in place. False with the reason.
 bool WriteFilesAtomically(const std::vector<std::pair<std::string, const std::vector<u8>*>>& files,
                           std::string& error);

@@ -7,24 +7,12 @@
 #     k_b_btn                   its one-bit mask: the left half is set
 #     b_nod, b_nod_s            a set without disabled look nor mask
 #     a_spin.gif                three frames of 100 ms
+include(${CMAKE_SOURCE_DIR}/cmake/FixtureTexts.cmake)
 set(MENU_FIXTURE_SOURCE ${CMAKE_SOURCE_DIR}/tests/data/menus/templates/root)
 set(MENU_FIXTURE_ROOT ${DVK_FIXTURES}/menuroot)
 set(MENU_FIXTURE_OUTPUTS "")
 
-file(GLOB_RECURSE MENU_FIXTURE_TEXTS CONFIGURE_DEPENDS ${MENU_FIXTURE_SOURCE}/*.txt)
-foreach(src ${MENU_FIXTURE_TEXTS})
-  file(RELATIVE_PATH rel ${MENU_FIXTURE_SOURCE} ${src})
-  string(REGEX REPLACE "\\.txt$" ".bin" rel ${rel})
-  set(out ${MENU_FIXTURE_ROOT}/${rel})
-  get_filename_component(outdir ${out} DIRECTORY)
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
-    COMMAND $<TARGET_FILE:rdbc> -o ${out} ${src}
-    DEPENDS rdbc ${src}
-    COMMENT "rdbc menuroot/${rel}"
-    VERBATIM)
-  list(APPEND MENU_FIXTURE_OUTPUTS ${out})
-endforeach()
+dvk_compile_texts(rdbc ${MENU_FIXTURE_SOURCE} ${MENU_FIXTURE_ROOT} .bin MENU_FIXTURE_OUTPUTS)
 
 set(MENU_FONTS ${MENU_FIXTURE_ROOT}/fonts)
 add_custom_command(OUTPUT ${MENU_FONTS}/f_Test.fnt ${MENU_FONTS}/f_Test.tga

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tools/lib/SoundWriter.h"
+#include "tools/lib/ToolOutput.h"
 
 namespace {
 int Usage() {
@@ -29,6 +30,7 @@ std::string FolderOf(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ToolStartUp();
   std::string source, output;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -65,6 +67,9 @@ int main(int argc, char** argv) {
   files.push_back({output, &module.mus});
   for (const ModuleOutput::Sample& s : module.samples)
     files.push_back({(folder.empty() ? std::string() : folder + "/") + std::to_string(s.number) + ".sfx", &s.sfx});
+  std::vector<std::string> paths;
+  for (const auto& f : files) paths.push_back(f.first);
+  RemoveToolLeftovers(paths);
   if (!WriteFilesAtomically(files, error)) {
     std::fprintf(stderr, "musc: %s\n", error.c_str());
     return 1;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tools/lib/PakWriter.h"
+#include "tools/lib/ToolOutput.h"
 #include "tools/PakToolArgs.h"
 
 namespace {
@@ -19,10 +20,12 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ToolStartUp();
   PakToolArgs cmd;
   if (!cmd.Parse(argc, argv, "0v") || cmd.count != 2) return Usage();
   const char* const* args = cmd.words;
-  const bool plain = cmd.flags[static_cast<unsigned char>('0')], verbose = cmd.flags[static_cast<unsigned char>('v')];
+  const bool plain = cmd.Has('0'), verbose = cmd.Has('v');
+  RemoveToolLeftovers({args[1]});
 
   PakWriter writer;
   if (!writer.AddFolder(args[0], plain ? PakWriter::STORE_PLAIN : PakWriter::COMPRESS_WHEN_SMALLER)) {
@@ -39,5 +42,5 @@ int main(int argc, char** argv) {
                   e.compressed ? "zlib " : "plain", e.key.c_str());
   }
   std::printf("%s: %zu entries\n", args[1], writer.Entries().size());
-  return 0;
+  return FlushToolStandardOutput("pakc") ? 0 : 1;
 }

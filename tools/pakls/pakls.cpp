@@ -19,6 +19,7 @@
 #include "tools/lib/PakWriter.h"
 #include "engine/core/RFile.h"
 #include "tools/PakToolArgs.h"
+#include "tools/lib/ToolOutput.h"
 
 namespace {
 int Usage() {
@@ -34,10 +35,11 @@ void PrintError(const char* format, va_list args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ToolStartUp();
   PakToolArgs cmd;
   if (!cmd.Parse(argc, argv, "x") || cmd.count < 1) return Usage();
   const char* const* args = cmd.words;
-  const bool verify = cmd.flags[static_cast<unsigned char>('x')];
+  const bool verify = cmd.Has('x');
   SetLogOutputs(nullptr, nullptr, PrintError);
   SetLogMask(LOG_FILES);
 
@@ -79,5 +81,5 @@ int main(int argc, char** argv) {
   delete pak;
   file.Close();
   if (failures) std::fprintf(stderr, "pakls: %d entries cannot be read\n", failures);
-  return failures ? 1 : 0;
+  return FlushToolStandardOutput("pakls") && !failures ? 0 : 1;
 }

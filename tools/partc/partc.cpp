@@ -38,6 +38,7 @@
 #include "tools/lib/PartitionWriter.h"
 #include "tools/lib/SceneWriter.h"
 #include "tools/lib/ToolInput.h"
+#include "tools/lib/ToolOutput.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ bool Number(const char* text, double lo, double hi, double& v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ToolStartUp();
   std::string output, input;
   long version = -1;
   PartitionBuildOptions options;
@@ -163,6 +165,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  RemoveToolLeftovers({output});
   if (!WritePartitionFile(partition, output.c_str(), &error)) {
     std::fprintf(stderr, "partc: %s\n", error.c_str());
     return 1;

@@ -14,6 +14,7 @@
 #include "engine/core/AtomicFile.h"
 #include "engine/core/HostFile.h"
 #include "tools/lib/AnimWriter.h"
+#include "tools/lib/ToolOutput.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ std::string DefaultOutput(const std::string& source) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ToolStartUp();
   std::string output, source;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
   }
   const std::vector<u8> bytes = EncodeAnim(spec);
   std::string error;
+  RemoveToolLeftovers({output});
   if (!AtomicFile::WriteFile(output.c_str(), bytes.data(), bytes.size(), &error)) {
     std::fprintf(stderr, "ranc: %s\n", error.c_str());
     return 1;

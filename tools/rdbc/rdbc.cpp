@@ -15,6 +15,7 @@
 
 #include "engine/core/AtomicFile.h"
 #include "tools/lib/RDbText.h"
+#include "tools/lib/ToolOutput.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ std::string DefaultOutput(const std::string& source) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ToolStartUp();
   std::string output;
   std::vector<std::string> sources;
   RDbText text;
@@ -79,6 +81,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string error;
+  RemoveToolLeftovers({output});
   if (!AtomicFile::WriteFile(output.c_str(), image.data(), image.size(), &error)) {
     std::fprintf(stderr, "rdbc: %s\n", error.c_str());
     return 1;

@@ -14,6 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/RDb.h"
 #include "tools/lib/RDbText.h"
+#include "tools/lib/ToolOutput.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ void PrintError(const char* format, va_list args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ToolStartUp();
   RDbText names;
   bool haveNames = false;
   const char* input = nullptr;
@@ -67,5 +69,5 @@ int main(int argc, char** argv) {
   std::string out;
   RDbText::Dump(db, haveNames ? &names : nullptr, out);
   std::fwrite(out.data(), 1, out.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  return FlushToolStandardOutput("rdbdump") ? 0 : 1;
 }

@@ -25,6 +25,7 @@
 #include "tools/lib/SceneWriter.h"
 #include "tools/lib/ObjInput.h"
 #include "tools/lib/ToolInput.h"
+#include "tools/lib/ToolOutput.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ToolStartUp();
   std::string output, input;
   long version = -1;
   for (int i = 1; i < argc; ++i) {
@@ -95,6 +97,7 @@ int main(int argc, char** argv) {
   }
   if (version >= 0) scene.version = static_cast<u32>(version);
   if (scene.version > 1) scene.signature = true;
+  RemoveToolLeftovers({output});
   if (!WriteSceneFile(scene, output.c_str(), &error)) {
     std::fprintf(stderr, "scenec: %s\n", error.c_str());
     return 1;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tools/lib/SoundWriter.h"
+#include "tools/lib/ToolOutput.h"
 
 namespace {
 int Usage(const std::string& why) {
@@ -31,6 +32,7 @@ int Usage(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ToolStartUp();
   std::vector<std::string> words(argv + 1, argv + argc);
   std::vector<std::string> files;
   SfxOptions options;
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sfxc: %s: %s\n", files[0].c_str(), error.c_str());
     return 1;
   }
+  RemoveToolLeftovers({files[1]});
   if (!WriteFilesAtomically({{files[1], &sfx}}, error)) {
     std::fprintf(stderr, "sfxc: %s\n", error.c_str());
     return 1;

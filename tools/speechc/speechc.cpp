@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/AtomicFile.h"
+#include "tools/lib/ToolOutput.h"
 #include "engine/core/HostFile.h"
 #include "engine/core/StringUtil.h"
 
@@ -173,20 +173,17 @@ std::string Dictionary(const std::vector<Word>& words) {
 }
 
 bool WritePair(const std::string& lmPath, const std::string& lm, const std::string& dicPath, const std::string& dic) {
-  AtomicFile lmFile(false), dicFile(false);
-  const bool ok = lmFile.Open(lmPath.c_str()) && lmFile.Write(lm.data(), lm.size()) && lmFile.Finish() &&
-                  dicFile.Open(dicPath.c_str()) && dicFile.Write(dic.data(), dic.size()) && dicFile.Finish() &&
-                  dicFile.Commit() && lmFile.Commit();
-  if (!ok) {
-    const std::string& error = lmFile.Failed() ? lmFile.GetError() : dicFile.GetError();
-    std::fprintf(stderr, "speechc: %s\n", error.c_str());
-  }
-  return ok;
+  RemoveToolLeftovers({lmPath, dicPath});
+  std::string error;
+  if (WriteToolOutputs({{lmPath, lm.data(), lm.size()}, {dicPath, dic.data(), dic.size()}}, error)) return true;
+  std::fprintf(stderr, "speechc: %s\n", error.c_str());
+  return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  ToolStartUp();
   std::string folder = ".";
   const char* dictionary = kDefaultDictionary;
   std::vector<const char*> rest;

@@ -58,6 +58,7 @@
 #include "tools/lib/ObjInput.h"
 #include "tools/lib/SceneWriter.h"
 #include "tools/lib/ToolInput.h"
+#include "tools/lib/ToolOutput.h"
 
 namespace {
 
@@ -462,6 +463,7 @@ bool Build(const Terrain& t, std::vector<u8>& out, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ToolStartUp();
   std::string output, input;
   s64 version = -1, shift = -1, material = 0x11, colour = 0xFFFFFFFF;
   bool colourGiven = false, grid = false;
@@ -547,6 +549,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "terrainc: %s: %s\n", grid ? output.c_str() : input.c_str(), error.c_str());
     return 1;
   }
+  RemoveToolLeftovers({output});
   if (!AtomicFile::WriteFile(output.c_str(), bytes.data(), bytes.size(), &error)) {
     std::fprintf(stderr, "terrainc: %s\n", error.c_str());
     return 1;

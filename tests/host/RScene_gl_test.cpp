@@ -28,6 +28,7 @@
 #include "engine/render/ScreenMapping.h"
 #include "engine/render/View.h"
 #include "host/ViewFrame.h"
+#include "tests/host/ViewTestKit.h"
 #include "tests/render/MeshBuilder.h"
 #include "tests/render/TextureFiles.h"
 #include "tests/support/DataRootScope.h"
@@ -72,14 +73,8 @@ class SceneFrameTest : public ::testing::Test {
     dataRoot.emplace(files.Name(""));
     view = new ViewFrame(0);
     ASSERT_TRUE(window.MakeCurrent());
-    view->SetClientSize(kSize, kSize);
-    view->SetClearColor(0xFF000000);
-    // The eye 120 units in front of the cube, looking along +z at its centre.
-    RMatrix placement;
-    placement.Identity();
-    placement.SetTranslation(0.0f, 0.0f, -120.0f);
-    camera.Init(&placement);
-    view->SetCamera(&camera);
+    // The eye 120 units in front of the origin (the cube's centre).
+    LookAtOrigin(*view, camera, kSize);
     view->SetHooks(GameStep, nullptr, &frame);
   }
   void TearDown() override {

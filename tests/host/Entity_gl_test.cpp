@@ -24,6 +24,7 @@
 #include "engine/scene/NodePool.h"
 #include "engine/scene/REventTable.h"
 #include "host/ViewFrame.h"
+#include "tests/host/ViewTestKit.h"
 #include "tests/scene/SceneTestKit.h"
 #include "tests/scene/TimelineTestKit.h"
 #include "tests/support/DataRootScope.h"
@@ -84,13 +85,8 @@ class EntityFrameTest : public ::testing::Test {
     root.emplace(assets.dir.path);
     view = new ViewFrame(0);
     ASSERT_TRUE(window.MakeCurrent());
-    view->SetClientSize(kSize, kSize);
-    view->SetClearColor(0xFF000000);
-    RMatrix placement;
-    placement.Identity();
-    placement.SetTranslation(0.0f, 0.0f, -120.0f);
-    camera.Init(&placement);
-    view->SetCamera(&camera);
+    // The eye 120 units in front of the origin, where the quads stand.
+    LookAtOrigin(*view, camera, kSize);
     frame.pool = &cp.pool;
     view->SetHooks(GameStep, nullptr, &frame);
   }

@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/core/RMatrix.h"
 #include "engine/physics/MassCar.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/BlueRoses.h"
+#include "engine/render/DebugOverlay.h"
 #include "engine/render/View.h"
 #include "engine/scene/Car.h"
 #include "engine/scene/NodePool.h"
@@ -27,11 +29,19 @@ const int kSize = 128;
 
 struct Frame {
   Car* car = nullptr;
+  DebugOverlay* overlay = nullptr;  // made current (and shown or not) in the step
+  u8 overlayVisible = 0;
 };
 
 void GameStep(QGLViewBase*, void* user) {
+  Frame* f = static_cast<Frame*>(user);
+  if (f->overlay) {
+    DebugOverlay::SetInstance(f->overlay);
+    DebugOverlay::SetVisible(f->overlayVisible);
+    DebugOverlay::Clear();
+  }
   BlueRoses::LoadMatrix43(BlueRoses::GetCamera());
-  static_cast<Frame*>(user)->car->DrawIfVisible();
+  f->car->DrawIfVisible();
 }
 
 class CarFrameTest : public ::testing::Test {
@@ -119,6 +129,53 @@ TEST_F(CarFrameTest, SteeringTurnsTheFrontWheelsOnly) {
   EXPECT_GT(Differ(left, right, 0, 0, kSize, kSize), 8);
   // Straight again: the same picture as at first.
   EXPECT_EQ(0, Differ(straight, Draw(0.0f), 0, 0, kSize, kSize));
+}
+
+// The body's render record colours the car (its body, wheels and extras)
+// through the renderer's override word; a ghost draws without it, and the
+// word is 0 again once the car is drawn.
+TEST_F(CarFrameTest, RenderRecordTintsTheCarButNotAGhost) {
+  const std::vector<u8> plain = Draw(0.0f);
+  ASSERT_GT(Drawn(plain), 200) << "the car is drawn";
+  CarRenderRecord record;
+  record.tint = 0xFF0000FFu;  // red (red in the low byte)
+  car->GetBody()->SetRenderRecord(&record);
+  const std::vector<u8> tinted = Draw(0.0f);
+  EXPECT_GT(Differ(plain, tinted, 0, 0, kSize, kSize), 8) << "the record's tint colours the car";
+  EXPECT_EQ(0u, BlueRoses::GetTint()) << "the override word goes back to 0";
+  car->SetDriver(CAR_DRIVER_GHOST);
+  EXPECT_EQ(0, Differ(plain, Draw(0.0f), 0, 0, kSize, kSize)) << "a ghost draws without the tint";
+  car->GetBody()->SetRenderRecord(nullptr);
+}
+
+// While the debug overlay shows, the car prints the vehicle's level of
+// detail.
+TEST_F(CarFrameTest, PrintsItsLevelOfDetailOnTheOverlay) {
+  // The overlay's font comes from the fixture root.
+  DebugOverlay* previous = DebugOverlay::GetInstance();
+  DebugOverlay* overlay = nullptr;
+  {
+    DataRootScope fonts(DataRootScope::Fixture("root"));
+    overlay = DebugOverlay::Create(0);
+  }
+  ASSERT_NE(overlay, nullptr);
+  frame.overlay = overlay;
+  for (u8 visible : {0, 1}) {
+    frame.overlayVisible = visible;
+    Draw(0.0f);
+    bool printed = false;
+    for (s32 i = 0; i < overlay->GetCount(); ++i)
+      if (std::string(overlay->GetText(i)).rfind("iLod ", 0) == 0) {
+        printed = true;
+        EXPECT_EQ(240, overlay->GetEntry(i).x);
+        EXPECT_EQ(250, overlay->GetEntry(i).y);
+      }
+    EXPECT_EQ(visible != 0, printed) << static_cast<int>(visible);
+  }
+  frame.overlay = nullptr;
+  DebugOverlay::SetInstance(overlay);
+  DebugOverlay::Destroy();
+  DebugOverlay::SetInstance(previous);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 
 #include "engine/render/AviWriter.h"
 #include "engine/render/RImage.h"
-#include "host/EngineHooks.h"
+#include "engine/render/RenderHooks.h"
 #include "tests/support/DataRootScope.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TempDir.h"
@@ -137,6 +137,25 @@ bool WriteAvi(const std::string& path, const std::vector<u8>& rgba, s32 w, s32 h
   return avi.Close();
 }
 
+// An uncompressed AVI whose frames are the given RGBA pictures (bottom row
+// first) in order.
+bool WriteAviOfPictures(const std::string& path, const std::vector<const std::vector<u8>*>& pictures, s32 w,
+                        s32 h) {
+  AviWriter avi;
+  if (!avi.Open(("host:" + path).c_str(), u32(w), u32(h), 30, AviWriter::AVI_UNCOMPRESSED)) return false;
+  std::vector<u8> bgrx(size_t(w) * h * 4);
+  for (const std::vector<u8>* rgba : pictures) {
+    for (size_t i = 0; i < size_t(w) * h; ++i) {
+      bgrx[i * 4] = (*rgba)[i * 4 + 2];
+      bgrx[i * 4 + 1] = (*rgba)[i * 4 + 1];
+      bgrx[i * 4 + 2] = (*rgba)[i * 4];
+      bgrx[i * 4 + 3] = 0;
+    }
+    if (avi.WriteFrame(bgrx.data()) != 1) return false;
+  }
+  return avi.Close();
+}
+
 PhotoCamParams Params(bool faceDetect) {
   PhotoCamParams p;
   p.faceDetect = faceDetect ? 1 : 0;
@@ -168,7 +187,7 @@ class PhotoCamTest : public ::testing::Test {
   }
   void TearDown() override {
     PhotoCam::SetSource(nullptr);
-    InstallEngineHooks();  // the host's uploader and screen size again
+    InstallRenderHooks();  // the renderer's uploader and screen size again
   }
 
   // A texture pointer the recorder sees; never dereferenced.
@@ -284,6 +303,51 @@ TEST_F(PhotoCamTest, AFaceCentredInThePictureHasItsCentreNearTheScreenCentre) {
   std::snprintf(rectLine, sizeof rectLine, "FaceDetect Rect %d,%d,%d,%d", r[0], r[1], r[2], r[3]);
   std::snprintf(centreLine, sizeof centreLine, "FaceDetect center %d,%d", int(cx), int(cy));
   EXPECT_EQ(g_debugLines, (std::vector<std::string>{rectLine, centreLine}));
+}
+
+TEST_F(PhotoCamTest, TheFaceFollowsTheFramesAndAnUnmovedFrameKeepsIt) {
+  // Each picture's face found alone, on a camera of its own.
+  auto faceOf = [&](const std::string& source, s16 out[4]) {
+    PhotoCam::SetSource(source.c_str());
+    PhotoCam cam;
+    cam.Init(Params(true));
+    cam.EnableFaceDetection();
+    ASSERT_TRUE(cam.CaptureOnce());
+    ASSERT_TRUE(cam.GetFaceRect(out));
+  };
+  s16 alone[2][4];
+  faceOf(kAstronaut, alone[0]);
+  faceOf(kCentred, alone[1]);
+  ASSERT_NE(alone[0][0], alone[1][0]) << "the two pictures' faces stand apart";
+
+  // A video: the face still, moved, still again, gone, back.
+  const std::vector<u8> astronaut = LoadWithEngine(kAstronaut), centred = LoadWithEngine(kCentred);
+  const std::vector<u8> blank(size_t(kW) * kH * 4, 128);
+  const std::vector<const std::vector<u8>*> frames = {&astronaut, &astronaut, &astronaut, &centred, &centred,
+                                                      &centred,   &blank,     &blank,     &astronaut};
+  TempDir tmp;
+  ASSERT_TRUE(WriteAviOfPictures(tmp.At("moves.avi"), frames, kW, kH));
+  PhotoCam::SetSource(tmp.At("moves.avi").c_str());
+  PhotoCam cam;
+  cam.Init(Params(true));
+  cam.EnableFaceDetection();
+  for (size_t f = 0; f < frames.size(); ++f) {
+    SCOPED_TRACE(f);
+    cam.ClearFaceFound();
+    ASSERT_TRUE(cam.CaptureOnce());
+    s16 r[4];
+    const bool found = cam.GetFaceRect(r);
+    if (frames[f] == &blank) {
+      EXPECT_FALSE(found) << "a frame without a face sets no face";
+      continue;
+    }
+    // Every frame with a face gives it (an unmoved one too), where the
+    // picture alone has it, within an eighth of the face's width.
+    ASSERT_TRUE(found);
+    const s16* want = alone[frames[f] == &centred ? 1 : 0];
+    const s32 tolerance = (want[2] - want[0]) / 8;
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(r[k], want[k], tolerance) << k;
+  }
 }
 
 TEST_F(PhotoCamTest, DetectionRunsOnlyWhenSwitchedOnAndAskedFor) {
@@ -501,6 +565,34 @@ TEST_F(PhotoCamTest, TheBackgroundStartOpensTheSourceOnItsThread) {
   ASSERT_TRUE(cam.StartInBackground());
   EXPECT_TRUE(cam.Stop());
   EXPECT_FALSE(cam.IsSourceOpen());
+}
+
+// Without the camera's module (here a module folder that lacks it) the
+// camera is unavailable: one error names the module and the folder, a
+// started camera runs without a source and a capture gives no frame. The
+// module is looked for once per process, so this runs in a fresh one.
+TEST(PhotoCamModule, WithoutItsModuleTheCameraIsUnavailableAfterOneError) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(
+      {
+        ::setenv("DVK_MODULE_DIR", "/nonexistent/dvk-modules", 1);
+        LogRecorder log;
+        bool ok = !PhotoCam::IsAvailable();
+        PhotoCam cam;
+        ok = cam.Init(PhotoCamParams()) && ok;
+        ok = cam.Start() && ok;
+        ok = !cam.IsSourceOpen() && ok;
+        ok = cam.Stop() && ok;
+        ok = !cam.CaptureOnce() && !cam.HasFrame() && ok;
+        int errors = 0;
+        for (const LogRecord& r : log.records()) errors += r.severity == 'E';
+        ok = errors == 1 && log.Contains("dvk_camera_cv.so: not found in /nonexistent/dvk-modules; camera unavailable",
+                                         'E') && ok;
+        if (!ok)
+          for (const LogRecord& r : log.records()) std::fprintf(stderr, "[%c] %s\n", r.severity, r.text.c_str());
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,0 +1,156 @@
+// A room's frame: GenericProcess_Update of the content's "Room_Romper" (the
+// room process's step with game time and alerts, the baby's behaviour and
+// face, the room's objects) with 50 more objects on "Rotate Old AI" (17),
+// "VisibilityOnSignal" (17, on a channel) and "Generic-Effect Dummy" (16,
+// each under an effect), against GenericProcess_Update of an empty level
+// ("Menu_GameStatus": no actors, no level behaviour) under the same game
+// object: what a room costs the level process a frame. Both on the game's
+// test root (build/fixtures/gameroot), one screen, frames of 1/64 s; the
+// room's clock goes back to 10:00 now and then (untimed), so no night falls.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "engine/core/Hash.h"
+#include "engine/core/Log.h"
+#include "engine/core/Platform.h"
+#include "engine/core/RFile.h"
+#include "engine/core/RTimer.h"
+#include "engine/device/EEPROM_File.h"
+#include "engine/scene/Actor.h"
+#include "engine/scene/ActorChannel.h"
+#include "engine/scene/BehaviorRegistry.h"
+#include "engine/scene/LevelProcess.h"
+#include "engine/scene/NodePool.h"
+#include "engine/scene/ProcessManager.h"
+#include "game/behaviours/GameAIs.h"
+#include "game/model/GameState.h"
+
+namespace {
+
+constexpr f32 kDt = 1.0f / 64.0f;
+
+void Quiet(const char*, va_list) {}
+
+class NoMusic final : public ProcessMusicService {
+ public:
+  void PlayMusic(const char*, f32) override {}
+  bool IsMusicPlaying(const char*) override { return false; }
+  s32 GetMusicVolume() override { return 127; }
+  void SetMusicVolume(s32) override {}
+};
+
+// The game object on the test root with screen 0 started as the host
+// starts it.
+class Game {
+ public:
+  Game() {
+    SetLogOutputs(&Quiet, &Quiet, &Quiet);
+    RFile::SetRootDir((std::string(DVK_FIXTURE_DIR) + "/gameroot").c_str());
+    RFile::InitDirStack();
+    char templ[] = "/tmp/roomframebench.XXXXXX";
+    card_ = mkdtemp(templ) ? templ : "/tmp";
+    EEPROM_File::SetFileName(("host:" + card_ + "/Dorvelkin.sav").c_str());
+    Process_SetMusicService(&music_);
+    SetDualScreen(false);
+    Process_SetGenericHooks(nullptr);
+    Process_GetSlot(0)->Init(0);
+    Process_InitOAM(0);
+    Process_InitFader(0);
+    Process_GetFader(0)->SetAlpha(0);
+    Process_SetCurrentScreen(0);
+    SetGameAiRegistration(RegisterGameAIs);
+    game_ = new GameState;
+    const char* words[] = {"-lang", "en", nullptr};
+    game_->Init(2, reinterpret_cast<uintptr_t>(words));
+    RTimer::frameTime = kDt;
+  }
+  ~Game() {
+    game_->UnloadLevel();
+    delete game_;
+    EEPROM_File::Shutdown();
+    SetGameAiRegistration(nullptr);
+    Process_SetMusicService(nullptr);
+    unlink((card_ + "/Dorvelkin.sav").c_str());
+    rmdir(card_.c_str());
+  }
+  GameState& G() { return *game_; }
+  // Enters a level (the first entry of the slot switches at once).
+  bool Enter(const char* level) { return Go2Level(level, 0, 0, 0.0f) != 0; }
+  // The baby at twelve months, 10:00.
+  void Morning() {
+    game_->Baby().SetPhase(1);
+    game_->Baby().AddSeconds(10 * 3600);
+  }
+
+ private:
+  std::string card_;
+  NoMusic music_;
+  GameState* game_ = nullptr;
+};
+
+void AddObjects(NodePool& pool) {
+  for (int i = 0; i < 17; ++i) {
+    Actor* a = pool.CreateDefaultActor(CLASS_ENTITY);
+    pool.AddActivate(a);
+    a->SetBehavior(Hash("Rotate Old AI"));
+  }
+  for (int i = 0; i < 17; ++i) {
+    Actor* a = pool.CreateDefaultActor(CLASS_ENTITY);
+    pool.AddActivate(a);
+    ActorChannel_Join(a, Hash("bench"), 0x2);
+    a->SetBehavior(Hash("VisibilityOnSignal"));
+  }
+  for (int i = 0; i < 16; ++i) {
+    Actor* effect = pool.CreateDefaultActor(CLASS_EFFECT);
+    Actor* a = pool.CreateDefaultActor(CLASS_ENTITY);
+    pool.AddActivate(a);
+    a->SetParent(effect);
+    a->SetBehavior(Hash("Generic-Effect Dummy"));
+  }
+}
+
+void Frames(benchmark::State& state, Game& game, const char* level) {
+  s64 frames = 0;
+  for (auto _ : state) {
+    if ((++frames & 4095) == 0) {
+      state.PauseTiming();
+      game.Morning();
+      state.ResumeTiming();
+    }
+    GenericProcess_Update();
+    benchmark::ClobberMemory();
+  }
+  if (!Process_IsIdle(0)) state.SkipWithError((std::string(level) + " left").c_str());
+}
+
+void BM_RoomFrame(benchmark::State& state) {
+  Game game;
+  game.Morning();
+  if (!game.Enter("Room_Romper") || !game.G().GetBabyActor()) {
+    state.SkipWithError("Room_Romper not entered");
+    return;
+  }
+  NodePool* pool = Process_GetPool(0);
+  AddObjects(*pool);
+  state.counters["actors"] = static_cast<double>(pool->GetActorCount());
+  Frames(state, game, "Room_Romper");
+}
+BENCHMARK(BM_RoomFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_EmptyLevelFrame(benchmark::State& state) {
+  Game game;
+  game.Morning();
+  if (!game.Enter("Menu_GameStatus")) {
+    state.SkipWithError("Menu_GameStatus not entered");
+    return;
+  }
+  state.counters["actors"] = static_cast<double>(Process_GetPool(0)->GetActorCount());
+  Frames(state, game, "Menu_GameStatus");
+}
+BENCHMARK(BM_EmptyLevelFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "engine/core/CoreHooks.h"
+
+void InstallCoreHooks() {}

@@ -1,0 +1,348 @@
+// The game's screens played as the host plays them, on the game test root
+// (the content with its pictures, fonts, sounds and speech models): frames
+// drawn by a view frame in a 640 x 480 window, keys and touches injected,
+// pictures read back. The start-up straps; a new game from the title menu
+// through the slots, the parents and the name to the room, a photo with its
+// comment, and the save a fresh game object loads; the baby held up to the
+// camera; a word said to the microphone; the room's menu, a shop and the
+// credits.
+#include "tests/render/GlWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/RTimer.h"
+#include "engine/device/AudioSource.h"
+#include "engine/device/PhotoCam.h"
+#include "engine/device/Speech.h"
+#include "engine/render/BlueRoses.h"
+#include "engine/render/ScreenCapture.h"
+#include "engine/scene/LevelData.h"
+#include "game/behaviours/BabyAI.h"
+#include "game/behaviours/MenuTexts.h"
+#include "game/behaviours/PropMechanics.h"
+#include "game/model/GameSaveUI.h"
+#include "game/model/PhotoExport.h"
+#include "host/ViewFrame.h"
+#include "tests/game/MenuRig.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+constexpr int kW = 640, kH = 480;
+
+// The level's clear colour before each frame, as the host sets it.
+void BeforeFrame(QGLViewBase*, void* user) {
+  ViewFrame* view = static_cast<ViewFrame*>(user);
+  if (LevelData* level = Process_GetLevelData(0)) {
+    BlueRoses::SetClearColor(level->GetSettings().FogColor, 0.0f);
+    view->SetClearColor(level->GetSettings().FogColor);
+  }
+}
+
+class Scenario : public menurig::MenuRig {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(window.ok());
+    ASSERT_TRUE(window.MakeCurrent());
+    view.reset(new ViewFrame(0));
+    view->SetClientSize(kW, kH);
+    view->SetLogicalSize(kW, kH);
+    MenuRig::SetUp();
+  }
+  void TearDown() override {
+    MenuRig::TearDown();
+    CancelBabyPhoto();
+    view.reset();
+    PhotoCam::SetSource(nullptr);
+  }
+  std::string CardFolder() override { return card.path; }
+
+  // A host frame: input, faders, then the view's frame, whose frame hook is
+  // the game's step and the screen's drawing; the photos asked for are
+  // served from the finished picture.
+  void Frame() override {
+    ++rec_.frame;
+    Input::UpdateAll();
+    Process_UpdateFaders(RTimer::frameTime);
+    view->SetHooks(&BeforeFrame, &Scenario::GameFrame, this);
+    ASSERT_TRUE(window.MakeCurrent());
+    view->Frame();
+    if (BlueRoses::HasScreenCaptureRequests(0)) BlueRoses::ServeScreenCaptures(0);
+  }
+  static void GameFrame(QGLViewBase*, void* user) {
+    Scenario* self = static_cast<Scenario*>(user);
+    self->Step();
+    if (ProcessSlot* slot = Process_GetSlot(0)) slot->Draw();
+  }
+  // The colour at a centred point (y up) of the last picture.
+  std::vector<unsigned char> ColourAt(s32 x, s32 y) {
+    glFinish();
+    glReadBuffer(GL_BACK);
+    return GlWindow::ReadPixel(kW / 2 + x, kH / 2 + y);
+  }
+  static bool Near(const std::vector<unsigned char>& c, int r, int g, int b, int tolerance = 24) {
+    return std::abs(c[0] - r) <= tolerance && std::abs(c[1] - g) <= tolerance && std::abs(c[2] - b) <= tolerance;
+  }
+  // Frames until the level runs (or a limit).
+  bool RunUntilLevel(const char* level, s32 limit = 900) {
+    for (s32 i = 0; i < limit; ++i) {
+      if (LevelName() == level && Process_IsIdle(0)) return true;
+      Frame();
+    }
+    return LevelName() == level;
+  }
+  // Keys of the content's keyboard: the index of a key, laid ten a row.
+  void TypeKey(s32 index) {
+    Tap(-270 + 60 * (index % 10), 80 - 50 * (index / 10));
+    Frames(2);
+  }
+
+  GlWindow window{kW, kH};
+  std::unique_ptr<ViewFrame> view;
+  TempDir card;
+};
+
+// The straps alternate every five seconds as the screen's picture; a touch
+// leaves for the title menu.
+TEST_F(Scenario, StrapsAlternateEveryFiveSeconds) {
+  Enter("BootScreen");
+  Frames(2);
+  EXPECT_TRUE(Near(ColourAt(-300, -230), 0x20, 0x30, 0x60));  // strap A
+  Seconds(5.0f);
+  Frames(2);
+  EXPECT_TRUE(Near(ColourAt(-300, -230), 0x60, 0x20, 0x30));  // strap B
+  Seconds(5.0f);
+  Frames(2);
+  EXPECT_TRUE(Near(ColourAt(-300, -230), 0x20, 0x30, 0x60));
+  Tap(0, 0);
+  EXPECT_TRUE(RunUntilLevel("Menu_Title"));
+}
+
+// A new game: the title menu reads the slots, the third (empty) slot starts
+// it; the parents' traits make the baby; "ANNA" and BACKSPACE name it
+// "ANN"; OK saves it and goes to the room. A photo taken there (no camera
+// opens: the shutter still works) gets its comment and is kept. A fresh game
+// object loads the slot back: the name, the traits and the photo.
+TEST_F(Scenario, NewGameNamedSavedAndLoadedBack) {
+  boxes_.Set("WII_FIRSTALLOCATION", MSGBOX_CODE_OK);
+  boxes_.Set("WII_NEW_SAVE", MSGBOX_CODE_YES);
+  PhotoCam::SetSource("/nonexistent/camera.bmp");
+  Enter("Menu_Title");
+  Frames(3);
+  Tap(0, 40);  // Play: the slots are read first
+  ASSERT_TRUE(RunUntilLevel("Menu_Slots"));
+  Frames(3);
+  Tap(0, -80);  // the third slot: picked
+  Frames(2);
+  Tap(0, -80);  // and chosen, empty: a new game
+  ASSERT_TRUE(RunUntilLevel("Menu_Traits"));
+  Frames(3);
+  EXPECT_EQ(2, G().SaveFlow().GetCurrentSlot());
+  Tap(-160, 110 - 44 * 1 - 6);  // the father's ethnicity: 1
+  Frames(2);
+  Tap(160, 110 - 44 * 2 - 6);  // the mother's hair colour: 1
+  Frames(2);
+  Tap(0, -200);  // OK: the baby is made
+  ASSERT_TRUE(RunUntilLevel("Room_Name"));
+  const BabyBody::Traits traits = G().Baby().Body().GetTraits();
+  Frames(3);
+  for (s32 key : {0, 13, 13, 0, 39}) TypeKey(key);  // A N N A BACKSPACE
+  EXPECT_STREQ("ANN", G().Baby().GetName());
+  Tap(250, -200);  // OK: saved, then the room
+  ASSERT_TRUE(RunUntilLevel("Room_Romper"));
+
+  // The photo: the room's menu, the camera, the shutter, the comment.
+  Frames(3);
+  Tap(230, -210);
+  ASSERT_TRUE(RunUntilLevel("Menu_Romper"));
+  Frames(3);
+  Tap(130, -60);  // the camera
+  ASSERT_TRUE(RunUntilLevel("Menu_Camera"));
+  Frames(3);
+  Tap(0, -190);  // the shutter
+  ASSERT_TRUE(RunUntilLevel("PhtCom_Romper"));
+  Frames(3);
+  TypeKey(39);
+  TypeKey(39);
+  TypeKey(39);
+  TypeKey(39);
+  TypeKey(7);  // H
+  TypeKey(8);  // I
+  EXPECT_STREQ("HI", G().Photos().WorkPhoto().comment.c_str());
+  Tap(250, -200);  // OK: the photo kept and the book saved
+  ASSERT_TRUE(RunUntilLevel("Room_Romper"));
+  ASSERT_EQ(1, G().Photos().GetPhotoCount());
+  const Photo kept = *G().Photos().GetPhoto(0);
+
+  // The card's third slot holds both blocks.
+  const std::vector<u8> slot = savetest::Slot(savetest::ReadCard(), 2);
+  ASSERT_EQ(savetest::kRegion, slot.size());
+  EXPECT_EQ(0, std::memcmp(slot.data(), "BABY", 4));
+  EXPECT_EQ(0, std::memcmp(slot.data() + 208, "FOTO", 4));
+
+  // A fresh game object loads it.
+  Restart();
+  boxes_.ClearShown();
+  Enter("Menu_Title");
+  Frames(3);
+  Tap(0, 40);
+  ASSERT_TRUE(RunUntilLevel("Menu_Slots"));
+  Frames(3);
+  Tap(0, -80);
+  Frames(2);
+  Tap(0, -80);  // the third slot: loaded
+  ASSERT_TRUE(RunUntilLevel("Room_Romper", 1500));
+  EXPECT_STREQ("ANN", G().Baby().GetName());
+  EXPECT_TRUE(traits == G().Baby().Body().GetTraits());
+  ASSERT_EQ(1, G().Photos().GetPhotoCount());
+  const Photo& loaded = *G().Photos().GetPhoto(0);
+  EXPECT_STREQ("HI", loaded.comment.c_str());
+  EXPECT_EQ(kept.room, loaded.room);
+  EXPECT_EQ(kept.month, loaded.month);
+  EXPECT_EQ(kept.animation, loaded.animation);
+  EXPECT_EQ(kept.expression, loaded.expression);
+  EXPECT_EQ(kept.heldToy, loaded.heldToy);
+  EXPECT_EQ(kept.flags, loaded.flags);
+  EXPECT_EQ(0, std::memcmp(kept.outfit, loaded.outfit, sizeof kept.outfit));
+  EXPECT_EQ(0, std::memcmp(kept.roomObjects, loaded.roomObjects, sizeof kept.roomObjects));
+}
+
+// The baby double-tapped in the room is held up to the camera: advice 109
+// first, then the camera's picture on the room's camera menu (a still here,
+// read back), and a face point three seconds after the face was found.
+TEST_F(Scenario, HeldBabySeesTheCameraAndItsFace) {
+  PhotoCam::SetSource((std::string(DVK_TEST_DATA_DIR) + "/camera/astronaut.bmp").c_str());
+  Enter("Room_Romper");
+  Frames(5);
+  ASSERT_NE(nullptr, G().GetBabyActor());
+  // A baby that is loved and well likes being picked up, when no event is
+  // under way: the nanny's "happy baby" alert (11) this baby raises shows
+  // for three seconds, then hides and stays hidden.
+  gamestate_test::SetStats(G(), 6);
+  for (s32 stat : {BabyStats::kLove, BabyStats::kHealth})
+    G().Baby().Stats().Change(stat, 10 - G().Baby().Stats().Get(stat), 0);
+  Frames(3);
+  Seconds(4.0f);
+  ASSERT_FALSE(G().IsEventPending());
+  // A double tap (two presses within 0.3 s) on the baby's body, left of the
+  // middle of the picture.
+  for (s32 press = 0; press < 2; ++press) {
+    Mouse(-20, -10, true);
+    Frame();
+    Mouse(-20, -10, false);
+    Frame();
+  }
+  for (s32 i = 0; i < 5 && !G().GetBabyHeld(); ++i) Frame();
+  ASSERT_EQ(1, G().GetBabyHeld());
+  for (s32 i = 0; i < 10 && G().GetShownAdvice() != 109; ++i) Frame();
+  EXPECT_EQ(109, G().GetShownAdvice());
+  // The still arrives on the menu's picture: the astronaut is no longer the
+  // grey of the empty picture.
+  bool pictured = false;
+  for (s32 i = 0; i < 400 && !pictured; ++i) {
+    Frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    pictured = !Near(ColourAt(160, 100), 0x30, 0x30, 0x30, 6);
+  }
+  EXPECT_TRUE(pictured);
+  EXPECT_EQ(-1, G().GetFacePoint(0));
+  Seconds(3.2f);
+  EXPECT_NE(-1, G().GetFacePoint(0));
+  EXPECT_NE(-1, G().GetFacePoint(1));
+}
+
+// A word said to the room's microphone (a recording in place of the
+// microphone) runs the microphone's action and the baby hears it.
+class ScenarioWithVoice : public Scenario {
+ protected:
+  void SetUp() override {
+    const std::string path = std::string(DVK_TEST_DATA_DIR) + "/speech/mama.wav";
+    RSpeech::SetSourceOpener([path](const char*, u32 rate) -> std::unique_ptr<AudioSource> {
+      SampleSource::Options options;
+      return SampleSource::OpenWav(path.c_str(), options, rate);
+    });
+    RSpeech::Shutdown();
+    Scenario::SetUp();
+    Record();
+  }
+  void TearDown() override {
+    Scenario::TearDown();
+    RSpeech::SetSourceOpener(nullptr);
+  }
+};
+
+TEST_F(ScenarioWithVoice, WordRunsTheMicrophonesActionAndTheBabyHearsIt) {
+  ASSERT_TRUE(RSpeech::IsMicReady());
+  Enter("Room_Romper");
+  Frames(5);
+  BabyAIData* baby = BabyAIData::Of(G().GetBabyActor());
+  ASSERT_NE(nullptr, baby);
+  const u8 mode = G().GetRoomMode();
+  Menu* mic = nullptr;
+  for (Actor* a = Pool()->FindFirstByClass(CLASS_MENU); a; a = Pool()->FindNextByClass(CLASS_MENU))
+    if (StateOf(a).rfind("AI_MENU_MIC", 0) == 0) mic = Menu_Cast(a);
+  ASSERT_NE(nullptr, mic);
+  // The microphone listens in the near view.
+  Tap(-120, -210);
+  Frames(3);
+  EXPECT_EQ(1, G().GetNearView());
+  EXPECT_TRUE(mic->IsEnabled());
+  Tap(-270, -200);
+  Frame();
+  EXPECT_EQ("AI_MENU_MIC_ACTIVE", StateOf(mic));
+  bool heard = false;
+  const auto start = std::chrono::steady_clock::now();
+  while (!heard && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+    Frame();
+    heard = (baby->GetFlags() & BabyAIData::FLAG_UTTERANCE) != 0 || G().GetRoomMode() != mode;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(heard);
+  EXPECT_STREQ("mama", RSpeech::GetMatchText());
+}
+
+// The room's menu: Right turns the carousel; the garden's target makes the
+// garden current and acts after its "WaitGo"; a shop costs an hour.
+TEST_F(Scenario, RoomMenuCarouselTargetAndShop) {
+  Enter("Menu_Romper");
+  Frames(3);
+  Menu* carousel = MenuOf(2);
+  ASSERT_NE(nullptr, carousel);
+  Press({316});  // Right
+  Frames(2);
+  EXPECT_NE(MENU_PHASE_ENTERED, carousel->GetPhase());
+  Frames(40);
+  EXPECT_EQ(7, carousel->GetPhase());
+  Tap(240, 40);  // the garden's target (by day)
+  Frames(2);
+  EXPECT_EQ(ROOM_GARDEN, G().GetRawRoom());
+  const std::string before = LevelName();
+  Seconds(1.2f);
+  EXPECT_TRUE(LevelName() != before || !Process_IsIdle(0));  // the target's action moved on
+
+  G().SetPendingTime(0);
+  for (s32 i = 0; i < 100 && !Process_IsIdle(0); ++i) Frame();
+  Enter("Menu_Romper");
+  Frames(3);
+  Tap(-130, -60);  // the shop (toys)
+  ASSERT_TRUE(RunUntilLevel("Menu_Shop"));
+  EXPECT_EQ(3600u, G().GetPendingTime());
+}
+
+// The credits run fast while Up is held and end with their menu's action:
+// back to the title menu.
+TEST_F(Scenario, CreditsRunFastAndEndWithTheirMenusAction) {
+  Enter("Menu_Credits");
+  Hold(315);  // Up
+  EXPECT_TRUE(RunUntilLevel("Menu_Title", 600));
+  Release(315);
+}
+
+}  // namespace

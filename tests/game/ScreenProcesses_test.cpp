@@ -1,0 +1,265 @@
+// The screen processes on the content's levels of the game test root: boot
+// straps, the save level, the credits, the slots and status screens, the
+// shop and inventory, the quick action and the development levels.
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Platform.h"
+#include "engine/render/RenderCamera.h"
+#include "engine/render/View.h"
+#include "engine/scene/Credits.h"
+#include "engine/scene/LevelData.h"
+#include "game/behaviours/EntryProcesses.h"
+#include "game/behaviours/ScreenProcesses.h"
+#include "game/behaviours/TestProcesses.h"
+#include "game/model/Shops.h"
+#include "tests/game/MenuRig.h"
+#include "tests/support/Recorders.h"
+
+namespace {
+
+using menurig::MenuRig;
+
+std::string Background() {
+  LevelData* level = Process_GetLevelData(0);
+  return level ? level->GetSettings().Background.GetName() : "";
+}
+
+// The strap names: A for odd counters, B for even ones, the language's
+// letter and "_2" on a wide screen.
+TEST(Straps, NamesByCounterLetterAndWidth) {
+  struct Case {
+    s32 counter, letter;
+    bool wide;
+    const char* name;
+  } const cases[] = {{1, 0, false, "b_strapA_E"}, {2, 0, false, "b_strapB_E"}, {3, 0, true, "b_strapA_E_2"},
+                     {4, 0, true, "b_strapB_E_2"}, {1, 2, false, "b_strapA_F"}, {2, 5, true, "b_strapB_D_2"},
+                     {1, 9, false, "b_strapA_E"}};
+  for (const Case& c : cases) {
+    char name[32];
+    EXPECT_STREQ(c.name, StrapImageName(c.counter, c.letter, c.wide, name, sizeof name));
+  }
+}
+
+class Screens : public MenuRig {};
+
+// "BootScreen Wii": A, B, A, B every five seconds as the level's background
+// image, the last one staying (the system language reads 0: "E").
+TEST_F(Screens, StrapsAlternateEveryFiveSeconds) {
+  ASSERT_EQ(0, GetSystemLanguage());
+  Enter("BootScreen");
+  Frame();
+  const char* const expected[] = {"b_strapA_E", "b_strapB_E", "b_strapA_E", "b_strapB_E", "b_strapB_E"};
+  for (const char* name : expected) {
+    EXPECT_EQ(name, Background());
+    Seconds(5.0f);
+    Frames(2);
+  }
+  EXPECT_STREQ("BSWII_END",
+               Process_GetBehavior(0)->GetStateName(Process_GetBehavior(0)->GetCurrent()));
+}
+
+// "Shop": one game hour of pending time at entry, whatever is bought; the
+// list is emptied when the screen goes.
+TEST_F(Screens, ShopChargesAnHour) {
+  G().SetPendingTime(0);
+  G().SetShopCategory(0);
+  Enter("Menu_Shop");
+  Frames(2);
+  EXPECT_EQ(3600u, G().GetPendingTime());
+  EXPECT_GT(GameShop().GetOfferCount(), 0);
+  Seconds(3600.0f / 30.0f / 60.0f);  // time in the shop's menus adds no hour
+  EXPECT_EQ(3600u, G().GetPendingTime());
+  Enter("Menu_Title");
+  EXPECT_EQ(0, GameShop().GetOfferCount());
+}
+
+// "Inventory": with nothing to list the note (MenuID -2) shows and the list
+// (MenuID -3) goes; the process stops after its set-up.
+TEST_F(Screens, InventoryShowsItsNoteWhenEmpty) {
+  G().GetInventory().Clear();
+  Enter("Menu_Inventory");
+  Frames(2);
+  Menu* note = MenuOf(2);
+  Menu* list = MenuOf(3);
+  ASSERT_EQ(-2, note->GetMenuTemplate()->MenuID);
+  EXPECT_TRUE(note->IsActive());
+  EXPECT_EQ(0, note->GetOption());
+  EXPECT_FALSE(list->IsActive());
+  EXPECT_FALSE(Process_GetBehavior(0)->IsRunning());
+}
+
+// "Load Slots" empties the photo book; "Game Status" clears the night's
+// advice 100.
+TEST_F(Screens, SlotsEmptyTheBookAndStatusClearsTheNightsAdvice) {
+  G().Photos().CurrentBaby().name = "BABY";
+  ASSERT_TRUE(G().Photos().AddWorkPhoto());
+  Enter("Menu_Slots");
+  Frame();
+  EXPECT_EQ(0, G().Photos().GetPhotoCount());
+  G().SetNannyAdvice(100, 0.0f, true);
+  Enter("Menu_GameStatus");
+  Frame();
+  EXPECT_EQ(0, G().GetShownAdvice());
+}
+
+// The credits' speeds: "ScrollSpeed" a frame, "ScrollSpeedFast" while Up is
+// held, backwards at their sum while Down is held; never below the bottom.
+TEST_F(Screens, CreditsScrollAtTheLevelsSpeeds) {
+  Enter("Menu_Credits");
+  Frame();
+  EXPECT_FLOAT_EQ(0.5f, GetCreditsSpeed(false));
+  EXPECT_FLOAT_EQ(5.0f, GetCreditsSpeed(true));
+  ASSERT_NE(nullptr, GetRunningCredits());
+  EXPECT_GT(GetRunningCredits()->GetLineCount(), 5);
+  void (*overlay)() = Process_GetOverlayCallback();
+  ASSERT_NE(nullptr, overlay);
+  auto step = [&](s32 key) {
+    const f32 before = GetCreditsScroll();
+    if (key) Hold(key);
+    Frame();
+    overlay();
+    return before - GetCreditsScroll();
+  };
+  const f32 top = GetCreditsScroll();
+  EXPECT_FLOAT_EQ(480.0f, top);  // the screen's height: the text starts below it
+  EXPECT_FLOAT_EQ(0.5f, step(0));
+  EXPECT_FLOAT_EQ(5.0f, step(315));  // Up
+  EXPECT_FLOAT_EQ(5.0f, step(0));
+  Release(315);
+  EXPECT_FLOAT_EQ(0.5f, step(0));
+  EXPECT_FLOAT_EQ(-5.5f, step(317));  // Down: backwards
+  Release(317);
+  for (s32 i = 0; i < 10; ++i) step(0);
+  Hold(317);
+  for (s32 i = 0; i < 20; ++i) step(0);
+  Release(317);
+  EXPECT_FLOAT_EQ(top, GetCreditsScroll());  // not below the bottom
+}
+
+// On two screens the credits' level without "DnCredits" shows no credits on
+// its screen: there is no text to read and the overlay draws nothing.
+TEST_F(Screens, CreditsOnTheOtherScreenOfTwoHaveNoText) {
+  SetDualScreen(true);
+  Process_GetSlot(1)->Init(1);
+  Process_SetCurrentScreen(0);
+  ASSERT_EQ(1, Go2Level("Menu_Credits", 0, 0, 0.0f));
+  for (s32 i = 0; i < 50 && !Process_IsIdle(0); ++i) {
+    Process_SetCurrentScreen(0);
+    Frame();
+  }
+  Frames(2);
+  EXPECT_EQ(nullptr, GetRunningCredits());
+  void (*overlay)() = Process_GetOverlayCallback();
+  ASSERT_NE(nullptr, overlay);
+  overlay();
+  G().UnloadLevel();
+  EXPECT_EQ(nullptr, Process_GetOverlayCallback());
+  SetDualScreen(false);
+}
+
+// The save level: a load whose first pass fails goes to the third name of
+// the follow-up list without a second pass.
+TEST_F(Screens, FailedFirstLoadPassGoesToTheThirdName) {
+  // Slot 0 holds nothing: its load fails. The card is made first.
+  boxes_.Set("WII_FIRSTALLOCATION", MSGBOX_CODE_OK);
+  boxes_.Set("WII_LOAD_NOT_FOUND", MSGBOX_CODE_OK);
+  G().StartSaveProcess(GameState::SAVE_OP_LOAD, "Menu_Title|Room_Romper|Menu_GameStatus|Menu_Slots");
+  for (s32 i = 0; i < 600 && LevelName() != "Menu_GameStatus"; ++i) Frame();
+  EXPECT_EQ("Menu_GameStatus", LevelName());
+  EXPECT_EQ(0, G().IsGameFinished());
+}
+
+class QuickAction : public MenuRig {};
+
+// "handVel" 0.5 drifts the baby 128 units a second along its axis; with a
+// positive speed the drift runs into "deltaFailed" (4 m): advice 28 and a
+// success booked, as the judge is stated.
+TEST_F(QuickAction, DriftsAtHandVelAndTheJudgeDecides) {
+  Enter("MgQA_Romper01");
+  Frames(2);
+  AI_QuickAction* qa =
+      static_cast<AI_QuickAction*>(AI_Process::OfScreen(PROCESS_SELECT_CURRENT, PROCESS_QUICK_ACTION));
+  ASSERT_NE(nullptr, qa);
+  EXPECT_FLOAT_EQ(128.0f, qa->GetSpeed());
+  EXPECT_EQ(2, qa->GetAxis());
+  EXPECT_EQ(10, G().GetActivity());
+  const f32 start = qa->GetPosition();
+  Seconds(1.0f);
+  EXPECT_NEAR(128.0f, qa->GetPosition() - start, 2.2f);
+  Actor* baby = G().GetBabyActor();
+  ASSERT_NE(nullptr, baby);
+  EXPECT_NEAR(baby->GetRest().position.z + qa->GetPosition(), baby->GetTransform().transform.position.z, 0.01f);
+  Seconds(7.5f);
+  EXPECT_STREQ("P_AI_QUICKACTION_END",
+               Process_GetBehavior(0)->GetStateName(Process_GetBehavior(0)->GetCurrent()));
+  EXPECT_EQ(28, G().GetShownAdvice());
+}
+
+// "axis" below 0 reads as 0 (the baby's X axis), above 2 as 2; a negative
+// "handVel" drifts the other way.
+TEST_F(QuickAction, AxisOutsideItsRangeIsHeldToIt) {
+  struct Case {
+    const char* level;
+    s32 axis;
+  } const cases[] = {{"T_QaAxisBelow", 0}, {"T_QaAxisAbove", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    Enter(c.level);
+    // A test level is no baby level: its first baby is made the game's.
+    G().SetBabyActor(Pool()->FindFirstByClass(CLASS_ENTITY));
+    Frames(2);
+    AI_QuickAction* qa =
+        static_cast<AI_QuickAction*>(AI_Process::OfScreen(PROCESS_SELECT_CURRENT, PROCESS_QUICK_ACTION));
+    ASSERT_NE(nullptr, qa);
+    EXPECT_EQ(c.axis, qa->GetAxis());
+    EXPECT_FLOAT_EQ(-64.0f, qa->GetSpeed());
+    const f32 start = qa->GetPosition();
+    Seconds(1.0f);
+    EXPECT_NEAR(-64.0f, qa->GetPosition() - start, 1.2f);
+    Actor* baby = G().GetBabyActor();
+    ASSERT_NE(nullptr, baby);
+    const RVector& rest = baby->GetRest().position;
+    const RVector& now = baby->GetTransform().transform.position;
+    const f32 moved[3] = {now.x - rest.x, now.y - rest.y, now.z - rest.z};
+    for (s32 i = 0; i < 3; ++i) EXPECT_NEAR(i == c.axis ? qa->GetPosition() : 0.0f, moved[i], 0.01f) << i;
+  }
+}
+
+// "TestAnim": the zoom stays within 51.2 .. 6400 however long R or L is held;
+// only menus, cameras and the baby stay active; a level without an entity
+// is logged and the process stops.
+TEST_F(Screens, TestAnimZoomsWithinItsLimits) {
+  Enter("TestAnim");
+  Frames(2);
+  View& view = BlueRoses::GetCamera();
+  EXPECT_FLOAT_EQ(1280.0f, view.data.dolly);
+  Hold('S');  // R
+  Seconds(20.0f);
+  Release('S');
+  EXPECT_FLOAT_EQ(kTestAnimFarthest, view.data.dolly);
+  Hold('A');  // L
+  Seconds(20.0f);
+  Release('A');
+  EXPECT_FLOAT_EQ(kTestAnimNearest, view.data.dolly);
+  EXPECT_NE(nullptr, G().GetBabyActor());
+
+  // The view follows the game's baby: a baby the level's load puts in place
+  // of the actor taken first (which it deletes) becomes the view's target.
+  EXPECT_EQ(G().GetBabyActor()->GetTransform().world.t, view.targetPosition);
+  Actor* other = Pool()->CreateDefaultActor(CLASS_ENTITY);
+  ASSERT_NE(nullptr, other);
+  G().SetBabyActor(other);
+  Frame();
+  EXPECT_EQ(other->GetTransform().world.t, view.targetPosition);
+
+  LogRecorder log;
+  Enter("T_TestAnimEmpty");
+  Frames(2);
+  EXPECT_TRUE(log.Contains("Process TestAnim need an actor enemy!", 'E'));
+  EXPECT_FALSE(Process_GetBehavior(0)->IsRunning());
+}
+
+}  // namespace

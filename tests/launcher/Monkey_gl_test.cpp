@@ -1,0 +1,89 @@
+// The soak player (tools/monkey) against games that go wrong on a touch, on
+// a private X display (XSession): it passes a game that plays on, and fails,
+// naming why, a game that crashes, one that writes an error line to
+// Game.log and one whose resident memory grows. The games are the touch
+// probe (tests/launcher/stub/TouchProbe), told by its environment what harm
+// a press does, on the boot data root.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/Spawn.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XSession.h"
+
+namespace {
+
+class MonkeyTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { session = new XSession; }
+  static void TearDownTestSuite() {
+    delete session;
+    session = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(session->Ok()) << session->Error();
+    tmp.MakeDir("Data");
+    ASSERT_EQ(::symlink(DVK_TOUCH_PROBE, tmp.At("Data/Game.so").c_str()), 0);
+    for (const char* name : {"Game.pak", "params+.bin", "languages"}) {
+      const std::string from = std::string(DVK_FIXTURE_DIR) + "/bootgame/" + name;  // the boot game's root
+      ASSERT_EQ(::symlink(from.c_str(), tmp.At(std::string("Data/") + name).c_str()), 0) << from;
+    }
+  }
+
+  // Runs the monkey for seconds with the probe's harm; its exit code (-2
+  // when it did not end in time) and its output.
+  int RunMonkey(const std::string& harm, const std::vector<std::string>& options, std::string* out) {
+    const std::string home = tmp.At("home" + std::to_string(++runs));
+    std::vector<std::string> argv = {DVK_MONKEY, "--seed", "11", "--root", tmp.path, "--launcher", DVK_LAUNCHER,
+                                     "--home", home};
+    argv.insert(argv.end(), options.begin(), options.end());
+    std::vector<std::string> env = {"DISPLAY=" + session->Name(), "ALSOFT_DRIVERS=null", "GDK_BACKEND",
+                                    "DVK_TOUCH_PROBE_ABORT", "DVK_TOUCH_PROBE_ERROR", "DVK_TOUCH_PROBE_LEAK"};
+    if (!harm.empty()) env.push_back(harm);
+    Spawned monkey;
+    if (!monkey.Start(argv, tmp.path, env, tmp.At("monkey.txt"), tmp.At("monkey-err.txt"))) return -3;
+    const int code = monkey.Wait(120000);
+    *out = tmp.ReadText("monkey.txt");
+    return code;
+  }
+
+  static XSession* session;
+  TempDir tmp;
+  int runs = 0;
+};
+
+XSession* MonkeyTest::session = nullptr;
+
+TEST_F(MonkeyTest, PassesAGameThatPlaysOnAndClosesCleanly) {
+  std::string out;
+  EXPECT_EQ(RunMonkey("", {"--duration", "12", "--warmup", "4", "--sample", "2", "--save-every", "5"}, &out), 0)
+      << out;
+  EXPECT_NE(out.find("monkey: passed"), std::string::npos) << out;
+  EXPECT_NE(out.find("save: no save script: this screen offers no save"), std::string::npos) << out;
+  EXPECT_NE(out.find("memory level"), std::string::npos) << out;
+  // The touches reached the game.
+  EXPECT_NE(tmp.ReadText("home1/DorvelkinSavegame/Game.log").find("Touch probe: press at"), std::string::npos);
+}
+
+TEST_F(MonkeyTest, FailsNamingACrashAnErrorLineOrGrowingMemory) {
+  struct Case {
+    const char* harm;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"DVK_TOUCH_PROBE_ABORT=1", "the game killed by signal Aborted"},
+      {"DVK_TOUCH_PROBE_ERROR=1", "an error line in Game.log: [E]: Touch probe: an error asked for"},
+      {"DVK_TOUCH_PROBE_LEAK=24", "resident memory grew from"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.harm);
+    std::string out;
+    EXPECT_EQ(RunMonkey(c.harm, {"--duration", "40", "--warmup", "3", "--sample", "1"}, &out), 1) << out;
+    EXPECT_NE(out.find(std::string("monkey: FAILED: ") + c.told), std::string::npos) << out;
+  }
+}
+
+}  // namespace

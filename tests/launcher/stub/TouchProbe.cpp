@@ -1,0 +1,65 @@
+// A Game library for the mouse tests of the X session: the real library
+// (every layer, the host, the boot game on the boot data root) whose game
+// object also logs the touches it receives, one information line at each
+// press and each release: "Touch probe: press at X Y on W x H" (release
+// likewise). X and Y are the touch point as the game reads it, pixels from
+// the centre of the drawn screen with y up; W x H is the drawn screen. It is
+// installed as the game object by the library's own start (the factory of
+// LaunchEmulator), so everything else runs as in Game.so.
+//
+// For the soak player's tests, a press can also do harm, by the environment:
+//   DVK_TOUCH_PROBE_ABORT=1     the process aborts (a crash);
+//   DVK_TOUCH_PROBE_ERROR=1     an error line "Touch probe: an error asked for";
+//   DVK_TOUCH_PROBE_LEAK=<MiB>  that many MiB are taken, written and never
+//                               given back (resident memory that grows).
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/device/Touch.h"
+#include "engine/render/RenderScreen.h"
+#include "host/BootGame.h"
+#include "host/LaunchEmulator.h"
+
+namespace {
+
+class TouchProbeGame : public BootGame {
+ public:
+  void Update() override {
+    BootGame::Update();
+    const bool down = RTouch::IsTouching();
+    if (down == m_down) return;
+    m_down = down;
+    RTouchPos p;
+    RTouch::GetRawPos(&p);
+    LogInfo(LOG_GAME, "Touch probe: %s at %d %d on %d x %d", down ? "press" : "release", p.x, p.y,
+            BlueRoses::GetScreenWidth(), BlueRoses::GetScreenHeight());
+    if (down) Harm();
+  }
+
+  static void Harm() {
+    if (std::getenv("DVK_TOUCH_PROBE_ABORT")) std::abort();
+    if (std::getenv("DVK_TOUCH_PROBE_ERROR")) LogError(LOG_GAME, "Touch probe: an error asked for");
+    if (const char* leak = std::getenv("DVK_TOUCH_PROBE_LEAK")) {
+      const size_t bytes = static_cast<size_t>(std::atoi(leak)) << 20;
+      // Kept and never freed: the leak the soak player must see.
+      static std::vector<std::unique_ptr<char[]>> kept;
+      kept.emplace_back(new char[bytes]);
+      std::memset(kept.back().get(), 1, bytes);
+    }
+  }
+
+ private:
+  bool m_down = false;
+};
+
+GameInfo* MakeTouchProbeGame() { return new TouchProbeGame; }
+
+struct InstallTouchProbe {
+  InstallTouchProbe() { SetGameFactory(&MakeTouchProbeGame); }
+};
+const InstallTouchProbe g_installTouchProbe;
+
+}  // namespace

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Runs one test program as one CTest test: all its tests in one process,
+# shuffled with a fixed seed, for DVK_TEST_ROUNDS rounds (1 when unset; each
+# round after the first shuffles with the next seed). A program that needs a
+# display gets an X server of its own (Xvfb, 1280x1024x24, on a display
+# number the server picks itself), so such programs run side by side and no
+# program sees another's windows or keys.
+#   tests/run-program.sh [--display] <program> [more options for the program]
+# The seed is DVK_TEST_SEED, else DVK_TEST_DEFAULT_SEED (set by CTest from
+# DORVELKIN_TEST_SEED), else 1. A failed test is named with the seed of its
+# round and the command that runs the program in that order again.
+set -uo pipefail
+
+display=0
+if [ "${1:-}" = --display ]; then
+  display=1
+  shift
+fi
+program=${1:?usage: run-program.sh [--display] <program> [options]}
+shift
+seed=${DVK_TEST_SEED:-${DVK_TEST_DEFAULT_SEED:-1}}
+rounds=${DVK_TEST_ROUNDS:-1}
+name=$(basename "$program")
+args=(--gtest_shuffle "--gtest_random_seed=$seed")
+[ "$rounds" -gt 1 ] && args+=("--gtest_repeat=$rounds")
+echo "$name: shuffled with seed $seed, $rounds round(s)"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/dvkrun.XXXXXX")
+server=
+cleanup() {
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+if [ $display = 1 ]; then
+  # Xvfb writes the number of the display it opened on descriptor 3 once it
+  # accepts clients.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  server=$!
+  for _ in $(seq 1 300); do
+    [ -s "$work/display" ] && break
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.1
+  done
+  number=$(tr -dc 0-9 < "$work/display")
+  if [ -z "$number" ]; then
+    echo "$name: the X server did not start:" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+  fi
+  export DISPLAY=":$number"
+  unset XAUTHORITY
+fi
+
+"$program" "${args[@]}" "$@" 2>&1 | tee "$work/out"
+status=${PIPESTATUS[0]}
+if [ "$status" -ne 0 ]; then
+  # gtest prints "Randomizing tests' orders with a seed of N" at each round.
+  awk -v name="$name" -v program="$program" '
+    /Randomizing tests. orders with a seed of/ { seed = $(NF - 1) }
+    /^\[ RUN      \] / { running = $4; runSeed = seed }
+    /^\[       OK \] / { running = "" }
+    /^\[  FAILED  \] [A-Za-z_0-9\/]+\.[A-Za-z_0-9\/]+/ && !/listed below/ {
+      test = $4
+      running = ""
+      if (!((test, seed) in seen)) {
+        seen[test, seed] = 1
+        ++failed
+        printf "%s: FAILED %s with seed %s; the same order again: %s --gtest_shuffle --gtest_random_seed=%s\n", name, test, seed, program, seed
+      }
+    }
+    END {
+      if (running != "")
+        printf "%s: %s did not finish (seed %s); the same order again: %s --gtest_shuffle --gtest_random_seed=%s\n", name, running, runSeed, program, runSeed
+    }' "$work/out"
+  echo "$name: exit status $status (seed $seed, $rounds round(s))"
+fi
+exit "$status"

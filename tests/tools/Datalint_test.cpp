@@ -1,0 +1,136 @@
+// datalint over a copy of the game's content (with the pending and allow
+// lists of the tool's folder; the content itself is linted by the CTest
+// "datalint"): each kind of fault put into the copy fails the run naming the
+// file and line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <cstring>
+#include <string>
+
+#include "tests/support/TempDir.h"
+#include "tests/support/ToolRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Lists() {
+  const std::string dir = std::string(DVK_SOURCE_DIR) + "/tools/datalint/";
+  return "--pending '" + dir + "pending.txt' --allow '" + dir + "allowed-unused.txt' ";
+}
+
+ToolRun Lint(const std::string& sources) { return RunTool("datalint " + Lists() + "'" + sources + "' '" + DVK_BOOT_DATA + "'"); }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// One fault put into a copy of the content: the run fails and names where.
+TEST(Datalint, AFaultInACopyOfTheContentFailsNamingTheFileAndLine) {
+  struct Case {
+    const char* file;
+    const char* from;
+    const char* to;
+    const char* named;
+  } cases[] = {
+      {"database/Toys.txt", "link \"Category\" = ObjCategory 4", "link \"Category\" = ObjCategorie 4",
+       "database/Toys.txt:@: link: link names table ObjCategorie"},
+      {"database/Toys.txt", "link \"Category\" = ObjCategory 4", "link \"Category\" = ObjCategory 400",
+       "database/Toys.txt:@: link: link names row 400 of ObjCategory"},
+      {"levels/Room_Romper.txt", "name Template = baby_1", "name Template = baby_9",
+       "levels/Room_Romper.txt:@: template: template baby_9"},
+      {"levels/Room_Romper.txt", "name bhv = ProcessRoom", "name bhv = ProcessRoomz",
+       "levels/Room_Romper.txt:@: behaviour: behaviour \"ProcessRoomz\" is not registered in the list of class 11"},
+      {"template/Entity/baby_2.txt", "name id = baby\n", "name id = baby_7\n", "template/Entity/baby_2.txt:@: scene: scene baby_7"},
+      {"database/Toys.txt", "\"Gfx 3D\" = \"toy_bear\"", "\"Gfx 3D\" = \"toy_horse\"", "scene: scene toy_horse is not in /objects"},
+      {"languages/French.txt", "string WII_LOADING =", "string WII_LOADINGX =", "languages/French.txt: text: save flow key WII_LOADING"},
+      {"languages/French.txt", "string TOY_BEAR =", "string TOY_BEARX =", "database/Toys.txt:26: text: text key TOY_BEAR is not in languages/French.txt"},
+      {"params+.txt", "-up BootScreen", "-up BootScrean", "params+.txt:@: level: -up names level BootScrean"},
+      {"database/Minigames.txt", "s32 N_Rows = 17", "s32 N_Rows = 18", "database/Minigames.txt: activity: Minigames has 18 rows"},
+      {"database/NannyAdvices.txt", "s32 N_Rows = 110", "s32 N_Rows = 100", "NannyAdvices has 100 rows, ids 1..109"},
+      {"levels/Title.txt", "[LEVEL]", "[LEVEL", "levels/Title.txt:@: parse: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    TempDir tmp;
+    fs::copy(std::string(DVK_SOURCE_DIR) + "/content/root", tmp.At("root"), fs::copy_options::recursive);
+    std::string text = ReadFile(tmp.At("root/") + c.file);
+    const size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::strlen(c.from), c.to);
+    tmp.WriteText(std::string("root/") + c.file, text);
+    // "@" in the expected line stands for the line of the changed text.
+    std::string named = c.named;
+    const size_t mark = named.find('@');
+    if (mark != std::string::npos)
+      named.replace(mark, 1, std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n')));
+    const ToolRun run = Lint(tmp.At("root"));
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.out.find(named), std::string::npos) << named << "\n" << run.out;
+  }
+}
+
+// A menu's load action: four follow-up levels, each one there.
+TEST(Datalint, ALoadActionNamesFourFollowUpLevels) {
+  struct Case {
+    const char* params;
+    const char* named;  // null: clean
+  } cases[] = {
+      {"Room_Romper|Room_Romper|Title|Title", nullptr},
+      {"Room_Romper|Title", "load: load action of Menu_Load names 2 follow-up levels, not four"},
+      {"Room_Romper|Room_Romper|Title|Nowhere", "level: the load's follow-up list names level Nowhere"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params);
+    TempDir tmp;
+    fs::copy(std::string(DVK_SOURCE_DIR) + "/content/root", tmp.At("root"), fs::copy_options::recursive);
+    fs::create_directories(tmp.At("root/template/Menu"));
+    tmp.WriteText("root/template/Menu/Menu_Load.txt",
+                  std::string("[Menu_Load]\ns8 OnAction = 6\nstring ActionParams = \"") + c.params + "\"\n");
+    const ToolRun run = Lint(tmp.At("root"));
+    if (!c.named) {
+      EXPECT_EQ(run.code, 0) << run.out;
+    } else {
+      EXPECT_EQ(run.code, 1);
+      EXPECT_NE(run.out.find(std::string("template/Menu/Menu_Load.txt:3: ") + c.named), std::string::npos) << run.out;
+    }
+  }
+}
+
+TEST(Datalint, BadCommandLinesAndDataRoots) {
+  EXPECT_EQ(RunTool("datalint").code, 2);
+  EXPECT_EQ(RunTool("datalint --frob a b").code, 2);
+  TempDir tmp;
+  EXPECT_EQ(RunTool("datalint '" + tmp.path + "' '" + tmp.path + "'").code, 2);  // no Game.pak
+  tmp.WriteText("pending.txt", "no tab here\n");
+  const ToolRun run = RunTool("datalint --pending '" + tmp.At("pending.txt") + "' a b");
+  EXPECT_EQ(run.code, 2);
+  EXPECT_NE(run.out.find("pending.txt:1: want two fields"), std::string::npos) << run.out;
+}
+
+}  // namespace
+
+// A pending line that no problem matches any more is pointed out (so that
+// it goes) without failing the run; a pending line hides its problem.
+TEST(Datalint, PendingLinesHideTheirProblemsAndAreToldWhenTheyHold) {
+  TempDir tmp;
+  const std::string dir = std::string(DVK_SOURCE_DIR) + "/tools/datalint/";
+  tmp.WriteText("pending.txt", ReadFile(dir + "pending.txt") + "template\tbaby_9\nlevel\tNowhere\n");
+  fs::copy(std::string(DVK_SOURCE_DIR) + "/content/root", tmp.At("root"), fs::copy_options::recursive);
+  std::string level = ReadFile(tmp.At("root/levels/Room_Romper.txt"));
+  level.replace(level.find("name Template = baby_1"), 22, "name Template = baby_9");
+  tmp.WriteText("root/levels/Room_Romper.txt", level);
+  const ToolRun run = RunTool("datalint --pending '" + tmp.At("pending.txt") + "' --allow '" + dir +
+                              "allowed-unused.txt' '" + tmp.At("root") + "' '" + DVK_BOOT_DATA + "'");
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(run.out.find("baby_9"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("pending \"level\tNowhere\" holds now"), std::string::npos) << run.out;
+}

@@ -1,0 +1,194 @@
+// The shapegen program and the models it makes: the babies and props of
+// content/shapes as the build puts them in the data root, read back by the
+// engine's scene reader, and what the tool does with small descriptions and
+// bad ones.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/render/Primitive.h"
+#include "engine/render/RMesh.h"
+#include "engine/render/RScene.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/ToolRun.h"
+#include "tools/lib/ShapeWriter.h"
+
+namespace {
+
+std::string ContentObjects() { return std::string(DVK_FIXTURE_DIR) + "/../content-root/objects/"; }
+
+bool HasTexCoords(const RMesh& mesh) {
+  for (u16 p = 0; p < mesh.primitiveCount; ++p)
+    if (mesh.primitives[p].TexOffset() < 0) return false;
+  return mesh.primitiveCount > 0;
+}
+
+// The largest distance any vertex of a primitive moves between two meshes
+// of one morph chain (the same layout).
+float LargestMove(const RMesh& a, const RMesh& b) {
+  float most = 0;
+  for (u16 p = 0; p < a.primitiveCount && p < b.primitiveCount; ++p) {
+    std::vector<std::array<float, 3>> pa, pb;
+    auto take = [](const Primitive& prim, std::vector<std::array<float, 3>>& out) {
+      const s32 at = prim.PositionOffset();
+      prim.ForEachVertex([&](const u8* v) {
+        std::array<float, 3> f;
+        std::memcpy(f.data(), v + at, sizeof f);
+        out.push_back(f);
+      });
+    };
+    take(a.primitives[p], pa);
+    take(b.primitives[p], pb);
+    for (size_t i = 0; i < pa.size() && i < pb.size(); ++i)
+      for (int k = 0; k < 3; ++k) most = std::max(most, std::fabs(pa[i][k] - pb[i][k]));
+  }
+  return most;
+}
+
+// Every phase's baby: six meshes in the outfits' slots over the nine
+// materials of the body tables; the head carries the face's targets 0-12
+// and the legs follow their bones through a skin; every part has texture
+// coordinates for the part textures.
+TEST(ShapegenContent, EveryPhaseBabyHasTheSixPartsTargetsAndBones) {
+  for (int phase = 0; phase < 4; ++phase) {
+    SCOPED_TRACE(phase);
+    RScene scene;
+    ASSERT_TRUE(scene.LoadFile(("host:" + ContentObjects() + "baby_" + std::to_string(phase) + ".r").c_str()));
+    ASSERT_EQ(scene.meshCount, 6);
+    EXPECT_EQ(scene.materialCount, 9);
+    EXPECT_EQ(scene.nodeCount, 7);
+    for (u16 m = 0; m < scene.meshCount; ++m) EXPECT_TRUE(HasTexCoords(scene.meshes[m])) << "mesh " << m;
+    const RMesh& head = scene.meshes[0];
+    ASSERT_EQ(head.GetTargetCount(), 13);
+    ASSERT_NE(head.GetRest(), nullptr);
+    for (int t : {1, 6, 7, 9}) {
+      ASSERT_NE(head.GetTarget(t), nullptr);
+      EXPECT_GT(LargestMove(*head.GetRest(), *head.GetTarget(t)), 0.5f) << "target " << t;
+    }
+    EXPECT_EQ(scene.meshes[1].skin == nullptr, false);  // the arms follow their bones
+    EXPECT_NE(scene.meshes[2].skin, nullptr);           // the legs too
+    EXPECT_EQ(scene.meshes[4].skin, nullptr);           // an eye is rigid on the head
+    EXPECT_EQ(scene.meshes[0].GetTargetCount(), 13);
+  }
+}
+
+// The props the tables name by "Gfx 3D" and the room objects load, each
+// with its geometry standing on the floor.
+TEST(ShapegenContent, PropsLoadStandingOnTheFloor) {
+  // (toy_rattle and toy_bear are the rooms' own hand-made scenes, shipped in
+  // their place.)
+  for (const char* name : {"bottle", "potfish", "changing_table", "room_cot", "cloth_dress", "nappy_bin"}) {
+    SCOPED_TRACE(name);
+    RScene scene;
+    ASSERT_TRUE(scene.LoadFile(("host:" + ContentObjects() + name + ".r").c_str()));
+    ASSERT_GE(scene.meshCount, 1);
+    EXPECT_GT(scene.GetVertexCount(), 50u);
+    scene.UpdateNodes();
+    f32 box[6];
+    scene.GetBox(box);
+    EXPECT_NEAR(box[1], 0.0f, 1.0f);
+    EXPECT_GT(box[4], 0.5f);
+  }
+}
+
+// A small description through shapegen and scenec: the scene reader sees
+// the rigid mesh with its targets and the skinned one, sizes as written.
+TEST(Shapegen, DescriptionBecomesASceneTheReaderLoads) {
+  TempDir tmp;
+  tmp.WriteText("m.txt",
+                "scene ball\n  material red diffuse 0xFF0000FF\n  bone root\n  bone top at 0 10 0 parent root\n"
+                "  mesh ball bone root\n  sphere red at 0 5 0 radius 5 segments 12 8 as b\n"
+                "  target 0 up\n    move b by 0 3 0\n  target 2\n    scale * by 2 1 1 about 0 5 0\n"
+                "  mesh stick bone root\n  capsule red from 0 0 0 to 0 10 0 radius 1 blend top 0 0 0 0 10 0\n"
+                "scene cube\n  material m\n  mesh\n  box m at 0 1 0 size 2 2 2 round 0.5\n");
+  ToolRun run = RunTool("shapegen -o '" + tmp.path + "' '" + tmp.At("m.txt") + "'");
+  ASSERT_EQ(run.code, 0) << run.out;
+  ASSERT_TRUE(tmp.Exists("ball.txt"));
+  ASSERT_TRUE(tmp.Exists("cube.txt"));
+  run = RunTool("scenec -o '" + tmp.At("ball.r") + "' '" + tmp.At("ball.txt") + "'");
+  ASSERT_EQ(run.code, 0) << run.out;
+  RScene scene;
+  ASSERT_TRUE(scene.LoadFile(("host:" + tmp.At("ball.r")).c_str()));
+  ASSERT_EQ(scene.meshCount, 2);
+  EXPECT_EQ(scene.nodeCount, 2);
+  const RMesh& ball = scene.meshes[0];
+  EXPECT_EQ(ball.skin, nullptr);
+  EXPECT_EQ(ball.GetTargetCount(), 3);  // 0, 1 (the rest itself) and 2
+  ASSERT_NE(ball.GetTarget(0), nullptr);
+  ASSERT_NE(ball.GetTarget(1), nullptr);
+  EXPECT_NEAR(LargestMove(*ball.GetRest(), *ball.GetTarget(0)), 3.0f, 0.05f);
+  EXPECT_NEAR(LargestMove(*ball.GetRest(), *ball.GetTarget(1)), 0.0f, 1e-4f);
+  EXPECT_NEAR(LargestMove(*ball.GetRest(), *ball.GetTarget(2)), 5.0f, 0.1f);
+  EXPECT_NE(scene.meshes[1].skin, nullptr);
+  // The box holds the sphere and what its targets reach (3 up).
+  EXPECT_NEAR(ball.box[1], 0.0f, 0.05f);
+  EXPECT_NEAR(ball.box[4], 13.0f, 0.05f);
+
+  run = RunTool("shapegen --list '" + tmp.At("m.txt") + "'");
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out, "ball\ncube\n");
+}
+
+// A bad description: exit 1, "file:line N: reason", and nothing written
+// (not even the scenes before the bad line); a bad command line: 2.
+TEST(Shapegen, BadDescriptionsNameTheLineAndWriteNothing) {
+  struct Case {
+    const char* text;
+    const char* want;
+  } cases[] = {
+      {"scene a\nmaterial m\nmesh\nsphere m at 0 0 0 radius\n", "line 8:"},
+      {"scene a\nmaterial m\nmesh\nsphere n at 0 0 0 radius 1\n", "line 8:"},
+      {"scene a\nmaterial m\nmesh\ntarget 64\n", "line 8:"},
+      {"scene a\nmove b by 1 1 1\n", "line 6:"},
+      {"template t\nuse t\nend\nscene a\nuse t\n", "templates used 8 deep"},
+      {"scene a\nlet x 1/0\n", "line 6:"},
+      {"scene a\nmaterial m\nmesh\nsphere m at 0 0 0 radius 1e9\n", "line 8: radius 1e9 must be above 0 and at most 1000000"},
+      {"template t\nscene a\n", "no end"},
+      // Found by fuzzing: an option without its value said nothing.
+      {"scene a\nmaterial m\nmesh\nbox m at 0 0 0 size 1 1 1 colour\n", "line 8: colour expected"},
+      {"scene a\nmaterial m\nmesh priority\n", "line 7: priority expected"},
+      {"scene a\nmaterial m\nbone b\nbone c parent b\nmesh bone b\n"
+       "capsule m from 0 0 0 to 0 1 0 radius 1 bone c\ntarget 0\nmove * by 1 0 0\n", "takes no targets"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempDir tmp;
+    tmp.WriteText("in.txt", std::string("scene early\nmaterial m\nmesh\nsphere m at 0 0 0 radius 1\n") + c.text);
+    ToolRun run = RunTool("shapegen '" + tmp.At("in.txt") + "'");
+    EXPECT_EQ(run.code, 1) << run.out;
+    EXPECT_NE(run.out.find("in.txt:"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(c.want), std::string::npos) << run.out;
+    EXPECT_FALSE(tmp.Exists("early.txt"));
+  }
+  TempDir tmp;
+  tmp.WriteText("in.txt", "scene a\nmaterial m\nmesh\nsphere m at 0 0 0 radius 1\n");
+  EXPECT_EQ(RunTool("shapegen '" + tmp.At("in.txt") + "' nosuch").code, 1);
+  EXPECT_EQ(RunTool("shapegen -q '" + tmp.At("in.txt") + "'").code, 2);
+  EXPECT_EQ(RunTool("shapegen").code, 2);
+  EXPECT_EQ(RunTool("shapegen '" + tmp.At("missing.txt") + "'").code, 1);
+  EXPECT_FALSE(tmp.Exists("a.txt"));
+  // A NUL byte would end the text early: the file is refused.
+  tmp.WriteText("nul.txt", std::string("scene a\nmaterial m\0\nmesh\n", 27));
+  const ToolRun nul = RunTool("shapegen '" + tmp.At("nul.txt") + "'");
+  EXPECT_EQ(nul.code, 1);
+  EXPECT_NE(nul.out.find("NUL byte at offset 18"), std::string::npos) << nul.out;
+}
+
+// A description whose templates multiply their lines is refused before it
+// takes the machine's memory.
+TEST(ShapeText, TemplatesUsedInsideEachOtherAreBounded) {
+  std::string text = "template t\n";
+  for (int i = 0; i < 40; ++i) text += "use t\n";
+  text += "end\nscene a\nuse t\n";
+  std::vector<ShapeScene> scenes;
+  std::string error;
+  EXPECT_FALSE(ParseShapeText(text.c_str(), scenes, error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace

@@ -1,0 +1,584 @@
+// datalint: checks that the game's content holds together, over the data
+// root the build made and the sources it was made from.
+//
+//   datalint [--pending file] [--allow file] [--as-pending] <content sources> <data root>
+//
+// <content sources> is the source tree of the stores (content/root: levels,
+// templates, database tables, languages, params+), read with their lines;
+// <data root> is the built root (build/Data): Game.pak is mounted and the
+// names the sources give are looked up through the file layer as the game
+// looks them up (archive, then loose files); Game.so there is opened for its
+// export GetAiList, which names the game's behaviours (the engine's own are
+// those this tool registers itself).
+//
+// The rules, each problem a line "file:line: rule: what" (the file alone, or
+// the data root, where no line holds it):
+//   parse        every source is a well-formed store
+//   link         a link names a table and a row it has
+//   template     a level's actor names a template of the sources
+//   scene        a template's "id" and a table's "Gfx 3D" are scenes of /objects;
+//                a level's "SceneName" a scene of its own levels_data folder
+//   texture      a table's icons ("Shop Icon", "Tools Icon") are images (or
+//                scenes) of /menu
+//   sound        a "Sfx" value ("[screen:]name") is a sample of /audio
+//   music        a level's "Music_%d" is a module of /audio
+//   font         a "Font" value is a font of /fonts
+//   level        params+'s "-up"/"-dn", a level's "UsedLevel_%d" and a menu's
+//                level actions name levels
+//   text         a text key a table names is in every language; every key of
+//                one language is in the others; the save flow's "WII_" keys
+//   behaviour    every "bhv" is registered in its class's list; names <= 31
+//   unused       every registered behaviour is used by a level or template,
+//                except those of the allow file (name, tab, reason)
+//   advice       "NannyAdvices" has the rows of advice ids 1..109
+//   anim         "DB_BabyAnims" has the rows of baby animation ids 0..95
+//   activity     "Minigames" has no row 17 (activity 17 is "none")
+//   load         a menu's load action names four follow-up levels ("|")
+// The pending file lists problems known while the content is being made: a
+// line "rule<tab>item" (item: the missing name, as in the problem) hides
+// the problems of that rule and item; '#' starts a comment. A pending line
+// no problem matches any more is reported on the standard error (so it can
+// go), without failing the run.
+//
+// --as-pending prints the problems left as pending lines instead (a start
+// for the pending file, each line to be checked by hand).
+//
+// Exit code 0 when no problem is left, 1 with the list on the standard
+// output, 2 on a bad command line or a data root that cannot be opened.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/render/RImage.h"
+#include "engine/core/PakDAT.h"
+#include "engine/core/RFile.h"
+#include "engine/scene/BehaviorRegistry.h"
+#include "engine/scene/EngineAIs.h"
+#include "tools/lib/RDbText.h"
+#include "tools/lib/TabPairs.h"
+#include "tools/lib/ToolOutput.h"
+
+namespace {
+
+constexpr u32 kClassLevel = 11;
+constexpr u32 kClassEntity = 0;
+constexpr u32 kClassMenu = 5;
+constexpr size_t kMaxDisplayName = 31;
+
+// The save flow's messages (the "WII_" keys every language must have).
+const char* const kSaveFlowKeys[] = {
+    "WII_NAND_02", "WII_NAND_03", "WII_FIRSTALLOCATION", "WII_REALLOCATION", "WII_LOADING",
+    "WII_NAND_09", "WII_DELETING", "WII_NAND_07", "WII_CONFIRM_DELETE", "WII_LOAD_NOT_FOUND",
+    "WII_NEW_SAVE", "WII_RETRY_SAVE", "WII_NAND_12", "WII_NAND_11", "WII_NAND_08", "WII_CONT_10"};
+
+struct Problem {
+  std::string where;  // "file:line" or "file"
+  std::string rule;
+  std::string item;   // the name the pending list matches
+  std::string what;
+};
+
+struct Source {
+  std::string path;      // as found
+  std::string relative;  // below the sources' root, '/' separated
+  std::vector<std::string> lines;
+  RDbText db;
+  bool ok = false;
+};
+
+struct Lint {
+  std::string sourceRoot, dataRoot;
+  std::vector<Source*> sources;
+  std::vector<Problem> problems;
+  // Names by kind, from the sources.
+  std::set<std::string> templates;                // template records
+  std::map<std::string, int> tables;              // table name -> rows
+  std::set<std::string> levels;                   // level names (levels/<name>.txt)
+  std::vector<std::map<std::string, int>> texts;  // per language: key -> line
+  std::vector<const Source*> languages;
+  std::set<std::string> used;                     // behaviour names used
+  std::vector<std::set<std::string>> behaviours = std::vector<std::set<std::string>>(12);
+  std::map<std::string, int> engineNames;         // engine behaviour -> class
+
+  void Add(const Source& s, int line, const std::string& rule, const std::string& item, const std::string& what) {
+    problems.push_back({s.relative + (line > 0 ? ":" + std::to_string(line) : ""), rule, item, what});
+  }
+};
+
+std::string Trim(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r')) ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
+  return s.substr(a, b - a);
+}
+
+// The value text of a source line "type key = value": unquoted, its comment
+// cut.
+std::string ValueText(const std::string& line) {
+  bool quoted = false;
+  size_t eq = std::string::npos;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"') quoted = !quoted;
+    if (line[i] == '=' && !quoted) {
+      eq = i;
+      break;
+    }
+  }
+  if (eq == std::string::npos) return "";
+  std::string v;
+  quoted = false;
+  for (size_t i = eq + 1; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '"') {
+      quoted = !quoted;
+      continue;
+    }
+    if (c == ';' && !quoted) break;
+    v += c;
+  }
+  return Trim(v);
+}
+
+std::string LineOf(const Source& s, int line) {
+  return line >= 1 && static_cast<size_t>(line) <= s.lines.size() ? s.lines[static_cast<size_t>(line) - 1] : "";
+}
+
+bool StartsWith(const std::string& s, const char* p) { return s.compare(0, std::strlen(p), p) == 0; }
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return s;
+}
+
+void ListSources(const std::string& root, const std::string& rel, std::vector<std::string>& out) {
+  DIR* d = ::opendir((root + "/" + rel).c_str());
+  if (!d) return;
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(d)) {
+    const std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    names.push_back(n);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  for (const std::string& n : names) {
+    const std::string r = rel.empty() ? n : rel + "/" + n;
+    struct stat st;
+    if (::stat((root + "/" + r).c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode))
+      ListSources(root, r, out);
+    else if (r.size() > 4 && r.compare(r.size() - 4, 4, ".txt") == 0)
+      out.push_back(r);
+  }
+}
+
+std::string Stem(const std::string& rel) {
+  const size_t slash = rel.find_last_of('/');
+  std::string n = slash == std::string::npos ? rel : rel.substr(slash + 1);
+  return n.substr(0, n.size() - 4);
+}
+
+bool Exists(const std::string& name) { return RFile::Exists(name.c_str()); }
+
+// A "Table N" link's parts.
+bool SplitLink(const std::string& v, std::string& table, long& row) {
+  std::istringstream in(v);
+  if (!(in >> table >> row)) return false;
+  std::string rest;
+  return !(in >> rest);
+}
+
+// The name of a sound value "[screen:]name".
+std::string SoundName(const std::string& v) {
+  const size_t colon = v.find(':');
+  return colon == std::string::npos ? v : v.substr(colon + 1);
+}
+
+bool SoundExists(const Lint& lint, const std::string& name) {
+  if (Exists("/audio/" + name + ".sfx")) return true;
+  for (const char* folder : {"eng", "fra"})
+    if (Exists(std::string("/audio/") + folder + "/" + name + ".sfx")) return true;
+  (void)lint;
+  return false;
+}
+
+bool LooksLikeTextKey(const std::string& v) {
+  if (v.size() < 3 || v.find('_') == std::string::npos) return false;
+  for (char c : v)
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return v[0] >= 'A' && v[0] <= 'Z';
+}
+
+bool IsLevelFile(const Source& s) { return StartsWith(s.relative, "levels/"); }
+bool IsTemplateFile(const Source& s) { return StartsWith(s.relative, "template/"); }
+bool IsTableFile(const Source& s) { return StartsWith(s.relative, "database/"); }
+// A language's text store: directly in languages/ (its sub-folders hold
+// other stores, such as the credits), the group list "Languages" aside.
+bool IsLanguageFile(const Source& s) {
+  return StartsWith(s.relative, "languages/") && s.relative.find('/', std::strlen("languages/")) == std::string::npos &&
+         Stem(s.relative) != "Languages";
+}
+
+// The class of a template file by its folder (template/<Class>/...).
+int TemplateClass(const Source& s) {
+  const std::string rest = s.relative.substr(std::strlen("template/"));
+  const std::string folder = rest.substr(0, rest.find('/'));
+  if (folder == "Entity") return kClassEntity;
+  if (folder == "Menu") return kClassMenu;
+  return -1;
+}
+
+void CollectNames(Lint& lint) {
+  for (const Source* s : lint.sources) {
+    if (!s->ok) continue;
+    if (IsLevelFile(*s)) lint.levels.insert(Stem(s->relative));
+    if (IsTemplateFile(*s))
+      for (const RDbTextRecord& r : s->db.Records()) lint.templates.insert(r.name);
+    if (IsTableFile(*s))
+      for (const RDbTextRecord& r : s->db.Records())
+        for (const RDbTextKey& k : r.keys)
+          if (k.name == "N_Rows") lint.tables[r.name] = std::atoi(ValueText(LineOf(*s, k.line)).c_str());
+    if (IsLanguageFile(*s)) {
+      lint.languages.push_back(s);
+      lint.texts.emplace_back();
+      for (const RDbTextRecord& r : s->db.Records())
+        if (r.name == "Texts")
+          for (const RDbTextKey& k : r.keys) lint.texts.back()[k.name] = k.line;
+    }
+  }
+}
+
+bool HasText(const Lint& lint, size_t language, const std::string& key) { return lint.texts[language].count(key) != 0; }
+
+void CheckTextKey(Lint& lint, const Source& s, int line, const std::string& key) {
+  for (size_t l = 0; l < lint.languages.size(); ++l)
+    if (!HasText(lint, l, key))
+      lint.Add(s, line, "text", key, "text key " + key + " is not in " + lint.languages[l]->relative);
+}
+
+void CheckLevelName(Lint& lint, const Source& s, int line, const std::string& level, const char* by) {
+  if (!lint.levels.count(level)) lint.Add(s, line, "level", level, std::string(by) + " names level " + level + ", which is not in levels/");
+}
+
+void CheckBehaviour(Lint& lint, const Source& s, int line, const std::string& name, int classId) {
+  lint.used.insert(name);
+  if (classId >= 0 && lint.behaviours[static_cast<size_t>(classId)].count(name)) return;
+  if (classId < 0)
+    for (const auto& list : lint.behaviours)
+      if (list.count(name)) return;
+  lint.Add(s, line, "behaviour", name,
+           "behaviour \"" + name + "\" is not registered" +
+               (classId >= 0 ? " in the list of class " + std::to_string(classId) : std::string()));
+}
+
+void CheckKeys(Lint& lint, const Source& s) {
+  const bool level = IsLevelFile(s), templ = IsTemplateFile(s), table = IsTableFile(s);
+  for (const RDbTextRecord& r : s.db.Records()) {
+    int onAction = -1, onActionExtra = -1, paramsLine = 0, extraLine = 0;
+    std::string params, extra;
+    for (const RDbTextKey& k : r.keys) {
+      const std::string v = ValueText(LineOf(s, k.line));
+      const std::string key = k.name;
+      if (k.type == 34) {
+        std::string t;
+        long row = -1;
+        if (!SplitLink(v, t, row)) {
+          lint.Add(s, k.line, "link", v, "link \"" + v + "\" is not \"Table row\"");
+        } else if (!lint.tables.count(t)) {
+          lint.Add(s, k.line, "link", t, "link names table " + t + ", which no table of database/ is");
+        } else if (row < 0 || row >= lint.tables[t]) {
+          lint.Add(s, k.line, "link", t + " " + std::to_string(row),
+                   "link names row " + std::to_string(row) + " of " + t + ", which has " + std::to_string(lint.tables[t]) + " rows");
+        }
+        continue;
+      }
+      if (v.empty()) continue;
+      if (key == "bhv") {
+        CheckBehaviour(lint, s, k.line, v, level && r.name == "LEVEL" ? static_cast<int>(kClassLevel) : templ ? TemplateClass(s) : -1);
+      } else if (key == "Template" && level) {
+        if (!lint.templates.count(v)) lint.Add(s, k.line, "template", v, "template " + v + " is not in template/");
+      } else if (key == "id" && templ && TemplateClass(s) == static_cast<int>(kClassEntity)) {
+        if (!Exists("/objects/" + v + ".r")) lint.Add(s, k.line, "scene", v, "scene " + v + " is not in /objects");
+      } else if (key == "Gfx 3D" && table) {
+        if (!Exists("/objects/" + v + ".r")) lint.Add(s, k.line, "scene", v, "scene " + v + " is not in /objects");
+      } else if (key == "SceneName" && level) {
+        // The level loads its scene from the scene's own folder, which
+        // levels showing the same room share.
+        if (!Exists("/levels_data/" + v + "/" + v + ".r"))
+          lint.Add(s, k.line, "scene", v, "scene " + v + " is not in /levels_data/" + v);
+      } else if (key == "Face" && table) {
+        // A menu shows it: the file the engine looks for has the extension
+        // its prefix asks for (none: a TGA).
+        if (v.size() < 2 || v[1] != '_' || v[0] != 'f') {
+          if (!RImage::IsPresentInAssets(("/menu/" + v).c_str()))
+            lint.Add(s, k.line, "texture", v, "picture " + v + " is not in /menu as a menu looks for it");
+        }
+      } else if ((key == "Shop Icon" || key == "Tools Icon") && table) {
+        bool found = false;
+        for (const char* ext : {".bmp", ".tga", ".gif", ".jpg", ".r"}) found |= Exists("/menu/" + v + ext);
+        if (!found) lint.Add(s, k.line, "texture", v, "icon " + v + " (image or scene) is not in /menu");
+      } else if (Lower(key) == "sfx" || StartsWith(Lower(key), "sfx ")) {
+        const std::string name = SoundName(v);
+        if (!name.empty() && !SoundExists(lint, name)) lint.Add(s, k.line, "sound", name, "sample " + name + " is not in /audio");
+      } else if (StartsWith(key, "Music_") && key != "Music_N" && level) {
+        if (!Exists("/audio/" + v + ".mus")) lint.Add(s, k.line, "music", v, "module " + v + " is not in /audio");
+      } else if (key == "Font") {
+        if (!Exists("/fonts/" + v + ".fnt")) lint.Add(s, k.line, "font", v, "font " + v + " is not in /fonts");
+      } else if (StartsWith(key, "UsedLevel_") && level) {
+        CheckLevelName(lint, s, k.line, v, "UsedLevel");
+      } else if (key == "OnAction") {
+        onAction = std::atoi(v.c_str());
+      } else if (key == "OnActionExtra") {
+        onActionExtra = std::atoi(v.c_str());
+      } else if (key == "ActionParams") {
+        params = v, paramsLine = k.line;
+      } else if (key == "ActionParamsExtra") {
+        extra = v, extraLine = k.line;
+      } else if (table && k.type == 35 && LooksLikeTextKey(v)) {
+        CheckTextKey(lint, s, k.line, v);
+      } else if (key == "argv" && r.name == "PARAMS") {
+        std::istringstream words(v);
+        std::string w, level;
+        while (words >> w)
+          if ((w == "-up" || w == "-dn") && (words >> level)) CheckLevelName(lint, s, k.line, level, w.c_str());
+      }
+    }
+    // A menu's actions: 0 and 2 go to a level; 6, 7 and 8 load a slot and
+    // go on by a list of four follow-up levels.
+    const std::pair<int, std::pair<std::string, int>> actions[] = {{onAction, {params, paramsLine}},
+                                                                   {onActionExtra, {extra, extraLine}}};
+    for (const auto& a : actions) {
+      const std::string& p = a.second.first;
+      const int line = a.second.second ? a.second.second : r.line;
+      if ((a.first == 0 || a.first == 2) && !p.empty() && p != " ") CheckLevelName(lint, s, line, p, "the menu's go-to action");
+      if (a.first >= 6 && a.first <= 8) {
+        std::vector<std::string> names;
+        std::string part;
+        std::istringstream in(p);
+        while (std::getline(in, part, '|')) names.push_back(Trim(part));
+        if (names.size() < 4)
+          lint.Add(s, line, "load", r.name, "load action of " + r.name + " names " + std::to_string(names.size()) + " follow-up levels, not four");
+        for (const std::string& n : names) CheckLevelName(lint, s, line, n, "the load's follow-up list");
+      }
+    }
+  }
+}
+
+void CheckTables(Lint& lint) {
+  const Source* anyTable = nullptr;
+  for (const Source* s : lint.sources)
+    if (IsTableFile(*s)) anyTable = s;
+  struct Rows {
+    const char* table;
+    int from, to;
+    const char* rule;
+  } wanted[] = {{"NannyAdvices", 1, 109, "advice"}, {"DB_BabyAnims", 0, 95, "anim"}};
+  for (const Rows& w : wanted) {
+    const auto it = lint.tables.find(w.table);
+    const int rows = it == lint.tables.end() ? 0 : it->second;
+    if (rows <= w.to) {
+      Problem p{std::string("database/") + w.table + ".txt", w.rule, w.table,
+                std::string(w.table) + " has " + std::to_string(rows) + " rows, ids " + std::to_string(w.from) + ".." +
+                    std::to_string(w.to) + " want " + std::to_string(w.to + 1)};
+      lint.problems.push_back(p);
+    }
+  }
+  const auto mg = lint.tables.find("Minigames");
+  if (mg != lint.tables.end() && mg->second > 17)
+    lint.problems.push_back({"database/Minigames.txt", "activity", "Minigames",
+                             "Minigames has " + std::to_string(mg->second) + " rows: row 17 would be taken as no activity"});
+  (void)anyTable;
+}
+
+void CheckLanguages(Lint& lint) {
+  for (size_t a = 0; a < lint.languages.size(); ++a) {
+    for (const char* key : kSaveFlowKeys)
+      if (!HasText(lint, a, key))
+        lint.problems.push_back({lint.languages[a]->relative, "text", key, std::string("save flow key ") + key + " is missing"});
+    for (size_t b = 0; b < lint.languages.size(); ++b) {
+      if (a == b) continue;
+      for (const auto& kv : lint.texts[a])
+        if (!HasText(lint, b, kv.first))
+          lint.Add(*lint.languages[a], kv.second, "text", kv.first, "text key " + kv.first + " is not in " + lint.languages[b]->relative);
+    }
+  }
+}
+
+void CheckBehaviourNames(Lint& lint, const std::map<std::string, std::string>& allowed) {
+  std::set<std::string> all;
+  for (size_t c = 0; c < lint.behaviours.size(); ++c)
+    for (const std::string& n : lint.behaviours[c]) {
+      all.insert(n);
+      if (n.size() > kMaxDisplayName)
+        lint.problems.push_back({"Game.so", "behaviour", n, "display name \"" + n + "\" is longer than 31 characters"});
+    }
+  for (const std::string& n : all)
+    if (!lint.used.count(n) && !allowed.count(n))
+      lint.problems.push_back({"Game.so", "unused", n, "behaviour \"" + n + "\" is used by no level or template"});
+}
+
+// A list file of pairs (TabPairs.h).
+bool ReadPairs(const std::string& path, std::vector<std::pair<std::string, std::string>>& out, std::string& error) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) {
+    error = path + ": cannot be read";
+    return false;
+  }
+  std::stringstream text;
+  text << f.rdbuf();
+  return ParseTabPairs(text.str(), path, out, error);
+}
+
+bool LoadGameBehaviours(Lint& lint, std::string& error) {
+  const std::string so = lint.dataRoot + "/Game.so";
+  void* lib = ::dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    error = so + ": cannot be opened: " + ::dlerror();
+    return false;
+  }
+  using GetAiListFn = AiList* (*)();
+  const auto get = reinterpret_cast<GetAiListFn>(::dlsym(lib, "GetAiList"));
+  if (!get) {
+    error = so + ": no export GetAiList";
+    return false;
+  }
+  const AiList* lists = get();
+  if (!lists) {
+    error = so + ": GetAiList answered no lists";
+    return false;
+  }
+  for (u32 c = 0; c < 12; ++c)
+    for (const AiListNode* n = lists[c].head; n; n = n->next) lint.behaviours[c].insert(n->name.GetName());
+  // The library stays loaded: its nodes are read until the end.
+  return true;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: datalint [--pending file] [--allow file] [--as-pending] <content sources> <data root>\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ToolStartUp();
+  std::string pendingFile, allowFile;
+  std::vector<std::string> args;
+  bool asPending = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--as-pending")) {
+      asPending = true;
+    } else if (!std::strcmp(argv[i], "--pending") || !std::strcmp(argv[i], "--allow")) {
+      if (i + 1 >= argc) return Usage();
+      (argv[i][2] == 'p' ? pendingFile : allowFile) = argv[i + 1];
+      ++i;
+    } else if (argv[i][0] == '-' && argv[i][1]) {
+      std::fprintf(stderr, "datalint: unknown option '%s'\n", argv[i]);
+      return Usage();
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  if (args.size() != 2) return Usage();
+  Lint lint;
+  lint.sourceRoot = args[0];
+  lint.dataRoot = args[1];
+
+  std::vector<std::pair<std::string, std::string>> pending, allowPairs;
+  std::string error;
+  if ((!pendingFile.empty() && !ReadPairs(pendingFile, pending, error)) ||
+      (!allowFile.empty() && !ReadPairs(allowFile, allowPairs, error))) {
+    std::fprintf(stderr, "datalint: %s\n", error.c_str());
+    return 2;
+  }
+  std::map<std::string, std::string> allowed(allowPairs.begin(), allowPairs.end());
+
+  RFile::SetRootDir((lint.dataRoot + "/").c_str());
+  RFile::InitDirStack();
+  if (!PakDAT::Mount("Game")) {
+    std::fprintf(stderr, "datalint: %s/Game.pak cannot be mounted\n", lint.dataRoot.c_str());
+    return 2;
+  }
+  struct Unmount {
+    ~Unmount() { PakDAT::UnmountAll(); }
+  } unmount;
+  // The engine's behaviours, registered here; the game's from the library.
+  RegisterEngineAIs();
+  for (u32 c = 0; c < 12; ++c)
+    for (const AiListNode* n = GetAiLists()[c].head; n; n = n->next) lint.behaviours[c].insert(n->name.GetName());
+  if (!LoadGameBehaviours(lint, error)) {
+    std::fprintf(stderr, "datalint: %s\n", error.c_str());
+    return 2;
+  }
+
+  std::vector<std::string> files;
+  ListSources(lint.sourceRoot, "", files);
+  if (files.empty()) {
+    std::fprintf(stderr, "datalint: %s: no source\n", lint.sourceRoot.c_str());
+    return 2;
+  }
+  std::vector<std::unique_ptr<Source>> owned;
+  for (const std::string& rel : files) {
+    owned.push_back(std::make_unique<Source>());
+    Source& s = *owned.back();
+    s.relative = rel;
+    s.path = lint.sourceRoot + "/" + rel;
+    std::ifstream f(s.path, std::ios::binary);
+    std::stringstream text;
+    text << f.rdbuf();
+    const std::string all = text.str();
+    std::istringstream lines(all);
+    std::string line;
+    while (std::getline(lines, line)) s.lines.push_back(line);
+    s.ok = s.db.Parse(all.data(), all.size(), rel.c_str());
+    for (const std::string& e : s.db.Errors()) {
+      // "file:line: reason" as the store reader words it.
+      const size_t colon = e.find(':', rel.size() + 1);
+      if (e.compare(0, rel.size(), rel) == 0 && colon != std::string::npos && colon + 2 <= e.size())
+        lint.problems.push_back({e.substr(0, colon), "parse", rel, e.substr(std::min(colon + 2, e.size()))});
+      else
+        lint.problems.push_back({rel, "parse", rel, e});
+    }
+    lint.sources.push_back(&s);
+  }
+  CollectNames(lint);
+  for (const Source* s : lint.sources)
+    if (s->ok && !IsLanguageFile(*s)) CheckKeys(lint, *s);
+  CheckTables(lint);
+  CheckLanguages(lint);
+  CheckBehaviourNames(lint, allowed);
+
+  std::set<std::pair<std::string, std::string>> pendingSet(pending.begin(), pending.end()), matched;
+  int shown = 0;
+  for (const Problem& p : lint.problems) {
+    if (pendingSet.count({p.rule, p.item})) {
+      matched.insert({p.rule, p.item});
+      continue;
+    }
+    if (asPending)
+      std::printf("%s\t%s\n", p.rule.c_str(), p.item.c_str());
+    else
+      std::printf("%s%s%s: %s\n", p.where.c_str(), p.where.empty() ? "" : ": ", p.rule.c_str(), p.what.c_str());
+    ++shown;
+  }
+  for (const auto& p : pendingSet)
+    if (!matched.count(p))
+      std::fprintf(stderr, "datalint: pending \"%s\t%s\" holds now: take it off the pending list\n", p.first.c_str(), p.second.c_str());
+  if (!FlushToolStandardOutput("datalint")) return 1;
+  if (shown) {
+    std::fprintf(stderr, "datalint: %d problem%s\n", shown, shown == 1 ? "" : "s");
+    return 1;
+  }
+  return 0;
+}
