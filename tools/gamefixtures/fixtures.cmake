@@ -72,6 +72,10 @@ endforeach()
 # cmake/ContentAssets.cmake).
 include(${CMAKE_SOURCE_DIR}/cmake/ContentAssets.cmake)
 dvk_content_assets(${DVK_FIXTURES}/gameroot GAME_FIXTURE_OUTPUTS SKIP_OBJECTS ${GAME_TEST_SCENE_NAMES})
+# The content's models (the props the tools in use show); the babies of the
+# phases are the tests' grid baby below.
+dvk_content_shapes(${DVK_FIXTURES}/gameroot GAME_FIXTURE_OUTPUTS SKIP_OBJECTS ${GAME_TEST_SCENE_NAMES}
+  baby_0 baby_1 baby_2 baby_3)
 foreach(scene ${GAME_TEST_SCENES})
   get_filename_component(name ${scene} NAME_WE)
   add_custom_command(OUTPUT ${BABY_OBJECTS}/${name}.r

@@ -17,6 +17,7 @@ icon's parent its target; a dirt spot's parent is its tool's menu (MenuID
 0..2) whose parent is the tool's label; the bath's mixer has its water, second
 water and third object above it; the soap its menu, basin and effect.
 """
+import glob
 import os
 import sys
 
@@ -475,6 +476,12 @@ def write(path, body):
 
 def main():
     content = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "content")
+    # A tool content/shapes models (shapegen's rounded props) keeps that
+    # model: a scene written here would stand in its place.
+    shaped = set()
+    for shapes in glob.glob(os.path.join(content, "shapes", "*.txt")):
+        with open(shapes) as f:
+            shaped.update(line.split()[1] for line in f if line.startswith("scene") and len(line.split()) > 1)
     for lv in levels():
         write(os.path.join(content, "root", "levels", lv.name + ".txt"), lv.text())
     for name, what in SOUNDS.items():
@@ -482,7 +489,8 @@ def main():
     for name, spec in SCENES.items():
         write(os.path.join(content, "scenes", "objects", name + ".txt"), scene(name, *spec))
     for name, spec in TOOL_SCENES.items():
-        write(os.path.join(content, "scenes", "objects", name + ".txt"), scene(name, *spec, False))
+        if name not in shaped:
+            write(os.path.join(content, "scenes", "objects", name + ".txt"), scene(name, *spec, False))
 
 
 if __name__ == "__main__":
