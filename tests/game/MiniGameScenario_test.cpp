@@ -186,9 +186,11 @@ TEST(MiniGameScenario, CrawlOnTheContentLevel) {
   CBehavior* process = GetAI(Hash(kCrawl.process), 11);
   ASSERT_NE(nullptr, process);
   AI_CrawlTeach* c = rig.Start<AI_CrawlTeach>(process);
-  // The level's baby of phase 1 (by its template) and the hands (ids 6, 7),
-  // which the level leaves to hang on the game's baby.
-  Actor* baby = rig.G().FindBabyOfPhase(1, nullptr);
+  // The level's baby of phase 1 (by its template), shown as the game shows
+  // it on a load (the other phases' babies, which would take the taps as a
+  // room's baby does, put away), and the hands (ids 6, 7), which the level
+  // leaves to hang on the game's baby.
+  Actor* baby = rig.G().ShowBabyOfPhase(1);
   ASSERT_NE(nullptr, baby);
   rig.G().SetBabyActor(baby);
   Actor* hands[2] = {rig.ById(6), rig.ById(7)};
