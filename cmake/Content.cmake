@@ -50,48 +50,9 @@ endforeach()
 include(${CMAKE_SOURCE_DIR}/cmake/ContentAssets.cmake)
 dvk_content_assets(${CONTENT_ROOT} CONTENT_OUTPUTS)
 
-# The models: content/shapes/<file>.txt, descriptions of rounded parts, made
-# by shapegen into scene descriptions (build/content-shapes/<file>/<scene>.txt)
-# and by scenec into objects/<scene>.r: the babies of the four phases and the
-# props and room objects. The scenes of a description are its "scene" lines.
-set(CONTENT_SHAPES ${CMAKE_BINARY_DIR}/content-shapes)
-file(GLOB CONTENT_SHAPE_SOURCES CONFIGURE_DEPENDS ${CONTENT_SOURCE}/shapes/*.txt)
-foreach(src ${CONTENT_SHAPE_SOURCES})
-  get_filename_component(group ${src} NAME_WE)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
-  file(STRINGS ${src} scene_lines REGEX "^scene[ \t]+[^ \t#]+")
-  set(descriptions "")
-  set(scenes "")
-  foreach(line ${scene_lines})
-    string(REGEX REPLACE "^scene[ \t]+([^ \t#]+).*$" "\\1" scene "${line}")
-    list(APPEND scenes ${scene})
-    list(APPEND descriptions ${CONTENT_SHAPES}/${group}/${scene}.txt)
-  endforeach()
-  if(NOT scenes)
-    message(FATAL_ERROR "${src}: no scene")
-  endif()
-  add_custom_command(OUTPUT ${descriptions}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CONTENT_SHAPES}/${group}
-    COMMAND $<TARGET_FILE:shapegen> -o ${CONTENT_SHAPES}/${group} ${src}
-    DEPENDS shapegen ${src}
-    COMMENT "shapegen content shapes/${group}.txt"
-    VERBATIM)
-  foreach(scene ${scenes})
-    # A scene made by hand for the rooms (content/scenes/objects, compiled by
-    # cmake/ContentAssets.cmake) is the one shipped under its name.
-    if(EXISTS ${CONTENT_SOURCE}/scenes/objects/${scene}.txt)
-      continue()
-    endif()
-    set(out ${CONTENT_ROOT}/objects/${scene}.r)
-    add_custom_command(OUTPUT ${out}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CONTENT_ROOT}/objects
-      COMMAND $<TARGET_FILE:scenec> -o ${out} ${CONTENT_SHAPES}/${group}/${scene}.txt
-      DEPENDS scenec ${CONTENT_SHAPES}/${group}/${scene}.txt
-      COMMENT "scenec content objects/${scene}.r"
-      VERBATIM)
-    list(APPEND CONTENT_OUTPUTS ${out})
-  endforeach()
-endforeach()
+# The models of content/shapes (cmake/ContentAssets.cmake): the babies of
+# the four phases and the props and room objects.
+dvk_content_shapes(${CONTENT_ROOT} CONTENT_OUTPUTS)
 
 set(out ${CONTENT_ROOT}/levels_data/Title/Title.r)
 add_custom_command(OUTPUT ${out}

@@ -3,6 +3,8 @@
 #   content/scenes/baby.txt            scenec  -> <root>/objects/baby.r
 #   content/scenes/objects/<name>.txt  scenec  -> <root>/objects/<name>.r
 #   content/scenes/levels/<name>.txt   scenec  -> <root>/levels_data/<name>/<name>.r
+#   content/shapes/<file>.txt  shapegen, scenec -> <root>/objects/<scene>.r
+#                              (dvk_content_shapes, called on its own)
 #   content/anims/<name>.txt           ranc    -> <root>/objects/<name>.ran
 #   content/audio/<name>.txt           musc    -> <root>/audio/<name>.mus and the
 #                                                 numbered samples it plays
@@ -22,14 +24,74 @@
 # and the camera's face cascade (opencv-data) beside them.
 # Lines starting with '#' and blank lines are skipped; no line holds ';'.
 #
-# dvk_content_assets(<root> <output list variable>) adds the build steps and
-# appends their outputs to the variable.
+# dvk_content_assets(<root> <output list variable> [SKIP_OBJECTS <name>...])
+# adds the build steps and appends their outputs to the variable; the object
+# scenes named after SKIP_OBJECTS are left to the caller (a test root's own
+# stand-ins).
 include_guard(GLOBAL)
+
+# The models: content/shapes/<file>.txt, descriptions of rounded parts, made
+# by shapegen into scene descriptions (content-shapes/<file>/<scene>.txt in
+# the calling folder's build folder, made once there) and by scenec into <root>/objects/<scene>.r: the
+# babies of the four phases and the props and room objects. The scenes of a
+# description are its "scene" lines. A scene made by hand
+# (content/scenes/objects, dvk_content_models) is the one shipped under its
+# name; the scenes named after SKIP_OBJECTS are left to the caller.
+#   dvk_content_shapes(<root> <output list variable> [SKIP_OBJECTS <name>...])
+function(dvk_content_shapes root outvar)
+  cmake_parse_arguments(PARSE_ARGV 2 _arg "" "" "SKIP_OBJECTS")
+  set(CONTENT_SOURCE_DIR ${CMAKE_SOURCE_DIR}/content)
+  set(CONTENT_SHAPES ${CMAKE_CURRENT_BINARY_DIR}/content-shapes)
+  get_property(described DIRECTORY PROPERTY DVK_CONTENT_SHAPES_DESCRIBED)
+  file(GLOB CONTENT_SHAPE_SOURCES CONFIGURE_DEPENDS ${CONTENT_SOURCE_DIR}/shapes/*.txt)
+  set(outputs "")
+  foreach(src ${CONTENT_SHAPE_SOURCES})
+    get_filename_component(group ${src} NAME_WE)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
+    file(STRINGS ${src} scene_lines REGEX "^scene[ \t]+[^ \t#]+")
+    set(descriptions "")
+    set(scenes "")
+    foreach(line ${scene_lines})
+      string(REGEX REPLACE "^scene[ \t]+([^ \t#]+).*$" "\\1" scene "${line}")
+      list(APPEND scenes ${scene})
+      list(APPEND descriptions ${CONTENT_SHAPES}/${group}/${scene}.txt)
+    endforeach()
+    if(NOT scenes)
+      message(FATAL_ERROR "${src}: no scene")
+    endif()
+    if(NOT described)
+      add_custom_command(OUTPUT ${descriptions}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CONTENT_SHAPES}/${group}
+        COMMAND $<TARGET_FILE:shapegen> -o ${CONTENT_SHAPES}/${group} ${src}
+        DEPENDS shapegen ${src}
+        COMMENT "shapegen content shapes/${group}.txt"
+        VERBATIM)
+    endif()
+    foreach(scene ${scenes})
+      if(EXISTS ${CONTENT_SOURCE_DIR}/scenes/objects/${scene}.txt OR scene IN_LIST _arg_SKIP_OBJECTS)
+        continue()
+      endif()
+      set(out ${root}/objects/${scene}.r)
+      add_custom_command(OUTPUT ${out}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${root}/objects
+        COMMAND $<TARGET_FILE:scenec> -o ${out} ${CONTENT_SHAPES}/${group}/${scene}.txt
+        DEPENDS scenec ${CONTENT_SHAPES}/${group}/${scene}.txt
+        COMMENT "scenec ${out}"
+        VERBATIM)
+      list(APPEND outputs ${out})
+    endforeach()
+  endforeach()
+  set_property(DIRECTORY PROPERTY DVK_CONTENT_SHAPES_DESCRIBED TRUE)
+  set(${outvar} ${${outvar}} ${outputs} PARENT_SCOPE)
+endfunction()
 
 # Scenes, animations, music and textures.
 function(dvk_content_models root outvar)
   set(CONTENT_SOURCE_DIR ${CMAKE_SOURCE_DIR}/content)
   file(GLOB CONTENT_OBJECT_SCENES CONFIGURE_DEPENDS ${CONTENT_SOURCE_DIR}/scenes/objects/*.txt)
+  foreach(name ${ARGN})
+    list(FILTER CONTENT_OBJECT_SCENES EXCLUDE REGEX "/${name}\\.txt$")
+  endforeach()
   file(GLOB CONTENT_LEVEL_SCENES CONFIGURE_DEPENDS ${CONTENT_SOURCE_DIR}/scenes/levels/*.txt)
   file(GLOB CONTENT_ANIMS CONFIGURE_DEPENDS ${CONTENT_SOURCE_DIR}/anims/*.txt)
   file(GLOB CONTENT_MUSIC CONFIGURE_DEPENDS ${CONTENT_SOURCE_DIR}/audio/*.txt)
@@ -292,8 +354,9 @@ endfunction()
 
 # All of them into a root.
 function(dvk_content_assets root outvar)
+  cmake_parse_arguments(PARSE_ARGV 2 _arg "" "" "SKIP_OBJECTS")
   set(_assets "")
-  dvk_content_models(${root} _assets)
+  dvk_content_models(${root} _assets ${_arg_SKIP_OBJECTS})
   dvk_content_cascade(${root} _assets)
   dvk_content_images(${root} _assets)
   dvk_content_fonts(${root} _assets)

@@ -124,6 +124,8 @@ const DvkCameraCvApi* LoadCameraModule() {
     dlclose(handle);
     return nullptr;
   }
+  // A one-time cost the soak allows for (its memory level is taken anew).
+  LogInfo(LOG_DEVICES, "PhotoCam: %s: opened at first use", path.c_str());
   return api;  // stays open for the process
 }
 

@@ -93,6 +93,7 @@ const SphinxLib* Sphinx() {
       dlclose(handle);
       return nullptr;
     }
+    LogInfo(LOG_DEVICES, "RSpeech: %s: opened at first use", kSphinxLibrary);
     return &l;
   }();
   return lib;

@@ -404,10 +404,15 @@ void Entity::Update() {
     }
     if (job) StartJob();
   }
-  RScene* scene = GetScene();
-  if (scene) scene->ClearNodeFlag(PIVOT_UPDATED);
+  const RScene* before = GetScene();
+  if (RScene* scene = GetScene()) scene->ClearNodeFlag(PIVOT_UPDATED);
   Actor::Update();
-  if (scene) scene->UpdateNodes();
+  // The behaviour may have given the actor another scene (a tool's look):
+  // the one it has now is brought up to date; the old one may be gone.
+  if (RScene* scene = GetScene()) {
+    if (scene != before) scene->ClearNodeFlag(PIVOT_UPDATED);
+    scene->UpdateNodes();
+  }
   if (IsAsync()) {
     bool job = false;
     {

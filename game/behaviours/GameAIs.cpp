@@ -10,7 +10,9 @@
 #include "game/behaviours/AI_Process.h"
 #include "game/behaviours/BabyAI.h"
 #include "game/behaviours/BabySpeak.h"
+#include "game/behaviours/CareProcesses.h"
 #include "game/behaviours/EntryProcesses.h"
+#include "game/behaviours/FoodProcesses.h"
 #include "game/behaviours/GameMenuHooks.h"
 #include "game/behaviours/LayerAIs.h"
 #include "game/behaviours/MenuButtons.h"
@@ -18,6 +20,9 @@
 #include "game/behaviours/MenuCarousel.h"
 #include "game/behaviours/MenuIndicators.h"
 #include "game/behaviours/MenuTexts.h"
+#include "game/behaviours/MiniGameControls.h"
+#include "game/behaviours/MiniGameProps.h"
+#include "game/behaviours/MoveProcesses.h"
 #include "game/behaviours/ParamTestAIs.h"
 #include "game/behaviours/ProcessRoom.h"
 #include "game/behaviours/RoomObjectAIs.h"
@@ -315,6 +320,80 @@ const WrittenAi kWritten[] = {
     {7, "Baby Speak", MakeBabySpeak},
     {8, "Active when PhotoBook", MakeActiveWhenPhotoBook},
     {8, "Cook-9-12-Show/Hide", MakeCookShowHideLayer},
+    // Mini-games: the care, feeding, cooking and movement processes, their
+    // controls and their props.
+    {11, "MG-Clean Room", MakeCleanRoomProcess},
+    {11, "MG-Change Nappy", MakeChangeNappyProcess},
+    {11, "MG-Bath Fill", MakeBathFillProcess},
+    {11, "MG-Feed Biberon", MakeFeedBiberonProcess},
+    {11, "MG-Cook Biberon", MakeCookBiberonProcess},
+    {11, "MG-Cook Bib9-12", MakeCookMealProcess},
+    {11, "MG-Dish", MakeDishProcess},
+    {11, "MG-Crawl Teach", MakeCrawlTeachProcess},
+    {11, "MG-Lull", MakeLullProcess},
+    {11, "MG-Swing", MakeSwingProcess},
+    {11, "MG-Balance", MakeBalanceProcess},
+    {11, "MG-Walk Teach", MakeWalkTeachProcess},
+    {5, "MG-Lull-Slider", MakeLullSlider},
+    {5, "MG-Swing-Slider", MakeSwingSlider},
+    {5, "MG-Biberon-Slider", MakeBiberonSlider},
+    {5, "MG-Balance-Marker", MakeBalanceMarker},
+    {5, "MG-Balance-Rub Bar", MakeBalanceRubBar},
+    {5, "MG-Walk-Rub Bar", MakeWalkRubBar},
+    {5, "MG-Slidebar Cook", MakeSlidebarCook},
+    {5, "MG-Slidebar Cook912", MakeSlidebarCook912},
+    {5, "Thermometer", MakeThermometer},
+    {5, "MG-Feed-Dish-Smoke", MakeDishSmoke},
+    {5, "MG-Clean-Tool Sidebar", MakeCleanToolSidebar},
+    {0, "Clean Room-Dirt", MakeCleanRoomDirt},
+    {0, "Nappy-Adhesive", MakeNappyAdhesive},
+    {0, "Nappy-Slippable Nappy", MakeNappySlippable},
+    {0, "Nappy-Trashable Nappy", MakeNappyTrashable},
+    {0, "Nappy-New Nappy", MakeNappyNew},
+    {0, "Nappy-Cacca", MakeNappyCacca},
+    {0, "Nappy-Cream", MakeNappyCream},
+    {0, "Nappy-Cream Jar", MakeNappyCreamJar},
+    {0, "Nappy-Towel", MakeNappyTowel},
+    {0, "Bath-Water Mixer", MakeBathMixer},
+    {0, "Bath-Thermometer", MakeBathThermometer},
+    {0, "Bath-Soap", MakeBathSoap},
+    {0, "Bath-Wash Hotspot", MakeBathWashHotspot},
+    {0, "Bath-Wet Hairs", MakeBathWetHairs},
+    {0, "Bath-Wet body parts", MakeBathWetParts},
+    {0, "Bath-Baby Hotspot", MakeBathBabyHotspot},
+    {0, "Bath-Sponge", MakeBathSponge},
+    {0, "Bath-Hair Dryer", MakeBathHairDryer},
+    {0, "Bath-Hand Towel", MakeBathHandTowel},
+    {0, "Feed-Bottle-Biberon", MakeFeedBottle},
+    {0, "Feed-Bottle-Biberon PlaceHolder", MakeFeedBottlePlaceHolder},
+    {0, "Cook-Bottle-Drag 'n' Drop", MakeCookBottleDragDrop},
+    {0, "Cook-Bottle-Dirt Biberon", MakeCookBottleDirt},
+    {0, "Cook-Bottle-Empty Biberon", MakeCookBottleEmpty},
+    {0, "Cook-Bottle-Milk", MakeCookBottleMilk},
+    {0, "Cook-Bottle-Biscuits", MakeCookBottleBiscuits},
+    {0, "Cook-Bottle-Final Biberon", MakeCookBottleFinal},
+    {0, "Cook-Bottle-Sterilizer", MakeCookBottleSterilizer},
+    {0, "Cook-Bottle-Heater", MakeCookBottleHeater},
+    {0, "Feed-Dish-Spoon", MakeFeedDishSpoon},
+    {0, "Cook-9-12-Choppables", MakeCookChoppables},
+    {0, "Cook-9-12-Knife", MakeCookKnife},
+    {0, "Cook-9-12-Tagliere", MakeCookTagliere},
+    {0, "Cook-9-12-Vegetables", MakeCookVegetables},
+    {0, "Cook-9-12-Lighter", MakeCookLighter},
+    {0, "Cook-9-12-Spoon", MakeCookSpoon},
+    {0, "Cook-9-12-Empty Dish", MakeCookEmptyDish},
+    {0, "Cook-9-12-Pot", MakeCookPot},
+    {0, "Cook-9-12-Cream", MakeCookCream},
+    {0, "Cook-9-12-Oil", MakeCookOil},
+    {0, "Cook-9-12-Homogenized", MakeCookHomogenized},
+    {0, "Cook-9-12-Fase 2 Spoon", MakeCookPhase2Spoon},
+    {0, "Crawl-Left Hand", MakeCrawlLeftHand},
+    {0, "Crawl-Right Hand", MakeCrawlRightHand},
+    {0, "Walk-Left Foot", MakeWalkLeftFoot},
+    {0, "Walk-Right Foot", MakeWalkRightFoot},
+    {0, "Lull-ObjectInRoom", MakeLullObject},
+    {0, "Lull-ObjectInRoom Scotoliamento", MakeLullCradle},
+    {0, "Swing-ObjectInRoom", MakeSwingObject},
 };
 
 BehaviorFactory FactoryOf(s32 row) {

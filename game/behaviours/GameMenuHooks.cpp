@@ -2,8 +2,9 @@
 
 #include "engine/scene/ProcessManager.h"
 #include "game/behaviours/AI_Process.h"
-#include "game/behaviours/MenuTexts.h"
 #include "game/behaviours/BabyAI.h"
+#include "game/behaviours/CareProcesses.h"
+#include "game/behaviours/MenuTexts.h"
 #include "game/model/GameMenus.h"
 
 namespace {
@@ -26,6 +27,7 @@ void InstallGameMenuHooks() {
   GameMenuHooks hooks;
   hooks.swingProgress = SwingProgress;
   hooks.receivedText = GetReceivedText;
+  hooks.thermometerText = BathThermometerText;
   hooks.babyFlags = BabyFlags;
   SetGameMenuHooks(&hooks);
 }

@@ -44,13 +44,15 @@ bool HitsPoint(const Actor* actor, const s32 point[2]) {
   return actor->HitTest(point, &distance) != 0;
 }
 
-bool HitsAlongMovement(const Actor* actor, const s32 prev[2], const s32 cur[2], s32 length, s32 step) {
+bool HitsAlongMovement(const Actor* actor, const s32 prev[2], const s32 cur[2], s32 length, s32 step,
+                       const s32* box) {
   if (!actor || length <= 0 || step < 1) return false;
   const f32 a = FastAtan2(static_cast<f32>(cur[1] - prev[1]), static_cast<f32>(cur[0] - prev[0]));
   const f32 c = std::cos(a), s = std::sin(a);
   for (s32 k = length; k > 0; k -= step) {
     const s32 point[2] = {prev[0] + static_cast<s32>(static_cast<f32>(k) * c),
                           prev[1] + static_cast<s32>(static_cast<f32>(k) * s)};
+    if (box && (point[0] < box[0] || point[0] > box[2] || point[1] < box[1] || point[1] > box[3])) continue;
     if (HitsPoint(actor, point)) return true;
   }
   return false;

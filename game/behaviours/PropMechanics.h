@@ -50,7 +50,10 @@ bool GetMovement(s32 prev[2], s32 cur[2], s32* length);
 // kPropHitDistance). False for no actor.
 bool HitsPoint(const Actor* actor, const s32 point[2]);
 // The movement sampling above; false for no actor, length 0 or step < 1.
-bool HitsAlongMovement(const Actor* actor, const s32 prev[2], const s32 cur[2], s32 length, s32 step);
+// With a box (x0, y0, x1, y1, centred pixels) that holds every point the
+// actor may answer to, samples outside it are not tested.
+bool HitsAlongMovement(const Actor* actor, const s32 prev[2], const s32 cur[2], s32 length, s32 step,
+                       const s32* box = nullptr);
 }  // namespace GameTouch
 
 // A new press whose point hits the prop: the prop and everything below it

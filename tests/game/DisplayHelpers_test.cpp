@@ -48,8 +48,8 @@ const char* TextureName(const RMaterial& m) {
   return t && t->GetImage() ? t->GetImage()->name.GetName() : "";
 }
 
-// The Wellness rows of the changing-table activity (content/root/database).
-void UseChangingTable(GameState& game) {
+// The Wellness rows of the bath's activity (content/root/database).
+void UseBathTub(GameState& game) {
   for (s32 id = 5; id <= 9; ++id) game.GetInventory().AddObj(Objects::Get(2, id), 2, 1);
   ASSERT_EQ(1, game.CheckActivity(1, nullptr));
   ASSERT_GE(game.GetToolInUse(20), 0);
@@ -147,19 +147,19 @@ TEST(DisplayHelpers, AToolInUseGivesItsModelWithASuffixAndItsIcon) {
   GameScope game;
   Actors actors;
   Menu* icon = actors.MakeMenu("bool bImage = 0\n");
-  Actor* prop = actors.Make("[M]\nname id = changing_table\n", CLASS_ENTITY);
+  Actor* prop = actors.Make("[M]\nname id = bathtub\n", CLASS_ENTITY);
   prop->SetParent(icon);
   // No tool of the category in use: nothing changes.
   RScene* before = prop->GetScene();
   EXPECT_EQ(0, SetToolGfx(prop, 20, "d"));
   EXPECT_EQ(0, SetMenuToolIcon(icon, 20));
   EXPECT_EQ(before, prop->GetScene());
-  UseChangingTable(*game);
+  UseBathTub(*game);
   EXPECT_EQ(1, SetToolGfx(prop, 20, "d"));
   ASSERT_NE(nullptr, prop->GetScene());
-  EXPECT_STREQ("changing_tabled", prop->GetScene()->name.GetName());
+  EXPECT_STREQ("bathtubd", prop->GetScene()->name.GetName());
   ASSERT_NE(nullptr, icon->GetScene());
-  EXPECT_STREQ("tool_changing_table", icon->GetScene()->name.GetName());
+  EXPECT_STREQ("tool_bathtub", icon->GetScene()->name.GetName());
   // The same name again keeps the scene; another one replaces it, unbound.
   RScene* shown = prop->GetScene();
   prop->SetFlags(prop->GetFlags() | ACTOR_SCENE_ON_NODE);
@@ -167,7 +167,7 @@ TEST(DisplayHelpers, AToolInUseGivesItsModelWithASuffixAndItsIcon) {
   EXPECT_EQ(shown, prop->GetScene());
   EXPECT_NE(0u, prop->GetFlags() & ACTOR_SCENE_ON_NODE);
   EXPECT_EQ(1, SetToolGfxIfChanged(prop, 20, ""));
-  EXPECT_STREQ("changing_table", prop->GetScene()->name.GetName());
+  EXPECT_STREQ("bathtub", prop->GetScene()->name.GetName());
   EXPECT_EQ(0u, prop->GetFlags() & ACTOR_SCENE_ON_NODE);
   EXPECT_EQ(1, SetMenuToolIcon(icon, 20));
 }

@@ -112,18 +112,12 @@ TEST(GameAIs, LongNamesFactoriesAndProcessKinds) {
     EXPECT_TRUE(static_cast<AI_Process*>(b->GetData())->Is(k.kind)) << k.name;
     delete b;
   }
-  // A stand-in waits: a running step stays in state 0.
-  const char* standIn = nullptr;
-  for (s32 i = 0; i < GetGameAiCount() && !standIn; ++i)
-    if (IsGameAiStandIn(i) && GetGameAiInfo(i)->list == N_EVENT && GetGameAiInfo(i)->kind >= 0)
-      standIn = GetGameAiInfo(i)->name;
-  ASSERT_NE(nullptr, standIn);
-  CBehavior* room = GetAI(Hash(standIn), N_EVENT);
-  room->SetRunning(true);
-  room->ElaborateTransitions(nullptr);
-  EXPECT_EQ(0, room->GetCurrent());
-  EXPECT_TRUE(room->IsRunning());
-  // The baby animation request.
+  // Every row's behaviour is written: none registers its waiting stand-in
+  // (a registration lost would leave its levels' behaviour waiting).
+  for (s32 i = 0; i < GetGameAiCount(); ++i) EXPECT_FALSE(IsGameAiStandIn(i)) << GetGameAiInfo(i)->name;
+  // The baby animation request of a process.
+  CBehavior* room = GetAI(Hash("MG-Cook Bib9-12"), N_EVENT);
+  ASSERT_NE(nullptr, room);
   AI_Process* p = static_cast<AI_Process*>(room->GetData());
   EXPECT_FLOAT_EQ(0.4f, p->GetBabyAnim()->blend);
   EXPECT_EQ(1, p->GetBabyAnim()->wait);

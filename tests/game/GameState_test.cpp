@@ -27,8 +27,8 @@ namespace {
 const GameObject* Food(s32 id) { return Objects::Get(1, id); }
 
 // Wellness rows of the tools (content/root/database/Wellness.txt).
-enum : s32 { kBucket = 2, kDuster, kBroom, kChangingTable, kNappies, kWipes, kNappyCream, kTalc, kNappyBin,
-             kBottle, kSterilizer, kWarmer, kFormula, kBoard, kPot, kKnife, kCooker, kRice, kTapioca, kMeat,
+enum : s32 { kNappies = 2, kTowel, kNappyCream, kBathTub, kThermometer, kBathSoap, kSponge, kHandTowel, kHairDryer,
+             kBottle, kFormula, kSterilizer, kWarmer, kSpoon, kPot, kKnife, kOil, kRice, kTapioca, kMeat,
              kFish };
 // Food rows.
 enum : s32 { kMilk = 0, kWarmBottle1 = 4, kWarmBottle2, kEmptyBottle, kRiceDish, kTapiocaDish, kMeatDish };
@@ -354,7 +354,7 @@ TEST(GameStateAdvice, HostileTextsOfValuesAreShownAsWritten) {
 
 TEST(GameStateActivity, ToolsByActivityPhaseAndFood) {
   GameScope game;
-  for (s32 id = kChangingTable; id <= kNappyBin; ++id) Give(*game, 2, id);
+  for (s32 id = kBathTub; id <= kHairDryer; ++id) Give(*game, 2, id);
   // Phase 0: five tools for activity 1.
   EXPECT_EQ(1, game->CheckActivity(1, nullptr));
   EXPECT_EQ(1, game->GetActivity());
@@ -372,7 +372,7 @@ TEST(GameStateActivity, ToolsByActivityPhaseAndFood) {
   EXPECT_EQ(1, game->CheckActivity(13, nullptr));
   // "meat" in phase 2: four cooking tools, rice and meat.
   game->Baby().SetPhase(2);
-  for (s32 id = kBoard; id <= kCooker; ++id) Give(*game, 2, id);
+  for (s32 id = kSpoon; id <= kOil; ++id) Give(*game, 2, id);
   Give(*game, 2, kRice);
   Give(*game, 2, kMeat);
   EXPECT_EQ(1, game->CheckActivity(7, "meat"));
@@ -391,9 +391,9 @@ TEST(GameStateActivity, ToolsByActivityPhaseAndFood) {
 
 TEST(GameStateActivity, TwoMissingToolsAreNamedAndEntryTestRefuses) {
   GameScope game;
-  Give(*game, 2, kBucket);
+  Give(*game, 2, kNappies);
   EXPECT_EQ(0, game->CheckActivity(0, nullptr));
-  EXPECT_STREQ("You still need: duster, broom", game->GetNannyText());
+  EXPECT_STREQ("You still need: towel, nappy cream", game->GetNannyText());
   EXPECT_EQ(-1, game->GetToolSlot(1));
   EXPECT_EQ(81, game->GetShownAdvice());
   EXPECT_EQ(0.0f, game->GetAdviceTimer());
@@ -416,7 +416,7 @@ TEST(GameStateActivity, InventoryObjectsByCategory) {
       {0, 1, 5, ROOM_MODE_FREE, 0},         // bear: placed in the room
       {2, 1, 8, ROOM_MODE_FREE, 89},        // cream: the temperature
       {2, 0, 7, ROOM_MODE_FREE, 90},        // soap: the weight
-      {2, kChangingTable, 20, ROOM_MODE_FREE, 92},
+      {2, kBathTub, 20, ROOM_MODE_FREE, 92},
       {1, kEmptyBottle, 0, ROOM_MODE_FREE, 0},
   };
   for (const Case& c : cases) {
@@ -487,7 +487,7 @@ TEST(GameStateActivity, FeedingUsesTheObjectAndTellsTheFood) {
 
 TEST(GameStateActivity, CookedBottleSpoilsTwoGameHoursLater) {
   GameScope game;
-  for (s32 id = kBottle; id <= kFormula; ++id) Give(*game, 2, id);
+  for (s32 id = kBottle; id <= kWarmer; ++id) Give(*game, 2, id);
   ASSERT_EQ(1, game->CheckActivity(6, "milk1"));
   const u32 age = game->Baby().GetAge();
   game->UpdateBabyStatusAfterMinigame(6, 1);
@@ -522,7 +522,7 @@ TEST(GameStateActivity, BrokenToolsAndDishesAreSkippedWithALogLine) {
   EXPECT_TRUE(log.Contains("toolsInUse NONE", 'E'));
   // A dish whose food row is missing ("potsoup") is not made.
   game->Baby().SetPhase(2);
-  for (s32 id = kBoard; id <= kCooker; ++id) Give(*game, 2, id);
+  for (s32 id = kSpoon; id <= kOil; ++id) Give(*game, 2, id);
   ASSERT_EQ(1, game->CheckActivity(7, "soup"));
   const s32 count = game->GetInventory().GetCount();
   game->UpdateBabyStatusAfterMinigame(7, 1);
@@ -839,18 +839,18 @@ TEST(GameStateNewGame, OnlyASickBabyCallsTheDoctorAndANewGameCanPay) {
 // finds no empty tool slot.
 TEST(GameStateActivity, AnActivityWithoutToolsTakesNoneOfAnEarlierCheck) {
   GameScope game;
-  for (s32 id = kChangingTable; id <= kNappyBin; ++id) Give(*game, 2, id, 2);
+  for (s32 id = kBathTub; id <= kHairDryer; ++id) Give(*game, 2, id, 2);
   ASSERT_EQ(1, game->CheckActivity(1, nullptr));
   ASSERT_EQ(5, game->GetToolCount());
   ASSERT_EQ(1, game->CheckActivity(10, nullptr));
   EXPECT_EQ(0, game->GetToolCount());
-  const s32 nappies = game->GetInventory().GetQuantityOfObject(Objects::Get(2, kNappies));
+  const s32 nappies = game->GetInventory().GetQuantityOfObject(Objects::Get(2, kThermometer));
   game->UpdateBabyStatusAfterMinigame(10, 1);
-  EXPECT_EQ(nappies, game->GetInventory().GetQuantityOfObject(Objects::Get(2, kNappies)));
+  EXPECT_EQ(nappies, game->GetInventory().GetQuantityOfObject(Objects::Get(2, kThermometer)));
 
   LogRecorder log;
   SetStats(*game, 5);
-  ASSERT_EQ(0, game->CheckActivity(0, nullptr));  // no bucket, duster nor broom
+  ASSERT_EQ(0, game->CheckActivity(0, nullptr));  // no nappies, towel nor nappy cream
   ASSERT_EQ(1, game->CheckActivity(5, nullptr));
   game->UpdateBabyStatusAfterMinigame(5, 1);
   EXPECT_FALSE(log.Contains("toolsInUse NONE"));

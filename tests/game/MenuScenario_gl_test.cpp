@@ -4,8 +4,8 @@
 // pictures read back. The start-up straps; a new game from the title menu
 // through the slots, the parents and the name to the room, a photo with its
 // comment, and the save a fresh game object loads; the baby held up to the
-// camera; a word said to the microphone; the room's menu, a shop and the
-// credits.
+// camera; a word said to the microphone; the room's menu, a shop, the
+// mini-games each room's menu starts, and the credits.
 #include "tests/render/GlWindow.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +28,7 @@
 #include "game/behaviours/MenuTexts.h"
 #include "game/behaviours/PropMechanics.h"
 #include "game/model/GameSaveUI.h"
+#include "game/model/Inventory.h"
 #include "game/model/PhotoExport.h"
 #include "host/ViewFrame.h"
 #include "tests/game/MenuRig.h"
@@ -334,6 +335,65 @@ TEST_F(Scenario, RoomMenuCarouselTargetAndShop) {
   Tap(-130, -60);  // the shop (toys)
   ASSERT_TRUE(RunUntilLevel("Menu_Shop"));
   EXPECT_EQ(3600u, G().GetPendingTime());
+}
+
+// The room menus start the mini-games: a button each in the row under the
+// room targets (y -12, 124 apart, centred), with the player holding every
+// tool, the rooms dirty and the baby's stats as each game lets it in; the
+// bath, bottle and feeding buttons choose the level by the baby's phase.
+// (The prepared bottle and dish, which the cooking refuses, come last.)
+struct MiniGameButton {
+  const char* menu;
+  s32 x;
+  s32 phase;
+  const char* level;
+  s32 food = -1;  // a "Food" category the player has from then on
+};
+const MiniGameButton kMiniGameButtons[] = {
+    {"Menu_Bathroom", -124, 1, "Clean_bathroom"},
+    {"Menu_Bathroom", 0, 0, "MiniG_BathFill0"},
+    {"Menu_Bathroom", 0, 2, "MiniG_BathFill"},
+    {"Menu_Bathroom", 124, 0, "MiniG_ChNappy"},
+    {"Menu_Bedroom", -124, 1, "Clean_bedroom"},
+    {"Menu_Bedroom", 0, 1, "MiniG_Lull"},
+    {"Menu_Bedroom", 124, 1, "MiniG_ChNappy"},
+    {"Menu_Romper", -186, 1, "Clean_romper"},
+    {"Menu_Romper", -62, 1, "MGCwl_Romper"},
+    {"Menu_Romper", 62, 3, "MGWlk_Romper"},
+    {"Menu_Romper", 186, 2, "MGBal_Romper"},
+    {"Menu_Garden", -186, 1, "MGCwl_Garden"},
+    {"Menu_Garden", -62, 3, "MGWlk_Garden"},
+    {"Menu_Garden", 62, 2, "MGBal_Garden"},
+    {"Menu_Garden", 186, 2, "MiniG_Swing"},
+    {"Menu_Kitchen", -248, 1, "Clean_Kitchen"},
+    {"Menu_Kitchen", -124, 1, "MiniG_CkBottle"},
+    {"Menu_Kitchen", 0, 2, "MiniG_Cook_9_12"},
+    {"Menu_Kitchen", 124, 3, "MiniG_Cook_9_12"},
+    {"Menu_Kitchen", 248, 0, "MiniG_Bottle0", 35},
+    {"Menu_Kitchen", 248, 1, "MiniG_Bottle"},
+    {"Menu_Kitchen", 248, 2, "MiniG_Dish", 36},
+};
+
+TEST_F(Scenario, RoomMenusStartTheMiniGames) {
+  for (s32 id = 0; id < Objects::GetCount(2); ++id)
+    if (const GameObject* o = Objects::Get(2, id)) G().GetInventory().AddObj(o, 2, 1);
+  for (s32 room = 0; room < ROOM_COUNT; ++room) G().SetRoomDirt(room, 1.0f);
+  for (const MiniGameButton& b : kMiniGameButtons) {
+    SCOPED_TRACE(std::string(b.menu) + " -> " + b.level);
+    for (s32 id = 0; b.food >= 0 && id < Objects::GetCount(1); ++id)
+      if (const GameObject* o = Objects::Get(1, id))
+        if (o->category == b.food) G().GetInventory().AddObj(o, 1, 1);
+    G().Baby().SetPhase(b.phase);
+    // Hungry, dirty, loved, happy and well; tired only for the lullaby.
+    const s32 energy = std::string(b.level) == "MiniG_Lull" ? 0 : 10;
+    const s32 stats[BabyStats::kCount] = {0, 10, 10, 10, 0, energy};
+    for (s32 i = 0; i < BabyStats::kCount; ++i)
+      G().Baby().Stats().Change(i, stats[i] - G().Baby().Stats().Get(i), 0);
+    Enter(b.menu);
+    Frames(3);
+    Tap(b.x, -12);
+    EXPECT_TRUE(RunUntilLevel(b.level, 300)) << LevelName() << ", advice " << G().GetShownAdvice();
+  }
 }
 
 // The credits run fast while Up is held and end with their menu's action:

@@ -41,7 +41,8 @@ class MonkeyTest : public ::testing::Test {
                                      "--home", home};
     argv.insert(argv.end(), options.begin(), options.end());
     std::vector<std::string> env = {"DISPLAY=" + session->Name(), "ALSOFT_DRIVERS=null", "GDK_BACKEND",
-                                    "DVK_TOUCH_PROBE_ABORT", "DVK_TOUCH_PROBE_ERROR", "DVK_TOUCH_PROBE_LEAK"};
+                                    "DVK_TOUCH_PROBE_ABORT", "DVK_TOUCH_PROBE_ERROR", "DVK_TOUCH_PROBE_LEAK",
+                                    "DVK_TOUCH_PROBE_ONCE"};
     if (!harm.empty()) env.push_back(harm);
     Spawned monkey;
     if (!monkey.Start(argv, tmp.path, env, tmp.At("monkey.txt"), tmp.At("monkey-err.txt"))) return -3;
@@ -83,6 +84,25 @@ TEST_F(MonkeyTest, FailsNamingACrashAnErrorLineOrGrowingMemory) {
     std::string out;
     EXPECT_EQ(RunMonkey(c.harm, {"--duration", "40", "--warmup", "3", "--sample", "1"}, &out), 1) << out;
     EXPECT_NE(out.find(std::string("monkey: FAILED: ") + c.told), std::string::npos) << out;
+  }
+}
+
+// A one-time cost after the warm-up (the probe takes 48 MiB once and says
+// so in Game.log, as a library opened at its first use does) fails the run
+// as growth, unless the monkey is told the line (--rebase-on): then the
+// memory's level is taken anew and the run passes.
+TEST_F(MonkeyTest, AOneTimeCostToldInTheLogTakesTheMemoryLevelAnew) {
+  for (bool told : {false, true}) {
+    SCOPED_TRACE(told);
+    std::vector<std::string> options = {"--duration", "14", "--warmup", "2", "--sample", "1"};
+    if (told) options.insert(options.end(), {"--rebase-on", "opened at first use"});
+    std::string out;
+    EXPECT_EQ(RunMonkey("DVK_TOUCH_PROBE_ONCE=48", options, &out), told ? 0 : 1) << out;
+    EXPECT_NE(out.find(told ? "monkey: passed" : "monkey: FAILED: resident memory grew from"), std::string::npos)
+        << out;
+    if (told) {
+      EXPECT_NE(out.find("the memory's level is taken anew"), std::string::npos) << out;
+    }
   }
 }
 

@@ -55,15 +55,27 @@ dvk_game_root(gameroot gameroot)
 dvk_game_root(gameroot2 gameroot gameroot2)
 
 set(BABY_OBJECTS ${DVK_FIXTURES}/gameroot/objects)
-# The content's assets (the baby, the rooms and their objects, the baby's
-# animations, the music, the hair textures, the fonts, pictures, sounds,
-# speech models and face cascade: cmake/ContentAssets.cmake).
-include(${CMAKE_SOURCE_DIR}/cmake/ContentAssets.cmake)
-dvk_content_assets(${DVK_FIXTURES}/gameroot GAME_FIXTURE_OUTPUTS)
 # The tests' scenes: the three-node rig, the models the menus fit and
-# retexture (menu_box, menu_flat, cloth_four) and the changing table tool
-# with its "d" state and icon.
+# retexture (menu_box, menu_flat, cloth_four), the bath tub tool with its "d"
+# state and icon, and the mini-games' test props.
 file(GLOB GAME_TEST_SCENES CONFIGURE_DEPENDS ${GAME_OVERLAYS}/scenes/*.txt)
+# A test scene of the same name stands in for the content's (the tests read
+# its nodes and looks).
+set(GAME_TEST_SCENE_NAMES "")
+foreach(scene ${GAME_TEST_SCENES})
+  get_filename_component(name ${scene} NAME_WE)
+  list(APPEND GAME_TEST_SCENE_NAMES ${name})
+endforeach()
+# The content's assets (the baby, the rooms and their objects, the
+# mini-games' props, the baby's animations, the music, the hair textures,
+# the fonts, pictures, sounds, speech models and face cascade:
+# cmake/ContentAssets.cmake).
+include(${CMAKE_SOURCE_DIR}/cmake/ContentAssets.cmake)
+dvk_content_assets(${DVK_FIXTURES}/gameroot GAME_FIXTURE_OUTPUTS SKIP_OBJECTS ${GAME_TEST_SCENE_NAMES})
+# The content's models (the props the tools in use show); the babies of the
+# phases are the tests' grid baby below.
+dvk_content_shapes(${DVK_FIXTURES}/gameroot GAME_FIXTURE_OUTPUTS SKIP_OBJECTS ${GAME_TEST_SCENE_NAMES}
+  baby_0 baby_1 baby_2 baby_3)
 foreach(scene ${GAME_TEST_SCENES})
   get_filename_component(name ${scene} NAME_WE)
   add_custom_command(OUTPUT ${BABY_OBJECTS}/${name}.r

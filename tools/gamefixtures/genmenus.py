@@ -285,6 +285,25 @@ def photo_comment(room):
     return lv
 
 
+# The mini-games each room's menu starts: (text, confirm, action, level).
+# The confirm callback lets the button act (the activity's tools, the baby's
+# phase and stats, the room's dirt; None: always); action 0 goes to the
+# level, the bath (68), bottle (27) and feeding (28) callbacks choose the
+# level by the baby's phase (the level given is the older baby's).
+ROOM_MINIGAMES = {
+    "Bathroom": [("MG_CLEAN", 3, 0, "Clean_bathroom"), ("MG_BATH", 1, 68, None), ("MG_NAPPY", 0, 0, "MiniG_ChNappy")],
+    "Bedroom": [("MG_CLEAN", 3, 0, "Clean_bedroom"), ("MG_LULL", 6, 0, "MiniG_Lull"),
+                ("MG_NAPPY", 0, 0, "MiniG_ChNappy")],
+    "Romper": [("MG_CLEAN", 3, 0, "Clean_romper"), ("MG_CRAWL", 2, 0, "MGCwl_Romper"),
+               ("MG_WALK", 4, 0, "MGWlk_Romper"), ("MG_BALANCE", 5, 0, "MGBal_Romper")],
+    "Kitchen": [("MG_CLEAN", 3, 0, "Clean_Kitchen"), ("MG_BOTTLE", 7, 27, "MiniG_Cook_9_12"),
+                ("MG_MEAL_MEAT", 10, 27, "MiniG_Cook_9_12"), ("MG_MEAL_FISH", 11, 27, "MiniG_Cook_9_12"),
+                ("MG_FEED", 8, 28, "MiniG_Dish")],
+    "Garden": [("MG_CRAWL", 2, 0, "MGCwl_Garden"), ("MG_WALK", 4, 0, "MGWlk_Garden"),
+               ("MG_BALANCE", 5, 0, "MGBal_Garden"), ("MG_SWING", None, 0, "MiniG_Swing")],
+}
+
+
 def room_menu(index, room):
     """The menu of a room: the carousel of the rooms with one drop target a
     room under a marker that the player drags, and the room's buttons. Each
@@ -344,6 +363,12 @@ def room_menu(index, room):
     elif room == "Garden":
         lv.add("Menu", menu("Indicator Gender", 250, 160, "b_gender", sfx=False))
         lv.add("Menu", menu("Collector", 250, 60, "b_icon", menu_id=1))
+    # The room's mini-games, a row between the room targets and the buttons.
+    games = ROOM_MINIGAMES[room]
+    for i, (key, confirm, action, params) in enumerate(games):
+        more = [] if confirm is None else ["s8 OnConfirmAction = %d" % confirm]
+        lv.add("Menu", menu("ActionButton+OnChange", 124 * i - 62 * (len(games) - 1), -12, "b_button", "f_small",
+                            [key], action=action, params=params, rect=(116, 24), more=more))
     pointer(lv)
     return lv
 

@@ -207,28 +207,33 @@ FOODS = [("FOOD_MILK", "Milk", "Lait", "A bottle of milk.", "Un biberon de lait.
          ("FOOD_BISCUIT", "Biscuit", "Biscuit", "A biscuit for teeth.", "Un biscuit pour les dents.", 1.5, 8, 18, 3, 1)]
 WELLNESS = [("CARE_SOAP", "Soap", "Savon", "Gentle baby soap.", "Un savon doux.", 4.0, 0, 18, 7, 4),
             ("CARE_CREAM", "Cream", "Creme", "A soothing cream.", "Une creme apaisante.", 6.0, 0, 18, 8, 3)]
-# The tools of the activities (shop "Wellness"): key, English, French, price, category, model.
-TOOLS = [("CARE_BUCKET", "Bucket", "Seau", 4.0, 17, "bucket"),
-         ("CARE_DUSTER", "Duster", "Chiffon", 2.0, 18, "duster"),
-         ("CARE_BROOM", "Broom", "Balai", 6.0, 19, "broom"),
-         ("CARE_CHANGING_TABLE", "Changing table", "Table a langer", 40.0, 20, "changing_table"),
-         ("CARE_NAPPIES", "Clean nappies", "Couches propres", 8.0, 21, "nappies"),
-         ("CARE_WIPES", "Baby wipes", "Lingettes", 3.0, 22, "wipes"),
-         ("CARE_NAPPY_CREAM", "Nappy cream", "Creme pour le change", 5.0, 23, "nappy_cream"),
-         ("CARE_TALC", "Talc", "Talc", 3.5, 24, "talc"),
-         ("CARE_NAPPY_BIN", "Nappy bin", "Poubelle a couches", 12.0, 25, "nappy_bin"),
+# The tools of the activities (shop "Wellness"): key, English, French, price, category, model. The
+# mini-games show their models ("/objects/<model>" with the suffixes "d" dirty and "f" final of the
+# bottle) and their "Tools Icon" pictures ("/menu/tool_<model>"): the nappy change takes 17 to 19, the
+# bath 20 to 25, the bottle 30 to 33, the meal 37 to 40 and its ingredients 42 to 46.
+TOOLS = [("CARE_NAPPIES", "Clean nappies", "Couches propres", 8.0, 17, "nappies"),
+         ("CARE_TOWEL", "Towel", "Serviette", 3.0, 18, "towel"),
+         ("CARE_NAPPY_CREAM", "Nappy cream", "Creme pour le change", 5.0, 19, "nappy_cream"),
+         ("CARE_BATHTUB", "Baby bath", "Baignoire", 40.0, 20, "bathtub"),
+         ("CARE_THERMOMETER", "Bath thermometer", "Thermometre de bain", 6.0, 21, "thermometer"),
+         ("CARE_BATH_SOAP", "Bath soap", "Savon de bain", 3.0, 22, "bath_soap"),
+         ("CARE_SPONGE", "Sponge", "Eponge", 3.5, 23, "sponge"),
+         ("CARE_HAND_TOWEL", "Hand towel", "Petite serviette", 3.5, 24, "hand_towel"),
+         ("CARE_HAIR_DRYER", "Hair dryer", "Seche-cheveux", 12.0, 25, "hair_dryer"),
          ("COOK_BOTTLE", "Baby bottle", "Biberon", 6.0, 30, "bottle"),
-         ("COOK_STERILIZER", "Sterilizer", "Sterilisateur", 20.0, 31, "sterilizer"),
-         ("COOK_WARMER", "Bottle warmer", "Chauffe-biberon", 15.0, 32, "warmer"),
-         ("COOK_FORMULA", "Formula milk", "Lait en poudre", 9.0, 33, "formula"),
-         ("COOK_BOARD", "Chopping board", "Planche a decouper", 7.0, 37, "board"),
+         ("COOK_FORMULA", "Formula milk", "Lait en poudre", 9.0, 31, "formula"),
+         ("COOK_STERILIZER", "Sterilizer", "Sterilisateur", 20.0, 32, "sterilizer"),
+         ("COOK_WARMER", "Bottle warmer", "Chauffe-biberon", 15.0, 33, "warmer"),
+         ("COOK_SPOON", "Wooden spoon", "Cuillere en bois", 2.0, 37, "wooden_spoon"),
          ("COOK_POT", "Pot", "Casserole", 14.0, 38, "pot"),
          ("COOK_KNIFE", "Knife", "Couteau", 5.0, 39, "knife"),
-         ("COOK_COOKER", "Cooker", "Rechaud", 30.0, 40, "cooker"),
-         ("COOK_RICE", "Rice", "Riz", 2.0, 42, "rice"),
-         ("COOK_TAPIOCA", "Tapioca", "Tapioca", 2.5, 43, "tapioc"),
-         ("COOK_MEAT", "Meat", "Viande", 4.0, 45, "meat"),
-         ("COOK_FISH", "Fish", "Poisson", 4.5, 46, "fish")]
+         ("COOK_OIL", "Olive oil", "Huile d'olive", 4.0, 40, "oil"),
+         ("COOK_RICE", "Rice cream", "Creme de riz", 2.0, 42, "rice"),
+         ("COOK_TAPIOCA", "Tapioca cream", "Creme de tapioca", 2.5, 43, "tapioc"),
+         ("COOK_MEAT", "Homogenized meat", "Viande mixee", 4.0, 45, "meat"),
+         ("COOK_FISH", "Homogenized fish", "Poisson mixe", 4.5, 46, "fish")]
+# Tools that shorten a timed cooking step while their "Var Health" is positive.
+TOOL_HEALTH = {"COOK_STERILIZER": 1}
 # What cooking makes or leaves (never sold: categories 0, 35 and 36): key,
 # English, French, price, from month, category, model. A warm bottle's model less its last character is the
 # empty bottle; a spoilt dish leaves the dirty "dish".
@@ -254,12 +259,14 @@ def extra_rows(items, first_index, kitchen):
         text(key + "_DESC", en + ".", fr + ".")
         row = {"Name": key, "Description": key + "_DESC", "Gfx 3D": model, "Shop Icon": "icon_" + model,
                "Tools Icon": "tool_" + model, "Price": price, "From Month": frm, "To Month": 18, "Sex": 0,
-               "BathRoom": cat in range(20, 26), "Bedroom": cat in range(17, 20), "Romper Room": cat in range(17, 26),
+               "BathRoom": cat in range(17, 26), "Bedroom": cat in range(17, 20), "Romper Room": cat in range(17, 20),
                "Kitchen": cat in range(30, 47) or cat == 0, "Garden": False, "Wearing": 20,
                "Category": ("ObjCategory", cat), "Max Quantity": 9}
         if kitchen and cat in (35, 36):
             row["Var Nourishment"] = 3
             row["Var Happyness"] = 1
+        if key in TOOL_HEALTH:
+            row["Var Health"] = TOOL_HEALTH[key]
         rows.append(row)
     return rows
 
@@ -308,24 +315,25 @@ def object_rows(items, clothes=False):
 
 
 CATEGORIES = ["none", "milk", "puree", "snack", "rattle", "plush", "blocks", "soap", "cream", "nappy",
-              "vest", "tshirt", "sweater", "trousers", "bodysuit", "bib", "worn", "bucket", "duster", "broom",
-              "changing table", "clean nappies", "wipes", "nappy cream", "talc", "nappy bin", "shoes", "hat",
-              "ball", "book", "baby bottle", "sterilizer", "bottle warmer", "formula milk", "night light",
-              "warm bottle", "prepared dish", "chopping board", "pot", "knife", "cooker", "puzzle", "rice",
-              "tapioca", "cheese", "meat", "fish", "night wear", "scarf"]
+              "vest", "tshirt", "sweater", "trousers", "bodysuit", "bib", "worn", "clean nappies", "towel",
+              "nappy cream", "baby bath", "bath thermometer", "bath soap", "sponge", "hand towel", "hair dryer",
+              "shoes", "hat", "ball", "book", "baby bottle", "formula milk", "sterilizer", "bottle warmer",
+              "night light", "warm bottle", "prepared dish", "wooden spoon", "pot", "knife", "oil", "puzzle",
+              "rice", "tapioca", "cheese", "meat", "fish", "night wear", "scarf"]
 # French names of the categories (the English ones are the list above).
 CATEGORIES_FR = {"none": "rien", "milk": "lait", "puree": "puree", "snack": "en-cas", "rattle": "hochet",
                  "plush": "peluche", "blocks": "cubes", "soap": "savon", "cream": "creme", "nappy": "couche",
                  "vest": "gilet", "tshirt": "tee-shirt", "sweater": "pull", "trousers": "pantalon",
-                 "bodysuit": "body", "bib": "bavoir", "worn": "porte", "bucket": "seau", "duster": "chiffon",
-                 "broom": "balai", "changing table": "table a langer", "clean nappies": "couches propres",
-                 "wipes": "lingettes", "nappy cream": "creme pour le change", "talc": "talc",
-                 "nappy bin": "poubelle a couches", "shoes": "chaussures", "hat": "bonnet", "ball": "ballon",
+                 "bodysuit": "body", "bib": "bavoir", "worn": "porte", "clean nappies": "couches propres",
+                 "towel": "serviette", "nappy cream": "creme pour le change", "baby bath": "baignoire",
+                 "bath thermometer": "thermometre de bain", "bath soap": "savon de bain", "sponge": "eponge",
+                 "hand towel": "petite serviette", "hair dryer": "seche-cheveux", "shoes": "chaussures",
+                 "hat": "bonnet", "ball": "ballon",
                  "book": "livre", "baby bottle": "biberon", "sterilizer": "sterilisateur",
                  "bottle warmer": "chauffe-biberon", "formula milk": "lait en poudre", "night light": "veilleuse",
                  "warm bottle": "biberon chaud", "prepared dish": "plat prepare",
-                 "chopping board": "planche a decouper", "pot": "casserole", "knife": "couteau",
-                 "cooker": "rechaud", "puzzle": "puzzle", "rice": "riz", "tapioca": "tapioca",
+                 "wooden spoon": "cuillere en bois", "pot": "casserole", "knife": "couteau",
+                 "oil": "huile", "puzzle": "puzzle", "rice": "creme de riz", "tapioca": "creme de tapioca",
                  "cheese": "fromage", "meat": "viande", "fish": "poisson", "night wear": "tenue de nuit",
                  "scarf": "echarpe"}
 
@@ -423,6 +431,96 @@ ADVICES = {
     107: ("The baby enjoyed the %s. None left!", "Le bebe s'est regale : plus de %s !"),
     108: ("The baby ate the last %s.", "Le bebe a mange le dernier %s."),
 }
+
+# What the mini-games say, by the number each step shows.
+MINIGAME_ADVICES = {
+    # The clean room: each tool's spots (tools 0, 1, 2: a few left, done).
+    1: ("Scrub the dirt away: take a tool on the right and rub each spot.",
+        "Frottez la salete : prenez un outil a droite et frottez chaque tache."),
+    2: ("A few spots are left for the sponge.", "Il reste quelques taches pour l'eponge."),
+    3: ("The sponge's spots are gone.", "Les taches de l'eponge ont disparu."),
+    4: ("A few spots are left for the brush.", "Il reste quelques taches pour la brosse."),
+    5: ("The brush's spots are gone.", "Les taches de la brosse ont disparu."),
+    6: ("A few spots are left for the cloth.", "Il reste quelques taches pour le chiffon."),
+    7: ("The cloth's spots are gone.", "Les taches du chiffon ont disparu."),
+    8: ("The room is clean! Touch the screen to go back.", "La piece est propre ! Touchez l'ecran pour revenir."),
+    # The nappy.
+    9: ("Time for a clean nappy.", "C'est l'heure d'une couche propre."),
+    10: ("Open the nappy's two tabs.", "Ouvrez les deux attaches de la couche."),
+    11: ("Slip the dirty nappy out.", "Retirez la couche sale."),
+    12: ("Throw the dirty nappy in the bin.", "Jetez la couche sale a la poubelle."),
+    13: ("Clean the baby with the towel.", "Nettoyez le bebe avec la serviette."),
+    14: ("Spread a little cream from the jar.", "Mettez un peu de creme du pot."),
+    15: ("Take a new nappy and put it under the baby.", "Prenez une couche neuve et glissez-la sous le bebe."),
+    16: ("Close the new nappy with its tabs.", "Fermez la couche neuve avec ses attaches."),
+    17: ("All clean and dry! Touch the screen to go back.", "Tout propre et sec ! Touchez l'ecran pour revenir."),
+    # The bath.
+    18: ("Put the thermometer in the tub.", "Mettez le thermometre dans la baignoire."),
+    19: ("Fill the tub with the mixer: the water should be between 36 and 38 degrees.",
+         "Remplissez la baignoire avec le mitigeur : l'eau doit etre entre 36 et 38 degres."),
+    20: ("The water is just right. Touch the screen to bathe the baby.",
+         "L'eau est parfaite. Touchez l'ecran pour baigner le bebe."),
+    21: ("The water is not right for the baby. Touch the screen to start again.",
+         "L'eau ne convient pas au bebe. Touchez l'ecran pour recommencer."),
+    22: ("Soap the baby.", "Savonnez le bebe."),
+    23: ("Wash every spot with the sponge.", "Lavez chaque endroit avec l'eponge."),
+    24: ("Dry the baby's hair with the hair dryer.", "Sechez les cheveux du bebe avec le seche-cheveux."),
+    25: ("Dry the baby with the towel.", "Sechez le bebe avec la serviette."),
+    26: ("The baby is clean and dry!", "Le bebe est propre et sec !"),
+    # Crawling.
+    30: ("Help the baby crawl: touch its hands in turn.", "Aidez le bebe a ramper : touchez ses mains tour a tour."),
+    31: ("Well done, keep going!", "Bravo, continuez !"),
+    32: ("The baby is resting. Touch the other hand.", "Le bebe se repose. Touchez l'autre main."),
+    33: ("The baby crawled all the way! Touch the screen to go back.",
+         "Le bebe a rampe jusqu'au bout ! Touchez l'ecran pour revenir."),
+    34: ("The baby is tired of crawling. Touch the screen to go back.",
+         "Le bebe est fatigue de ramper. Touchez l'ecran pour revenir."),
+    # The bottle.
+    38: ("Bring the bottle to the baby's mouth.", "Approchez le biberon de la bouche du bebe."),
+    39: ("Tilt the bottle so the milk reaches the teat.", "Inclinez le biberon pour que le lait arrive a la tetine."),
+    40: ("The baby stopped drinking. Bring the bottle back.", "Le bebe a arrete de boire. Redonnez-lui le biberon."),
+    41: ("The bottle is empty! Touch the screen to go back.", "Le biberon est vide ! Touchez l'ecran pour revenir."),
+    # Lulling.
+    42: ("Rock the baby gently to sleep.", "Bercez doucement le bebe pour l'endormir."),
+    43: ("Keep the marker on the rocking zone with the slider.",
+         "Gardez le repere sur la zone de bercement avec le curseur."),
+    46: ("The baby is crying: it did not fall asleep.", "Le bebe pleure : il ne s'est pas endormi."),
+    47: ("The baby is fast asleep.", "Le bebe dort a poings fermes."),
+    # Making the bottle.
+    48: ("Put the dirty bottle in the sterilizer.", "Mettez le biberon sale dans le sterilisateur."),
+    # The meal.
+    55: ("Chop the vegetables on the board with the knife.", "Coupez les legumes sur la planche avec le couteau."),
+    61: ("The meal burnt: stir the pot while it cooks.", "Le repas a brule : remuez la casserole pendant la cuisson."),
+    64: ("The meal is ready!", "Le repas est pret !"),
+    70: ("The meat goes into the meal.", "La viande rejoint le repas."),
+    # The dish.
+    71: ("Take a spoonful from the dish and bring it to the baby's mouth.",
+         "Prenez une cuilleree dans l'assiette et portez-la a la bouche du bebe."),
+    72: ("Blow on the spoon: it is too hot.", "Soufflez sur la cuillere : c'est trop chaud."),
+    73: ("Yum! Another spoonful.", "Miam ! Encore une cuilleree."),
+    74: ("The spoon is empty: fill it at the dish.", "La cuillere est vide : remplissez-la dans l'assiette."),
+    77: ("The dish is empty! Touch the screen to go back.", "L'assiette est vide ! Touchez l'ecran pour revenir."),
+    # Balancing.
+    83: ("Keep the baby standing: lean against each push.", "Gardez le bebe debout : penchez contre chaque poussee."),
+    84: ("Here comes another push.", "Attention, une autre poussee arrive."),
+    85: ("The baby is leaning: hold it straight.", "Le bebe penche : tenez-le droit."),
+    86: ("The baby kept its balance! Touch the screen to go back.",
+         "Le bebe a garde l'equilibre ! Touchez l'ecran pour revenir."),
+    87: ("The baby fell over. Touch the screen to go back.", "Le bebe est tombe. Touchez l'ecran pour revenir."),
+    # Walking.
+    93: ("Help the baby walk: touch its feet in turn.", "Aidez le bebe a marcher : touchez ses pieds tour a tour."),
+    94: ("One more step!", "Encore un pas !"),
+    95: ("The baby wobbles: rub the bar to steady it.", "Le bebe vacille : frottez la barre pour le stabiliser."),
+    96: ("Steady again. Go on walking.", "De nouveau stable. Continuez a marcher."),
+    97: ("The baby walked! Touch the screen to go back.", "Le bebe a marche ! Touchez l'ecran pour revenir."),
+    98: ("The baby fell down. Touch the screen to go back.", "Le bebe est tombe. Touchez l'ecran pour revenir."),
+    # The swing.
+    102: ("Push the swing when the marker is in the zone.", "Poussez la balancoire quand le repere est dans la zone."),
+    103: ("Push now!", "Poussez maintenant !"),
+    104: ("The baby loves the swing!", "Le bebe adore la balancoire !"),
+}
+assert not set(MINIGAME_ADVICES) & set(ADVICES)
+ADVICES.update(MINIGAME_ADVICES)
 
 
 def advice_rows():
@@ -639,8 +737,11 @@ def main():
         for lang, keys in (("English", TEXTS_EN), ("French", TEXTS_FR)):
             path = os.path.join(root, "languages", lang + ".txt")
             with open(path) as f:
-                kept = f.read().split(MARK)[0].rstrip("\n") + "\n"
-            write(path, kept + MARK + "\n" + texts(keys))
+                before, _, after = f.read().partition(MARK)
+            # Sections after the generated block (from its first blank line)
+            # belong to other writers: kept as they are.
+            tail = after.split("\n\n", 1)[1] if "\n\n" in after else ""
+            write(path, before.rstrip("\n") + "\n" + MARK + "\n" + texts(keys) + ("\n" + tail if tail else ""))
     elif mode == "hostile":
         build_content()
         keys = dict(TEXTS_EN)

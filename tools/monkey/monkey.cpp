@@ -11,9 +11,12 @@
 //   monkey [--duration S] [--seed N] [--warmup S] [--growth PERCENT]
 //          [--sample S] [--save-every S] [--save-script FILE]
 //          [--load-script FILE] [--root DIR] [--launcher PATH] [--home DIR]
-//          [--keep] [--allow-error TEXT]...
+//          [--keep] [--allow-error TEXT]... [--rebase-on TEXT]...
 //   --allow-error TEXT: an error line holding TEXT is expected where the soak
 //   runs (a machine without a microphone) and fails nothing; repeatable.
+//   --rebase-on TEXT: a Game.log line holding TEXT tells of a one-time cost
+//   (a library the game opens at its first use); the memory's level is then
+//   taken anew after a warm-up of its own, as after a restart; repeatable.
 //
 // Defaults: 3600 s of play, a seed from the clock (printed, so that a run
 // can be repeated), a warm-up of 300 s, 5 % growth, a sample every 10 s, a
@@ -90,6 +93,8 @@ struct Options {
   // Error lines that are expected where the soak runs (a machine without a
   // microphone says so): a line holding one of these texts is no failure.
   std::vector<std::string> allowedErrors;
+  // Log lines after which the memory's level is taken anew.
+  std::vector<std::string> rebaseOn;
 };
 
 // ---------------------------------------------------------------------------
@@ -441,7 +446,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: monkey [--duration S] [--seed N] [--warmup S] [--growth PERCENT] [--sample S]\n"
                "              [--save-every S] [--save-script FILE] [--load-script FILE] [--root DIR]\n"
-               "              [--launcher PATH] [--home DIR] [--keep] [--allow-error TEXT]...\n");
+               "              [--launcher PATH] [--home DIR] [--keep] [--allow-error TEXT]...\n"
+               "              [--rebase-on TEXT]...\n");
   return 2;
 }
 
@@ -507,6 +513,13 @@ class Run {
         std::printf("t=%s rss=%lld kB actions=%ld\n", Seconds(t).c_str(), rss / 1024, actions);
         std::fflush(stdout);
         if (!Errors().empty()) return failure_;
+        if (rebase_) {
+          rebase_ = false;
+          baseline = 0;
+          baselineFrom = std::max(baselineFrom, t + std::min(o_.warmup, 60.0));
+          std::printf("t=%s a one-time cost in Game.log: the memory's level is taken anew at t=%s\n",
+                      Seconds(t).c_str(), Seconds(baselineFrom).c_str());
+        }
         if (rss > 0 && t >= baselineFrom) {
           if (baseline == 0) {
             baseline = rss;
@@ -568,7 +581,11 @@ class Run {
   }
   // New error lines of Game.log; the failure names the first.
   const std::vector<std::string>& Errors() {
-    for (const std::string& e : log_.NewErrors()) errors_.push_back(e);
+    std::vector<std::string> seen;
+    for (const std::string& e : log_.NewErrors(&seen)) errors_.push_back(e);
+    for (const std::string& line : seen)
+      for (const std::string& text : o_.rebaseOn)
+        if (line.find(text) != std::string::npos) rebase_ = true;
     if (!errors_.empty()) failure_ = "an error line in Game.log: " + errors_.front();
     return errors_;
   }
@@ -613,6 +630,7 @@ class Run {
   LogWatch log_;
   std::vector<std::string> errors_;
   std::string failure_;
+  bool rebase_ = false;  // a rebase line seen since the last sample
 };
 
 }  // namespace
@@ -652,6 +670,8 @@ int main(int argc, char** argv) {
       o.keep = true;
     } else if (a == "--allow-error" && v) {
       o.allowedErrors.push_back(argv[++i]);
+    } else if (a == "--rebase-on" && v) {
+      o.rebaseOn.push_back(argv[++i]);
     } else {
       return Usage();
     }

@@ -11,7 +11,14 @@
 //   DVK_TOUCH_PROBE_ABORT=1     the process aborts (a crash);
 //   DVK_TOUCH_PROBE_ERROR=1     an error line "Touch probe: an error asked for";
 //   DVK_TOUCH_PROBE_LEAK=<MiB>  that many MiB are taken, written and never
-//                               given back (resident memory that grows).
+//                               given back (resident memory that grows);
+//   DVK_TOUCH_PROBE_ONCE=<MiB>  at the first press five seconds or more
+//                               after the start, that many MiB are taken
+//                               once and the information line "Touch probe:
+//                               a module opened at first use" is logged (a
+//                               one-time cost, as a library the game opens
+//                               when first needed).
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -48,6 +55,16 @@ class TouchProbeGame : public BootGame {
       static std::vector<std::unique_ptr<char[]>> kept;
       kept.emplace_back(new char[bytes]);
       std::memset(kept.back().get(), 1, bytes);
+    }
+    if (const char* once = std::getenv("DVK_TOUCH_PROBE_ONCE")) {
+      static const auto start = std::chrono::steady_clock::now();
+      static std::unique_ptr<char[]> opened;
+      if (!opened && std::chrono::steady_clock::now() - start >= std::chrono::seconds(5)) {
+        LogInfo(LOG_GAME, "Touch probe: a module opened at first use");
+        const size_t bytes = static_cast<size_t>(std::atoi(once)) << 20;
+        opened.reset(new char[bytes]);
+        std::memset(opened.get(), 1, bytes);
+      }
     }
   }
 

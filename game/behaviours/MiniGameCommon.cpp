@@ -1,0 +1,295 @@
+#include "game/behaviours/MiniGameCommon.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/FastString.h"
+#include "engine/core/Hash.h"
+#include "engine/core/Log.h"
+#include "engine/core/RMatrix.h"
+#include "engine/device/Touch.h"
+#include "engine/render/RMesh.h"
+#include "engine/render/RPivot.h"
+#include "engine/render/RScene.h"
+#include "engine/render/RenderCamera.h"
+#include "engine/render/View.h"
+#include "engine/render/ScreenMapping.h"
+#include "engine/scene/Actor.h"
+#include "engine/scene/Behavior.h"
+#include "engine/scene/Entity.h"
+#include "engine/scene/Fader.h"
+#include "engine/scene/LevelData.h"
+#include "engine/scene/ProcessManager.h"
+#include "engine/scene/REventTable.h"
+#include "game/model/GameMenus.h"
+#include "game/model/GameState.h"
+
+namespace minigame {
+
+namespace {
+
+constexpr f32 kLevelFadeTime = 0.1367f;
+
+// Default animation of the running activity (id 0), by activity id.
+s32 ActivityDefaultAnim(s32 activity) {
+  switch (activity) {
+    case 0: return 55;
+    case 1: return 59;
+    case 2: return 49;
+    case 3: return 84;
+    case 4: return 79;
+    case 5: return 70;
+    case 8: return 63;
+    case 9: return 73;
+    case 11: return 42;
+    default: return 0;
+  }
+}
+
+struct Warned {
+  u32 level;
+  const Actor* actor;
+  std::string what;
+};
+
+struct State {
+  s32 lastAnim = -1;
+  std::vector<Warned> warned;
+  FastString<32> animName;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+}  // namespace
+
+GameState* Game() { return GameState::Get(); }
+
+void Advice(s32 id) {
+  if (GameState* g = Game()) g->SetNannyAdvice(id, 0.0f, true);
+}
+
+s32 ShownAdvice() {
+  GameState* g = Game();
+  return g ? g->GetShownAdvice() : 0;
+}
+
+bool NewTouch() { return RTouch::IsPressed(); }
+
+void StopLevel() {
+  if (CBehavior* b = Process_GetBehavior(PROCESS_SELECT_CURRENT)) b->SetRunning(false);
+}
+
+const char* LevelName() {
+  const LevelData* level = Process_GetLevelData(PROCESS_SELECT_CURRENT);
+  return level ? level->GetLevelName().GetName() : "";
+}
+
+bool RestartLevel() {
+  if (!Process_IsIdle(PROCESS_SELECT_CURRENT)) return false;
+  const std::string name = LevelName();  // the level data goes with the change
+  if (name.empty()) return false;
+  return Go2Level(name.c_str(), PROCESS_SELECT_CURRENT, 0, kLevelFadeTime) != 0;
+}
+
+bool EndOnTap() {
+  if (!NewTouch()) return false;
+  StopLevel();
+  GoToRoom(nullptr);
+  return true;
+}
+
+Actor* Baby() {
+  GameState* g = Game();
+  return g ? g->GetBabyActor() : nullptr;
+}
+
+void AdoptBaby(Actor* baby) {
+  static const Hash kExtern("Baby ExternAnim");
+  if (!baby || baby->GetClassId() != CLASS_ENTITY) return;
+  const CBehavior* b = baby->GetBehavior();
+  if (b && b->GetStates() && b->GetStateName(0) && std::string(b->GetStateName(0)) == "AI_BABY_EXTERNANIM_INIT")
+    return;
+  baby->SetBehavior(kExtern);
+}
+
+bool AnimDone(const Actor* actor) {
+  if (!actor || !actor->GetTimeline()) return true;
+  return !actor->IsTimelineIdle() || actor->IsTimelineEnded();
+}
+
+bool AnimReachedEnd(const Actor* actor) {
+  if (!actor || !actor->GetTimeline()) return true;
+  if (const Entity* e = actor->GetClassId() == CLASS_ENTITY ? dynamic_cast<const Entity*>(actor) : nullptr)
+    return e->IsAnimOver() == 0;
+  return !actor->IsTimelineIdle();
+}
+
+bool AnimChanging(const Actor* actor) {
+  const Entity* e = actor && actor->GetClassId() == CLASS_ENTITY ? dynamic_cast<const Entity*>(actor) : nullptr;
+  return e && e->IsAnimChanging() != 0;
+}
+
+bool AnimNearEnd(const Actor* actor, f32 frames) {
+  if (AnimDone(actor)) return true;
+  const REventTable* t = actor->GetTimeline();
+  if (t->GetChainCount() == 0) return true;
+  const REvent* e = t->GetChain(0);
+  if (!e || e->count == 0) return true;
+  const f32 last = static_cast<f32>(e->TimeAt(e->count - 1));
+  return last - e->time <= frames;
+}
+
+s32 PlayBabyAnim(Actor* baby, s32 id, f32 blend) {
+  GameState* g = Game();
+  if (!baby || id == -1) {
+    if (g) g->SetSleeping(0);
+    return -1;
+  }
+  if (id == 0) {
+    id = ActivityDefaultAnim(g ? g->GetActivity() : GameState::kNoActivity);
+    blend = 0.0f;
+  }
+  // The phase maps of the baby's animations come with the baby's
+  // behaviours; until a template lists its animations by id the request is
+  // kept and the baby plays on.
+  if (Entity* e = baby->GetClassId() == CLASS_ENTITY ? dynamic_cast<Entity*>(baby) : nullptr) {
+    FastString<32> name;
+    name.Printf("anim_%d", static_cast<int>(id));
+    const s32 index = e->GetAnimIndex(name.c_str());
+    if (index >= 0) e->AttachAnim(index, blend, 0);
+  }
+  if (g) g->SetSleeping(id == 71 ? 1 : 0);
+  S().lastAnim = id;
+  return id;
+}
+
+s32 LastBabyAnim() { return S().lastAnim; }
+
+const char* BabyAnimName(s32 id) {
+  S().animName.Printf("anim_%d", static_cast<int>(id));
+  return S().animName.c_str();
+}
+
+bool FadeAtTurningPoint() {
+  const Fader* f = Process_GetFader(PROCESS_SELECT_CURRENT);
+  return f && f->IsAtTurningPoint();
+}
+
+void RestartCurrentFade() {
+  Fader* f = Process_GetFader(PROCESS_SELECT_CURRENT);
+  const FadeProcess* fade = f ? f->GetCurrent() : nullptr;
+  if (!fade) return;
+  if (fade->Start) fade->Start(*f);
+  if (fade->Draw) fade->Draw(*f);
+}
+
+bool WaterInRange(f32 t) { return t >= 35.95f && t <= 38.05f; }
+
+namespace {
+
+void SayOnce(const Actor* actor, const char* what, bool error) {
+  const char* level = LevelName();
+  const u32 h = Hash::Compute(level);
+  std::vector<Warned>& w = S().warned;
+  if (!w.empty() && w.front().level != h) w.clear();
+  for (const Warned& x : w)
+    if (x.actor == actor && x.what == what) return;
+  w.push_back({h, actor, what});
+  const char* l = *level ? level : "(no level)";
+  const char* a = actor ? actor->GetName() : "(no actor)";
+  if (error)
+    LogError(LOG_BEHAVIOURS, "%s: %s: %s", l, a, what);
+  else
+    LogWarning(LOG_BEHAVIOURS, "%s: %s: %s", l, a, what);
+}
+
+}  // namespace
+
+void WarnOnce(const Actor* actor, const char* what) { SayOnce(actor, what, false); }
+void ErrorOnce(const Actor* actor, const char* what) { SayOnce(actor, what, true); }
+
+void ForgetWarnings() { S().warned.clear(); }
+
+bool ScreenPosition(const Actor* actor, s32 out[2]) {
+  if (!actor) return false;
+  f32 p[3];
+  actor->GetTransform().GetWorldPosition(p);
+  return BlueRoses::WorldToScreen(out, p);
+}
+
+bool ScreenBox(const Actor* actor, s32 box[4]) {
+  const RScene* scene = actor ? actor->GetScene() : nullptr;
+  if (!scene || scene->meshCount == 0) return false;
+  const View& camera = BlueRoses::GetCamera();
+  const RPivot* parent = (actor->GetFlags() & ACTOR_SCENE_ON_NODE) ? nullptr : &actor->GetTransform();
+  const bool ortho = BlueRoses::GetOrtho3D() != 0;
+  const f32 nearPlane = BlueRoses::GetNearPlane();
+  // The view-space box of each mesh's box, then its extremes seen through
+  // the projection (x / z and y / z; the orthographic view scales x and y
+  // alone): two points projected per mesh.
+  f32 lo[2] = {FLT_MAX, FLT_MAX}, hi[2] = {-FLT_MAX, -FLT_MAX};
+  for (u16 i = 0; i < scene->meshCount; ++i) {
+    const RMesh& mesh = scene->meshes[i];
+    RMatrix m;
+    m.Identity();
+    if (const RPivot* node = mesh.GetNode()) m = node->world;
+    if (parent) {
+      RMatrix withParent;
+      MulMatrix(&withParent, &m, &parent->world);
+      m = withParent;
+    }
+    RMatrix toView;
+    MulMatrix(&toView, &m, &camera.viewMatrix);
+    f32 vlo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, vhi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    BlueRoses::TransformBox(vlo, vhi, mesh.box, &toView);
+    if (!(vlo[2] > nearPlane)) return false;
+    for (int c = 0; c < 2; ++c) {
+      const f32 a = ortho ? vlo[c] : std::min(vlo[c] / vlo[2], vlo[c] / vhi[2]);
+      const f32 b = ortho ? vhi[c] : std::max(vhi[c] / vlo[2], vhi[c] / vhi[2]);
+      lo[c] = std::min(lo[c], a);
+      hi[c] = std::max(hi[c], b);
+    }
+  }
+  const f32 a[3] = {lo[0], lo[1], 1.0f}, b[3] = {hi[0], hi[1], 1.0f};
+  s32 p[2], q[2];
+  BlueRoses::ViewToScreen(p, a);
+  BlueRoses::ViewToScreen(q, b);
+  box[0] = std::min(p[0], q[0]);
+  box[1] = std::min(p[1], q[1]);
+  box[2] = std::max(p[0], q[0]);
+  box[3] = std::max(p[1], q[1]);
+  return true;
+}
+
+bool ScreenBoxCache::Get(const Actor* actor, s32 box[4]) {
+  const RScene* scene = actor ? actor->GetScene() : nullptr;
+  if (!scene || scene->meshCount != 1) return ScreenBox(actor, box);
+  // What the box depends on: the actor's world, the mesh's node and the
+  // camera's view (12 floats each).
+  f32 now[36] = {};
+  static_assert(sizeof(RMatrix) == 12 * sizeof(f32), "a matrix is 12 floats");
+  std::memcpy(now, &actor->GetTransform().world, sizeof(RMatrix));
+  if (const RPivot* node = scene->meshes[0].GetNode()) std::memcpy(now + 12, &node->world, sizeof(RMatrix));
+  std::memcpy(now + 24, &BlueRoses::GetCamera().viewMatrix, sizeof(RMatrix));
+  if (state_ == 0 || std::memcmp(now, seen_, sizeof now) != 0) {
+    std::memcpy(seen_, now, sizeof now);
+    state_ = ScreenBox(actor, box_) ? 1 : 2;
+  }
+  if (state_ != 1) return false;
+  for (int i = 0; i < 4; ++i) box[i] = box_[i];
+  return true;
+}
+
+bool SegmentMissesBox(const s32 a[2], const s32 b[2], const s32 box[4], s32 margin) {
+  const s32 x0 = (a[0] < b[0] ? a[0] : b[0]) - margin, x1 = (a[0] > b[0] ? a[0] : b[0]) + margin;
+  const s32 y0 = (a[1] < b[1] ? a[1] : b[1]) - margin, y1 = (a[1] > b[1] ? a[1] : b[1]) + margin;
+  return x1 < box[0] || x0 > box[2] || y1 < box[1] || y0 > box[3];
+}
+
+}  // namespace minigame

@@ -1,0 +1,461 @@
+// The nappy change's props ("MG-Change Nappy") and the room's dirt spots
+// ("MG-Clean Room", also scrubbed in the nappy level).
+//
+// Hierarchies (parents by the level's "superID"):
+//   tab, slippable nappy (-> its dirty look)  alone
+//   trashable nappy -> icon -> bin, new nappy -> icon -> baby target
+//   poo, cream -> the towel's or the jar's icon (the hand tool's menu)
+//   dirt spot -> tool menu (MenuID: the tool 0..2) -> the tool's label menu
+#include <cstdio>
+
+#include "engine/core/FastString.h"
+#include "engine/core/RFile.h"
+#include "engine/core/RRandom.h"
+#include "engine/core/RTimer.h"
+#include "engine/device/Touch.h"
+#include "engine/render/RScene.h"
+#include "engine/scene/Actor.h"
+#include "engine/scene/Behavior.h"
+#include "engine/scene/Effect.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/NodePool.h"
+#include "engine/scene/ProcessManager.h"
+#include "game/behaviours/CareProcesses.h"
+#include "game/behaviours/GameStates.h"
+#include "game/behaviours/MiniGameCommon.h"
+#include "game/behaviours/MiniGameProps.h"
+#include "game/behaviours/PropMechanics.h"
+#include "game/behaviours/SoundEvents.h"
+#include "game/model/DisplayHelpers.h"
+#include "game/model/GameState.h"
+
+namespace {
+
+using gamestates::kTo;
+
+Actor* Self(void* owner) { return static_cast<Actor*>(owner); }
+
+void StopSelf(Actor* a) {
+  if (CBehavior* b = a->GetBehavior()) b->SetRunning(false);
+}
+
+// A new press whose point hits the actor (nothing moves).
+bool PressHits(const Actor* a) {
+  if (!GameTouch::IsNewPress()) return false;
+  RTouchPos p;
+  RTouch::GetPos(&p);
+  const s32 point[2] = {p.x, p.y};
+  return RTouch::IsValid(p) && GameTouch::HitsPoint(a, point);
+}
+
+bool NappyStep(AI_ChangeNappy::Step s) {
+  const AI_ChangeNappy* n = ChangeNappyOfScreen();
+  return n && n->IsStep(s);
+}
+
+void SetNappyStep(AI_ChangeNappy::Step s) {
+  if (AI_ChangeNappy* n = ChangeNappyOfScreen()) n->SetStep(s);
+}
+
+// ---------------------------------------------------------------------------
+// "Nappy-Adhesive"
+
+class NappyAdhesive final : public AI_SoundProp {
+ public:
+  s32 Init(void* owner) {
+    Actor* tab = Self(owner);
+    if (!ChangeNappyOfScreen()) {
+      StopSelf(tab);
+      tab->Deactivate();
+      return 0;
+    }
+    tab->Hide(false);
+    SpawnAiSfx(tab);
+    return 1;
+  }
+  s32 Open(void* owner) {
+    Actor* tab = Self(owner);
+    AI_ChangeNappy* n = ChangeNappyOfScreen();
+    if (!n || !PressHits(tab)) return 0;
+    tab->Show(true, false);
+    PlayAiSfx();
+    n->OpenTab();
+    return 1;
+  }
+  void Close(void* owner) {
+    Actor* tab = Self(owner);
+    AI_ChangeNappy* n = ChangeNappyOfScreen();
+    if (!n) return;
+    const bool placed = n->IsStep(AI_ChangeNappy::kNewPlaced);
+    if (placed)
+      tab->Show(true, false);
+    else if (n->IsStep(AI_ChangeNappy::kSlippedOut))
+      tab->Hide(false);
+    if (placed && PressHits(tab)) {
+      tab->Hide(false);
+      n->CloseTab();
+      tab->Deactivate();
+    }
+  }
+};
+
+// ---------------------------------------------------------------------------
+// "Nappy-Slippable Nappy"
+
+class NappySlippable final : public AI_SoundProp {
+ public:
+  s32 Init(void* owner) {
+    Actor* nappy = Self(owner);
+    if (!AI_Process::OfScreen(PROCESS_SELECT_CURRENT)) return 0;
+    Actor* dirty = nappy->GetParent();
+    if (!dirty) {
+      minigame::WarnOnce(nappy, "the slippable nappy has no dirty look (its parent): left out");
+      nappy->Deactivate();
+      return 0;
+    }
+    dirty->Hide(false);
+    nappy->Hide(false);
+    SpawnAiSfx(dirty);
+    return 1;
+  }
+  void Slip(void* owner) {
+    Actor* nappy = Self(owner);
+    Actor* dirty = nappy->GetParent();
+    if (!dirty) return;
+    dirty->Hide(false);
+    AI_ChangeNappy* n = ChangeNappyOfScreen();
+    if (!n || n->GetOpenTabs() != 2 || !PressHits(nappy)) return;
+    n->SetStep(AI_ChangeNappy::kSlippedOut);
+    dirty->Show(true, false);
+    PlayAiSfx();
+    nappy->Deactivate();
+  }
+};
+
+// ---------------------------------------------------------------------------
+// "Nappy-Trashable Nappy", "Nappy-New Nappy": drags to the bin, to the baby
+
+class NappyDrag final : public AI_SoundProp {
+ public:
+  explicit NappyDrag(bool newNappy) : newNappy_(newNappy) {}
+  s32 Fake(void* owner) {
+    Self(owner)->Hide(true);
+    return 1;
+  }
+  s32 PreInit(void* owner) {
+    Actor* prop = Self(owner);
+    if (!newNappy_) {
+      if (!NappyStep(AI_ChangeNappy::kSlippedOut)) return 0;
+      prop->Show(true, true);
+      return 1;
+    }
+    prop->Hide(true);
+    if (Actor* icon = prop->GetParent())
+      if (Actor* target = icon->GetParent()) target->Hide(false);
+    return NappyStep(AI_ChangeNappy::kCreamed);
+  }
+  s32 Init(void* owner) { return newNappy_ ? DragPropInitKeepTarget(Self(owner)) : DragPropInit(Self(owner)); }
+  s32 Drag(void* owner) { return DragPropDrag(Self(owner)); }
+  void Close(void* owner) {
+    SetNappyStep(newNappy_ ? AI_ChangeNappy::kNewPlaced : AI_ChangeNappy::kTrashed);
+    Self(owner)->Deactivate();
+  }
+
+ private:
+  bool newNappy_;
+};
+
+// ---------------------------------------------------------------------------
+// "Nappy-Cacca", "Nappy-Cream": scrubbed with a hand tool's icon
+
+class NappyScrub final : public AI_Base {
+ public:
+  explicit NappyScrub(bool cream) : cream_(cream) {}
+  s32 Init(void* owner) {
+    Actor* a = Self(owner);
+    Actor* icon = a->GetParent();
+    if (!icon) {
+      minigame::WarnOnce(a, cream_ ? "the cream has no tool icon (its parent): left out"
+                                   : "the poo has no tool icon (its parent): left out");
+      a->Deactivate();
+      return 0;
+    }
+    if (cream_) {
+      a->Hide(true);
+      // The cream of the baby's phase: "<scene name><phase, two digits>".
+      const GameState* g = minigame::Game();
+      if (g && a->GetScene()) {
+        const Hash own(a->GetScene()->name.GetName());
+        FastString<64> name;
+        name.Printf("%s%02d", own.GetName(), static_cast<int>(g->Baby().GetPhase()));
+        RFile::PushDir(false);
+        RFile::ChangeDir("/objects", false);
+        a->SetMesh(Hash(name.c_str()));
+        if (!a->GetScene()) {
+          minigame::WarnOnce(a, "the cream has no scene of the baby's phase: it keeps its own");
+          a->SetMesh(own);
+        }
+        RFile::PopDir(false);
+      }
+    } else {
+      a->Hide(false);
+    }
+    PauseTimeline(icon);
+    return 1;
+  }
+  s32 PostInit(void* owner) {
+    Actor* a = Self(owner);
+    if (!NappyStep(AI_ChangeNappy::kSlippedOut)) return 0;
+    if (cream_) {
+      a->Hide(true);
+      a->SetMeshAlpha(255u - alpha_);
+    } else {
+      a->Show(true, false);
+      a->SetMeshAlpha(alpha_);
+    }
+    return 1;
+  }
+  // The poo's loop (its handler) and the cream's (its condition).
+  void WipePoo(void* owner) {
+    Actor* a = Self(owner);
+    if (!NappyStep(AI_ChangeNappy::kTrashed) || !Stroke(a)) return;
+    if (alpha_ > step_) alpha_ = static_cast<u8>(alpha_ - step_);
+    a->SetMeshAlpha(alpha_);
+    if (alpha_ <= step_) {
+      SetNappyStep(AI_ChangeNappy::kCleaned);
+      a->Hide(false);
+      StopSelf(a);
+    }
+  }
+  s32 SpreadCream(void* owner) {
+    Actor* a = Self(owner);
+    if (!NappyStep(AI_ChangeNappy::kCleaned)) return 0;
+    const Menu* icon = Menu_Cast(a->GetParent());
+    if (icon && icon->IsPressed() && GameTouch::IsDragging()) a->Show(true, false);
+    if (Stroke(a)) {
+      if (alpha_ > step_) alpha_ = static_cast<u8>(alpha_ - step_);
+      a->SetMeshAlpha(255u - alpha_);
+    }
+    if (alpha_ > step_) return 0;
+    SetNappyStep(AI_ChangeNappy::kCreamed);
+    return 1;
+  }
+  void End(void* owner) {
+    if (NappyStep(AI_ChangeNappy::kNewPlaced)) Self(owner)->Deactivate();
+  }
+  u8 GetAlpha() const { return alpha_; }
+
+ private:
+  // The tool's icon pressed and a stroke over the prop at 40 px/s: the
+  // icon animates.
+  bool Stroke(Actor* a) {
+    Actor* iconActor = a->GetParent();
+    const Menu* icon = Menu_Cast(iconActor);
+    if (!icon || !icon->IsPressed() || !ScrubTest(a, icon, 40.0f, 2)) return false;
+    RestartTimeline(iconActor);
+    return true;
+  }
+
+  u8 alpha_ = 255;
+  u8 step_ = 20;
+  bool cream_;
+};
+
+// ---------------------------------------------------------------------------
+// "Nappy-Cream Jar", "Nappy-Towel": hand tools
+
+class NappyTool final : public AI_SoundProp {
+ public:
+  explicit NappyTool(s32 category) : category_(category) {}
+  s32 PreInit(void* owner) {
+    SetToolGfx(Self(owner), category_, "");
+    return 1;
+  }
+  s32 Init(void* owner) { return ToolInit(Self(owner)); }
+  s32 Drag(void* owner) { return ToolDrag(Self(owner)); }
+  void Close(void* owner) { Self(owner)->Deactivate(); }
+
+ private:
+  s32 category_;
+};
+
+// ---------------------------------------------------------------------------
+// "Clean Room-Dirt"
+
+class CleanRoomDirt final : public AI_Base {
+ public:
+  s32 Init(void* owner) {
+    Actor* spot = Self(owner);
+    if (!AI_Process::OfScreen(PROCESS_SELECT_CURRENT)) return 0;
+    Actor* icon = spot->GetParent();
+    Actor* label = icon ? icon->GetParent() : nullptr;
+    if (!label) {
+      minigame::WarnOnce(spot, "the dirt spot needs its tool menu and the tool's label (parent and grandparent)");
+      spot->Deactivate();
+      return 0;
+    }
+    // Dirty in the nappy level; in a room as dirty as the room is.
+    const GameState* g = minigame::Game();
+    const bool nappy = ChangeNappyOfScreen() != nullptr;
+    const f32 dirt = g ? g->GetRoomDirt(g->GetRoom()) : 0.0f;
+    if (nappy || dirt >= GetRandom().GetUnit()) {
+      MakeDirty();
+    } else {
+      alpha_ = 0;
+      step_ = 40;
+    }
+    spot->SetMeshAlpha(alpha_);
+    if (Menu* m = Menu_Cast(label)) m->SetImageState(MENU_LOOK_NORMAL);
+    if (AI_CleanRoom* c = CleanRoomOfScreen()) c->SpotStarting();
+    return 1;
+  }
+  s32 PostInit(void* owner) {
+    Actor* spot = Self(owner);
+    const Menu* icon = Menu_Cast(spot->GetParent());
+    tool_ = icon ? icon->GetMenuTemplate()->MenuID : -1;
+    AI_CleanRoom* clean = CleanRoomOfScreen();
+    if (clean && (tool_ < 0 || tool_ >= AI_CleanRoom::kTools))
+      minigame::WarnOnce(spot, "the dirt spot's tool menu has no MenuID 0..2: its cleaning counts for no tool");
+    // Every tool has at least one spot; a clean spot beside others goes.
+    if (clean && clean->GetSpotTotal(tool_) == 0 && alpha_ == 0) {
+      MakeDirty();
+      spot->SetMeshAlpha(alpha_);
+    }
+    const bool kept = alpha_ != 0;
+    if (!kept) spot->Deactivate();
+    if (clean) clean->SpotSettled(tool_, kept);
+    return kept;
+  }
+  void Loop(void* owner) {
+    Actor* spot = Self(owner);
+    Actor* iconActor = spot->GetParent();
+    const Menu* icon = Menu_Cast(iconActor);
+    if (!icon || !icon->IsPressed()) return;
+    // The clean room reads the stroke once a frame for all its spots.
+    s32 prev[2], cur[2], d = 0;
+    const AI_CleanRoom* clean = CleanRoomOfScreen();
+    bool fresh = false;
+    const bool moved = clean ? clean->GetStroke(prev, cur, &d, &fresh) : false;
+    if (!fresh ? !GameTouch::GetMovement(prev, cur, &d) : !moved) return;
+    const f32 dt = RTimer::frameTime;
+    if (!(dt > 0.0f) || static_cast<f32>(d) / dt < 40.0f) return;
+    if (Hit(spot, prev, cur, d)) {
+      if (alpha_ > step_) alpha_ -= step_;
+      spot->SetMeshAlpha(alpha_ > 110u ? alpha_ : 110u);
+      RestartTimeline(iconActor);
+      const Menu* label = Menu_Cast(iconActor->GetParent());
+      if (!label || label->GetMenuTemplate()->MenuID != 2) Shoot(spot);
+    }
+    if (alpha_ > step_) return;
+    if (AI_Process* p = AI_Process::OfScreen(PROCESS_SELECT_CURRENT)) p->Increment(tool_);
+    spot->Deactivate();
+  }
+  u32 GetAlpha() const { return alpha_; }
+  u32 GetStep() const { return step_; }
+
+ private:
+  void MakeDirty() {
+    RRandom& r = GetRandom();
+    alpha_ = 128u + ((r.Get(65535) * 127u + 32768u) >> 16);
+    step_ = 20u + ((r.Get(65535) * 20u + 32768u) >> 16);
+  }
+  // The stroke sampled every 2 pixels against the spot, after a cheap look
+  // at the boxes: a stroke whose box misses the spot's screen box misses it,
+  // and only the samples inside the spot's box (a pixel wider) are tested.
+  bool Hit(const Actor* spot, const s32 prev[2], const s32 cur[2], s32 d) {
+    s32 box[4];
+    if (!screenBox_.Get(spot, box)) return GameTouch::HitsAlongMovement(spot, prev, cur, d, 2);
+    if (minigame::SegmentMissesBox(prev, cur, box, 1)) return false;
+    const s32 wider[4] = {box[0] - 1, box[1] - 1, box[2] + 1, box[3] + 1};
+    return GameTouch::HitsAlongMovement(spot, prev, cur, d, 2, wider);
+  }
+  static void Shoot(const Actor* spot) {
+    const AI_CleanRoom* clean = CleanRoomOfScreen();
+    Actor* emitter = clean ? clean->GetEmitter() : nullptr;
+    if (!emitter || emitter->GetClassId() != CLASS_EFFECT) return;
+    f32 p[3];
+    spot->GetTransform().GetWorldPosition(p);
+    emitter->GetTransform().SetPosition(p[0], p[1], p[2]);
+    static_cast<Effect*>(emitter)->Shoot();
+  }
+
+  u32 alpha_ = 0;
+  u32 step_ = 40;
+  s32 tool_ = -1;
+  minigame::ScreenBoxCache screenBox_;
+};
+
+// ---------------------------------------------------------------------------
+// State tables
+
+typedef NappyAdhesive Ad;
+const BehaviorTransition kAd0[] = {{AsCondition(&Ad::Init), -1.0f, 1}};
+const BehaviorTransition kAd1[] = {{AsCondition(&Ad::Open), -1.0f, 2}};
+const BehaviorState kAdhesive[] = {{nullptr, kAd0, 1, "AI_ADHESIVE_INIT"},
+                                   {nullptr, kAd1, 1, "AI_ADHESIVE_OPEN"},
+                                   {AsHandler(&Ad::Close), kTo<2>, 1, "AI_ADHESIVE_CLOSE"}};
+
+typedef NappySlippable Sl;
+const BehaviorTransition kSl0[] = {{AsCondition(&Sl::Init), -1.0f, 1}};
+const BehaviorState kSlippable[] = {{nullptr, kSl0, 1, "AI_SLIP_INIT"},
+                                    {AsHandler(&Sl::Slip), kTo<1>, 1, "AI_SLIP_SLIP"}};
+
+typedef NappyDrag Nd;
+const BehaviorTransition kNd0[] = {{AsCondition(&Nd::Fake), -1.0f, 1}};
+const BehaviorTransition kNd1[] = {{AsCondition(&Nd::PreInit), -1.0f, 2}};
+const BehaviorTransition kNd2[] = {{AsCondition(&Nd::Init), -1.0f, 3}};
+const BehaviorTransition kNd3[] = {{AsCondition(&Nd::Drag), -1.0f, 4}};
+const BehaviorState kTrashable[] = {{nullptr, kNd0, 1, "AI_DRAG2D3D_FAKE"},
+                                    {nullptr, kNd1, 1, "AI_DRAG2D3D_PRE_INIT"},
+                                    {nullptr, kNd2, 1, "AI_DRAG2D3D_INIT"},
+                                    {nullptr, kNd3, 1, "AI_DRAG2D3D_DRAG"},
+                                    {AsHandler(&Nd::Close), kTo<4>, 1, "AI_DRAG2D3D_CLOSE"}};
+const BehaviorState kNewNappy[] = {{nullptr, kNd0, 1, "AI_DRAG2D3DNAPPY_FAKE"},
+                                   {nullptr, kNd1, 1, "AI_DRAG2D3DNAPPY_PRE_INIT"},
+                                   {nullptr, kNd2, 1, "AI_DRAG2D3DNAPPY_INIT"},
+                                   {nullptr, kNd3, 1, "AI_DRAG2D3DNAPPY_DRAG"},
+                                   {AsHandler(&Nd::Close), kTo<4>, 1, "AI_DRAG2D3DNAPPY_CLOSE"}};
+
+typedef NappyScrub Ns;
+const BehaviorTransition kNs0[] = {{AsCondition(&Ns::Init), -1.0f, 1}};
+const BehaviorTransition kNs1[] = {{AsCondition(&Ns::PostInit), -1.0f, 2}};
+const BehaviorTransition kNsCream[] = {{AsCondition(&Ns::SpreadCream), -1.0f, 3}};
+const BehaviorState kCacca[] = {{nullptr, kNs0, 1, "AI_DIRTCACCA_INIT"},
+                                {nullptr, kNs1, 1, "AI_DIRTCACCA_POST_INIT"},
+                                {AsHandler(&Ns::WipePoo), kTo<2>, 1, "AI_DIRTCACCA_LOOP"}};
+const BehaviorState kCream[] = {{nullptr, kNs0, 1, "AI_DIRTCREAM_INIT"},
+                                {nullptr, kNs1, 1, "AI_DIRTCREAM_POST_INIT"},
+                                {nullptr, kNsCream, 1, "AI_DIRTCREAM_LOOP"},
+                                {AsHandler(&Ns::End), kTo<3>, 1, "AI_DIRTCREAM_END"}};
+
+typedef NappyTool Nt;
+const BehaviorTransition kNt0[] = {{AsCondition(&Nt::PreInit), -1.0f, 1}};
+const BehaviorTransition kNt1[] = {{AsCondition(&Nt::Init), -1.0f, 2}};
+const BehaviorTransition kNt2[] = {{AsCondition(&Nt::Drag), -1.0f, 3}};
+const BehaviorState kCreamJar[] = {{nullptr, kNt0, 1, "AI_SKINCREAM_PRE_INIT"},
+                                   {nullptr, kNt1, 1, "AI_SKINCREAM_INIT"},
+                                   {nullptr, kNt2, 1, "AI_SKINCREAM_DRAG"},
+                                   {AsHandler(&Nt::Close), kTo<3>, 1, "AI_SKINCREAM_CLOSE"}};
+const BehaviorState kTowel[] = {{nullptr, kNt0, 1, "AI_NAPPYTOWEL_PRE_INIT"},
+                                {nullptr, kNt1, 1, "AI_NAPPYTOWEL_INIT"},
+                                {nullptr, kNt2, 1, "AI_NAPPYTOWEL_DRAG"},
+                                {AsHandler(&Nt::Close), kTo<3>, 1, "AI_NAPPYTOWEL_CLOSE"}};
+
+typedef CleanRoomDirt Dt;
+const BehaviorTransition kDt0[] = {{AsCondition(&Dt::Init), -1.0f, 1}};
+const BehaviorTransition kDt1[] = {{AsCondition(&Dt::PostInit), -1.0f, 2}};
+const BehaviorState kDirt[] = {{nullptr, kDt0, 1, "AI_DIRT_INIT"},
+                               {nullptr, kDt1, 1, "AI_DIRT_POST_INIT"},
+                               {AsHandler(&Dt::Loop), kTo<2>, 1, "AI_DIRT_LOOP"}};
+
+}  // namespace
+
+CBehavior* MakeCleanRoomDirt() { return gamestates::Make(kDirt, new CleanRoomDirt); }
+CBehavior* MakeNappyAdhesive() { return gamestates::Make(kAdhesive, new NappyAdhesive); }
+CBehavior* MakeNappySlippable() { return gamestates::Make(kSlippable, new NappySlippable); }
+CBehavior* MakeNappyTrashable() { return gamestates::Make(kTrashable, new NappyDrag(false)); }
+CBehavior* MakeNappyNew() { return gamestates::Make(kNewNappy, new NappyDrag(true)); }
+CBehavior* MakeNappyCacca() { return gamestates::Make(kCacca, new NappyScrub(false)); }
+CBehavior* MakeNappyCream() { return gamestates::Make(kCream, new NappyScrub(true)); }
+CBehavior* MakeNappyCreamJar() { return gamestates::Make(kCreamJar, new NappyTool(19)); }
+CBehavior* MakeNappyTowel() { return gamestates::Make(kTowel, new NappyTool(18)); }

@@ -1,0 +1,181 @@
+// The mini-games' levels of the content (build/fixtures/gameroot: the
+// levels tools/gamefixtures/genminigames.py writes) entered as the game
+// enters them: the room's level loaded by the game object, the room menu's
+// action callback asks for the mini-game's level (by the baby's phase where
+// the callback chooses), and the game object loads the level asked for into
+// the screen slot. The level's process and props then run three seconds of
+// frames, a touch held in the middle of the screen for one of them (the
+// player holding the activity's tools, whose looks the props take); no error
+// or warning line is logged, the process is the one the level names and, where the
+// game shows the baby, the baby of the phase stands in the level.
+#include "tests/render/GlWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/device/Touch.h"
+#include "engine/scene/Actor.h"
+#include "engine/scene/ActorTemplate.h"
+#include "engine/scene/LevelData.h"
+#include "engine/scene/NodePool.h"
+#include "engine/scene/ProcessManager.h"
+#include "game/model/GameMenuTables.h"
+#include "game/model/GameState.h"
+#include "game/model/Inventory.h"
+#include "host/ViewFrame.h"
+#include "tests/game/GameAiTestKit.h"
+#include "tests/game/GameStateFixture.h"
+#include "tests/scene/GameInfoTestKit.h"
+#include "tests/support/Recorders.h"
+
+namespace {
+
+// The levels asked for by the callbacks (recorded, not loaded).
+std::vector<std::string>& Asked() {
+  static std::vector<std::string> levels;
+  return levels;
+}
+void RecordLevel() {
+  const uintptr_t p = Process_GetParam(PROCESS_SELECT_CURRENT);
+  Asked().push_back(p && p != PROCESS_NO_PARAM ? reinterpret_cast<const char*>(p) : "?");
+}
+void NoStep() {}
+
+// Action callbacks of the room menus.
+enum : s32 { kGo = 0, kBottle = 27, kFeed = 28, kBathFill = 68 };
+
+struct Case {
+  const char* level;  // the level the callback asks for
+  s32 phase;
+  s32 action;
+  const char* param;  // the button's parameter
+  const char* process;
+  bool baby;
+  s32 activity = -1;  // the activity whose tools the player has, checked
+  s32 food = -1;      // a "Food" category the player has too (a prepared bottle or meal)
+  const char* foodName = "";
+};
+
+const Case kCases[] = {
+    {"Clean_bathroom", 1, kGo, "Clean_bathroom", "MG-Clean Room", false},
+    {"Clean_bedroom", 1, kGo, "Clean_bedroom", "MG-Clean Room", false},
+    {"Clean_Kitchen", 1, kGo, "Clean_Kitchen", "MG-Clean Room", false},
+    {"Clean_romper", 1, kGo, "Clean_romper", "MG-Clean Room", false},
+    {"MiniG_ChNappy", 0, kGo, "MiniG_ChNappy", "MG-Change Nappy", true, 0},
+    {"MiniG_BathFill0", 0, kBathFill, nullptr, "MG-Bath Fill", true, 1},
+    {"MiniG_BathFill", 2, kBathFill, nullptr, "MG-Bath Fill", true, 1},
+    {"MiniG_Bottle0", 0, kFeed, "MiniG_Dish", "MG-Feed Biberon", true, 8, 35},
+    {"MiniG_Bottle", 1, kFeed, "MiniG_Dish", "MG-Feed Biberon", true, 8, 35},
+    {"MiniG_Dish", 2, kFeed, "MiniG_Dish", "MG-Dish", true, 9, 36, "meat"},
+    {"MiniG_CkBottle", 1, kBottle, "MiniG_Cook_9_12", "MG-Cook Biberon", false, 6},
+    {"MiniG_Cook_9_12", 2, kBottle, "MiniG_Cook_9_12", "MG-Cook Bib9-12", false, 7, -1, "meat"},
+    {"MGCwl_Romper", 1, kGo, "MGCwl_Romper", "MG-Crawl Teach", true},
+    {"MGCwl_Garden", 1, kGo, "MGCwl_Garden", "MG-Crawl Teach", true},
+    {"MGWlk_Romper", 3, kGo, "MGWlk_Romper", "MG-Walk Teach", true},
+    {"MGWlk_Garden", 3, kGo, "MGWlk_Garden", "MG-Walk Teach", true},
+    {"MGBal_Romper", 2, kGo, "MGBal_Romper", "MG-Balance", true},
+    {"MGBal_Garden", 2, kGo, "MGBal_Garden", "MG-Balance", true},
+    {"MiniG_Lull", 1, kGo, "MiniG_Lull", "MG-Lull", true},
+    {"MiniG_Swing", 2, kGo, "MiniG_Swing", "MG-Swing", true},
+};
+
+// The player has every "Wellness" object (the mini-games' tools) and the
+// "Food" objects of a category.
+void GiveTools(GameState& g, s32 foodCategory) {
+  for (s32 id = 0; id < Objects::GetCount(2); ++id)
+    if (const GameObject* o = Objects::Get(2, id)) g.GetInventory().AddObj(o, 2, 1);
+  for (s32 id = 0; foodCategory >= 0 && id < Objects::GetCount(1); ++id)
+    if (const GameObject* o = Objects::Get(1, id))
+      if (o->category == foodCategory) g.GetInventory().AddObj(o, 1, 1);
+}
+
+const char* TemplateName(const Actor* a) {
+  const NodeEvent* t = a ? a->GetTemplate() : nullptr;
+  return t && t->HasName() ? t->name.name.c_str() : "";
+}
+
+class MiniGameLevelsTest : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(window.ok());
+    ASSERT_TRUE(window.MakeCurrent());
+    view = new ViewFrame(0);
+    game.reset(new gamestate_test::GameScope({"-lang", "en"}));
+    static const GenericProcessHooks record = {RecordLevel, NoStep, NoStep, nullptr, NoStep};
+    savedHooks = Process_SetGenericHooks(&record);
+    Asked().clear();
+  }
+  void TearDown() override {
+    if (game) (*game)->UnloadLevel();
+    Process_SetGenericHooks(savedHooks);
+    Asked().clear();
+    RMotion::DisableTilt();
+    game.reset();
+    delete view;
+  }
+
+  GameState& G() { return **game; }
+
+  GlWindow window{64, 64};
+  gametest::Screens screens;
+  ViewFrame* view = nullptr;
+  std::unique_ptr<gamestate_test::GameScope> game;
+  const GenericProcessHooks* savedHooks = nullptr;
+  gameai::TouchDriver touch;
+};
+
+TEST_P(MiniGameLevelsTest, EnteredFromTheRoomRunsWithoutErrors) {
+  const Case& c = GetParam();
+  G().Baby().SetPhase(c.phase);
+  ASSERT_EQ(1, G().OnLevelLoaded("Room_Romper"));
+  // The tools in use take their looks (scenes and icons) in the level.
+  if (c.activity >= 0) {
+    GiveTools(G(), c.food);
+    ASSERT_EQ(1, G().CheckActivity(c.activity, c.foodName)) << G().GetShownAdvice();
+  }
+  LogRecorder log;
+  GameMenuActionTable()[c.action](nullptr, c.param);
+  ASSERT_EQ(1u, Asked().size());
+  ASSERT_EQ(c.level, Asked().back());
+  ASSERT_EQ(1, G().OnLevelLoaded(c.level));
+  CBehavior* process = Process_GetBehavior(PROCESS_SELECT_CURRENT);
+  ASSERT_NE(nullptr, process);
+  LevelData* level = Process_GetLevelData(PROCESS_SELECT_CURRENT);
+  ASSERT_NE(nullptr, level);
+  EXPECT_EQ(c.process, std::string(level->GetSettings().bhv.GetName()));
+  NodePool* pool = Process_GetPool(PROCESS_SELECT_CURRENT);
+  ASSERT_NE(nullptr, pool);
+  if (c.baby) {
+    Actor* baby = G().GetBabyActor();
+    ASSERT_NE(nullptr, baby);
+    EXPECT_EQ("baby_" + std::to_string(c.phase), TemplateName(baby));
+  }
+  for (s32 f = 0; f < 192; ++f) {
+    const bool held = f >= 64 && f < 128;
+    touch.Frame(0, 0, held);
+    RMotion::Update();
+    if (process->IsRunning()) process->ElaborateTransitions(Process_GetSlot(PROCESS_SELECT_CURRENT));
+    pool->Update();
+  }
+  // The crawl's hands and the walk's feet hang on the baby the game put in
+  // the level.
+  const std::string name = c.level;
+  if (name.rfind("MGCwl_", 0) == 0 || name.rfind("MGWlk_", 0) == 0) {
+    s32 onBaby = 0;
+    for (Actor* a = pool->GetFirstActor(); a; a = NodePool::GetNextActor(a)) {
+      if (a->IsEntity() && a->GetParent() && a->GetParent() == G().GetBabyActor()) ++onBaby;
+    }
+    EXPECT_EQ(2, onBaby);
+  }
+  // A piece the props or the process miss is said as a warning (left out)
+  // or an error; the content's levels miss none.
+  for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Content, MiniGameLevelsTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.level); });
+
+}  // namespace

@@ -1,0 +1,376 @@
+// Mini-games played as a player reaches them: in the romper room, the
+// mini-game's button (its confirm callback, the activity check, then its
+// action callback) asks for the mini-game's level; that level's process and
+// props run in the rig (MiniGameTestKit.h) and are played to their end by
+// scripted touches (the tilt by a held touch's x); the ending tap asks for
+// the room again. Back in the room (the level process unloads the mini-game,
+// then the game object enters the room's level): the "Minigames" row's
+// stats and time are booked, the activity is 17 again and the tilt is off.
+// Success and failure paths of crawl, walk, lull and balance; the clean room
+// at dirt 1.0 and at 0.0; the bottle.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "engine/core/Hash.h"
+#include "engine/scene/BehaviorRegistry.h"
+#include "game/behaviours/CareProcesses.h"
+#include "game/behaviours/FoodProcesses.h"
+#include "game/behaviours/MoveProcesses.h"
+#include "game/model/GameMenuTables.h"
+#include "game/model/GameMenus.h"
+#include "game/model/Minigames.h"
+#include "tests/game/MiniGameTestKit.h"
+#include "tests/support/Recorders.h"
+
+namespace {
+
+using minigametest::LevelHead;
+using minigametest::MenuSection;
+using minigametest::PropSection;
+using minigametest::Rig;
+
+constexpr f32 kDt = minigametest::kDt;
+
+// Menu callback ids of the room menus' mini-game buttons.
+enum : s32 {
+  kConfirmCrawl = 2,
+  kConfirmDirt = 3,
+  kConfirmWalk = 4,
+  kConfirmBalance = 5,
+  kConfirmLull = 6,
+  kConfirmDish = 8
+};
+enum : s32 { kActionGo = 0, kActionFeed = 28 };
+
+struct Game {
+  const char* process;  // the level's behaviour
+  s32 confirm;
+  const char* level;
+  s32 row;  // "Minigames" row booked
+  s32 action = kActionGo;
+  const char* param = nullptr;  // the button's parameter when not the level
+};
+
+const Game kCrawl = {"MG-Crawl Teach", kConfirmCrawl, "MGCwl_Romper", 2};
+const Game kWalk = {"MG-Walk Teach", kConfirmWalk, "MGWlk_Romper", 3};
+const Game kBalance = {"MG-Balance", kConfirmBalance, "MGBal_Romper", 4};
+const Game kLull = {"MG-Lull", kConfirmLull, "MiniG_Lull", 5};
+const Game kClean = {"MG-Clean Room", kConfirmDirt, "Clean_romper", 14};
+// The feeding button (confirm: the dish check, row 8 below phase 2; action:
+// "A_Feed", the bottle's level below phase 2, else its parameter).
+const Game kFeed = {"MG-Feed Biberon", kConfirmDish, "MiniG_Bottle", 8, kActionFeed, "MiniG_Dish"};
+
+void TapActor(Rig& rig, Actor* a) {
+  s32 at[2];
+  Rig::On(a, at);
+  rig.Tap(at[0], at[1]);
+}
+
+// The room's button: confirm, then action. True when the mini-game's level
+// was asked for.
+bool PressButton(Rig& rig, const Game& game) {
+  const MenuConfirmCallback confirm = GameMenuConfirmTable()[game.confirm];
+  if (!confirm || !confirm(nullptr)) return false;
+  const size_t before = rig.Levels().size();
+  GameMenuActionTable()[game.action](nullptr, game.param ? game.param : game.level);
+  return rig.Levels().size() == before + 1 && rig.Levels().back() == game.level;
+}
+
+// The level process's switch done: the slot runs the new level, unfaded.
+void SwitchDone() {
+  Process_GetSlot(0)->Init(0);
+  Process_InitFader(0);
+  Process_GetFader(0)->SetAlpha(0);
+}
+
+// The mini-game's level: its props (source text) and its process by the
+// level's behaviour name, the baby actor 1 when there is one.
+template <class P>
+P* EnterLevel(Rig& rig, const Game& game, const std::string& level) {
+  SwitchDone();
+  EXPECT_TRUE(rig.Load(level));
+  CBehavior* process = GetAI(Hash(game.process), 11);
+  EXPECT_NE(nullptr, process) << game.process;
+  if (!process) return nullptr;
+  P* p = rig.Start<P>(process);
+  if (Actor* baby = rig.ById(1)) rig.G().SetBabyActor(baby);
+  return p;
+}
+
+// After the ending tap: the room was asked for; the level process unloads
+// the mini-game (its process goes) and the game object enters the room.
+// The clean room books its row's time but no stats (stats false); a tool
+// the game used adds its own stats within the row's limits.
+void BackInRoom(Rig& rig, const Game& game, bool success, const BabyStats& before, bool stats = true,
+                const GameObject* tool = nullptr) {
+  ASSERT_FALSE(rig.Levels().empty());
+  EXPECT_EQ(rig.G().GetRoomLevelName(), rig.Levels().back());
+  const MiniGame* row = Minigames::Get(game.row);
+  ASSERT_NE(nullptr, row);
+  EXPECT_EQ(static_cast<u32>(success ? row->successTime : row->failedTime), rig.G().GetPendingTime());
+  BabyStats expected = before;
+  if (success && stats)
+    for (s32 i = 0; i < BabyStats::kCount; ++i) expected.Change(i, row->var[i], row->limit[i]);
+  if (success && tool)
+    for (s32 i = 0; i < BabyStats::kCount; ++i) expected.Change(i, tool->var[i], row->limit[i]);
+  for (s32 i = 0; i < BabyStats::kCount; ++i) EXPECT_EQ(expected.Get(i), rig.G().Baby().Stats().Get(i)) << "stat " << i;
+  if (CBehavior* b = rig.Process()) {
+    Process_SetBehavior(nullptr, PROCESS_SELECT_CURRENT);
+    delete b;
+  }
+  EXPECT_FALSE(RMotion::IsTiltEnabled());
+  rig.G().SetBabyActor(nullptr);
+  rig.Pool().Clear();
+  // The room's level in a pool of the game object's own (the rig's pool
+  // stands aside meanwhile).
+  SwitchDone();
+  Process_SetPool(nullptr, PROCESS_SELECT_CURRENT);
+  Process_SetLevelData(nullptr, PROCESS_SELECT_CURRENT);
+  EXPECT_NE(0, rig.G().OnLevelLoaded(rig.Levels().back().c_str()));
+  EXPECT_EQ(GameState::kNoActivity, rig.G().GetActivity());
+  EXPECT_EQ(ROOM_ROMPER, rig.G().GetRoom());
+  rig.G().SetBabyActor(nullptr);
+  rig.G().UnloadLevel();
+  Process_SetPool(&rig.Pool(), PROCESS_SELECT_CURRENT);
+  NodePool::SetCurrent(&rig.Pool());
+}
+
+// The baby (actor 1) with its two limbs.
+std::string Limbs(const char* left, const char* right, const std::string& more = "", s32 menus = 0) {
+  return LevelHead(3, menus) + PropSection(0, 1, nullptr, 0, -150, 400, 0, "baby") +
+         PropSection(1, 2, left, -100, 0, 400, 1) + PropSection(2, 3, right, 100, 0, 400, 1) + more;
+}
+
+}  // namespace
+
+// Crawling: ten hand taps in turn succeed; three rests fail.
+TEST(MiniGameScenario, CrawlFromTheRoomMenu) {
+  for (bool success : {true, false}) {
+    SCOPED_TRACE(success);
+    Rig rig;
+    rig.G().Baby().SetPhase(1);  // crawling is taught at phase 1
+    ASSERT_TRUE(PressButton(rig, kCrawl));
+    EXPECT_EQ(kCrawl.row, rig.G().GetActivity());
+    const BabyStats before = rig.G().Baby().Stats();
+    AI_CrawlTeach* c = EnterLevel<AI_CrawlTeach>(rig, kCrawl, Limbs("Crawl-Left Hand", "Crawl-Right Hand"));
+    ASSERT_NE(nullptr, c);
+    rig.Idle(2, kDt);
+    if (success) {
+      for (s32 move = 1; move <= 10; ++move) {
+        TapActor(rig, rig.ById(move % 2 ? 2 : 3));
+        rig.Idle();
+      }
+    } else {
+      rig.Idle(3 * 256 + 8, kDt);
+    }
+    rig.Idle();
+    ASSERT_TRUE(c->IsEnded());
+    rig.Tap(0, 0);
+    BackInRoom(rig, kCrawl, success, before);
+  }
+}
+
+// Crawling on the content's own level ("MGCwl_Romper": the babies of the
+// phases and the hands, which take the game's baby): ten hand taps in turn
+// succeed and nothing is missing or wrong on the way.
+TEST(MiniGameScenario, CrawlOnTheContentLevel) {
+  Rig rig;
+  rig.G().Baby().SetPhase(1);
+  ASSERT_TRUE(PressButton(rig, kCrawl));
+  const BabyStats before = rig.G().Baby().Stats();
+  LogRecorder log;
+  SwitchDone();
+  ASSERT_TRUE(rig.LoadContent(kCrawl.level));
+  CBehavior* process = GetAI(Hash(kCrawl.process), 11);
+  ASSERT_NE(nullptr, process);
+  AI_CrawlTeach* c = rig.Start<AI_CrawlTeach>(process);
+  // The level's baby of phase 1 (by its template), shown as the game shows
+  // it on a load (the other phases' babies, which would take the taps as a
+  // room's baby does, put away), and the hands (ids 6, 7), which the level
+  // leaves to hang on the game's baby.
+  Actor* baby = rig.G().ShowBabyOfPhase(1);
+  ASSERT_NE(nullptr, baby);
+  rig.G().SetBabyActor(baby);
+  Actor* hands[2] = {rig.ById(6), rig.ById(7)};
+  ASSERT_NE(nullptr, hands[0]);
+  ASSERT_NE(nullptr, hands[1]);
+  rig.Idle(2, kDt);
+  for (s32 move = 1; move <= 10; ++move) {
+    TapActor(rig, hands[move % 2 ? 0 : 1]);
+    rig.Idle();
+  }
+  rig.Idle();
+  ASSERT_TRUE(c->IsEnded());
+  EXPECT_EQ(baby, hands[0]->GetParent());
+  EXPECT_EQ(baby, hands[1]->GetParent());
+  rig.Tap(0, 0);
+  for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
+  BackInRoom(rig, kCrawl, true, before);
+}
+
+// Walking: five foot taps in turn succeed; a wobble without the rub falls.
+TEST(MiniGameScenario, WalkFromTheRoomMenu) {
+  for (bool success : {true, false}) {
+    SCOPED_TRACE(success);
+    Rig rig;
+    rig.G().Baby().SetPhase(3);  // walking at phase 3
+    ASSERT_TRUE(PressButton(rig, kWalk));
+    const BabyStats before = rig.G().Baby().Stats();
+    AI_WalkTeach* w = EnterLevel<AI_WalkTeach>(
+        rig, kWalk,
+        Limbs("Walk-Left Foot", "Walk-Right Foot", MenuSection(0, 20, "MG-Walk-Rub Bar", 250, 0, -1), 1));
+    ASSERT_NE(nullptr, w);
+    rig.Idle(3, kDt);
+    if (success) {
+      for (s32 step = 1; step <= 5; ++step) {
+        TapActor(rig, rig.ById(step % 2 ? 2 : 3));
+        rig.Idle();
+      }
+      rig.Idle();
+      EXPECT_TRUE(w->IsSuccess());
+      rig.Tap(0, 0);
+    } else {
+      rig.Idle(256 + 200, kDt);  // four seconds still, then the wobble unsteadied
+      EXPECT_FALSE(w->IsSuccess());
+      rig.Idle(7 * 64 + 40, kDt);
+      rig.Tap(0, 0);
+    }
+    EXPECT_FALSE(rig.Process()->IsRunning());
+    BackInRoom(rig, kWalk, success, before);
+  }
+}
+
+// Balancing: the player holds the touch to the side against each push
+// (the rub bar's knob follows the tilt) for 50 s; without a touch the baby
+// falls.
+TEST(MiniGameScenario, BalanceFromTheRoomMenu) {
+  for (bool success : {true, false}) {
+    SCOPED_TRACE(success);
+    Rig rig;
+    rig.G().Baby().SetPhase(2);  // balancing at phase 2
+    ASSERT_TRUE(PressButton(rig, kBalance));
+    const BabyStats before = rig.G().Baby().Stats();
+    AI_Balance* b = EnterLevel<AI_Balance>(
+        rig, kBalance,
+        LevelHead(0, 2) + MenuSection(0, 40, nullptr, 320, 100, -1) + MenuSection(1, 41, "MG-Balance-Rub Bar", 0, 0, -1, 40));
+    ASSERT_NE(nullptr, b);
+    s32 frames = 0;
+    while (rig.State() < 6 && frames < 64 * 70) {
+      // Against a push to the left (1) the knob is held left, and right
+      // against a push to the right.
+      const u8 push = b->GetPushSide();
+      if (success && push != 0)
+        rig.Frame(push == 1 ? -200 : 200, -150, true);
+      else
+        rig.Idle();
+      ++frames;
+    }
+    rig.Idle(40, kDt);
+    EXPECT_EQ(success ? 7 : 9, rig.State());
+    rig.Tap(0, 0);
+    EXPECT_FALSE(rig.Process()->IsRunning());
+    BackInRoom(rig, kBalance, success, before);
+  }
+}
+
+// Lulling: with the marker never on the rocking zone the error time passes
+// 4 s: the baby cries (failed). The rocking object is the bear, placed in
+// the room.
+TEST(MiniGameScenario, LullFailsFromTheRoomMenu) {
+  Rig rig;
+  const GameObject* bear = Objects::Get(0, 1);
+  rig.G().GetInventory().AddObj(bear, 0, 1);
+  rig.G().GetInventory().SetInvObjInRoom(rig.G().GetInventory().FindEntry(bear));
+  ASSERT_TRUE(PressButton(rig, kLull));
+  const BabyStats before = rig.G().Baby().Stats();
+  std::string level = LevelHead(3, 6) + PropSection(0, 1, nullptr, 0, -150, 400, 0, "baby") +
+                      PropSection(1, 5, nullptr, 50, 20, 400) +
+                      PropSection(2, 6, "Lull-ObjectInRoom", 50, 20, 400, 5) + MenuSection(0, 30, nullptr, 0, 240, -1);
+  for (s32 i = 1; i <= 4; ++i) level += MenuSection(i, 30 + i, nullptr, 0, 0, -1, 29 + i);
+  level += MenuSection(5, 35, "MG-Lull-Slider", 0, 0, -1, 34) + "[AI_DATA_6]\nlink Toys = Toys 1\n";
+  AI_Lull* l = EnterLevel<AI_Lull>(rig, kLull, level);
+  ASSERT_NE(nullptr, l);
+  for (s32 f = 0; f < 64 * 8 && l->GetProgress(0) == 0.0f; ++f) rig.Idle();
+  EXPECT_EQ(-1.0f, l->GetProgress(0));
+  rig.Idle(2, kDt);
+  EXPECT_EQ(46, rig.G().GetShownAdvice());
+  rig.Tap(0, 0);
+  BackInRoom(rig, kLull, false, before);
+}
+
+// The clean room: entered at dirt 1.0 from its button, scrubbed clean and
+// finished (row 14: its time only). At dirt 0.0 the button says there is
+// nothing to clean (advice 88); a room entered at 0.0 all the same still
+// finishes.
+TEST(MiniGameScenario, CleanRoomAtFullDirtAndAtNone) {
+  for (f32 dirt : {1.0f, 0.0f}) {
+    SCOPED_TRACE(dirt);
+    Rig rig;
+    rig.G().SetRoomDirt(rig.G().GetRoom(), dirt);
+    if (dirt > 0.0f) {
+      ASSERT_TRUE(PressButton(rig, kClean));
+    } else {
+      EXPECT_FALSE(PressButton(rig, kClean));
+      EXPECT_EQ(88, rig.G().GetShownAdvice());
+      minigametest::Entered().push_back(kClean.level);
+    }
+    const BabyStats before = rig.G().Baby().Stats();
+    AI_CleanRoom* c = EnterLevel<AI_CleanRoom>(
+        rig, kClean,
+        LevelHead(2, 2) + MenuSection(0, 1, nullptr, 250, 200, 0) + MenuSection(1, 2, "MG-Clean-Tool Sidebar", 0, 0, 0, 1) +
+            PropSection(0, 3, "Clean Room-Dirt", 0, 0, 400, 2) + PropSection(1, 4, "Clean Room-Dirt", 0, 0, 400, 2));
+    ASSERT_NE(nullptr, c);
+    rig.G().SetBabyActor(nullptr);
+    rig.Idle(3, kDt);
+    s32 at[2];
+    Rig::On(rig.ById(3), at);
+    for (s32 n = 0; n < 60 && !c->IsFinished(); ++n) minigametest::Scrub(rig, at, 1);
+    rig.Idle(2, kDt);
+    ASSERT_TRUE(c->IsFinished());
+    rig.Tap(0, -200);
+    EXPECT_EQ(0.0f, rig.G().GetRoomDirt(rig.G().GetRoom()));
+    BackInRoom(rig, kClean, true, before, false);
+  }
+}
+
+// Feeding at six months: the bottle dragged from its offer to the baby's
+// mouth fifteen times, two seconds of drinking each, empties it; a tap ends.
+TEST(MiniGameScenario, BottleFromTheRoomMenu) {
+  Rig rig;
+  rig.G().Baby().SetPhase(1);
+  // A bottle made ready (the "Food" row 4, category 35): the feeding's tool.
+  const GameObject* ready = Objects::Get(1, 4);
+  rig.G().GetInventory().AddObj(ready, 1, 1);
+  ASSERT_TRUE(PressButton(rig, kFeed)) << rig.G().GetShownAdvice();
+  EXPECT_EQ(kFeed.row, rig.G().GetActivity());
+  const BabyStats before = rig.G().Baby().Stats();
+  // Baby 1, placeholder 2, the bottle at the mouth 3 <- icon 4 <- bottle 5.
+  AI_FeedBiberon* f = EnterLevel<AI_FeedBiberon>(
+      rig, kFeed,
+      LevelHead(4, 1) + PropSection(0, 1, nullptr, 0, -150, 400, 0, "baby") +
+          PropSection(1, 2, "Feed-Bottle-Biberon PlaceHolder", 0, 100, 400) + PropSection(2, 3, nullptr, 200, 0, 400) +
+          MenuSection(0, 4, nullptr, 0, 0, -1, 3) + PropSection(3, 5, "Feed-Bottle-Biberon", -200, 0, 400, 4));
+  ASSERT_NE(nullptr, f);
+  EXPECT_TRUE(RMotion::IsTiltEnabled());
+  rig.Idle(2, kDt);
+  Actor* bottle = rig.ById(5);
+  s32 sips = 0;
+  for (s32 tries = 0; tries < 40 && !f->IsEmpty(); ++tries) {
+    ASSERT_EQ(1, Rig::StateOf(bottle));
+    s32 at[2], mouth[2];
+    Rig::On(bottle, at);
+    Rig::On(rig.ById(3), mouth);
+    rig.Frame(at[0], at[1], true);
+    rig.Frame(mouth[0], mouth[1], true);
+    ASSERT_TRUE(f->IsDrinking());
+    ++sips;
+    for (s32 n = 0; n < 200 && f->IsDrinking(); ++n) rig.Idle();
+    rig.Idle(3, kDt);
+  }
+  EXPECT_EQ(15, sips);
+  EXPECT_TRUE(f->IsEmpty());
+  rig.Tap(0, 0);
+  BackInRoom(rig, kFeed, true, before, true, ready);
+}

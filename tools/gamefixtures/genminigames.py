@@ -1,0 +1,497 @@
+#!/usr/bin/env python3
+"""Writes the mini-games' levels of the game's content and the props' scenes:
+rdbc sources in content/root/levels (one file a level, each starting with a
+comment that says it was written here) and scenec sources in
+content/scenes/objects (flat coloured squares and boxes). Run it again after
+a change and commit the output:
+
+    tools/gamefixtures/genminigames.py [content folder]
+
+Every level names its process ("[LEVEL] bhv"), has the rooms' camera
+(0 0 -160, looking down +z) and, where the game shows the baby, the baby of
+each phase on "baby_<phase>" (the game keeps the one of the baby's phase and
+brings its baby set). Props stand in world units around the baby (z 0);
+menus are screen-space pixels of the 640 x 480 screen, centred, y up. The
+chains the props read: a dragged prop's parent is its icon (a menu) and the
+icon's parent its target; a dirt spot's parent is its tool's menu (MenuID
+0..2) whose parent is the tool's label; the bath's mixer has its water, second
+water and third object above it; the soap its menu, basin and effect.
+"""
+import glob
+import os
+import sys
+
+HEADER = "; Written by tools/gamefixtures/genminigames.py."
+ROOMS_CLEAN = ["Clean_bathroom", "Clean_bedroom", "Clean_Kitchen", "Clean_romper"]
+
+
+class Level:
+    def __init__(self, name, comment, bhv, babies=(0, 1, 2, 3), fog="0xFF304860"):
+        self.name = name
+        self.comment = comment
+        self.head = ['name bhv = "%s"' % bhv, "color FogColor = %s" % fog, "bool FogEnabled = 0"]
+        self.sections = {}  # class -> list of bodies
+        self.ai = []
+        self.next_id = 1
+        self.baby = {}
+        for phase in babies:
+            self.baby[phase] = self.add("Entity", ["name Template = baby_%d" % phase, "29 Pos = 0 -8 0"])
+        self.add("Camera", ["angle hFov = 0.8", "distance Near = 10", "distance Far = 5000",
+                            "29 Pos = 0 0 -160"])
+
+    def add(self, cls, keys, ai=None):
+        i = self.next_id
+        self.next_id += 1
+        self.sections.setdefault(cls, []).append(["id _id = %d" % i] + keys)
+        if ai:
+            self.ai.append("[AI_DATA_%X]\n%s\n" % (i, "\n".join(ai)))
+        return i
+
+    def prop(self, bhv, x, y, scene="mgp_prop", parent=0, z=0, more=(), ai=None):
+        keys = ["name id = %s" % scene, "u16 flag = 0x200", "29 Pos = %g %g %g" % (x, y, z)]
+        if bhv:
+            keys.append('name bhv = "%s"' % bhv)
+        if parent:
+            keys.append("id superID = %d" % parent)
+        return self.add("Entity", keys + list(more), ai)
+
+    def menu(self, bhv, x, y, menu_id=-1, parent=0, mesh="b_mgslot", more=()):
+        keys = ["u16 flag = 0x80", "29 Pos = %g %g 0" % (x, y), "bool bImage = 1",
+                "name MeshName = %s" % mesh, "s8 MenuID = %d" % menu_id]
+        if bhv:
+            keys.append('name bhv = "%s"' % bhv)
+        if parent:
+            keys.append("id superID = %d" % parent)
+        return self.add("Menu", keys + list(more))
+
+    def emitter(self, x=0, y=0):
+        i = self.add("Effect", ["name bhv = AI_ParticlesEffect",
+                                "29 Pos = %g %g 0" % (x, y)])
+        self.sections["Effect"][-1].append("[Effect_%d_GROUP]\ns32 \"Num sys\" = 1\n"
+                                           "[Effect_%d_System_1]\nint NumAtom = 24\nfloat LifeTime = 1\n"
+                                           "bool bCyclic = 0" % (len(self.sections["Effect"]) - 1,
+                                                                 len(self.sections["Effect"]) - 1))
+        return i
+
+    def dragged(self, bhv, x, y, tx, ty, scene="mgp_prop", more=(), target_bhv=None, target_scene="mgp_target",
+                icon_x=0, icon_y=-200):
+        """A prop dragged from its icon to its target: target <- icon <- prop."""
+        target = self.prop(target_bhv, tx, ty, target_scene)
+        icon = self.menu(None, icon_x, icon_y, parent=target)
+        return self.prop(bhv, x, y, scene, parent=icon, more=more), icon, target
+
+    def text(self):
+        out = ["; %s" % line for line in self.comment.strip().split("\n")]
+        out.append(HEADER)
+        out.append("[FILE_INFO]\ns32 __rev = 20\n")
+        out.append("[LEVEL]")
+        out += self.head
+        for cls in self.sections:
+            out.append("int N_%s = %d" % (cls, len(self.sections[cls])))
+        out.append("")
+        for cls, bodies in self.sections.items():
+            for n, body in enumerate(bodies):
+                out.append("[%s_%d]" % (cls, n))
+                out += body
+                out.append("")
+        out += self.ai
+        return "\n".join(out).rstrip() + "\n"
+
+
+def sfx(ai=None, collision=None):
+    """A prop's event sounds: Sound templates of template/Sound."""
+    out = []
+    if ai:
+        out.append('string onAi_Sfx = "%s"' % ai)
+    if collision:
+        out.append('string onCollision_Sfx = "%s"' % collision)
+    return out
+
+
+def channel(name, kind):
+    return ["name ChannelName = %s" % name, "u8 ChnType = %d" % kind]
+
+
+# ---------------------------------------------------------------------------
+# The levels
+
+def clean_room(name):
+    room = name.split("_", 1)[1].lower()
+    lv = Level(name, "Cleaning the %s: three tools on the right (sponge, brush, cloth), each with its\n"
+               "dirt spots; scrub every spot with its tool. Entered from the room's menu." % room,
+               "MG-Clean Room", babies=())
+    lv.emitter()
+    spots = [(-40, 20), (30, -25), (-10, -35), (45, 30), (-50, -15), (10, 15), (55, -5), (-25, 40), (20, 40)]
+    for tool in range(3):
+        label = lv.menu(None, 260, 120 - 120 * tool, tool, mesh="b_mgtool%d" % tool)
+        bar = lv.menu("MG-Clean-Tool Sidebar", 0, 0, tool, parent=label, mesh="b_mgtool%d" % tool)
+        for k in range(3):
+            x, y = spots[3 * tool + k]
+            lv.prop("Clean Room-Dirt", x, y, "mgp_dirt%d" % tool, parent=bar)
+    return lv
+
+
+def change_nappy():
+    lv = Level("MiniG_ChNappy", "Changing the nappy: open the two tabs, slip the dirty nappy out and into the\n"
+               "bin, clean with the towel, cream from the jar, then the new nappy.", "MG-Change Nappy")
+    lv.prop("Nappy-Adhesive", -12, -14, "mgp_tab", ai=sfx("mg_rip"))
+    lv.prop("Nappy-Adhesive", 12, -14, "mgp_tab", ai=sfx("mg_rip"))
+    dirty = lv.prop(None, 0, -18, "mgp_nappyd", ai=sfx("mg_slide"))
+    lv.prop("Nappy-Slippable Nappy", 0, -18, "mgp_nappy", parent=dirty)
+    lv.dragged("Nappy-Trashable Nappy", 0, -18, 55, -40, "mgp_nappyd", target_scene="mgp_bin",
+               icon_x=260, icon_y=-150)
+    lv.dragged("Nappy-New Nappy", -55, 30, 0, -18, "mgp_nappy", icon_x=-260, icon_y=150)
+    towel = lv.menu("NONE", 260, 120)
+    lv.prop("Nappy-Towel", 55, 30, "mgp_towel", parent=towel)
+    lv.prop("Nappy-Cacca", 0, -22, "mgp_dirt1", parent=towel)
+    jar = lv.menu("NONE", -260, -50)
+    lv.prop("Nappy-Cream Jar", -55, -10, "mgp_jar", parent=jar)
+    lv.prop("Nappy-Cream", 0, -20, "mgp_cream", parent=jar)
+    return lv
+
+
+def bath_fill(name, phase_note):
+    lv = Level(name, "The bath %s: fill the tub with the mixer to between 35.95 and 38.05 degrees\n"
+               "(the thermometer says), soap, wash the spots with the sponge, dry with the\n"
+               "towel and the hair dryer." % phase_note, "MG-Bath Fill")
+    foam = lv.emitter(0, -30)
+    tub = lv.prop(None, 0, -30, "mgp_tub", parent=foam)
+    second = lv.prop(None, 0, -28, "mgp_water", parent=tub)
+    water = lv.prop(None, 0, -28, "mgp_water", parent=second)
+    lv.prop("Bath-Water Mixer", 45, 35, "mgp_mixer", parent=water, ai=sfx("mg_water"))
+    icon = lv.menu(None, -260, 150, parent=tub)
+    lv.prop("Bath-Thermometer", -55, 35, "mgp_thermo", parent=icon)
+    icon = lv.menu(None, -260, 50, parent=tub)
+    lv.prop("Bath-Soap", -55, 10, "mgp_soap", parent=icon)
+    sponge = lv.menu("NONE", 260, -150)
+    lv.prop("Bath-Sponge", 55, 5, "mgp_sponge", parent=sponge, ai=sfx("mg_scrub", "mg_splash"))
+    for x, y in ((-8, -2), (8, 4), (0, 12)):
+        lv.prop("Bath-Wash Hotspot", x, y, "mgp_spot", parent=sponge)
+    towel = lv.menu("NONE", 192, 0)
+    lv.prop("Bath-Hand Towel", 55, -35, "mgp_towel", parent=towel, ai=sfx("mg_rub", "mg_touch"))
+    lv.prop("Bath-Wet body parts", 10, -5, "mgp_spot", parent=towel)
+    dryer = lv.menu("NONE", -192, 0)
+    lv.prop("Bath-Hair Dryer", -55, -35, "mgp_dryer", parent=dryer, ai=sfx("mg_dryer", "mg_touch"))
+    lv.prop("Bath-Wet Hairs", 0, 20, "mgp_spot", parent=dryer)
+    lv.prop("Bath-Baby Hotspot", 0, 5, "mgp_spot")
+    return lv
+
+
+def bottle(name, phase_note):
+    lv = Level(name, "Feeding %s: drag the bottle from its place to the baby's mouth; tilt to keep\n"
+               "the milk at the teat while it drinks." % phase_note, "MG-Feed Biberon")
+    lv.prop("Feed-Bottle-Biberon PlaceHolder", 0, 30, "mgp_bottle")
+    lv.dragged("Feed-Bottle-Biberon", -50, 0, 8, 8, "mgp_bottle", target_scene="mgp_milk", icon_x=-260, icon_y=0)
+    return lv
+
+
+def cook_bottle():
+    lv = Level("MiniG_CkBottle", "Making the bottle: the dirty bottle to the sterilizer, the empty bottle to\n"
+               "the board, the milk powder into it, the final bottle to the warmer, biscuits\n"
+               "on the side.", "MG-Cook Biberon", babies=())
+    # dirty bottle -> icon -> sterilizer's place -> the sterilizer (its sound).
+    sterilizer = lv.prop("Cook-Bottle-Sterilizer", 45, 30, "mgp_box", ai=sfx("mg_steam"))
+    place = lv.prop(None, 45, 34, "mgp_target", parent=sterilizer)
+    icon = lv.menu(None, -260, 150, parent=place)
+    lv.prop("Cook-Bottle-Dirt Biberon", -50, 30, "mgp_bottled", parent=icon, more=channel("Slide", 1))
+    lv.dragged("Cook-Bottle-Empty Biberon", -50, 10, 0, -10, "mgp_bottle", icon_x=-260, icon_y=60)
+    lv.dragged("Cook-Bottle-Milk", -50, -10, 0, -10, "mgp_jar", icon_x=-260, icon_y=-30)
+    lv.dragged("Cook-Bottle-Biscuits", 0, 40, 0, -10, "mgp_biscuit", icon_x=0, icon_y=200)
+    lv.dragged("Cook-Bottle-Drag 'n' Drop", 20, 40, 0, -10, "mgp_spoon", icon_x=0, icon_y=-120)
+    # final bottle -> icon -> the warmer's place -> the warmer -> steam effect.
+    steam = lv.emitter(45, -30)
+    heater = lv.prop("Cook-Bottle-Heater", 45, -30, "mgp_box", parent=steam)
+    place = lv.prop(None, 45, -26, "mgp_target", parent=heater, ai=sfx("mg_ding"))
+    icon = lv.menu(None, -260, -120, parent=place)
+    lv.prop("Cook-Bottle-Final Biberon", -50, -30, "mgp_bottle", parent=icon, more=channel("Slide", 1))
+    frame = lv.menu(None, 0, -200, mesh="b_mgbar")
+    lv.menu("MG-Slidebar Cook", 0, 0, parent=frame, mesh="b_mgmarker", more=channel("Slide", 2))
+    lv.menu("MG-Biberon-Slider", 200, -200, parent=frame, mesh="b_mgmarker")
+    return lv
+
+
+def cook_meal():
+    lv = Level("MiniG_Cook_9_12", "The meal from nine months: chop the vegetables on the board, light the\n"
+               "fire, stir the pot, then the creams, oil and homogenized into the pot and\n"
+               "the meal into the dish.", "MG-Cook Bib9-12", babies=())
+    # The chopping: the piece and its three chopped stages, the knife to the
+    # board.
+    s3 = lv.prop(None, -40, 20, "mgp_veg3")
+    s2 = lv.prop(None, -40, 20, "mgp_veg2", parent=s3)
+    s1 = lv.prop(None, -40, 20, "mgp_veg1", parent=s2)
+    lv.prop("Cook-9-12-Choppables", -40, 20, "mgp_veg", parent=s1, ai=sfx("mg_chop"))
+    lv.dragged("Cook-9-12-Knife", -10, 35, -40, 15, "mgp_knife", target_bhv="Cook-9-12-Tagliere",
+               target_scene="mgp_board", icon_x=-260, icon_y=150)
+    # The stove: the lighter under its flame, the flame's chain up to the glow.
+    glow = lv.prop(None, 30, -36, "mgp_glow")
+    ring = lv.prop(None, 30, -34, "mgp_ring", parent=glow)
+    flame = lv.prop(None, 30, -32, "mgp_flame", parent=ring)
+    lv.prop("Cook-9-12-Lighter", 50, -36, "mgp_tool", parent=flame, more=channel("Fire", 1), ai=sfx("mg_click"))
+    # The pot from its icon to the stove, then to the served dish.
+    served = lv.prop("Cook-9-12-Empty Dish", 0, -42, "mgp_dish")
+    stove = lv.prop(None, 30, -28, "mgp_target", parent=served)
+    icon = lv.menu(None, 260, 150, parent=stove)
+    pot = lv.prop("Cook-9-12-Pot", 55, 30, "mgp_pot", parent=icon)
+    for bhv, x, y in (("Cook-9-12-Spoon", 60, 0), ("Cook-9-12-Fase 2 Spoon", 60, -15)):
+        icon = lv.menu(None, 260, 60 if y == 0 else -30, parent=pot)
+        lv.prop(bhv, x, y, "mgp_spoon", parent=icon)
+    # What goes into the pot; the cream and the homogenized tell their
+    # receivers in the pot what to show.
+    for n, (bhv, x, y, scene, more) in enumerate((("Cook-9-12-Vegetables", -55, -5, "mgp_veg", ()),
+                                                  ("Cook-9-12-Cream", -55, -20, "mgp_jar", channel("Cream", 1)),
+                                                  ("Cook-9-12-Oil", -35, -20, "mgp_oil", ()),
+                                                  ("Cook-9-12-Homogenized", -15, -20, "mgp_jar",
+                                                   channel("Meat", 1)))):
+        target = lv.prop(None, 30, -24, "mgp_target")
+        icon = lv.menu(None, -260, 60 - 70 * n, parent=target)
+        lv.prop(bhv, x, y, scene, parent=icon, more=more)
+    lv.prop("VisibilityOnSignal", 30, -26, "elem_rice", more=channel("Cream", 2))
+    lv.prop("VisibilityOnSignal", 30, -26, "elem_meat", more=channel("Meat", 2))
+    frame = lv.menu(None, 0, -200, mesh="b_mgbar")
+    lv.menu("MG-Slidebar Cook912", 0, 0, parent=frame, mesh="b_mgmarker", more=channel("Slide", 2))
+    lv.menu("Cook-9-12-Show/Hide", 0, -200, mesh="b_mgbar")
+    return lv
+
+
+def dish():
+    lv = Level("MiniG_Dish", "The meal: the spoon from the dish to the baby's mouth until the dish is empty.",
+               "MG-Dish")
+    mouth = lv.prop(None, 0, 8, "mgp_target")
+    plate = lv.prop(None, 30, -35, "mgp_dish", parent=mouth)
+    food = lv.prop(None, 30, -35, "mgp_veg", parent=plate)
+    icon = lv.menu(None, 260, 0, parent=food)
+    lv.prop("Feed-Dish-Spoon", 45, -20, "mgp_spoon", parent=icon)
+    lv.menu("MG-Feed-Dish-Smoke", 150, -100, mesh="b_mgmarker")
+    return lv
+
+
+def limbs(name, bhv, left, right, where, extra=None):
+    lv = Level(name, "%s in the %s: tap the %s in turn. They hang on the game's baby (a baby\n"
+               "template's actor takes ids no level link can name)." % (
+                   "Crawling" if "Crawl" in bhv else "Walking", where, "hands" if "Crawl" in bhv else "feet"), bhv)
+    lv.prop(left, -15, 10, "mgp_hand")
+    lv.prop(right, 15, 10, "mgp_hand")
+    if extra:
+        extra(lv)
+    return lv
+
+
+def balance(name, where):
+    lv = Level(name, "Balancing in the %s: hold the baby against each push (tilt, or hold the touch\n"
+               "to the side) for fifty seconds." % where, "MG-Balance", babies=(2,))
+    knob = lv.menu(None, 320, 100, mesh="b_mgknob")
+    lv.menu("MG-Balance-Rub Bar", 0, 0, parent=knob, mesh="b_mgbar")
+    lv.menu("MG-Balance-Marker", 0, -200, mesh="b_mgmarker")
+    return lv
+
+
+def lull():
+    lv = Level("MiniG_Lull", "Lulling: keep the marker on the rocking zone with the slider until the baby\n"
+               "sleeps; the rocking object is a toy placed in the room (the bear, or the\n"
+               "cradle's mobile).", "MG-Lull")
+    cradle = lv.prop(None, 30, 20, "mgp_box")
+    lv.prop("Lull-ObjectInRoom", 30, 20, "mgp_toy", parent=cradle, ai=["link Toys = Toys 1"])
+    lv.prop("Lull-ObjectInRoom Scotoliamento", -30, 20, "mgp_toy", ai=["link Toys = Toys 2"])
+    chain = lv.menu(None, 0, 200, mesh="b_mgbar")
+    for _ in range(4):
+        chain = lv.menu(None, 0, 0, parent=chain, mesh="b_mgmarker")
+    lv.menu("MG-Lull-Slider", 0, 0, parent=chain, mesh="b_mgknob")
+    return lv
+
+
+def swing():
+    lv = Level("MiniG_Swing", "The swing: push in time with the slider to swing the baby higher.", "MG-Swing")
+    lv.prop("Swing-ObjectInRoom", 0, 20, "mgp_swing", ai=["link Toys = Toys 1"])
+    chain = lv.menu(None, 0, -200, mesh="b_mgbar")
+    for _ in range(4):
+        chain = lv.menu(None, 0, 0, parent=chain, mesh="b_mgmarker")
+    lv.menu("MG-Swing-Slider", 0, 0, parent=chain, mesh="b_mgknob")
+    return lv
+
+
+def levels():
+    out = [clean_room(n) for n in ROOMS_CLEAN]
+    out += [change_nappy(), bath_fill("MiniG_BathFill", "from four months"),
+            bath_fill("MiniG_BathFill0", "up to four months"), bottle("MiniG_Bottle", "from four months"),
+            bottle("MiniG_Bottle0", "up to four months"), cook_bottle(), cook_meal(), dish(), lull(), swing()]
+    for where in ("Romper", "Garden"):
+        out.append(limbs("MGCwl_" + where, "MG-Crawl Teach", "Crawl-Left Hand", "Crawl-Right Hand", where.lower()))
+        out.append(limbs("MGWlk_" + where, "MG-Walk Teach", "Walk-Left Foot", "Walk-Right Foot", where.lower(),
+                         lambda lv: lv.menu("MG-Walk-Rub Bar", 250, 0, mesh="b_mgbar")))
+        out.append(balance("MGBal_" + where, where.lower()))
+    return out
+
+
+# ---------------------------------------------------------------------------
+# The props' scenes: a flat square (two-sided) or a box, of a size and a
+# colour, centred on the node.
+
+SCENES = {
+    # name: (shape, width, height, depth, colour, second node)
+    "mgp_prop": ("square", 12, 12, 0, "0xFFC0C0C0", False),
+    "mgp_target": ("square", 14, 14, 0, "0x8040A040", False),
+    "mgp_dirt0": ("square", 10, 8, 0, "0xC0604020", False),
+    "mgp_dirt1": ("square", 8, 8, 0, "0xC0806030", False),
+    "mgp_dirt2": ("square", 12, 6, 0, "0xC0503828", False),
+    "mgp_tab": ("square", 6, 4, 0, "0xFFE0E0FF", False),
+    "mgp_nappy": ("square", 22, 12, 0, "0xFFF8F8F8", False),
+    "mgp_nappyd": ("square", 22, 12, 0, "0xFFC8B070", False),
+    "mgp_cream": ("square", 10, 6, 0, "0xC0FFFFFF", False),
+    "mgp_cream00": ("square", 8, 5, 0, "0xC0FFFFFF", False),
+    "mgp_cream01": ("square", 10, 6, 0, "0xC0FFFFFF", False),
+    "mgp_cream02": ("square", 12, 7, 0, "0xC0FFFFFF", False),
+    "mgp_cream03": ("square", 14, 8, 0, "0xC0FFFFFF", False),
+    "mgp_bin": ("box", 14, 16, 14, "0xFF406040", False),
+    "mgp_tub": ("box", 60, 18, 30, "0xFFF0F0F0", False),
+    "mgp_bottled": ("box", 6, 16, 6, "0xFFB0A080", False),
+    "mgp_biscuit": ("box", 8, 2, 8, "0xFFD0A060", False),
+    "mgp_veg1": ("box", 8, 3, 6, "0xFFFF9030", False),
+    "mgp_veg2": ("box", 8, 2, 6, "0xFFFFA040", False),
+    "mgp_veg3": ("box", 9, 1, 7, "0xFFFFB050", False),
+    "mgp_board": ("box", 24, 2, 14, "0xFFB08040", False),
+    "mgp_glow": ("square", 24, 6, 0, "0x80FF6000", False),
+    "mgp_ring": ("square", 20, 3, 0, "0xFF303030", False),
+    "mgp_flame": ("square", 16, 5, 0, "0xC04080FF", False),
+    "mgp_oil": ("box", 5, 14, 5, "0xFFE0D040", False),
+    # What the meal's receivers show in the pot ("VisibilityOnSignal"), the
+    # "elem_" scenes, are the cooking's meshes written by gencontent.py.
+    "mgp_jar": ("box", 8, 10, 8, "0xFFE0D0A0", False),
+    "mgp_towel": ("square", 16, 10, 0, "0xFF80B0FF", False),
+    "mgp_water": ("square", 50, 20, 0, "0x804080FF", False),
+    "mgp_mixer": ("box", 6, 10, 6, "0xFFB0B0B0", False),
+    "mgp_thermo": ("box", 3, 14, 3, "0xFFFF4040", False),
+    "mgp_foam": ("square", 20, 10, 0, "0x80FFFFFF", False),
+    "mgp_soap": ("box", 8, 5, 5, "0xFFFFA0C0", False),
+    "mgp_spot": ("square", 8, 8, 0, "0x40FFFFFF", False),
+    "mgp_dryer": ("box", 12, 8, 6, "0xFF404040", False),
+    "mgp_sponge": ("box", 9, 6, 5, "0xFFF0E040", False),
+    "mgp_bottle": ("box", 6, 16, 6, "0xFFF0F0FF", False),
+    "mgp_milk": ("square", 4, 4, 0, "0xFFFFFFF0", False),
+    "mgp_box": ("box", 16, 14, 12, "0xFF909090", False),
+    "mgp_veg": ("box", 8, 6, 6, "0xFFFF8020", False),
+    "mgp_knife": ("box", 16, 3, 2, "0xFFD0D0D0", False),
+    "mgp_tool": ("box", 8, 4, 3, "0xFFE03030", False),
+    "mgp_spoon": ("box", 12, 2, 2, "0xFFE0E0E0", False),
+    "mgp_pot": ("box", 20, 12, 20, "0xFF505060", False),
+    "mgp_dish": ("box", 20, 3, 20, "0xFFFFFFFF", False),
+    "mgp_hand": ("square", 8, 8, 0, "0xFFFFC080", False),
+    "mgp_toy": ("box", 10, 12, 8, "0xFFA06030", False),
+    "mgp_swing": ("box", 24, 4, 10, "0xFF8B5A2B", True),
+}
+
+
+def strip(a, b, c, d):
+    """A quad a b c d (in turn round its rim) as a four-corner strip."""
+    return [a, b, d, c]
+
+
+def scene(name, shape, w, h, d, colour, second):
+    x, y, z = w / 2.0, h / 2.0, d / 2.0
+    if shape == "square":
+        faces = [strip((-x, -y, 0), (x, -y, 0), (x, y, 0), (-x, y, 0))]
+        box = "%g %g 0 %g %g 0" % (-x, -y, w, h)
+    else:
+        p = [(-x, -y, -z), (x, -y, -z), (x, y, -z), (-x, y, -z), (-x, -y, z), (x, -y, z), (x, y, z), (-x, y, z)]
+        rims = [(0, 1, 2, 3), (5, 4, 7, 6), (4, 0, 3, 7), (1, 5, 6, 2), (3, 2, 6, 7), (4, 5, 1, 0)]
+        faces = [strip(*[p[i] for i in r]) for r in rims]
+        box = "%g %g %g %g %g %g" % (-x, -y, -z, w, h, d)
+    out = ["# %s: a %s %g x %g%s, the mini-games' prop." % (name, shape, w, h, " x %g" % d if d else ""),
+           HEADER.replace(";", "#"), "version 14", "material", "  diffuse %s" % colour,
+           "  ambient %s" % colour, "  flags 0x11", "node name root"]
+    if second:
+        out.append("node name seat parent 0")
+    out.append("mesh node %d box %s" % (1 if second else 0, box))
+    for face in faces:
+        out.append("  prim 3 material 0")
+        out += ["    v %g %g %g" % v for v in face]
+    return "\n".join(out) + "\n"
+
+
+# The tools' looks: a prop whose tool the player uses takes the tool's "Gfx
+# 3D" scene (with the prop's suffix: the bottle's dirty "d" and full "f",
+# the pot's prepared food) of /objects, its icon the tool's "Tools Icon".
+TOOL_SCENES = {
+    "nappies": ("box", 20, 10, 12, "0xFFF8F8FF"),
+    "towel": ("square", 18, 12, 0, "0xFF80C0FF"),
+    "nappy_cream": ("box", 8, 10, 8, "0xFFFFF0C0"),
+    "bathtub": ("box", 60, 18, 30, "0xFFE8F4FF"),
+    "thermometer": ("box", 3, 14, 3, "0xFFFF3030"),
+    "bath_soap": ("box", 8, 5, 5, "0xFFFFB0D0"),
+    "sponge": ("box", 9, 6, 5, "0xFFF8E830"),
+    "hand_towel": ("square", 16, 10, 0, "0xFFFF9090"),
+    "hair_dryer": ("box", 12, 8, 6, "0xFF303030"),
+    "bottle": ("box", 6, 16, 6, "0xFFF0F0FF"),
+    "bottled": ("box", 6, 16, 6, "0xFFB8A888"),
+    "bottlef": ("box", 6, 16, 6, "0xFFFFFFF0"),
+    "formula": ("box", 10, 12, 10, "0xFFF0E8D0"),
+    "sterilizer": ("box", 18, 14, 14, "0xFFA0C0D0"),
+    "warmer": ("box", 12, 14, 12, "0xFFD0A080"),
+    "bottlemilk1": ("box", 6, 16, 6, "0xFFFFFFE8"),
+    "bottlemilk2": ("box", 6, 16, 6, "0xFFFFF0D0"),
+    "wooden_spoon": ("box", 14, 2, 3, "0xFFC09050"),
+    "pot": ("box", 20, 12, 20, "0xFF505060"),
+    "potrice": ("box", 20, 12, 20, "0xFF606070"),
+    "pottapioc": ("box", 20, 12, 20, "0xFF606878"),
+    "potmeat": ("box", 20, 12, 20, "0xFF705050"),
+    "potfish": ("box", 20, 12, 20, "0xFF607080"),
+    "knife": ("box", 16, 3, 2, "0xFFD8D8D8"),
+    "oil": ("box", 5, 14, 5, "0xFFE0D040"),
+    "rice": ("box", 8, 10, 6, "0xFFF8F8F0"),
+    "tapioc": ("box", 8, 10, 6, "0xFFF0F0D8"),
+    "meat": ("box", 8, 10, 6, "0xFFB04040"),
+    "fish": ("box", 8, 10, 6, "0xFF8090A0"),
+    "dish": ("box", 20, 3, 20, "0xFFFFFFFF"),
+}
+
+
+# The props' event sounds: template/Sound/<name> playing the sound <name> of
+# content/sounds/sounds.txt.
+SOUNDS = {
+    "mg_rip": "the nappy's tab opened",
+    "mg_slide": "the dirty nappy slipped out",
+    "mg_water": "the water running from the mixer",
+    "mg_scrub": "the sponge scrubbing",
+    "mg_splash": "the sponge in the water",
+    "mg_rub": "the towel rubbing",
+    "mg_dryer": "the hair dryer blowing",
+    "mg_touch": "a tool touching the baby",
+    "mg_steam": "the sterilizer's steam",
+    "mg_ding": "the warmer's bell",
+    "mg_chop": "a vegetable chopped",
+    "mg_click": "the lighter's click",
+}
+
+
+def sound_template(name, what):
+    return ("; %s.\n%s\n[%s]\nint nSfx = 1\nname SFX_0_id = %s\ns32 SFX_0_param = 1\n"
+            "distance rayMin = 1000\ndistance rayMax = 6000\nfloat vol = 0\nu8 priority = 40\n"
+            % (what[0].upper() + what[1:], HEADER, name, name))
+
+
+def write(path, body):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(body)
+
+
+def main():
+    content = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "content")
+    # A tool content/shapes models (shapegen's rounded props) keeps that
+    # model: a scene written here would stand in its place.
+    shaped = set()
+    for shapes in glob.glob(os.path.join(content, "shapes", "*.txt")):
+        with open(shapes) as f:
+            shaped.update(line.split()[1] for line in f if line.startswith("scene") and len(line.split()) > 1)
+    for lv in levels():
+        write(os.path.join(content, "root", "levels", lv.name + ".txt"), lv.text())
+    for name, what in SOUNDS.items():
+        write(os.path.join(content, "root", "template", "Sound", name + ".txt"), sound_template(name, what))
+    for name, spec in SCENES.items():
+        write(os.path.join(content, "scenes", "objects", name + ".txt"), scene(name, *spec))
+    for name, spec in TOOL_SCENES.items():
+        if name not in shaped:
+            write(os.path.join(content, "scenes", "objects", name + ".txt"), scene(name, *spec, False))
+
+
+if __name__ == "__main__":
+    main()
