@@ -40,7 +40,9 @@ void Run(RDb& store, const RecordIndex& index, const RDb::Record* record) {
   NodePool* saved = NodePool::GetCurrent();
   NodePool::SetCurrent(&pool);
   NodeEvent* t = TemplateList_Get("", CLASS_ENTITY << 16);
-  NodeEvent::Read(t, store, index, record, "T", CLASS_ENTITY, "fuzz.bin");
+  // As the level loader reads an actor's section: its keys walked once.
+  const ActorSectionValues keys(record);
+  NodeEvent::Read(t, store, index, keys, "T", CLASS_ENTITY, "fuzz.bin");
   t->bhv = Hash();  // no behaviours are registered here
   t->id = Hash();   // no scene: the data root's pictures need GL
 
