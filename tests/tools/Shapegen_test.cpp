@@ -173,7 +173,7 @@ TEST(Shapegen, BadDescriptionsNameTheLineAndWriteNothing) {
   EXPECT_EQ(RunTool("shapegen '" + tmp.At("missing.txt") + "'").code, 1);
   EXPECT_FALSE(tmp.Exists("a.txt"));
   // A NUL byte would end the text early: the file is refused.
-  tmp.WriteText("nul.txt", std::string("scene a\nmaterial m\0\nmesh\n", 27));
+  tmp.WriteText("nul.txt", std::string("scene a\nmaterial m\0\nmesh\n", 25));
   const ToolRun nul = RunTool("shapegen '" + tmp.At("nul.txt") + "'");
   EXPECT_EQ(nul.code, 1);
   EXPECT_NE(nul.out.find("NUL byte at offset 18"), std::string::npos) << nul.out;
