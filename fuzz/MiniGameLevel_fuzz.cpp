@@ -29,6 +29,7 @@
 #include "engine/device/EEPROM_File.h"
 #include "engine/device/Touch.h"
 #include "engine/render/Projection.h"
+#include "engine/device/PhotoCam.h"
 #include "engine/render/RenderCamera.h"
 #include "engine/render/RenderScreen.h"
 #include "engine/render/ScreenMapping.h"
@@ -68,6 +69,8 @@ GameState* Setup() {
   RFile::InitDirStack();
   EEPROM_File::SetFileName("");
   SetGameAiRegistration(RegisterGameAIs);
+  // No camera device is looked for (a camera screen runs as without one).
+  PhotoCam::SetSource("/nonexistent/camera.bmp");
   GameState* game = new GameState;
   const char* words[] = {"-lang", "en", nullptr};
   game->Init(2, reinterpret_cast<uintptr_t>(words));
