@@ -252,7 +252,7 @@ TEST_F(BabyAITest, VoiceReactions) {
       {"aborted", 2, 16, 0, 0, 0, -1, 0, -1},
       {"phase 0, a word", 0, 4, 0, 0, 0, 13, 1, -1},
       {"phase 1, unclear", 1, 32, 0, 0, 0, 13, 1, -1},
-      {"phase 2, refused", 2, 4, 2, 0, 0, 13, 6, 16},
+      {"phase 2, refused", 2, 4, 20, 0, 0, 13, 6, 16},  // no phase list holds a word 20
       {"phase 2, babbled", 2, 4, 0, 0, 0, 13, 6, 14},
       {"phase 2, said wrongly", 2, 4, 0, 0, 2, 17, 6, 14},
       {"phase 2, said right", 2, 4, 0, 0, 4, 17, 6, 14},

@@ -105,7 +105,8 @@ TEST(AnimOnStats, PicksFromThePassingRows) {
   EXPECT_EQ(once.State(), GetRandom().State());  // one draw only
   s.Change(BabyStats::kHappiness, -3, 0);
   EXPECT_EQ(12, AnimOnStats::PickAnim(s));
-  EXPECT_EQ(-1, AnimOnStats::GetBabyAnim(7));  // past the seven rows
+  EXPECT_EQ(95, AnimOnStats::GetBabyAnim(95));
+  EXPECT_EQ(-1, AnimOnStats::GetBabyAnim(96));  // past the 96 rows
 }
 
 TEST(BabyBehavioral, CheckAlertRows) {

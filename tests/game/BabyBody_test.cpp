@@ -3,6 +3,7 @@
 #include "engine/scene/Actor.h"
 #include "engine/scene/ActorTemplate.h"
 #include "game/model/BabyBody.h"
+#include "game/model/Inventory.h"
 #include "tests/game/GameModelFixture.h"
 #include "tests/scene/SceneTestKit.h"
 #include "tests/support/Recorders.h"
@@ -79,13 +80,13 @@ TEST(BabyBody, TablesReadListsPartsAndPresets) {
   const u8* body = BabyBody::GetMaterialList(3);  // "EMat_body", three rows
   ASSERT_NE(nullptr, body);
   EXPECT_EQ(255, body[3]);
-  EXPECT_EQ(87, BabyBody::GetPartCount());
+  EXPECT_EQ(91, BabyBody::GetPartCount());
   EXPECT_EQ(-1, BabyBody::GetPart(5)->list);  // names no list
-  EXPECT_EQ(24, BabyBody::GetPresetCount());
+  EXPECT_EQ(30, BabyBody::GetPresetCount());
   LogRecorder log;
   BabyBody b;
-  b.DressPreset(24);
-  EXPECT_TRUE(log.Contains("preset row 24", 'E'));
+  b.DressPreset(30);
+  EXPECT_TRUE(log.Contains("preset row 30", 'E'));
   BabyBody::Traits t;
   t.ethnicity = 3;
   t.hair = 3;
@@ -154,4 +155,39 @@ TEST(BabyBody, ActorOperationsNeedAnActorWithAScene) {
     EXPECT_EQ(0, bare->GetPartCount()) << c.what;
   }
   cp.pool.Delete(bare);
+}
+
+// Every garment of the clothes' table dresses the baby: its "Baby Wear" row
+// covers the body, the legs or the feet with parts that have a texture and
+// a material list, and leaves the head, eyes and hair as they were.
+TEST(BabyBody, EachGarmentOfTheClothesDressesTheBody) {
+  const s32 kClothes = 3;  // the shop category of "Clothes"
+  GameRootScope root;
+  ASSERT_TRUE(root.Loaded());
+  s32 dressing = 0;
+  for (s32 id = 0; id < Objects::GetCount(kClothes); ++id) {
+    const GameObject* o = Objects::Get(kClothes, id);
+    ASSERT_NE(nullptr, o);
+    if (o->babyWear < 0) continue;  // a worn object, no dress
+    SCOPED_TRACE(id);
+    ++dressing;
+    BabyBody b;
+    b.ApplyPresets(nullptr);
+    s16 before[BabyBody::kSlotCount];
+    for (s32 slot = 0; slot < BabyBody::kSlotCount; ++slot) before[slot] = static_cast<s16>(b.GetSlotPart(slot));
+    b.DressPreset(o->babyWear);
+    s32 covered = 0;
+    for (s32 slot : {BabyBody::kBody, BabyBody::kLegs, BabyBody::kShoes}) {
+      if (b.GetSlotPart(slot) == before[slot]) continue;
+      ++covered;
+      const auto* part = BabyBody::GetPart(b.GetSlotPart(slot));
+      ASSERT_NE(nullptr, part);
+      EXPECT_GE(part->list, 0) << "slot " << slot;
+      EXPECT_FALSE(part->map.IsEmpty()) << "slot " << slot;
+    }
+    EXPECT_GT(covered, 0);
+    for (s32 slot : {BabyBody::kHead, BabyBody::kEyeLeft, BabyBody::kEyeRight, BabyBody::kHair})
+      EXPECT_EQ(before[slot], b.GetSlotPart(slot)) << "slot " << slot;
+  }
+  EXPECT_GT(dressing, 0);
 }

@@ -29,7 +29,7 @@ TEST(RoomObjectInfo, ReadsTheObjectTheIdAndTheReactionsOfATemplate) {
   GameRootScope root;
   ASSERT_TRUE(root.Loaded());
   scenetest::CurrentPool cp;
-  // "DB_BabyAnims" rows 0, 1, 2 hold the animations 5, 12 and 40.
+  // "DB_BabyAnims" row i holds the animation id i (rows 0 to 95).
   struct Case {
     const char* name;
     bool names;

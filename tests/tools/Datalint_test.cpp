@@ -57,6 +57,15 @@ TEST(Datalint, AFaultInACopyOfTheContentFailsNamingTheFileAndLine) {
       {"database/Minigames.txt", "s32 N_Rows = 17", "s32 N_Rows = 18", "database/Minigames.txt: activity: Minigames has 18 rows"},
       {"database/NannyAdvices.txt", "s32 N_Rows = 110", "s32 N_Rows = 100", "NannyAdvices has 100 rows, ids 1..109"},
       {"levels/Title.txt", "[LEVEL]", "[LEVEL", "levels/Title.txt:@: parse: "},
+      {"database/Enemy_Parts.txt", "\"Map\" = \"baby_part010\"", "\"Map\" = \"baby_part999\"",
+       "database/Enemy_Parts.txt:@: texture: part texture baby_part999 is not in /objects"},
+      {"levels/Menu_Romper.txt", "OptionList = \"MENU_SHOP\"", "OptionList = \"MENU_SHOPS\"",
+       "levels/Menu_Romper.txt:@: text: text key MENU_SHOPS is not in languages/English.txt"},
+      {"languages/French.txt", "string DEFAULT_NAME =", "string DEFAULT_NAMEX =",
+       "languages/French.txt: text: the game's key DEFAULT_NAME is missing"},
+      {"database/WordsOnStats.txt", "link \"Stats\" = Stats 0", "link \"Stats\" = Stats 6",
+       "database/WordsOnStats.txt:@: link: link names row 6 of Stats, which has 6 rows"},
+      {"database/DB_BabyAnims.txt", "s32 N_Rows = 96", "s32 N_Rows = 95", "DB_BabyAnims has 95 rows, ids 0..95"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);

@@ -19,14 +19,16 @@
 //   scene        a template's "id" and a table's "Gfx 3D" are scenes of /objects;
 //                a level's "SceneName" a scene of its own levels_data folder
 //   texture      a table's icons ("Shop Icon", "Tools Icon") are images (or
-//                scenes) of /menu
+//                scenes) of /menu; the baby's part textures ("Map" of
+//                "Enemy_Parts") images of /objects
 //   sound        a "Sfx" value ("[screen:]name") is a sample of /audio
 //   music        a level's "Music_%d" is a module of /audio
 //   font         a "Font" value is a font of /fonts
 //   level        params+'s "-up"/"-dn", a level's "UsedLevel_%d" and a menu's
 //                level actions name levels
-//   text         a text key a table names is in every language; every key of
-//                one language is in the others; the save flow's "WII_" keys
+//   text         a text key a table or a menu's "OptionList" names is in every
+//                language; every key of one language is in the others; the
+//                save flow's "WII_" keys and the keys the code names
 //   behaviour    every "bhv" is registered in its class's list; names <= 31
 //   unused       every registered behaviour is used by a level or template,
 //                except those of the allow file (name, tab, reason)
@@ -81,6 +83,12 @@ const char* const kSaveFlowKeys[] = {
     "WII_NAND_02", "WII_NAND_03", "WII_FIRSTALLOCATION", "WII_REALLOCATION", "WII_LOADING",
     "WII_NAND_09", "WII_DELETING", "WII_NAND_07", "WII_CONFIRM_DELETE", "WII_LOAD_NOT_FOUND",
     "WII_NEW_SAVE", "WII_RETRY_SAVE", "WII_NAND_12", "WII_NAND_11", "WII_NAND_08", "WII_CONT_10"};
+
+// The keys the game's code asks for by name (the contests' notes, the
+// default baby name, an empty save slot, the relatives' lines).
+const char* const kCodeKeys[] = {"CONTEST_SEND", "CONTEST_PHOTOSENT", "CONTEST_NOTREADY", "CONTEST_WRONGPHASE",
+                                 "DEFAULT_NAME", "EMPTY_SLOT", "RELATIVE_PAY_DOCTOR", "RELATIVE_CHECKINV_TOYS",
+                                 "RELATIVE_CHECKINV_FOOD", "RELATIVE_CHECKINV_WELLNESS", "RELATIVE_CHECKINV_CLOTHES"};
 
 struct Problem {
   std::string where;  // "file:line" or "file"
@@ -324,6 +332,16 @@ void CheckKeys(Lint& lint, const Source& s) {
           if (!RImage::IsPresentInAssets(("/menu/" + v).c_str()))
             lint.Add(s, k.line, "texture", v, "picture " + v + " is not in /menu as a menu looks for it");
         }
+      } else if (key == "Map" && table && r.name.compare(0, 12, "Enemy_Parts_") == 0) {
+        // The baby's part textures, put on its materials from /objects.
+        if (!RImage::IsPresentInAssets(("/objects/" + v).c_str()))
+          lint.Add(s, k.line, "texture", v, "part texture " + v + " is not in /objects");
+      } else if (key == "OptionList" && level) {
+        // A menu's texts: keys of the text tables, ';' between them.
+        std::string part;
+        std::istringstream in(v);
+        while (std::getline(in, part, ';'))
+          if (LooksLikeTextKey(Trim(part))) CheckTextKey(lint, s, k.line, Trim(part));
       } else if ((key == "Shop Icon" || key == "Tools Icon") && table) {
         bool found = false;
         for (const char* ext : {".bmp", ".tga", ".gif", ".jpg", ".r"}) found |= Exists("/menu/" + v + ext);
@@ -406,6 +424,9 @@ void CheckLanguages(Lint& lint) {
     for (const char* key : kSaveFlowKeys)
       if (!HasText(lint, a, key))
         lint.problems.push_back({lint.languages[a]->relative, "text", key, std::string("save flow key ") + key + " is missing"});
+    for (const char* key : kCodeKeys)
+      if (!HasText(lint, a, key))
+        lint.problems.push_back({lint.languages[a]->relative, "text", key, std::string("the game's key ") + key + " is missing"});
     for (size_t b = 0; b < lint.languages.size(); ++b) {
       if (a == b) continue;
       for (const auto& kv : lint.texts[a])

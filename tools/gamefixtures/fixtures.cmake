@@ -97,42 +97,11 @@ foreach(phase 0 1 2 3)
   list(APPEND GAME_FIXTURE_OUTPUTS ${BABY_OBJECTS}/baby_${phase}.r)
 endforeach()
 
-# name=RRGGBB: the "Map" textures of the parts the tests show (the face, body,
-# eyes and hair of the first base presets, the nappy, the two first outfits,
-# a sweater, a bib) and a dirt texture. The tests read these colours back.
-set(BABY_TEXTURES
-  baby_part006=0080FF    # bib
-  baby_part010=FFC080    # face
-  baby_part014=FF8080    # body skin
-  baby_part022=0000FF    # left eye
-  baby_part023=00FFFF    # right eye
-  baby_part030=804000    # hair
-  baby_part043=808000    # sweater
-  nappy_clean=C0C0FF
-  nappy_dirty=606060
-  first_outfit0=00FF00   # T-shirt, shorts, shoes of gender 1
-  first_outfit1=008000
-  first_outfit2=FF0000
-  first_outfit3=FF0080   # the same of gender 0 (no magenta: it is the colour key)
-  first_outfit4=800080
-  first_outfit5=FFFF00)
-find_program(DVK_IM_CONVERT NAMES convert-im6.q16 convert-im6 convert)
-if(DVK_IM_CONVERT)
-  foreach(entry ${BABY_TEXTURES})
-    string(REPLACE "=" ";" pair ${entry})
-    list(GET pair 0 name)
-    list(GET pair 1 colour)
-    add_custom_command(OUTPUT ${BABY_OBJECTS}/${name}.tga
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${BABY_OBJECTS}
-      COMMAND ${DVK_IM_CONVERT} -size 8x8 "xc:#${colour}" -type truecolor -compress none TGA:${BABY_OBJECTS}/${name}.tga
-      DEPENDS ${CMAKE_CURRENT_LIST_FILE}
-      COMMENT "ImageMagick gameroot/objects/${name}.tga"
-      VERBATIM)
-    list(APPEND GAME_FIXTURE_OUTPUTS ${BABY_OBJECTS}/${name}.tga)
-  endforeach()
-else()
-  message(WARNING "the baby body textures need ImageMagick (scripts/setup.sh installs it)")
-endif()
+# The "Map" textures of the baby's parts are the content's own
+# (content/images/images.txt, made into gameroot/objects with the content's
+# assets above): the tests read their colours back (the face, body, eyes and
+# hair of the first base presets, the nappy, the first outfits, a sweater, a
+# bib and the dirty nappy).
 
 add_custom_target(game_fixtures DEPENDS ${GAME_FIXTURE_OUTPUTS})
 add_dependencies(fixtures game_fixtures)

@@ -159,9 +159,9 @@ def object_scene(name, colour, half, what):
 # Templates of the room objects: (template, behaviour, table link, anims, what).
 
 ROOM_OBJECTS = [
-    ("room_rattle", "ObjectInRoom", "toy_rattle", ("Toys", 0), (4, 5, 6, 1),
+    ("room_rattle", "ObjectInRoom", "toy_rattle", ("Toys", 0), (47, 25, 26, 12),
      "the rattle on the floor: shown while placed in the room; given to the baby, it reacts at random"),
-    ("room_bear", "ObjectInRoom", "toy_bear", ("Toys", 1), (3, 4, 5, 0),
+    ("room_bear", "ObjectInRoom", "toy_bear", ("Toys", 1), (45, 47, 25, 5),
      "the teddy bear (category 5): given to the baby, its reactions play in turn (the first is '-')"),
     ("room_shoes", "ObjectInRoom", "cloth_shoes", ("Clothes", 2), None,
      "the booties (category 26): the best ones are placed when the room has none"),

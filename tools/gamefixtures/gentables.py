@@ -122,6 +122,9 @@ FIELDS["NannyAdvices"] = [("Message", "text", None, None), ("Face", "text", None
 FIELDS["NannyTutorials"] = [("Message", "text", None, None), ("Level", "text", None, None)]
 FIELDS["BeautyContest"] = [("Message", "text", None, None), ("Prize", "int", None, 0), ("Phase", "int", None, 0),
                            ("End Day", "int", None, 0), ("Win Soil", "int", None, 0), ("Entry Fee", "int", None, 0)]
+# The six stats by index, the rows the "Stats" links of "AnimOnStats" and
+# "WordsOnStats" name (the game keeps the row number; the names are texts).
+FIELDS["Stats"] = [("Name", "text", None, None)]
 TABLES = list(FIELDS)
 
 # ---------------------------------------------------------------------------
@@ -155,11 +158,12 @@ def material_rows(name):
 GARMENTS = [(1, "EMat_singlet"), (1, "EMat_Tshirt"), (1, "EMat_sweater"), (2, "EMat_shorts"), (2, "EMat_feet")]
 
 
-def part_rows(count=87):
+def part_rows(count=91):
     """Parts by id: 0-9 bibs (5 without a material list: its look is its mesh
     alone), 10-13 heads, 14-17 bodies, 18-21 bare legs, 22-29 eyes (even left,
     odd right), 30-39 hair, 40 the clean nappy, then garments in turn, 81-86
-    the first outfits (T-shirt, shorts, shoes for gender 1, then gender 0)."""
+    the first outfits (T-shirt, shorts, shoes for gender 1, then gender 0),
+    87-90 bare feet by ethnicity."""
     rows = []
     for i in range(count):
         if i < 10:
@@ -181,21 +185,38 @@ def part_rows(count=87):
     rows[40] = {"Map": "nappy_clean", "Mesh": 2, "Material": "EMat_nappy"}
     for k, (mesh, lst) in enumerate([(1, "EMat_Tshirt"), (2, "EMat_shorts"), (2, "EMat_feet")] * 2):
         rows[81 + k] = {"Map": f"first_outfit{k}", "Mesh": mesh, "Material": lst}
+    for e in range(4):
+        if 87 + e < count:
+            rows[87 + e] = {"Map": f"baby_part{87 + e:03d}", "Mesh": 2, "Material": "EMat_feet"}
     return rows
 
 
 def preset_rows():
     rows = []
     link = lambda i: ("Enemy_Parts", i)
-    for e in range(4):  # base bodies by ethnicity
-        rows.append({"Head": link(10 + e), "Body": link(14 + e), "Legs": link(40), "Eye_sx": link(22),
-                     "Eye_dx": link(23), "Hair": link(30)})
+    for e in range(4):  # base bodies by ethnicity: bare feet, the nappy on
+        rows.append({"Head": link(10 + e), "Body": link(14 + e), "Legs": link(40), "Shoes": link(87 + e),
+                     "Eye_sx": link(22), "Eye_dx": link(23), "Hair": link(30)})
     for c in range(4):  # eyes by colour
         rows.append({"Eye_sx": link(22 + 2 * c), "Eye_dx": link(23 + 2 * c)})
     for e in range(4):  # hair by ethnicity and colour
         for h in range(4):
             rows.append({"Hair": link(30 + (e * 4 + h) % 10)})
+    # The garments' dresses from row 24 (the "Baby Wear" of the clothes):
+    # body, legs and shoes parts (none: the slot is not covered).
+    for body, legs, shoes in GARMENT_PRESETS:
+        row = {}
+        for slot, part in (("Body", body), ("Legs", legs), ("Shoes", shoes)):
+            if part is not None:
+                row[slot] = link(part)
+        rows.append(row)
     return rows
+
+
+# Rows 24 on of "DB_Enemy": bodysuit (teal singlet and shorts), pyjamas
+# (green sweater, trousers, slippers), booties, party dress (pink T-shirt and
+# skirt), pink and blue pyjamas.
+GARMENT_PRESETS = [(46, 54, None), (43, 59, 75), (None, None, 60), (47, 79, None), (63, 79, 55), (58, 74, 50)]
 
 
 TOYS = [("TOY_RATTLE", "Rattle", "Hochet", "A rattle that jingles.", "Un hochet qui tinte.", 5.0, 0, 18, 4, 2),
@@ -271,16 +292,18 @@ def extra_rows(items, first_index, kitchen):
     return rows
 
 
-CLOTHES = [("CLOTH_BODY", "Bodysuit", "Body", "A cotton bodysuit.", "Un body en coton.", 15.0, 0, 18, 14, 2, 16, 1),
-           ("CLOTH_PYJAMA", "Pyjamas", "Pyjama", "Warm pyjamas.", "Un pyjama chaud.", 18.0, 0, 18, 47, 3, 17, 1),
-           ("CLOTH_SHOES", "Booties", "Chaussons", "Knitted booties.", "Des chaussons tricotes.", 9.0, 2, 18, 26, 1, 18, 0),
-           ("CLOTH_DRESS", "Party dress", "Robe de fete", "For the best days.", "Pour les grands jours.", 25.0, 5, 18, 14, 4, 19, 1),
+# key, English, French, descriptions, price, from and to month, category,
+# stat delta, "Baby Wear" (a "DB_Enemy" row of the garments'), beauty, sex.
+CLOTHES = [("CLOTH_BODY", "Bodysuit", "Body", "A cotton bodysuit.", "Un body en coton.", 15.0, 0, 18, 14, 2, 24, 1),
+           ("CLOTH_PYJAMA", "Pyjamas", "Pyjama", "Warm pyjamas.", "Un pyjama chaud.", 18.0, 0, 18, 47, 3, 25, 1),
+           ("CLOTH_SHOES", "Booties", "Chaussons", "Knitted booties.", "Des chaussons tricotes.", 9.0, 2, 18, 26, 1, 26, 0),
+           ("CLOTH_DRESS", "Party dress", "Robe de fete", "For the best days.", "Pour les grands jours.", 25.0, 5, 18, 14, 4, 27, 1),
            # Night wear and worn objects of one gender ("Sex" 1 for a girl,
            # gender 0; 2 for a boy, gender 1); worn objects have no dress.
            ("CLOTH_PYJAMA_PINK", "Pink pyjamas", "Pyjama rose", "Soft pyjamas with flowers.",
-            "Un pyjama doux a fleurs.", 18.0, 0, 18, 47, 3, 17, 1, 1),
+            "Un pyjama doux a fleurs.", 18.0, 0, 18, 47, 3, 28, 1, 1),
            ("CLOTH_PYJAMA_BLUE", "Blue pyjamas", "Pyjama bleu", "Soft pyjamas with boats.",
-            "Un pyjama doux a bateaux.", 18.0, 0, 18, 47, 3, 17, 1, 2),
+            "Un pyjama doux a bateaux.", 18.0, 0, 18, 47, 3, 29, 1, 2),
            ("CLOTH_BOW", "Hair bow", "Noeud", "A bow for her hair.", "Un noeud pour ses cheveux.", 4.0, 0, 18, 16, 1,
             None, 1, 1),
            ("CLOTH_CAP", "Sun cap", "Casquette", "A little cap for him.", "Une petite casquette pour lui.", 6.0, 0, 18,
@@ -363,8 +386,38 @@ def relatives_rows():
     ]
 
 
+# The twenty words the baby can learn (word ids 0..19, one counter each):
+# key, English, French. The sounds of a word are "<name>" said right and
+# "<name>_wrong" said wrongly (content/sounds, a folder per language), the
+# name being the key less "WORD_" in lower case; the speech recogniser
+# listens for the same words (content/speech).
 WORDS = [("WORD_MAMA", "mama", "maman"), ("WORD_PAPA", "papa", "papa"), ("WORD_BALL", "ball", "balle"),
-         ("WORD_MILK", "milk", "lait"), ("WORD_NO", "no", "non")]
+         ("WORD_MILK", "milk", "lait"), ("WORD_NO", "no", "non"), ("WORD_YES", "yes", "oui"),
+         ("WORD_BYE", "bye", "salut"), ("WORD_DOG", "dog", "chien"), ("WORD_CAT", "cat", "chat"),
+         ("WORD_CAR", "car", "auto"), ("WORD_BEAR", "bear", "ours"), ("WORD_BOOK", "book", "livre"),
+         ("WORD_SHOE", "shoe", "chaussure"), ("WORD_NOSE", "nose", "nez"), ("WORD_EAT", "eat", "manger"),
+         ("WORD_MORE", "more", "encore"), ("WORD_WATER", "water", "eau"), ("WORD_BATH", "bath", "bain"),
+         ("WORD_HAT", "hat", "chapeau"), ("WORD_DUCK", "duck", "canard")]
+assert len(WORDS) == 20
+
+
+def word_sound(word_id):
+    return WORDS[word_id][0][len("WORD_"):].lower()
+
+
+def word_row(word_id, incorrect, correct):
+    name = word_sound(word_id)
+    return {"Word": ("DB_Words", word_id), "times for incorrect": incorrect, "times for correct": correct,
+            "sound while learning": "babble", "sound incorrect": name + "_wrong", "sound correct": name}
+
+
+def phase_words(first, incorrect, correct):
+    """A phase's list of the twenty words: the rows given first, then every
+    other word with the phase's thresholds."""
+    rows = list(first)
+    taken = {r["Word"][1] for r in rows}
+    rows += [word_row(w, incorrect, correct) for w in range(len(WORDS)) if w not in taken]
+    return rows
 
 # Alert numbers are row numbers, and two of them call the doctor: alert 0 at
 # once and alert 9 the second time (Relatives). So row 0 is the sick baby
@@ -614,12 +667,17 @@ def minigame_rows():
     return rows
 
 
+STAT_NAMES = [("Nourishment", "Nutrition"), ("Love", "Amour"), ("Happiness", "Bonheur"), ("Health", "Sante"),
+              ("Cleanliness", "Proprete"), ("Energy", "Energie")]
+
+
 def stats_rows():
     """The actions the baby's behaviours try, by row: 0 picked up, 1 stroked,
     2 played with (near double tap), 3 tickled, 4 rubbed, 5 called (far
     double tap), 6 spoken to, 7 yelled at, 8 blown at, 9 peekaboo found with
     its first word, 10 peekaboo found, 11 peekaboo hidden, 12 a night's sleep."""
-    text("STAT_0", "Nourishment", "Nutrition")
+    for i, (en, fr) in enumerate(STAT_NAMES):
+        text(f"STAT_{i}", en, fr)
     return [{f"On {s}": s in ("Love", "Health") for s in STATS} | {"Frequency": 100, "Var Love": 2},
             {"Frequency": 50, "Var Happiness": 1},
             {"On Energy": True, "Frequency": 80, "Var Energy": -1, "Var Happiness": 1},
@@ -633,6 +691,33 @@ def stats_rows():
             {"Frequency": 100, "Var Happiness": 1},
             {"Frequency": 100},
             {"Frequency": 100, "Var Energy": 1}]
+
+
+def anim_stats_rows():
+    """What the baby does by itself for its stats: (animation id, stat,
+    limit, upper, frequency). A well-kept baby (every stat at 5) plays none;
+    an unhappy one (Happiness below 4) only id 12."""
+    rows = [(12, 2, 4, False, 100), (40, 5, 7, True, 60),
+            (58, 0, 3, False, 80),   # hungry
+            (59, 1, 3, False, 70),   # lonely
+            (60, 3, 3, False, 80),   # unwell
+            (61, 4, 3, False, 70),   # dirty
+            (64, 5, 3, False, 90),   # tired
+            (65, 2, 8, True, 50),    # merry
+            (67, 1, 8, True, 50)]    # loving
+    return [{"Anim": ("DB_BabyAnims", a), "Stats": ("Stats", s), "Limit": lim, "As Upper limit": up, "Frequency": f}
+            for a, s, lim, up, f in rows]
+
+
+def word_stats_rows():
+    """The words the baby says by itself (once learned far enough): (word,
+    stat, limit, upper, frequency); none at stats of 5 but the first two."""
+    rows = [(0, 1, 6, True, 100), (2, 2, 5, True, 50),
+            (1, 1, 7, True, 60), (3, 0, 3, False, 90), (14, 0, 3, False, 70), (16, 0, 2, False, 60),
+            (17, 4, 3, False, 70), (4, 2, 3, False, 60), (6, 5, 3, False, 50), (10, 2, 7, True, 40),
+            (7, 2, 8, True, 40), (9, 2, 8, True, 40), (15, 2, 8, True, 50), (5, 1, 8, True, 40)]
+    return [{"Word": ("DB_Words", w), "Stats": ("Stats", s), "Limit": lim, "As Upper limit": up, "Frequency": f}
+            for w, s, lim, up, f in rows]
 
 
 def build_content():
@@ -660,36 +745,24 @@ def build_content():
                              {"Wellness": ("Wellness", 0), "Quantity": 2},
                              {"Clothes": ("Clothes", 0), "Quantity": 1, "Force Used": True}]
     rows["Relatives"] = relatives_rows()
-    # Rows 3 to 6: the reactions of the room objects (45, the first of a
-    # sequence, is the '-' that makes the reactions play in turn).
-    rows["DB_BabyAnims"] = [{"AnimID": 5}, {"AnimID": 12}, {"AnimID": 40}, {"AnimID": 45}, {"AnimID": 47},
-                            {"AnimID": 25}, {"AnimID": 26}]
+    # One row a baby animation id, 0 to 95: row i plays id i. The room
+    # objects' reactions link the rows of the ids they play (45, the first of
+    # a sequence, is the '-' that makes the reactions play in turn).
+    rows["DB_BabyAnims"] = [{"AnimID": i} for i in range(96)]
+    rows["Stats"] = [{"Name": f"STAT_{i}"} for i in range(len(STATS))]
     rows["StatsOnAction"] = stats_rows()
-    rows["AnimOnStats"] = [{"Anim": ("DB_BabyAnims", 1), "Stats": ("Stats", 2), "Limit": 4, "Frequency": 100},
-                           {"Anim": ("DB_BabyAnims", 2), "Stats": ("Stats", 5), "Limit": 7, "As Upper limit": True,
-                            "Frequency": 60}]
+    rows["AnimOnStats"] = anim_stats_rows()
     rows["DB_Words"] = []
     for k, en, fr in WORDS:
         text(k, en, fr)
         rows["DB_Words"].append({"Word": k})
-    rows["DB_Words_Phase2"] = [
-        {"Word": ("DB_Words", 0), "times for incorrect": 3, "times for correct": 5, "sound while learning": "babble",
-         "sound incorrect": "mama_wrong", "sound correct": "mama"},
-        {"Word": ("DB_Words", 1), "times for incorrect": 4, "times for correct": 0, "sound while learning": "babble",
-         "sound incorrect": "papa_wrong", "sound correct": "papa"},
-        {"Word": ("DB_Words", 4), "times for incorrect": 2, "times for correct": 70, "sound while learning": "babble",
-         "sound incorrect": "no_wrong", "sound correct": "no"}]
-    rows["DB_Words_Phase3"] = [
-        {"Word": ("DB_Words", 2), "times for incorrect": 3, "times for correct": 6, "sound while learning": "babble",
-         "sound incorrect": "ball_wrong", "sound correct": "ball"},
-        {"Word": ("DB_Words", 3), "times for incorrect": 2, "times for correct": 4, "sound while learning": "babble",
-         "sound incorrect": "milk_wrong", "sound correct": "milk"},
-        {"Word": ("DB_Words", 0), "times for incorrect": 1, "times for correct": 3, "sound while learning": "babble",
-         "sound incorrect": "mama_wrong", "sound correct": "mama"}]
-    rows["WordsOnStats"] = [{"Word": ("DB_Words", 0), "Stats": ("Stats", 1), "Limit": 6, "As Upper limit": True,
-                             "Frequency": 100},
-                            {"Word": ("DB_Words", 2), "Stats": ("Stats", 2), "Limit": 5, "As Upper limit": True,
-                             "Frequency": 50}]
+    # Phase 2 (nine to twelve months) learns every word, its first rows
+    # the odd ones: "papa" said right from its wrong threshold on (a correct
+    # threshold of 0) and "no" never said right (a threshold above the
+    # counters' 60); phase 3 learns them again, faster.
+    rows["DB_Words_Phase2"] = phase_words([word_row(0, 3, 5), word_row(1, 4, 0), word_row(4, 2, 70)], 3, 6)
+    rows["DB_Words_Phase3"] = phase_words([word_row(2, 3, 6), word_row(3, 2, 4), word_row(0, 1, 3)], 2, 4)
+    rows["WordsOnStats"] = word_stats_rows()
     rows["Minigames"] = minigame_rows()
     rows["Nanny"] = []
     for face, en, fr, stat, threshold in ALERTS:
