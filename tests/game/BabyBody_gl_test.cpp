@@ -40,13 +40,13 @@ const f32 kCellCentre[kCellCount][2] = {{-36, 24}, {-12, 24}, {12, 24}, {36, 24}
 const char* const kCellName[kCellCount] = {"hair", "face", "left eye", "right eye", "left arm",
                                            "torso", "right arm", "bib", "legs", "feet"};
 
-// Colours of the fixture textures (tools/gamefixtures/fixtures.cmake), 0xRRGGBB.
+// Colours of the content's part textures (content/images/images.txt), 0xRRGGBB.
 enum : u32 {
   kBlack = 0x000000,  // the clear colour: nothing drawn
   kWhite = 0xFFFFFF,  // a material with no texture
   kBibColour = 0x0080FF,
   kFaceColour = 0xFFC080,
-  kSkinColour = 0xFF8080,
+  kSkinColour = 0xF0B078,
   kLeftEyeColour = 0x0000FF,
   kRightEyeColour = 0x00FFFF,
   kHairColour = 0x804000,

@@ -918,14 +918,16 @@ TEST_F(RealGameTest, StartsOnTheStrapsAndANewBabyIsMadeThroughTheTitleToTheRoom)
   ASSERT_TRUE(ShootAndRead(room, &name));
   EXPECT_GT(Distinct(Samples(room)), 2);
   EXPECT_GT(Differing(Samples(title), Samples(room)), 8);
-  // The baby in the middle of the room: its parts, white until dressed in
-  // their textures (a grid of squares about a quarter of the picture wide),
-  // over the wall's light blue.
-  int white = 0, middle = 0;
+  // The baby in the middle of the room, drawn in its parts' textures: its
+  // skin (face, arms, feet: red above green above blue, whatever the
+  // ethnicity) over the wall's light blue; an untextured part would be white.
+  int skin = 0, middle = 0;
   for (int y = room.height / 4; y < 3 * room.height / 4; ++y)
-    for (int x = room.width / 4; x < 3 * room.width / 4; ++x, ++middle)
-      white += Near(room.At(x, y), 255, 255, 255, 20);
-  EXPECT_GT(white, middle / 10) << white << " of " << middle;
+    for (int x = room.width / 4; x < 3 * room.width / 4; ++x, ++middle) {
+      const u8* p = room.At(x, y);
+      skin += p[0] > p[1] + 15 && p[1] > p[2] + 30;
+    }
+  EXPECT_GT(skin, middle / 40) << skin << " of " << middle;
 
   ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
   EXPECT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");

@@ -49,7 +49,7 @@ TEST(Datalint, AFaultInACopyOfTheContentFailsNamingTheFileAndLine) {
        "levels/Room_Romper.txt:@: template: template baby_9"},
       {"levels/Room_Romper.txt", "name bhv = ProcessRoom", "name bhv = ProcessRoomz",
        "levels/Room_Romper.txt:@: behaviour: behaviour \"ProcessRoomz\" is not registered in the list of class 11"},
-      {"template/Entity/baby_2.txt", "name id = baby\n", "name id = baby_7\n", "template/Entity/baby_2.txt:@: scene: scene baby_7"},
+      {"template/Entity/baby_2.txt", "name id = baby_2\n", "name id = baby_7\n", "template/Entity/baby_2.txt:@: scene: scene baby_7"},
       {"database/Toys.txt", "\"Gfx 3D\" = \"toy_bear\"", "\"Gfx 3D\" = \"toy_horse\"", "scene: scene toy_horse is not in /objects"},
       {"languages/French.txt", "string WII_LOADING =", "string WII_LOADINGX =", "languages/French.txt: text: save flow key WII_LOADING"},
       {"languages/French.txt", "string TOY_BEAR =", "string TOY_BEARX =", "database/Toys.txt:26: text: text key TOY_BEAR is not in languages/French.txt"},

@@ -73,7 +73,7 @@ def baby_template(phase):
              f"; The baby of phase {phase} ({AGES[phase]}): the six-mesh baby scene of /objects,",
              "; its behaviour by age, a body for the physics and its animations: one",
              "; timeline a name, each playing a scene animation of /objects.",
-             f"[baby_{phase}]", "id _id = 1", "name id = baby", f"name bhv = {BABY_BEHAVIOURS[phase]}",
+             f"[baby_{phase}]", "id _id = 1", f"name id = baby_{phase}", f"name bhv = {BABY_BEHAVIOURS[phase]}",
              f"u8 AnimNum = {n}"]
     for i in range(n):
         lines.append(f"name AnimName_{i} = b{phase}_anim{i:02d}")
