@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "game/model/BabyBehavioral.h"
 #include "tests/game/GameModelFixture.h"
 #include "tests/support/Recorders.h"
 
-// Content rows: phase 2 lists word 0 (3/5), word 1 (4/0), word 4 (2/70).
+// Content rows: phase 2 lists first word 0 (3/5), word 1 (4/0), word 4 (2/70).
 TEST(BabyWords, LearningAttemptsFollowTheThresholds) {
   GameRootScope root;
   ASSERT_TRUE(root.Loaded());
@@ -51,6 +52,29 @@ TEST(BabyWords, OverlongListsAndForeignWordsAreCut) {
   EXPECT_TRUE(log.Contains("names word 25", 'E'));
   EXPECT_TRUE(log.Contains("max words number reached (20)", 'E'));
   EXPECT_EQ(20, BabyWords::GetPhaseListCount(2));
+}
+
+// The game's content: both phases list the twenty words, and in phase 3
+// each can be taught until it is said right with its own sound, so the
+// learned words reach the 20 the status screen counts against.
+TEST(BabyWords, EveryWordOfTheLastPhaseCanBeTaughtToTheEnd) {
+  GameRootScope root;
+  ASSERT_TRUE(root.Loaded());
+  EXPECT_EQ(20, BabyWords::GetPhaseListCount(2));
+  ASSERT_EQ(20, BabyWords::GetPhaseListCount(3));
+  BabyBehavioral b;
+  for (s32 word = 0; word < 20; ++word) {
+    SCOPED_TRACE(word);
+    s32 result = -1;
+    for (s32 i = 0; i < 61 && result != 2; ++i) result = b.SayWord(3, word, true);
+    ASSERT_EQ(2, result);
+    const std::string sound = BabyWords::GetSound().GetName();
+    EXPECT_FALSE(sound.empty());
+    EXPECT_NE("babble", sound);
+    EXPECT_EQ(std::string::npos, sound.find("_wrong")) << sound;
+  }
+  EXPECT_EQ(20, b.GetLearnedWords());
+  EXPECT_EQ(20, b.CountLearned(3));
 }
 
 TEST(BabyBehavioral, SaveAndLoadCountTheLearnedWordsOfThePhase) {

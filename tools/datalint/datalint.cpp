@@ -21,7 +21,9 @@
 //   texture      a table's icons ("Shop Icon", "Tools Icon") are images (or
 //                scenes) of /menu; the baby's part textures ("Map" of
 //                "Enemy_Parts") images of /objects
-//   sound        a "Sfx" value ("[screen:]name") is a sample of /audio
+//   sound        a "Sfx" value ("[screen:]name") is a sample of /audio; a
+//                word's sounds ("sound correct", ...) are in every
+//                language's folder of /audio (or in /audio itself)
 //   music        a level's "Music_%d" is a module of /audio
 //   font         a "Font" value is a font of /fonts
 //   level        params+'s "-up"/"-dn", a level's "UsedLevel_%d" and a menu's
@@ -221,6 +223,15 @@ bool SoundExists(const Lint& lint, const std::string& name) {
   return false;
 }
 
+// A sound every language plays: in the language's folder or in /audio
+// itself. The first language folder lacking it, or empty.
+std::string LanguageLackingSound(const std::string& name) {
+  if (Exists("/audio/" + name + ".sfx")) return std::string();
+  for (const char* folder : {"eng", "fra"})
+    if (!Exists(std::string("/audio/") + folder + "/" + name + ".sfx")) return folder;
+  return std::string();
+}
+
 bool LooksLikeTextKey(const std::string& v) {
   if (v.size() < 3 || v.find('_') == std::string::npos) return false;
   for (char c : v)
@@ -346,6 +357,10 @@ void CheckKeys(Lint& lint, const Source& s) {
         bool found = false;
         for (const char* ext : {".bmp", ".tga", ".gif", ".jpg", ".r"}) found |= Exists("/menu/" + v + ext);
         if (!found) lint.Add(s, k.line, "texture", v, "icon " + v + " (image or scene) is not in /menu");
+      } else if (table && StartsWith(key, "sound ")) {
+        // The baby's word sounds, said in the current language.
+        const std::string lacking = LanguageLackingSound(v);
+        if (!lacking.empty()) lint.Add(s, k.line, "sound", v, "sample " + v + " is not in /audio/" + lacking + " nor /audio");
       } else if (Lower(key) == "sfx" || StartsWith(Lower(key), "sfx ")) {
         const std::string name = SoundName(v);
         if (!name.empty() && !SoundExists(lint, name)) lint.Add(s, k.line, "sound", name, "sample " + name + " is not in /audio");
