@@ -21,7 +21,9 @@ ANIM_COUNTS = [26, 66, 75, 82]
 # The index id 71 (asleep) maps to in each phase.
 ASLEEP_INDEX = [14, 45, 32, 38]
 # The scene animations the timelines play, in turn (the asleep one apart).
-MOTIONS = ["baby_rest", "baby_bob", "baby_sway", "baby_turn", "baby_hop"]
+MOTIONS = ["baby_rest", "baby_bob", "baby_sway", "baby_turn", "baby_hop", "baby_nod", "baby_lean", "baby_rock",
+           "baby_wiggle", "baby_spin", "baby_bounce", "baby_dip", "baby_shiver", "baby_tilt", "baby_lookback",
+           "baby_stretch", "baby_wobble"]
 BABY_BEHAVIOURS = ["Baby 0-4 mo", "Baby 4-9 mo", "Baby 9-12 mo", "Baby 12+ mo"]
 AGES = ["up to four months", "four to nine months", "nine to twelve months", "twelve months and more"]
 
@@ -64,7 +66,38 @@ def anims():
                        "track pos 0\n0 0 0 0\n15 0 6 0\n30 0 0 0\n")
     out["baby_sleep"] = ("; The baby asleep: lying back, breathing.\n"
                          f"track rot 0\n0 {quat('x', 0.35)}\n60 {quat('x', 0.38)}\n120 {quat('x', 0.35)}\n")
+    out["baby_nod"] = ("; The baby nods twice.\n" +
+                       rot_track("x", [(0, 0), (10, 0.15), (20, 0), (30, 0.15), (40, 0)]))
+    out["baby_lean"] = ("; The baby leans forward, stays, and sits back.\n" +
+                        rot_track("x", [(0, 0), (15, 0.25), (45, 0.25), (60, 0)]))
+    out["baby_rock"] = ("; The baby rocks slowly back and forth.\n" +
+                        rot_track("x", [(0, 0), (20, 0.12), (40, 0), (60, -0.12), (80, 0)]))
+    out["baby_wiggle"] = ("; The baby wiggles quickly.\n" +
+                          rot_track("z", [(0, 0), (5, 0.08), (10, -0.08), (15, 0.08), (20, -0.08), (30, 0)]))
+    out["baby_spin"] = ("; The baby turns all the way round.\n" +
+                        rot_track("y", [(0, 0), (20, 2.0944), (40, 4.1888), (60, 6.2832)]))
+    out["baby_bounce"] = ("; The baby bounces twice.\n" + rot_track("z", [(0, 0), (40, 0)]) +
+                          "track pos 0\n0 0 0 0\n10 0 4 0\n20 0 0 0\n30 0 4 0\n40 0 0 0\n")
+    out["baby_dip"] = ("; The baby crouches and comes up again.\n" + rot_track("x", [(0, 0), (20, 0.1), (40, 0)]) +
+                       "track pos 0\n0 0 0 0\n20 0 -2 0\n40 0 0 0\n")
+    out["baby_shiver"] = ("; The baby shivers (a cry).\n" +
+                          rot_track("z", [(0, 0)] + [(3 * k, 0.04 if k % 2 else -0.04) for k in range(1, 8)] +
+                                    [(24, 0)]))
+    out["baby_tilt"] = ("; The baby tilts to one side, wondering.\n" +
+                        rot_track("z", [(0, 0), (15, 0.2), (35, 0.2), (50, 0)]))
+    out["baby_lookback"] = ("; The baby looks over its shoulder.\n" +
+                            rot_track("y", [(0, 0), (15, 0.5), (45, 0.5), (60, 0)]))
+    out["baby_stretch"] = ("; The baby stretches up and leans back.\n" +
+                           rot_track("x", [(0, 0), (30, -0.1), (60, 0)]) +
+                           "track pos 0\n0 0 0 0\n30 0 2 0\n60 0 0 0\n")
+    out["baby_wobble"] = ("; The baby wobbles, nearly topples, and rights itself.\n" +
+                          rot_track("z", [(0, 0), (15, 0.3), (25, 0.4), (40, -0.1), (50, 0)]))
     return out
+
+
+def rot_track(axis, keys):
+    """A rotation track of node 0 about one axis: (frame, angle) keys."""
+    return "track rot 0\n" + "".join(f"{t} {quat(axis, a)}\n" for t, a in keys)
 
 
 def baby_template(phase):
