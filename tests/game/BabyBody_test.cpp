@@ -82,11 +82,11 @@ TEST(BabyBody, TablesReadListsPartsAndPresets) {
   EXPECT_EQ(255, body[3]);
   EXPECT_EQ(91, BabyBody::GetPartCount());
   EXPECT_EQ(-1, BabyBody::GetPart(5)->list);  // names no list
-  EXPECT_EQ(30, BabyBody::GetPresetCount());
+  EXPECT_EQ(35, BabyBody::GetPresetCount());
   LogRecorder log;
   BabyBody b;
-  b.DressPreset(30);
-  EXPECT_TRUE(log.Contains("preset row 30", 'E'));
+  b.DressPreset(35);
+  EXPECT_TRUE(log.Contains("preset row 35", 'E'));
   BabyBody::Traits t;
   t.ethnicity = 3;
   t.hair = 3;
@@ -158,8 +158,9 @@ TEST(BabyBody, ActorOperationsNeedAnActorWithAScene) {
 }
 
 // Every garment of the clothes' table dresses the baby: its "Baby Wear" row
-// covers the body, the legs or the feet with parts that have a texture and
-// a material list, and leaves the head, eyes and hair as they were.
+// covers the body, the legs, the feet or the bib slot with parts that have a
+// texture and a material list, and leaves the head, eyes and hair as they
+// were.
 TEST(BabyBody, EachGarmentOfTheClothesDressesTheBody) {
   const s32 kClothes = 3;  // the shop category of "Clothes"
   GameRootScope root;
@@ -177,7 +178,7 @@ TEST(BabyBody, EachGarmentOfTheClothesDressesTheBody) {
     for (s32 slot = 0; slot < BabyBody::kSlotCount; ++slot) before[slot] = static_cast<s16>(b.GetSlotPart(slot));
     b.DressPreset(o->babyWear);
     s32 covered = 0;
-    for (s32 slot : {BabyBody::kBody, BabyBody::kLegs, BabyBody::kShoes}) {
+    for (s32 slot : {BabyBody::kBody, BabyBody::kLegs, BabyBody::kShoes, BabyBody::kBib}) {
       if (b.GetSlotPart(slot) == before[slot]) continue;
       ++covered;
       const auto* part = BabyBody::GetPart(b.GetSlotPart(slot));

@@ -210,18 +210,26 @@ def preset_rows():
             if part is not None:
                 row[slot] = link(part)
         rows.append(row)
+    rows.append({"Bib": link(6)})  # the bib
     return rows
 
 
 # Rows 24 on of "DB_Enemy": bodysuit (teal singlet and shorts), pyjamas
 # (green sweater, trousers, slippers), booties, party dress (pink T-shirt and
-# skirt), pink and blue pyjamas.
-GARMENT_PRESETS = [(46, 54, None), (43, 59, 75), (None, None, 60), (47, 79, None), (63, 79, 55), (58, 74, 50)]
+# skirt), pink and blue pyjamas, then the single garments: vest, T-shirt,
+# sweater, trousers (rows 30 to 33) and the bib (row 34).
+GARMENT_PRESETS = [(46, 54, None), (43, 59, 75), (None, None, 60), (47, 79, None), (63, 79, 55), (58, 74, 50),
+                   (51, None, None), (52, None, None), (73, None, None), (None, 69, None)]
 
 
 TOYS = [("TOY_RATTLE", "Rattle", "Hochet", "A rattle that jingles.", "Un hochet qui tinte.", 5.0, 0, 18, 4, 2),
         ("TOY_BEAR", "Teddy bear", "Ours en peluche", "A soft bear to hug.", "Un ours doux a cajoler.", 12.5, 3, 18, 5, 3),
-        ("TOY_BLOCKS", "Blocks", "Cubes", "Wooden blocks to stack.", "Des cubes de bois a empiler.", 8.0, 9, 18, 6, 2)]
+        ("TOY_BLOCKS", "Blocks", "Cubes", "Wooden blocks to stack.", "Des cubes de bois a empiler.", 8.0, 9, 18, 6, 2),
+        # The older baby's toys (from ten months on and later).
+        ("TOY_BALL", "Ball", "Ballon", "A soft ball to roll.", "Un ballon doux a faire rouler.", 6.0, 10, 18, 28, 2),
+        ("TOY_BOOK", "Picture book", "Livre d'images", "Big pictures to point at.",
+         "De grandes images a montrer du doigt.", 7.5, 12, 18, 29, 2),
+        ("TOY_PUZZLE", "Puzzle", "Puzzle", "Four big pieces.", "Quatre grosses pieces.", 9.0, 14, 18, 41, 2)]
 FOODS = [("FOOD_MILK", "Milk", "Lait", "A bottle of milk.", "Un biberon de lait.", 2.5, 0, 18, 1, 3),
          ("FOOD_PUREE", "Puree", "Puree", "Vegetable puree.", "Puree de legumes.", 3.0, 4, 18, 2, 3),
          ("FOOD_FRUIT", "Fruit", "Fruits", "Crushed fruit.", "Fruits ecrases.", 3.5, 6, 18, 2, 2),
@@ -307,14 +315,25 @@ CLOTHES = [("CLOTH_BODY", "Bodysuit", "Body", "A cotton bodysuit.", "Un body en 
            ("CLOTH_BOW", "Hair bow", "Noeud", "A bow for her hair.", "Un noeud pour ses cheveux.", 4.0, 0, 18, 16, 1,
             None, 1, 1),
            ("CLOTH_CAP", "Sun cap", "Casquette", "A little cap for him.", "Une petite casquette pour lui.", 6.0, 0, 18,
-            16, 1, None, 1, 2)]
+            16, 1, None, 1, 2),
+           # Single garments: a vest, a T-shirt, a sweater, trousers and a bib.
+           ("CLOTH_VEST", "Vest", "Gilet", "A light cotton vest.", "Un gilet de coton leger.", 8.0, 0, 18, 10, 1, 30, 1),
+           ("CLOTH_TSHIRT", "T-shirt", "Tee-shirt", "A yellow T-shirt.", "Un tee-shirt jaune.", 7.0, 0, 18, 11, 1, 31,
+            1),
+           ("CLOTH_SWEATER", "Sweater", "Pull", "A warm red sweater.", "Un pull rouge bien chaud.", 14.0, 0, 18, 12, 2,
+            32, 2),
+           ("CLOTH_TROUSERS", "Trousers", "Pantalon", "Purple trousers.", "Un pantalon violet.", 12.0, 2, 18, 13, 1, 33,
+            1),
+           ("CLOTH_BIB", "Bib", "Bavoir", "A bib for mealtimes.", "Un bavoir pour les repas.", 3.0, 0, 18, 15, 1, 34,
+            0)]
 
 
 # The stat an object given to the baby or used on it changes (the others
 # take the column of their row number).
 OBJ_STAT = {"TOY_RATTLE": "Var Happyness", "TOY_BEAR": "Var Love", "TOY_BLOCKS": "Var Happyness",
             "FOOD_MILK": "Var Nourishment", "FOOD_PUREE": "Var Nourishment", "FOOD_FRUIT": "Var Nourishment",
-            "FOOD_BISCUIT": "Var Nourishment", "CARE_SOAP": "Var Cleanliness", "CARE_CREAM": "Var Health"}
+            "FOOD_BISCUIT": "Var Nourishment", "CARE_SOAP": "Var Cleanliness", "CARE_CREAM": "Var Health",
+            "TOY_BALL": "Var Happyness", "TOY_BOOK": "Var Love", "TOY_PUZZLE": "Var Happyness"}
 
 
 def object_rows(items, clothes=False):
