@@ -66,6 +66,8 @@ TEST(Datalint, AFaultInACopyOfTheContentFailsNamingTheFileAndLine) {
       {"database/WordsOnStats.txt", "link \"Stats\" = Stats 0", "link \"Stats\" = Stats 6",
        "database/WordsOnStats.txt:@: link: link names row 6 of Stats, which has 6 rows"},
       {"database/DB_BabyAnims.txt", "s32 N_Rows = 96", "s32 N_Rows = 95", "DB_BabyAnims has 95 rows, ids 0..95"},
+      {"template/Entity/baby_1.txt", "name key_0_name = baby_sway", "name key_0_name = baby_swat",
+       "template/Entity/baby_1.txt:@: anim: animation baby_swat is not in /objects"},
       {"database/DB_Words_Phase3.txt", "\"sound correct\" = \"ball\"", "\"sound correct\" = \"balll\"",
        "database/DB_Words_Phase3.txt:@: sound: sample balll is not in /audio/eng nor /audio"},
   };

@@ -35,7 +35,8 @@
 //   unused       every registered behaviour is used by a level or template,
 //                except those of the allow file (name, tab, reason)
 //   advice       "NannyAdvices" has the rows of advice ids 1..109
-//   anim         "DB_BabyAnims" has the rows of baby animation ids 0..95
+//   anim         "DB_BabyAnims" has the rows of baby animation ids 0..95; a
+//                template's timeline event 5 names animations of /objects
 //   activity     "Minigames" has no row 17 (activity 17 is "none")
 //   load         a menu's load action names four follow-up levels ("|")
 // The pending file lists problems known while the content is being made: a
@@ -62,6 +63,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/RImage.h"
@@ -304,10 +306,14 @@ void CheckBehaviour(Lint& lint, const Source& s, int line, const std::string& na
 void CheckKeys(Lint& lint, const Source& s) {
   const bool level = IsLevelFile(s), templ = IsTemplateFile(s), table = IsTableFile(s);
   for (const RDbTextRecord& r : s.db.Records()) {
-    int onAction = -1, onActionExtra = -1, paramsLine = 0, extraLine = 0;
+    int onAction = -1, onActionExtra = -1, paramsLine = 0, extraLine = 0, eventType = -1;
     std::string params, extra;
+    std::vector<std::pair<std::string, int>> keyNames;  // an event's "key_<n>_name" values
     for (const RDbTextKey& k : r.keys) {
       const std::string v = ValueText(LineOf(s, k.line));
+      if (templ && k.name == "eventType") eventType = std::atoi(v.c_str());
+      if (templ && StartsWith(k.name, "key_") && k.name.size() > 9 && k.name.compare(k.name.size() - 5, 5, "_name") == 0)
+        keyNames.push_back({v, k.line});
       const std::string key = k.name;
       if (k.type == 34) {
         std::string t;
@@ -387,6 +393,12 @@ void CheckKeys(Lint& lint, const Source& s) {
           if ((w == "-up" || w == "-dn") && (words >> level)) CheckLevelName(lint, s, k.line, level, w.c_str());
       }
     }
+    // A timeline's event 5 plays the scene animations its keys name, read
+    // from the template's folder (/objects).
+    if (eventType == 5)
+      for (const auto& n : keyNames)
+        if (!n.first.empty() && !Exists("/objects/" + n.first + ".ran"))
+          lint.Add(s, n.second, "anim", n.first, "animation " + n.first + " is not in /objects");
     // A menu's actions: 0 and 2 go to a level; 6, 7 and 8 load a slot and
     // go on by a list of four follow-up levels.
     const std::pair<int, std::pair<std::string, int>> actions[] = {{onAction, {params, paramsLine}},
