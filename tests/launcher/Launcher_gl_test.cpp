@@ -887,6 +887,19 @@ std::vector<std::string> Errors(const std::string& log) {
   return out;
 }
 
+// Pixels of the middle half of a picture (in each direction) that the test
+// passes (all of them with none).
+int MiddlePixels(const Picture& picture, bool (*test)(const u8* rgb)) {
+  int n = 0;
+  for (int y = picture.height / 4; y < 3 * picture.height / 4; ++y)
+    for (int x = picture.width / 4; x < 3 * picture.width / 4; ++x) n += !test || test(picture.At(x, y));
+  return n;
+}
+// The baby's skin, whatever the ethnicity: red above green above blue.
+bool IsSkin(const u8* p) { return p[0] > p[1] + 15 && p[1] > p[2] + 30; }
+// The teal of the bodysuit the starting inventory puts on the baby.
+bool IsTeal(const u8* p) { return p[1] > p[0] + 60 && p[2] > p[0] + 60 && std::abs(p[1] - p[2]) < 30; }
+
 TEST_F(RealGameTest, StartsOnTheStrapsAndANewBabyIsMadeThroughTheTitleToTheRoom) {
   StartFullScreen();
   ASSERT_TRUE(WaitForLevel("BootScreen")) << GameLog();
@@ -919,15 +932,9 @@ TEST_F(RealGameTest, StartsOnTheStrapsAndANewBabyIsMadeThroughTheTitleToTheRoom)
   EXPECT_GT(Distinct(Samples(room)), 2);
   EXPECT_GT(Differing(Samples(title), Samples(room)), 8);
   // The baby in the middle of the room, drawn in its parts' textures: its
-  // skin (face, arms, feet: red above green above blue, whatever the
-  // ethnicity) over the wall's light blue; an untextured part would be white.
-  int skin = 0, middle = 0;
-  for (int y = room.height / 4; y < 3 * room.height / 4; ++y)
-    for (int x = room.width / 4; x < 3 * room.width / 4; ++x, ++middle) {
-      const u8* p = room.At(x, y);
-      skin += p[0] > p[1] + 15 && p[1] > p[2] + 30;
-    }
-  EXPECT_GT(skin, middle / 40) << skin << " of " << middle;
+  // skin over the wall's light blue; an untextured part would be white.
+  const int skin = MiddlePixels(room, IsSkin);
+  EXPECT_GT(skin, MiddlePixels(room, nullptr) / 40) << skin;
 
   ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
   EXPECT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");
@@ -951,6 +958,13 @@ TEST_F(RealGameTest, StartUpWordsOpenTheRoomOnTheBabyOfThePhaseGiven) {
   Start({"-up", "Room_Romper", "-phase", "2"}, {"GDK_BACKEND"});
   ASSERT_TRUE(session->WaitForFocus("Dorvelkin", 30000)) << tmp.ReadText("err.txt");
   ASSERT_TRUE(WaitForLevel("Room_Romper")) << GameLog();
+  // The baby is drawn in its textures: skin, and the bodysuit's teal.
+  Picture room;
+  std::string name;
+  ASSERT_TRUE(ShootAndRead(room, &name));
+  const int middle = MiddlePixels(room, nullptr);
+  EXPECT_GT(MiddlePixels(room, IsSkin), middle / 40) << name;
+  EXPECT_GT(MiddlePixels(room, IsTeal), middle / 100) << name;
   ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
   EXPECT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");
   EXPECT_EQ(Levels(), std::vector<std::string>{"Room_Romper"});
