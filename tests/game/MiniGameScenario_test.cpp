@@ -21,6 +21,7 @@
 #include "game/model/GameMenuTables.h"
 #include "game/model/GameMenus.h"
 #include "game/model/Minigames.h"
+#include "game/model/Inventory.h"
 #include "tests/game/MiniGameTestKit.h"
 #include "tests/support/Recorders.h"
 
@@ -373,4 +374,51 @@ TEST(MiniGameScenario, BottleFromTheRoomMenu) {
   EXPECT_TRUE(f->IsEmpty());
   rig.Tap(0, 0);
   BackInRoom(rig, kFeed, true, before, true, ready);
+}
+
+// The kitchen's menu (the content's "Menu_Kitchen") shows the bottle and
+// both meal buttons at every age: a player holding every tool makes the
+// bottle up to nine months (phases 0 and 1) and cooks the meals from then
+// on; the button of the other age is refused with advice 79 (not the age
+// for it) and no level is asked for.
+TEST(MiniGameScenario, KitchenBottleAndMealButtonsByAge) {
+  struct Button {
+    const char* key;  // the button's text
+    bool young;       // for phases 0 and 1, else for 2 and 3
+    const char* level;
+  } const buttons[] = {{"MG_BOTTLE", true, "MiniG_CkBottle"},
+                       {"MG_MEAL_MEAT", false, "MiniG_Cook_9_12"},
+                       {"MG_MEAL_FISH", false, "MiniG_Cook_9_12"}};
+  for (s32 phase = 0; phase <= 3; ++phase)
+    for (const Button& b : buttons) {
+      SCOPED_TRACE(std::to_string(phase) + " " + b.key);
+      Rig rig;
+      for (s32 id = 0; id < Objects::GetCount(2); ++id)
+        if (const GameObject* o = Objects::Get(2, id)) rig.G().GetInventory().AddObj(o, 2, 1);
+      rig.G().Baby().SetPhase(phase);
+      // Hungry, dirty, loved, happy and well: the entry tests let it in.
+      const s32 stats[BabyStats::kCount] = {0, 10, 10, 10, 0, 10};
+      for (s32 i = 0; i < BabyStats::kCount; ++i)
+        rig.G().Baby().Stats().Change(i, stats[i] - rig.G().Baby().Stats().Get(i), 0);
+      ASSERT_TRUE(rig.LoadContent("Menu_Kitchen"));
+      Menu* button = nullptr;
+      for (Actor* a = rig.Pool().GetFirstActor(); a && !button; a = NodePool::GetNextActor(a))
+        if (Menu* m = Menu_Cast(a))
+          if (m->GetMenuTemplate() && m->GetMenuTemplate()->GetText() &&
+              std::string(m->GetMenuTemplate()->GetText()) == b.key)
+            button = m;
+      ASSERT_NE(nullptr, button);
+      const bool forAge = b.young == (phase < 2);
+      ASSERT_EQ(forAge ? 1 : 0, button->Confirm()) << "advice " << rig.G().GetShownAdvice();
+      if (!forAge) {
+        EXPECT_EQ(79, rig.G().GetShownAdvice());
+        EXPECT_TRUE(rig.Levels().empty());
+        continue;
+      }
+      NodeMenu* t = button->GetMenuTemplate();
+      ASSERT_NE(nullptr, t->GetActionCallback(false));
+      t->GetActionCallback(false)(button, t->GetActionParams());
+      ASSERT_EQ(1u, rig.Levels().size());
+      EXPECT_EQ(b.level, rig.Levels().back());
+    }
 }
