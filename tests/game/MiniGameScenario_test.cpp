@@ -10,6 +10,7 @@
 // at dirt 1.0 and at 0.0; the bottle.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -72,8 +73,10 @@ void TapActor(Rig& rig, Actor* a) {
 // The room's button: confirm, then action. True when the mini-game's level
 // was asked for.
 bool PressButton(Rig& rig, const Game& game) {
-  const MenuConfirmCallback confirm = GameMenuConfirmTable()[game.confirm];
-  if (!confirm || !confirm(nullptr)) return false;
+  if (game.confirm >= 0) {
+    const MenuConfirmCallback confirm = GameMenuConfirmTable()[game.confirm];
+    if (!confirm || !confirm(nullptr)) return false;
+  }
   const size_t before = rig.Levels().size();
   GameMenuActionTable()[game.action](nullptr, game.param ? game.param : game.level);
   return rig.Levels().size() == before + 1 && rig.Levels().back() == game.level;
@@ -107,6 +110,7 @@ P* EnterLevel(Rig& rig, const Game& game, const std::string& level) {
 void BackInRoom(Rig& rig, const Game& game, bool success, const BabyStats& before, bool stats = true,
                 const GameObject* tool = nullptr) {
   ASSERT_FALSE(rig.Levels().empty());
+  const s32 room = rig.G().GetRoom();
   EXPECT_EQ(rig.G().GetRoomLevelName(), rig.Levels().back());
   const MiniGame* row = Minigames::Get(game.row);
   ASSERT_NE(nullptr, row);
@@ -131,7 +135,7 @@ void BackInRoom(Rig& rig, const Game& game, bool success, const BabyStats& befor
   Process_SetLevelData(nullptr, PROCESS_SELECT_CURRENT);
   EXPECT_NE(0, rig.G().OnLevelLoaded(rig.Levels().back().c_str()));
   EXPECT_EQ(GameState::kNoActivity, rig.G().GetActivity());
-  EXPECT_EQ(ROOM_ROMPER, rig.G().GetRoom());
+  EXPECT_EQ(room, rig.G().GetRoom());
   rig.G().SetBabyActor(nullptr);
   rig.G().UnloadLevel();
   Process_SetPool(&rig.Pool(), PROCESS_SELECT_CURRENT);
@@ -421,4 +425,138 @@ TEST(MiniGameScenario, KitchenBottleAndMealButtonsByAge) {
       ASSERT_EQ(1u, rig.Levels().size());
       EXPECT_EQ(b.level, rig.Levels().back());
     }
+}
+
+// ---------------------------------------------------------------------------
+// The mini-games on the content's own levels, played as a player plays
+// them: every prop taken where the level puts it.
+
+namespace {
+
+// The mini-game's level of the content as the game enters it: the slot runs
+// it by name (a restart asks for it again), its process starts, and in a
+// level that shows the baby the baby of the game's phase is shown and is
+// the game's baby.
+template <class P>
+P* EnterContent(Rig& rig, const Game& game, const char* level) {
+  SwitchDone();
+  rig.NameLevel(level);
+  EXPECT_TRUE(rig.LoadContent(level)) << level;
+  CBehavior* process = GetAI(Hash(game.process), 11);
+  EXPECT_NE(nullptr, process) << game.process;
+  if (!process) return nullptr;
+  P* p = rig.Start<P>(process);
+  if (GameState::IsBabyLevel(level)) {
+    Actor* baby = rig.G().ShowBabyOfPhase(rig.G().Baby().GetPhase());
+    EXPECT_NE(nullptr, baby) << level;
+    rig.G().SetBabyActor(baby);
+  }
+  return p;
+}
+
+// The level's menu whose template runs the action callback.
+Menu* MenuOfAction(Rig& rig, s32 action) {
+  for (Actor* a = rig.Pool().GetFirstActor(); a; a = NodePool::GetNextActor(a))
+    if (Menu* m = Menu_Cast(a))
+      if (m->GetMenuTemplate() && m->GetMenuTemplate()->OnAction == action) return m;
+  return nullptr;
+}
+
+// A press on a menu button: its confirmation, then its action (what the
+// screen's menus run for a press on it).
+void PressMenu(Menu* m) {
+  ASSERT_NE(nullptr, m);
+  NodeMenu* t = m->GetMenuTemplate();
+  if (!m->Confirm()) return;
+  ASSERT_NE(nullptr, t->GetActionCallback(false));
+  t->GetActionCallback(false)(m, t->GetActionParams());
+}
+
+// A prop dragged from where it lies onto its target, in a few held frames,
+// then let go.
+[[maybe_unused]] void DragOnto(Rig& rig, Actor* prop, Actor* target, s32 frames = 4) {
+  s32 a[2], b[2];
+  Rig::On(prop, a);
+  Rig::On(target, b);
+  rig.Frame(a[0], a[1], true);
+  for (s32 i = 1; i <= frames; ++i)
+    rig.Frame(a[0] + (b[0] - a[0]) * i / frames, a[1] + (b[1] - a[1]) * i / frames, true);
+  rig.Idle();
+}
+
+// A hand tool taken where it lies and rubbed over a spot (strokes of 20
+// pixels, held all along) until `done` or 300 strokes; then let go.
+[[maybe_unused]] void RubWith(Rig& rig, Actor* tool, Actor* spot, const std::function<bool()>& done) {
+  s32 t[2], s[2];
+  Rig::On(tool, t);
+  Rig::On(spot, s);
+  rig.Frame(t[0], t[1], true);
+  rig.Frame(s[0], s[1], true);
+  for (s32 i = 0; i < 300 && !done(); ++i) rig.Frame(s[0] + ((i & 1) ? 10 : -10), s[1], true);
+  rig.Idle();
+}
+
+f32 X(Actor* a) { return a->GetTransform().transform.position.x; }
+
+// The level's actor whose behaviour's first state has that name (the n-th
+// of them).
+Actor* ByState(Rig& rig, const char* first, s32 n = 0) {
+  for (Actor* a = rig.Pool().GetFirstActor(); a; a = NodePool::GetNextActor(a))
+    if (CBehavior* b = a->GetBehavior())
+      if (b->GetStateName(0) && std::string(b->GetStateName(0)) == first && n-- == 0) return a;
+  return nullptr;
+}
+
+}  // namespace
+
+// The swing in the garden (the swing placed there): the player keeps the
+// slider's marker on its zone with the tilt (a held touch's x) until the
+// baby swings high for 15 s (advice 104), then leaves by the level's back
+// button (the swing's end: row 15's success time); leaving at once books
+// the failed time.
+TEST(MiniGameScenario, SwingOnTheContentLevel) {
+  const Game swing = {"MG-Swing", -1, "MiniG_Swing", 15};
+  for (bool success : {true, false}) {
+    SCOPED_TRACE(success);
+    Rig rig;
+    rig.G().SetRoom(ROOM_GARDEN);
+    rig.G().Baby().SetPhase(2);
+    const GameObject* toy = Objects::Get(0, 1);
+    rig.G().GetInventory().AddObj(toy, 0, 1);
+    // The swing placed from the inventory (its entry the selected one).
+    rig.G().GetInventory().Select(rig.G().GetInventory().FindEntry(toy));
+    rig.G().GetInventory().SetInvObjInRoom(rig.G().GetInventory().FindEntry(toy));
+    ASSERT_TRUE(PressButton(rig, swing));
+    const BabyStats before = rig.G().Baby().Stats();
+    LogRecorder log;
+    AI_Swing* s = EnterContent<AI_Swing>(rig, swing, swing.level);
+    ASSERT_NE(nullptr, s);
+    rig.Idle(2, kDt);
+    ASSERT_NE(nullptr, s->GetSwingActor());
+    EXPECT_TRUE(RMotion::IsTiltEnabled());
+    if (success) {
+      // The marker (the slider's bar, five links up) steered by the roll
+      // onto the zone (the slider's x) each frame, nudged so that it moves.
+      Actor* slider = ByState(rig, "AI_SWING_SLIDER_INIT_FIXSTART");
+      ASSERT_NE(nullptr, slider);
+      Actor* marker = slider;
+      for (s32 i = 0; i < 5 && marker; ++i) marker = marker->GetParent();
+      ASSERT_NE(nullptr, marker);
+      rig.Frame(64, 220, true);
+      const f32 degreesPerPixel = RMotion::GetTiltX() / 64.0f;
+      ASSERT_GT(degreesPerPixel, 0.0f);
+      for (s32 f = 0; f < 64 * 90 && s->GetProgress(0) <= 0.0f; ++f) {
+        const f32 want = X(slider) + ((f & 1) ? 1.0f : -1.0f);
+        const f32 target = X(marker) + (want - X(marker)) / (0.99f * kDt);
+        rig.Frame(static_cast<s32>(std::lround(target * 0.3f / degreesPerPixel)), 220, true);
+      }
+      EXPECT_GT(s->GetProgress(0), 0.0f);
+      rig.Idle();
+      EXPECT_EQ(104, rig.G().GetShownAdvice());
+    }
+    PressMenu(MenuOfAction(rig, 67));
+    EXPECT_FALSE(rig.Process()->IsRunning());
+    for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
+    BackInRoom(rig, swing, success, before, false, toy);  // a success plays with the swing
+  }
 }

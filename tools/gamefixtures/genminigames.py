@@ -306,6 +306,12 @@ def swing():
     for _ in range(4):
         chain = lv.menu(None, 0, 0, parent=chain, mesh="b_mgmarker")
     lv.menu("MG-Swing-Slider", 0, 0, parent=chain, mesh="b_mgknob")
+    # The way out: the swing's own end (action 67) books the swing and goes
+    # back to the room; the process never ends by itself.
+    lv.menu("ActionButton+OnChange", 240, -200, mesh="b_button",
+            more=("name FontID = f_menu", "u16 Color_Text = 0", "s8 Alignment = 16", "u8 OptNum = 1",
+                  'string OptionList = "MENU_BACK"', "u16b Rect_x0 = 65456", "u16b Rect_y0 = 65520",
+                  "u16b Rect_x1 = 80", "u16b Rect_y1 = 16", "s8 OnAction = 67"))
     return lv
 
 
