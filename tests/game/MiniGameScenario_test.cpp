@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/core/Hash.h"
+#include "game/behaviours/MiniGameCommon.h"
 #include "engine/scene/BehaviorRegistry.h"
 #include "game/behaviours/CareProcesses.h"
 #include "game/behaviours/FoodProcesses.h"
@@ -472,12 +473,25 @@ void PressMenu(Menu* m) {
   t->GetActionCallback(false)(m, t->GetActionParams());
 }
 
+// Where a player touches a prop: the middle of its scene on the screen (a
+// tool's look stands on its node), else its node.
+void On(Actor* a, s32 out[2]) {
+  s32 box[4];
+  a->GetTransform().UpdateWorld();
+  if (minigame::ScreenBox(a, box)) {
+    out[0] = (box[0] + box[2]) / 2;
+    out[1] = (box[1] + box[3]) / 2;
+  } else {
+    Rig::On(a, out);
+  }
+}
+
 // A prop dragged from where it lies onto its target, in a few held frames,
 // then let go.
-[[maybe_unused]] void DragOnto(Rig& rig, Actor* prop, Actor* target, s32 frames = 4) {
+void DragOnto(Rig& rig, Actor* prop, Actor* target, s32 frames = 4) {
   s32 a[2], b[2];
-  Rig::On(prop, a);
-  Rig::On(target, b);
+  On(prop, a);
+  On(target, b);
   rig.Frame(a[0], a[1], true);
   for (s32 i = 1; i <= frames; ++i)
     rig.Frame(a[0] + (b[0] - a[0]) * i / frames, a[1] + (b[1] - a[1]) * i / frames, true);
@@ -486,10 +500,10 @@ void PressMenu(Menu* m) {
 
 // A hand tool taken where it lies and rubbed over a spot (strokes of 20
 // pixels, held all along) until `done` or 300 strokes; then let go.
-[[maybe_unused]] void RubWith(Rig& rig, Actor* tool, Actor* spot, const std::function<bool()>& done) {
+void RubWith(Rig& rig, Actor* tool, Actor* spot, const std::function<bool()>& done) {
   s32 t[2], s[2];
-  Rig::On(tool, t);
-  Rig::On(spot, s);
+  On(tool, t);
+  On(spot, s);
   rig.Frame(t[0], t[1], true);
   rig.Frame(s[0], s[1], true);
   for (s32 i = 0; i < 300 && !done(); ++i) rig.Frame(s[0] + ((i & 1) ? 10 : -10), s[1], true);
@@ -497,6 +511,23 @@ void PressMenu(Menu* m) {
 }
 
 f32 X(Actor* a) { return a->GetTransform().transform.position.x; }
+
+// A player holding every tool, the baby hungry, dirty, loved, happy and
+// well (the entry tests let every care and food game in).
+void HoldEverything(Rig& rig) {
+  for (s32 id = 0; id < Objects::GetCount(2); ++id)
+    if (const GameObject* o = Objects::Get(2, id)) rig.G().GetInventory().AddObj(o, 2, 1);
+  const s32 stats[BabyStats::kCount] = {0, 10, 10, 10, 0, 10};
+  for (s32 i = 0; i < BabyStats::kCount; ++i)
+    rig.G().Baby().Stats().Change(i, stats[i] - rig.G().Baby().Stats().Get(i), 0);
+}
+
+void TapOn(Rig& rig, Actor* a) {
+  ASSERT_NE(nullptr, a);
+  s32 at[2];
+  On(a, at);
+  rig.Tap(at[0], at[1]);
+}
 
 // The level's actor whose behaviour's first state has that name (the n-th
 // of them).
@@ -559,4 +590,58 @@ TEST(MiniGameScenario, SwingOnTheContentLevel) {
     for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
     BackInRoom(rig, swing, success, before, false, toy);  // a success plays with the swing
   }
+}
+
+// The nappy in the bathroom: both tabs opened, the dirty nappy slipped out
+// and dragged to the bin, the bottom wiped with the towel, creamed from the
+// jar, the new nappy dragged on, the tabs closed; two seconds later the
+// ending tap books row 0.
+TEST(MiniGameScenario, NappyOnTheContentLevel) {
+  const Game nappy = {"MG-Change Nappy", 0, "MiniG_ChNappy", 0};
+  Rig rig;
+  rig.G().SetRoom(ROOM_BATHROOM);
+  rig.G().Baby().SetPhase(1);
+  HoldEverything(rig);
+  ASSERT_TRUE(PressButton(rig, nappy)) << rig.G().GetShownAdvice();
+  EXPECT_EQ(nappy.row, rig.G().GetActivity());
+  const BabyStats before = rig.G().Baby().Stats();
+  LogRecorder log;
+  AI_ChangeNappy* n = EnterContent<AI_ChangeNappy>(rig, nappy, nappy.level);
+  ASSERT_NE(nullptr, n);
+  rig.Idle(3, kDt);
+  ASSERT_EQ(1, rig.State());
+  Actor* tabs[2] = {ByState(rig, "AI_ADHESIVE_INIT", 0), ByState(rig, "AI_ADHESIVE_INIT", 1)};
+  for (Actor* tab : tabs) TapOn(rig, tab);
+  EXPECT_EQ(2, n->GetOpenTabs());
+  rig.Idle();
+  TapOn(rig, ByState(rig, "AI_SLIP_INIT"));
+  ASSERT_TRUE(n->IsStep(AI_ChangeNappy::kSlippedOut));
+  rig.Idle(2, kDt);
+  Actor* old = ByState(rig, "AI_DRAG2D3D_FAKE");
+  ASSERT_NE(nullptr, old);
+  DragOnto(rig, old, old->GetParent()->GetParent());
+  rig.Idle();
+  ASSERT_TRUE(n->IsStep(AI_ChangeNappy::kTrashed));
+  RubWith(rig, ByState(rig, "AI_NAPPYTOWEL_PRE_INIT"), ByState(rig, "AI_DIRTCACCA_INIT"),
+          [&] { return n->IsStep(AI_ChangeNappy::kCleaned); });
+  ASSERT_TRUE(n->IsStep(AI_ChangeNappy::kCleaned));
+  RubWith(rig, ByState(rig, "AI_SKINCREAM_PRE_INIT"), ByState(rig, "AI_DIRTCREAM_INIT"),
+          [&] { return n->IsStep(AI_ChangeNappy::kCreamed); });
+  ASSERT_TRUE(n->IsStep(AI_ChangeNappy::kCreamed));
+  rig.Idle(2, kDt);
+  Actor* fresh = ByState(rig, "AI_DRAG2D3DNAPPY_FAKE");
+  ASSERT_NE(nullptr, fresh);
+  DragOnto(rig, fresh, fresh->GetParent()->GetParent());
+  rig.Idle(2, kDt);
+  ASSERT_TRUE(n->IsStep(AI_ChangeNappy::kNewPlaced));
+  EXPECT_EQ(7, rig.State());
+  for (Actor* tab : tabs) TapOn(rig, tab);
+  EXPECT_EQ(0, n->GetOpenTabs());
+  rig.Idle(130, kDt);
+  EXPECT_EQ(8, rig.State());
+  EXPECT_EQ(17, rig.G().GetShownAdvice());
+  rig.Tap(0, 200);
+  EXPECT_FALSE(rig.Process()->IsRunning());
+  for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
+  BackInRoom(rig, nappy, true, before);
 }
