@@ -15,6 +15,8 @@
 #include <string>
 
 #include "engine/core/Hash.h"
+#include "engine/scene/Fader.h"
+#include "engine/scene/ProcessManager.h"
 #include "game/behaviours/MiniGameCommon.h"
 #include "engine/scene/BehaviorRegistry.h"
 #include "game/behaviours/CareProcesses.h"
@@ -644,4 +646,124 @@ TEST(MiniGameScenario, NappyOnTheContentLevel) {
   EXPECT_FALSE(rig.Process()->IsRunning());
   for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
   BackInRoom(rig, nappy, true, before);
+}
+
+// The bath in the bathroom: the thermometer into the tub, the mixer opened
+// and its lever held hot (+2 degrees a second) until the water reaches 36,
+// then nearly still (+0.1); the full tub confirmed with a tap, the soap into
+// the tub, the three spots washed with the sponge, the baby dried with the
+// towel and the hair dryer; the ending tap books row 1. With the lever left
+// cold the tub stays at 20 degrees: a tap starts the level over (the
+// activity still running) and the bath is then played to its end.
+TEST(MiniGameScenario, BathOnTheContentLevel) {
+  const Game bath = {"MG-Bath Fill", 1, "MiniG_BathFill", 1, 68};
+  for (bool restart : {false, true}) {
+    SCOPED_TRACE(restart);
+    Rig rig;
+    rig.G().SetRoom(ROOM_BATHROOM);
+    rig.G().Baby().SetPhase(2);
+    HoldEverything(rig);
+    ASSERT_TRUE(PressButton(rig, bath)) << rig.G().GetShownAdvice();
+    EXPECT_EQ(bath.row, rig.G().GetActivity());
+    const BabyStats before = rig.G().Baby().Stats();
+    LogRecorder log;
+    // The tub filled: the mixer held at a hot (or a cold) rate for the
+    // sixteen seconds of filling.
+    auto fill = [&](AI_BathFill* b, bool right) {
+      rig.Idle(3, kDt);
+      EXPECT_EQ(2, rig.State());
+      Actor* thermo = ByState(rig, "AI_DRAG2D3DTHERMO_FAKE");
+      ASSERT_NE(nullptr, thermo);
+      DragOnto(rig, thermo, thermo->GetParent()->GetParent());
+      rig.Idle();
+      ASSERT_TRUE(b->IsThermoDone());
+      Actor* mixer = ByState(rig, "AI_MIXER_PRE_INIT");
+      TapOn(rig, mixer);
+      ASSERT_TRUE(b->IsMixerDone());
+      rig.Idle();
+      ASSERT_EQ(4, rig.State());
+      s32 at[2];
+      On(mixer, at);
+      rig.Frame(at[0], at[1], true);
+      bool hot = right;
+      rig.Frame(at[0], at[1], right);  // the lever to the left end: +2 degrees a second
+      for (s32 f = 0; f < 1100 && rig.State() == 4; ++f) {
+        if (hot && b->GetTemperature() >= 36.0f) {
+          hot = false;
+          at[0] += 140;  // 47.5 degrees to the right: +0.1 a second
+        }
+        rig.Frame(at[0], at[1], right);
+      }
+      rig.Idle();
+      ASSERT_EQ(5, rig.State());
+      EXPECT_EQ(right, minigame::WaterInRange(b->GetTemperature())) << b->GetTemperature();
+    };
+    if (restart) {
+      AI_BathFill* cold = EnterContent<AI_BathFill>(rig, bath, bath.level);
+      ASSERT_NE(nullptr, cold);
+      fill(cold, false);
+      EXPECT_EQ(20.0f, cold->GetTemperature());
+      EXPECT_EQ(21, rig.G().GetShownAdvice());
+      const size_t asked = rig.Levels().size();
+      rig.Tap(0, 200);
+      ASSERT_EQ(asked + 1, rig.Levels().size());
+      EXPECT_EQ(bath.level, rig.Levels().back());
+      EXPECT_EQ(bath.row, rig.G().GetActivity());
+      rig.G().SetBabyActor(nullptr);
+      rig.Pool().Clear();
+    }
+    AI_BathFill* b = EnterContent<AI_BathFill>(rig, bath, bath.level);
+    ASSERT_NE(nullptr, b);
+    fill(b, true);
+    EXPECT_EQ(20, rig.G().GetShownAdvice());
+    Actor* baby = rig.G().GetBabyActor();
+    ASSERT_NE(nullptr, baby);
+    EXPECT_FALSE(baby->IsActive());  // out of the tub while it fills
+    rig.Tap(0, 200);
+    EXPECT_TRUE(b->IsFilledCorrectly());
+    // The baby comes into the tub under a black cover (the screen's fader
+    // advanced each frame as the host does): at its turning point.
+    Fader* fader = Process_GetFader(PROCESS_SELECT_CURRENT);
+    ASSERT_NE(nullptr, fader);
+    for (s32 f = 0; f < 64 && rig.State() == 6; ++f) {
+      fader->Update(kDt);
+      rig.Idle();
+    }
+    EXPECT_EQ(7, rig.State());
+    EXPECT_TRUE(baby->IsActive());
+    EXPECT_EQ(255, fader->GetAlpha());
+    for (s32 f = 0; f < 64 && fader->GetAlpha() > 0; ++f) fader->Update(kDt);
+    EXPECT_EQ(0, fader->GetAlpha());  // the cover goes again
+    Actor* soap = ByState(rig, "AI_DRAG2D3DSOAP_FAKE");
+    ASSERT_NE(nullptr, soap);
+    DragOnto(rig, soap, soap->GetParent()->GetParent());
+    rig.Idle();
+    ASSERT_TRUE(b->IsWaterApproved());
+    rig.Idle(2, kDt);
+    EXPECT_EQ(8, rig.State());
+    Actor* sponge = ByState(rig, "AI_SPONGE_PRE_INIT");
+    for (s32 k = 0; k < 3; ++k) {
+      Actor* spot = ByState(rig, "AI_WASH_START", k);
+      ASSERT_NE(nullptr, spot);
+      RubWith(rig, sponge, spot, [&] { return !spot->IsActive(); });
+      EXPECT_FALSE(spot->IsActive()) << k;
+    }
+    EXPECT_EQ(0, b->GetCount(AI_BathFill::kSpotsToWash));
+    rig.Idle(2, kDt);
+    EXPECT_EQ(9, rig.State());
+    RubWith(rig, ByState(rig, "AI_HANDTOWEL_PRE_INIT"), ByState(rig, "AI_DRYTOWEL_START"),
+            [&] { return b->GetCount(AI_BathFill::kWetParts) == 0; });
+    EXPECT_EQ(0, b->GetCount(AI_BathFill::kWetParts));
+    rig.Idle(2, kDt);
+    RubWith(rig, ByState(rig, "AI_HAIRDRIER_PRE_INIT"), ByState(rig, "AI_WETHAIRS_INIT"),
+            [&] { return b->GetCount(AI_BathFill::kWetHairs) == 0; });
+    EXPECT_EQ(0, b->GetCount(AI_BathFill::kWetHairs));
+    rig.Idle(2, kDt);
+    EXPECT_EQ(10, rig.State());
+    EXPECT_EQ(26, rig.G().GetShownAdvice());
+    rig.Tap(0, 200);
+    EXPECT_FALSE(rig.Process()->IsRunning());
+    for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
+    BackInRoom(rig, bath, true, before);
+  }
 }
