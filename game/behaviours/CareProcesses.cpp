@@ -276,20 +276,12 @@ s32 AI_BathFill::Filled(void*) {
   return 1;
 }
 
-namespace {
-// Each half of the black cover under which the baby comes into the tub.
-constexpr f32 kCoverTime = 0.1367f;
-}  // namespace
-
 void AI_BathFill::Response(void*) {
   if (fillDone_ && minigame::WaterInRange(temperature_)) {
     Advice(20);
     if (minigame::NewTouch()) {
       ReturnToParentCamera();
       filledCorrectly_ = 1;
-      // The baby comes into the full tub under a black cover: the fade-out
-      // now, its fade-in queued once it has covered the screen (below).
-      if (Fader* f = Process_GetFader(PROCESS_SELECT_CURRENT)) f->Start(&FadeOutBlackProcess, kCoverTime);
     }
     return;
   }
@@ -313,18 +305,18 @@ bool FadeInQueued() {
 
 void AI_BathFill::WaitFadeIn(void*) {
   Advice(22);
-  // The cover's fade-out over (nothing pending, no time left): its fade-in
-  // is queued, the turning point at which the baby comes.
-  Fader* f = Process_GetFader(PROCESS_SELECT_CURRENT);
-  if (f && f->GetCurrent() == &FadeOutBlackProcess && !f->IsPending() && !(f->GetRemaining() > 0.0f))
-    f->Start(nullptr, kCoverTime);
+  // The baby comes into the full tub under the black cover.
+  minigame::TendCover();
   if (!FadeInQueued()) return;
   Actor* baby = minigame::Baby();
   if (baby && !baby->IsActive())
     if (NodePool* pool = Process_GetPool(PROCESS_SELECT_CURRENT)) pool->AddActivate(baby);
 }
 
-s32 AI_BathFill::FadeQueued(void*) { return FadeInQueued(); }
+s32 AI_BathFill::FadeQueued(void*) {
+  minigame::TendCover();
+  return FadeInQueued();
+}
 void AI_BathFill::Soap(void*) { Advice(22); }
 s32 AI_BathFill::Approved(void*) { return approved_ != 0; }
 void AI_BathFill::Wash(void*) { Advice(23); }

@@ -660,6 +660,7 @@ TEST(MiniGameScenario, BathOnTheContentLevel) {
   for (bool restart : {false, true}) {
     SCOPED_TRACE(restart);
     Rig rig;
+    rig.HostFaders(true);
     rig.G().SetRoom(ROOM_BATHROOM);
     rig.G().Baby().SetPhase(2);
     HoldEverything(rig);
@@ -721,19 +722,16 @@ TEST(MiniGameScenario, BathOnTheContentLevel) {
     EXPECT_FALSE(baby->IsActive());  // out of the tub while it fills
     rig.Tap(0, 200);
     EXPECT_TRUE(b->IsFilledCorrectly());
-    // The baby comes into the tub under a black cover (the screen's fader
-    // advanced each frame as the host does): at its turning point.
-    Fader* fader = Process_GetFader(PROCESS_SELECT_CURRENT);
+    // The baby comes into the tub under a black cover, at its turning
+    // point (the screen covered); the cover then goes.
+    const Fader* fader = Process_GetFader(PROCESS_SELECT_CURRENT);
     ASSERT_NE(nullptr, fader);
-    for (s32 f = 0; f < 64 && rig.State() == 6; ++f) {
-      fader->Update(kDt);
-      rig.Idle();
-    }
+    for (s32 f = 0; f < 64 && rig.State() == 6; ++f) rig.Idle();
     EXPECT_EQ(7, rig.State());
     EXPECT_TRUE(baby->IsActive());
     EXPECT_EQ(255, fader->GetAlpha());
-    for (s32 f = 0; f < 64 && fader->GetAlpha() > 0; ++f) fader->Update(kDt);
-    EXPECT_EQ(0, fader->GetAlpha());  // the cover goes again
+    rig.Idle(16, kDt);
+    EXPECT_EQ(0, fader->GetAlpha());
     Actor* soap = ByState(rig, "AI_DRAG2D3DSOAP_FAKE");
     ASSERT_NE(nullptr, soap);
     DragOnto(rig, soap, soap->GetParent()->GetParent());
