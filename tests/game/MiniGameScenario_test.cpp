@@ -765,3 +765,122 @@ TEST(MiniGameScenario, BathOnTheContentLevel) {
     BackInRoom(rig, bath, true, before);
   }
 }
+
+// The meal from nine months in the kitchen: the piece chopped three times
+// with the knife, the vegetables into the pot, the stove lit, the pot
+// stirred for two of the ten seconds of cooking, the pot served, a tap, the
+// tapioca cream and the oil into the pot, the second stirring; the ending
+// tap books row 7. Without stirring the meal burns (advice 61): a tap
+// starts the level over, which is then cooked to its end.
+TEST(MiniGameScenario, MealOnTheContentLevel) {
+  const Game meal = {"MG-Cook Bib9-12", 10, "MiniG_Cook_9_12", 7, 27};
+  for (bool burnt : {false, true}) {
+    SCOPED_TRACE(burnt);
+    Rig rig;
+    rig.HostFaders(true);
+    rig.G().SetRoom(ROOM_KITCHEN);
+    rig.G().Baby().SetPhase(2);
+    HoldEverything(rig);
+    ASSERT_TRUE(PressButton(rig, meal)) << rig.G().GetShownAdvice();
+    EXPECT_EQ(meal.row, rig.G().GetActivity());
+    const BabyStats before = rig.G().Baby().Stats();
+    LogRecorder log;
+    // Up to the cooking: chopped, the vegetables in, the stove lit.
+    auto toTheCooking = [&](AI_Cook* k) {
+      rig.Idle(3, kDt);
+      Actor* knife = ByState(rig, "AI_DRAG2D3D_KNIFE_FAKE");
+      Actor* piece = ByState(rig, "AI_COOK_912_CHOP_PLACE");
+      ASSERT_NE(nullptr, knife);
+      ASSERT_NE(nullptr, piece);
+      s32 at[2], on[2];
+      On(knife, at);
+      On(piece, on);
+      rig.Frame(at[0], at[1], true);
+      ASSERT_TRUE(k->IsKnifeHeld());
+      for (s32 chop = 0; chop < 3; ++chop) {
+        rig.Frame(on[0], on[1], true);
+        rig.Frame(on[0], on[1] - 130, true);  // down past a quarter of the screen
+      }
+      rig.Idle();
+      for (s32 f = 0; f < 200 && k->GetStep() < 1; ++f) rig.Idle();
+      ASSERT_EQ(1, k->GetStep());
+      rig.Idle(2, kDt);
+      Actor* veg = ByState(rig, "AI_COOK_VEGETABLES_DRAG2D3D_FAKE");
+      ASSERT_NE(nullptr, veg);
+      DragOnto(rig, veg, veg->GetParent()->GetParent());
+      rig.Idle(2, kDt);
+      ASSERT_EQ(2, k->GetStep());
+      TapOn(rig, ByState(rig, "AI_COOK_912_LIGHTER_PRE_INIT"));
+      ASSERT_EQ(3, k->GetStep());
+      rig.Idle();
+      EXPECT_EQ(2, rig.State());
+    };
+    if (burnt) {
+      AI_Cook* k = EnterContent<AI_Cook>(rig, meal, meal.level);
+      ASSERT_NE(nullptr, k);
+      toTheCooking(k);
+      for (s32 f = 0; f < 64 * 11 && rig.State() == 2; ++f) rig.Idle();
+      EXPECT_EQ(4, rig.State());
+      EXPECT_EQ(61, rig.G().GetShownAdvice());
+      const size_t asked = rig.Levels().size();
+      rig.Tap(0, 220);
+      ASSERT_EQ(asked + 1, rig.Levels().size());
+      EXPECT_EQ(meal.level, rig.Levels().back());
+      EXPECT_EQ(meal.row, rig.G().GetActivity());
+      rig.Pool().Clear();
+    }
+    AI_Cook* k = EnterContent<AI_Cook>(rig, meal, meal.level);
+    ASSERT_NE(nullptr, k);
+    toTheCooking(k);
+    // Two seconds of stirring in the pot, then the cooking's ten seconds.
+    Actor* spoon = ByState(rig, "AI_COOK_912_SPOON_DRAG2D3D_FAKE");
+    ASSERT_NE(nullptr, spoon);
+    s32 at[2], pot[2];
+    On(spoon, at);
+    On(spoon->GetParent()->GetParent(), pot);
+    rig.Frame(at[0], at[1], true);
+    for (s32 i = 0; i < 128; ++i) rig.Frame(pot[0] + ((i & 1) ? 12 : -12), pot[1], true);
+    rig.Idle();
+    EXPECT_GE(k->GetStirTime(), 1.0f);
+    for (s32 f = 0; f < 64 * 12 && k->GetStep() < 5; ++f) rig.Idle();
+    ASSERT_EQ(5, k->GetStep());
+    EXPECT_EQ(3, rig.State());
+    rig.Idle(2, kDt);
+    Actor* served = ByState(rig, "AI_COOK_912_POT_DRAG2D3D_FAKE");
+    ASSERT_NE(nullptr, served);
+    DragOnto(rig, served, served->GetParent()->GetParent());
+    rig.Idle(2, kDt);
+    ASSERT_EQ(8, k->GetStep());
+    rig.Tap(0, 220);
+    EXPECT_EQ(9, k->GetStep());
+    EXPECT_EQ(64, rig.G().GetShownAdvice());
+    rig.Idle(2, kDt);
+    // The cream (step 10), the oil (11; the homogenized food, for phase 3,
+    // takes step 12 itself).
+    struct Into {
+      const char* what;
+      s32 step;
+    } const into[] = {{"AI_COOK_CREAM_DRAG2D3D_FAKE", 10}, {"AI_COOK_OIL_DRAG2D3D_FAKE", 12}};
+    for (const Into& i : into) {
+      SCOPED_TRACE(i.what);
+      Actor* p = ByState(rig, i.what);
+      ASSERT_NE(nullptr, p);
+      DragOnto(rig, p, p->GetParent()->GetParent());
+      rig.Idle(2, kDt);
+      ASSERT_EQ(i.step, k->GetStep());
+    }
+    Actor* spoon2 = ByState(rig, "AI_COOK_SPOON2_DRAG2D3D_FAKE");
+    ASSERT_NE(nullptr, spoon2);
+    On(spoon2, at);
+    On(spoon2->GetParent()->GetParent(), pot);
+    rig.Frame(at[0], at[1], true);
+    for (s32 i = 0; i < 64 * 7 && k->GetStep() < 13; ++i) rig.Frame(pot[0] + ((i & 1) ? 12 : -12), pot[1], true);
+    rig.Idle(2, kDt);
+    ASSERT_EQ(13, k->GetStep());
+    EXPECT_EQ(5, rig.State());
+    rig.Tap(0, 220);
+    EXPECT_FALSE(rig.Process()->IsRunning());
+    for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
+    BackInRoom(rig, meal, true, before);
+  }
+}
