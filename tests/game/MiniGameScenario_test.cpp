@@ -884,3 +884,47 @@ TEST(MiniGameScenario, MealOnTheContentLevel) {
     BackInRoom(rig, meal, true, before);
   }
 }
+
+// The bottle made up in the kitchen (up to nine months): the dirty bottle
+// into the sterilizer, the milk and the formula to the board as each comes,
+// the final bottle onto the warmer; the ending tap books row 6 and puts the
+// warm bottle made into the inventory.
+TEST(MiniGameScenario, BottleMadeUpOnTheContentLevel) {
+  const Game cook = {"MG-Cook Biberon", 7, "MiniG_CkBottle", 6, 27, "MiniG_Cook_9_12"};
+  Rig rig;
+  rig.HostFaders(true);
+  rig.G().SetRoom(ROOM_KITCHEN);
+  rig.G().Baby().SetPhase(1);
+  HoldEverything(rig);
+  ASSERT_TRUE(PressButton(rig, cook)) << rig.G().GetShownAdvice();
+  EXPECT_EQ(cook.row, rig.G().GetActivity());
+  const BabyStats before = rig.G().Baby().Stats();
+  LogRecorder log;
+  AI_Cook* k = EnterContent<AI_Cook>(rig, cook, cook.level);
+  ASSERT_NE(nullptr, k);
+  rig.Idle(3, kDt);
+  for (const char* what : {"AI_COOK_DIRTBIBERON_DRAG2D3D_FAKE", "AI_COOK_BIBERONMILK_DRAG2D3D_FAKE",
+                           "AI_COOK_DRAG2D3D_FAKE", "AI_COOK_FINALBIBERON_DRAG2D3D_FAKE"}) {
+    SCOPED_TRACE(what);
+    Actor* p = ByState(rig, what);
+    ASSERT_NE(nullptr, p);
+    // Offered (waiting to be picked) once the steps before it are done.
+    for (s32 f = 0; f < 64 * 12 && Rig::StateOf(p) != 2; ++f) rig.Idle();
+    ASSERT_EQ(2, Rig::StateOf(p)) << "step " << static_cast<s32>(k->GetStep());
+    DragOnto(rig, p, p->GetParent()->GetParent());
+    rig.Idle(2, kDt);
+    EXPECT_NE(2, Rig::StateOf(p));
+  }
+  for (s32 f = 0; f < 64 * 12 && rig.State() != 5; ++f) rig.Idle();
+  ASSERT_EQ(5, rig.State()) << "step " << static_cast<s32>(k->GetStep());
+  Inventory& inventory = rig.G().GetInventory();
+  EXPECT_LT(inventory.FindEntryOfObjCategory(35), 0);
+  rig.Tap(0, 220);
+  EXPECT_FALSE(rig.Process()->IsRunning());
+  // The warm bottle made (the bottle tool's model with "f"), ready to feed.
+  const s32 made = inventory.FindEntryOfObjCategory(35);
+  ASSERT_GE(made, 0);
+  EXPECT_STREQ("bottlef", inventory.GetEntry(made)->Object()->model.GetName());
+  for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
+  BackInRoom(rig, cook, true, before);
+}
