@@ -928,3 +928,54 @@ TEST(MiniGameScenario, BottleMadeUpOnTheContentLevel) {
   for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
   BackInRoom(rig, cook, true, before);
 }
+
+// The meal given in the kitchen (a dish cooked before): seven spoonfuls,
+// each stirred in the dish, blown cool and held at the baby's mouth; the
+// ending tap books row 9 with the dish's own stats.
+TEST(MiniGameScenario, DishOnTheContentLevel) {
+  const Game dish = {"MG-Dish", kConfirmDish, "MiniG_Dish", 9, kActionFeed};
+  Rig rig;
+  rig.G().SetRoom(ROOM_KITCHEN);
+  rig.G().Baby().SetPhase(2);
+  HoldEverything(rig);
+  const GameObject* cooked = nullptr;
+  for (s32 id = 0; id < Objects::GetCount(1) && !cooked; ++id)
+    if (const GameObject* o = Objects::Get(1, id))
+      if (o->category == 36) cooked = o;
+  ASSERT_NE(nullptr, cooked);
+  rig.G().GetInventory().AddObj(cooked, 1, 1);
+  ASSERT_TRUE(PressButton(rig, dish)) << rig.G().GetShownAdvice();
+  EXPECT_EQ(dish.row, rig.G().GetActivity());
+  const BabyStats before = rig.G().Baby().Stats();
+  LogRecorder log;
+  AI_Dish* d = EnterContent<AI_Dish>(rig, dish, dish.level);
+  ASSERT_NE(nullptr, d);
+  rig.Idle(3, kDt);
+  Actor* spoon = ByState(rig, "AI_DISH_SPOON_PRE_INIT");
+  ASSERT_NE(nullptr, spoon);
+  Actor* food = spoon->GetParent()->GetParent();
+  Actor* mouth = food->GetParent()->GetParent();
+  ASSERT_NE(nullptr, mouth);
+  s32 at[2], in[2], to[2];
+  On(spoon, at);
+  On(food, in);
+  On(mouth, to);
+  rig.Frame(at[0], at[1], true);
+  for (s32 n = 1; n <= 7; ++n) {
+    SCOPED_TRACE(n);
+    for (s32 i = 0; i < 60 && Rig::StateOf(spoon) != 3; ++i) rig.Frame(in[0] + ((i & 1) ? 6 : -6), in[1], true);
+    ASSERT_EQ(3, Rig::StateOf(spoon));
+    for (s32 i = 0; i < 100 && Rig::StateOf(spoon) == 3; ++i) rig.Frame(-200 + ((i & 1) ? 24 : 0), -200, true);
+    ASSERT_EQ(4, Rig::StateOf(spoon));
+    for (s32 i = 0; i < 60 && d->GetSpoonfuls() < n; ++i) rig.Frame(to[0] + ((i & 1) ? 6 : -6), to[1], true);
+    ASSERT_EQ(n, d->GetSpoonfuls());
+  }
+  rig.Idle();
+  for (s32 f = 0; f < 64 * 10 && !(rig.State() == 3 && rig.G().GetShownAdvice() == 77); ++f) rig.Idle();
+  ASSERT_EQ(3, rig.State());
+  EXPECT_EQ(77, rig.G().GetShownAdvice());
+  rig.Tap(0, 220);
+  EXPECT_FALSE(rig.Process()->IsRunning());
+  for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
+  BackInRoom(rig, dish, true, before, true, cooked);
+}
