@@ -7,7 +7,12 @@
 // then the game object enters the room's level): the "Minigames" row's
 // stats and time are booked, the activity is 17 again and the tilt is off.
 // Success and failure paths of crawl, walk, lull and balance; the clean room
-// at dirt 1.0 and at 0.0; the bottle.
+// at dirt 1.0 and at 0.0; the bottle. On the content's own levels (the
+// props where the level puts them, the screen's faders run as the host runs
+// them where a game waits for its black cover): the crawl, the nappy, the
+// bath (and its cold tub's restart), the swing (and leaving it at once),
+// the bottle's making, the meal from nine months (and its burnt restart)
+// and the dish; the kitchen's bottle and meal buttons by the baby's age.
 #include <gtest/gtest.h>
 
 #include <cmath>
