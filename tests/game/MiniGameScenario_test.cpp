@@ -550,20 +550,25 @@ Actor* ByState(Rig& rig, const char* first, s32 n = 0) {
 // The swing in the garden (the swing placed there): the player keeps the
 // slider's marker on its zone with the tilt (a held touch's x) until the
 // baby swings high for 15 s (advice 104), then leaves by the level's back
-// button (the swing's end: row 15's success time); leaving at once books
-// the failed time.
+// button (the swing's end: row 15's success time, and the swing placed from
+// the inventory is used; started from the garden's button nothing is
+// selected and nothing used); leaving at once books the failed time.
 TEST(MiniGameScenario, SwingOnTheContentLevel) {
   const Game swing = {"MG-Swing", -1, "MiniG_Swing", 15};
-  for (bool success : {true, false}) {
-    SCOPED_TRACE(success);
+  struct Case {
+    bool success;
+    bool selected;  // placed from the inventory (its entry selected)
+  } const cases[] = {{true, true}, {true, false}, {false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.success) + " " + std::to_string(c.selected));
     Rig rig;
     rig.G().SetRoom(ROOM_GARDEN);
     rig.G().Baby().SetPhase(2);
     const GameObject* toy = Objects::Get(0, 1);
-    rig.G().GetInventory().AddObj(toy, 0, 1);
-    // The swing placed from the inventory (its entry the selected one).
-    rig.G().GetInventory().Select(rig.G().GetInventory().FindEntry(toy));
-    rig.G().GetInventory().SetInvObjInRoom(rig.G().GetInventory().FindEntry(toy));
+    Inventory& inventory = rig.G().GetInventory();
+    inventory.AddObj(toy, 0, 1);
+    inventory.Select(c.selected ? inventory.FindEntry(toy) : -1);
+    inventory.SetInvObjInRoom(inventory.FindEntry(toy));
     ASSERT_TRUE(PressButton(rig, swing));
     const BabyStats before = rig.G().Baby().Stats();
     LogRecorder log;
@@ -572,7 +577,7 @@ TEST(MiniGameScenario, SwingOnTheContentLevel) {
     rig.Idle(2, kDt);
     ASSERT_NE(nullptr, s->GetSwingActor());
     EXPECT_TRUE(RMotion::IsTiltEnabled());
-    if (success) {
+    if (c.success) {
       // The marker (the slider's bar, five links up) steered by the roll
       // onto the zone (the slider's x) each frame, nudged so that it moves.
       Actor* slider = ByState(rig, "AI_SWING_SLIDER_INIT_FIXSTART");
@@ -595,7 +600,8 @@ TEST(MiniGameScenario, SwingOnTheContentLevel) {
     PressMenu(MenuOfAction(rig, 67));
     EXPECT_FALSE(rig.Process()->IsRunning());
     for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
-    BackInRoom(rig, swing, success, before, false, toy);  // a success plays with the swing
+    // A success plays with the swing used.
+    BackInRoom(rig, swing, c.success, before, false, c.selected ? toy : nullptr);
   }
 }
 
