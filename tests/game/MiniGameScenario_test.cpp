@@ -990,3 +990,55 @@ TEST(MiniGameScenario, DishOnTheContentLevel) {
   for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
   BackInRoom(rig, dish, true, before, true, cooked);
 }
+
+// The romper room's cleaning on its content level, entered at dirt 1.0 from
+// its button (and at 0.0 all the same, where the button says there is
+// nothing to clean): each spot scrubbed by a touch begun on it, in its
+// tool's band (which presses that tool's sidebar alone), until it goes;
+// every tool done, the ending tap cleans the room and books row 14's time.
+TEST(MiniGameScenario, CleanRoomOnTheContentLevel) {
+  for (f32 dirt : {1.0f, 0.0f}) {
+    SCOPED_TRACE(dirt);
+    Rig rig;
+    rig.G().SetRoomDirt(rig.G().GetRoom(), dirt);
+    if (dirt > 0.0f) {
+      ASSERT_TRUE(PressButton(rig, kClean));
+    } else {
+      EXPECT_FALSE(PressButton(rig, kClean));
+      EXPECT_EQ(88, rig.G().GetShownAdvice());
+      minigametest::Entered().push_back(kClean.level);
+    }
+    const BabyStats before = rig.G().Baby().Stats();
+    LogRecorder log;
+    AI_CleanRoom* c = EnterContent<AI_CleanRoom>(rig, kClean, kClean.level);
+    ASSERT_NE(nullptr, c);
+    rig.Idle(3, kDt);
+    s32 spots = 0;
+    for (Actor* spot = ByState(rig, "AI_DIRT_INIT", spots); spot; spot = ByState(rig, "AI_DIRT_INIT", ++spots)) {
+      if (!spot->IsActive()) continue;  // clean from the start: gone
+      const Menu* tool = Menu_Cast(spot->GetParent());
+      ASSERT_NE(nullptr, tool);
+      s32 at[2];
+      On(spot, at);
+      rig.Frame(at[0], at[1], true);
+      EXPECT_TRUE(tool->IsPressed());
+      for (Actor* a = rig.Pool().GetFirstActor(); a; a = NodePool::GetNextActor(a)) {
+        const Menu* other = Menu_Cast(a);
+        if (other && other != tool && other->GetParent()) {
+          EXPECT_FALSE(other->IsPressed()) << "tool " << static_cast<s32>(other->GetMenuTemplate()->MenuID);
+        }
+      }
+      for (s32 i = 0; i < 200 && spot->IsActive(); ++i) rig.Frame(at[0] + ((i & 1) ? 10 : -10), at[1], true);
+      rig.Idle();
+      EXPECT_FALSE(spot->IsActive());
+    }
+    EXPECT_EQ(9, spots);
+    rig.Idle(2, kDt);
+    ASSERT_TRUE(c->IsFinished());
+    EXPECT_EQ(8, rig.G().GetShownAdvice());
+    rig.Tap(0, 220);
+    EXPECT_EQ(0.0f, rig.G().GetRoomDirt(rig.G().GetRoom()));
+    for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
+    BackInRoom(rig, kClean, true, before, false);
+  }
+}

@@ -55,8 +55,8 @@ class Level:
             keys.append("id superID = %d" % parent)
         return self.add("Entity", keys + list(more), ai)
 
-    def menu(self, bhv, x, y, menu_id=-1, parent=0, mesh="b_mgslot", more=()):
-        keys = ["u16 flag = 0x80", "29 Pos = %g %g 0" % (x, y), "bool bImage = 1",
+    def menu(self, bhv, x, y, menu_id=-1, parent=0, mesh="b_mgslot", more=(), flag="0x80"):
+        keys = ["u16 flag = %s" % flag, "29 Pos = %g %g 0" % (x, y), "bool bImage = 1",
                 "name MeshName = %s" % mesh, "s8 MenuID = %d" % menu_id]
         if bhv:
             keys.append('name bhv = "%s"' % bhv)
@@ -118,13 +118,19 @@ def channel(name, kind):
 def clean_room(name):
     room = name.split("_", 1)[1].lower()
     lv = Level(name, "Cleaning the %s: three tools on the right (sponge, brush, cloth), each with its\n"
-               "dirt spots; scrub every spot with its tool. Entered from the room's menu." % room,
+               "dirt spots in its band of the screen; scrub every spot with its tool. Entered from\n"
+               "the room's menu." % room,
                "MG-Clean Room", babies=())
     lv.emitter()
-    spots = [(-40, 20), (30, -25), (-10, -35), (45, 30), (-50, -15), (10, 15), (55, -5), (-25, 40), (20, 40)]
+    # Each tool scrubs in its own band of the screen (a third of its height,
+    # left of the labels), its spots inside it: the band is the tool's
+    # sidebar, a hidden menu whose mask takes the touch (a spot is scrubbed
+    # only while the touch that began on its tool's band is over it).
+    spots = [(-40, 30), (30, 45), (-5, 35), (45, 5), (-50, -5), (10, 0), (55, -30), (-25, -45), (20, -40)]
     for tool in range(3):
         label = lv.menu(None, 260, 120 - 120 * tool, tool, mesh="b_mgtool%d" % tool)
-        bar = lv.menu("MG-Clean-Tool Sidebar", 0, 0, tool, parent=label, mesh="b_mgtool%d" % tool)
+        bar = lv.menu("MG-Clean-Tool Sidebar", -32, 120 - 120 * tool, tool, parent=label, mesh="b_mgband",
+                      flag="0x8080")
         for k in range(3):
             x, y = spots[3 * tool + k]
             lv.prop("Clean Room-Dirt", x, y, "mgp_dirt%d" % tool, parent=bar)
