@@ -11,8 +11,9 @@
 // props where the level puts them, the screen's faders run as the host runs
 // them where a game waits for its black cover): the crawl, the nappy, the
 // bath (and its cold tub's restart), the swing (and leaving it at once),
-// the bottle's making, the meal from nine months (and its burnt restart)
-// and the dish; the kitchen's bottle and meal buttons by the baby's age.
+// the bottle's making, the meal from nine months (and its burnt restart),
+// the dish, the clean room at dirt 1.0 and 0.0, the walk, the balance and
+// the lullaby; the kitchen's bottle and meal buttons by the baby's age.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -76,6 +77,15 @@ void TapActor(Rig& rig, Actor* a) {
   s32 at[2];
   Rig::On(a, at);
   rig.Tap(at[0], at[1]);
+}
+
+// The level's actor whose behaviour's first state has that name (the n-th
+// of them).
+Actor* ByState(Rig& rig, const char* first, s32 n = 0) {
+  for (Actor* a = rig.Pool().GetFirstActor(); a; a = NodePool::GetNextActor(a))
+    if (CBehavior* b = a->GetBehavior())
+      if (b->GetStateName(0) && std::string(b->GetStateName(0)) == first && n-- == 0) return a;
+  return nullptr;
 }
 
 // The room's button: confirm, then action. True when the mini-game's level
@@ -201,16 +211,18 @@ TEST(MiniGameScenario, CrawlOnTheContentLevel) {
   AI_CrawlTeach* c = rig.Start<AI_CrawlTeach>(process);
   // The level's baby of phase 1 (by its template), shown as the game shows
   // it on a load (the other phases' babies, which would take the taps as a
-  // room's baby does, put away), and the hands (ids 6, 7), which the level
-  // leaves to hang on the game's baby.
+  // room's baby does, put away), and the hands, which the level leaves to
+  // hang on the game's baby.
   Actor* baby = rig.G().ShowBabyOfPhase(1);
   ASSERT_NE(nullptr, baby);
   rig.G().SetBabyActor(baby);
-  Actor* hands[2] = {rig.ById(6), rig.ById(7)};
+  Actor* hands[2] = {ByState(rig, "AI_CRASH_CRAWL_L_Init"), ByState(rig, "AI_CRASH_CRAWL_R_Init")};
   ASSERT_NE(nullptr, hands[0]);
   ASSERT_NE(nullptr, hands[1]);
   rig.Idle(2, kDt);
   for (s32 move = 1; move <= 10; ++move) {
+    // Each move once the baby is idle again on its hands.
+    for (s32 f = 0; f < 64 * 3 && !c->IsIdle(); ++f) rig.Idle();
     TapActor(rig, hands[move % 2 ? 0 : 1]);
     rig.Idle();
   }
@@ -218,6 +230,8 @@ TEST(MiniGameScenario, CrawlOnTheContentLevel) {
   ASSERT_TRUE(c->IsEnded());
   EXPECT_EQ(baby, hands[0]->GetParent());
   EXPECT_EQ(baby, hands[1]->GetParent());
+  // The level's node the baby would carry along as it crawls forward.
+  EXPECT_NE(nullptr, baby->GetParent());
   rig.Tap(0, 0);
   for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
   BackInRoom(rig, kCrawl, true, before);
@@ -536,14 +550,6 @@ void TapOn(Rig& rig, Actor* a) {
   rig.Tap(at[0], at[1]);
 }
 
-// The level's actor whose behaviour's first state has that name (the n-th
-// of them).
-Actor* ByState(Rig& rig, const char* first, s32 n = 0) {
-  for (Actor* a = rig.Pool().GetFirstActor(); a; a = NodePool::GetNextActor(a))
-    if (CBehavior* b = a->GetBehavior())
-      if (b->GetStateName(0) && std::string(b->GetStateName(0)) == first && n-- == 0) return a;
-  return nullptr;
-}
 
 }  // namespace
 
@@ -1040,5 +1046,89 @@ TEST(MiniGameScenario, CleanRoomOnTheContentLevel) {
     EXPECT_EQ(0.0f, rig.G().GetRoomDirt(rig.G().GetRoom()));
     for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
     BackInRoom(rig, kClean, true, before, false);
+  }
+}
+
+// Walking, balancing and lulling on their content levels, each started from
+// its room's button and won: the feet tapped in turn five times; the knob
+// held against every push (the tilt by a held touch's x) for 50 s; the
+// slider's marker kept on its rocking zone by the tilt until the baby
+// sleeps (the bear placed in the room rocks). Back in the room each books
+// its row's success.
+TEST(MiniGameScenario, WalkBalanceAndLullOnTheContentLevels) {
+  struct Case {
+    const Game* game;
+    s32 phase;
+    std::function<bool(Rig&)> play;  // played to its end: won
+  };
+  // The slider's marker, five links up, steered onto the slider's x.
+  auto follow = [](Rig& rig, Actor* slider, s32 frame, f32 degreesPerPixel) {
+    Actor* marker = slider;
+    for (s32 i = 0; i < 5 && marker; ++i) marker = marker->GetParent();
+    if (!marker) return false;
+    const f32 want = X(slider) + ((frame & 1) ? 1.0f : -1.0f);
+    const f32 target = X(marker) + (want - X(marker)) / (0.99f * kDt);
+    rig.Frame(static_cast<s32>(std::lround(target * 0.3f / degreesPerPixel)), 220, true);
+    return true;
+  };
+  const Case cases[] = {
+      {&kWalk, 3,
+       [](Rig& rig) {
+         AI_WalkTeach* w = static_cast<AI_WalkTeach*>(rig.Process()->GetData());
+         Actor* feet[2] = {ByState(rig, "AI_CRASH_WALK_L_Init"), ByState(rig, "AI_CRASH_WALK_R_Init")};
+         rig.Idle(3, kDt);
+         for (s32 step = 0; step < 5; ++step) {
+           // Each step once the baby stands again.
+           for (s32 f = 0; f < 64 * 3 && !w->IsIdle(); ++f) rig.Idle();
+           TapOn(rig, feet[step % 2]);
+           rig.Idle();
+         }
+         for (s32 f = 0; f < 64 * 3 && !w->IsEnded(); ++f) rig.Idle();
+         rig.Idle();
+         return w->IsSuccess();
+       }},
+      {&kBalance, 2,
+       [](Rig& rig) {
+         AI_Balance* b = static_cast<AI_Balance*>(rig.Process()->GetData());
+         for (s32 f = 0; f < 64 * 70 && rig.State() < 6; ++f) {
+           const u8 push = b->GetPushSide();
+           if (push != 0)
+             rig.Frame(push == 1 ? -200 : 200, -150, true);
+           else
+             rig.Idle();
+         }
+         rig.Idle(40, kDt);
+         return rig.State() == 7;
+       }},
+      {&kLull, 1,
+       [follow](Rig& rig) {
+         AI_Lull* l = static_cast<AI_Lull*>(rig.Process()->GetData());
+         Actor* slider = ByState(rig, "AI_LULL_SLIDER_INIT");
+         if (!slider) return false;
+         rig.Frame(64, 220, true);
+         const f32 degreesPerPixel = RMotion::GetTiltX() / 64.0f;
+         for (s32 f = 0; f < 64 * 60 && l->GetProgress(0) == 0.0f; ++f)
+           if (!follow(rig, slider, f, degreesPerPixel)) return false;
+         rig.Idle(2, kDt);
+         return l->GetProgress(0) > 0.0f && rig.G().GetShownAdvice() == 47;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.game->level);
+    Rig rig;
+    rig.G().Baby().SetPhase(c.phase);
+    const GameObject* bear = Objects::Get(0, 1);
+    rig.G().GetInventory().AddObj(bear, 0, 1);
+    rig.G().GetInventory().SetInvObjInRoom(rig.G().GetInventory().FindEntry(bear));
+    ASSERT_TRUE(PressButton(rig, *c.game)) << rig.G().GetShownAdvice();
+    EXPECT_EQ(c.game->row, rig.G().GetActivity());
+    const BabyStats before = rig.G().Baby().Stats();
+    LogRecorder log;
+    ASSERT_NE(nullptr, EnterContent<AI_Process>(rig, *c.game, c.game->level));
+    EXPECT_TRUE(c.play(rig));
+    rig.Tap(0, 220);
+    EXPECT_FALSE(rig.Process()->IsRunning());
+    for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
+    BackInRoom(rig, *c.game, true, before);
   }
 }

@@ -26,7 +26,7 @@ ROOMS_CLEAN = ["Clean_bathroom", "Clean_bedroom", "Clean_Kitchen", "Clean_romper
 
 
 class Level:
-    def __init__(self, name, comment, bhv, babies=(0, 1, 2, 3), fog="0xFF304860"):
+    def __init__(self, name, comment, bhv, babies=(0, 1, 2, 3), fog="0xFF304860", carrier=False):
         self.name = name
         self.comment = comment
         self.head = ['name bhv = "%s"' % bhv, "color FogColor = %s" % fog, "bool FogEnabled = 0"]
@@ -34,8 +34,13 @@ class Level:
         self.ai = []
         self.next_id = 1
         self.baby = {}
+        # A baby that crawls or walks forward carries its parent along: a
+        # plain node under it.
+        under = []
+        if carrier:
+            under = ["id superID = %d" % self.add("Generic", ["29 Pos = 0 0 0"])]
         for phase in babies:
-            self.baby[phase] = self.add("Entity", ["name Template = baby_%d" % phase, "29 Pos = 0 -8 0"])
+            self.baby[phase] = self.add("Entity", ["name Template = baby_%d" % phase, "29 Pos = 0 -8 0"] + under)
         self.add("Camera", ["angle hFov = 0.8", "distance Near = 10", "distance Far = 5000",
                             "29 Pos = 0 0 -160"])
 
@@ -274,7 +279,8 @@ def dish():
 def limbs(name, bhv, left, right, where, extra=None):
     lv = Level(name, "%s in the %s: tap the %s in turn. They hang on the game's baby (a baby\n"
                "template's actor takes ids no level link can name)." % (
-                   "Crawling" if "Crawl" in bhv else "Walking", where, "hands" if "Crawl" in bhv else "feet"), bhv)
+                   "Crawling" if "Crawl" in bhv else "Walking", where, "hands" if "Crawl" in bhv else "feet"), bhv,
+               carrier=True)
     lv.prop(left, -15, 10, "mgp_hand")
     lv.prop(right, 15, 10, "mgp_hand")
     if extra:
