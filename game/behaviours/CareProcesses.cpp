@@ -305,13 +305,18 @@ bool FadeInQueued() {
 
 void AI_BathFill::WaitFadeIn(void*) {
   Advice(22);
+  // The baby comes into the full tub under the black cover.
+  minigame::TendCover();
   if (!FadeInQueued()) return;
   Actor* baby = minigame::Baby();
   if (baby && !baby->IsActive())
     if (NodePool* pool = Process_GetPool(PROCESS_SELECT_CURRENT)) pool->AddActivate(baby);
 }
 
-s32 AI_BathFill::FadeQueued(void*) { return FadeInQueued(); }
+s32 AI_BathFill::FadeQueued(void*) {
+  minigame::TendCover();
+  return FadeInQueued();
+}
 void AI_BathFill::Soap(void*) { Advice(22); }
 s32 AI_BathFill::Approved(void*) { return approved_ != 0; }
 void AI_BathFill::Wash(void*) { Advice(23); }

@@ -176,7 +176,18 @@ const char* BabyAnimName(s32 id) {
   return S().animName.c_str();
 }
 
+void TendCover() {
+  Fader* f = Process_GetFader(PROCESS_SELECT_CURRENT);
+  if (!f || !Process_IsIdle(PROCESS_SELECT_CURRENT)) return;
+  if (f->IsPending() || f->GetRemaining() > 0.0f || f->IsAtTurningPoint()) return;
+  if (f->GetAlpha() == 0)
+    f->Start(&FadeOutBlackProcess, kLevelFadeTime);
+  else
+    f->Start(nullptr, kLevelFadeTime);  // covered: the fade-out's own fade-in
+}
+
 bool FadeAtTurningPoint() {
+  TendCover();
   const Fader* f = Process_GetFader(PROCESS_SELECT_CURRENT);
   return f && f->IsAtTurningPoint();
 }

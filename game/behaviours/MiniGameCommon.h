@@ -68,7 +68,15 @@ s32 LastBabyAnim();
 // A name for the animation of an id, for log lines.
 const char* BabyAnimName(s32 id);
 
-// The current screen's fade stands at its turning point (Fader.h).
+// The black cover under which a mini-game changes its scene (the camera
+// back to its parent, the baby into the tub): the props and processes that
+// wait for it tend it each frame. With no fade running or waiting on the
+// current screen and no level change under way, a black fade-out starts;
+// once it has covered the screen, its fade-in is queued: the turning point,
+// which lasts until the fade-in has uncovered the screen.
+void TendCover();
+// The current screen's fade stands at its turning point (Fader.h); the
+// cover tended first.
 bool FadeAtTurningPoint();
 // The current screen's fader: its current fade starts again and is drawn.
 void RestartCurrentFade();

@@ -468,7 +468,9 @@ void A_SwingEnd(Menu*, const char* p) {
   if (!g || !hooks.swingProgress || !hooks.swingProgress(&progress)) return;
   if (progress > 0.0f) {
     g->SetMinigameTime(15, 1);
-    g->UseSelectedObj(false);
+    // The swing placed from the inventory is its selected entry; a swing
+    // started from the garden's button has none to use (no error line).
+    if (g->GetInventory().GetSelected() >= 0) g->UseSelectedObj(false);
   } else {
     g->SetMinigameTime(15, 0);
     ClearAdvice(*g);

@@ -2,12 +2,15 @@
 // emitter, the bottle's placeholder and its milk, the swing's second node.
 // The game goes on without that part and says so once, naming the level,
 // however often the part comes up (the crawling baby's parent and the walk's
-// rub bar are said the same way).
+// rub bar are said the same way). The black cover the mini-games' fade test
+// brings about.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
+#include "engine/scene/Fader.h"
+#include "engine/scene/ProcessManager.h"
 #include "game/behaviours/CareProcesses.h"
 #include "game/behaviours/FoodProcesses.h"
 #include "game/behaviours/MiniGameCommon.h"
@@ -82,4 +85,37 @@ TEST(MiniGamePieces, AMissingPieceIsLeftOutAndSaidOnceNamingTheLevel) {
     EXPECT_EQ(1, said);
   }
   minigame::ForgetWarnings();
+}
+
+// The fade test brings about the black cover it waits for: with nothing on
+// the screen a black fade-out starts; once it has covered the screen its
+// fade-in is queued, the turning point, which lasts while the fade-in
+// uncovers the screen (no new cover meanwhile); after it a new cover starts
+// only when asked again.
+TEST(MiniGamePieces, TheFadeTestBringsAboutItsCover) {
+  Rig rig;
+  Process_InitFader(PROCESS_SELECT_CURRENT);
+  Fader* f = Process_GetFader(PROCESS_SELECT_CURRENT);
+  ASSERT_NE(nullptr, f);
+  f->SetAlpha(0);
+  EXPECT_FALSE(minigame::FadeAtTurningPoint());
+  EXPECT_EQ(&FadeOutBlackProcess, f->GetPending());
+  s32 frames = 0;
+  while (!(f->GetAlpha() == 255 && !f->IsPending() && f->GetRemaining() == 0.0f) && frames < 64) {
+    Process_UpdateFaders(minigametest::kDt);
+    EXPECT_FALSE(f->IsAtTurningPoint());
+    ++frames;
+  }
+  EXPECT_EQ(9, frames);  // 0.1367 s in frames of 1/64 s
+  EXPECT_TRUE(minigame::FadeAtTurningPoint());
+  EXPECT_EQ(&FadeInBlackProcess, f->GetPending());
+  Process_UpdateFaders(minigametest::kDt);
+  EXPECT_TRUE(minigame::FadeAtTurningPoint());  // uncovering
+  EXPECT_FALSE(f->IsPending());
+  for (frames = 0; f->GetAlpha() > 0 && frames < 64; ++frames) Process_UpdateFaders(minigametest::kDt);
+  EXPECT_FALSE(f->IsAtTurningPoint());
+  EXPECT_FALSE(minigame::FadeAtTurningPoint());  // asked again: a new cover
+  EXPECT_EQ(&FadeOutBlackProcess, f->GetPending());
+  Process_InitFader(PROCESS_SELECT_CURRENT);  // nothing left for the next test
+  f->SetAlpha(0);
 }

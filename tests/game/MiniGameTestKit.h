@@ -157,8 +157,12 @@ class Rig {
     Frame(x, y, true);
     Idle();
   }
+  // The screens' faders advanced by each frame's time before the process
+  // runs, as the host does (off unless asked for).
+  void HostFaders(bool on) { faders_ = on; }
   // Runs the process and the pool without touching the touch point.
   void Step() {
+    if (faders_) Process_UpdateFaders(RTimer::frameTime);
     if (CBehavior* b = Process())
       if (b->IsRunning()) b->ElaborateTransitions(Process_GetSlot(PROCESS_SELECT_CURRENT));
     pool_.Update();
@@ -186,6 +190,7 @@ class Rig {
   NodePool* saved_ = nullptr;
   const GenericProcessHooks* savedHooks_ = nullptr;
   std::unique_ptr<LevelData> level_;
+  bool faders_ = false;
   gameai::CameraScope camera_;
   gameai::TouchDriver touch_;
 };

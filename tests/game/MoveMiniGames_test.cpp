@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/render/RPivot.h"
 #include "engine/render/RScene.h"
+#include "engine/scene/REventTable.h"
 #include "game/behaviours/MoveProcesses.h"
 #include "game/model/Minigames.h"
 #include "tests/game/MiniGameTestKit.h"
@@ -376,5 +379,58 @@ TEST(WalkTeach, AWobbleWithoutRubFalls) {
     rig.Idle(7 * 64, minigametest::kDt);
     rig.Tap(0, 0);
     EXPECT_FALSE(rig.Process()->IsRunning());
+  }
+}
+
+// The crawling baby carries its parent along; a baby without a parent
+// crawls alone, and the level says so once (a warning naming the level),
+// however many frames it moves. The baby (left out of the pool's update)
+// plays a long crawl: a timeline of 200 frames, not ended.
+TEST(CrawlTeach, ABabyWithoutParentCrawlsAloneWithOneWarning) {
+  for (bool parent : {true, false}) {
+    SCOPED_TRACE(parent);
+    Rig rig;
+    rig.NameLevel("MGCwl_Romper");
+    // The baby 1 (under the carrier 5 or alone) with its hands 2 and 3.
+    ASSERT_TRUE(rig.Load(LevelHead(4, 0) + PropSection(0, 5, nullptr, 0, -150, 400) +
+                         PropSection(1, 1, nullptr, 0, 0, 0, parent ? 5 : 0, "baby") +
+                         PropSection(2, 2, "Crawl-Left Hand", -100, 0, 400, 1) +
+                         PropSection(3, 3, "Crawl-Right Hand", 100, 0, 400, 1)));
+    Actor* baby = rig.ById(1);
+    Actor* carrier = rig.ById(5);
+    baby->Deactivate();
+    std::unique_ptr<REventTable> crawl(new REventTable(baby));
+    baby->SetTimeline(crawl.get());
+    REvent* track = crawl->SetEvent(EvtPos, baby, true);
+    ASSERT_TRUE(track->Reserve(2));
+    track->count = 2;
+    const s16 times[2] = {0, 200};
+    for (s32 k = 0; k < 2; ++k) std::memcpy(track->KeyAt(k), &times[k], sizeof times[k]);
+    baby->SetTimelineState(0);
+    AI_CrawlTeach* c = rig.Start<AI_CrawlTeach>(MakeCrawlTeachProcess());
+    rig.G().SetBabyActor(baby);
+    LogRecorder log;
+    rig.Idle(2, minigametest::kDt);
+    const f32 babyX = baby->GetTransform().transform.position.x;
+    const f32 carrierX = carrier->GetTransform().transform.position.x;
+    TapActor(rig, rig.ById(2));
+    rig.Idle(80, minigametest::kDt);  // 80 frames of crawling
+    EXPECT_EQ(1, c->GetStepCount());
+    EXPECT_LT(baby->GetTransform().transform.position.x, babyX);
+    if (parent) {
+      EXPECT_LT(carrier->GetTransform().transform.position.x, carrierX);
+    } else {
+      EXPECT_EQ(carrierX, carrier->GetTransform().transform.position.x);  // not its parent: left alone
+    }
+    s32 warnings = 0;
+    for (const LogRecord& r : log.records()) {
+      if (r.severity != 'W') continue;
+      ++warnings;
+      EXPECT_EQ(0u, r.text.find("MGCwl_Romper: ")) << r.text;
+      EXPECT_NE(std::string::npos, r.text.find("no parent")) << r.text;
+    }
+    EXPECT_EQ(parent ? 0 : 1, warnings);
+    rig.G().SetBabyActor(nullptr);
+    baby->SetTimeline(nullptr);
   }
 }

@@ -26,7 +26,7 @@ ROOMS_CLEAN = ["Clean_bathroom", "Clean_bedroom", "Clean_Kitchen", "Clean_romper
 
 
 class Level:
-    def __init__(self, name, comment, bhv, babies=(0, 1, 2, 3), fog="0xFF304860"):
+    def __init__(self, name, comment, bhv, babies=(0, 1, 2, 3), fog="0xFF304860", carrier=False):
         self.name = name
         self.comment = comment
         self.head = ['name bhv = "%s"' % bhv, "color FogColor = %s" % fog, "bool FogEnabled = 0"]
@@ -34,8 +34,13 @@ class Level:
         self.ai = []
         self.next_id = 1
         self.baby = {}
+        # A baby that crawls or walks forward carries its parent along: a
+        # plain node under it.
+        under = []
+        if carrier:
+            under = ["id superID = %d" % self.add("Generic", ["29 Pos = 0 0 0"])]
         for phase in babies:
-            self.baby[phase] = self.add("Entity", ["name Template = baby_%d" % phase, "29 Pos = 0 -8 0"])
+            self.baby[phase] = self.add("Entity", ["name Template = baby_%d" % phase, "29 Pos = 0 -8 0"] + under)
         self.add("Camera", ["angle hFov = 0.8", "distance Near = 10", "distance Far = 5000",
                             "29 Pos = 0 0 -160"])
 
@@ -55,8 +60,8 @@ class Level:
             keys.append("id superID = %d" % parent)
         return self.add("Entity", keys + list(more), ai)
 
-    def menu(self, bhv, x, y, menu_id=-1, parent=0, mesh="b_mgslot", more=()):
-        keys = ["u16 flag = 0x80", "29 Pos = %g %g 0" % (x, y), "bool bImage = 1",
+    def menu(self, bhv, x, y, menu_id=-1, parent=0, mesh="b_mgslot", more=(), flag="0x80"):
+        keys = ["u16 flag = %s" % flag, "29 Pos = %g %g 0" % (x, y), "bool bImage = 1",
                 "name MeshName = %s" % mesh, "s8 MenuID = %d" % menu_id]
         if bhv:
             keys.append('name bhv = "%s"' % bhv)
@@ -118,13 +123,19 @@ def channel(name, kind):
 def clean_room(name):
     room = name.split("_", 1)[1].lower()
     lv = Level(name, "Cleaning the %s: three tools on the right (sponge, brush, cloth), each with its\n"
-               "dirt spots; scrub every spot with its tool. Entered from the room's menu." % room,
+               "dirt spots in its band of the screen; scrub every spot with its tool. Entered from\n"
+               "the room's menu." % room,
                "MG-Clean Room", babies=())
     lv.emitter()
-    spots = [(-40, 20), (30, -25), (-10, -35), (45, 30), (-50, -15), (10, 15), (55, -5), (-25, 40), (20, 40)]
+    # Each tool scrubs in its own band of the screen (a third of its height,
+    # left of the labels), its spots inside it: the band is the tool's
+    # sidebar, a hidden menu whose mask takes the touch (a spot is scrubbed
+    # only while the touch that began on its tool's band is over it).
+    spots = [(-40, 30), (30, 45), (-5, 35), (45, 5), (-50, -5), (10, 0), (55, -30), (-25, -45), (20, -40)]
     for tool in range(3):
         label = lv.menu(None, 260, 120 - 120 * tool, tool, mesh="b_mgtool%d" % tool)
-        bar = lv.menu("MG-Clean-Tool Sidebar", 0, 0, tool, parent=label, mesh="b_mgtool%d" % tool)
+        bar = lv.menu("MG-Clean-Tool Sidebar", -32, 120 - 120 * tool, tool, parent=label, mesh="b_mgband",
+                      flag="0x8080")
         for k in range(3):
             x, y = spots[3 * tool + k]
             lv.prop("Clean Room-Dirt", x, y, "mgp_dirt%d" % tool, parent=bar)
@@ -268,7 +279,8 @@ def dish():
 def limbs(name, bhv, left, right, where, extra=None):
     lv = Level(name, "%s in the %s: tap the %s in turn. They hang on the game's baby (a baby\n"
                "template's actor takes ids no level link can name)." % (
-                   "Crawling" if "Crawl" in bhv else "Walking", where, "hands" if "Crawl" in bhv else "feet"), bhv)
+                   "Crawling" if "Crawl" in bhv else "Walking", where, "hands" if "Crawl" in bhv else "feet"), bhv,
+               carrier=True)
     lv.prop(left, -15, 10, "mgp_hand")
     lv.prop(right, 15, 10, "mgp_hand")
     if extra:
@@ -306,6 +318,12 @@ def swing():
     for _ in range(4):
         chain = lv.menu(None, 0, 0, parent=chain, mesh="b_mgmarker")
     lv.menu("MG-Swing-Slider", 0, 0, parent=chain, mesh="b_mgknob")
+    # The way out: the swing's own end (action 67) books the swing and goes
+    # back to the room; the process never ends by itself.
+    lv.menu("ActionButton+OnChange", 240, -200, mesh="b_button",
+            more=("name FontID = f_menu", "u16 Color_Text = 0", "s8 Alignment = 16", "u8 OptNum = 1",
+                  'string OptionList = "MENU_BACK"', "u16b Rect_x0 = 65456", "u16b Rect_y0 = 65520",
+                  "u16b Rect_x1 = 80", "u16b Rect_y1 = 16", "s8 OnAction = 67"))
     return lv
 
 

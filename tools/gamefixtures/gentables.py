@@ -273,7 +273,11 @@ KITCHEN = [("FOOD_WARM_BOTTLE1", "Warm bottle (first milk)", "Biberon chaud (pre
            ("FOOD_TAPIOCA_DISH", "Tapioca soup", "Soupe au tapioca", 0.0, 0, 36, "pottapioc"),
            ("FOOD_MEAT_DISH", "Meat and rice", "Viande et riz", 0.0, 0, 36, "potmeat"),
            ("FOOD_FISH_DISH", "Fish and rice", "Poisson et riz", 0.0, 0, 36, "potfish"),
-           ("FOOD_DIRTY_DISH", "Dirty dish", "Assiette sale", 0.0, 0, 0, "dish")]
+           ("FOOD_DIRTY_DISH", "Dirty dish", "Assiette sale", 0.0, 0, 0, "dish"),
+           # The bottle made up in the kitchen: the bottle tool's model with
+           # the making's suffix "f"; fed, it leaves the tool's own model.
+           ("FOOD_MADE_BOTTLE", "Warm bottle", "Biberon chaud", 0.0, 0, 35, "bottlef"),
+           ("FOOD_USED_BOTTLE", "Empty bottle", "Biberon vide", 0.0, 0, 0, "bottle")]
 
 
 def extra_rows(items, first_index, kitchen):
