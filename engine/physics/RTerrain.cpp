@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -401,6 +402,8 @@ void RPolyColl::Draw(u32 drawColour) const { BlueRoses::DrawTriangle3(&A.x, &B.x
 // ---------------------------------------------------------------------------
 // Loading.
 
+void RTerrain::FreeWords::operator()(s16* words) const { std::free(words); }
+
 RTerrain::~RTerrain() {
   ClearCurrentTerrainIf(this);
   Unload();
@@ -469,9 +472,11 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
   const u64 start = RTimer::ReadMillis();
   const u32 size = file.Length();
   const u8* data = file.GetData();
-  std::unique_ptr<u8[]> owned;
+  // A file on disk is read into the block that keeps the rows' words; one
+  // held in memory (an archive's entry) has its rows copied.
+  std::unique_ptr<s16, FreeWords> owned;
   if (!data) {
-    owned.reset(new (std::nothrow) u8[size]);
+    owned.reset(static_cast<s16*>(std::malloc(size ? size : 1u)));
     if (!owned) {
       LogError(LOG_LEVELS, "%s: no memory to read the terrain file's %u bytes", name, size);
       return 0;
@@ -480,7 +485,7 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
       LogError(LOG_LEVELS, "%s: read error in the terrain file", name);
       return 0;
     }
-    data = owned.get();
+    data = reinterpret_cast<const u8*>(owned.get());
   }
 
   LoadError why;
@@ -548,6 +553,7 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
   }
   const u32 count = ReadLE16(countField);
   const u32 recordsAt = in.Pos();
+  rowAt[cellsZ] = recordsAt;  // row z has (rowAt[z + 1] - rowAt[z]) / 2 - 1 words
   if (static_cast<u64>(count) * recordSize > in.Remaining()) {
     LogError(LOG_LEVELS, "%s: cut short in triangle %u: %u triangles need %u bytes, %u remain", name,
              in.Remaining() / recordSize, count, count * recordSize, in.Remaining());
@@ -560,10 +566,24 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
     return 0;
   }
   const RecordBlock block = {in.At(recordsAt), recordSize, version < 2, brightness, contrast, saturation};
+  ReadTriangles(block, 0, count, triangles.get());
 
   // Second pass: the words, each row ended by a 0 word, checked run by run;
-  // the cell table points at the cells' count words.
-  std::unique_ptr<s16[]> words(new (std::nothrow) s16[totalWords ? totalWords : 1]);
+  // the cell table points at the cells' count words. In the file's own
+  // block (little-endian) a row's end takes the place of the next row's
+  // count word (the last row's, of the triangle count): the records, read
+  // now, are cut off.
+  std::unique_ptr<s16, FreeWords> words;
+  bool inPlace = false;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (owned) {
+    s16* cut = static_cast<s16*>(std::realloc(owned.get(), recordsAt));
+    if (cut) owned.release();  // else the whole block stays
+    words.reset(cut ? cut : owned.release());
+    inPlace = true;
+  }
+#endif
+  if (!words) words.reset(static_cast<s16*>(std::malloc(totalWords ? 2u * totalWords : 2u)));
   std::unique_ptr<const s16*[]> rows(new (std::nothrow) const s16*[cellsZ ? cellsZ : 1u]);
   const u64 cellCount = static_cast<u64>(cellsX) * cellsZ;
   std::unique_ptr<const s16*[]> cells;
@@ -576,17 +596,22 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
   s16* out = words.get();
   bool bad = false;
   for (u32 z = 0; z < cellsZ && !bad; ++z) {
-    const u8* src = in.At(rowAt[z]);
-    const u32 n = ReadLE16(src - 2);
-    s16* row = out;
+    const u32 n = (rowAt[z + 1] - rowAt[z]) / 2u - 1u;
+    s16* row;
+    if (inPlace) {
+      row = words.get() + rowAt[z] / 2u;
+    } else {
+      const u8* src = data + rowAt[z];
+      row = out;
+      out += n + 1;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(row, src, 2u * n);
+      std::memcpy(row, src, 2u * n);
 #else
-    for (u32 i = 0; i < n; ++i) row[i] = static_cast<s16>(ReadLE16(src + 2 * i));
+      for (u32 i = 0; i < n; ++i) row[i] = static_cast<s16>(ReadLE16(src + 2 * i));
 #endif
+    }
     row[n] = 0;
     rows[z] = row;
-    out += n + 1;
     bad = !CheckRow(row, n, z, cellsX, count, cells ? cells.get() + static_cast<u64>(z) * cellsX : nullptr, why);
   }
   if (bad) {
@@ -594,7 +619,6 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
     return 0;
   }
 
-  ReadTriangles(block, 0, count, triangles.get());
   m_triangles = std::move(triangles);
   m_words = std::move(words);
   m_rows = std::move(rows);

@@ -8,15 +8,20 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/PakDAT.h"
 #include "engine/render/ColorConvert.h"
+#include "tests/support/DataRootScope.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ToolRun.h"
+#include "tools/lib/PakWriter.h"
 
 namespace {
 
@@ -323,6 +328,55 @@ TEST(RTerrain, RunLengthRowsAndTheirCells) {
     EXPECT_EQ(row[0], 2);
     EXPECT_EQ(row[5], 9);
   }
+}
+
+// Rows whose last run stops short of the row's end without a 0 word: a
+// file on disk keeps its rows in its own block, each row ended in the place
+// of the next row's count word (the last one's, of the triangle count); an
+// archive's entry has its rows copied. Both give the same cells, with and
+// without a cell table.
+TEST(RTerrain, RowsEndAlikeReadInPlaceOrCopiedFromAnArchive) {
+  TempDir tmp;
+  std::string list = "shift 12\n";
+  for (int i = 0; i < 10; ++i) list += "0 0 0  0 0 10  10 0 0\n";
+  const std::string rows = "row 0 2 5 7 -3 1 9\nrow 1 -1 1 3\nrow 2 1 8\n";
+  const std::string table = MakeTerrain(tmp, "table", list + "cells 6 3\n" + rows);
+  const std::string walked = MakeTerrain(tmp, "walked", list + "cells 65535 65\n" + rows + "row 64 0\n");
+  ASSERT_FALSE(table.empty());
+  ASSERT_FALSE(walked.empty());
+  PakWriter pak;
+  for (const char* name : {"table", "walked"}) {
+    std::ifstream in(tmp.At(std::string(name) + ".rt"), std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(pak.Add((std::string("/") + name + ".rt").c_str(), bytes.data(), static_cast<u32>(bytes.size())));
+  }
+  std::vector<u8> image;
+  ASSERT_TRUE(pak.Build(image));
+  tmp.Write("Terrains.pak", image);
+  const DataRootScope root(tmp.path);
+  ASSERT_NE(PakDAT::Mount("Terrains"), nullptr);
+  struct Cell {
+    s32 column, row;
+    std::vector<s16> indices;
+  } cells[] = {{0, 0, {5, 7}}, {3, 0, {}}, {4, 0, {9}}, {5, 0, {}}, {0, 1, {}},
+               {1, 1, {3}},    {2, 1, {}}, {0, 2, {8}}, {1, 2, {}}};
+  for (const std::string& file : {table, walked, std::string("/table.rt"), std::string("/walked.rt")}) {
+    SCOPED_TRACE(file);
+    RTerrain t;
+    LogRecorder log;
+    ASSERT_EQ(t.Load(file.c_str(), 0, 0, 0), 1) << (log.records().empty() ? "" : log.records()[0].text);
+    EXPECT_EQ(t.HasCellTable(), file.find("table") != std::string::npos);
+    for (const Cell& c : cells) {
+      SCOPED_TRACE(testing::Message() << c.column << "," << c.row);
+      const s16* at = nullptr;
+      u32 n = 99;
+      t.GetCell(V(c.column * 4096.0f + 1.0f, 0, c.row * 4096.0f + 1.0f), &at, &n);
+      ASSERT_EQ(n, c.indices.size());
+      for (u32 i = 0; i < n; ++i) EXPECT_EQ(at[i], c.indices[i]);
+    }
+    EXPECT_EQ(t.GetRow(2)[2], 0);
+  }
+  PakDAT::UnmountAll();
 }
 
 // terrainc writes empty runs as negative words and ends a row that does not
