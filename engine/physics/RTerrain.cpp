@@ -13,6 +13,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define DVK_TERRAIN_AVX 1
+#endif
 
 #include "engine/core/ByteOrder.h"
 #include "engine/core/Geometry.h"
@@ -161,6 +165,16 @@ class ColourMemo {
   ColourMemo(int brightness, int contrast, int saturation)
       : m_brightness(brightness), m_contrast(contrast), m_saturation(saturation) {}
   u32 Get(u32 colour) {
+    // Neighbouring triangles mostly share their colour.
+    if (colour == m_lastKey && m_haveLast) return m_lastValue;
+    m_lastKey = colour;
+    m_haveLast = true;
+    m_lastValue = Find(colour);
+    return m_lastValue;
+  }
+
+ private:
+  u32 Find(u32 colour) {
     const u32 slot = (colour * 2654435761u) >> (32 - kBits);
     if (!m_used[slot] || m_key[slot] != colour) {
       m_key[slot] = colour;
@@ -170,8 +184,9 @@ class ColourMemo {
     return m_value[slot];
   }
 
- private:
   static constexpr u32 kBits = 6;
+  u32 m_lastKey = 0, m_lastValue = 0;
+  bool m_haveLast = false;
   u32 m_key[1u << kBits] = {};
   u32 m_value[1u << kBits] = {};
   bool m_used[1u << kBits] = {};
@@ -309,6 +324,92 @@ inline PreparedT<F4> Half(const PreparedT<F8>& p, int h) {
 }
 #endif
 
+#if defined(DVK_TERRAIN_AVX)
+// Eight records side by side in the lanes of AVX registers, on processors
+// that have them (asked once). The operations are PrepareMath's in the same
+// order (no fused multiply-add), so each triangle comes out bit for bit as
+// RPolyColl::Prepare makes it.
+#define DVK_AVX __attribute__((target("avx")))
+struct V8 {
+  __m256 x, y, z;
+};
+DVK_AVX inline V8 Sub8(const V8& a, const V8& b) {
+  return {_mm256_sub_ps(a.x, b.x), _mm256_sub_ps(a.y, b.y), _mm256_sub_ps(a.z, b.z)};
+}
+DVK_AVX inline V8 Cross8(const V8& a, const V8& b) {
+  return {_mm256_sub_ps(_mm256_mul_ps(a.y, b.z), _mm256_mul_ps(a.z, b.y)),
+          _mm256_sub_ps(_mm256_mul_ps(a.z, b.x), _mm256_mul_ps(a.x, b.z)),
+          _mm256_sub_ps(_mm256_mul_ps(a.x, b.y), _mm256_mul_ps(a.y, b.x))};
+}
+DVK_AVX inline __m256 Dot8(const V8& a, const V8& b) {
+  return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(a.x, b.x), _mm256_mul_ps(a.y, b.y)), _mm256_mul_ps(a.z, b.z));
+}
+DVK_AVX inline V8 Normalised8(const V8& v) {
+  const __m256 inv = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_sqrt_ps(Dot8(v, v)));
+  return {_mm256_mul_ps(v.x, inv), _mm256_mul_ps(v.y, inv), _mm256_mul_ps(v.z, inv)};
+}
+// 4 x 4 transposes within both halves of four registers.
+DVK_AVX inline void Transpose8(__m256& r0, __m256& r1, __m256& r2, __m256& r3) {
+  const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpacklo_ps(r2, r3);
+  const __m256 t2 = _mm256_unpackhi_ps(r0, r1), t3 = _mm256_unpackhi_ps(r2, r3);
+  r0 = _mm256_shuffle_ps(t0, t1, 0x44);
+  r1 = _mm256_shuffle_ps(t0, t1, 0xEE);
+  r2 = _mm256_shuffle_ps(t2, t3, 0x44);
+  r3 = _mm256_shuffle_ps(t2, t3, 0xEE);
+}
+// Stores four fields of records k and k + 4 from each of four registers
+// after the transpose (record k in the low half, k + 4 in the high half).
+DVK_AVX inline void StoreFields8(__m256 r0, __m256 r1, __m256 r2, __m256 r3, RPolyColl* out, int at) {
+  Transpose8(r0, r1, r2, r3);
+  const __m256 r[4] = {r0, r1, r2, r3};
+  for (int k = 0; k < 4; ++k) {
+    _mm_storeu_ps(reinterpret_cast<float*>(out + k) + at, _mm256_castps256_ps128(r[k]));
+    _mm_storeu_ps(reinterpret_cast<float*>(out + k + 4) + at, _mm256_extractf128_ps(r[k], 1));
+  }
+}
+
+// Triangles t .. t + 7 but for their material and colour words (the
+// material's four bytes are zeroed, to be written after).
+DVK_AVX void PrepareEight(const RecordBlock& block, u32 t, RPolyColl* out) {
+  __m256 q0[4], q1[4];
+  alignas(32) f32 cz[8];
+  for (int k = 0; k < 4; ++k) {
+    const u8* lo = block.records + static_cast<size_t>(t + k) * block.recordSize;
+    const u8* hi = lo + 4u * block.recordSize;
+    q0[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(reinterpret_cast<const float*>(lo))),
+                                 _mm_loadu_ps(reinterpret_cast<const float*>(hi)), 1);
+    q1[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(reinterpret_cast<const float*>(lo + 16))),
+                                 _mm_loadu_ps(reinterpret_cast<const float*>(hi + 16)), 1);
+    cz[k] = ReadF32(lo + 32);
+    cz[k + 4] = ReadF32(hi + 32);
+  }
+  Transpose8(q0[0], q0[1], q0[2], q0[3]);
+  Transpose8(q1[0], q1[1], q1[2], q1[3]);
+  const V8 a = {q0[0], q0[1], q0[2]}, b = {q0[3], q1[0], q1[1]}, c = {q1[2], q1[3], _mm256_load_ps(cz)};
+  const V8 e0 = Normalised8(Sub8(a, b)), e1 = Normalised8(Sub8(c, a)), e2 = Normalised8(Sub8(b, c));
+  const __m256 sign = _mm256_set1_ps(-0.0f);
+  const V8 back = {_mm256_xor_ps(e0.x, sign), _mm256_xor_ps(e0.y, sign), _mm256_xor_ps(e0.z, sign)};
+  const V8 n = Normalised8(Cross8(back, e1));
+  const __m256 d = Dot8(n, a);
+  const V8 n0 = Cross8(n, e0), n1 = Cross8(n, e1), n2 = Cross8(n, e2);
+  // The 31 floats of RPolyColl in their order, then the zeroed material.
+  StoreFields8(n.x, n.y, n.z, d, out, 0);
+  StoreFields8(a.x, a.y, a.z, b.x, out, 4);
+  StoreFields8(b.y, b.z, c.x, c.y, out, 8);
+  StoreFields8(c.z, e0.x, e0.y, e0.z, out, 12);
+  StoreFields8(e1.x, e1.y, e1.z, e2.x, out, 16);
+  StoreFields8(e2.y, e2.z, n0.x, n0.y, out, 20);
+  StoreFields8(n0.z, n1.x, n1.y, n1.z, out, 24);
+  StoreFields8(n2.x, n2.y, n2.z, _mm256_setzero_ps(), out, 28);
+}
+#undef DVK_AVX
+
+bool HasAvx() {
+  static const bool has = __builtin_cpu_supports("avx") != 0;
+  return has;
+}
+#endif
+
 // Reads and prepares the triangles first to end - 1 into out.
 void ReadTriangles(const RecordBlock& block, u32 first, u32 end, RPolyColl* out) {
   ColourMemo colours(block.brightness, block.contrast, block.saturation);
@@ -325,6 +426,15 @@ void ReadTriangles(const RecordBlock& block, u32 first, u32 end, RPolyColl* out)
     poly.colour = material == POLY_MATERIAL_KEEP_COLOUR ? colour : colours.Get(colour);
   };
   u32 t = first;
+#if defined(DVK_TERRAIN_AVX)
+  if (HasAvx()) {
+    for (; t + 8 <= end; t += 8) {
+      PrepareEight(block, t, out + t);
+      const u8* rec = block.records + static_cast<size_t>(t) * block.recordSize;
+      for (u32 k = 0; k < 8; ++k, rec += block.recordSize) finish(out[t + k], rec);
+    }
+  }
+#endif
 #if defined(__SSE2__)
   // Eight triangles at a time, then four, side by side in the lanes: the
   // two halves of eight are independent chains the processor overlaps.

@@ -467,8 +467,11 @@ TEST(RTerrain, GeneratedGridsHoldAtMost16TrianglesACell) {
 }
 
 // The loader prepares triangles in groups of eight and four and the rest
-// one by one: each must come out as RPolyColl::Prepare makes it alone.
+// one by one: each must come out as RPolyColl::Prepare makes it alone, with
+// its own material and colour (runs of one colour, a kept colour between).
 TEST(RTerrain, LoadedTrianglesEqualThosePreparedAlone) {
+  const auto Colour = [](int i) -> u32 { return i % 3 == 2 ? 0x00FFFFFFu : i < 6 ? 0x12345678u : 0x80336699u; };
+  const auto Material = [](int i) { return i % 5 == 1 ? 1 : 7; };
   TempDir tmp;
   std::string list = "shift 10\n";
   // 13 triangles (8 + 4 + 1) of unrelated shapes, some steep, one upside down.
@@ -483,14 +486,15 @@ TEST(RTerrain, LoadedTrianglesEqualThosePreparedAlone) {
   };
   char line[256];
   for (const auto& t : v) {
-    std::snprintf(line, sizeof line, "%.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g 0x12345678 7\n", t[0], t[1],
-                  t[2], t[3], t[4], t[5], t[6], t[7], t[8]);
+    const int i = static_cast<int>(&t - v);
+    std::snprintf(line, sizeof line, "%.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g 0x%08X %d\n", t[0], t[1],
+                  t[2], t[3], t[4], t[5], t[6], t[7], t[8], Colour(i), Material(i));
     list += line;
   }
   const std::string file = MakeTerrain(tmp, "shapes", list);
   ASSERT_FALSE(file.empty());
   RTerrain terrain;
-  ASSERT_EQ(terrain.Load(file.c_str(), 0, 0, 0), 1);
+  ASSERT_EQ(terrain.Load(file.c_str(), 10, 20, 30), 1);
   ASSERT_EQ(terrain.GetTriangleCount(), 13);
   for (int i = 0; i < 13; ++i) {
     SCOPED_TRACE(i);
@@ -501,9 +505,21 @@ TEST(RTerrain, LoadedTrianglesEqualThosePreparedAlone) {
     alone.Prepare();
     const RPolyColl& loaded = terrain.GetTriangles()[i];
     EXPECT_EQ(std::memcmp(&loaded.normal, &alone.normal, 31 * sizeof(f32)), 0);
-    EXPECT_EQ(loaded.material, 7);
-    EXPECT_EQ(loaded.colour, ExpectedColour(0x12345678, 0, 0, 0));
+    EXPECT_EQ(loaded.material, Material(i));
+    EXPECT_EQ(loaded.colour, Material(i) == 1 ? Colour(i) : ExpectedColour(Colour(i), 10, 20, 30));
   }
+  // The same over the wave's 32768 triangles, whose rounding differs from
+  // triangle to triangle.
+  RTerrain wave;
+  ASSERT_EQ(wave.Load(Fixture("wave.rt").c_str(), 0, 0, 0), 1);
+  int differ = 0;
+  for (int i = 0; i < wave.GetTriangleCount(); ++i) {
+    const RPolyColl& loaded = wave.GetTriangles()[i];
+    RPolyColl alone = loaded;
+    alone.Prepare();
+    differ += std::memcmp(&loaded.normal, &alone.normal, 31 * sizeof(f32)) != 0;
+  }
+  EXPECT_EQ(differ, 0);
 }
 
 // The operations on one triangle, on a tilted one away from the origin.
