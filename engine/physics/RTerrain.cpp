@@ -533,6 +533,10 @@ void RTerrain::Unload() {
 // words.
 static bool CheckRow(const s16* row, u32 n, u32 z, u32 cellsX, u32 count, const s16** cellRow, LoadError& why) {
   const s32 lastIndex = static_cast<s32>(count < 32768u ? count : 32768u) - 1;
+  // A row whose every word could name a triangle (no empty runs, counts no
+  // larger than the last index: the usual full row) has its indices checked
+  // at once; the walk then checks only the runs.
+  const bool allIndicesValid = !AnyIndexOutside(row, n, lastIndex);
   u32 x = 0;
   for (u32 i = 0; i < n;) {
     const s32 w = row[i];
@@ -554,7 +558,7 @@ static bool CheckRow(const s16* row, u32 n, u32 z, u32 cellsX, u32 count, const 
       why.Set("row %u, column %u: %d indices run past the row's %u words", z, x, w, n);
       return false;
     }
-    if (AnyIndexOutside(row + i + 1, static_cast<u32>(w), lastIndex)) {
+    if (!allIndicesValid && AnyIndexOutside(row + i + 1, static_cast<u32>(w), lastIndex)) {
       for (s32 k = 1; k <= w; ++k) {
         const s32 index = row[i + k];
         if (index < 0 || index > lastIndex) {
