@@ -5,12 +5,17 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define DVK_TERRAIN_AVX 1
 #endif
 
 #include "engine/core/ByteOrder.h"
@@ -160,6 +165,16 @@ class ColourMemo {
   ColourMemo(int brightness, int contrast, int saturation)
       : m_brightness(brightness), m_contrast(contrast), m_saturation(saturation) {}
   u32 Get(u32 colour) {
+    // Neighbouring triangles mostly share their colour.
+    if (colour == m_lastKey && m_haveLast) return m_lastValue;
+    m_lastKey = colour;
+    m_haveLast = true;
+    m_lastValue = Find(colour);
+    return m_lastValue;
+  }
+
+ private:
+  u32 Find(u32 colour) {
     const u32 slot = (colour * 2654435761u) >> (32 - kBits);
     if (!m_used[slot] || m_key[slot] != colour) {
       m_key[slot] = colour;
@@ -169,8 +184,9 @@ class ColourMemo {
     return m_value[slot];
   }
 
- private:
   static constexpr u32 kBits = 6;
+  u32 m_lastKey = 0, m_lastValue = 0;
+  bool m_haveLast = false;
   u32 m_key[1u << kBits] = {};
   u32 m_value[1u << kBits] = {};
   bool m_used[1u << kBits] = {};
@@ -308,6 +324,92 @@ inline PreparedT<F4> Half(const PreparedT<F8>& p, int h) {
 }
 #endif
 
+#if defined(DVK_TERRAIN_AVX)
+// Eight records side by side in the lanes of AVX registers, on processors
+// that have them (asked once). The operations are PrepareMath's in the same
+// order (no fused multiply-add), so each triangle comes out bit for bit as
+// RPolyColl::Prepare makes it.
+#define DVK_AVX __attribute__((target("avx")))
+struct V8 {
+  __m256 x, y, z;
+};
+DVK_AVX inline V8 Sub8(const V8& a, const V8& b) {
+  return {_mm256_sub_ps(a.x, b.x), _mm256_sub_ps(a.y, b.y), _mm256_sub_ps(a.z, b.z)};
+}
+DVK_AVX inline V8 Cross8(const V8& a, const V8& b) {
+  return {_mm256_sub_ps(_mm256_mul_ps(a.y, b.z), _mm256_mul_ps(a.z, b.y)),
+          _mm256_sub_ps(_mm256_mul_ps(a.z, b.x), _mm256_mul_ps(a.x, b.z)),
+          _mm256_sub_ps(_mm256_mul_ps(a.x, b.y), _mm256_mul_ps(a.y, b.x))};
+}
+DVK_AVX inline __m256 Dot8(const V8& a, const V8& b) {
+  return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(a.x, b.x), _mm256_mul_ps(a.y, b.y)), _mm256_mul_ps(a.z, b.z));
+}
+DVK_AVX inline V8 Normalised8(const V8& v) {
+  const __m256 inv = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_sqrt_ps(Dot8(v, v)));
+  return {_mm256_mul_ps(v.x, inv), _mm256_mul_ps(v.y, inv), _mm256_mul_ps(v.z, inv)};
+}
+// 4 x 4 transposes within both halves of four registers.
+DVK_AVX inline void Transpose8(__m256& r0, __m256& r1, __m256& r2, __m256& r3) {
+  const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpacklo_ps(r2, r3);
+  const __m256 t2 = _mm256_unpackhi_ps(r0, r1), t3 = _mm256_unpackhi_ps(r2, r3);
+  r0 = _mm256_shuffle_ps(t0, t1, 0x44);
+  r1 = _mm256_shuffle_ps(t0, t1, 0xEE);
+  r2 = _mm256_shuffle_ps(t2, t3, 0x44);
+  r3 = _mm256_shuffle_ps(t2, t3, 0xEE);
+}
+// Stores four fields of records k and k + 4 from each of four registers
+// after the transpose (record k in the low half, k + 4 in the high half).
+DVK_AVX inline void StoreFields8(__m256 r0, __m256 r1, __m256 r2, __m256 r3, RPolyColl* out, int at) {
+  Transpose8(r0, r1, r2, r3);
+  const __m256 r[4] = {r0, r1, r2, r3};
+  for (int k = 0; k < 4; ++k) {
+    _mm_storeu_ps(reinterpret_cast<float*>(out + k) + at, _mm256_castps256_ps128(r[k]));
+    _mm_storeu_ps(reinterpret_cast<float*>(out + k + 4) + at, _mm256_extractf128_ps(r[k], 1));
+  }
+}
+
+// Triangles t .. t + 7 but for their material and colour words (the
+// material's four bytes are zeroed, to be written after).
+DVK_AVX void PrepareEight(const RecordBlock& block, u32 t, RPolyColl* out) {
+  __m256 q0[4], q1[4];
+  alignas(32) f32 cz[8];
+  for (int k = 0; k < 4; ++k) {
+    const u8* lo = block.records + static_cast<size_t>(t + k) * block.recordSize;
+    const u8* hi = lo + 4u * block.recordSize;
+    q0[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(reinterpret_cast<const float*>(lo))),
+                                 _mm_loadu_ps(reinterpret_cast<const float*>(hi)), 1);
+    q1[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(reinterpret_cast<const float*>(lo + 16))),
+                                 _mm_loadu_ps(reinterpret_cast<const float*>(hi + 16)), 1);
+    cz[k] = ReadF32(lo + 32);
+    cz[k + 4] = ReadF32(hi + 32);
+  }
+  Transpose8(q0[0], q0[1], q0[2], q0[3]);
+  Transpose8(q1[0], q1[1], q1[2], q1[3]);
+  const V8 a = {q0[0], q0[1], q0[2]}, b = {q0[3], q1[0], q1[1]}, c = {q1[2], q1[3], _mm256_load_ps(cz)};
+  const V8 e0 = Normalised8(Sub8(a, b)), e1 = Normalised8(Sub8(c, a)), e2 = Normalised8(Sub8(b, c));
+  const __m256 sign = _mm256_set1_ps(-0.0f);
+  const V8 back = {_mm256_xor_ps(e0.x, sign), _mm256_xor_ps(e0.y, sign), _mm256_xor_ps(e0.z, sign)};
+  const V8 n = Normalised8(Cross8(back, e1));
+  const __m256 d = Dot8(n, a);
+  const V8 n0 = Cross8(n, e0), n1 = Cross8(n, e1), n2 = Cross8(n, e2);
+  // The 31 floats of RPolyColl in their order, then the zeroed material.
+  StoreFields8(n.x, n.y, n.z, d, out, 0);
+  StoreFields8(a.x, a.y, a.z, b.x, out, 4);
+  StoreFields8(b.y, b.z, c.x, c.y, out, 8);
+  StoreFields8(c.z, e0.x, e0.y, e0.z, out, 12);
+  StoreFields8(e1.x, e1.y, e1.z, e2.x, out, 16);
+  StoreFields8(e2.y, e2.z, n0.x, n0.y, out, 20);
+  StoreFields8(n0.z, n1.x, n1.y, n1.z, out, 24);
+  StoreFields8(n2.x, n2.y, n2.z, _mm256_setzero_ps(), out, 28);
+}
+#undef DVK_AVX
+
+bool HasAvx() {
+  static const bool has = __builtin_cpu_supports("avx") != 0;
+  return has;
+}
+#endif
+
 // Reads and prepares the triangles first to end - 1 into out.
 void ReadTriangles(const RecordBlock& block, u32 first, u32 end, RPolyColl* out) {
   ColourMemo colours(block.brightness, block.contrast, block.saturation);
@@ -324,6 +426,15 @@ void ReadTriangles(const RecordBlock& block, u32 first, u32 end, RPolyColl* out)
     poly.colour = material == POLY_MATERIAL_KEEP_COLOUR ? colour : colours.Get(colour);
   };
   u32 t = first;
+#if defined(DVK_TERRAIN_AVX)
+  if (HasAvx()) {
+    for (; t + 8 <= end; t += 8) {
+      PrepareEight(block, t, out + t);
+      const u8* rec = block.records + static_cast<size_t>(t) * block.recordSize;
+      for (u32 k = 0; k < 8; ++k, rec += block.recordSize) finish(out[t + k], rec);
+    }
+  }
+#endif
 #if defined(__SSE2__)
   // Eight triangles at a time, then four, side by side in the lanes: the
   // two halves of eight are independent chains the processor overlaps.
@@ -401,6 +512,8 @@ void RPolyColl::Draw(u32 drawColour) const { BlueRoses::DrawTriangle3(&A.x, &B.x
 // ---------------------------------------------------------------------------
 // Loading.
 
+void RTerrain::FreeWords::operator()(s16* words) const { std::free(words); }
+
 RTerrain::~RTerrain() {
   ClearCurrentTerrainIf(this);
   Unload();
@@ -420,6 +533,10 @@ void RTerrain::Unload() {
 // words.
 static bool CheckRow(const s16* row, u32 n, u32 z, u32 cellsX, u32 count, const s16** cellRow, LoadError& why) {
   const s32 lastIndex = static_cast<s32>(count < 32768u ? count : 32768u) - 1;
+  // A row whose every word could name a triangle (no empty runs, counts no
+  // larger than the last index: the usual full row) has its indices checked
+  // at once; the walk then checks only the runs.
+  const bool allIndicesValid = !AnyIndexOutside(row, n, lastIndex);
   u32 x = 0;
   for (u32 i = 0; i < n;) {
     const s32 w = row[i];
@@ -441,7 +558,7 @@ static bool CheckRow(const s16* row, u32 n, u32 z, u32 cellsX, u32 count, const 
       why.Set("row %u, column %u: %d indices run past the row's %u words", z, x, w, n);
       return false;
     }
-    if (AnyIndexOutside(row + i + 1, static_cast<u32>(w), lastIndex)) {
+    if (!allIndicesValid && AnyIndexOutside(row + i + 1, static_cast<u32>(w), lastIndex)) {
       for (s32 k = 1; k <= w; ++k) {
         const s32 index = row[i + k];
         if (index < 0 || index > lastIndex) {
@@ -469,9 +586,11 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
   const u64 start = RTimer::ReadMillis();
   const u32 size = file.Length();
   const u8* data = file.GetData();
-  std::unique_ptr<u8[]> owned;
+  // A file on disk is read into the block that keeps the rows' words; one
+  // held in memory (an archive's entry) has its rows copied.
+  std::unique_ptr<s16, FreeWords> owned;
   if (!data) {
-    owned.reset(new (std::nothrow) u8[size]);
+    owned.reset(static_cast<s16*>(std::malloc(size ? size : 1u)));
     if (!owned) {
       LogError(LOG_LEVELS, "%s: no memory to read the terrain file's %u bytes", name, size);
       return 0;
@@ -480,7 +599,7 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
       LogError(LOG_LEVELS, "%s: read error in the terrain file", name);
       return 0;
     }
-    data = owned.get();
+    data = reinterpret_cast<const u8*>(owned.get());
   }
 
   LoadError why;
@@ -548,6 +667,7 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
   }
   const u32 count = ReadLE16(countField);
   const u32 recordsAt = in.Pos();
+  rowAt[cellsZ] = recordsAt;  // row z has (rowAt[z + 1] - rowAt[z]) / 2 - 1 words
   if (static_cast<u64>(count) * recordSize > in.Remaining()) {
     LogError(LOG_LEVELS, "%s: cut short in triangle %u: %u triangles need %u bytes, %u remain", name,
              in.Remaining() / recordSize, count, count * recordSize, in.Remaining());
@@ -560,10 +680,24 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
     return 0;
   }
   const RecordBlock block = {in.At(recordsAt), recordSize, version < 2, brightness, contrast, saturation};
+  ReadTriangles(block, 0, count, triangles.get());
 
   // Second pass: the words, each row ended by a 0 word, checked run by run;
-  // the cell table points at the cells' count words.
-  std::unique_ptr<s16[]> words(new (std::nothrow) s16[totalWords ? totalWords : 1]);
+  // the cell table points at the cells' count words. In the file's own
+  // block (little-endian) a row's end takes the place of the next row's
+  // count word (the last row's, of the triangle count): the records, read
+  // now, are cut off.
+  std::unique_ptr<s16, FreeWords> words;
+  bool inPlace = false;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (owned) {
+    s16* cut = static_cast<s16*>(std::realloc(owned.get(), recordsAt));
+    if (cut) owned.release();  // else the whole block stays
+    words.reset(cut ? cut : owned.release());
+    inPlace = true;
+  }
+#endif
+  if (!words) words.reset(static_cast<s16*>(std::malloc(totalWords ? 2u * totalWords : 2u)));
   std::unique_ptr<const s16*[]> rows(new (std::nothrow) const s16*[cellsZ ? cellsZ : 1u]);
   const u64 cellCount = static_cast<u64>(cellsX) * cellsZ;
   std::unique_ptr<const s16*[]> cells;
@@ -576,17 +710,22 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
   s16* out = words.get();
   bool bad = false;
   for (u32 z = 0; z < cellsZ && !bad; ++z) {
-    const u8* src = in.At(rowAt[z]);
-    const u32 n = ReadLE16(src - 2);
-    s16* row = out;
+    const u32 n = (rowAt[z + 1] - rowAt[z]) / 2u - 1u;
+    s16* row;
+    if (inPlace) {
+      row = words.get() + rowAt[z] / 2u;
+    } else {
+      const u8* src = data + rowAt[z];
+      row = out;
+      out += n + 1;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(row, src, 2u * n);
+      std::memcpy(row, src, 2u * n);
 #else
-    for (u32 i = 0; i < n; ++i) row[i] = static_cast<s16>(ReadLE16(src + 2 * i));
+      for (u32 i = 0; i < n; ++i) row[i] = static_cast<s16>(ReadLE16(src + 2 * i));
 #endif
+    }
     row[n] = 0;
     rows[z] = row;
-    out += n + 1;
     bad = !CheckRow(row, n, z, cellsX, count, cells ? cells.get() + static_cast<u64>(z) * cellsX : nullptr, why);
   }
   if (bad) {
@@ -594,7 +733,6 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
     return 0;
   }
 
-  ReadTriangles(block, 0, count, triangles.get());
   m_triangles = std::move(triangles);
   m_words = std::move(words);
   m_rows = std::move(rows);

@@ -222,7 +222,13 @@ class RTerrain {
   void AddCell(const RVector& p) const;
 
   std::unique_ptr<RPolyColl[]> m_triangles;
-  std::unique_ptr<s16[]> m_words;           // every row's words, each row ending in 0
+  struct FreeWords {
+    void operator()(s16* words) const;
+  };
+  // Every row's words, each row ending in 0: the file's own block, read
+  // from disk, its rows' count words overwritten with the ends, cut after
+  // the rows (held in an archive: a copy of the rows).
+  std::unique_ptr<s16, FreeWords> m_words;
   std::unique_ptr<const s16*[]> m_rows;     // cellsZ pointers into m_words
   std::unique_ptr<const s16*[]> m_cells;    // cellsX * cellsZ count words or null; may be absent
   u16 m_count = 0;

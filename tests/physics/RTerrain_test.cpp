@@ -8,15 +8,20 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/PakDAT.h"
 #include "engine/render/ColorConvert.h"
+#include "tests/support/DataRootScope.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ToolRun.h"
+#include "tools/lib/PakWriter.h"
 
 namespace {
 
@@ -325,6 +330,55 @@ TEST(RTerrain, RunLengthRowsAndTheirCells) {
   }
 }
 
+// Rows whose last run stops short of the row's end without a 0 word: a
+// file on disk keeps its rows in its own block, each row ended in the place
+// of the next row's count word (the last one's, of the triangle count); an
+// archive's entry has its rows copied. Both give the same cells, with and
+// without a cell table.
+TEST(RTerrain, RowsEndAlikeReadInPlaceOrCopiedFromAnArchive) {
+  TempDir tmp;
+  std::string list = "shift 12\n";
+  for (int i = 0; i < 10; ++i) list += "0 0 0  0 0 10  10 0 0\n";
+  const std::string rows = "row 0 2 5 7 -3 1 9\nrow 1 -1 1 3\nrow 2 1 8\n";
+  const std::string table = MakeTerrain(tmp, "table", list + "cells 6 3\n" + rows);
+  const std::string walked = MakeTerrain(tmp, "walked", list + "cells 65535 65\n" + rows + "row 64 0\n");
+  ASSERT_FALSE(table.empty());
+  ASSERT_FALSE(walked.empty());
+  PakWriter pak;
+  for (const char* name : {"table", "walked"}) {
+    std::ifstream in(tmp.At(std::string(name) + ".rt"), std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(pak.Add((std::string("/") + name + ".rt").c_str(), bytes.data(), static_cast<u32>(bytes.size())));
+  }
+  std::vector<u8> image;
+  ASSERT_TRUE(pak.Build(image));
+  tmp.Write("Terrains.pak", image);
+  const DataRootScope root(tmp.path);
+  ASSERT_NE(PakDAT::Mount("Terrains"), nullptr);
+  struct Cell {
+    s32 column, row;
+    std::vector<s16> indices;
+  } cells[] = {{0, 0, {5, 7}}, {3, 0, {}}, {4, 0, {9}}, {5, 0, {}}, {0, 1, {}},
+               {1, 1, {3}},    {2, 1, {}}, {0, 2, {8}}, {1, 2, {}}};
+  for (const std::string& file : {table, walked, std::string("/table.rt"), std::string("/walked.rt")}) {
+    SCOPED_TRACE(file);
+    RTerrain t;
+    LogRecorder log;
+    ASSERT_EQ(t.Load(file.c_str(), 0, 0, 0), 1) << (log.records().empty() ? "" : log.records()[0].text);
+    EXPECT_EQ(t.HasCellTable(), file.find("table") != std::string::npos);
+    for (const Cell& c : cells) {
+      SCOPED_TRACE(testing::Message() << c.column << "," << c.row);
+      const s16* at = nullptr;
+      u32 n = 99;
+      t.GetCell(V(c.column * 4096.0f + 1.0f, 0, c.row * 4096.0f + 1.0f), &at, &n);
+      ASSERT_EQ(n, c.indices.size());
+      for (u32 i = 0; i < n; ++i) EXPECT_EQ(at[i], c.indices[i]);
+    }
+    EXPECT_EQ(t.GetRow(2)[2], 0);
+  }
+  PakDAT::UnmountAll();
+}
+
 // terrainc writes empty runs as negative words and ends a row that does not
 // reach its last cell with a 0 word.
 TEST(RTerrain, TerraincRowsAreRunLengthCoded) {
@@ -413,8 +467,11 @@ TEST(RTerrain, GeneratedGridsHoldAtMost16TrianglesACell) {
 }
 
 // The loader prepares triangles in groups of eight and four and the rest
-// one by one: each must come out as RPolyColl::Prepare makes it alone.
+// one by one: each must come out as RPolyColl::Prepare makes it alone, with
+// its own material and colour (runs of one colour, a kept colour between).
 TEST(RTerrain, LoadedTrianglesEqualThosePreparedAlone) {
+  const auto Colour = [](int i) -> u32 { return i % 3 == 2 ? 0x00FFFFFFu : i < 6 ? 0x12345678u : 0x80336699u; };
+  const auto Material = [](int i) { return i % 5 == 1 ? 1 : 7; };
   TempDir tmp;
   std::string list = "shift 10\n";
   // 13 triangles (8 + 4 + 1) of unrelated shapes, some steep, one upside down.
@@ -429,14 +486,15 @@ TEST(RTerrain, LoadedTrianglesEqualThosePreparedAlone) {
   };
   char line[256];
   for (const auto& t : v) {
-    std::snprintf(line, sizeof line, "%.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g 0x12345678 7\n", t[0], t[1],
-                  t[2], t[3], t[4], t[5], t[6], t[7], t[8]);
+    const int i = static_cast<int>(&t - v);
+    std::snprintf(line, sizeof line, "%.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g 0x%08X %d\n", t[0], t[1],
+                  t[2], t[3], t[4], t[5], t[6], t[7], t[8], Colour(i), Material(i));
     list += line;
   }
   const std::string file = MakeTerrain(tmp, "shapes", list);
   ASSERT_FALSE(file.empty());
   RTerrain terrain;
-  ASSERT_EQ(terrain.Load(file.c_str(), 0, 0, 0), 1);
+  ASSERT_EQ(terrain.Load(file.c_str(), 10, 20, 30), 1);
   ASSERT_EQ(terrain.GetTriangleCount(), 13);
   for (int i = 0; i < 13; ++i) {
     SCOPED_TRACE(i);
@@ -447,9 +505,21 @@ TEST(RTerrain, LoadedTrianglesEqualThosePreparedAlone) {
     alone.Prepare();
     const RPolyColl& loaded = terrain.GetTriangles()[i];
     EXPECT_EQ(std::memcmp(&loaded.normal, &alone.normal, 31 * sizeof(f32)), 0);
-    EXPECT_EQ(loaded.material, 7);
-    EXPECT_EQ(loaded.colour, ExpectedColour(0x12345678, 0, 0, 0));
+    EXPECT_EQ(loaded.material, Material(i));
+    EXPECT_EQ(loaded.colour, Material(i) == 1 ? Colour(i) : ExpectedColour(Colour(i), 10, 20, 30));
   }
+  // The same over the wave's 32768 triangles, whose rounding differs from
+  // triangle to triangle.
+  RTerrain wave;
+  ASSERT_EQ(wave.Load(Fixture("wave.rt").c_str(), 0, 0, 0), 1);
+  int differ = 0;
+  for (int i = 0; i < wave.GetTriangleCount(); ++i) {
+    const RPolyColl& loaded = wave.GetTriangles()[i];
+    RPolyColl alone = loaded;
+    alone.Prepare();
+    differ += std::memcmp(&loaded.normal, &alone.normal, 31 * sizeof(f32)) != 0;
+  }
+  EXPECT_EQ(differ, 0);
 }
 
 // The operations on one triangle, on a tilted one away from the origin.
