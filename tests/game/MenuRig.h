@@ -16,9 +16,11 @@
 #include "engine/core/Platform.h"
 #include "engine/core/RTimer.h"
 #include "engine/device/AudioOutput.h"
+#include "engine/device/AudioSource.h"
 #include "engine/device/Input.h"
 #include "engine/device/Mixer.h"
 #include "engine/device/RSound.h"
+#include "engine/device/Speech.h"
 #include "engine/device/Touch.h"
 #include "engine/scene/Behavior.h"
 #include "engine/scene/LevelData.h"
@@ -241,6 +243,30 @@ class MenuRig : public ::testing::Test {
   s32 centre_[2] = {0, 0};
   s32 mouse_[2] = {0, 0};
   bool mouseDown_ = false;
+};
+
+// A rig (MenuRig or one built on it) whose microphone hears the recorded
+// word "mama" (tests/data/speech) in place of a microphone, with entry 0 of
+// the tables recorded. The recogniser keeps the model paths of the language
+// it built last, whatever data root they came from: it starts afresh on
+// this one.
+template <class Rig>
+class WithRecordedWord : public Rig {
+ protected:
+  void SetUp() override {
+    const std::string path = std::string(DVK_TEST_DATA_DIR) + "/speech/mama.wav";
+    RSpeech::SetSourceOpener([path](const char*, u32 rate) -> std::unique_ptr<AudioSource> {
+      SampleSource::Options options;
+      return SampleSource::OpenWav(path.c_str(), options, rate);
+    });
+    RSpeech::Shutdown();
+    Rig::SetUp();
+    this->Record();
+  }
+  void TearDown() override {
+    Rig::TearDown();
+    RSpeech::SetSourceOpener(nullptr);
+  }
 };
 
 }  // namespace menurig
