@@ -25,12 +25,12 @@ struct PropSteps {
   using Table = std::array<BehaviorState, kStates>;
 
   template <class D>
-  static Table Then(void (D::*last)(void*), const BehaviorTransition (&after)[1],
+  static Table Then(void (D::*last)(void*), const BehaviorTransition* after,
                               const char* const (&names)[kStates]) {
     return Build(static_cast<BehaviorHandler>(last), after, names, std::make_index_sequence<sizeof...(Steps)>());
   }
   // A last state without a handler.
-  static Table Then(std::nullptr_t, const BehaviorTransition (&after)[1],
+  static Table Then(std::nullptr_t, const BehaviorTransition* after,
                               const char* const (&names)[kStates]) {
     return Build(nullptr, after, names, std::make_index_sequence<sizeof...(Steps)>());
   }
