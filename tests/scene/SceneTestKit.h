@@ -1,7 +1,8 @@
 #pragma once
 // Helpers of the scene runtime's tests: stores compiled from source text,
 // a fixed frame time, a clean behaviour registry, a current pool, a
-// music service recording the music scale and the mouse at centred points.
+// music service recording the music scale, effect templates and the mouse
+// at centred points.
 #include <fstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/core/RTimer.h"
 #include "engine/device/Touch.h"
 #include "engine/scene/BehaviorRegistry.h"
+#include "engine/scene/Effect.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
 #include "tools/lib/RDbText.h"
@@ -79,6 +81,17 @@ class ScaleRecorder final : public ProcessMusicService {
   void SetMusicScale(f32 scale) override { scales.push_back(scale); }
   std::vector<f32> scales;
 };
+
+// The effect template of section "Fx" of a source text (label "tmpl"), held
+// once (reference count 1); a store that does not load fails the test.
+inline NodeEffect* ReadEffectTemplate(const std::string& source) {
+  RDb store;
+  EXPECT_TRUE(LoadStore(store, source));
+  NodeEffect* t = static_cast<NodeEffect*>(NodeEvent::Create(CLASS_EFFECT));
+  NodeEvent::Read(t, store, "Fx", CLASS_EFFECT, "tmpl");
+  t->refCount = 1;
+  return t;
+}
 
 // The mouse as the host feeds it to the touch, at centred screen points (x
 // right, y up): Start finds where the view's centre lies in the mouse's
