@@ -331,14 +331,7 @@ TEST_F(GameScenario, CreditsGiveEveryLineWithItsModifier) {
   r = RunTool("rdbc -o " + dir.At("languages/credits/Info.bin") + " " + src + "Info.txt");
   ASSERT_EQ(r.code, 0) << r.out;
   GameString::Init();
-  Array<LanguageParam, 4> list;
-  LanguageParam eng;
-  eng.Name = "English";
-  eng.File = "English";
-  eng.Folder = "eng";
-  eng.Prefix = "en";
-  list.Add(eng);
-  GameString::SetLanguageList(list, "");
+  scenetest::UseEnglishOnly();
 
   ASSERT_EQ(Go2Level("LevelB", 0, 0, 0.0f), 1);
   {

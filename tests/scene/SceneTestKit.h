@@ -1,14 +1,15 @@
 #pragma once
 // Helpers of the scene runtime's tests: stores compiled from source text,
 // a fixed frame time, a clean behaviour registry, a current pool, a
-// music service recording the music scale, effect templates and the mouse
-// at centred points.
+// music service recording the music scale, an English-only language list,
+// effect templates and the mouse at centred points.
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/core/GameString.h"
 #include "engine/core/RDb.h"
 #include "engine/core/RTimer.h"
 #include "engine/device/Touch.h"
@@ -81,6 +82,19 @@ class ScaleRecorder final : public ProcessMusicService {
   void SetMusicScale(f32 scale) override { scales.push_back(scale); }
   std::vector<f32> scales;
 };
+
+// The game's language list is English alone ("English", folder "eng",
+// prefix "en"), chosen by no name.
+inline void UseEnglishOnly() {
+  Array<LanguageParam, 4> list;
+  LanguageParam eng;
+  eng.Name = "English";
+  eng.File = "English";
+  eng.Folder = "eng";
+  eng.Prefix = "en";
+  list.Add(eng);
+  GameString::SetLanguageList(list, "");
+}
 
 // The effect template of section "Fx" of a source text (label "tmpl"), held
 // once (reference count 1); a store that does not load fails the test.
