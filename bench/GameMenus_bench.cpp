@@ -12,31 +12,19 @@
 // screen, frames of 1/60 s.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <string>
-
+#include "bench/GameRoot.h"
 #include "engine/core/Hash.h"
-#include "engine/core/Log.h"
-#include "engine/core/Platform.h"
-#include "engine/core/RFile.h"
 #include "engine/core/RTimer.h"
-#include "engine/device/EEPROM_File.h"
 #include "engine/device/Touch.h"
 #include "engine/render/BlueRoses.h"
 #include "engine/render/FontPrint.h"
 #include "engine/render/OAM_Class.h"
 #include "engine/render/OTable.h"
 #include "engine/scene/Actor.h"
-#include "engine/scene/BehaviorRegistry.h"
 #include "engine/scene/LevelProcess.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
-#include "engine/scene/SceneHooks.h"
-#include "game/behaviours/GameAIs.h"
-#include "game/model/GameState.h"
 
 namespace {
 
@@ -44,56 +32,11 @@ constexpr f32 kDt = 1.0f / 60.0f;
 // The key "A" (the first of the keyboard), centred pixels, y up.
 constexpr s32 kKeyA[2] = {-270, 80};
 
-void Quiet(const char*, va_list) {}
-
-class NoMusic final : public ProcessMusicService {
- public:
-  void PlayMusic(const char*, f32) override {}
-  bool IsMusicPlaying(const char*) override { return false; }
-  s32 GetMusicVolume() override { return 127; }
-  void SetMusicVolume(s32) override {}
-};
-
 // The game object on the test root with screen 0 started as the host
 // starts it, the display table made.
 class Game {
  public:
-  Game() {
-    SetLogOutputs(&Quiet, &Quiet, &Quiet);
-    RFile::SetRootDir((std::string(DVK_FIXTURE_DIR) + "/gameroot").c_str());
-    RFile::InitDirStack();
-    char templ[] = "/tmp/gamemenusbench.XXXXXX";
-    card_ = mkdtemp(templ) ? templ : "/tmp";
-    EEPROM_File::SetFileName(("host:" + card_ + "/Dorvelkin.sav").c_str());
-    Process_SetMusicService(&music_);
-    SetDualScreen(false);
-    BlueRoses::SetScreenWidth(640);
-    BlueRoses::SetScreenHeight(480);
-    BlueRoses::GetTableOSD().Init(4096, 64);
-    InstallSceneHooks();
-    Process_SetGenericHooks(nullptr);
-    Process_GetSlot(0)->Init(0);
-    Process_InitOAM(0);
-    Process_InitFader(0);
-    Process_GetFader(0)->SetAlpha(0);
-    Process_SetCurrentScreen(0);
-    SetGameAiRegistration(RegisterGameAIs);
-    game_ = new GameState;
-    const char* words[] = {"-lang", "en", nullptr};
-    game_->Init(2, reinterpret_cast<uintptr_t>(words));
-    RTimer::frameTime = kDt;
-    RTouch::Init();
-  }
-  ~Game() {
-    game_->UnloadLevel();
-    delete game_;
-    EEPROM_File::Shutdown();
-    SetGameAiRegistration(nullptr);
-    Process_SetMusicService(nullptr);
-    BlueRoses::GetTableOSD().Free();
-    unlink((card_ + "/Dorvelkin.sav").c_str());
-    rmdir(card_.c_str());
-  }
+  Game() : root_("gamemenusbench", kDt, bench::GameRoot::kWithDisplay) {}
   // Enters a level (the first entry of the slot switches at once) and runs
   // frames until its menus have come in.
   bool Enter(const char* level) {
@@ -115,9 +58,7 @@ class Game {
   }
 
  private:
-  std::string card_;
-  NoMusic music_;
-  GameState* game_ = nullptr;
+  bench::GameRoot root_;
 };
 
 s32 MenuCount() {

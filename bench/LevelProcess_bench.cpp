@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/GenericLevel.h"
 #include "engine/core/Platform.h"
 #include "engine/core/RFile.h"
 #include "engine/core/RTimer.h"
@@ -29,7 +30,6 @@
 #include "engine/scene/MenuProps.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
-#include "tools/lib/RDbText.h"
 
 namespace {
 
@@ -46,28 +46,7 @@ class BigLevel {
     char templ[] = "/tmp/levelprocessbench.XXXXXX";
     dir_ = mkdtemp(templ) ? templ : "/tmp";
     mkdir((dir_ + "/levels").c_str(), 0777);
-    std::string src = "[FILE_INFO]\ns32 __rev = 20\n[LEVEL]\nint N_Generic = " + std::to_string(kLevelActors) + "\n";
-    char line[256];
-    for (int i = 0; i < kLevelActors; ++i) {
-      std::snprintf(line, sizeof line,
-                    "[Generic_%d]\nid _id = %d\n29 Pos = %d 1 2\n31 Rot = 0 0 0 1\nvec3 Scale = 1 1 1\n"
-                    "u16 Priority = 3\nname Name = Thing%d\n",
-                    i, i + 1, i, i);
-      src += line;
-      if (i % 2) {
-        std::snprintf(line, sizeof line, "id Coord_Super_id = %d\nu16 Coord_Super_offset = 255\nid superID = %d\n", i,
-                      i);
-        src += line;
-      }
-    }
-    RDbText text;
-    text.Parse(src.data(), src.size(), "Big.txt");
-    std::vector<u8> image;
-    text.Build(image);
-    if (FILE* f = std::fopen((dir_ + "/levels/Big.bin").c_str(), "wb")) {
-      std::fwrite(image.data(), 1, image.size(), f);
-      std::fclose(f);
-    }
+    bench::WriteGenericLevel(dir_ + "/levels/Big.bin", kLevelActors, "Big.txt");
     RFile::SetRootDir(dir_.c_str());
     RFile::InitDirStack();
   }

@@ -22,7 +22,6 @@
 #include "engine/core/Platform.h"
 #include "engine/core/RDb.h"
 #include "engine/core/RFile.h"
-#include "engine/core/RMatrix.h"
 #include "engine/core/RRandom.h"
 #include "engine/core/RTimer.h"
 #include "engine/device/EEPROM_File.h"
@@ -41,6 +40,7 @@
 #include "game/behaviours/CareProcesses.h"
 #include "game/behaviours/GameAIs.h"
 #include "game/model/GameState.h"
+#include "tests/render/TestCamera.h"
 #include "tools/lib/RDbText.h"
 
 namespace {
@@ -101,16 +101,7 @@ class CleanRoomFrame {
     Process_SetPool(&pool_, PROCESS_SELECT_CURRENT);
     NodePool::SetCurrent(&pool_);
 
-    BlueRoses::SetScreenWidth(640);
-    BlueRoses::SetScreenHeight(480);
-    BlueRoses::SetLogicalSize(640, 480);
-    BlueRoses::SetWindowSize(640, 480);
-    BlueRoses::SetFov(0.7853982f);
-    BlueRoses::ComputeProjection(0.75f);
-    RMatrix placement;
-    placement.Identity();
-    placement.SetTranslation(0, 0, -100);
-    BlueRoses::GetCamera().Init(&placement);
+    PlaceTestCamera();
     RTouch::Init();
     RTimer::gameTime = 100.0f;
     RTimer::frameTime = kDt;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RawRead.h"
 #include "engine/physics/PartitionLoader.h"
 #include "engine/render/RPartitionTree.h"
 #include "engine/render/VertexDraw.h"
@@ -139,25 +140,10 @@ void BM_PartitionRawRead(benchmark::State& state) {
   const int which = static_cast<int>(state.range(0));
   const std::string& path = PathOf(which);
   for (auto _ : state) {
-    const int fd = open(path.c_str(), O_RDONLY);
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) {
-      if (fd >= 0) close(fd);
-      state.SkipWithError("open failed");
+    if (const char* failed = bench::ReadFileRaw(path)) {
+      state.SkipWithError(failed);
       break;
     }
-    const size_t size = static_cast<size_t>(st.st_size);
-    void* bytes = std::malloc(size);
-    size_t done = 0;
-    while (bytes && done < size) {
-      const ssize_t got = read(fd, static_cast<u8*>(bytes) + done, size - done);
-      if (got <= 0) break;
-      done += static_cast<size_t>(got);
-    }
-    close(fd);
-    if (done != size) state.SkipWithError("read failed");
-    benchmark::DoNotOptimize(bytes);
-    std::free(bytes);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SizeOf(which)));
 }

@@ -9,87 +9,36 @@
 // room's clock goes back to 10:00 now and then (untimed), so no night falls.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <string>
-
+#include "bench/GameRoot.h"
 #include "engine/core/Hash.h"
-#include "engine/core/Log.h"
-#include "engine/core/Platform.h"
-#include "engine/core/RFile.h"
 #include "engine/core/RTimer.h"
-#include "engine/device/EEPROM_File.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/ActorChannel.h"
-#include "engine/scene/BehaviorRegistry.h"
 #include "engine/scene/LevelProcess.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
-#include "game/behaviours/GameAIs.h"
 #include "game/model/GameState.h"
 
 namespace {
 
 constexpr f32 kDt = 1.0f / 64.0f;
 
-void Quiet(const char*, va_list) {}
-
-class NoMusic final : public ProcessMusicService {
- public:
-  void PlayMusic(const char*, f32) override {}
-  bool IsMusicPlaying(const char*) override { return false; }
-  s32 GetMusicVolume() override { return 127; }
-  void SetMusicVolume(s32) override {}
-};
-
 // The game object on the test root with screen 0 started as the host
 // starts it.
 class Game {
  public:
-  Game() {
-    SetLogOutputs(&Quiet, &Quiet, &Quiet);
-    RFile::SetRootDir((std::string(DVK_FIXTURE_DIR) + "/gameroot").c_str());
-    RFile::InitDirStack();
-    char templ[] = "/tmp/roomframebench.XXXXXX";
-    card_ = mkdtemp(templ) ? templ : "/tmp";
-    EEPROM_File::SetFileName(("host:" + card_ + "/Dorvelkin.sav").c_str());
-    Process_SetMusicService(&music_);
-    SetDualScreen(false);
-    Process_SetGenericHooks(nullptr);
-    Process_GetSlot(0)->Init(0);
-    Process_InitOAM(0);
-    Process_InitFader(0);
-    Process_GetFader(0)->SetAlpha(0);
-    Process_SetCurrentScreen(0);
-    SetGameAiRegistration(RegisterGameAIs);
-    game_ = new GameState;
-    const char* words[] = {"-lang", "en", nullptr};
-    game_->Init(2, reinterpret_cast<uintptr_t>(words));
-    RTimer::frameTime = kDt;
-  }
-  ~Game() {
-    game_->UnloadLevel();
-    delete game_;
-    EEPROM_File::Shutdown();
-    SetGameAiRegistration(nullptr);
-    Process_SetMusicService(nullptr);
-    unlink((card_ + "/Dorvelkin.sav").c_str());
-    rmdir(card_.c_str());
-  }
-  GameState& G() { return *game_; }
+  Game() : root_("roomframebench", kDt, bench::GameRoot::kNoDisplay) {}
+  GameState& G() { return root_.G(); }
   // Enters a level (the first entry of the slot switches at once).
   bool Enter(const char* level) { return Go2Level(level, 0, 0, 0.0f) != 0; }
   // The baby at twelve months, 10:00.
   void Morning() {
-    game_->Baby().SetPhase(1);
-    game_->Baby().AddSeconds(10 * 3600);
+    G().Baby().SetPhase(1);
+    G().Baby().AddSeconds(10 * 3600);
   }
 
  private:
-  std::string card_;
-  NoMusic music_;
-  GameState* game_ = nullptr;
+  bench::GameRoot root_;
 };
 
 void AddObjects(NodePool& pool) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/GenericLevel.h"
 #include "engine/core/RDb.h"
 #include "engine/core/RFile.h"
 #include "engine/core/RTimer.h"
@@ -28,7 +29,6 @@
 #include "engine/scene/BehaviorRegistry.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
-#include "tools/lib/RDbText.h"
 
 namespace {
 
@@ -170,29 +170,7 @@ struct LevelFile {
   LevelFile() {
     char templ[] = "/tmp/runtimebench.XXXXXX";
     dir = mkdtemp(templ) ? templ : "/tmp";
-    std::string src = "[FILE_INFO]\ns32 __rev = 20\n[LEVEL]\nint N_Generic = 2000\n";
-    char line[256];
-    for (int i = 0; i < 2000; ++i) {
-      std::snprintf(line, sizeof line,
-                    "[Generic_%d]\nid _id = %d\n29 Pos = %d 1 2\n31 Rot = 0 0 0 1\nvec3 Scale = 1 1 1\n"
-                    "u16 Priority = 3\nname Name = Thing%d\n",
-                    i, i + 1, i, i);
-      src += line;
-      if (i % 2) {
-        std::snprintf(line, sizeof line, "id Coord_Super_id = %d\nu16 Coord_Super_offset = 255\nid superID = %d\n", i,
-                      i);
-        src += line;
-      }
-    }
-    RDbText text;
-    text.Parse(src.data(), src.size(), "level.txt");
-    std::vector<u8> image;
-    text.Build(image);
-    FILE* f = std::fopen((dir + "/level.bin").c_str(), "wb");
-    if (f) {
-      std::fwrite(image.data(), 1, image.size(), f);
-      std::fclose(f);
-    }
+    bench::WriteGenericLevel(dir + "/level.bin", 2000, "level.txt");
     RFile::SetRootDir(dir.c_str());
     RFile::InitDirStack();
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RawRead.h"
 #include "engine/core/RFile.h"
 #include "engine/render/RScene.h"
 #include "tools/lib/SceneWriter.h"
@@ -93,24 +94,10 @@ BENCHMARK(BM_SceneLoadFromMemory)->Unit(benchmark::kMillisecond);
 void BM_ReadSameBytes(benchmark::State& state) {
   BenchScene& s = Scene();
   for (auto _ : state) {
-    const int fd = open(s.path.c_str(), O_RDONLY);
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) {
-      state.SkipWithError("open failed");
+    if (const char* failed = bench::ReadFileRaw(s.path)) {
+      state.SkipWithError(failed);
       break;
     }
-    const size_t size = static_cast<size_t>(st.st_size);
-    void* bytes = std::malloc(size);
-    size_t done = 0;
-    while (bytes && done < size) {
-      const ssize_t got = read(fd, static_cast<u8*>(bytes) + done, size - done);
-      if (got <= 0) break;
-      done += static_cast<size_t>(got);
-    }
-    close(fd);
-    if (done != size) state.SkipWithError("read failed");
-    benchmark::DoNotOptimize(bytes);
-    std::free(bytes);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size));
 }

@@ -23,7 +23,6 @@
 #include "engine/core/Platform.h"
 #include "engine/core/RDb.h"
 #include "engine/core/RFile.h"
-#include "engine/core/RMatrix.h"
 #include "engine/core/RRandom.h"
 #include "engine/core/RTimer.h"
 #include "engine/device/EEPROM_File.h"
@@ -43,6 +42,7 @@
 #include "game/behaviours/GameAIs.h"
 #include "game/behaviours/MiniGameCommon.h"
 #include "game/model/GameState.h"
+#include "tests/render/TestCamera.h"
 #include "tools/lib/RDbText.h"
 
 #ifndef DVK_FUZZ_GAMEROOT
@@ -78,16 +78,7 @@ GameState* Setup() {
   static const GenericProcessHooks hooks = {NoStep, NoStep, NoStep, nullptr, NoStep};
   Process_SetGenericHooks(&hooks);
   SetDualScreen(false);
-  BlueRoses::SetScreenWidth(640);
-  BlueRoses::SetScreenHeight(480);
-  BlueRoses::SetLogicalSize(640, 480);
-  BlueRoses::SetWindowSize(640, 480);
-  BlueRoses::SetFov(0.7853982f);
-  BlueRoses::ComputeProjection(0.75f);
-  RMatrix placement;
-  placement.Identity();
-  placement.SetTranslation(0, 0, -100);
-  BlueRoses::GetCamera().Init(&placement);
+  PlaceTestCamera();
   Names& n = Lists();
   for (s32 i = 0; i < GetGameAiCount(); ++i) {
     const GameAiInfo* info = GetGameAiInfo(i);

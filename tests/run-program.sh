@@ -25,36 +25,10 @@ args=(--gtest_shuffle "--gtest_random_seed=$seed")
 [ "$rounds" -gt 1 ] && args+=("--gtest_repeat=$rounds")
 echo "$name: shuffled with seed $seed, $rounds round(s)"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/dvkrun.XXXXXX")
-server=
-cleanup() {
-  if [ -n "$server" ]; then
-    kill "$server" 2>/dev/null
-    wait "$server" 2>/dev/null
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/own-xvfb.sh"
+own_work_folder dvkrun
 if [ $display = 1 ]; then
-  # Xvfb writes the number of the display it opened on descriptor 3 once it
-  # accepts clients.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  server=$!
-  for _ in $(seq 1 300); do
-    [ -s "$work/display" ] && break
-    kill -0 "$server" 2>/dev/null || break
-    sleep 0.1
-  done
-  number=$(tr -dc 0-9 < "$work/display")
-  if [ -z "$number" ]; then
-    echo "$name: the X server did not start:" >&2
-    cat "$work/xvfb.log" >&2
-    exit 1
-  fi
-  export DISPLAY=":$number"
-  unset XAUTHORITY
+  start_own_xvfb "$name" || exit 1
 fi
 
 "$program" "${args[@]}" "$@" 2>&1 | tee "$work/out"

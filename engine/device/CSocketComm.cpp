@@ -133,6 +133,10 @@ bool CSocketComm::CreateSocket(const char* port, s32 family, s32 type, u32 timeo
   sockaddr_in bindTo = ToSystem(SockAddrIn::Make(local, portNumber));
   ok = ok && bind(s, reinterpret_cast<const sockaddr*>(&bindTo), sizeof bindTo) == 0;
   if (ok && type == SOCKET_STREAM) ok = listen(s, SOMAXCONN) == 0;
+  return TakeSocket(s, ok, type, broadcastOn);
+}
+
+bool CSocketComm::TakeSocket(s32 s, bool ok, s32 type, u8 broadcastOn) {
   if (!ok || !OpenWakePipe()) {
     Fail(static_cast<u32>(errno));
     close(s);
@@ -181,16 +185,7 @@ bool CSocketComm::ConnectTo(const char* host, const char* port, s32 family, s32 
     if (connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0)
       ok = nonBlockingConnect && (errno == EINPROGRESS || errno == EWOULDBLOCK);
   }
-  if (!ok || !OpenWakePipe()) {
-    Fail(static_cast<u32>(errno));
-    close(s);
-    CloseWakePipe();
-    return false;
-  }
-  socketType = type;
-  broadcast = broadcastOn;
-  fd.store(s);
-  return true;
+  return TakeSocket(s, ok, type, broadcastOn);
 }
 
 bool CSocketComm::WatchComm() {

@@ -172,6 +172,10 @@ class CSocketComm {
   bool OpenWakePipe();
   void CloseWakePipe();
   void CloseSocket();
+  // The end of an open: with ok and the wake-up pipe made, the socket s
+  // becomes this one's (its type and broadcast bit kept): true. Otherwise
+  // the failure (errno) is kept, s closed, the pipe gone: false.
+  bool TakeSocket(s32 s, bool ok, s32 type, u8 broadcastOn);
 
   std::vector<SockAddrIndexed> addresses;
   u32 addressLimit = 0;

@@ -38,38 +38,49 @@ constexpr u32 KeyHash(const char* text) {
   return h;
 }
 
-// The keys of one section read by their name hashes (computed once by the
-// caller), the section found once: what the level loader and the template
-// reader use for the many keys of each actor. Values are read as RDb's typed
-// getters read them (a shorter value zero-extended); a missing section reads
-// every key as missing.
-class SectionKeys {
+// The typed reads of a key reader (Reader::Find(key) gives the key's
+// RDb::KeyRef, empty when missing). Values are read as RDb's typed getters
+// read them (a shorter value zero-extended).
+template <class Reader>
+class KeyReads {
  public:
-  SectionKeys(RDb& store, const char* section) : m_record(store.FindRecord(section)) {}
-  bool Exists() const { return m_record != nullptr; }
-  RDb::KeyRef Find(u32 keyHash) const { return m_record ? m_record->FindKeyByHash(keyHash) : RDb::KeyRef(); }
   template <class T>
-  T Get(u32 keyHash, T def) const {
-    const RDb::KeyRef k = Find(keyHash);
+  T Get(u32 key, T def) const {
+    const RDb::KeyRef k = Self().Find(key);
     if (!k) return def;
     T v;
     RDb::ReadValue(k, &v, sizeof v);
     return v;
   }
   // The text of a key; def when missing or without a terminator.
-  const char* GetString(u32 keyHash, const char* def) const {
-    const RDb::KeyRef k = Find(keyHash);
+  const char* GetString(u32 key, const char* def) const {
+    const RDb::KeyRef k = Self().Find(key);
     if (!k || !k.size || !std::memchr(k.value, 0, k.size)) return def;
     return reinterpret_cast<const char*>(k.value);
   }
   // n floats of a key, def where the value is missing or too short.
-  void GetFloats(u32 keyHash, f32* out, const f32* def, u32 n) const {
-    const RDb::KeyRef k = Find(keyHash);
+  void GetFloats(u32 key, f32* out, const f32* def, u32 n) const {
+    const RDb::KeyRef k = Self().Find(key);
     if (k && k.size >= n * sizeof(f32))
       std::memcpy(out, k.value, n * sizeof(f32));
     else
       std::memcpy(out, def, n * sizeof(f32));
   }
+
+ private:
+  const Reader& Self() const { return static_cast<const Reader&>(*this); }
+};
+
+// The keys of one section read by their name hashes (computed once by the
+// caller), the section found once: what the level loader and the template
+// reader use for the many keys of each actor. Values are read as RDb's typed
+// getters read them (a shorter value zero-extended); a missing section reads
+// every key as missing.
+class SectionKeys : public KeyReads<SectionKeys> {
+ public:
+  SectionKeys(RDb& store, const char* section) : m_record(store.FindRecord(section)) {}
+  bool Exists() const { return m_record != nullptr; }
+  RDb::KeyRef Find(u32 keyHash) const { return m_record ? m_record->FindKeyByHash(keyHash) : RDb::KeyRef(); }
 
  private:
   const RDb::Record* m_record;
@@ -195,7 +206,7 @@ struct KeyTable {
 // keys; key i is the caller's key i (missing: no key). Values are read as
 // SectionKeys reads them. A null record reads every key as missing.
 template <size_t N>
-class SectionValues {
+class SectionValues : public KeyReads<SectionValues<N>> {
  public:
   SectionValues(const RDb::Record* record, const KeyTable<N>& table) : m_record(record) {
     if (!record) return;
@@ -224,26 +235,6 @@ class SectionValues {
     const void* at = m_at[key];
     if (m_record->entries) return m_record->EntryKey(static_cast<const u8*>(at));
     return RDb::KeyRef(*static_cast<const RDb::Key*>(at));
-  }
-  template <class T>
-  T Get(u32 key, T def) const {
-    const RDb::KeyRef k = Find(key);
-    if (!k) return def;
-    T v;
-    RDb::ReadValue(k, &v, sizeof v);
-    return v;
-  }
-  const char* GetString(u32 key, const char* def) const {
-    const RDb::KeyRef k = Find(key);
-    if (!k || !k.size || !std::memchr(k.value, 0, k.size)) return def;
-    return reinterpret_cast<const char*>(k.value);
-  }
-  void GetFloats(u32 key, f32* out, const f32* def, u32 n) const {
-    const RDb::KeyRef k = Find(key);
-    if (k && k.size >= n * sizeof(f32))
-      std::memcpy(out, k.value, n * sizeof(f32));
-    else
-      std::memcpy(out, def, n * sizeof(f32));
   }
 
  private:

@@ -9,7 +9,6 @@
 
 #include "engine/core/RQuat.h"
 #include "engine/core/RRandom.h"
-#include "engine/device/Touch.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/Behavior.h"
 #include "engine/scene/Effect.h"
@@ -23,6 +22,7 @@
 #include "game/behaviours/MiniGameCommon.h"
 #include "game/behaviours/MiniGameProps.h"
 #include "game/behaviours/PropMechanics.h"
+#include "game/behaviours/PropSteps.h"
 #include "game/behaviours/SoundEvents.h"
 #include "game/model/DisplayHelpers.h"
 #include "game/model/GameState.h"
@@ -35,21 +35,8 @@ constexpr f32 kPi = 3.14159265f;
 
 Actor* Self(void* owner) { return static_cast<Actor*>(owner); }
 
-void StopSelf(Actor* a) {
-  if (CBehavior* b = a->GetBehavior()) b->SetRunning(false);
-}
-
-// The touch point now (false when it is not valid).
-bool TouchPoint(s32 out[2]) {
-  RTouchPos p;
-  RTouch::GetPos(&p);
-  out[0] = p.x;
-  out[1] = p.y;
-  return RTouch::IsValid(p);
-}
-
 bool PressHits(const Actor* a, s32 point[2]) {
-  return GameTouch::IsNewPress() && TouchPoint(point) && GameTouch::HitsPoint(a, point);
+  return GameTouch::IsNewPress() && GameTouch::Point(point) && GameTouch::HitsPoint(a, point);
 }
 
 f32 EulerOf(const Actor* a, s32 axis) {
@@ -127,7 +114,7 @@ class BathMixer final : public AI_SoundProp {
     if (bath->IsFillDone()) return 1;
     if (GameTouch::IsDragging()) {
       s32 point[2];
-      if (!TouchPoint(point)) return 0;
+      if (!GameTouch::Point(point)) return 0;
       f32 angle = EulerOf(mixer, 1) - std::atan2(static_cast<f32>(point[0] - last_[0]), 128.0f);
       angle = angle < -2.443461f ? -2.443461f : angle > -0.6981317f ? -0.6981317f : angle;
       mixer->GetTransform().SetRotY(angle);
@@ -208,7 +195,7 @@ class BathDrag final : public AI_SoundProp {
       foam->Activate();
     }
     prop->Show(true, false);
-    StopSelf(prop);
+    StopBehaviour(prop);
   }
 
  private:
@@ -363,14 +350,14 @@ class BathTool final : public AI_SoundProp {
     if (kind_ == kSponge && BathFillOfScreen() && SpotsToWash() <= 0) {
       tool->Show(true, false);
       ParkOffScreen(tool->GetParent());
-      StopSelf(tool);
+      StopBehaviour(tool);
       return 0;
     }
     if (kind_ != kDryer) return ToolDrag(tool);
     if (GameTouch::IsHeld()) {
       PlayAiSfx();
       s32 point[2];
-      if (TouchPoint(point)) {
+      if (GameTouch::Point(point)) {
         tool->GetTransform().SetScreenPosV(point);
         if (Actor* icon = tool->GetParent()) icon->GetTransform().SetScreenPosV(point);
       }
@@ -391,74 +378,37 @@ class BathTool final : public AI_SoundProp {
 // State tables
 
 typedef BathMixer Mx;
-const BehaviorTransition kMx0[] = {{AsCondition(&Mx::PreInit), -1.0f, 1}};
-const BehaviorTransition kMx1[] = {{AsCondition(&Mx::Restart), -1.0f, 2}};
-const BehaviorTransition kMx2[] = {{AsCondition(&Mx::StartDrag), -1.0f, 3}};
-const BehaviorTransition kMx3[] = {{AsCondition(&Mx::Drag), -1.0f, 4}};
-const BehaviorTransition kMx4[] = {{AsCondition(&Mx::Close), -1.0f, 5}};
-const BehaviorState kMixer[] = {{nullptr, kMx0, 1, "AI_MIXER_PRE_INIT"},   {nullptr, kMx1, 1, "AI_MIXER_RESTART"},
-                                {nullptr, kMx2, 1, "AI_MIXER_STARTDRAG"},  {nullptr, kMx3, 1, "AI_MIXER_DRAG"},
-                                {nullptr, kMx4, 1, "AI_MIXER_CLOSE"},      {nullptr, kTo<5>, 1, "AI_MIXER_END"}};
+const auto kMixer =
+    PropSteps<&Mx::PreInit, &Mx::Restart, &Mx::StartDrag, &Mx::Drag, &Mx::Close>::Then(nullptr, kTo<5>,
+    {"AI_MIXER_PRE_INIT", "AI_MIXER_RESTART", "AI_MIXER_STARTDRAG", "AI_MIXER_DRAG", "AI_MIXER_CLOSE", "AI_MIXER_END"});
 
 typedef BathDrag Bd;
-const BehaviorTransition kBd0[] = {{AsCondition(&Bd::Fake), -1.0f, 1}};
-const BehaviorTransition kBd1[] = {{AsCondition(&Bd::PreInit), -1.0f, 2}};
-const BehaviorTransition kBd2[] = {{AsCondition(&Bd::Init), -1.0f, 3}};
-const BehaviorTransition kBd3[] = {{AsCondition(&Bd::Drag), -1.0f, 4}};
-const BehaviorState kThermometer[] = {{nullptr, kBd0, 1, "AI_DRAG2D3DTHERMO_FAKE"},
-                                      {nullptr, kBd1, 1, "AI_DRAG2D3DTHERMO_PRE_INIT"},
-                                      {nullptr, kBd2, 1, "AI_DRAG2D3DTHERMO_INIT"},
-                                      {nullptr, kBd3, 1, "AI_DRAG2D3DTHERMO_DRAG"},
-                                      {AsHandler(&Bd::Close), kTo<4>, 1, "AI_DRAG2D3DTHERMO_CLOSE"}};
-const BehaviorState kSoap[] = {{nullptr, kBd0, 1, "AI_DRAG2D3DSOAP_FAKE"},
-                               {nullptr, kBd1, 1, "AI_DRAG2D3DSOAP_PRE_INIT"},
-                               {nullptr, kBd2, 1, "AI_DRAG2D3DSOAP_INIT"},
-                               {nullptr, kBd3, 1, "AI_DRAG2D3DSOAP_DRAG"},
-                               {AsHandler(&Bd::Close), kTo<4>, 1, "AI_DRAG2D3DSOAP_CLOSE"}};
+const auto kThermometer = PropSteps<&Bd::Fake, &Bd::PreInit, &Bd::Init, &Bd::Drag>::Then(&Bd::Close, kTo<4>,
+    {"AI_DRAG2D3DTHERMO_FAKE", "AI_DRAG2D3DTHERMO_PRE_INIT", "AI_DRAG2D3DTHERMO_INIT", "AI_DRAG2D3DTHERMO_DRAG",
+     "AI_DRAG2D3DTHERMO_CLOSE"});
+const auto kSoap = PropSteps<&Bd::Fake, &Bd::PreInit, &Bd::Init, &Bd::Drag>::Then(&Bd::Close, kTo<4>,
+    {"AI_DRAG2D3DSOAP_FAKE", "AI_DRAG2D3DSOAP_PRE_INIT", "AI_DRAG2D3DSOAP_INIT", "AI_DRAG2D3DSOAP_DRAG",
+     "AI_DRAG2D3DSOAP_CLOSE"});
 
 typedef BathScrub Bs;
-const BehaviorTransition kBsStart[] = {{AsCondition(&Bs::Start), -1.0f, 1}};
-const BehaviorTransition kBsWait[] = {{AsCondition(&Bs::Wait), -1.0f, 2}};
-const BehaviorTransition kBsLoop[] = {{AsCondition(&Bs::Loop), -1.0f, 3}};
-const BehaviorState kWash[] = {{nullptr, kBsStart, 1, "AI_WASH_START"},
-                               {nullptr, kBsWait, 1, "AI_WASH_WAIT_FOR_SOAP"},
-                               {nullptr, kBsLoop, 1, "AI_WASH_LOOP"},
-                               {AsHandler(&Bs::End), kTo<3>, 1, "AI_WASH_END"}};
-const BehaviorTransition kBhInit[] = {{AsCondition(&Bs::HairInit), -1.0f, 1}};
-const BehaviorTransition kBhStart[] = {{AsCondition(&Bs::Start), -1.0f, 2}};
-const BehaviorTransition kBhWait[] = {{AsCondition(&Bs::Wait), -1.0f, 3}};
-const BehaviorTransition kBhLoop[] = {{AsCondition(&Bs::Loop), -1.0f, 4}};
-const BehaviorState kHairs[] = {{nullptr, kBhInit, 1, "AI_WETHAIRS_INIT"},
-                                {nullptr, kBhStart, 1, "AI_WETHAIRS_START"},
-                                {nullptr, kBhWait, 1, "AI_WETHAIRS_WAIT"},
-                                {nullptr, kBhLoop, 1, "AI_WETHAIRS_LOOP"},
-                                {AsHandler(&Bs::End), kTo<4>, 1, "AI_WETHAIRS_END"}};
-const BehaviorState kParts[] = {{nullptr, kBsStart, 1, "AI_DRYTOWEL_START"},
-                                {nullptr, kBsWait, 1, "AI_DRYTOWEL_WAIT_FOR_SOAP"},
-                                {nullptr, kBsLoop, 1, "AI_DRYTOWEL_LOOP"},
-                                {AsHandler(&Bs::End), kTo<3>, 1, "AI_DRYTOWEL_END"}};
+const auto kWash = PropSteps<&Bs::Start, &Bs::Wait, &Bs::Loop>::Then(&Bs::End, kTo<3>,
+    {"AI_WASH_START", "AI_WASH_WAIT_FOR_SOAP", "AI_WASH_LOOP", "AI_WASH_END"});
+const auto kHairs = PropSteps<&Bs::HairInit, &Bs::Start, &Bs::Wait, &Bs::Loop>::Then(&Bs::End, kTo<4>,
+    {"AI_WETHAIRS_INIT", "AI_WETHAIRS_START", "AI_WETHAIRS_WAIT", "AI_WETHAIRS_LOOP", "AI_WETHAIRS_END"});
+const auto kParts = PropSteps<&Bs::Start, &Bs::Wait, &Bs::Loop>::Then(&Bs::End, kTo<3>,
+    {"AI_DRYTOWEL_START", "AI_DRYTOWEL_WAIT_FOR_SOAP", "AI_DRYTOWEL_LOOP", "AI_DRYTOWEL_END"});
 
 typedef BathBabyHotspot Bb;
-const BehaviorTransition kBb0[] = {{AsCondition(&Bb::Init), -1.0f, 1}};
-const BehaviorState kBabyHotspot[] = {{nullptr, kBb0, 1, "AI_CRASH_3DPH_HD_Init"},
-                                      {AsHandler(&Bb::Loop), kTo<1>, 1, "AI_CRASH_3DPH_HD_Loop"}};
+const auto kBabyHotspot = PropSteps<&Bb::Init>::Then(&Bb::Loop, kTo<1>,
+    {"AI_CRASH_3DPH_HD_Init", "AI_CRASH_3DPH_HD_Loop"});
 
 typedef BathTool Bt;
-const BehaviorTransition kBt0[] = {{AsCondition(&Bt::PreInit), -1.0f, 1}};
-const BehaviorTransition kBt1[] = {{AsCondition(&Bt::Init), -1.0f, 2}};
-const BehaviorTransition kBt2[] = {{AsCondition(&Bt::Drag), -1.0f, 3}};
-const BehaviorState kSponge[] = {{nullptr, kBt0, 1, "AI_SPONGE_PRE_INIT"},
-                                 {nullptr, kBt1, 1, "AI_SPONGE_INIT"},
-                                 {nullptr, kBt2, 1, "AI_SPONGE_DRAG"},
-                                 {AsHandler(&Bt::Close), kTo<3>, 1, "AI_SPONGE_CLOSE"}};
-const BehaviorState kDryer[] = {{nullptr, kBt0, 1, "AI_HAIRDRIER_PRE_INIT"},
-                                {nullptr, kBt1, 1, "AI_HAIRDRIER_INIT"},
-                                {nullptr, kBt2, 1, "AI_HAIRDRIER_DRAG"},
-                                {AsHandler(&Bt::Close), kTo<3>, 1, "AI_HAIRDRIER_CLOSE"}};
-const BehaviorState kHandTowel[] = {{nullptr, kBt0, 1, "AI_HANDTOWEL_PRE_INIT"},
-                                    {nullptr, kBt1, 1, "AI_HANDTOWEL_INIT"},
-                                    {nullptr, kBt2, 1, "AI_HANDTOWEL_DRAG"},
-                                    {AsHandler(&Bt::Close), kTo<3>, 1, "AI_HANDTOWEL_CLOSE"}};
+const auto kSponge = PropSteps<&Bt::PreInit, &Bt::Init, &Bt::Drag>::Then(&Bt::Close, kTo<3>,
+    {"AI_SPONGE_PRE_INIT", "AI_SPONGE_INIT", "AI_SPONGE_DRAG", "AI_SPONGE_CLOSE"});
+const auto kDryer = PropSteps<&Bt::PreInit, &Bt::Init, &Bt::Drag>::Then(&Bt::Close, kTo<3>,
+    {"AI_HAIRDRIER_PRE_INIT", "AI_HAIRDRIER_INIT", "AI_HAIRDRIER_DRAG", "AI_HAIRDRIER_CLOSE"});
+const auto kHandTowel = PropSteps<&Bt::PreInit, &Bt::Init, &Bt::Drag>::Then(&Bt::Close, kTo<3>,
+    {"AI_HANDTOWEL_PRE_INIT", "AI_HANDTOWEL_INIT", "AI_HANDTOWEL_DRAG", "AI_HANDTOWEL_CLOSE"});
 
 }  // namespace
 

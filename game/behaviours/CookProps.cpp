@@ -16,19 +16,17 @@
 #include "engine/core/RQuat.h"
 #include "engine/core/RRandom.h"
 #include "engine/core/RTimer.h"
-#include "engine/device/Touch.h"
 #include "engine/render/DebugOverlay.h"
 #include "engine/render/ScreenMapping.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/Behavior.h"
 #include "engine/scene/Channel.h"
-#include "engine/scene/LevelData.h"
-#include "engine/scene/ProcessManager.h"
 #include "game/behaviours/FoodProcesses.h"
 #include "game/behaviours/GameStates.h"
 #include "game/behaviours/MiniGameCommon.h"
 #include "game/behaviours/MiniGameProps.h"
 #include "game/behaviours/PropMechanics.h"
+#include "game/behaviours/PropSteps.h"
 #include "game/behaviours/SoundEvents.h"
 #include "game/model/DisplayHelpers.h"
 #include "game/model/GameMenus.h"
@@ -44,22 +42,6 @@ constexpr f32 kPotSlowing = 0.0012217305f;
 constexpr f32 kPotTopSpeed = 0.10471976f;
 
 Actor* Self(void* owner) { return static_cast<Actor*>(owner); }
-
-void StopSelf(Actor* a) {
-  if (CBehavior* b = a->GetBehavior()) b->SetRunning(false);
-}
-
-bool TouchPoint(s32 out[2]) {
-  RTouchPos p;
-  RTouch::GetPos(&p);
-  out[0] = p.x;
-  out[1] = p.y;
-  return RTouch::IsValid(p);
-}
-
-void Drop(Actor* a, bool onActors) {
-  if (LevelData* level = Process_GetLevelData(PROCESS_SELECT_CURRENT)) level->DropToGround(a, 0, onActors);
-}
 
 f32 EulerY(const Actor* a) {
   RVector e;
@@ -97,7 +79,7 @@ void Signal(Actor* sender, u32 word) {
 bool Stir(Actor* icon, const Actor* target, s32* length) {
   *length = 0;
   s32 point[2];
-  if (GameTouch::IsHeld() && TouchPoint(point)) icon->GetTransform().SetScreenPosV(point);
+  if (GameTouch::IsHeld() && GameTouch::Point(point)) icon->GetTransform().SetScreenPosV(point);
   s32 prev[2], cur[2];
   if (!GameTouch::GetMovement(prev, cur, length) || !ScrubTest(target, nullptr, 40.0f, 2)) return false;
   RestartTimeline(icon);
@@ -129,7 +111,7 @@ class Choppable final : public AI_SoundProp {
     Actor* piece = Self(owner);
     AI_Cook* c = CookOfScreen();
     s32 point[2];
-    if (!c || !GameTouch::IsHeld() || !c->IsKnifeHeld() || !TouchPoint(point)) return 0;
+    if (!c || !GameTouch::IsHeld() || !c->IsKnifeHeld() || !GameTouch::Point(point)) return 0;
     if (!picked_) {
       if (GameTouch::HitsPoint(piece, point)) {
         picked_ = 1;
@@ -167,7 +149,7 @@ class Choppable final : public AI_SoundProp {
   void FadeIn(void* owner) {
     if (!minigame::FadeAtTurningPoint()) return;
     TakeStep();
-    StopSelf(Self(owner));
+    StopBehaviour(Self(owner));
   }
   u8 GetChops() const { return chops_; }
 
@@ -189,7 +171,7 @@ class Knife final : public AI_SoundProp {
     AI_Cook* c = CookOfScreen();
     if (!c) return 0;
     if (c->GetStep() >= 1) {
-      StopSelf(knife);
+      StopBehaviour(knife);
       return 0;
     }
     const bool held = DragPropInit(knife);
@@ -215,7 +197,7 @@ class Board final : public AI_Base {
     if (dish_)
       a->Hide(true);
     else
-      Drop(a, false);
+      DropToGround(a, false);
     return 1;
   }
   void Loop(void* owner) {
@@ -225,7 +207,7 @@ class Board final : public AI_Base {
       a->Show(true, true);
     else
       a->Hide(true);
-    StopSelf(a);
+    StopBehaviour(a);
   }
 
  private:
@@ -266,7 +248,7 @@ class Lighter final : public AI_SoundProp {
     Channel* c = lighter->GetChannel();
     if (!c) {
       minigame::ErrorOnce(lighter, "MiniG - Cook 9-12 - Lighter AI needs a Channel");
-      StopSelf(lighter);
+      StopBehaviour(lighter);
       return 0;
     }
     c->AddMemberFlags(lighter, CHANNEL_SEND);
@@ -279,7 +261,7 @@ class Lighter final : public AI_SoundProp {
     AI_Cook* c = CookOfScreen();
     if (!c || !GameTouch::IsNewPress()) return 0;
     s32 point[2];
-    if (!TouchPoint(point) || !GameTouch::HitsPoint(lighter, point)) return 0;
+    if (!GameTouch::Point(point) || !GameTouch::HitsPoint(lighter, point)) return 0;
     c->TakeStep();
     PlayAiSfx();
     c->SetSlideRequest(true);
@@ -312,7 +294,7 @@ class Lighter final : public AI_SoundProp {
     SetEulerY(lighter, n);
     if (std::fabs(c->GetLighterAngle() + n) > kHalfPi) return;
     lighter->GetParent()->Hide(false);
-    StopSelf(lighter);
+    StopBehaviour(lighter);
   }
 };
 
@@ -321,7 +303,7 @@ class FirstSpoon final : public AI_SoundProp {
   s32 Fake(void* owner) {
     Actor* spoon = Self(owner);
     if (!CookOfScreen()) return 0;
-    Drop(spoon, false);
+    DropToGround(spoon, false);
     PauseTimeline(spoon->GetParent());
     return 1;
   }
@@ -373,7 +355,7 @@ class FirstSpoon final : public AI_SoundProp {
   void Faded(void* owner) {
     if (!minigame::FadeAtTurningPoint()) return;
     TakeStep();
-    StopSelf(Self(owner));
+    StopBehaviour(Self(owner));
   }
 };
 
@@ -422,7 +404,7 @@ class Pot final : public AI_SoundProp {
         parent->Deactivate();
       }
     }
-    StopSelf(pot);
+    StopBehaviour(pot);
   }
 
  private:
@@ -451,18 +433,18 @@ class Ingredient final : public AI_SoundProp {
     AI_Cook* c = CookOfScreen();
     if (kind_ == kOil) {
       SetToolGfx(prop, 40, "");
-      Drop(prop, true);
+      DropToGround(prop, true);
       return 1;
     }
     if (!c) return 0;
     const s32 first = kind_ == kCream ? 42 : 45;
     if (!SetToolGfx(prop, first, "")) SetToolGfx(prop, first + 1, "");
-    Drop(prop, false);
+    DropToGround(prop, false);
     Channel* ch = prop->GetChannel();
     if (!ch) {
       minigame::ErrorOnce(prop, kind_ == kCream ? "AI_Cook_912_Cream AI needs a Channel"
                                                 : "AI_Cook_912_Homogenized AI needs a Channel");
-      StopSelf(prop);
+      StopBehaviour(prop);
       return 0;
     }
     ch->AddMemberFlags(prop, CHANNEL_SEND);
@@ -498,7 +480,7 @@ class Ingredient final : public AI_SoundProp {
           return 1;
         }
         TakeStep();
-        StopSelf(prop);
+        StopBehaviour(prop);
         return 0;
       }
     }
@@ -510,7 +492,7 @@ class Ingredient final : public AI_SoundProp {
     Actor* prop = Self(owner);
     TakeStep();
     prop->Show(true, true);
-    StopSelf(prop);
+    StopBehaviour(prop);
     if (AI_Cook* c = CookOfScreen()) c->SetStepTimer(0.0f);
     if (kind_ != kOil) Signal(prop, 0x2FFu);
   }
@@ -530,7 +512,7 @@ class SecondSpoon final : public AI_SoundProp {
     Actor* spoon = Self(owner);
     if (!CookOfScreen()) return 0;
     SetToolGfx(spoon, 37, "");
-    Drop(spoon, false);
+    DropToGround(spoon, false);
     PauseTimeline(spoon->GetParent());
     return 1;
   }
@@ -561,7 +543,7 @@ class SecondSpoon final : public AI_SoundProp {
   void Close(void* owner) {
     Actor* spoon = Self(owner);
     TakeStep();
-    StopSelf(spoon);
+    StopBehaviour(spoon);
     spoon->Show(true, true);
     if (Actor* icon = spoon->GetParent()) icon->Deactivate();
   }
@@ -571,107 +553,55 @@ class SecondSpoon final : public AI_SoundProp {
 // State tables
 
 typedef Choppable Ch;
-const BehaviorTransition kCh0[] = {{AsCondition(&Ch::Place), -1.0f, 1}};
-const BehaviorTransition kCh1[] = {{AsCondition(&Ch::PreInit), -1.0f, 2}};
-const BehaviorTransition kCh2[] = {{AsCondition(&Ch::Chop), -1.0f, 3}};
-const BehaviorTransition kCh3[] = {{AsCondition(&Ch::FadeOut), -1.0f, 4}};
-const BehaviorState kChoppables[] = {{nullptr, kCh0, 1, "AI_COOK_912_CHOP_PLACE"},
-                                     {nullptr, kCh1, 1, "AI_COOK_912_CHOP_PRE_INIT"},
-                                     {nullptr, kCh2, 1, "AI_COOK_912_CHOP_LOOP"},
-                                     {nullptr, kCh3, 1, "AI_COOK_912_CHOP_FADEOUT"},
-                                     {AsHandler(&Ch::FadeIn), kTo<4>, 1, "AI_COOK_912_CHOP_FADEIN"}};
+const auto kChoppables = PropSteps<&Ch::Place, &Ch::PreInit, &Ch::Chop, &Ch::FadeOut>::Then(&Ch::FadeIn, kTo<4>,
+    {"AI_COOK_912_CHOP_PLACE", "AI_COOK_912_CHOP_PRE_INIT", "AI_COOK_912_CHOP_LOOP", "AI_COOK_912_CHOP_FADEOUT",
+     "AI_COOK_912_CHOP_FADEIN"});
 
 typedef Knife Kn;
-const BehaviorTransition kKn0[] = {{AsCondition(&Kn::Fake), -1.0f, 1}};
-const BehaviorTransition kKn1[] = {{AsCondition(&Kn::Pass), -1.0f, 2}};
-const BehaviorTransition kKn2[] = {{AsCondition(&Kn::Init), -1.0f, 3}};
-const BehaviorState kKnife[] = {{nullptr, kKn0, 1, "AI_DRAG2D3D_KNIFE_FAKE"},
-                                {nullptr, kKn1, 1, "AI_DRAG2D3D_KNIFE_PRE_INIT"},
-                                {nullptr, kKn2, 1, "AI_DRAG2D3D_KNIFE_INIT"},
-                                {AsHandler(&Kn::Drag), gamestates::kStay, 1, "AI_DRAG2D3D_KNIFE_DRAG"}};
+const auto kKnife = PropSteps<&Kn::Fake, &Kn::Pass, &Kn::Init>::Then(&Kn::Drag, gamestates::kStay,
+    {"AI_DRAG2D3D_KNIFE_FAKE", "AI_DRAG2D3D_KNIFE_PRE_INIT", "AI_DRAG2D3D_KNIFE_INIT", "AI_DRAG2D3D_KNIFE_DRAG"});
 
 typedef Board Bo;
-const BehaviorTransition kBo0[] = {{AsCondition(&Bo::Init), -1.0f, 1}};
-const BehaviorState kTagliere[] = {{nullptr, kBo0, 1, "AI_COOK912_TAGLIERE_INIT"},
-                                   {AsHandler(&Bo::Loop), kTo<1>, 1, "AI_COOK912_TAGLIERE_LOOP"}};
-const BehaviorState kEmptyDish[] = {{nullptr, kBo0, 1, "AI_COOK912_EMPTYDISH_INIT"},
-                                    {AsHandler(&Bo::Loop), kTo<1>, 1, "AI_COOK912_EMPTYDISH_LOOP"}};
+const auto kTagliere = PropSteps<&Bo::Init>::Then(&Bo::Loop, kTo<1>,
+    {"AI_COOK912_TAGLIERE_INIT", "AI_COOK912_TAGLIERE_LOOP"});
+const auto kEmptyDish = PropSteps<&Bo::Init>::Then(&Bo::Loop, kTo<1>,
+    {"AI_COOK912_EMPTYDISH_INIT", "AI_COOK912_EMPTYDISH_LOOP"});
 
 typedef Vegetables Ve;
-const BehaviorTransition kVe0[] = {{AsCondition(&Ve::Fake), -1.0f, 1}};
-const BehaviorTransition kVe1[] = {{AsCondition(&Ve::PreInit), -1.0f, 2}};
-const BehaviorTransition kVe2[] = {{AsCondition(&Ve::Init), -1.0f, 3}};
-const BehaviorTransition kVe3[] = {{AsCondition(&Ve::Drag), -1.0f, 4}};
-const BehaviorState kVegetables[] = {{nullptr, kVe0, 1, "AI_COOK_VEGETABLES_DRAG2D3D_FAKE"},
-                                     {nullptr, kVe1, 1, "AI_COOK_VEGETABLES_DRAG2D3D_PRE_INIT"},
-                                     {nullptr, kVe2, 1, "AI_COOK_VEGETABLES_DRAG2D3D_INIT"},
-                                     {nullptr, kVe3, 1, "AI_COOK_VEGETABLES_DRAG2D3D_DRAG"},
-                                     {AsHandler(&Ve::Close), kTo<4>, 1, "AI_COOK_VEGETABLES_DRAG2D3D_CLOSE"}};
+const auto kVegetables = PropSteps<&Ve::Fake, &Ve::PreInit, &Ve::Init, &Ve::Drag>::Then(&Ve::Close, kTo<4>,
+    {"AI_COOK_VEGETABLES_DRAG2D3D_FAKE", "AI_COOK_VEGETABLES_DRAG2D3D_PRE_INIT", "AI_COOK_VEGETABLES_DRAG2D3D_INIT",
+     "AI_COOK_VEGETABLES_DRAG2D3D_DRAG", "AI_COOK_VEGETABLES_DRAG2D3D_CLOSE"});
 
 typedef Lighter Li;
-const BehaviorTransition kLi0[] = {{AsCondition(&Li::PreInit), -1.0f, 1}};
-const BehaviorTransition kLi1[] = {{AsCondition(&Li::Light), -1.0f, 2}};
-const BehaviorState kLighter[] = {{nullptr, kLi0, 1, "AI_COOK_912_LIGHTER_PRE_INIT"},
-                                  {nullptr, kLi1, 1, "AI_COOK_912_LIGHTER_LOOP"},
-                                  {AsHandler(&Li::Turn), kTo<2>, 1, "AI_COOK_912_LIGHTER_CLOSE"}};
+const auto kLighter = PropSteps<&Li::PreInit, &Li::Light>::Then(&Li::Turn, kTo<2>,
+    {"AI_COOK_912_LIGHTER_PRE_INIT", "AI_COOK_912_LIGHTER_LOOP", "AI_COOK_912_LIGHTER_CLOSE"});
 
 typedef FirstSpoon Fs;
-const BehaviorTransition kFs0[] = {{AsCondition(&Fs::Fake), -1.0f, 1}};
-const BehaviorTransition kFs1[] = {{AsCondition(&Fs::PreInit), -1.0f, 2}};
-const BehaviorTransition kFs2[] = {{AsCondition(&Fs::Init), -1.0f, 3}};
-const BehaviorTransition kFs3[] = {{AsCondition(&Fs::Stirring), -1.0f, 4}};
-const BehaviorTransition kFs4[] = {{AsCondition(&Fs::Slowing), -1.0f, 5}};
-const BehaviorState kSpoon[] = {{nullptr, kFs0, 1, "AI_COOK_912_SPOON_DRAG2D3D_FAKE"},
-                                {nullptr, kFs1, 1, "AI_COOK_912_SPOON_DRAG2D3D_PRE_INIT"},
-                                {nullptr, kFs2, 1, "AI_COOK_912_SPOON_DRAG2D3D_INIT"},
-                                {nullptr, kFs3, 1, "AI_COOK_912_SPOON_DRAG2D3D_DRAG"},
-                                {nullptr, kFs4, 1, "AI_COOK_912_SPOON_DRAG2D3D_CLOSE"},
-                                {AsHandler(&Fs::Faded), kTo<5>, 1, "AI_COOK_912_SPOON_DRAG2D3D_CLOSE_FADE"}};
+const auto kSpoon =
+    PropSteps<&Fs::Fake, &Fs::PreInit, &Fs::Init, &Fs::Stirring, &Fs::Slowing>::Then(&Fs::Faded, kTo<5>,
+    {"AI_COOK_912_SPOON_DRAG2D3D_FAKE", "AI_COOK_912_SPOON_DRAG2D3D_PRE_INIT", "AI_COOK_912_SPOON_DRAG2D3D_INIT",
+     "AI_COOK_912_SPOON_DRAG2D3D_DRAG", "AI_COOK_912_SPOON_DRAG2D3D_CLOSE", "AI_COOK_912_SPOON_DRAG2D3D_CLOSE_FADE"});
 
 typedef Pot Po;
-const BehaviorTransition kPo0[] = {{AsCondition(&Po::Fake), -1.0f, 1}};
-const BehaviorTransition kPo1[] = {{AsCondition(&Po::PreInit), -1.0f, 2}};
-const BehaviorTransition kPo2[] = {{AsCondition(&Po::Init), -1.0f, 3}};
-const BehaviorTransition kPo3[] = {{AsCondition(&Po::Drag), -1.0f, 4}};
-const BehaviorTransition kPo4[] = {{AsCondition(&Po::Close), -1.0f, 5}};
-const BehaviorState kPot[] = {{nullptr, kPo0, 1, "AI_COOK_912_POT_DRAG2D3D_FAKE"},
-                              {nullptr, kPo1, 1, "AI_COOK_912_POT_DRAG2D3D_PRE_INIT"},
-                              {nullptr, kPo2, 1, "AI_COOK_912_POT_DRAG2D3D_INIT"},
-                              {nullptr, kPo3, 1, "AI_COOK_912_POT_DRAG2D3D_DRAG"},
-                              {nullptr, kPo4, 1, "AI_COOK_912_POT_DRAG2D3D_CLOSE"},
-                              {AsHandler(&Po::Close2), kTo<5>, 1, "AI_COOK_912_POT_DRAG2D3D_CLOSE_2"}};
+const auto kPot = PropSteps<&Po::Fake, &Po::PreInit, &Po::Init, &Po::Drag, &Po::Close>::Then(&Po::Close2, kTo<5>,
+    {"AI_COOK_912_POT_DRAG2D3D_FAKE", "AI_COOK_912_POT_DRAG2D3D_PRE_INIT", "AI_COOK_912_POT_DRAG2D3D_INIT",
+     "AI_COOK_912_POT_DRAG2D3D_DRAG", "AI_COOK_912_POT_DRAG2D3D_CLOSE", "AI_COOK_912_POT_DRAG2D3D_CLOSE_2"});
 
 typedef Ingredient In;
-const BehaviorTransition kIn0[] = {{AsCondition(&In::Fake), -1.0f, 1}};
-const BehaviorTransition kIn1[] = {{AsCondition(&In::PreInit), -1.0f, 2}};
-const BehaviorTransition kIn2[] = {{AsCondition(&In::Init), -1.0f, 3}};
-const BehaviorTransition kIn3[] = {{AsCondition(&In::Drag), -1.0f, 4}};
-const BehaviorState kCream[] = {{nullptr, kIn0, 1, "AI_COOK_CREAM_DRAG2D3D_FAKE"},
-                                {nullptr, kIn1, 1, "AI_COOK_CREAM_DRAG2D3D_PRE_INIT"},
-                                {nullptr, kIn2, 1, "AI_COOK_CREAM_DRAG2D3D_INIT"},
-                                {nullptr, kIn3, 1, "AI_COOK_CREAM_DRAG2D3D_DRAG"},
-                                {AsHandler(&In::Close), kTo<4>, 1, "AI_COOK_CREAM_DRAG2D3D_CLOSE"}};
-const BehaviorState kOil[] = {{nullptr, kIn0, 1, "AI_COOK_OIL_DRAG2D3D_FAKE"},
-                              {nullptr, kIn1, 1, "AI_COOK_OIL_DRAG2D3D_PRE_INIT"},
-                              {nullptr, kIn2, 1, "AI_COOK_OIL_DRAG2D3D_INIT"},
-                              {nullptr, kIn3, 1, "AI_COOK_OIL_DRAG2D3D_DRAG"},
-                              {AsHandler(&In::Close), kTo<4>, 1, "AI_COOK_OIL_DRAG2D3D_CLOSE"}};
-const BehaviorState kHomogenized[] = {{nullptr, kIn0, 1, "AI_COOK_HOMOGENIZED_DRAG2D3D_FAKE"},
-                                      {nullptr, kIn1, 1, "AI_COOK_HOMOGENIZED_DRAG2D3D_PRE_INIT"},
-                                      {nullptr, kIn2, 1, "AI_COOK_HOMOGENIZED_DRAG2D3D_INIT"},
-                                      {nullptr, kIn3, 1, "AI_COOK_HOMOGENIZED_DRAG2D3D_DRAG"},
-                                      {AsHandler(&In::Close), kTo<4>, 1, "AI_COOK_HOMOGENIZED_DRAG2D3D_CLOSE"}};
+const auto kCream = PropSteps<&In::Fake, &In::PreInit, &In::Init, &In::Drag>::Then(&In::Close, kTo<4>,
+    {"AI_COOK_CREAM_DRAG2D3D_FAKE", "AI_COOK_CREAM_DRAG2D3D_PRE_INIT", "AI_COOK_CREAM_DRAG2D3D_INIT",
+     "AI_COOK_CREAM_DRAG2D3D_DRAG", "AI_COOK_CREAM_DRAG2D3D_CLOSE"});
+const auto kOil = PropSteps<&In::Fake, &In::PreInit, &In::Init, &In::Drag>::Then(&In::Close, kTo<4>,
+    {"AI_COOK_OIL_DRAG2D3D_FAKE", "AI_COOK_OIL_DRAG2D3D_PRE_INIT", "AI_COOK_OIL_DRAG2D3D_INIT",
+     "AI_COOK_OIL_DRAG2D3D_DRAG", "AI_COOK_OIL_DRAG2D3D_CLOSE"});
+const auto kHomogenized = PropSteps<&In::Fake, &In::PreInit, &In::Init, &In::Drag>::Then(&In::Close, kTo<4>,
+    {"AI_COOK_HOMOGENIZED_DRAG2D3D_FAKE", "AI_COOK_HOMOGENIZED_DRAG2D3D_PRE_INIT", "AI_COOK_HOMOGENIZED_DRAG2D3D_INIT",
+     "AI_COOK_HOMOGENIZED_DRAG2D3D_DRAG", "AI_COOK_HOMOGENIZED_DRAG2D3D_CLOSE"});
 
 typedef SecondSpoon Ss;
-const BehaviorTransition kSs0[] = {{AsCondition(&Ss::Fake), -1.0f, 1}};
-const BehaviorTransition kSs1[] = {{AsCondition(&Ss::PreInit), -1.0f, 2}};
-const BehaviorTransition kSs2[] = {{AsCondition(&Ss::Init), -1.0f, 3}};
-const BehaviorTransition kSs3[] = {{AsCondition(&Ss::Stirring), -1.0f, 4}};
-const BehaviorState kSecondSpoon[] = {{nullptr, kSs0, 1, "AI_COOK_SPOON2_DRAG2D3D_FAKE"},
-                                      {nullptr, kSs1, 1, "AI_COOK_SPOON2_DRAG2D3D_PRE_INIT"},
-                                      {nullptr, kSs2, 1, "AI_COOK_SPOON2_DRAG2D3D_INIT"},
-                                      {nullptr, kSs3, 1, "AI_COOK_SPOON2_DRAG2D3D_DRAG"},
-                                      {AsHandler(&Ss::Close), kTo<4>, 1, "AI_COOK_SPOON2_DRAG2D3D_CLOSE"}};
+const auto kSecondSpoon = PropSteps<&Ss::Fake, &Ss::PreInit, &Ss::Init, &Ss::Stirring>::Then(&Ss::Close, kTo<4>,
+    {"AI_COOK_SPOON2_DRAG2D3D_FAKE", "AI_COOK_SPOON2_DRAG2D3D_PRE_INIT", "AI_COOK_SPOON2_DRAG2D3D_INIT",
+     "AI_COOK_SPOON2_DRAG2D3D_DRAG", "AI_COOK_SPOON2_DRAG2D3D_CLOSE"});
 
 }  // namespace
 

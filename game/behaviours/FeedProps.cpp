@@ -9,21 +9,19 @@
 //   spoon -> icon -> dish target -> dish -> mouth target
 #include "engine/core/RFile.h"
 #include "engine/core/RTimer.h"
-#include "engine/device/Touch.h"
 #include "engine/render/RScene.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/Behavior.h"
 #include "engine/scene/Channel.h"
 #include "engine/scene/Effect.h"
-#include "engine/scene/LevelData.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/NodePool.h"
-#include "engine/scene/ProcessManager.h"
 #include "game/behaviours/FoodProcesses.h"
 #include "game/behaviours/GameStates.h"
 #include "game/behaviours/MiniGameCommon.h"
 #include "game/behaviours/MiniGameProps.h"
 #include "game/behaviours/PropMechanics.h"
+#include "game/behaviours/PropSteps.h"
 #include "game/behaviours/SoundEvents.h"
 #include "game/model/DisplayHelpers.h"
 #include "game/model/GameState.h"
@@ -35,24 +33,8 @@ using gamestates::kTo;
 
 Actor* Self(void* owner) { return static_cast<Actor*>(owner); }
 
-void StopSelf(Actor* a) {
-  if (CBehavior* b = a->GetBehavior()) b->SetRunning(false);
-}
-
-bool TouchPoint(s32 out[2]) {
-  RTouchPos p;
-  RTouch::GetPos(&p);
-  out[0] = p.x;
-  out[1] = p.y;
-  return RTouch::IsValid(p);
-}
-
 void MoveIconTo(Actor* icon, const s32 point[2]) {
   if (icon) icon->GetTransform().SetScreenPosV(point);
-}
-
-void Drop(Actor* a, bool onActors) {
-  if (LevelData* level = Process_GetLevelData(PROCESS_SELECT_CURRENT)) level->DropToGround(a, 0, onActors);
 }
 
 // The prop's channel record becomes a sender's.
@@ -92,7 +74,7 @@ class FeedBottle final : public AI_Base {
       SetToolGfxIfChanged(a, 35, "");
       if (RScene* s = a->GetScene()) s->SetMaterialFlag(128);
     }
-    Drop(bottle, true);
+    DropToGround(bottle, true);
     bottle->Show(true, false);
     mouth->Hide(false);
     ParkOffScreen(icon);
@@ -105,7 +87,7 @@ class FeedBottle final : public AI_Base {
     ParkOffScreen(icon);
     icon->GetParent()->Hide(false);
     s32 point[2];
-    if (!GameTouch::IsNewPress() || !TouchPoint(point) || !GameTouch::HitsPoint(bottle, point)) return 0;
+    if (!GameTouch::IsNewPress() || !GameTouch::Point(point) || !GameTouch::HitsPoint(bottle, point)) return 0;
     bottle->Hide(false);
     MoveIconTo(icon, point);
     return 1;
@@ -119,7 +101,7 @@ class FeedBottle final : public AI_Base {
       return 0;
     }
     s32 point[2];
-    if (!TouchPoint(point)) return 0;
+    if (!GameTouch::Point(point)) return 0;
     MoveIconTo(icon, point);
     mouth->Hide(false);
     if (!GameTouch::HitsPoint(mouth, point)) return 0;
@@ -142,7 +124,7 @@ class FeedBottle final : public AI_Base {
       return 0;
     }
     ParkOffScreen(icon);
-    StopSelf(bottle);
+    StopBehaviour(bottle);
     return 0;
   }
   void Close(void* owner) { Self(owner)->Deactivate(); }
@@ -156,7 +138,7 @@ class FeedPlaceHolder final : public AI_Base {
     if (!f) return;
     f->SetBottle(holder);
     holder->Hide(true);
-    StopSelf(holder);
+    StopBehaviour(holder);
   }
 };
 
@@ -177,14 +159,14 @@ class CookDrag final : public AI_SoundProp {
       case kMilk:
         prop->Show(true, false);
         SetToolGfx(prop, 31, "");
-        Drop(prop, true);
+        DropToGround(prop, true);
         return 1;
       case kBiscuits:
-        StopSelf(prop);
+        StopBehaviour(prop);
         return 0;
       case kFinalBottle: {
         SetToolGfx(prop, 30, "f");
-        Drop(prop, false);
+        DropToGround(prop, false);
         MakeSender(prop);
         if (Actor* g = Grandparent(prop)) SpawnAiSfx(g);
         if (Effect* e = Steam(prop)) e->EnableGeneration(false);
@@ -201,12 +183,12 @@ class CookDrag final : public AI_SoundProp {
     switch (kind_) {
       case kDragDrop:
         if (!c) return 0;
-        Drop(prop, true);
+        DropToGround(prop, true);
         prop->Show(true, false);
         return 1;
       case kDirtyBottle:
         SetToolGfx(prop, 30, "d");
-        Drop(prop, false);
+        DropToGround(prop, false);
         prop->Show(true, false);
         MakeSender(prop);
         if (!c || c->GetStep() != 0) return 0;
@@ -236,7 +218,7 @@ class CookDrag final : public AI_SoundProp {
       c->TakeStep();
     }
     prop->Show(true, false);
-    StopSelf(prop);
+    StopBehaviour(prop);
   }
   // CLOSE of the bottles: at once to CLOSE_SOUND.
   s32 CloseBottle(void* owner) {
@@ -260,7 +242,7 @@ class CookDrag final : public AI_SoundProp {
         prop->GetTransform().transform.position = warmer->GetTransform().transform.position;
         prop->GetTransform().flags &= static_cast<u16>(~PIVOT_WORLD_VALID);
       }
-      Drop(prop, true);
+      DropToGround(prop, true);
       prop->Show(true, false);
       Slide(prop, c);
       return 1;
@@ -288,7 +270,7 @@ class CookDrag final : public AI_SoundProp {
     prop->GetTransform().flags &= static_cast<u16>(~PIVOT_WORLD_VALID);
     StopAiSfx();
     if (Effect* e = Steam(prop)) e->EnableGeneration(false);
-    StopSelf(prop);
+    StopBehaviour(prop);
   }
 
  private:
@@ -323,7 +305,7 @@ class CookEmptyBottle final : public AI_Base {
       prop->SetMesh(tool->model);
       RFile::PopDir(false);
     }
-    Drop(prop, false);
+    DropToGround(prop, false);
     prop->Hide(false);
     if (Actor* parent = prop->GetParent()) parent->Hide(false);
     return 1;
@@ -338,7 +320,7 @@ class CookEmptyBottle final : public AI_Base {
     prop->Hide(false);
     if (CookStep() == 4)
       if (Actor* parent = prop->GetParent()) parent->Show(true, false);
-    StopSelf(prop);
+    StopBehaviour(prop);
   }
 };
 
@@ -347,7 +329,7 @@ class CookTool final : public AI_Base {
   explicit CookTool(s32 category) : category_(category) {}
   void Init(void* owner) {
     SetToolGfx(Self(owner), category_, "");
-    StopSelf(Self(owner));
+    StopBehaviour(Self(owner));
   }
 
  private:
@@ -380,8 +362,8 @@ class DishSpoon final : public AI_Base {
       RFile::PopDir(false);
       if (Menu* m = Menu_Cast(icon)) ShowToolIcon(m, food);
     }
-    Drop(spoon, true);
-    Drop(dish, true);
+    DropToGround(spoon, true);
+    DropToGround(dish, true);
     return 1;
   }
   s32 Init(void* owner) {
@@ -460,7 +442,7 @@ class DishSpoon final : public AI_Base {
     if (d->GetSpoonfuls() >= 7) {
       spoon->Show(true, false);
       ParkOffScreen(spoon->GetParent());
-      StopSelf(spoon);
+      StopBehaviour(spoon);
       return;
     }
     minigame::Advice(71);
@@ -470,7 +452,7 @@ class DishSpoon final : public AI_Base {
  private:
   static void FollowTouch(Actor* icon) {
     s32 point[2];
-    if (GameTouch::IsHeld() && TouchPoint(point)) MoveIconTo(icon, point);
+    if (GameTouch::IsHeld() && GameTouch::Point(point)) MoveIconTo(icon, point);
   }
   static Actor* Mouth(const Actor* icon) {
     const Actor* target = icon->GetParent();
@@ -483,76 +465,48 @@ class DishSpoon final : public AI_Base {
 // State tables
 
 typedef FeedBottle Fb;
-const BehaviorTransition kFb0[] = {{AsCondition(&Fb::PreInit), -1.0f, 1}};
-const BehaviorTransition kFb1[] = {{AsCondition(&Fb::Init), -1.0f, 2}};
-const BehaviorTransition kFb2[] = {{AsCondition(&Fb::Drag), -1.0f, 3}};
-const BehaviorTransition kFb3[] = {{AsCondition(&Fb::Feed), -1.0f, 4}};
-const BehaviorState kBottle[] = {{nullptr, kFb0, 1, "AI_BIBERON_PRE_INIT"},
-                                 {nullptr, kFb1, 1, "AI_BIBERON_INIT"},
-                                 {nullptr, kFb2, 1, "AI_BIBERON_DRAG"},
-                                 {nullptr, kFb3, 1, "AI_BIBERON_FEED"},
-                                 {AsHandler(&Fb::Close), kTo<4>, 1, "AI_BIBERON_CLOSE"}};
+const auto kBottle = PropSteps<&Fb::PreInit, &Fb::Init, &Fb::Drag, &Fb::Feed>::Then(&Fb::Close, kTo<4>,
+    {"AI_BIBERON_PRE_INIT", "AI_BIBERON_INIT", "AI_BIBERON_DRAG", "AI_BIBERON_FEED", "AI_BIBERON_CLOSE"});
 
 typedef FeedPlaceHolder Ph;
 const BehaviorState kPlaceHolder[] = {{AsHandler(&Ph::Init), kTo<0>, 1, "AI_CRASH_BIBERONPLACEHOLDER_Init"}};
 
 typedef CookDrag Cd;
-const BehaviorTransition kCd0[] = {{AsCondition(&Cd::Fake), -1.0f, 1}};
-const BehaviorTransition kCd1[] = {{AsCondition(&Cd::PreInit), -1.0f, 2}};
-const BehaviorTransition kCd2[] = {{AsCondition(&Cd::Init), -1.0f, 3}};
-const BehaviorTransition kCd3[] = {{AsCondition(&Cd::Drag), -1.0f, 4}};
-const BehaviorTransition kCd4[] = {{AsCondition(&Cd::CloseBottle), -1.0f, 5}};
-const BehaviorState kDragDrop[] = {{nullptr, kCd0, 1, "AI_COOK_DRAG2D3D_FAKE"},
-                                   {nullptr, kCd1, 1, "AI_COOK_DRAG2D3D_PRE_INIT"},
-                                   {nullptr, kCd2, 1, "AI_COOK_DRAG2D3D_INIT"},
-                                   {nullptr, kCd3, 1, "AI_COOK_DRAG2D3D_DRAG"},
-                                   {AsHandler(&Cd::Close), kTo<4>, 1, "AI_COOK_DRAG2D3D_CLOSE"}};
-const BehaviorState kDirtyBottle[] = {{nullptr, kCd0, 1, "AI_COOK_DIRTBIBERON_DRAG2D3D_FAKE"},
-                                      {nullptr, kCd1, 1, "AI_COOK_DIRTBIBERON_DRAG2D3D_PRE_INIT"},
-                                      {nullptr, kCd2, 1, "AI_COOK_DIRTBIBERON_DRAG2D3D_INIT"},
-                                      {nullptr, kCd3, 1, "AI_COOK_DIRTBIBERON_DRAG2D3D_DRAG"},
-                                      {nullptr, kCd4, 1, "AI_COOK_DIRTBIBERON_DRAG2D3D_CLOSE"},
-                                      {AsHandler(&Cd::CloseSound), kTo<5>, 1, "AI_COOK_DIRTBIBERON_DRAG2D3D_CLOSE_SOUND"}};
-const BehaviorState kMilk[] = {{nullptr, kCd0, 1, "AI_COOK_BIBERONMILK_DRAG2D3D_FAKE"},
-                               {nullptr, kCd1, 1, "AI_COOK_BIBERONMILK_DRAG2D3D_PRE_INIT"},
-                               {nullptr, kCd2, 1, "AI_COOK_BIBERONMILK_DRAG2D3D_INIT"},
-                               {nullptr, kCd3, 1, "AI_COOK_BIBERONMILK_DRAG2D3D_DRAG"},
-                               {AsHandler(&Cd::Close), kTo<4>, 1, "AI_COOK_BIBERONMILK_DRAG2D3D_CLOSE"}};
-const BehaviorState kBiscuits[] = {{nullptr, kCd0, 1, "AI_COOK_BIBERONBISCUITS_DRAG2D3D_FAKE"},
-                                   {nullptr, kCd1, 1, "AI_COOK_BIBERONBISCUITS_DRAG2D3D_PRE_INIT"},
-                                   {nullptr, kCd2, 1, "AI_COOK_BIBERONBISCUITS_DRAG2D3D_INIT"},
-                                   {nullptr, kCd3, 1, "AI_COOK_BIBERONBISCUITS_DRAG2D3D_DRAG"},
-                                   {AsHandler(&Cd::Close), kTo<4>, 1, "AI_COOK_BIBERONBISCUITS_DRAG2D3D_CLOSE"}};
-const BehaviorState kFinalBottle[] = {{nullptr, kCd0, 1, "AI_COOK_FINALBIBERON_DRAG2D3D_FAKE"},
-                                      {nullptr, kCd1, 1, "AI_COOK_FINALBIBERON_DRAG2D3D_PRE_INIT"},
-                                      {nullptr, kCd2, 1, "AI_COOK_FINALBIBERON_DRAG2D3D_INIT"},
-                                      {nullptr, kCd3, 1, "AI_COOK_FINALBIBERON_DRAG2D3D_DRAG"},
-                                      {nullptr, kCd4, 1, "AI_COOK_FINALBIBERON_DRAG2D3D_CLOSE"},
-                                      {AsHandler(&Cd::CloseSound), kTo<5>, 1, "AI_COOK_FINALBIBERON_DRAG2D3D_CLOSE_SOUND"}};
+const auto kDragDrop = PropSteps<&Cd::Fake, &Cd::PreInit, &Cd::Init, &Cd::Drag>::Then(&Cd::Close, kTo<4>,
+    {"AI_COOK_DRAG2D3D_FAKE", "AI_COOK_DRAG2D3D_PRE_INIT", "AI_COOK_DRAG2D3D_INIT", "AI_COOK_DRAG2D3D_DRAG",
+     "AI_COOK_DRAG2D3D_CLOSE"});
+const auto kDirtyBottle =
+    PropSteps<&Cd::Fake, &Cd::PreInit, &Cd::Init, &Cd::Drag, &Cd::CloseBottle>::Then(&Cd::CloseSound, kTo<5>,
+    {"AI_COOK_DIRTBIBERON_DRAG2D3D_FAKE", "AI_COOK_DIRTBIBERON_DRAG2D3D_PRE_INIT", "AI_COOK_DIRTBIBERON_DRAG2D3D_INIT",
+     "AI_COOK_DIRTBIBERON_DRAG2D3D_DRAG", "AI_COOK_DIRTBIBERON_DRAG2D3D_CLOSE",
+     "AI_COOK_DIRTBIBERON_DRAG2D3D_CLOSE_SOUND"});
+const auto kMilk = PropSteps<&Cd::Fake, &Cd::PreInit, &Cd::Init, &Cd::Drag>::Then(&Cd::Close, kTo<4>,
+    {"AI_COOK_BIBERONMILK_DRAG2D3D_FAKE", "AI_COOK_BIBERONMILK_DRAG2D3D_PRE_INIT", "AI_COOK_BIBERONMILK_DRAG2D3D_INIT",
+     "AI_COOK_BIBERONMILK_DRAG2D3D_DRAG", "AI_COOK_BIBERONMILK_DRAG2D3D_CLOSE"});
+const auto kBiscuits = PropSteps<&Cd::Fake, &Cd::PreInit, &Cd::Init, &Cd::Drag>::Then(&Cd::Close, kTo<4>,
+    {"AI_COOK_BIBERONBISCUITS_DRAG2D3D_FAKE", "AI_COOK_BIBERONBISCUITS_DRAG2D3D_PRE_INIT",
+     "AI_COOK_BIBERONBISCUITS_DRAG2D3D_INIT", "AI_COOK_BIBERONBISCUITS_DRAG2D3D_DRAG",
+     "AI_COOK_BIBERONBISCUITS_DRAG2D3D_CLOSE"});
+const auto kFinalBottle =
+    PropSteps<&Cd::Fake, &Cd::PreInit, &Cd::Init, &Cd::Drag, &Cd::CloseBottle>::Then(&Cd::CloseSound, kTo<5>,
+    {"AI_COOK_FINALBIBERON_DRAG2D3D_FAKE", "AI_COOK_FINALBIBERON_DRAG2D3D_PRE_INIT",
+     "AI_COOK_FINALBIBERON_DRAG2D3D_INIT", "AI_COOK_FINALBIBERON_DRAG2D3D_DRAG", "AI_COOK_FINALBIBERON_DRAG2D3D_CLOSE",
+     "AI_COOK_FINALBIBERON_DRAG2D3D_CLOSE_SOUND"});
 
 typedef CookEmptyBottle Ce;
-const BehaviorTransition kCe0[] = {{AsCondition(&Ce::PreInit), -1.0f, 1}};
-const BehaviorTransition kCe1[] = {{AsCondition(&Ce::Filled), -1.0f, 2}};
-const BehaviorTransition kCe2[] = {{AsCondition(&Ce::Wait), -1.0f, 3}};
-const BehaviorState kEmptyBottle[] = {{nullptr, kCe0, 1, "AI_COOK_EMPTYBIBERON_PRE_INIT"},
-                                      {nullptr, kCe1, 1, "AI_COOK_EMPTYBIBERON_INIT"},
-                                      {nullptr, kCe2, 1, "AI_COOK_EMPTYBIBERON_WAIT"},
-                                      {AsHandler(&Ce::Loop), kTo<3>, 1, "AI_COOK_EMPTYBIBERON_LOOP"}};
+const auto kEmptyBottle = PropSteps<&Ce::PreInit, &Ce::Filled, &Ce::Wait>::Then(&Ce::Loop, kTo<3>,
+    {"AI_COOK_EMPTYBIBERON_PRE_INIT", "AI_COOK_EMPTYBIBERON_INIT", "AI_COOK_EMPTYBIBERON_WAIT",
+     "AI_COOK_EMPTYBIBERON_LOOP"});
 
 typedef CookTool Ct;
 const BehaviorState kSterilizer[] = {{AsHandler(&Ct::Init), kTo<0>, 1, "AI_COOK_BIBERON_STERILIZER"}};
 const BehaviorState kHeater[] = {{AsHandler(&Ct::Init), kTo<0>, 1, "AI_COOK_BIBERON_HEATER"}};
 
 typedef DishSpoon Sp;
-const BehaviorTransition kSp0[] = {{AsCondition(&Sp::PreInit), -1.0f, 1}};
-const BehaviorTransition kSp1[] = {{AsCondition(&Sp::Init), -1.0f, 2}};
-const BehaviorTransition kSp2[] = {{AsCondition(&Sp::Dig), -1.0f, 3}};
-const BehaviorTransition kSp3[] = {{AsCondition(&Sp::Blow), -1.0f, 4}};
-const BehaviorTransition kSp4[] = {{AsCondition(&Sp::Feed), -1.0f, 5}};
-const BehaviorState kSpoon[] = {{nullptr, kSp0, 1, "AI_DISH_SPOON_PRE_INIT"}, {nullptr, kSp1, 1, "AI_DISH_SPOON_INIT"},
-                                {nullptr, kSp2, 1, "AI_DISH_SPOON_DIG"},      {nullptr, kSp3, 1, "AI_DISH_SPOON_BLOW"},
-                                {nullptr, kSp4, 1, "AI_DISH_SPOON_FEED"},
-                                {AsHandler(&Sp::Close), gamestates::kStay, 1, "AI_DISH_SPOON_CLOSE"}};
+const auto kSpoon =
+    PropSteps<&Sp::PreInit, &Sp::Init, &Sp::Dig, &Sp::Blow, &Sp::Feed>::Then(&Sp::Close, gamestates::kStay,
+    {"AI_DISH_SPOON_PRE_INIT", "AI_DISH_SPOON_INIT", "AI_DISH_SPOON_DIG", "AI_DISH_SPOON_BLOW", "AI_DISH_SPOON_FEED",
+     "AI_DISH_SPOON_CLOSE"});
 
 }  // namespace
 

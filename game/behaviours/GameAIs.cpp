@@ -1,13 +1,8 @@
 #include "game/behaviours/GameAIs.h"
 
-#include <array>
-#include <cstddef>
-#include <utility>
-
 #include "engine/core/Hash.h"
 #include "engine/scene/Behavior.h"
 #include "engine/scene/BehaviorRegistry.h"
-#include "game/behaviours/AI_Process.h"
 #include "game/behaviours/BabyAI.h"
 #include "game/behaviours/BabySpeak.h"
 #include "game/behaviours/CareProcesses.h"
@@ -196,55 +191,13 @@ enum : s32 {
 };
 static_assert(kLayerFirst + kLayerCount == kGameAiCount, "the six groups cover the table");
 
-// The stand-in states: each waits for good (no handler, one transition with
-// neither condition nor time). A registration of n states uses the first n.
-enum : u8 { kMaxStates = 12 };
-const BehaviorTransition kWait[] = {{nullptr, -1.0f, -1}};
-const BehaviorState kWaitingStates[kMaxStates] = {
-    {nullptr, kWait, 1, "STATE_0"}, {nullptr, kWait, 1, "STATE_1"},   {nullptr, kWait, 1, "STATE_2"},
-    {nullptr, kWait, 1, "STATE_3"}, {nullptr, kWait, 1, "STATE_4"},   {nullptr, kWait, 1, "STATE_5"},
-    {nullptr, kWait, 1, "STATE_6"}, {nullptr, kWait, 1, "STATE_7"},   {nullptr, kWait, 1, "STATE_8"},
-    {nullptr, kWait, 1, "STATE_9"}, {nullptr, kWait, 1, "STATE_10"},  {nullptr, kWait, 1, "STATE_11"}};
-
-// A process class until the screen's own class is written: it answers its
-// kind number.
-class ProcessOfKind final : public AI_Process {
- public:
-  explicit ProcessOfKind(s32 kind) : kind_(kind) {}
-  bool Is(s32 kind) const override { return kind == kind_; }
-
- private:
-  s32 kind_;
-};
-
-class PlainBehaviour final : public AI_Base {};
-
-template <s32 I>
-CBehavior* MakeStandIn() {
-  constexpr GameAiInfo info = kGameAIs[I];
-  static_assert(info.states >= 1 && info.states <= kMaxStates, "stand-in states");
-  AI_Base* data = nullptr;
-  if (info.list == N_EVENT && info.kind >= 0)
-    data = new ProcessOfKind(info.kind);
-  else
-    data = new PlainBehaviour;
-  return new CBehavior(kWaitingStates, info.states, data);
-}
-
-template <s32... I>
-constexpr std::array<BehaviorFactory, sizeof...(I)> MakeFactories(std::integer_sequence<s32, I...>) {
-  return {{&MakeStandIn<I>...}};
-}
-const std::array<BehaviorFactory, kGameAiCount> kFactories =
-    MakeFactories(std::make_integer_sequence<s32, kGameAiCount>());
-
-// The behaviours written so far: their factories in place of the stand-ins.
+// Every registration's factory, by list and display name.
 struct WrittenAi {
   u8 list;
   const char* name;
   BehaviorFactory make;
 };
-const WrittenAi kWritten[] = {
+constexpr WrittenAi kWritten[] = {
     // The room process, the baby and the room objects.
     {0, "Just Animation", MakeJustAnimation},
     {0, "NONE", MakeEntityNone},
@@ -396,11 +349,29 @@ const WrittenAi kWritten[] = {
     {0, "Swing-ObjectInRoom", MakeSwingObject},
 };
 
+constexpr bool SameName(const char* a, const char* b) {
+  while (*a && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
+constexpr bool EveryRowHasItsFactory() {
+  for (const GameAiInfo& row : kGameAIs) {
+    bool found = false;
+    for (const WrittenAi& w : kWritten) found = found || (w.list == row.list && SameName(w.name, row.name));
+    if (!found) return false;
+  }
+  return true;
+}
+static_assert(EveryRowHasItsFactory(), "every registration has its factory in kWritten");
+
 BehaviorFactory FactoryOf(s32 row) {
   const Hash name(kGameAIs[row].name);
   for (const WrittenAi& w : kWritten)
     if (w.list == kGameAIs[row].list && Hash(w.name).GetHash() == name.GetHash()) return w.make;
-  return kFactories[static_cast<size_t>(row)];
+  return nullptr;
 }
 
 void RegisterRows(s32 first, s32 count) {
@@ -430,7 +401,3 @@ void RegisterGameAIs() {
 s32 GetGameAiCount() { return kGameAiCount; }
 
 const GameAiInfo* GetGameAiInfo(s32 index) { return index >= 0 && index < kGameAiCount ? &kGameAIs[index] : nullptr; }
-
-bool IsGameAiStandIn(s32 index) {
-  return index >= 0 && index < kGameAiCount && FactoryOf(index) == kFactories[static_cast<size_t>(index)];
-}

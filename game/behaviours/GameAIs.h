@@ -14,12 +14,8 @@
 //
 // A factory makes a CBehavior with the registration's state table and state
 // count, state 0, not running, timer 0, and a new instance of its class.
-// Rows whose behaviour is written register its factory (the table of
-// written behaviours in GameAIs.cpp). Until a behaviour's own class is
-// written, its registration makes a
-// stand-in: for list 11 an AI_Process that answers the behaviour's kind
-// number, otherwise an AI_Base; every state waits (no handler, one
-// transition that never fires).
+// Every row registers its behaviour's factory (the table of factories in
+// GameAIs.cpp; a row without one does not build).
 //
 // The Game library installs RegisterGameAIs as the runtime's game
 // registration (SetGameAiRegistration) from a static initialiser; the game
@@ -45,5 +41,3 @@ struct GameAiInfo {
 };
 s32 GetGameAiCount();
 const GameAiInfo* GetGameAiInfo(s32 index);
-// Whether a row still registers its stand-in.
-bool IsGameAiStandIn(s32 index);

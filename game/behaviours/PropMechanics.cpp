@@ -8,7 +8,10 @@
 #include "engine/device/Touch.h"
 #include "engine/render/ScreenMapping.h"
 #include "engine/scene/Actor.h"
+#include "engine/scene/Behavior.h"
+#include "engine/scene/LevelData.h"
 #include "engine/scene/Menu.h"
+#include "engine/scene/ProcessManager.h"
 #include "engine/scene/REventTable.h"
 
 // ---------------------------------------------------------------------------
@@ -22,6 +25,14 @@ bool IsDragging() { return RTouch::IsTouching() && RTouch::WasTouching(); }
 bool IsNewPress() { return RTouch::IsPressed(); }
 bool IsReleased() { return RTouch::IsReleased(); }
 bool IsDoubleTap() { return RTouch::IsDoubleTap(); }
+
+bool Point(s32 out[2]) {
+  RTouchPos p;
+  RTouch::GetPos(&p);
+  out[0] = p.x;
+  out[1] = p.y;
+  return RTouch::IsValid(p);
+}
 
 bool GetMovement(s32 prev[2], s32 cur[2], s32* length) {
   if (!IsDragging()) return false;
@@ -65,14 +76,6 @@ bool HitsAlongMovement(const Actor* actor, const s32 prev[2], const s32 cur[2], 
 
 namespace {
 
-bool TouchPoint(s32 out[2]) {
-  RTouchPos p;
-  RTouch::GetPos(&p);
-  out[0] = p.x;
-  out[1] = p.y;
-  return RTouch::IsValid(p);
-}
-
 void MoveTo(Actor* actor, const s32 point[2]) {
   if (actor) actor->GetTransform().SetScreenPosV(point);
 }
@@ -106,10 +109,18 @@ void ParkOffScreen(Actor* icon) {
                                     -static_cast<s32>(BlueRoses::GetLogicalHeight()));
 }
 
+void StopBehaviour(Actor* prop) {
+  if (CBehavior* b = prop->GetBehavior()) b->SetRunning(false);
+}
+
+void DropToGround(Actor* prop, bool onActors) {
+  if (LevelData* level = Process_GetLevelData(PROCESS_SELECT_CURRENT)) level->DropToGround(prop, 0, onActors);
+}
+
 bool PickProp(Actor* prop, Actor* icon) {
   if (!prop || !GameTouch::IsNewPress()) return false;
   s32 point[2];
-  const bool valid = TouchPoint(point);
+  const bool valid = GameTouch::Point(point);
   if (!valid || !GameTouch::HitsPoint(prop, point)) return false;
   prop->Hide(true);
   MoveTo(prop, point);
@@ -132,7 +143,7 @@ bool DragPropDrag(Actor* prop) {
   }
   if (GameTouch::IsHeld()) {
     s32 point[2];
-    if (TouchPoint(point)) {
+    if (GameTouch::Point(point)) {
       MoveTo(prop, point);
       MoveTo(icon, point);
     }
@@ -161,7 +172,7 @@ bool ToolInit(Actor* prop) {
   ParkOffScreen(icon);
   if (!GameTouch::IsNewPress()) return false;
   s32 point[2];
-  if (!TouchPoint(point) || !GameTouch::HitsPoint(prop, point)) return false;
+  if (!GameTouch::Point(point) || !GameTouch::HitsPoint(prop, point)) return false;
   prop->Hide(true);
   MoveTo(prop, point);
   MoveTo(icon, point);
@@ -173,7 +184,7 @@ bool ToolDrag(Actor* prop) {
   Actor* icon = prop->GetParent();
   if (GameTouch::IsHeld()) {
     s32 point[2];
-    if (TouchPoint(point)) {
+    if (GameTouch::Point(point)) {
       MoveTo(prop, point);
       MoveTo(icon, point);
     }

@@ -41,6 +41,8 @@ bool IsDragging();
 bool IsNewPress();
 // Released this frame (live).
 bool IsReleased();
+// The touch point now; false when it is not valid.
+bool Point(s32 out[2]);
 // A live touch whose state carries the double-tap bit.
 bool IsDoubleTap();
 // The movement of a drag in whole pixels (truncated), with its two points;
@@ -86,6 +88,11 @@ bool ToolDrag(Actor* prop);
 bool ScrubTest(const Actor* target, const Actor* tool, f32 minSpeed, s32 step);
 // Moves a screen-space actor to minus the logical screen width and height.
 void ParkOffScreen(Actor* icon);
+// The prop's own behaviour stops running (it keeps its state).
+void StopBehaviour(Actor* prop);
+// The prop dropped to the ground of the current screen's level (onto the
+// actors below it too with onActors); nothing without a level.
+void DropToGround(Actor* prop, bool onActors);
 
 // Timeline helpers: pause (play mode 0, frame rate 0), restart (frame rate
 // 60, state cleared, time 0, run bit set). Nothing without a timeline.

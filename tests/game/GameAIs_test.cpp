@@ -112,9 +112,6 @@ TEST(GameAIs, LongNamesFactoriesAndProcessKinds) {
     EXPECT_TRUE(static_cast<AI_Process*>(b->GetData())->Is(k.kind)) << k.name;
     delete b;
   }
-  // Every row's behaviour is written: none registers its waiting stand-in
-  // (a registration lost would leave its levels' behaviour waiting).
-  for (s32 i = 0; i < GetGameAiCount(); ++i) EXPECT_FALSE(IsGameAiStandIn(i)) << GetGameAiInfo(i)->name;
   // The baby animation request of a process.
   CBehavior* room = GetAI(Hash("MG-Cook Bib9-12"), N_EVENT);
   ASSERT_NE(nullptr, room);

@@ -8,7 +8,6 @@
 
 #include <string>
 
-#include "engine/core/RMatrix.h"
 #include "engine/core/RRandom.h"
 #include "engine/core/RTimer.h"
 #include "engine/device/Touch.h"
@@ -18,6 +17,7 @@
 #include "engine/render/ScreenMapping.h"
 #include "engine/render/View.h"
 #include "engine/scene/Behavior.h"
+#include "tests/render/TestCamera.h"
 
 namespace gameai {
 
@@ -38,18 +38,7 @@ class CameraScope {
     Reset();
   }
   // The test's camera again (after code that moved the renderer's view).
-  void Reset() {
-    BlueRoses::SetScreenWidth(640);
-    BlueRoses::SetScreenHeight(480);
-    BlueRoses::SetLogicalSize(640, 480);
-    BlueRoses::SetWindowSize(640, 480);
-    BlueRoses::SetFov(0.7853982f);
-    BlueRoses::ComputeProjection(0.75f);
-    RMatrix placement;
-    placement.Identity();
-    placement.SetTranslation(0, 0, -100);
-    BlueRoses::GetCamera().Init(&placement);
-  }
+  void Reset() { PlaceTestCamera(); }
   ~CameraScope() {
     BlueRoses::GetCamera() = camera_;
     BlueRoses::SetScreenWidth(width_);

@@ -16,9 +16,11 @@
 #include "engine/core/Platform.h"
 #include "engine/core/RTimer.h"
 #include "engine/device/AudioOutput.h"
+#include "engine/device/AudioSource.h"
 #include "engine/device/Input.h"
 #include "engine/device/Mixer.h"
 #include "engine/device/RSound.h"
+#include "engine/device/Speech.h"
 #include "engine/device/Touch.h"
 #include "engine/scene/Behavior.h"
 #include "engine/scene/LevelData.h"
@@ -99,14 +101,7 @@ class MenuRig : public ::testing::Test {
     Output_Select(AudioOutputKind::Offline);
     RSound::Init(1);
     game_.reset(new gamestate_test::GameScope(Words(), "gameroot", CardFolder()));
-    // Where the view's centre lies for the mouse.
-    const s32 origin[2] = {0, 0};
-    RTouch::UpdateFromMouse(origin, false);
-    RTouchPos p;
-    RTouch::GetPos(&p);
-    centre_[0] = -p.x;
-    centre_[1] = p.y;
-    RTouch::Clear();
+    mouse_.Start();
   }
   void TearDown() override {
     if (Process_GetLevelData(0)) G().UnloadLevel();
@@ -161,8 +156,7 @@ class MenuRig : public ::testing::Test {
   // The game's part of a frame: the touch point from the mouse, the answers
   // to message boxes, the game object's step, the screen's process.
   void Step() {
-    const s32 p[2] = {mouse_[0] + centre_[0], centre_[1] - mouse_[1]};
-    RTouch::UpdateFromMouse(p, mouseDown_);
+    mouse_.Feed();
     boxes_.Prepare();
     G().Update();
     Process_GetSlot(0)->Update();
@@ -181,11 +175,7 @@ class MenuRig : public ::testing::Test {
   // Frames for that many seconds of frame time.
   void Seconds(f32 seconds) { Frames(static_cast<s32>(seconds / RTimer::frameTime + 0.5f)); }
   // The mouse over a centred point (y up), pressed or not.
-  void Mouse(s32 x, s32 y, bool down) {
-    mouse_[0] = x;
-    mouse_[1] = y;
-    mouseDown_ = down;
-  }
+  void Mouse(s32 x, s32 y, bool down) { mouse_.Move(x, y, down); }
   // A touch at the point for one frame, then let go for one.
   void Tap(s32 x, s32 y) {
     Mouse(x, y, true);
@@ -238,9 +228,31 @@ class MenuRig : public ::testing::Test {
   std::vector<MenuValueCallback> values_;
   std::vector<MenuChangeCallback> changes_;
   std::vector<MenuDisableCallback> disables_;
-  s32 centre_[2] = {0, 0};
-  s32 mouse_[2] = {0, 0};
-  bool mouseDown_ = false;
+  scenetest::CentredMouse mouse_;
+};
+
+// A rig (MenuRig or one built on it) whose microphone hears the recorded
+// word "mama" (tests/data/speech) in place of a microphone, with entry 0 of
+// the tables recorded. The recogniser keeps the model paths of the language
+// it built last, whatever data root they came from: it starts afresh on
+// this one.
+template <class Rig>
+class WithRecordedWord : public Rig {
+ protected:
+  void SetUp() override {
+    const std::string path = std::string(DVK_TEST_DATA_DIR) + "/speech/mama.wav";
+    RSpeech::SetSourceOpener([path](const char*, u32 rate) -> std::unique_ptr<AudioSource> {
+      SampleSource::Options options;
+      return SampleSource::OpenWav(path.c_str(), options, rate);
+    });
+    RSpeech::Shutdown();
+    Rig::SetUp();
+    this->Record();
+  }
+  void TearDown() override {
+    Rig::TearDown();
+    RSpeech::SetSourceOpener(nullptr);
+  }
 };
 
 }  // namespace menurig

@@ -261,23 +261,7 @@ TEST_F(Scenario, HeldBabySeesTheCameraAndItsFace) {
 
 // A word said to the room's microphone (a recording in place of the
 // microphone) runs the microphone's action and the baby hears it.
-class ScenarioWithVoice : public Scenario {
- protected:
-  void SetUp() override {
-    const std::string path = std::string(DVK_TEST_DATA_DIR) + "/speech/mama.wav";
-    RSpeech::SetSourceOpener([path](const char*, u32 rate) -> std::unique_ptr<AudioSource> {
-      SampleSource::Options options;
-      return SampleSource::OpenWav(path.c_str(), options, rate);
-    });
-    RSpeech::Shutdown();
-    Scenario::SetUp();
-    Record();
-  }
-  void TearDown() override {
-    Scenario::TearDown();
-    RSpeech::SetSourceOpener(nullptr);
-  }
-};
+class ScenarioWithVoice : public menurig::WithRecordedWord<Scenario> {};
 
 TEST_F(ScenarioWithVoice, WordRunsTheMicrophonesActionAndTheBabyHearsIt) {
   ASSERT_TRUE(RSpeech::IsMicReady());

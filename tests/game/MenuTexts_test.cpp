@@ -214,26 +214,7 @@ TEST_F(Keyboard, AdviceTakesMenuIdsWithinItsOptionsAndFallsBack) {
 
 // "Microphone": a press starts listening; a recognised word runs the menu's
 // action at once and, matching the menu's own text, its change callback.
-class Microphone : public menurig::MenuRig {
- protected:
-  void SetUp() override {
-    const std::string path = std::string(DVK_TEST_DATA_DIR) + "/speech/mama.wav";
-    RSpeech::SetSourceOpener([path](const char*, u32 rate) -> std::unique_ptr<AudioSource> {
-      SampleSource::Options options;
-      return SampleSource::OpenWav(path.c_str(), options, rate);
-    });
-    // The recogniser keeps the model paths of the language it built last,
-    // whatever data root they came from: it starts afresh on this one.
-    RSpeech::Shutdown();
-    MenuRig::SetUp();
-    Record();
-  }
-  void TearDown() override {
-    MenuRig::TearDown();
-    RSpeech::SetSourceOpener(nullptr);
-  }
-
-};
+class Microphone : public menurig::WithRecordedWord<menurig::MenuRig> {};
 
 TEST_F(Microphone, RecognisedWordRunsTheActionAndTheChange) {
   ASSERT_TRUE(RSpeech::IsMicReady());

@@ -64,6 +64,25 @@ bool SaveEarlierGame(const std::string& folder, const char* name) {
          game->SaveFlow().LastOperationOk();
 }
 
+// The player's way when no save can be written: yes to every question and
+// cancel to every retry through the start-up, then a save of a new baby into
+// slot 0. "" when the save level came to rest each time and the save did not
+// claim success, otherwise what went wrong.
+std::string StartAndSaveAnsweringYes(GameState& game) {
+  BoxAnswers boxes;
+  for (const char* key : {"WII_FIRSTALLOCATION", "WII_REALLOCATION", "WII_NEW_SAVE", "WII_RETRY_SAVE",
+                          "WII_CONFIRM_DELETE", "WII_LOAD_NOT_FOUND"})
+    boxes.Set(key, MSGBOX_CODE_YES);
+  boxes.Set("WII_NAND_07", MSGBOX_CODE_CANCEL);
+  if (ThroughSaveLevel(game, boxes, kStartUp, "Menu_Slots").empty()) return "the start-up never ended";
+  game.Baby().SetName("New");
+  PickSlot(kPickSlot0);
+  if (ThroughSaveLevel(game, boxes, kSave, "Room_Romper").empty()) return "the save never ended";
+  if (game.SaveFlow().GetMode() != GameSaveUI::IDLE) return "the flow did not come to rest";
+  if (game.SaveFlow().LastOperationOk()) return "the save claimed success";
+  return "";
+}
+
 // The player's way on a card whose folder refuses the next write: start the
 // game, see slot 0 (the earlier baby), save a new baby into slot 1, see the
 // save fail and cancel its retry; then load slot 0. "" when all of it held.
@@ -215,18 +234,7 @@ TEST(SaveOnBadDisk, ADamagedSaveFileInAReadOnlyFolderIsLeftAloneWhateverThePlaye
                           ReadOnlyReason(READ_ONLY_MODE) + ")",
                       'E'))
       return "no error line naming the card, the damage and the reason";
-    // The player says yes to every question and cancels every retry.
-    BoxAnswers boxes;
-    for (const char* key : {"WII_FIRSTALLOCATION", "WII_REALLOCATION", "WII_NEW_SAVE", "WII_RETRY_SAVE",
-                            "WII_CONFIRM_DELETE", "WII_LOAD_NOT_FOUND"})
-      boxes.Set(key, MSGBOX_CODE_YES);
-    boxes.Set("WII_NAND_07", MSGBOX_CODE_CANCEL);
-    if (ThroughSaveLevel(*game, boxes, kStartUp, "Menu_Slots").empty()) return "the start-up never ended";
-    game->Baby().SetName("New");
-    PickSlot(kPickSlot0);
-    if (ThroughSaveLevel(*game, boxes, kSave, "Room_Romper").empty()) return "the save never ended";
-    if (game->SaveFlow().GetMode() != GameSaveUI::IDLE) return "the flow did not come to rest";
-    if (game->SaveFlow().LastOperationOk()) return "the save claimed success";
+    if (const std::string failure = StartAndSaveAnsweringYes(*game); !failure.empty()) return failure;
     if (ReadAll(card) != damaged) return "the damaged file changed";
     if (FolderListing(folder.path) != "Dorvelkin.sav") return "the folder holds " + FolderListing(folder.path);
     return "";
@@ -249,17 +257,7 @@ TEST(SaveOnBadDisk, AFirstStartOnAFullDiskTellsItAndLeavesNothingBehind) {
       GameScope game({}, "gameroot", full);
       if (!log.Contains(full + "/Dorvelkin.sav", 'E') || !log.Contains(FullDiskReason(kind), 'E'))
         return "no error line naming the card and the reason";
-      BoxAnswers boxes;
-      for (const char* key : {"WII_FIRSTALLOCATION", "WII_REALLOCATION", "WII_NEW_SAVE", "WII_RETRY_SAVE",
-                              "WII_CONFIRM_DELETE", "WII_LOAD_NOT_FOUND"})
-        boxes.Set(key, MSGBOX_CODE_YES);
-      boxes.Set("WII_NAND_07", MSGBOX_CODE_CANCEL);
-      if (ThroughSaveLevel(*game, boxes, kStartUp, "Menu_Slots").empty()) return "the start-up never ended";
-      game->Baby().SetName("New");
-      PickSlot(kPickSlot0);
-      if (ThroughSaveLevel(*game, boxes, kSave, "Room_Romper").empty()) return "the save never ended";
-      if (game->SaveFlow().GetMode() != GameSaveUI::IDLE) return "the flow did not come to rest";
-      if (game->SaveFlow().LastOperationOk()) return "the save claimed success";
+      if (const std::string failure = StartAndSaveAnsweringYes(*game); !failure.empty()) return failure;
       if (!FolderListing(full).empty()) return "left in the folder: " + FolderListing(full);
       return "";
     });

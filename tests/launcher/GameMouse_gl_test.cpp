@@ -14,9 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/launcher/LauncherSessionTest.h"
 #include "tests/support/Spawn.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/XSession.h"
 
 namespace {
 
@@ -50,22 +49,14 @@ void GamePointOf(const Touch& t, double* gx, double* gy) {
   *gy = (t.height / 2.0 - t.y) * 480.0 / t.height;
 }
 
-class GameMouseTest : public ::testing::Test {
+class GameMouseTest : public LauncherSessionTest {
  protected:
-  static void SetUpTestSuite() { session = new XSession; }
-  static void TearDownTestSuite() {
-    delete session;
-    session = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(session->Ok()) << session->Error();
-    tmp.MakeDir("Data");
+    LauncherSessionTest::SetUp();
+    if (HasFatalFailure()) return;
     tmp.MakeDir("home");
-    ASSERT_EQ(::symlink(DVK_TOUCH_PROBE, tmp.At("Data/Game.so").c_str()), 0);
-    for (const char* name : {"Game.pak", "params+.bin", "languages"}) {
-      const std::string from = std::string(DVK_FIXTURE_DIR) + "/bootgame/" + name;  // the boot game's root
-      ASSERT_EQ(::symlink(from.c_str(), tmp.At(std::string("Data/") + name).c_str()), 0) << from;
-    }
+    UseTouchProbeGame();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(launcher.Start({DVK_LAUNCHER}, tmp.path,
                                {"DISPLAY=" + session->Name(), "HOME=" + tmp.At("home"),
                                 "XDG_CONFIG_HOME=" + tmp.At("home/.config"), "ALSOFT_DRIVERS=null", "GDK_BACKEND"},
@@ -99,12 +90,8 @@ class GameMouseTest : public ::testing::Test {
     return touches;
   }
 
-  static XSession* session;
-  TempDir tmp;
   Spawned launcher;
 };
-
-XSession* GameMouseTest::session = nullptr;
 
 TEST_F(GameMouseTest, TapsAndADragReachTheGameAtTheMappedPoints) {
   XSession::Rect view;

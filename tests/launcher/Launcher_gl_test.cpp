@@ -27,6 +27,7 @@
 
 #include "engine/render/JpegDecode.h"
 #include "engine/core/GameString.h"
+#include "tests/launcher/LauncherSessionTest.h"
 #include "tests/support/DataRootScope.h"
 #include "tests/support/Spawn.h"
 #include "tests/support/TempDir.h"
@@ -58,16 +59,10 @@ std::string BootGameLibrary() {
 }
 std::string BootGameRoot() { return std::string(DVK_FIXTURE_DIR) + "/bootgame"; }
 
-class LauncherTest : public ::testing::Test {
+class LauncherTest : public LauncherSessionTest {
  protected:
-  static void SetUpTestSuite() { session = new XSession; }
-  static void TearDownTestSuite() {
-    delete session;
-    session = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(session->Ok()) << session->Error();
-    tmp.MakeDir("Data");
+    LauncherSessionTest::SetUp();
     tmp.MakeDir("home");
   }
 
@@ -101,12 +96,8 @@ class LauncherTest : public ::testing::Test {
     return std::string();
   }
 
-  static XSession* session;
-  TempDir tmp;
   Spawned launcher;
 };
-
-XSession* LauncherTest::session = nullptr;
 
 TEST_F(LauncherTest, HandsTheFixedVectorAndItsOwnWordsThenEndsWithoutAWindow) {
   struct Case {

@@ -10,27 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/launcher/LauncherSessionTest.h"
 #include "tests/support/Spawn.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/XSession.h"
 
 namespace {
 
-class MonkeyTest : public ::testing::Test {
+class MonkeyTest : public LauncherSessionTest {
  protected:
-  static void SetUpTestSuite() { session = new XSession; }
-  static void TearDownTestSuite() {
-    delete session;
-    session = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(session->Ok()) << session->Error();
-    tmp.MakeDir("Data");
-    ASSERT_EQ(::symlink(DVK_TOUCH_PROBE, tmp.At("Data/Game.so").c_str()), 0);
-    for (const char* name : {"Game.pak", "params+.bin", "languages"}) {
-      const std::string from = std::string(DVK_FIXTURE_DIR) + "/bootgame/" + name;  // the boot game's root
-      ASSERT_EQ(::symlink(from.c_str(), tmp.At(std::string("Data/") + name).c_str()), 0) << from;
-    }
+    LauncherSessionTest::SetUp();
+    if (!HasFatalFailure()) UseTouchProbeGame();
   }
 
   // Runs the monkey for seconds with the probe's harm; its exit code (-2
@@ -51,12 +40,8 @@ class MonkeyTest : public ::testing::Test {
     return code;
   }
 
-  static XSession* session;
-  TempDir tmp;
   int runs = 0;
 };
-
-XSession* MonkeyTest::session = nullptr;
 
 TEST_F(MonkeyTest, PassesAGameThatPlaysOnAndClosesCleanly) {
   std::string out;

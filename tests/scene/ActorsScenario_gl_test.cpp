@@ -111,17 +111,9 @@ class ActorsScenario : public RendererWindowTest {
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
 
-  // One frame in the host's order.
+  // One frame in the host's order, read back.
   std::vector<unsigned char> Frame() {
-    BlueRoses::BeginFrame();
-    Input::UpdateAll();
-    RSound::Handler();
-    Process_UpdateFaders(kDt);
-    game_->Update();
-    Process_GetSlot(0)->Update();
-    Process_GetSlot(0)->Draw();
-    BlueRoses::EndFrame(0);
-    Process_DrawFader(0);
+    gametest::HostOrderFrame(*game_, kDt);
     return ReadBack();
   }
   Actor* ById(u32 id) { return Process_GetPool(0) ? Process_GetPool(0)->FindById(id) : nullptr; }

@@ -29,15 +29,6 @@ const char* const kExhaust =
     "float Size = 10\nfloat SizeVar = 40\nint StartColor = -1\nint EndColor = 0\n"
     "[FxId_System_1]\nint NumAtom = 8\n";
 
-NodeEffect* ReadTemplate(const std::string& source) {
-  RDb store;
-  EXPECT_TRUE(scenetest::LoadStore(store, source));
-  NodeEffect* t = static_cast<NodeEffect*>(NodeEvent::Create(CLASS_EFFECT));
-  NodeEvent::Read(t, store, "Fx", CLASS_EFFECT, "tmpl");
-  t->refCount = 1;
-  return t;
-}
-
 bool Shown(const Actor* a) { return (a->GetFlags() & ACTOR_HIDDEN) == 0; }
 bool Emitting(const Effect* e) {
   return e->GetSystemCount() > 0 && (e->GetSystem(0)->flags & EFFECT_SYSTEM_RUNNING) != 0;
@@ -55,7 +46,7 @@ class CarEffectsTest : public ::testing::Test {
     car_.reset(new Car(&current_.pool));
     car_->Init(nullptr, 0, CAR_NAV_NONE);
     for (u32 i = 0; i < CAR_EFFECT_COUNT; ++i)
-      car_->SetEffect(i, static_cast<Effect*>(current_.pool.CreateActor(ReadTemplate(kExhaust))));
+      car_->SetEffect(i, static_cast<Effect*>(current_.pool.CreateActor(scenetest::ReadEffectTemplate(kExhaust))));
     Car* const cars[] = {car_.get()};
     Car_SetRace(cars, 1, 0, car_.get());
   }

@@ -13,6 +13,7 @@
 #include "engine/core/RDb.h"
 #include "engine/render/FontPrint.h"
 #include "engine/scene/Credits.h"
+#include "tests/scene/SceneTestKit.h"
 #include "tests/support/DataRootScope.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TempDir.h"
@@ -67,14 +68,7 @@ class CreditsTest : public ::testing::Test {
     }
     scope_.emplace(root_.path);
     GameString::Init();
-    Array<LanguageParam, 4> list;
-    LanguageParam eng;
-    eng.Name = "English";
-    eng.File = "English";
-    eng.Folder = "eng";
-    eng.Prefix = "en";
-    list.Add(eng);
-    GameString::SetLanguageList(list, "");
+    scenetest::UseEnglishOnly();
     baseTest_ = RefCount("f_Test");
     baseDbg_ = RefCount("f_dbg");
     baseSpacing_ = GetTextState().lineSpacing;

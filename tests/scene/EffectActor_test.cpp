@@ -27,17 +27,8 @@ const char* const kTwoSystems =
     "[Fx_System_2]\nint NumAtom = 4\nfloat LifeTime = 0.25\nbool bCyclic = 0\nu8 PSType = 0\n"
     "[FxId_System_1]\nint NumAtom = 9\n[FxId_System_2]\nint NumAtom = 9\n";
 
-NodeEffect* ReadTemplate(const std::string& source) {
-  RDb store;
-  EXPECT_TRUE(scenetest::LoadStore(store, source));
-  NodeEffect* t = static_cast<NodeEffect*>(NodeEvent::Create(CLASS_EFFECT));
-  NodeEvent::Read(t, store, "Fx", CLASS_EFFECT, "tmpl");
-  t->refCount = 1;
-  return t;
-}
-
 TEST(EffectTemplate, CountsTheIdsRecordsAndReadsTheSectionsLastFirst) {
-  NodeEffect* t = ReadTemplate(kTwoSystems);
+  NodeEffect* t = scenetest::ReadEffectTemplate(kTwoSystems);
   EXPECT_EQ(t->Mode, 2);
   ASSERT_EQ(t->GetSystemCount(), 2);
   // Counted on "FxId", read from "Fx": the first set is number 2.
@@ -63,7 +54,7 @@ TEST(EffectTemplate, CountsTheIdsRecordsAndReadsTheSectionsLastFirst) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LogRecorder log;
-    t = ReadTemplate(c.source);
+    t = scenetest::ReadEffectTemplate(c.source);
     EXPECT_EQ(t->GetSystemCount(), c.systems);
     EXPECT_EQ(t->Mode, 1);
     if (c.log) {
@@ -94,7 +85,7 @@ class EffectActorTest : public ::testing::Test {
     ParticleScale = 1.0f;
   }
   Effect* Make(scenetest::CurrentPool& cp, const std::string& source = kTwoSystems) {
-    return static_cast<Effect*>(cp.pool.CreateActor(ReadTemplate(source)));
+    return static_cast<Effect*>(cp.pool.CreateActor(scenetest::ReadEffectTemplate(source)));
   }
   scenetest::FrameTime frame{0.125f};
 };

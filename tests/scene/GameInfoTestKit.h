@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Platform.h"
+#include "engine/device/Input.h"
+#include "engine/device/RSound.h"
+#include "engine/render/BlueRoses.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/Behavior.h"
 #include "engine/scene/BehaviorRegistry.h"
@@ -109,6 +112,21 @@ inline void StartSingleScreen() {
   Process_GetFader(0)->SetAlpha(0);
   Process_GetFader(0)->SetLevel(0.0f);
   Process_SetCurrentScreen(0);
+}
+
+// One frame of screen 0 in the host's order: input, sound, the faders by
+// dt, then the view: the game's step, the slot's Update and Draw, the
+// frame's queued drawing, the fader's cover. The caller reads the frame back.
+inline void HostOrderFrame(GameInfo& game, f32 dt) {
+  BlueRoses::BeginFrame();
+  Input::UpdateAll();
+  RSound::Handler();
+  Process_UpdateFaders(dt);
+  game.Update();
+  Process_GetSlot(0)->Update();
+  Process_GetSlot(0)->Draw();
+  BlueRoses::EndFrame(0);
+  Process_DrawFader(0);
 }
 
 // The slots of a single screen, started as the host starts them, uncovered;

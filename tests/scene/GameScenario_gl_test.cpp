@@ -162,19 +162,9 @@ class GameScenario : public RendererWindowTest {
     ASSERT_EQ(terrain.code, 0) << terrain.out;
   }
 
-  // One frame in the host's order: input, sound, faders, then the view of
-  // screen 0: the game's step, the slot's Update and Draw, the frame's
-  // queued drawing, the fader's cover.
+  // One frame in the host's order, read back.
   std::vector<unsigned char> Frame() {
-    BlueRoses::BeginFrame();
-    Input::UpdateAll();
-    RSound::Handler();
-    Process_UpdateFaders(kDt);
-    game_->Update();
-    Process_GetSlot(0)->Update();
-    Process_GetSlot(0)->Draw();
-    BlueRoses::EndFrame(0);
-    Process_DrawFader(0);
+    gametest::HostOrderFrame(*game_, kDt);
     return ReadBack();
   }
   static std::vector<int> Centre(const std::vector<unsigned char>& rgba) {
@@ -341,14 +331,7 @@ TEST_F(GameScenario, CreditsGiveEveryLineWithItsModifier) {
   r = RunTool("rdbc -o " + dir.At("languages/credits/Info.bin") + " " + src + "Info.txt");
   ASSERT_EQ(r.code, 0) << r.out;
   GameString::Init();
-  Array<LanguageParam, 4> list;
-  LanguageParam eng;
-  eng.Name = "English";
-  eng.File = "English";
-  eng.Folder = "eng";
-  eng.Prefix = "en";
-  list.Add(eng);
-  GameString::SetLanguageList(list, "");
+  scenetest::UseEnglishOnly();
 
   ASSERT_EQ(Go2Level("LevelB", 0, 0, 0.0f), 1);
   {

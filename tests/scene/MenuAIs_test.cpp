@@ -98,14 +98,7 @@ class MenuRig : public ::testing::Test {
     tables.value = values;
     tables.valueCount = 1;
     ASSERT_TRUE(Menu_SetCallbackTables(&tables));
-    // Where the view's centre lies for the mouse.
-    const s32 origin[2] = {0, 0};
-    RTouch::UpdateFromMouse(origin, false);
-    RTouchPos p;
-    RTouch::GetPos(&p);
-    centre_[0] = -p.x;
-    centre_[1] = p.y;
-    RTouch::Clear();
+    mouse_.Start();
   }
   void TearDown() override {
     if (Process_GetLevelData(0)) info_->UnloadLevel();
@@ -128,20 +121,15 @@ class MenuRig : public ::testing::Test {
   void Frame() {
     ++game_.frame;
     Input::UpdateAll();
-    const s32 p[2] = {mouse_[0] + centre_[0], centre_[1] - mouse_[1]};
     Process_UpdateFaders(kDt);
-    RTouch::UpdateFromMouse(p, mouseDown_);
+    mouse_.Feed();
     Process_GetSlot(0)->Update();
   }
   void Frames(s32 n) {
     for (s32 i = 0; i < n; ++i) Frame();
   }
   // The mouse over a centred point (y up), pressed or not.
-  void Mouse(s32 x, s32 y, bool down) {
-    mouse_[0] = x;
-    mouse_[1] = y;
-    mouseDown_ = down;
-  }
+  void Mouse(s32 x, s32 y, bool down) { mouse_.Move(x, y, down); }
   Menu* MenuOf(u32 id) { return Menu_Cast(Process_GetPool(0)->FindById(id)); }
   // The key held for one frame.
   void Tap(s32 key) {
@@ -157,9 +145,7 @@ class MenuRig : public ::testing::Test {
   gametest::Screens screens_;
   std::unique_ptr<GameInfo> info_;
   Game game_;
-  s32 centre_[2] = {0, 0};
-  s32 mouse_[2] = {0, 0};
-  bool mouseDown_ = false;
+  scenetest::CentredMouse mouse_;
 };
 
 // A press in frame F: an action button queues in F + 1 to run at once, the

@@ -79,14 +79,7 @@ class MenuScenario : public RendererWindowTest {
     ASSERT_TRUE(Menu_SetCallbackTables(&tables));
     for (const char* gui : {"MsgBox_NoBtn", "MsgBox_Ok", "MsgBox_YesNo", "MsgBox_RetryCancel", "MsgBox_WiiBackMenu"})
       ASSERT_NE(MsgBoxMgr::LoadGUI(gui), nullptr) << gui;
-    // Where the view's centre lies for the mouse.
-    const s32 origin[2] = {0, 0};
-    RTouch::UpdateFromMouse(origin, false);
-    RTouchPos p;
-    RTouch::GetPos(&p);
-    centre_[0] = -p.x;
-    centre_[1] = p.y;
-    RTouch::Clear();
+    mouse_.Start();
   }
   void TearDown() override {
     MsgBoxMgr::UnloadGUIs();
@@ -110,8 +103,7 @@ class MenuScenario : public RendererWindowTest {
     Input::UpdateAll();
     RSound::Handler();
     Process_UpdateFaders(kDt);
-    const s32 p[2] = {mouse_[0] + centre_[0], centre_[1] - mouse_[1]};
-    RTouch::UpdateFromMouse(p, mouseDown_);
+    mouse_.Feed();
     game_->Update();
     Process_GetSlot(0)->Update();
     Process_GetSlot(0)->Draw();
@@ -129,11 +121,9 @@ class MenuScenario : public RendererWindowTest {
     Frame();
   }
   void Click(s32 x, s32 y) {
-    mouse_[0] = x;
-    mouse_[1] = y;
-    mouseDown_ = true;
+    mouse_.Move(x, y, true);
     Frame();
-    mouseDown_ = false;
+    mouse_.Press(false);
     Frame();
   }
   // The colour at a centred point (y up) of the last picture.
@@ -164,9 +154,7 @@ class MenuScenario : public RendererWindowTest {
   FontPrint* font_ = nullptr;
   std::vector<std::string> actions_;
   std::vector<unsigned char> picture_;
-  s32 centre_[2] = {0, 0};
-  s32 mouse_[2] = {0, 0};
-  bool mouseDown_ = false;
+  scenetest::CentredMouse mouse_;
 };
 
 TEST_F(MenuScenario, VoicesAModalYesNoBoxAndOneAction) {
@@ -201,12 +189,10 @@ TEST_F(MenuScenario, VoicesAModalYesNoBoxAndOneAction) {
   Click(16, -16);
   EXPECT_EQ(box->GetCode(), MSGBOX_CODE_BUSY);
   Frames(2);
-  mouse_[0] = 16;
-  mouse_[1] = -16;
-  mouseDown_ = true;
+  mouse_.Move(16, -16, true);
   Frame();
   EXPECT_EQ(box->GetCode(), MSGBOX_CODE_YES);
-  mouseDown_ = false;
+  mouse_.Press(false);
   box->RequestClose();
   Frames(2);
   EXPECT_FALSE(MsgBoxMgr::IsOpen());

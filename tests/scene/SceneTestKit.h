@@ -1,16 +1,20 @@
 #pragma once
 // Helpers of the scene runtime's tests: stores compiled from source text,
-// a fixed frame time, a clean behaviour registry, a current pool and a
-// music service recording the music scale.
+// a fixed frame time, a clean behaviour registry, a current pool, a
+// music service recording the music scale, an English-only language list,
+// effect templates and the mouse at centred points.
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/core/GameString.h"
 #include "engine/core/RDb.h"
 #include "engine/core/RTimer.h"
+#include "engine/device/Touch.h"
 #include "engine/scene/BehaviorRegistry.h"
+#include "engine/scene/Effect.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
 #include "tools/lib/RDbText.h"
@@ -77,6 +81,62 @@ class ScaleRecorder final : public ProcessMusicService {
   void SetMusicVolume(s32) override {}
   void SetMusicScale(f32 scale) override { scales.push_back(scale); }
   std::vector<f32> scales;
+};
+
+// The game's language list is English alone ("English", folder "eng",
+// prefix "en"), chosen by no name.
+inline void UseEnglishOnly() {
+  Array<LanguageParam, 4> list;
+  LanguageParam eng;
+  eng.Name = "English";
+  eng.File = "English";
+  eng.Folder = "eng";
+  eng.Prefix = "en";
+  list.Add(eng);
+  GameString::SetLanguageList(list, "");
+}
+
+// The effect template of section "Fx" of a source text (label "tmpl"), held
+// once (reference count 1); a store that does not load fails the test.
+inline NodeEffect* ReadEffectTemplate(const std::string& source) {
+  RDb store;
+  EXPECT_TRUE(LoadStore(store, source));
+  NodeEffect* t = static_cast<NodeEffect*>(NodeEvent::Create(CLASS_EFFECT));
+  NodeEvent::Read(t, store, "Fx", CLASS_EFFECT, "tmpl");
+  t->refCount = 1;
+  return t;
+}
+
+// The mouse as the host feeds it to the touch, at centred screen points (x
+// right, y up): Start finds where the view's centre lies in the mouse's
+// pixels and clears the touch; Move holds the mouse over a point, pressed or
+// not; Feed gives the touch the mouse's state, once a frame.
+class CentredMouse {
+ public:
+  void Start() {
+    const s32 origin[2] = {0, 0};
+    RTouch::UpdateFromMouse(origin, false);
+    RTouchPos p;
+    RTouch::GetPos(&p);
+    centre_[0] = -p.x;
+    centre_[1] = p.y;
+    RTouch::Clear();
+  }
+  void Move(s32 x, s32 y, bool down) {
+    at_[0] = x;
+    at_[1] = y;
+    down_ = down;
+  }
+  void Press(bool down) { down_ = down; }
+  void Feed() const {
+    const s32 p[2] = {at_[0] + centre_[0], centre_[1] - at_[1]};
+    RTouch::UpdateFromMouse(p, down_);
+  }
+
+ private:
+  s32 centre_[2] = {0, 0};
+  s32 at_[2] = {0, 0};
+  bool down_ = false;
 };
 
 }  // namespace scenetest

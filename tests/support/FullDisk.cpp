@@ -8,7 +8,6 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,96 +20,42 @@
 
 namespace {
 
-constexpr char kUnavailable = '\x01';
-
-void WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += (size_t)n;
-  }
-}
-
-// In the child: makes the full disk, runs the check, reports through fd.
-void ChildRun(FullDiskKind kind, u64 limit, const std::string& full, const std::string& scratch,
-              const FullDiskCheck& check, int fd) {
+// In the child: makes the full disk; "" when made, otherwise why not.
+std::string MakeFullDisk(FullDiskKind kind, u64 limit, const std::string& full) {
   if (kind == FULL_DISK_TMPFS) {
     const std::string options = "size=" + std::to_string(limit);
     if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", full.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
-      WriteAll(fd, std::string(1, kUnavailable) + std::strerror(errno));
-      return;
-    }
-  } else {
-    ::signal(SIGXFSZ, kind == FULL_DISK_ULIMIT ? SIG_DFL : SIG_IGN);
-    struct rlimit rl;
-    ::getrlimit(RLIMIT_FSIZE, &rl);
-    rl.rlim_cur = (rlim_t)limit;
-    if (rl.rlim_max != RLIM_INFINITY && rl.rlim_max < rl.rlim_cur) rl.rlim_cur = rl.rlim_max;
-    if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) {
-      WriteAll(fd, std::string(1, kUnavailable) + std::strerror(errno));
-      return;
-    }
+        ::mount("tmpfs", full.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+      return std::strerror(errno);
+    return "";
   }
-  const std::string failure = check(full, scratch);
-  WriteAll(fd, failure.empty() ? std::string("ok") : "fail:" + failure);
+  ::signal(SIGXFSZ, kind == FULL_DISK_ULIMIT ? SIG_DFL : SIG_IGN);
+  struct rlimit rl;
+  ::getrlimit(RLIMIT_FSIZE, &rl);
+  rl.rlim_cur = (rlim_t)limit;
+  if (rl.rlim_max != RLIM_INFINITY && rl.rlim_max < rl.rlim_cur) rl.rlim_cur = rl.rlim_max;
+  if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) return std::strerror(errno);
+  return "";
 }
 
 }  // namespace
 
 FullDiskRun RunOnFullDisk(FullDiskKind kind, u64 limitBytes, const FullDiskCheck& check,
                           const FullDiskSetup& setup) {
-  FullDiskRun run;
   TempDir tmp;
   tmp.MakeDir("full");
   tmp.MakeDir("scratch");
   if (setup) setup(tmp.At("scratch"));
-  int fds[2];
-  if (tmp.path.empty() || ::pipe(fds) != 0) {
+  const std::string full = tmp.At("full"), scratch = tmp.At("scratch");
+  const char* const kCannotSetUp = "cannot set up the run";
+  if (tmp.path.empty()) {
+    FullDiskRun run;
     run.available = true;
-    run.failure = "cannot set up the run";
+    run.failure = kCannotSetUp;
     return run;
   }
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    ChildRun(kind, limitBytes, tmp.At("full"), tmp.At("scratch"), check, fds[1]);
-    ::close(fds[1]);
-    std::fflush(nullptr);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  std::string report;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = ::read(fds[0], buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    report.append(buf, (size_t)n);
-  }
-  ::close(fds[0]);
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) {
-    run.available = true;
-    run.failure = "cannot start the child";
-    return run;
-  }
-  if (!report.empty() && report[0] == kUnavailable) {
-    run.failure = report.substr(1);
-    return run;
-  }
-  run.available = true;
-  if (report == "ok" && WIFEXITED(status) && WEXITSTATUS(status) == 0) return run;
-  if (report.compare(0, 5, "fail:") == 0)
-    run.failure = report.substr(5);
-  else if (WIFSIGNALED(status))
-    run.failure = "the child died of signal " + std::to_string(WTERMSIG(status));
-  else
-    run.failure = "the child ended without a report (" + report + ")";
-  return run;
+  return RunCheckInChild([&] { return MakeFullDisk(kind, limitBytes, full); },
+                         [&] { return check(full, scratch); }, kCannotSetUp);
 }
 
 std::string FullDiskReason(FullDiskKind kind) { return std::strerror(kind == FULL_DISK_TMPFS ? ENOSPC : EFBIG); }

@@ -16,13 +16,13 @@
 #include <string>
 
 #include "engine/core/Types.h"
+#include "tests/support/ChildCheck.h"
 
 enum FullDiskKind { FULL_DISK_FSIZE, FULL_DISK_TMPFS, FULL_DISK_ULIMIT };
 
-struct FullDiskRun {
-  bool available = false;  // false: the kind cannot be made here (skip)
-  std::string failure;     // empty when the check held
-};
+// available false: the kind cannot be made here (skip); failure empty when
+// the check held.
+typedef ChildCheckRun FullDiskRun;
 
 // The check gets the folder on the full disk (empty at the start) and a
 // scratch folder on a disk with room; it returns "" when everything held,

@@ -15,12 +15,13 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/ChildCheck.h"
+
 enum ReadOnlyKind { READ_ONLY_MODE, READ_ONLY_MOUNT };
 
-struct ReadOnlyRun {
-  bool available = false;  // false: the kind cannot be made here (skip)
-  std::string failure;     // empty when the check held
-};
+// available false: the kind cannot be made here (skip); failure empty when
+// the check held.
+typedef ChildCheckRun ReadOnlyRun;
 
 // The check runs in the child while the folder is read-only; it returns ""
 // when everything held, otherwise what went wrong.

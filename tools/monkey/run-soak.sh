@@ -13,31 +13,7 @@ if [ "${DVK_TEST_ROUNDS:-1}" -gt 1 ]; then
   exit 77
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/dvksoak.XXXXXX")
-server=
-cleanup() {
-  if [ -n "$server" ]; then
-    kill "$server" 2>/dev/null
-    wait "$server" 2>/dev/null
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-server=$!
-for _ in $(seq 1 300); do
-  [ -s "$work/display" ] && break
-  kill -0 "$server" 2>/dev/null || break
-  sleep 0.1
-done
-number=$(tr -dc 0-9 < "$work/display")
-if [ -z "$number" ]; then
-  echo "soak: the X server did not start:" >&2
-  cat "$work/xvfb.log" >&2
-  exit 1
-fi
-export DISPLAY=":$number"
-unset XAUTHORITY
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/own-xvfb.sh"
+own_work_folder dvksoak
+start_own_xvfb soak || exit 1
 "$monkey" "$@"
