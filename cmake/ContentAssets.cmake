@@ -5,9 +5,12 @@
 #   content/scenes/levels/<name>.txt   scenec  -> <root>/levels_data/<name>/<name>.r
 #   content/shapes/<file>.txt  shapegen, scenec -> <root>/objects/<scene>.r
 #                              (dvk_content_shapes, called on its own)
+#   content/terrains/<name>.txt        terrainc -> <root>/levels_data/<name>/<name>.rt
 #   content/anims/<name>.txt           ranc    -> <root>/objects/<name>.ran
 #   content/audio/<name>.txt           musc    -> <root>/audio/<name>.mus and the
-#                                                 numbered samples it plays
+#                                                 numbered samples it plays, from
+#                                                 the WAVs content/audio/samples.txt
+#                                                 makes (sox, espeak-ng)
 #   CONTENT_TEXTURES below             convert -> <root>/objects/<name>.tga
 #   content/images/images.txt  "<path> <FORMAT> <ImageMagick arguments>":
 #                              convert <arguments> <FORMAT>:<root>/<path>
@@ -29,6 +32,10 @@
 # scenes named after SKIP_OBJECTS are left to the caller (a test root's own
 # stand-ins).
 include_guard(GLOBAL)
+
+find_program(DVK_CONTENT_CONVERT NAMES convert-im6.q16 convert-im6 convert)
+find_program(DVK_CONTENT_SOX sox)
+find_program(DVK_CONTENT_ESPEAK espeak-ng)
 
 # The models: content/shapes/<file>.txt, descriptions of rounded parts, made
 # by shapegen into scene descriptions (content-shapes/<file>/<scene>.txt in
@@ -85,6 +92,60 @@ function(dvk_content_shapes root outvar)
   set(${outvar} ${${outvar}} ${outputs} PARENT_SCOPE)
 endfunction()
 
+# The music's samples (content/audio/samples.txt: "<name> synth <sox synth
+# arguments>" or "<name> say <espeak-ng voice> <words>") as WAVs at 8363 Hz in
+# <build>/content-music, made once for every root; the list of them into
+# outvar. Without sox or espeak-ng the list is empty and musc names the
+# missing WAV.
+function(dvk_content_music_wavs outvar)
+  set(DVK_CONTENT_MUSIC_WAVS ${CMAKE_BINARY_DIR}/content-music)
+  set(list ${CMAKE_SOURCE_DIR}/content/audio/samples.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
+  if(NOT DVK_CONTENT_SOX OR NOT DVK_CONTENT_ESPEAK)
+    message(WARNING "the content's music needs sox and espeak-ng (scripts/setup.sh installs them)")
+    set(${outvar} "" PARENT_SCOPE)
+    return()
+  endif()
+  file(STRINGS ${list} lines)
+  set(wavs "")
+  foreach(line ${lines})
+    dvk_content_words("${line}" words)
+    list(LENGTH words n)
+    if(n EQUAL 0)
+      continue()
+    endif()
+    if(n LESS 3)
+      message(FATAL_ERROR "${list}: \"${line}\": want a name, synth or say, and its arguments")
+    endif()
+    list(GET words 0 name)
+    list(GET words 1 kind)
+    list(REMOVE_AT words 0 1)
+    set(wav ${DVK_CONTENT_MUSIC_WAVS}/${name}.wav)
+    if(kind STREQUAL "synth")
+      set(make COMMAND ${DVK_CONTENT_SOX} -R -D -n -r 8363 -c 1 -b 16 ${wav} synth ${words})
+    elseif(kind STREQUAL "say")
+      list(GET words 0 voice)
+      list(REMOVE_AT words 0)
+      string(JOIN " " text ${words})
+      set(make COMMAND ${DVK_CONTENT_ESPEAK} -v ${voice} -s 120 -w ${wav}.voice.wav "${text}"
+               COMMAND ${DVK_CONTENT_SOX} -R -D ${wav}.voice.wav -r 8363 -c 1 -b 16 ${wav})
+    else()
+      message(FATAL_ERROR "${list}: \"${line}\": the kind is synth or say")
+    endif()
+    if(NOT TARGET content_music_wav_${name})
+      add_custom_command(OUTPUT ${wav}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${DVK_CONTENT_MUSIC_WAVS}
+        ${make}
+        DEPENDS ${list}
+        COMMENT "content music sample ${name}"
+        VERBATIM)
+      add_custom_target(content_music_wav_${name} DEPENDS ${wav})
+    endif()
+    list(APPEND wavs ${wav})
+  endforeach()
+  set(${outvar} ${wavs} PARENT_SCOPE)
+endfunction()
+
 # Scenes, animations, music and textures.
 function(dvk_content_models root outvar)
   set(CONTENT_SOURCE_DIR ${CMAKE_SOURCE_DIR}/content)
@@ -93,9 +154,11 @@ function(dvk_content_models root outvar)
     list(FILTER CONTENT_OBJECT_SCENES EXCLUDE REGEX "/${name}\\.txt$")
   endforeach()
   file(GLOB CONTENT_LEVEL_SCENES CONFIGURE_DEPENDS ${CONTENT_SOURCE_DIR}/scenes/levels/*.txt)
+  file(GLOB CONTENT_TERRAINS CONFIGURE_DEPENDS ${CONTENT_SOURCE_DIR}/terrains/*.txt)
   file(GLOB CONTENT_ANIMS CONFIGURE_DEPENDS ${CONTENT_SOURCE_DIR}/anims/*.txt)
   file(GLOB CONTENT_MUSIC CONFIGURE_DEPENDS ${CONTENT_SOURCE_DIR}/audio/*.txt)
-  file(GLOB CONTENT_WAVS CONFIGURE_DEPENDS ${CONTENT_SOURCE_DIR}/audio/*.wav)
+  list(FILTER CONTENT_MUSIC EXCLUDE REGEX "/samples\\.txt$")
+  dvk_content_music_wavs(music_wavs)
   # name=RRGGBB: the hair of the hair ornaments by ethnicity and colour (the
   # game's hair texture table), 8 x 8 of one colour.
   set(CONTENT_TEXTURES
@@ -129,6 +192,17 @@ function(dvk_content_models root outvar)
       VERBATIM)
     list(APPEND outputs ${out})
   endforeach()
+  foreach(terrain ${CONTENT_TERRAINS})
+    get_filename_component(name ${terrain} NAME_WE)
+    set(out ${root}/levels_data/${name}/${name}.rt)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${root}/levels_data/${name}
+      COMMAND $<TARGET_FILE:terrainc> -o ${out} ${terrain}
+      DEPENDS terrainc ${terrain}
+      COMMENT "terrainc ${out}"
+      VERBATIM)
+    list(APPEND outputs ${out})
+  endforeach()
   foreach(anim ${CONTENT_ANIMS})
     get_filename_component(name ${anim} NAME_WE)
     set(out ${root}/objects/${name}.ran)
@@ -140,20 +214,30 @@ function(dvk_content_models root outvar)
       VERBATIM)
     list(APPEND outputs ${out})
   endforeach()
+  # The samples a module plays stand beside it as "<number>.sfx", in the one
+  # folder all the modules share: a number is one module's.
+  set(numbers "")
+  set(owners "")
   foreach(music ${CONTENT_MUSIC})
     get_filename_component(name ${music} NAME_WE)
     set(out ${root}/audio/${name}.mus)
-    # The samples a module plays stand beside it as "<number>.sfx".
     file(STRINGS ${music} samples REGEX "^sample[ \t]+[0-9]+")
     set(sfx "")
     foreach(line ${samples})
       string(REGEX REPLACE "^sample[ \t]+([0-9]+).*$" "\\1" number "${line}")
+      list(FIND numbers ${number} at)
+      if(NOT at EQUAL -1)
+        list(GET owners ${at} owner)
+        message(FATAL_ERROR "${music}: sample ${number} is also the sample of ${owner}: the modules share /audio, give it another number")
+      endif()
+      list(APPEND numbers ${number})
+      list(APPEND owners ${music})
       list(APPEND sfx ${root}/audio/${number}.sfx)
     endforeach()
     add_custom_command(OUTPUT ${out} ${sfx}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${root}/audio
-      COMMAND $<TARGET_FILE:musc> -o ${out} ${music}
-      DEPENDS musc ${music} ${CONTENT_WAVS}
+      COMMAND $<TARGET_FILE:musc> -w ${CMAKE_BINARY_DIR}/content-music -o ${out} ${music}
+      DEPENDS musc ${music} ${music_wavs}
       COMMENT "musc ${out}"
       VERBATIM)
     list(APPEND outputs ${out} ${sfx})
@@ -180,9 +264,6 @@ endfunction()
 
 
 
-find_program(DVK_CONTENT_CONVERT NAMES convert-im6.q16 convert-im6 convert)
-find_program(DVK_CONTENT_SOX sox)
-find_program(DVK_CONTENT_ESPEAK espeak-ng)
 
 # The words of a list line (comments and blanks give none).
 function(dvk_content_words line out)

@@ -887,6 +887,26 @@ std::vector<std::string> Errors(const std::string& log) {
   return out;
 }
 
+// The log's warning and error lines, less those of a machine without a
+// microphone or a camera (the test's X server and null sound output have
+// neither): the game goes on without speech or photos.
+std::vector<std::string> Complaints(const std::string& log) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(start, end - start);
+    start = end + 1;
+    if (line.rfind("[E]: ", 0) != 0 && line.rfind("[W]: ", 0) != 0) continue;
+    if (line.find("Microphone") != std::string::npos || line.find("PhotoCam: ") != std::string::npos ||
+        line.find("speech recognition did not start") != std::string::npos)
+      continue;
+    out.push_back(line);
+  }
+  return out;
+}
+
 TEST_F(RealGameTest, StartsOnTheStrapsAndANewBabyIsMadeThroughTheTitleToTheRoom) {
   StartFullScreen();
   ASSERT_TRUE(WaitForLevel("BootScreen")) << GameLog();
@@ -956,6 +976,29 @@ TEST_F(RealGameTest, StartUpWordsOpenTheRoomOnTheBabyOfThePhaseGiven) {
   EXPECT_NE(log.find("/levels/BabyPhase_2.bin"), std::string::npos) << log;
   EXPECT_EQ(log.find("/levels/BabyPhase_0.bin"), std::string::npos) << log;
   EXPECT_EQ(Errors(log), std::vector<std::string>{}) << log;
+}
+
+// Every room of the content, entered from the start-up words on a baby of
+// each phase in turn, starts clean: the host's own words pass the game by
+// and the room's scene, ground, objects, music and menus are all there, so
+// the log holds no warning or error but the missing devices'.
+TEST_F(RealGameTest, EachRoomStartsWithoutAWarning) {
+  struct Case {
+    const char* room;
+    const char* phase;
+  } const cases[] = {{"Room_Romper", "2"}, {"Room_Bedroom", "0"}, {"Room_Bathroom", "1"},
+                     {"Room_Kitchen", "3"}, {"Room_Garden", "2"},  {"Room_Night", "1"}};
+  for (const Case& c : cases) {
+    ::unlink(tmp.At("home/DorvelkinSavegame/Game.log").c_str());
+    Start({"-up", c.room, "-phase", c.phase}, {"GDK_BACKEND"});
+    ASSERT_TRUE(session->WaitForFocus("Dorvelkin", 30000)) << c.room << tmp.ReadText("err.txt");
+    ASSERT_TRUE(WaitForLevel(c.room)) << GameLog();
+    ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
+    EXPECT_EQ(launcher.Wait(20000), 0) << c.room << tmp.ReadText("err.txt");
+    const std::string log = GameLog();
+    EXPECT_NE(log.find(std::string("/levels/BabyPhase_") + c.phase + ".bin"), std::string::npos) << c.room;
+    EXPECT_EQ(Complaints(log), std::vector<std::string>{}) << c.room << "\n" << log;
+  }
 }
 
 }  // namespace

@@ -57,6 +57,13 @@ TEST(Datalint, AFaultInACopyOfTheContentFailsNamingTheFileAndLine) {
       {"database/Minigames.txt", "s32 N_Rows = 17", "s32 N_Rows = 18", "database/Minigames.txt: activity: Minigames has 18 rows"},
       {"database/NannyAdvices.txt", "s32 N_Rows = 110", "s32 N_Rows = 100", "NannyAdvices has 100 rows, ids 1..109"},
       {"levels/Title.txt", "[LEVEL]", "[LEVEL", "levels/Title.txt:@: parse: "},
+      {"levels/Room_Garden.txt", "name Music_0 = M_garden", "name Music_0 = M_garten",
+       "levels/Room_Garden.txt:@: music: module M_garten is not in /audio"},
+      // The advice's "<n>:name": a music unless n is 0, then a sample.
+      {"database/NannyAdvices.txt", "\"1:music_nanny\"", "\"1:music_nany\"",
+       "database/NannyAdvices.txt:@: music: module music_nany is not in /audio"},
+      {"database/NannyAdvices.txt", "\"1:music_nanny\"", "\"0:music_nanny\"",
+       "database/NannyAdvices.txt:@: sound: sample music_nanny is not in /audio"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);

@@ -132,6 +132,18 @@ def room_scene(level, floor, wall, what):
             quad(1, -400, -44, 400, 356, 80))
 
 
+def room_terrain(level, floor, what):
+    """The room's collision ground for terrainc: the floor of the scene, two
+    triangles facing up at y = -44, so that what is set down on the floor
+    stands on it."""
+    r, g, b = (floor >> 16) & 0xFF, (floor >> 8) & 0xFF, floor & 0xFF
+    colour = f"0xFF{b:02X}{g:02X}{r:02X}"
+    return (HEADER + f"# The ground of {what.split(':')[0]}: its floor, x -400..400 by z -200..80.\n"
+            "shift 9\n"
+            f"-400 -44 -200   -400 -44 80   400 -44 -200   {colour} 0x11\n"
+            f"400 -44 -200    -400 -44 80   400 -44 80     {colour} 0x11\n")
+
+
 # Objects: (scene, colour (0xRRGGBB), half size, what).
 OBJECTS = [("toy_rattle", 0xFFD000, 6, "the rattle (Toys row 0), yellow"),
            ("toy_bear", 0xA06020, 8, "the teddy bear (Toys row 1, category 5), brown"),
@@ -247,6 +259,11 @@ ROOM_TEXT = {
 }
 
 
+# Each room's music (genmusic.py writes the modules).
+ROOM_MUSIC = {"Room_Romper": "M_romper", "Room_Bedroom": "M_bedroom", "Room_Bathroom": "M_bathroom",
+              "Room_Kitchen": "M_kitchen", "Room_Garden": "M_garden", "Room_Night": "M_night"}
+
+
 def room_level(level, fog):
     props = ROOM_PROPS[level]
     cameras = 2 if any(p[2] for p in props) else 1
@@ -258,7 +275,7 @@ def room_level(level, fog):
           "; object's camera (7) looks at the baby's hands while a toy or food is given.\n")
     s += "[FILE_INFO]\ns32 __rev = 20\n\n[LEVEL]\nname bhv = ProcessRoom\n"
     s += f"name SceneName = {level}\ncolor FogColor = {fog}\nbool FogEnabled = 0\n"
-    s += "color AmbColor = 255 255 255 255\ns32 Music_N = 1\nname Music_0 = M_room\n"
+    s += f"color AmbColor = 255 255 255 255\ns32 Music_N = 1\nname Music_0 = {ROOM_MUSIC[level]}\n"
     menus, hud = (0, "") if level == "Room_Night" else genmenus.hud_sections(level[5:])
     s += f"int N_Entity = {4 + len(props)}\nint N_Camera = {cameras + 1}\n"
     if menus:
@@ -287,25 +304,6 @@ def bare_level(name, what, fog, scene=None):
     return s
 
 
-MUSIC = HEADER + """# The rooms' music: a gentle square-wave tune, looping.
-channels 2
-speed 8
-tempo 100
-volume 40
-sample 1 square32.wav --loop forward --volume 24
-pattern a 32
-  row 0  | 0 C-4 s1 | 1 C-3 s1
-  row 4  | 0 E-4 s1
-  row 8  | 0 G-4 s1 | 1 G-2 s1
-  row 12 | 0 E-4 s1
-  row 16 | 0 F-4 s1 | 1 F-2 s1
-  row 20 | 0 A-4 s1
-  row 24 | 0 G-4 s1 | 1 G-2 s1
-  row 28 | 0 off
-orders a
-"""
-
-
 def main():
     content = sys.argv[1]
     for name, body in anims().items():
@@ -314,6 +312,7 @@ def main():
         write(os.path.join(content, "root", "template", "Entity", f"baby_{p}.txt"), baby_template(p))
     for level, floor, wall, what in ROOMS:
         write(os.path.join(content, "scenes", "levels", level + ".txt"), room_scene(level, floor, wall, what))
+        write(os.path.join(content, "terrains", level + ".txt"), room_terrain(level, floor, what))
     for name, colour, half, what in OBJECTS:
         write(os.path.join(content, "scenes", "objects", name + ".txt"), object_scene(name, colour, half, what))
     for o in ROOM_OBJECTS:
@@ -329,7 +328,6 @@ def main():
                      "0xFF403060"))
     # The romper room's quick action and the status menu are menu screens
     # (genmenus.py).
-    write(os.path.join(content, "audio", "M_room.txt"), MUSIC)
 
 
 if __name__ == "__main__":

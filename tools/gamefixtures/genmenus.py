@@ -18,6 +18,10 @@ import os
 import sys
 
 ROOMS = ["Bathroom", "Bedroom", "Romper", "Kitchen", "Garden"]
+# The screens from the start-up straps to a new baby's name play the title's
+# music (genmusic.py); the others keep the music of the room they are opened
+# from.
+TITLE_SCREENS = ["BootScreen", "Menu_Title", "Menu_Slots", "Menu_Traits", "Room_Name", "Menu_Credits"]
 SFX = ("name SFX_Action = menu_click\nname SFX_WrongAction = menu_wrong\n"
        "name SFX_Selection = menu_select\n")
 
@@ -537,6 +541,8 @@ def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "content",
                                                                "root")
     for lv in all_levels():
+        if lv.name in TITLE_SCREENS:
+            lv.head += ["s32 Music_N = 1", "name Music_0 = M_title"]
         path = os.path.join(root, "levels", lv.name + ".txt")
         with open(path, "w") as f:
             f.write(lv.text())

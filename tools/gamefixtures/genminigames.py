@@ -23,13 +23,17 @@ import sys
 
 HEADER = "; Written by tools/gamefixtures/genminigames.py."
 ROOMS_CLEAN = ["Clean_bathroom", "Clean_bedroom", "Clean_Kitchen", "Clean_romper"]
+# The mini-games' music (genmusic.py writes the modules): the quick loop,
+# but the lullaby of the night while the baby is lulled.
+MUSIC = {"MiniG_Lull": "M_night"}
 
 
 class Level:
     def __init__(self, name, comment, bhv, babies=(0, 1, 2, 3), fog="0xFF304860"):
         self.name = name
         self.comment = comment
-        self.head = ['name bhv = "%s"' % bhv, "color FogColor = %s" % fog, "bool FogEnabled = 0"]
+        self.head = ['name bhv = "%s"' % bhv, "color FogColor = %s" % fog, "bool FogEnabled = 0",
+                     "s32 Music_N = 1", "name Music_0 = %s" % MUSIC.get(name, "M_minigame")]
         self.sections = {}  # class -> list of bodies
         self.ai = []
         self.next_id = 1
