@@ -208,6 +208,27 @@ HELPERS = [("mobile", "Rotate Old AI", "mobile", "the mobile turning over the be
            ("food_show", "VisibilityOnSignal", "elem_rice", "the food of the cooking, shown on signals of \"food\"")]
 
 
+# The rooms' furniture (shapegen scenes of content/shapes/props.txt, standing
+# on y = 0): (template, scene, behaviour, what). Set down on the floor as the
+# level loads; the rug lies under the baby as it is.
+FURNITURE = [("room_cot", "room_cot", "Scene Placed Object", "the cot"),
+             ("room_toybox", "room_toybox", "NONE", "the toy box, given on the floor: the lamp is set down on it"),
+             ("room_rug", "room_rug", "NONE", "the rug under the baby"),
+             ("room_lamp", "room_lamp", "Scene Placed Object", "the standing lamp"),
+             ("room_shelf", "room_shelf", "Scene Placed Object", "the shelf of toys"),
+             ("room_wardrobe", "room_wardrobe", "Scene Placed Object", "the wardrobe"),
+             ("room_changing", "changing_table", "Scene Placed Object", "the changing table"),
+             ("room_bathtub", "room_bathtub", "Scene Placed Object", "the bath tub"),
+             ("room_washbasin", "room_washbasin", "Scene Placed Object", "the wash basin"),
+             ("room_kitchen_units", "room_kitchen_units", "Scene Placed Object",
+              "the kitchen units: cupboards, the hob, the sink and the wall cupboards"),
+             ("room_table", "room_table", "Scene Placed Object", "the kitchen table"),
+             ("room_highchair", "room_highchair", "Scene Placed Object", "the high chair"),
+             ("room_swing", "room_swing", "Scene Placed Object", "the garden swing"),
+             ("room_tree", "room_tree", "Scene Placed Object", "the garden's tree"),
+             ("room_bench", "room_bench", "Scene Placed Object", "the garden bench")]
+
+
 def helper_template(name, bhv, scene, what):
     lines = [RDB_HEADER.rstrip("\n"), f"; {what[0].upper() + what[1:]}.", f"[{name}]", "id _id = 1",
              f"name id = {scene}", f"name bhv = {bhv}"]
@@ -235,19 +256,32 @@ def babies(first_index):
 
 
 # What each room holds besides its babies: (template, position, parent).
+# The furniture stands behind and beside the baby (the far camera sees about
+# x -90..90 at z 60); a placed piece is given above the floor and set down
+# (the toy box stands where it is given: what is set down in the same frame
+# finds the pieces where the level put them).
 ROOM_PROPS = {
     "Room_Romper": [("room_rattle", "-58 -38 -10", None), ("room_bear", "58 -36 -10", None),
                     ("room_shoes", "-30 -40 -30", None), ("room_bow", "-10 30 -5", None),
                     ("room_cap", "10 30 -5", None), ("held_rattle", "0 -20 -20", 7),
-                    ("lamp", "80 0 20", None), ("lamp_on_toy", "-80 0 20", None), ("marker", "0 0 0", None),
-                    ("blocks", "-90 -38 30", None), ("still_blocks", "90 -38 30", None)],
+                    ("lamp", "80 0 20", None), ("room_toybox", "-70 -44 55", None),
+                    ("lamp_on_toy", "-70 20 55", None), ("marker", "0 0 0", None),
+                    ("blocks", "-90 -38 30", None), ("still_blocks", "90 -38 30", None),
+                    ("room_shelf", "80 -20 75", None), ("room_rug", "0 -43.5 0", None)],
     "Room_Bedroom": [("mobile", "0 50 10", None), ("room_bear", "58 -36 -10", None), ("still_bear", "-70 -36 30", None),
-                     ("room_cap", "10 30 -5", None), ("held_rattle", "0 -20 -20", 7)],
-    "Room_Bathroom": [("room_rattle", "-58 -38 -10", None), ("held_rattle", "0 -20 -20", 7)],
-    "Room_Kitchen": [("food_show", "60 -30 -10", None), ("held_milk", "0 -20 -20", 7), ("room_bear", "-58 -36 -10", None)],
+                     ("room_cap", "10 30 -5", None), ("held_rattle", "0 -20 -20", 7),
+                     ("room_cot", "-75 -20 55", None), ("room_changing", "80 -20 50", None),
+                     ("room_wardrobe", "-130 -20 65", None), ("room_lamp", "130 -20 60", None)],
+    "Room_Bathroom": [("room_rattle", "-58 -38 -10", None), ("held_rattle", "0 -20 -20", 7),
+                      ("room_bathtub", "-70 -20 50", None), ("room_washbasin", "85 -20 65", None)],
+    "Room_Kitchen": [("food_show", "60 -30 -10", None), ("held_milk", "0 -20 -20", 7), ("room_bear", "-58 -36 -10", None),
+                     ("room_kitchen_units", "-40 -20 62", None), ("room_table", "95 -20 35", None),
+                     ("room_highchair", "60 -20 45", None)],
     "Room_Garden": [("room_rattle", "-58 -38 -10", None), ("room_shoes", "-30 -40 -30", None),
-                    ("held_rattle", "0 -20 -20", 7)],
-    "Room_Night": [("mobile", "0 50 10", None)],
+                    ("held_rattle", "0 -20 -20", 7), ("room_swing", "-80 -20 55", None),
+                    ("room_tree", "100 -20 70", None), ("room_bench", "60 -20 40", None)],
+    "Room_Night": [("mobile", "0 50 10", None), ("room_cot", "-75 -20 55", None),
+                   ("room_lamp", "100 -20 60", None), ("room_wardrobe", "-130 -20 65", None)],
 }
 ROOM_TEXT = {
     "Room_Romper": "The romper room: where the baby plays.",
@@ -319,6 +353,8 @@ def main():
         write(os.path.join(content, "root", "template", "Entity", o[0] + ".txt"), object_template(*o))
     for h in HELPERS:
         write(os.path.join(content, "root", "template", "Entity", h[0] + ".txt"), helper_template(*h))
+    for name, scene, bhv, what in FURNITURE:
+        write(os.path.join(content, "root", "template", "Entity", name + ".txt"), helper_template(name, bhv, scene, what))
     fogs = {"Room_Romper": "0xFF70A0D0", "Room_Bedroom": "0xFF8090B0", "Room_Bathroom": "0xFFB0D0D0",
             "Room_Kitchen": "0xFFA0B0C0", "Room_Garden": "0xFF60B060", "Room_Night": "0xFF100818"}
     for level in ROOM_PROPS:
