@@ -59,6 +59,14 @@ TEST_F(Screens, StrapsAlternateEveryFiveSeconds) {
   }
   EXPECT_STREQ("BSWII_END",
                Process_GetBehavior(0)->GetStateName(Process_GetBehavior(0)->GetCurrent()));
+  // Left alone, the straps give way to the title menu after forty seconds;
+  // a pad button the screen's buttons do not take leaves them no sooner.
+  Press({'Z'});
+  Frames(2);
+  Seconds(13.0f);
+  EXPECT_EQ("BootScreen", LevelName());
+  Seconds(3.0f);
+  EXPECT_EQ("Menu_Title", LevelName());
 }
 
 // "Shop": one game hour of pending time at entry, whatever is bought; the

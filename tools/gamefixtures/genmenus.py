@@ -139,10 +139,15 @@ def babies(level):
 
 def boot_screen():
     lv = Level("BootScreen", "The start-up straps: A, B, A, B every five seconds (the level's background\n"
-               "image); a touch anywhere, or Return, goes to the title menu.", "BootScreen Wii", "0xFF000000")
+               "image); a touch anywhere, or Return, goes to the title menu, and so do the\n"
+               "straps left alone for forty seconds (the skipper takes no key before then: a\n"
+               "key the buttons answer would go twice).",
+               "BootScreen Wii", "0xFF000000")
     lv.add("Menu", menu("OnTouchExecuteOnAction", 0, -200, "b_dot", "f_small", ["BOOT_TOUCH"], action=0,
                         params="Menu_Title", rect=(600, 20)))
     button(lv, "MENU_CONTINUE", 220, -200, 0, "Menu_Title", more=["u16 SelectionButton = 8"])
+    lv.add("Menu", menu("Skip Boot Screen", -400, -400, "b_dot", action=0, params="Menu_Title", sfx=False),
+           ai=["float ExecutionDelay = 40", "float NoButtonsTime = 39.5"])
     return lv
 
 
@@ -411,10 +416,12 @@ def photo_view(room):
         lv.add("Menu", menu("ActionButton+OnChange", -400, -400, "b_dot", action=action,
                             params="Menu_%s" % room if action == 39 else None,
                             more=["u16 SelectionButton = %s" % mask]))
-    # The photo's own buttons: the book's pages, the delete view, the contest.
-    button(lv, "MENU_BOOK", -200, -200, 0, "Menu_PhotoSelect")
-    button(lv, "MENU_DELETE", 0, -200, 76)
-    button(lv, "MENU_CONTEST", 200, -200, 71)
+    # The photo's own buttons, touched or by their pad button (X, B, Y): the
+    # book's pages, the delete view, the contest.
+    button(lv, "MENU_BOOK", -150, -100, 0, "Menu_PhotoSelect", more=["u16 SelectionButton = 0x400"])
+    button(lv, "MENU_DELETE", 0, -100, 76, more=["u16 SelectionButton = 2"])
+    button(lv, "MENU_CONTEST", 150, -100, 71, more=["u16 SelectionButton = 0x800"])
+    pointer(lv)
     return lv
 
 
@@ -430,14 +437,14 @@ def photo_delete(room):
     lv.head.insert(0, "name SceneName = Room_%s" % room)
     babies(lv)
     lv.add("Layer", ['name bhv = "Active when PhotoBook"', "name MapName = l_photoframe", "u8 BGPriority = 3"])
-    title_bar(lv, "PHOTO_DELETE", 200)
-    lv.add("Menu", menu("NONE", 0, -150, None, "f_small", None, text_params=27, sfx=False, rect=(400, 40)))
+    title_bar(lv, "PHOTO_DELETE", 140)
+    lv.add("Menu", menu("NONE", 0, -60, None, "f_small", None, text_params=27, sfx=False, rect=(400, 40)))
     for key, action, mask in (("MENU_PREV", 77, "0x20"), ("MENU_NEXT", 78, "0x10")):
         lv.add("Menu", menu("ActionButton+OnChange", -400, -400, "b_dot", action=action,
                             more=["u16 SelectionButton = %s" % mask]))
-    button(lv, "MENU_DELETE", -200, -200, 52)
-    button(lv, "MENU_REPLACE", 0, -200, 47)
-    button(lv, "MENU_BACK", 200, -200, 60, "Photo_%s" % room, more=["u16 SelectionButton = 8"])
+    button(lv, "MENU_DELETE", -150, -100, 52, more=["u16 SelectionButton = 2"])
+    button(lv, "MENU_REPLACE", 0, -100, 47, more=["u16 SelectionButton = 0x400"])
+    button(lv, "MENU_BACK", 150, -100, 60, "Photo_%s" % room, more=["u16 SelectionButton = 8"])
     pointer(lv)
     return lv
 
@@ -450,8 +457,9 @@ def photo_select(name, what, title, back_action, back_params):
     lv = Level(name, what, None, "0xFF203040")
     title_bar(lv, title, 200)
     for slot in range(4):
+        # The first photo also by the pad's A.
         lv.add("Menu", menu("ActionButton+OnChange", -225 + 150 * slot, 20, "b_icon", menu_id=slot, action=42,
-                            params=name))
+                            params=name, more=["u16 SelectionButton = 1"] if slot == 0 else []))
     button(lv, "MENU_PREV", -200, -120, 40, more=["u16 SelectionButton = 0x20"])
     button(lv, "MENU_NEXT", 200, -120, 41, more=["u16 SelectionButton = 0x10"])
     button(lv, "MENU_BACK", 0, -200, back_action, back_params, more=["u16 SelectionButton = 8"])
