@@ -37,6 +37,33 @@ find_program(DVK_CONTENT_CONVERT NAMES convert-im6.q16 convert-im6 convert)
 find_program(DVK_CONTENT_SOX sox)
 find_program(DVK_CONTENT_ESPEAK espeak-ng)
 
+# One compile step of a content source (every per-kind loop below, and
+# cmake/Content.cmake's stores, use it):
+#   dvk_content_compile(<tool> <source> <output> <list> [ARGS <word>...]
+#                       [DEPENDS <file>...] [OUTPUTS <file>...] [IN_OUT])
+# runs "<tool> ARGS -o <output> <source>" (with IN_OUT: "<tool> ARGS <source>
+# <output>", sfxc's form) after making the output's folder; the step depends
+# on the tool, the source and DEPENDS, also makes OUTPUTS, and appends the
+# output and OUTPUTS to the list variable. A tool's error names the source's
+# file and line and fails the build.
+function(dvk_content_compile tool src out list)
+  cmake_parse_arguments(PARSE_ARGV 4 _step "IN_OUT" "" "ARGS;DEPENDS;OUTPUTS")
+  get_filename_component(outdir ${out} DIRECTORY)
+  if(_step_IN_OUT)
+    set(words ${_step_ARGS} ${src} ${out})
+  else()
+    set(words ${_step_ARGS} -o ${out} ${src})
+  endif()
+  file(RELATIVE_PATH label ${CMAKE_BINARY_DIR} ${out})
+  add_custom_command(OUTPUT ${out} ${_step_OUTPUTS}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
+    COMMAND $<TARGET_FILE:${tool}> ${words}
+    DEPENDS ${tool} ${src} ${_step_DEPENDS}
+    COMMENT "${tool} ${label}"
+    VERBATIM)
+  set(${list} ${${list}} ${out} ${_step_OUTPUTS} PARENT_SCOPE)
+endfunction()
+
 # The models: content/shapes/<file>.txt, descriptions of rounded parts, made
 # by shapegen into scene descriptions (content-shapes/<file>/<scene>.txt in
 # the calling folder's build folder, made once there) and by scenec into <root>/objects/<scene>.r: the
@@ -78,14 +105,7 @@ function(dvk_content_shapes root outvar)
       if(EXISTS ${CONTENT_SOURCE_DIR}/scenes/objects/${scene}.txt OR scene IN_LIST _arg_SKIP_OBJECTS)
         continue()
       endif()
-      set(out ${root}/objects/${scene}.r)
-      add_custom_command(OUTPUT ${out}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${root}/objects
-        COMMAND $<TARGET_FILE:scenec> -o ${out} ${CONTENT_SHAPES}/${group}/${scene}.txt
-        DEPENDS scenec ${CONTENT_SHAPES}/${group}/${scene}.txt
-        COMMENT "scenec ${out}"
-        VERBATIM)
-      list(APPEND outputs ${out})
+      dvk_content_compile(scenec ${CONTENT_SHAPES}/${group}/${scene}.txt ${root}/objects/${scene}.r outputs)
     endforeach()
   endforeach()
   set_property(DIRECTORY PROPERTY DVK_CONTENT_SHAPES_DESCRIBED TRUE)
@@ -172,47 +192,19 @@ function(dvk_content_models root outvar)
   set(outputs "")
   foreach(scene ${CONTENT_SOURCE_DIR}/scenes/baby.txt ${CONTENT_OBJECT_SCENES})
     get_filename_component(name ${scene} NAME_WE)
-    set(out ${root}/objects/${name}.r)
-    add_custom_command(OUTPUT ${out}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${root}/objects
-      COMMAND $<TARGET_FILE:scenec> -o ${out} ${scene}
-      DEPENDS scenec ${scene}
-      COMMENT "scenec ${out}"
-      VERBATIM)
-    list(APPEND outputs ${out})
+    dvk_content_compile(scenec ${scene} ${root}/objects/${name}.r outputs)
   endforeach()
   foreach(scene ${CONTENT_LEVEL_SCENES})
     get_filename_component(name ${scene} NAME_WE)
-    set(out ${root}/levels_data/${name}/${name}.r)
-    add_custom_command(OUTPUT ${out}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${root}/levels_data/${name}
-      COMMAND $<TARGET_FILE:scenec> -o ${out} ${scene}
-      DEPENDS scenec ${scene}
-      COMMENT "scenec ${out}"
-      VERBATIM)
-    list(APPEND outputs ${out})
+    dvk_content_compile(scenec ${scene} ${root}/levels_data/${name}/${name}.r outputs)
   endforeach()
   foreach(terrain ${CONTENT_TERRAINS})
     get_filename_component(name ${terrain} NAME_WE)
-    set(out ${root}/levels_data/${name}/${name}.rt)
-    add_custom_command(OUTPUT ${out}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${root}/levels_data/${name}
-      COMMAND $<TARGET_FILE:terrainc> -o ${out} ${terrain}
-      DEPENDS terrainc ${terrain}
-      COMMENT "terrainc ${out}"
-      VERBATIM)
-    list(APPEND outputs ${out})
+    dvk_content_compile(terrainc ${terrain} ${root}/levels_data/${name}/${name}.rt outputs)
   endforeach()
   foreach(anim ${CONTENT_ANIMS})
     get_filename_component(name ${anim} NAME_WE)
-    set(out ${root}/objects/${name}.ran)
-    add_custom_command(OUTPUT ${out}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${root}/objects
-      COMMAND $<TARGET_FILE:ranc> -o ${out} ${anim}
-      DEPENDS ranc ${anim}
-      COMMENT "ranc ${out}"
-      VERBATIM)
-    list(APPEND outputs ${out})
+    dvk_content_compile(ranc ${anim} ${root}/objects/${name}.ran outputs)
   endforeach()
   # The samples a module plays stand beside it as "<number>.sfx", in the one
   # folder all the modules share: a number is one module's.
@@ -234,13 +226,8 @@ function(dvk_content_models root outvar)
       list(APPEND owners ${music})
       list(APPEND sfx ${root}/audio/${number}.sfx)
     endforeach()
-    add_custom_command(OUTPUT ${out} ${sfx}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${root}/audio
-      COMMAND $<TARGET_FILE:musc> -w ${CMAKE_BINARY_DIR}/content-music -o ${out} ${music}
-      DEPENDS musc ${music} ${music_wavs}
-      COMMENT "musc ${out}"
-      VERBATIM)
-    list(APPEND outputs ${out} ${sfx})
+    dvk_content_compile(musc ${music} ${out} outputs ARGS -w ${CMAKE_BINARY_DIR}/content-music
+                        DEPENDS ${music_wavs} OUTPUTS ${sfx})
   endforeach()
   if(DVK_CONTENT_CONVERT)
     foreach(entry ${CONTENT_TEXTURES})
@@ -386,13 +373,7 @@ function(dvk_content_sounds root outvar)
         VERBATIM)
       add_custom_target(content_wav_${folder}_${name} DEPENDS ${wav})
     endif()
-    add_custom_command(OUTPUT ${out}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
-      COMMAND $<TARGET_FILE:sfxc> ${wav} ${out}
-      DEPENDS sfxc ${wav} content_wav_${folder}_${name}
-      COMMENT "sfxc ${out}"
-      VERBATIM)
-    list(APPEND _sounds ${out})
+    dvk_content_compile(sfxc ${wav} ${out} _sounds IN_OUT DEPENDS content_wav_${folder}_${name})
   endforeach()
   set(${outvar} ${${outvar}} ${_sounds} PARENT_SCOPE)
 endfunction()
