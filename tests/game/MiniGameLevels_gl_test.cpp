@@ -170,6 +170,17 @@ TEST_P(MiniGameLevelsTest, EnteredFromTheRoomRunsWithoutErrors) {
     }
     EXPECT_EQ(2, onBaby);
   }
+  // The bath's thermometer waits, its picture disabled, until the tub is
+  // filled (not in these frames).
+  if (name.rfind("MiniG_BathFill", 0) == 0) {
+    std::string thermometer;
+    for (Actor* a = pool->GetFirstActor(); a; a = NodePool::GetNextActor(a)) {
+      const CBehavior* b = a->GetBehavior();
+      const char* state = b ? b->GetStateName(b->GetCurrent()) : nullptr;
+      if (state && std::string(state).rfind("AI_MENU_TEMPER_", 0) == 0) thermometer = state;
+    }
+    EXPECT_EQ("AI_MENU_TEMPER_INIT", thermometer);
+  }
   // A piece the props or the process miss is said as a warning (left out)
   // or an error; the content's levels miss none.
   for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;

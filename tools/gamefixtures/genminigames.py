@@ -178,6 +178,11 @@ def bath_fill(name, phase_note):
     lv.prop("Bath-Hair Dryer", -55, -35, "mgp_dryer", parent=dryer, ai=sfx("mg_dryer", "mg_touch"))
     lv.prop("Bath-Wet Hairs", 0, 20, "mgp_spot", parent=dryer)
     lv.prop("Bath-Baby Hotspot", 0, 5, "mgp_spot")
+    # The water's temperature once the tub is filled (the menus' text 14),
+    # gone when it was filled right.
+    lv.menu("Thermometer", 0, 200, mesh="b_panel",
+            more=["name FontID = f_small", "u16 Color_Text = 0", "s8 Alignment = 16", "s8 TextParams = 14",
+                  "u16b Rect_x0 = 65436", "u16b Rect_y0 = 65526", "u16b Rect_x1 = 100", "u16b Rect_y1 = 10"])
     return lv
 
 
