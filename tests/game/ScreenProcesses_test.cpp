@@ -252,7 +252,9 @@ TEST_F(Screens, TestAnimZoomsWithinItsLimits) {
   Seconds(20.0f);
   Release('A');
   EXPECT_FLOAT_EQ(kTestAnimNearest, view.data.dolly);
-  EXPECT_NE(nullptr, G().GetBabyActor());
+  ASSERT_NE(nullptr, G().GetBabyActor());
+  // The viewer's baby is on the test bench ("Baby TestAnim").
+  EXPECT_EQ(0u, StateOf(G().GetBabyActor()).rfind("AI_BABY_ANIMTEST_", 0)) << StateOf(G().GetBabyActor());
 
   // The view follows the game's baby: a baby the level's load puts in place
   // of the actor taken first (which it deletes) becomes the view's target.

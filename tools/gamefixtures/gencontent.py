@@ -67,13 +67,13 @@ def anims():
     return out
 
 
-def baby_template(phase):
+def baby_template(phase, name=None, bhv=None, what=None):
     n = ANIM_COUNTS[phase]
     lines = [RDB_HEADER.rstrip("\n"),
-             f"; The baby of phase {phase} ({AGES[phase]}): the six-mesh baby scene of /objects,",
-             "; its behaviour by age, a body for the physics and its animations: one",
-             "; timeline a name, each playing a scene animation of /objects.",
-             f"[baby_{phase}]", "id _id = 1", "name id = baby", f"name bhv = {BABY_BEHAVIOURS[phase]}",
+             what or (f"; The baby of phase {phase} ({AGES[phase]}): the six-mesh baby scene of /objects,\n"
+                      "; its behaviour by age, a body for the physics and its animations: one\n"
+                      "; timeline a name, each playing a scene animation of /objects."),
+             f"[{name or f'baby_{phase}'}]", "id _id = 1", "name id = baby", f"name bhv = {bhv or BABY_BEHAVIOURS[phase]}",
              f"u8 AnimNum = {n}"]
     for i in range(n):
         lines.append(f"name AnimName_{i} = b{phase}_anim{i:02d}")
@@ -344,6 +344,13 @@ def main():
         write(os.path.join(content, "anims", name + ".txt"), body)
     for p in range(4):
         write(os.path.join(content, "root", "template", "Entity", f"baby_{p}.txt"), baby_template(p))
+    # The baby viewer's baby ("TestAnim"): the first phase's on the test
+    # bench, a double tap steps through its animations.
+    write(os.path.join(content, "root", "template", "Entity", "baby_testanim.txt"),
+          baby_template(0, "baby_testanim", "Baby TestAnim",
+                        "; The baby of the baby viewer (level \"TestAnim\"): the first phase's baby on the test\n"
+                        "; bench: a double tap shows its next animation (the money shows the index), a\n"
+                        "; stroke or a double tap on the baby sets its mood."))
     for level, floor, wall, what in ROOMS:
         write(os.path.join(content, "scenes", "levels", level + ".txt"), room_scene(level, floor, wall, what))
         write(os.path.join(content, "terrains", level + ".txt"), room_terrain(level, floor, what))

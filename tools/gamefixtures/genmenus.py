@@ -531,8 +531,8 @@ def quick_action():
 
 def test_anim():
     lv = Level("TestAnim", "A baby viewer for level makers: R and L zoom, a touch drag turns the\n"
-               "camera round the baby.", "TestAnim")
-    lv.add("Entity", ["name Template = baby_0", "29 Pos = 0 -8 0"])
+               "camera round the baby; a double tap shows the baby's next animation.", "TestAnim")
+    lv.add("Entity", ["name Template = baby_testanim", "29 Pos = 0 -8 0"])
     lv.add("Camera", ["angle hFov = 0.8", "distance Near = 10", "distance Far = 5000", "29 Pos = 0 0 -160"])
     lv.add("Menu", menu("Game2 - Test", -250, -200, "b_dot", sfx=False),
            ai=['string stringa = "test"', "int essetrentadue = 32", "float effetrentadue = 32.5", "bool biotto = 1"])
