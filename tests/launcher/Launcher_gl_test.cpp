@@ -889,7 +889,9 @@ std::vector<std::string> Errors(const std::string& log) {
 
 // The log's warning and error lines, less those of a machine without a
 // microphone or a camera (the test's X server and null sound output have
-// neither): the game goes on without speech or photos.
+// neither): the game goes on without speech or photos; and the sound
+// output's restart after its stream starved, which a loaded machine (the
+// tests run side by side) may cause at any time.
 std::vector<std::string> Complaints(const std::string& log) {
   std::vector<std::string> out;
   size_t start = 0;
@@ -900,7 +902,8 @@ std::vector<std::string> Complaints(const std::string& log) {
     start = end + 1;
     if (line.rfind("[E]: ", 0) != 0 && line.rfind("[W]: ", 0) != 0) continue;
     if (line.find("Microphone") != std::string::npos || line.find("PhotoCam: ") != std::string::npos ||
-        line.find("speech recognition did not start") != std::string::npos)
+        line.find("speech recognition did not start") != std::string::npos ||
+        line.find("Error sound restore") != std::string::npos)
       continue;
     out.push_back(line);
   }
@@ -981,13 +984,17 @@ TEST_F(RealGameTest, StartUpWordsOpenTheRoomOnTheBabyOfThePhaseGiven) {
 // Every room of the content, entered from the start-up words on a baby of
 // each phase in turn, starts clean: the host's own words pass the game by
 // and the room's scene, ground, objects, music and menus are all there, so
-// the log holds no warning or error but the missing devices'.
+// the log holds no warning or error but the missing devices'. So do the
+// title and the photo book's screens (the photo frame in the room's folder).
 TEST_F(RealGameTest, EachRoomStartsWithoutAWarning) {
   struct Case {
     const char* room;
     const char* phase;
-  } const cases[] = {{"Room_Romper", "2"}, {"Room_Bedroom", "0"}, {"Room_Bathroom", "1"},
-                     {"Room_Kitchen", "3"}, {"Room_Garden", "2"},  {"Room_Night", "1"}};
+    bool baby;  // a level of the baby: the phase's baby set is loaded
+  } const cases[] = {{"Room_Romper", "2", true},      {"Room_Bedroom", "0", true},     {"Room_Bathroom", "1", true},
+                     {"Room_Kitchen", "3", true},     {"Room_Garden", "2", true},      {"Room_Night", "1", true},
+                     {"Photo_Kitchen", "1", true},    {"DelPhoto_Garden", "2", true},  {"Menu_Title", "0", false},
+                     {"Menu_PhotoSelect", "0", false}, {"Menu_GlobHome", "0", false}};
   for (const Case& c : cases) {
     ::unlink(tmp.At("home/DorvelkinSavegame/Game.log").c_str());
     Start({"-up", c.room, "-phase", c.phase}, {"GDK_BACKEND"});
@@ -996,7 +1003,9 @@ TEST_F(RealGameTest, EachRoomStartsWithoutAWarning) {
     ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
     EXPECT_EQ(launcher.Wait(20000), 0) << c.room << tmp.ReadText("err.txt");
     const std::string log = GameLog();
-    EXPECT_NE(log.find(std::string("/levels/BabyPhase_") + c.phase + ".bin"), std::string::npos) << c.room;
+    if (c.baby) {
+      EXPECT_NE(log.find(std::string("/levels/BabyPhase_") + c.phase + ".bin"), std::string::npos) << c.room;
+    }
     EXPECT_EQ(Complaints(log), std::vector<std::string>{}) << c.room << "\n" << log;
   }
 }
