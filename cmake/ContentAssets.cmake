@@ -115,8 +115,8 @@ endfunction()
 # The music's samples (content/audio/samples.txt: "<name> synth <sox synth
 # arguments>" or "<name> say <espeak-ng voice> <words>") as WAVs at 8363 Hz in
 # <build>/content-music, made once for every root; the list of them into
-# outvar. Without sox or espeak-ng the list is empty and musc names the
-# missing WAV.
+# outvar. Without sox or espeak-ng the list is empty and the music is left
+# out, as the sounds are.
 function(dvk_content_music_wavs outvar)
   set(DVK_CONTENT_MUSIC_WAVS ${CMAKE_BINARY_DIR}/content-music)
   set(list ${CMAKE_SOURCE_DIR}/content/audio/samples.txt)
@@ -179,6 +179,10 @@ function(dvk_content_models root outvar)
   file(GLOB CONTENT_MUSIC CONFIGURE_DEPENDS ${CONTENT_SOURCE_DIR}/audio/*.txt)
   list(FILTER CONTENT_MUSIC EXCLUDE REGEX "/samples\\.txt$")
   dvk_content_music_wavs(music_wavs)
+  if(NOT music_wavs)
+    # Without sox and espeak-ng there are no samples, so no music (warned).
+    set(CONTENT_MUSIC "")
+  endif()
   # name=RRGGBB: the hair of the hair ornaments by ethnicity and colour (the
   # game's hair texture table), 8 x 8 of one colour.
   set(CONTENT_TEXTURES
