@@ -328,6 +328,11 @@ def levels():
         out.append(limbs("MGWlk_" + where, "MG-Walk Teach", "Walk-Left Foot", "Walk-Right Foot", where.lower(),
                          lambda lv: lv.menu("MG-Walk-Rub Bar", 250, 0, mesh="b_mgbar")))
         out.append(balance("MGBal_" + where, where.lower()))
+    # Every mini-game ends with a burst of sparks over the baby: an effect
+    # whose dummy (hidden) shoots it once when the game's process is done.
+    for lv in out:
+        sparks = lv.emitter(0, 30)
+        lv.prop("Generic-Effect Dummy", 0, 30, "mgp_glow", parent=sparks)
     return out
 
 
