@@ -29,39 +29,24 @@ set(CONTENT_ROOT ${CMAKE_BINARY_DIR}/content-root)
 set(BOOT_DATA ${CMAKE_BINARY_DIR}/Data)
 set(CONTENT_OUTPUTS "")
 
+# The stores, and the baby, the rooms, their objects, the baby's animations,
+# the music, the hair textures, the fonts, pictures, sounds, speech models
+# and the face cascade (cmake/ContentAssets.cmake, whose compile step serves
+# every kind).
+include(${CMAKE_SOURCE_DIR}/cmake/ContentAssets.cmake)
 file(GLOB_RECURSE CONTENT_RDB_SOURCES CONFIGURE_DEPENDS ${CONTENT_SOURCE}/root/*.txt)
 foreach(src ${CONTENT_RDB_SOURCES})
   file(RELATIVE_PATH rel ${CONTENT_SOURCE}/root ${src})
   string(REGEX REPLACE "\\.txt$" ".bin" rel ${rel})
-  set(out ${CONTENT_ROOT}/${rel})
-  get_filename_component(outdir ${out} DIRECTORY)
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
-    COMMAND $<TARGET_FILE:rdbc> -o ${out} ${src}
-    DEPENDS rdbc ${src}
-    COMMENT "rdbc content ${rel}"
-    VERBATIM)
-  list(APPEND CONTENT_OUTPUTS ${out})
+  dvk_content_compile(rdbc ${src} ${CONTENT_ROOT}/${rel} CONTENT_OUTPUTS)
 endforeach()
-
-# The baby, the rooms, their objects, the baby's animations, the rooms'
-# music, the hair textures, the fonts, pictures, sounds, speech models and
-# the face cascade (cmake/ContentAssets.cmake).
-include(${CMAKE_SOURCE_DIR}/cmake/ContentAssets.cmake)
 dvk_content_assets(${CONTENT_ROOT} CONTENT_OUTPUTS)
 
 # The models of content/shapes (cmake/ContentAssets.cmake): the babies of
 # the four phases and the props and room objects.
 dvk_content_shapes(${CONTENT_ROOT} CONTENT_OUTPUTS)
 
-set(out ${CONTENT_ROOT}/levels_data/Title/Title.r)
-add_custom_command(OUTPUT ${out}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CONTENT_ROOT}/levels_data/Title
-  COMMAND $<TARGET_FILE:scenec> -o ${out} ${CONTENT_SOURCE}/scenes/Title.txt
-  DEPENDS scenec ${CONTENT_SOURCE}/scenes/Title.txt
-  COMMENT "scenec content levels_data/Title/Title.r"
-  VERBATIM)
-list(APPEND CONTENT_OUTPUTS ${out})
+dvk_content_compile(scenec ${CONTENT_SOURCE}/scenes/Title.txt ${CONTENT_ROOT}/levels_data/Title/Title.r CONTENT_OUTPUTS)
 
 # The loading icon: a yellow ring on black, 16 colours (index 0, black, is
 # see-through), as an uncompressed 8-bit BMP.

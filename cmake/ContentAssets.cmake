@@ -5,9 +5,12 @@
 #   content/scenes/levels/<name>.txt   scenec  -> <root>/levels_data/<name>/<name>.r
 #   content/shapes/<file>.txt  shapegen, scenec -> <root>/objects/<scene>.r
 #                              (dvk_content_shapes, called on its own)
+#   content/terrains/<name>.txt        terrainc -> <root>/levels_data/<name>/<name>.rt
 #   content/anims/<name>.txt           ranc    -> <root>/objects/<name>.ran
 #   content/audio/<name>.txt           musc    -> <root>/audio/<name>.mus and the
-#                                                 numbered samples it plays
+#                                                 numbered samples it plays, from
+#                                                 the WAVs content/audio/samples.txt
+#                                                 makes (sox, espeak-ng)
 #   CONTENT_TEXTURES below             convert -> <root>/objects/<name>.tga
 #   content/images/images.txt  "<path> <FORMAT> <ImageMagick arguments>":
 #                              convert <arguments> <FORMAT>:<root>/<path>
@@ -29,6 +32,37 @@
 # scenes named after SKIP_OBJECTS are left to the caller (a test root's own
 # stand-ins).
 include_guard(GLOBAL)
+
+find_program(DVK_CONTENT_CONVERT NAMES convert-im6.q16 convert-im6 convert)
+find_program(DVK_CONTENT_SOX sox)
+find_program(DVK_CONTENT_ESPEAK espeak-ng)
+
+# One compile step of a content source (every per-kind loop below, and
+# cmake/Content.cmake's stores, use it):
+#   dvk_content_compile(<tool> <source> <output> <list> [ARGS <word>...]
+#                       [DEPENDS <file>...] [OUTPUTS <file>...] [IN_OUT])
+# runs "<tool> ARGS -o <output> <source>" (with IN_OUT: "<tool> ARGS <source>
+# <output>", sfxc's form) after making the output's folder; the step depends
+# on the tool, the source and DEPENDS, also makes OUTPUTS, and appends the
+# output and OUTPUTS to the list variable. A tool's error names the source's
+# file and line and fails the build.
+function(dvk_content_compile tool src out list)
+  cmake_parse_arguments(PARSE_ARGV 4 _step "IN_OUT" "" "ARGS;DEPENDS;OUTPUTS")
+  get_filename_component(outdir ${out} DIRECTORY)
+  if(_step_IN_OUT)
+    set(words ${_step_ARGS} ${src} ${out})
+  else()
+    set(words ${_step_ARGS} -o ${out} ${src})
+  endif()
+  file(RELATIVE_PATH label ${CMAKE_BINARY_DIR} ${out})
+  add_custom_command(OUTPUT ${out} ${_step_OUTPUTS}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
+    COMMAND $<TARGET_FILE:${tool}> ${words}
+    DEPENDS ${tool} ${src} ${_step_DEPENDS}
+    COMMENT "${tool} ${label}"
+    VERBATIM)
+  set(${list} ${${list}} ${out} ${_step_OUTPUTS} PARENT_SCOPE)
+endfunction()
 
 # The models: content/shapes/<file>.txt, descriptions of rounded parts, made
 # by shapegen into scene descriptions (content-shapes/<file>/<scene>.txt in
@@ -71,18 +105,65 @@ function(dvk_content_shapes root outvar)
       if(EXISTS ${CONTENT_SOURCE_DIR}/scenes/objects/${scene}.txt OR scene IN_LIST _arg_SKIP_OBJECTS)
         continue()
       endif()
-      set(out ${root}/objects/${scene}.r)
-      add_custom_command(OUTPUT ${out}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${root}/objects
-        COMMAND $<TARGET_FILE:scenec> -o ${out} ${CONTENT_SHAPES}/${group}/${scene}.txt
-        DEPENDS scenec ${CONTENT_SHAPES}/${group}/${scene}.txt
-        COMMENT "scenec ${out}"
-        VERBATIM)
-      list(APPEND outputs ${out})
+      dvk_content_compile(scenec ${CONTENT_SHAPES}/${group}/${scene}.txt ${root}/objects/${scene}.r outputs)
     endforeach()
   endforeach()
   set_property(DIRECTORY PROPERTY DVK_CONTENT_SHAPES_DESCRIBED TRUE)
   set(${outvar} ${${outvar}} ${outputs} PARENT_SCOPE)
+endfunction()
+
+# The music's samples (content/audio/samples.txt: "<name> synth <sox synth
+# arguments>" or "<name> say <espeak-ng voice> <words>") as WAVs at 8363 Hz in
+# <build>/content-music, made once for every root; the list of them into
+# outvar. Without sox or espeak-ng the list is empty and the music is left
+# out, as the sounds are.
+function(dvk_content_music_wavs outvar)
+  set(DVK_CONTENT_MUSIC_WAVS ${CMAKE_BINARY_DIR}/content-music)
+  set(list ${CMAKE_SOURCE_DIR}/content/audio/samples.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
+  if(NOT DVK_CONTENT_SOX OR NOT DVK_CONTENT_ESPEAK)
+    message(WARNING "the content's music needs sox and espeak-ng (scripts/setup.sh installs them)")
+    set(${outvar} "" PARENT_SCOPE)
+    return()
+  endif()
+  file(STRINGS ${list} lines)
+  set(wavs "")
+  foreach(line ${lines})
+    dvk_content_words("${line}" words)
+    list(LENGTH words n)
+    if(n EQUAL 0)
+      continue()
+    endif()
+    if(n LESS 3)
+      message(FATAL_ERROR "${list}: \"${line}\": want a name, synth or say, and its arguments")
+    endif()
+    list(GET words 0 name)
+    list(GET words 1 kind)
+    list(REMOVE_AT words 0 1)
+    set(wav ${DVK_CONTENT_MUSIC_WAVS}/${name}.wav)
+    if(kind STREQUAL "synth")
+      set(make COMMAND ${DVK_CONTENT_SOX} -R -D -n -r 8363 -c 1 -b 16 ${wav} synth ${words})
+    elseif(kind STREQUAL "say")
+      list(GET words 0 voice)
+      list(REMOVE_AT words 0)
+      string(JOIN " " text ${words})
+      set(make COMMAND ${DVK_CONTENT_ESPEAK} -v ${voice} -s 120 -w ${wav}.voice.wav "${text}"
+               COMMAND ${DVK_CONTENT_SOX} -R -D ${wav}.voice.wav -r 8363 -c 1 -b 16 ${wav})
+    else()
+      message(FATAL_ERROR "${list}: \"${line}\": the kind is synth or say")
+    endif()
+    if(NOT TARGET content_music_wav_${name})
+      add_custom_command(OUTPUT ${wav}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${DVK_CONTENT_MUSIC_WAVS}
+        ${make}
+        DEPENDS ${list}
+        COMMENT "content music sample ${name}"
+        VERBATIM)
+      add_custom_target(content_music_wav_${name} DEPENDS ${wav})
+    endif()
+    list(APPEND wavs ${wav})
+  endforeach()
+  set(${outvar} ${wavs} PARENT_SCOPE)
 endfunction()
 
 # Scenes, animations, music and textures.
@@ -93,9 +174,15 @@ function(dvk_content_models root outvar)
     list(FILTER CONTENT_OBJECT_SCENES EXCLUDE REGEX "/${name}\\.txt$")
   endforeach()
   file(GLOB CONTENT_LEVEL_SCENES CONFIGURE_DEPENDS ${CONTENT_SOURCE_DIR}/scenes/levels/*.txt)
+  file(GLOB CONTENT_TERRAINS CONFIGURE_DEPENDS ${CONTENT_SOURCE_DIR}/terrains/*.txt)
   file(GLOB CONTENT_ANIMS CONFIGURE_DEPENDS ${CONTENT_SOURCE_DIR}/anims/*.txt)
   file(GLOB CONTENT_MUSIC CONFIGURE_DEPENDS ${CONTENT_SOURCE_DIR}/audio/*.txt)
-  file(GLOB CONTENT_WAVS CONFIGURE_DEPENDS ${CONTENT_SOURCE_DIR}/audio/*.wav)
+  list(FILTER CONTENT_MUSIC EXCLUDE REGEX "/samples\\.txt$")
+  dvk_content_music_wavs(music_wavs)
+  if(NOT music_wavs)
+    # Without sox and espeak-ng there are no samples, so no music (warned).
+    set(CONTENT_MUSIC "")
+  endif()
   # name=RRGGBB: the hair of the hair ornaments by ethnicity and colour (the
   # game's hair texture table), 8 x 8 of one colour.
   set(CONTENT_TEXTURES
@@ -109,54 +196,42 @@ function(dvk_content_models root outvar)
   set(outputs "")
   foreach(scene ${CONTENT_SOURCE_DIR}/scenes/baby.txt ${CONTENT_OBJECT_SCENES})
     get_filename_component(name ${scene} NAME_WE)
-    set(out ${root}/objects/${name}.r)
-    add_custom_command(OUTPUT ${out}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${root}/objects
-      COMMAND $<TARGET_FILE:scenec> -o ${out} ${scene}
-      DEPENDS scenec ${scene}
-      COMMENT "scenec ${out}"
-      VERBATIM)
-    list(APPEND outputs ${out})
+    dvk_content_compile(scenec ${scene} ${root}/objects/${name}.r outputs)
   endforeach()
   foreach(scene ${CONTENT_LEVEL_SCENES})
     get_filename_component(name ${scene} NAME_WE)
-    set(out ${root}/levels_data/${name}/${name}.r)
-    add_custom_command(OUTPUT ${out}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${root}/levels_data/${name}
-      COMMAND $<TARGET_FILE:scenec> -o ${out} ${scene}
-      DEPENDS scenec ${scene}
-      COMMENT "scenec ${out}"
-      VERBATIM)
-    list(APPEND outputs ${out})
+    dvk_content_compile(scenec ${scene} ${root}/levels_data/${name}/${name}.r outputs)
+  endforeach()
+  foreach(terrain ${CONTENT_TERRAINS})
+    get_filename_component(name ${terrain} NAME_WE)
+    dvk_content_compile(terrainc ${terrain} ${root}/levels_data/${name}/${name}.rt outputs)
   endforeach()
   foreach(anim ${CONTENT_ANIMS})
     get_filename_component(name ${anim} NAME_WE)
-    set(out ${root}/objects/${name}.ran)
-    add_custom_command(OUTPUT ${out}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${root}/objects
-      COMMAND $<TARGET_FILE:ranc> -o ${out} ${anim}
-      DEPENDS ranc ${anim}
-      COMMENT "ranc ${out}"
-      VERBATIM)
-    list(APPEND outputs ${out})
+    dvk_content_compile(ranc ${anim} ${root}/objects/${name}.ran outputs)
   endforeach()
+  # The samples a module plays stand beside it as "<number>.sfx", in the one
+  # folder all the modules share: a number is one module's.
+  set(numbers "")
+  set(owners "")
   foreach(music ${CONTENT_MUSIC})
     get_filename_component(name ${music} NAME_WE)
     set(out ${root}/audio/${name}.mus)
-    # The samples a module plays stand beside it as "<number>.sfx".
     file(STRINGS ${music} samples REGEX "^sample[ \t]+[0-9]+")
     set(sfx "")
     foreach(line ${samples})
       string(REGEX REPLACE "^sample[ \t]+([0-9]+).*$" "\\1" number "${line}")
+      list(FIND numbers ${number} at)
+      if(NOT at EQUAL -1)
+        list(GET owners ${at} owner)
+        message(FATAL_ERROR "${music}: sample ${number} is also the sample of ${owner}: the modules share /audio, give it another number")
+      endif()
+      list(APPEND numbers ${number})
+      list(APPEND owners ${music})
       list(APPEND sfx ${root}/audio/${number}.sfx)
     endforeach()
-    add_custom_command(OUTPUT ${out} ${sfx}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${root}/audio
-      COMMAND $<TARGET_FILE:musc> -o ${out} ${music}
-      DEPENDS musc ${music} ${CONTENT_WAVS}
-      COMMENT "musc ${out}"
-      VERBATIM)
-    list(APPEND outputs ${out} ${sfx})
+    dvk_content_compile(musc ${music} ${out} outputs ARGS -w ${CMAKE_BINARY_DIR}/content-music
+                        DEPENDS ${music_wavs} OUTPUTS ${sfx})
   endforeach()
   if(DVK_CONTENT_CONVERT)
     foreach(entry ${CONTENT_TEXTURES})
@@ -180,9 +255,6 @@ endfunction()
 
 
 
-find_program(DVK_CONTENT_CONVERT NAMES convert-im6.q16 convert-im6 convert)
-find_program(DVK_CONTENT_SOX sox)
-find_program(DVK_CONTENT_ESPEAK espeak-ng)
 
 # The words of a list line (comments and blanks give none).
 function(dvk_content_words line out)
@@ -305,13 +377,7 @@ function(dvk_content_sounds root outvar)
         VERBATIM)
       add_custom_target(content_wav_${folder}_${name} DEPENDS ${wav})
     endif()
-    add_custom_command(OUTPUT ${out}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
-      COMMAND $<TARGET_FILE:sfxc> ${wav} ${out}
-      DEPENDS sfxc ${wav} content_wav_${folder}_${name}
-      COMMENT "sfxc ${out}"
-      VERBATIM)
-    list(APPEND _sounds ${out})
+    dvk_content_compile(sfxc ${wav} ${out} _sounds IN_OUT DEPENDS content_wav_${folder}_${name})
   endforeach()
   set(${outvar} ${${outvar}} ${_sounds} PARENT_SCOPE)
 endfunction()

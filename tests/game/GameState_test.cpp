@@ -78,23 +78,34 @@ TEST(GameStateNames, StartupWords) {
     std::vector<const char*> words;
     s32 phase;
     const char* lang;
+    bool warned;
   } const cases[] = {
-      {{"-phase", "3", "-lang", "fr"}, 3, "fr"},
-      {{"-lang", "fr", "-phase", "3"}, -1, "fr"},  // "-lang" ends the scan
-      {{"-up", "Room_Romper", "-phase", "2"}, 2, nullptr},
-      {{"phase", "1"}, -1, nullptr},                // no dash: skipped
-      {{"-phase"}, -1, nullptr},                    // no value: ignored
-      {{"-lang"}, -1, nullptr},
-      {{"-Phase", "2"}, -1, nullptr},               // case-sensitive
-      {{"-phase", "99999999999999999999"}, -1, nullptr},
-      {{"-phase", "7"}, -1, nullptr},
-      {{"-phase", "two"}, -1, nullptr},
-      {{"-phase", "1", "-phase", "2"}, 2, nullptr},
+      {{"-phase", "3", "-lang", "fr"}, 3, "fr", false},
+      {{"-lang", "fr", "-phase", "3"}, -1, "fr", false},  // "-lang" ends the scan
+      // The host's words and the levels they name pass silently, even a
+      // level that looks like an option of the game.
+      {{"-up", "Room_Romper", "-phase", "2"}, 2, nullptr, false},
+      {{"-dn", "-phase", "-phase", "1"}, 1, nullptr, false},
+      {{"-fullscreen", "-force_texturefilter", "-phase", "0"}, 0, nullptr, false},
+      {{"-up"}, -1, nullptr, false},
+      {{"-title", "x", "-phase", "1"}, 1, nullptr, true},  // not the host's start-up word
+      {{"phase", "1"}, -1, nullptr, false},                // no dash: skipped
+      {{"-phase"}, -1, nullptr, true},                     // no value: ignored
+      {{"-lang"}, -1, nullptr, true},
+      {{"-Phase", "2"}, -1, nullptr, true},  // case-sensitive
+      {{"-phase", "99999999999999999999"}, -1, nullptr, true},
+      {{"-phase", "7"}, -1, nullptr, true},
+      {{"-phase", "two"}, -1, nullptr, true},
+      {{"-phase", "1", "-phase", "2"}, 2, nullptr, false},
   };
   for (const Case& c : cases) {
     LogRecorder log;
     const char* lang = "unset";
-    EXPECT_EQ(c.phase, GameState::ScanStartupWords(static_cast<s32>(c.words.size()), c.words.data(), &lang));
+    EXPECT_EQ(c.phase, GameState::ScanStartupWords(static_cast<s32>(c.words.size()), c.words.data(), &lang))
+        << c.words[0];
+    bool warned = false;
+    for (const LogRecord& r : log.records()) warned |= r.severity == 'W';
+    EXPECT_EQ(c.warned, warned) << c.words[0];
     if (c.lang)
       EXPECT_STREQ(c.lang, lang);
     else

@@ -73,6 +73,9 @@ class Scenario : public menurig::MenuRig {
     Input::UpdateAll();
     Process_UpdateFaders(RTimer::frameTime);
     view->SetHooks(&BeforeFrame, &Scenario::GameFrame, this);
+    // The screen's level, as the host's frame driver hands it to the view:
+    // a game viewport set in one level (a viewed photo's frame) ends with it.
+    view->SetLevel(Process_GetLevelData(0), Process_GetPool(0));
     ASSERT_TRUE(window.MakeCurrent());
     view->Frame();
     if (BlueRoses::HasScreenCaptureRequests(0)) BlueRoses::ServeScreenCaptures(0);
@@ -213,6 +216,36 @@ TEST_F(Scenario, NewGameNamedSavedAndLoadedBack) {
   EXPECT_EQ(kept.flags, loaded.flags);
   EXPECT_EQ(0, std::memcmp(kept.outfit, loaded.outfit, sizeof kept.outfit));
   EXPECT_EQ(0, std::memcmp(kept.roomObjects, loaded.roomObjects, sizeof kept.roomObjects));
+
+  // The photo book: the room's menu shows the baby's photo, whose book
+  // button opens the pages; the first photo of the page is viewed again,
+  // its delete button leads to the delete view, and Delete removes it and
+  // saves the book, back on the room's menu.
+  Frames(3);
+  Tap(230, -210);
+  ASSERT_TRUE(RunUntilLevel("Menu_Romper"));
+  Frames(3);
+  Tap(240, -170);  // Photos
+  ASSERT_TRUE(RunUntilLevel("Photo_Romper"));
+  Frames(3);
+  // The photo's buttons by their pad buttons (the photo's frame narrows the
+  // view they are drawn in).
+  Press({'C'});  // Book
+  ASSERT_TRUE(RunUntilLevel("Menu_PhotoSelect"));
+  Frames(3);
+  Tap(-225, 20);  // the page's first photo
+  ASSERT_TRUE(RunUntilLevel("Photo_Romper"));
+  Frames(3);
+  Press({'X'});  // Delete: the delete view
+  ASSERT_TRUE(RunUntilLevel("DelPhoto_Romper"));
+  EXPECT_EQ(1, G().Photos().GetPhotoCount());
+  Frames(3);
+  Press({'X'});  // Delete
+  ASSERT_TRUE(RunUntilLevel("Menu_Romper", 1500));
+  EXPECT_EQ(0, G().Photos().GetPhotoCount());
+  const std::vector<u8> saved = savetest::Slot(savetest::ReadCard(), 2);
+  ASSERT_EQ(savetest::kRegion, saved.size());
+  EXPECT_NE(std::vector<u8>(saved.begin() + 208, saved.end()), std::vector<u8>(slot.begin() + 208, slot.end()));
 }
 
 // The baby double-tapped in the room is held up to the camera: advice 109

@@ -170,6 +170,29 @@ TEST_P(MiniGameLevelsTest, EnteredFromTheRoomRunsWithoutErrors) {
     }
     EXPECT_EQ(2, onBaby);
   }
+  // The bath's thermometer waits, its picture disabled, until the tub is
+  // filled (not in these frames).
+  if (name.rfind("MiniG_BathFill", 0) == 0) {
+    std::string thermometer;
+    for (Actor* a = pool->GetFirstActor(); a; a = NodePool::GetNextActor(a)) {
+      const CBehavior* b = a->GetBehavior();
+      const char* state = b ? b->GetStateName(b->GetCurrent()) : nullptr;
+      if (state && std::string(state).rfind("AI_MENU_TEMPER_", 0) == 0) thermometer = state;
+    }
+    EXPECT_EQ("AI_MENU_TEMPER_INIT", thermometer);
+  }
+  // The sparks' dummy waits hidden under its effect for the game's end.
+  std::string dummy;
+  for (Actor* a = pool->GetFirstActor(); a; a = NodePool::GetNextActor(a)) {
+    const CBehavior* b = a->GetBehavior();
+    const char* state = b ? b->GetStateName(b->GetCurrent()) : nullptr;
+    if (state && std::string(state).rfind("AI_EFFECTDUMMY_", 0) == 0) {
+      dummy = state;
+      EXPECT_TRUE(a->GetFlags() & ACTOR_HIDDEN);
+      EXPECT_TRUE(a->IsActive());
+    }
+  }
+  EXPECT_EQ("AI_EFFECTDUMMY_LOOP", dummy);
   // A piece the props or the process miss is said as a warning (left out)
   // or an error; the content's levels miss none.
   for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;

@@ -298,6 +298,7 @@ TEST_F(RoomObjectsTest, EffectDummyShootsItsEffectWhenTheProcessIsDone) {
 }
 
 // The helpers: a lamp set down on the floor (its box's bottom on y = -44),
+// the shelf on the floor and a lamp on the toy box,
 // the designer's marker hidden, the blocks' first animation, the mobile
 // turning 0.3 pi radians a second; each one-shot behaviour stops itself.
 TEST_F(RoomObjectsTest, PlacedHelpersAndTheMobile) {
@@ -307,6 +308,18 @@ TEST_F(RoomObjectsTest, PlacedHelpersAndTheMobile) {
   Run(lamp);
   EXPECT_NEAR(-38.0f, lamp->GetTransform().transform.position.y, 1e-3f);
   EXPECT_TRUE(Stopped(lamp));
+  // A piece of furniture given above the floor is set down on it (its
+  // scene's bottom at y = 0), and the lamp given over the toy box is set down
+  // on the box's lid (y 26.5 of the box), not through it onto the floor.
+  Actor* shelf = ByTemplate("room_shelf");
+  ASSERT_NE(nullptr, shelf);
+  Run(shelf);
+  EXPECT_NEAR(-44.0f, shelf->GetTransform().transform.position.y, 0.05f);
+  EXPECT_TRUE(Stopped(shelf));
+  Actor* onToy = ByTemplate("lamp_on_toy");
+  ASSERT_NE(nullptr, onToy);
+  Run(onToy);
+  EXPECT_NEAR(-44.0f + 26.5f + 6.0f, onToy->GetTransform().transform.position.y, 0.05f);
   Actor* marker = ByTemplate("marker");
   Run(marker);
   EXPECT_TRUE(marker->GetFlags() & ACTOR_HIDDEN);

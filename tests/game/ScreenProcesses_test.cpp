@@ -59,6 +59,14 @@ TEST_F(Screens, StrapsAlternateEveryFiveSeconds) {
   }
   EXPECT_STREQ("BSWII_END",
                Process_GetBehavior(0)->GetStateName(Process_GetBehavior(0)->GetCurrent()));
+  // Left alone, the straps give way to the title menu after forty seconds;
+  // a pad button the screen's buttons do not take leaves them no sooner.
+  Press({'Z'});
+  Frames(2);
+  Seconds(13.0f);
+  EXPECT_EQ("BootScreen", LevelName());
+  Seconds(3.0f);
+  EXPECT_EQ("Menu_Title", LevelName());
 }
 
 // "Shop": one game hour of pending time at entry, whatever is bought; the
@@ -244,7 +252,9 @@ TEST_F(Screens, TestAnimZoomsWithinItsLimits) {
   Seconds(20.0f);
   Release('A');
   EXPECT_FLOAT_EQ(kTestAnimNearest, view.data.dolly);
-  EXPECT_NE(nullptr, G().GetBabyActor());
+  ASSERT_NE(nullptr, G().GetBabyActor());
+  // The viewer's baby is on the test bench ("Baby TestAnim").
+  EXPECT_EQ(0u, StateOf(G().GetBabyActor()).rfind("AI_BABY_ANIMTEST_", 0)) << StateOf(G().GetBabyActor());
 
   // The view follows the game's baby: a baby the level's load puts in place
   // of the actor taken first (which it deletes) becomes the view's target.

@@ -890,6 +890,28 @@ int MiddlePixels(const Picture& picture, bool (*test)(const u8* rgb)) {
 bool IsSkin(const u8* p) { return p[0] > p[1] + 15 && p[1] > p[2] + 30; }
 // The teal of the bodysuit the starting inventory puts on the baby.
 bool IsTeal(const u8* p) { return p[1] > p[0] + 60 && p[2] > p[0] + 60 && std::abs(p[1] - p[2]) < 30; }
+// The log's warning and error lines, less those of a machine without a
+// microphone or a camera (the test's X server and null sound output have
+// neither): the game goes on without speech or photos; and the sound
+// output's restart after its stream starved, which a loaded machine (the
+// tests run side by side) may cause at any time.
+std::vector<std::string> Complaints(const std::string& log) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(start, end - start);
+    start = end + 1;
+    if (line.rfind("[E]: ", 0) != 0 && line.rfind("[W]: ", 0) != 0) continue;
+    if (line.find("Microphone") != std::string::npos || line.find("PhotoCam: ") != std::string::npos ||
+        line.find("speech recognition did not start") != std::string::npos ||
+        line.find("Error sound restore") != std::string::npos)
+      continue;
+    out.push_back(line);
+  }
+  return out;
+}
 
 TEST_F(RealGameTest, StartsOnTheStrapsAndANewBabyIsMadeThroughTheTitleToTheRoom) {
   StartFullScreen();
@@ -963,6 +985,35 @@ TEST_F(RealGameTest, StartUpWordsOpenTheRoomOnTheBabyOfThePhaseGiven) {
   EXPECT_NE(log.find("/levels/BabyPhase_2.bin"), std::string::npos) << log;
   EXPECT_EQ(log.find("/levels/BabyPhase_0.bin"), std::string::npos) << log;
   EXPECT_EQ(Errors(log), std::vector<std::string>{}) << log;
+}
+
+// Every room of the content, entered from the start-up words on a baby of
+// each phase in turn, starts clean: the host's own words pass the game by
+// and the room's scene, ground, objects, music and menus are all there, so
+// the log holds no warning or error but the missing devices'. So do the
+// title and the photo book's screens (the photo frame in the room's folder).
+TEST_F(RealGameTest, EachRoomStartsWithoutAWarning) {
+  struct Case {
+    const char* room;
+    const char* phase;
+    bool baby;  // a level of the baby: the phase's baby set is loaded
+  } const cases[] = {{"Room_Romper", "2", true},      {"Room_Bedroom", "0", true},     {"Room_Bathroom", "1", true},
+                     {"Room_Kitchen", "3", true},     {"Room_Garden", "2", true},      {"Room_Night", "1", true},
+                     {"Photo_Kitchen", "1", true},    {"DelPhoto_Garden", "2", true},  {"Menu_Title", "0", false},
+                     {"Menu_PhotoSelect", "0", false}, {"Menu_GlobHome", "0", false}};
+  for (const Case& c : cases) {
+    ::unlink(tmp.At("home/DorvelkinSavegame/Game.log").c_str());
+    Start({"-up", c.room, "-phase", c.phase}, {"GDK_BACKEND"});
+    ASSERT_TRUE(session->WaitForFocus("Dorvelkin", 30000)) << c.room << tmp.ReadText("err.txt");
+    ASSERT_TRUE(WaitForLevel(c.room)) << GameLog();
+    ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
+    EXPECT_EQ(launcher.Wait(20000), 0) << c.room << tmp.ReadText("err.txt");
+    const std::string log = GameLog();
+    if (c.baby) {
+      EXPECT_NE(log.find(std::string("/levels/BabyPhase_") + c.phase + ".bin"), std::string::npos) << c.room;
+    }
+    EXPECT_EQ(Complaints(log), std::vector<std::string>{}) << c.room << "\n" << log;
+  }
 }
 
 }  // namespace

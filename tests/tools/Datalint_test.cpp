@@ -70,6 +70,13 @@ TEST(Datalint, AFaultInACopyOfTheContentFailsNamingTheFileAndLine) {
        "template/Entity/baby_1.txt:@: anim: animation baby_swat is not in /objects"},
       {"database/DB_Words_Phase3.txt", "\"sound correct\" = \"ball\"", "\"sound correct\" = \"balll\"",
        "database/DB_Words_Phase3.txt:@: sound: sample balll is not in /audio/eng nor /audio"},
+      {"levels/Room_Garden.txt", "name Music_0 = M_garden", "name Music_0 = M_garten",
+       "levels/Room_Garden.txt:@: music: module M_garten is not in /audio"},
+      // The advice's "<n>:name": a music unless n is 0, then a sample.
+      {"database/NannyAdvices.txt", "\"1:music_nanny\"", "\"1:music_nany\"",
+       "database/NannyAdvices.txt:@: music: module music_nany is not in /audio"},
+      {"database/NannyAdvices.txt", "\"1:music_nanny\"", "\"0:music_nanny\"",
+       "database/NannyAdvices.txt:@: sound: sample music_nanny is not in /audio"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);

@@ -217,6 +217,34 @@ TEST(Musc, BadSourcesNameFileAndLineAndWriteNothing) {
     EXPECT_FALSE(out.Exists("3.sfx")) << c.source;
   }
   EXPECT_EQ(Tool("musc").code, 2);
+  EXPECT_EQ(Tool("musc -w").code, 2);
+}
+
+// "-w" names the folder the WAVs are read from (the game's samples are made
+// in the build, its module sources stay in the content): the samples come
+// from there, not from the source's folder, and a WAV missing there fails
+// naming the source's line.
+TEST(Musc, WavFolderGivenIsWhereTheSamplesAreRead) {
+  TempDir tmp;
+  tmp.MakeDir("wavs");
+  tmp.MakeDir("out");
+  tmp.Write("wavs/a.wav", BuildWav(8363, 1, 8, {0, 8192, 16384, 8192}));
+  tmp.Write("a.wav", BuildWav(8363, 1, 8, {1, 2}));  // beside the source: not read
+  tmp.WriteText("song.txt", "sample 3 a.wav\npattern p 1\n  row 0 | 0 C-4 s3\norders p\n");
+  ToolRun r = Tool("musc -w '" + tmp.At("wavs") + "' -o '" + tmp.At("out/song.mus") + "' '" + tmp.At("song.txt") + "'");
+  ASSERT_EQ(r.code, 0) << r.out;
+  WavData wav;
+  std::string error;
+  ASSERT_TRUE(ParseWav(tmp.Read("wavs/a.wav"), wav, error)) << error;
+  std::vector<u8> sfx;
+  ASSERT_TRUE(BuildSfx(wav, SfxOptions(), sfx, error)) << error;
+  EXPECT_EQ(tmp.Read("out/3.sfx"), sfx);
+
+  tmp.WriteText("song.txt", "sample 3 b.wav\npattern p 1\n  row 0 | 0 C-4 s3\norders p\n");
+  r = Tool("musc -w '" + tmp.At("wavs") + "' -o '" + tmp.At("out/other.mus") + "' '" + tmp.At("song.txt") + "'");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find(tmp.At("song.txt") + ":line 1"), std::string::npos) << r.out;
+  EXPECT_FALSE(tmp.Exists("out/other.mus"));
 }
 
 }  // namespace

@@ -24,7 +24,9 @@
 //   sound        a "Sfx" value ("[screen:]name") is a sample of /audio; a
 //                word's sounds ("sound correct", ...) are in every
 //                language's folder of /audio (or in /audio itself)
-//   music        a level's "Music_%d" is a module of /audio
+//   music        a level's "Music_%d" is a module of /audio, and so is the
+//                name of a "Sfx" value "<n>:name" whose n is a number other
+//                than 0 (the nanny's advice plays a music then)
 //   font         a "Font" value is a font of /fonts
 //   level        params+'s "-up"/"-dn", a level's "UsedLevel_%d" and a menu's
 //                level actions name levels
@@ -217,6 +219,19 @@ std::string SoundName(const std::string& v) {
   return colon == std::string::npos ? v : v.substr(colon + 1);
 }
 
+// A sound value "<n>:name" whose n is a number other than 0 names a music
+// (the nanny's advice); 0, another prefix or none, a sample.
+bool IsMusicSound(const std::string& v) {
+  const size_t colon = v.find(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  bool zero = true;
+  for (size_t i = 0; i < colon; ++i) {
+    if (v[i] < '0' || v[i] > '9') return false;
+    zero = zero && v[i] == '0';
+  }
+  return !zero;
+}
+
 bool SoundExists(const Lint& lint, const std::string& name) {
   if (Exists("/audio/" + name + ".sfx")) return true;
   for (const char* folder : {"eng", "fra"})
@@ -369,7 +384,11 @@ void CheckKeys(Lint& lint, const Source& s) {
         if (!lacking.empty()) lint.Add(s, k.line, "sound", v, "sample " + v + " is not in /audio/" + lacking + " nor /audio");
       } else if (Lower(key) == "sfx" || StartsWith(Lower(key), "sfx ")) {
         const std::string name = SoundName(v);
-        if (!name.empty() && !SoundExists(lint, name)) lint.Add(s, k.line, "sound", name, "sample " + name + " is not in /audio");
+        if (IsMusicSound(v)) {
+          if (!Exists("/audio/" + name + ".mus")) lint.Add(s, k.line, "music", name, "module " + name + " is not in /audio");
+        } else if (!name.empty() && !SoundExists(lint, name)) {
+          lint.Add(s, k.line, "sound", name, "sample " + name + " is not in /audio");
+        }
       } else if (StartsWith(key, "Music_") && key != "Music_N" && level) {
         if (!Exists("/audio/" + v + ".mus")) lint.Add(s, k.line, "music", v, "module " + v + " is not in /audio");
       } else if (key == "Font") {

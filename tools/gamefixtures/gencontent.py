@@ -100,13 +100,13 @@ def rot_track(axis, keys):
     return "track rot 0\n" + "".join(f"{t} {quat(axis, a)}\n" for t, a in keys)
 
 
-def baby_template(phase):
+def baby_template(phase, name=None, bhv=None, what=None):
     n = ANIM_COUNTS[phase]
     lines = [RDB_HEADER.rstrip("\n"),
-             f"; The baby of phase {phase} ({AGES[phase]}): the six-mesh baby scene of /objects,",
-             "; its behaviour by age, a body for the physics and its animations: one",
-             "; timeline a name, each playing a scene animation of /objects.",
-             f"[baby_{phase}]", "id _id = 1", f"name id = baby_{phase}", f"name bhv = {BABY_BEHAVIOURS[phase]}",
+             what or (f"; The baby of phase {phase} ({AGES[phase]}): the six-mesh baby scene of /objects,\n"
+                      "; its behaviour by age, a body for the physics and its animations: one\n"
+                      "; timeline a name, each playing a scene animation of /objects."),
+             f"[{name or f'baby_{phase}'}]", "id _id = 1", f"name id = baby_{phase}", f"name bhv = {bhv or BABY_BEHAVIOURS[phase]}",
              f"u8 AnimNum = {n}"]
     for i in range(n):
         lines.append(f"name AnimName_{i} = b{phase}_anim{i:02d}")
@@ -163,6 +163,18 @@ def room_scene(level, floor, wall, what):
             "mesh node 0 box -400 -44 -200 800 400 280\n" +
             quad(0, -400, -200, 400, 80, -44, flat="y") +
             quad(1, -400, -44, 400, 356, 80))
+
+
+def room_terrain(level, floor, what):
+    """The room's collision ground for terrainc: the floor of the scene, two
+    triangles facing up at y = -44, so that what is set down on the floor
+    stands on it."""
+    r, g, b = (floor >> 16) & 0xFF, (floor >> 8) & 0xFF, floor & 0xFF
+    colour = f"0xFF{b:02X}{g:02X}{r:02X}"
+    return (HEADER + f"# The ground of {what.split(':')[0]}: its floor, x -400..400 by z -200..80.\n"
+            "shift 9\n"
+            f"-400 -44 -200   -400 -44 80   400 -44 -200   {colour} 0x11\n"
+            f"400 -44 -200    -400 -44 80   400 -44 80     {colour} 0x11\n")
 
 
 # Objects: (scene, colour (0xRRGGBB), half size, what).
@@ -229,6 +241,27 @@ HELPERS = [("mobile", "Rotate Old AI", "mobile", "the mobile turning over the be
            ("food_show", "VisibilityOnSignal", "elem_rice", "the food of the cooking, shown on signals of \"food\"")]
 
 
+# The rooms' furniture (shapegen scenes of content/shapes/props.txt, standing
+# on y = 0): (template, scene, behaviour, what). Set down on the floor as the
+# level loads; the rug lies under the baby as it is.
+FURNITURE = [("room_cot", "room_cot", "Scene Placed Object", "the cot"),
+             ("room_toybox", "room_toybox", "NONE", "the toy box, given on the floor: the lamp is set down on it"),
+             ("room_rug", "room_rug", "NONE", "the rug under the baby"),
+             ("room_lamp", "room_lamp", "Scene Placed Object", "the standing lamp"),
+             ("room_shelf", "room_shelf", "Scene Placed Object", "the shelf of toys"),
+             ("room_wardrobe", "room_wardrobe", "Scene Placed Object", "the wardrobe"),
+             ("room_changing", "changing_table", "Scene Placed Object", "the changing table"),
+             ("room_bathtub", "room_bathtub", "Scene Placed Object", "the bath tub"),
+             ("room_washbasin", "room_washbasin", "Scene Placed Object", "the wash basin"),
+             ("room_kitchen_units", "room_kitchen_units", "Scene Placed Object",
+              "the kitchen units: cupboards, the hob, the sink and the wall cupboards"),
+             ("room_table", "room_table", "Scene Placed Object", "the kitchen table"),
+             ("room_highchair", "room_highchair", "Scene Placed Object", "the high chair"),
+             ("room_swing", "room_swing", "Scene Placed Object", "the garden swing"),
+             ("room_tree", "room_tree", "Scene Placed Object", "the garden's tree"),
+             ("room_bench", "room_bench", "Scene Placed Object", "the garden bench")]
+
+
 def helper_template(name, bhv, scene, what):
     lines = [RDB_HEADER.rstrip("\n"), f"; {what[0].upper() + what[1:]}.", f"[{name}]", "id _id = 1",
              f"name id = {scene}", f"name bhv = {bhv}"]
@@ -256,19 +289,32 @@ def babies(first_index):
 
 
 # What each room holds besides its babies: (template, position, parent).
+# The furniture stands behind and beside the baby (the far camera sees about
+# x -90..90 at z 60); a placed piece is given above the floor and set down
+# (the toy box stands where it is given: what is set down in the same frame
+# finds the pieces where the level put them).
 ROOM_PROPS = {
     "Room_Romper": [("room_rattle", "-58 -38 -10", None), ("room_bear", "58 -36 -10", None),
                     ("room_shoes", "-30 -40 -30", None), ("room_bow", "-10 30 -5", None),
                     ("room_cap", "10 30 -5", None), ("held_rattle", "0 -20 -20", 7),
-                    ("lamp", "80 0 20", None), ("lamp_on_toy", "-80 0 20", None), ("marker", "0 0 0", None),
-                    ("blocks", "-90 -38 30", None), ("still_blocks", "90 -38 30", None)],
+                    ("lamp", "80 0 20", None), ("room_toybox", "-70 -44 55", None),
+                    ("lamp_on_toy", "-70 20 55", None), ("marker", "0 0 0", None),
+                    ("blocks", "-90 -38 30", None), ("still_blocks", "90 -38 30", None),
+                    ("room_shelf", "80 -20 75", None), ("room_rug", "0 -43.5 0", None)],
     "Room_Bedroom": [("mobile", "0 50 10", None), ("room_bear", "58 -36 -10", None), ("still_bear", "-70 -36 30", None),
-                     ("room_cap", "10 30 -5", None), ("held_rattle", "0 -20 -20", 7)],
-    "Room_Bathroom": [("room_rattle", "-58 -38 -10", None), ("held_rattle", "0 -20 -20", 7)],
-    "Room_Kitchen": [("food_show", "60 -30 -10", None), ("held_milk", "0 -20 -20", 7), ("room_bear", "-58 -36 -10", None)],
+                     ("room_cap", "10 30 -5", None), ("held_rattle", "0 -20 -20", 7),
+                     ("room_cot", "-75 -20 55", None), ("room_changing", "80 -20 50", None),
+                     ("room_wardrobe", "-130 -20 65", None), ("room_lamp", "130 -20 60", None)],
+    "Room_Bathroom": [("room_rattle", "-58 -38 -10", None), ("held_rattle", "0 -20 -20", 7),
+                      ("room_bathtub", "-70 -20 50", None), ("room_washbasin", "85 -20 65", None)],
+    "Room_Kitchen": [("food_show", "60 -30 -10", None), ("held_milk", "0 -20 -20", 7), ("room_bear", "-58 -36 -10", None),
+                     ("room_kitchen_units", "-40 -20 62", None), ("room_table", "95 -20 35", None),
+                     ("room_highchair", "60 -20 45", None)],
     "Room_Garden": [("room_rattle", "-58 -38 -10", None), ("room_shoes", "-30 -40 -30", None),
-                    ("held_rattle", "0 -20 -20", 7)],
-    "Room_Night": [("mobile", "0 50 10", None)],
+                    ("held_rattle", "0 -20 -20", 7), ("room_swing", "-80 -20 55", None),
+                    ("room_tree", "100 -20 70", None), ("room_bench", "60 -20 40", None)],
+    "Room_Night": [("mobile", "0 50 10", None), ("room_cot", "-75 -20 55", None),
+                   ("room_lamp", "100 -20 60", None), ("room_wardrobe", "-130 -20 65", None)],
 }
 ROOM_TEXT = {
     "Room_Romper": "The romper room: where the baby plays.",
@@ -278,6 +324,11 @@ ROOM_TEXT = {
     "Room_Garden": "The garden: where the baby plays outside by day.",
     "Room_Night": "The bedroom at night: a touch ends the night.",
 }
+
+
+# Each room's music (genmusic.py writes the modules).
+ROOM_MUSIC = {"Room_Romper": "M_romper", "Room_Bedroom": "M_bedroom", "Room_Bathroom": "M_bathroom",
+              "Room_Kitchen": "M_kitchen", "Room_Garden": "M_garden", "Room_Night": "M_night"}
 
 
 def room_level(level, fog):
@@ -291,7 +342,7 @@ def room_level(level, fog):
           "; object's camera (7) looks at the baby's hands while a toy or food is given.\n")
     s += "[FILE_INFO]\ns32 __rev = 20\n\n[LEVEL]\nname bhv = ProcessRoom\n"
     s += f"name SceneName = {level}\ncolor FogColor = {fog}\nbool FogEnabled = 0\n"
-    s += "color AmbColor = 255 255 255 255\ns32 Music_N = 1\nname Music_0 = M_room\n"
+    s += f"color AmbColor = 255 255 255 255\ns32 Music_N = 1\nname Music_0 = {ROOM_MUSIC[level]}\n"
     menus, hud = (0, "") if level == "Room_Night" else genmenus.hud_sections(level[5:])
     s += f"int N_Entity = {4 + len(props)}\nint N_Camera = {cameras + 1}\n"
     if menus:
@@ -320,39 +371,30 @@ def bare_level(name, what, fog, scene=None):
     return s
 
 
-MUSIC = HEADER + """# The rooms' music: a gentle square-wave tune, looping.
-channels 2
-speed 8
-tempo 100
-volume 40
-sample 1 square32.wav --loop forward --volume 24
-pattern a 32
-  row 0  | 0 C-4 s1 | 1 C-3 s1
-  row 4  | 0 E-4 s1
-  row 8  | 0 G-4 s1 | 1 G-2 s1
-  row 12 | 0 E-4 s1
-  row 16 | 0 F-4 s1 | 1 F-2 s1
-  row 20 | 0 A-4 s1
-  row 24 | 0 G-4 s1 | 1 G-2 s1
-  row 28 | 0 off
-orders a
-"""
-
-
 def main():
     content = sys.argv[1]
     for name, body in anims().items():
         write(os.path.join(content, "anims", name + ".txt"), body)
     for p in range(4):
         write(os.path.join(content, "root", "template", "Entity", f"baby_{p}.txt"), baby_template(p))
+    # The baby viewer's baby ("TestAnim"): the first phase's on the test
+    # bench, a double tap steps through its animations.
+    write(os.path.join(content, "root", "template", "Entity", "baby_testanim.txt"),
+          baby_template(0, "baby_testanim", "Baby TestAnim",
+                        "; The baby of the baby viewer (level \"TestAnim\"): the first phase's baby on the test\n"
+                        "; bench: a double tap shows its next animation (the money shows the index), a\n"
+                        "; stroke or a double tap on the baby sets its mood."))
     for level, floor, wall, what in ROOMS:
         write(os.path.join(content, "scenes", "levels", level + ".txt"), room_scene(level, floor, wall, what))
+        write(os.path.join(content, "terrains", level + ".txt"), room_terrain(level, floor, what))
     for name, colour, half, what in OBJECTS:
         write(os.path.join(content, "scenes", "objects", name + ".txt"), object_scene(name, colour, half, what))
     for o in ROOM_OBJECTS:
         write(os.path.join(content, "root", "template", "Entity", o[0] + ".txt"), object_template(*o))
     for h in HELPERS:
         write(os.path.join(content, "root", "template", "Entity", h[0] + ".txt"), helper_template(*h))
+    for name, scene, bhv, what in FURNITURE:
+        write(os.path.join(content, "root", "template", "Entity", name + ".txt"), helper_template(name, bhv, scene, what))
     fogs = {"Room_Romper": "0xFF70A0D0", "Room_Bedroom": "0xFF8090B0", "Room_Bathroom": "0xFFB0D0D0",
             "Room_Kitchen": "0xFFA0B0C0", "Room_Garden": "0xFF60B060", "Room_Night": "0xFF100818"}
     for level in ROOM_PROPS:
@@ -362,7 +404,6 @@ def main():
                      "0xFF403060"))
     # The romper room's quick action and the status menu are menu screens
     # (genmenus.py).
-    write(os.path.join(content, "audio", "M_room.txt"), MUSIC)
 
 
 if __name__ == "__main__":

@@ -18,6 +18,10 @@ import os
 import sys
 
 ROOMS = ["Bathroom", "Bedroom", "Romper", "Kitchen", "Garden"]
+# The screens from the start-up straps to a new baby's name play the title's
+# music (genmusic.py); the others keep the music of the room they are opened
+# from.
+TITLE_SCREENS = ["BootScreen", "Menu_Title", "Menu_Slots", "Menu_Traits", "Room_Name", "Menu_Credits"]
 SFX = ("name SFX_Action = menu_click\nname SFX_WrongAction = menu_wrong\n"
        "name SFX_Selection = menu_select\n")
 
@@ -135,10 +139,15 @@ def babies(level):
 
 def boot_screen():
     lv = Level("BootScreen", "The start-up straps: A, B, A, B every five seconds (the level's background\n"
-               "image); a touch anywhere, or Return, goes to the title menu.", "BootScreen Wii", "0xFF000000")
+               "image); a touch anywhere, or Return, goes to the title menu, and so do the\n"
+               "straps left alone for forty seconds (the skipper takes no key before then: a\n"
+               "key the buttons answer would go twice).",
+               "BootScreen Wii", "0xFF000000")
     lv.add("Menu", menu("OnTouchExecuteOnAction", 0, -200, "b_dot", "f_small", ["BOOT_TOUCH"], action=0,
                         params="Menu_Title", rect=(600, 20)))
     button(lv, "MENU_CONTINUE", 220, -200, 0, "Menu_Title", more=["u16 SelectionButton = 8"])
+    lv.add("Menu", menu("Skip Boot Screen", -400, -400, "b_dot", action=0, params="Menu_Title", sfx=False),
+           ai=["float ExecutionDelay = 40", "float NoButtonsTime = 39.5"])
     return lv
 
 
@@ -277,10 +286,13 @@ def room_name():
 
 def photo_comment(room):
     lv = Level("PhtCom_%s" % room, "The comment of the photo just taken in the %s (sixteen characters at\n"
-               "most); OK keeps the photo and saves the book." % room.lower(), "Photo - Comment")
+               "most); OK keeps the photo and saves the book (a full book: its pages, to\n"
+               "pick the photo to replace)." % room.lower(), "Photo - Comment")
     babies(lv)
     title_bar(lv, "MENU_COMMENT", 200)
-    keyboard(lv, 29, "Menu_%s" % room)
+    # OK keeps the photo; a full book goes to its pages to pick the photo
+    # the new one replaces.
+    keyboard(lv, 29, "Menu_PhotoSelectFull")
     pointer(lv)
     return lv
 
@@ -404,6 +416,68 @@ def photo_view(room):
         lv.add("Menu", menu("ActionButton+OnChange", -400, -400, "b_dot", action=action,
                             params="Menu_%s" % room if action == 39 else None,
                             more=["u16 SelectionButton = %s" % mask]))
+    # The photo's own buttons, touched or by their pad button (X, B, Y): the
+    # book's pages, the delete view, the contest.
+    button(lv, "MENU_BOOK", -150, -100, 0, "Menu_PhotoSelect", more=["u16 SelectionButton = 0x400"])
+    button(lv, "MENU_DELETE", 0, -100, 76, more=["u16 SelectionButton = 2"])
+    button(lv, "MENU_CONTEST", 150, -100, 71, more=["u16 SelectionButton = 0x800"])
+    pointer(lv)
+    return lv
+
+
+def photo_delete(room):
+    """The photo delete view: the viewed photo posed in its room under a
+    question; Left and Right page through the book, "Delete" removes the
+    photo and saves the book, "Replace" (the book was full) puts the photo
+    just taken in its place, Back returns by the book's mode (a full book's
+    pick goes back to the comment)."""
+    lv = Level("DelPhoto_%s" % room, "A photo of the book in the %s, to delete or to replace with the photo just\n"
+               "taken (a full book): the baby of the photo posed in the room, narrowed to the\n"
+               "photo frame; Left and Right page through the book's photos." % room.lower(), None, "0xFF000000")
+    lv.head.insert(0, "name SceneName = Room_%s" % room)
+    babies(lv)
+    lv.add("Layer", ['name bhv = "Active when PhotoBook"', "name MapName = l_photoframe", "u8 BGPriority = 3"])
+    title_bar(lv, "PHOTO_DELETE", 140)
+    lv.add("Menu", menu("NONE", 0, -60, None, "f_small", None, text_params=27, sfx=False, rect=(400, 40)))
+    for key, action, mask in (("MENU_PREV", 77, "0x20"), ("MENU_NEXT", 78, "0x10")):
+        lv.add("Menu", menu("ActionButton+OnChange", -400, -400, "b_dot", action=action,
+                            more=["u16 SelectionButton = %s" % mask]))
+    button(lv, "MENU_DELETE", -150, -100, 52, more=["u16 SelectionButton = 2"])
+    button(lv, "MENU_REPLACE", 0, -100, 47, more=["u16 SelectionButton = 0x400"])
+    button(lv, "MENU_BACK", 150, -100, 60, "Photo_%s" % room, more=["u16 SelectionButton = 8"])
+    pointer(lv)
+    return lv
+
+
+def photo_select(name, what, title, back_action, back_params):
+    """A page of the photo book: four photos (a slot's MenuID is its place on
+    the page) and the page buttons; a slot picked opens that photo (action
+    42, by the level's name: the photo view, or the delete view of a full
+    book)."""
+    lv = Level(name, what, None, "0xFF203040")
+    title_bar(lv, title, 200)
+    for slot in range(4):
+        # The first photo also by the pad's A.
+        lv.add("Menu", menu("ActionButton+OnChange", -225 + 150 * slot, 20, "b_icon", menu_id=slot, action=42,
+                            params=name, more=["u16 SelectionButton = 1"] if slot == 0 else []))
+    button(lv, "MENU_PREV", -200, -120, 40, more=["u16 SelectionButton = 0x20"])
+    button(lv, "MENU_NEXT", 200, -120, 41, more=["u16 SelectionButton = 0x10"])
+    button(lv, "MENU_BACK", 0, -200, back_action, back_params, more=["u16 SelectionButton = 8"])
+    pointer(lv)
+    return lv
+
+
+def glob_home():
+    """The home after the nanny's last tutorial: every room at a touch (the
+    room, or its tutorial first), and the baby's status."""
+    lv = Level("Menu_GlobHome", "The home the nanny's last tutorial leads to: a button for each room (the room,\n"
+               "or the nanny's tutorial of it first) and the baby's status.", None, "0xFF304050")
+    title_bar(lv, "HOME_TITLE", 200)
+    for i, room in enumerate(ROOMS):
+        button(lv, "ROOM_%s" % room.upper(), -240 + 120 * i if i < 3 else -60 + 120 * (i - 3), 60 if i < 3 else -20,
+               64, "Room_%s" % room, menu_id=i)
+    button(lv, "MENU_STATUS", 0, -120, 46)
+    pointer(lv)
     return lv
 
 
@@ -457,8 +531,8 @@ def quick_action():
 
 def test_anim():
     lv = Level("TestAnim", "A baby viewer for level makers: R and L zoom, a touch drag turns the\n"
-               "camera round the baby.", "TestAnim")
-    lv.add("Entity", ["name Template = baby_0", "29 Pos = 0 -8 0"])
+               "camera round the baby; a double tap shows the baby's next animation.", "TestAnim")
+    lv.add("Entity", ["name Template = baby_testanim", "29 Pos = 0 -8 0"])
     lv.add("Camera", ["angle hFov = 0.8", "distance Near = 10", "distance Far = 5000", "29 Pos = 0 0 -160"])
     lv.add("Menu", menu("Game2 - Test", -250, -200, "b_dot", sfx=False),
            ai=['string stringa = "test"', "int essetrentadue = 32", "float effetrentadue = 32.5", "bool biotto = 1"])
@@ -530,6 +604,12 @@ def all_levels():
     levels += [photo_comment(r) for r in ROOMS]
     levels += [room_menu(i, r) for i, r in enumerate(ROOMS)]
     levels += [photo_view(r) for r in ROOMS]
+    levels += [photo_delete(r) for r in ROOMS]
+    levels += [photo_select("Menu_PhotoSelect", "The photo book's pages: a photo picked is viewed in its room; Back\n"
+                            "returns to the room's menu.", "PHOTO_PICK", 34, None),
+               photo_select("Menu_PhotoSelectFull", "The full photo book's pages: a photo picked is shown to be replaced\n"
+                            "by the one just taken; Back returns to the comment.", "PHOTO_FULL", 60, " "),
+               glob_home()]
     return levels
 
 
@@ -537,6 +617,8 @@ def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "content",
                                                                "root")
     for lv in all_levels():
+        if lv.name in TITLE_SCREENS:
+            lv.head += ["s32 Music_N = 1", "name Music_0 = M_title"]
         path = os.path.join(root, "levels", lv.name + ".txt")
         with open(path, "w") as f:
             f.write(lv.text())

@@ -23,13 +23,17 @@ import sys
 
 HEADER = "; Written by tools/gamefixtures/genminigames.py."
 ROOMS_CLEAN = ["Clean_bathroom", "Clean_bedroom", "Clean_Kitchen", "Clean_romper"]
+# The mini-games' music (genmusic.py writes the modules): the quick loop,
+# but the lullaby of the night while the baby is lulled.
+MUSIC = {"MiniG_Lull": "M_night"}
 
 
 class Level:
     def __init__(self, name, comment, bhv, babies=(0, 1, 2, 3), fog="0xFF304860", carrier=False):
         self.name = name
         self.comment = comment
-        self.head = ['name bhv = "%s"' % bhv, "color FogColor = %s" % fog, "bool FogEnabled = 0"]
+        self.head = ['name bhv = "%s"' % bhv, "color FogColor = %s" % fog, "bool FogEnabled = 0",
+                     "s32 Music_N = 1", "name Music_0 = %s" % MUSIC.get(name, "M_minigame")]
         self.sections = {}  # class -> list of bodies
         self.ai = []
         self.next_id = 1
@@ -185,6 +189,11 @@ def bath_fill(name, phase_note):
     lv.prop("Bath-Hair Dryer", -55, -35, "mgp_dryer", parent=dryer, ai=sfx("mg_dryer", "mg_touch"))
     lv.prop("Bath-Wet Hairs", 0, 20, "mgp_spot", parent=dryer)
     lv.prop("Bath-Baby Hotspot", 0, 5, "mgp_spot")
+    # The water's temperature once the tub is filled (the menus' text 14),
+    # gone when it was filled right.
+    lv.menu("Thermometer", 0, 200, mesh="b_panel",
+            more=["name FontID = f_small", "u16 Color_Text = 0", "s8 Alignment = 16", "s8 TextParams = 14",
+                  "u16b Rect_x0 = 65436", "u16b Rect_y0 = 65526", "u16b Rect_x1 = 100", "u16b Rect_y1 = 10"])
     return lv
 
 
@@ -337,6 +346,11 @@ def levels():
         out.append(limbs("MGWlk_" + where, "MG-Walk Teach", "Walk-Left Foot", "Walk-Right Foot", where.lower(),
                          lambda lv: lv.menu("MG-Walk-Rub Bar", 250, 0, mesh="b_mgbar")))
         out.append(balance("MGBal_" + where, where.lower()))
+    # Every mini-game ends with a burst of sparks over the baby: an effect
+    # whose dummy (hidden) shoots it once when the game's process is done.
+    for lv in out:
+        sparks = lv.emitter(0, 30)
+        lv.prop("Generic-Effect Dummy", 0, 30, "mgp_glow", parent=sparks)
     return out
 
 

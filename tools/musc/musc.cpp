@@ -1,9 +1,10 @@
 // musc: compiles a readable module source into a module file ".mus" and the
 // numbered sample files "<number>.sfx" it plays, all in the output's folder.
-//   musc [-o <out.mus>] <source.txt>
+//   musc [-o <out.mus>] [-w <wav folder>] <source.txt>
 // The output defaults to the source's name with ".mus". The source format is
 // described in tools/lib/SoundWriter.h (ParseModuleSource); WAV names in it
-// are read relative to the source's folder. An error is printed as
+// are read relative to the WAV folder, by default the source's own (the
+// game's samples are made at build time into a folder of the build). An error is printed as
 // "<file>:line N: reason", nothing is written and the exit code is 1 (2 for
 // a bad command line).
 #include <cerrno>
@@ -19,7 +20,7 @@
 
 namespace {
 int Usage() {
-  std::fprintf(stderr, "usage: musc [-o <out.mus>] <source.txt>\n");
+  std::fprintf(stderr, "usage: musc [-o <out.mus>] [-w <wav folder>] <source.txt>\n");
   return 2;
 }
 
@@ -31,11 +32,15 @@ std::string FolderOf(const std::string& path) {
 
 int main(int argc, char** argv) {
   ToolStartUp();
-  std::string source, output;
+  std::string source, output, wavFolder;
+  bool hasWavFolder = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "-o" && i + 1 < argc) {
       output = argv[++i];
+    } else if (a == "-w" && i + 1 < argc) {
+      wavFolder = argv[++i];
+      hasWavFolder = true;
     } else if (!a.empty() && a[0] != '-' && source.empty()) {
       source = a;
     } else {
@@ -58,7 +63,7 @@ int main(int argc, char** argv) {
   text << in.rdbuf();
   ModuleOutput module;
   std::string error;
-  if (!ParseModuleSource(text.str(), source, FolderOf(source), module, error)) {
+  if (!ParseModuleSource(text.str(), source, hasWavFolder ? wavFolder : FolderOf(source), module, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
