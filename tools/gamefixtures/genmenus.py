@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the menu screens of the game's content: the levels of the start,
-save, credits, creation, name and comment keyboards, room menus, camera,
-inventory, shop, quick action and development screens, as rdbc sources in
+save, credits, creation, name and comment keyboards, room menus, photo view
+and photo delete, camera, inventory, shop, quick action, tutorial and
+development screens, as rdbc sources in
 content/root/levels (one file a level, each starting with a comment that
 says it was written here). Run it again after a change:
 
@@ -404,6 +405,36 @@ def photo_view(room):
         lv.add("Menu", menu("ActionButton+OnChange", -400, -400, "b_dot", action=action,
                             params="Menu_%s" % room if action == 39 else None,
                             more=["u16 SelectionButton = %s" % mask]))
+    # The way to deleting the photo shown (its own screen, DelPhoto_).
+    button(lv, "MENU_DELETE", 0, -200, 76)
+    return lv
+
+
+def delete_view(room):
+    lv = Level("DelPhoto_%s" % room, "A photo of the book chosen for deleting, in the %s: the baby of the photo\n"
+               "posed in the room, narrowed to the photo frame; Left and Right page\n"
+               "through the photos to delete, the button deletes the one shown (the book\n"
+               "is saved, then the room's menu), Return goes back to the room's menu\n"
+               "keeping it." % room.lower(), None, "0xFF000000")
+    lv.head.insert(0, "name SceneName = Room_%s" % room)
+    babies(lv)
+    lv.add("Layer", ['name bhv = "Active when PhotoBook"', "name MapName = l_photoframe", "u8 BGPriority = 3"])
+    lv.add("Menu", menu("NONE", 0, -150, None, "f_small", None, text_params=27, sfx=False, rect=(400, 40)))
+    for action, mask in ((77, "0x20"), (78, "0x10")):
+        lv.add("Menu", menu("ActionButton+OnChange", -400, -400, "b_dot", action=action,
+                            more=["u16 SelectionButton = %s" % mask]))
+    button(lv, "MENU_DELETE", -100, -200, 52)
+    button(lv, "MENU_BACK", 100, -200, 39, "Menu_%s" % room, more=["u16 SelectionButton = 8"])
+    return lv
+
+
+def tutorial():
+    lv = Level("Tutorial", "The nanny's tutorial screen, the level of every \"NannyTutorials\" row: the\n"
+               "tutorial's text, and OK, which marks it done and goes on (to the room).",
+               None, "0xFF403060")
+    lv.add("Menu", menu("NONE", 0, 40, None, "f_menu", None, text_params=31, sfx=False, rect=(560, 240)))
+    button(lv, "MENU_OK", 0, -180, 65, " ")
+    pointer(lv)
     return lv
 
 
@@ -526,10 +557,11 @@ def message_box(name, what, buttons):
 
 def all_levels():
     levels = [boot_screen(), title_menu(), slots(), save_level(), game_status(), credits(), traits(), room_name(),
-              camera(), inventory(), shop(), quick_action(), test_anim(), test_level()]
+              camera(), inventory(), shop(), quick_action(), test_anim(), test_level(), tutorial()]
     levels += [photo_comment(r) for r in ROOMS]
     levels += [room_menu(i, r) for i, r in enumerate(ROOMS)]
     levels += [photo_view(r) for r in ROOMS]
+    levels += [delete_view(r) for r in ROOMS]
     return levels
 
 

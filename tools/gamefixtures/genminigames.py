@@ -250,6 +250,8 @@ def cook_meal():
     frame = lv.menu(None, 0, -200, mesh="b_mgbar")
     lv.menu("MG-Slidebar Cook912", 0, 0, parent=frame, mesh="b_mgmarker", more=channel("Slide", 2))
     lv.menu("Cook-9-12-Show/Hide", 0, -200, mesh="b_mgbar")
+    # The counter's backdrop, behind the pot while the slide bar is up.
+    lv.add("Layer", ['name bhv = "Cook-9-12-Show/Hide"', "name MapName = l_cookbar"])
     return lv
 
 
