@@ -278,6 +278,10 @@ bool GameState::IsBabyLevel(const char* name) { return InList(name, kBabyLevelCo
 
 bool GameState::IsDefaultCameraLevel(const char* name) { return InList(name, kDefaultCameraLevelCount); }
 
+const char* GameState::GetDefaultCameraLevel(s32 index) {
+  return index >= 0 && index < kDefaultCameraLevelCount ? kBabyLevels[index] : nullptr;
+}
+
 s32 GameState::GetRoomFromLevelName(const char* name) {
   if (!name) return -1;
   if (StrCmpNoCase(name, "Room_Bathroom") == 0) return ROOM_BATHROOM;
