@@ -400,6 +400,18 @@ TEST_F(LevelTourTest, EveryLevelRunsWithoutAnErrorAndShowsAPicture) {
         picture.SaveFile(std::string(shots) + "/" + level + ".png", wxBITMAP_TYPE_PNG);
       }
     }
+    // Every menu that names a font prints with it (a menu takes its font
+    // from the shared list, loaded before the level).
+    if (NodePool* pool = Process_GetPool(0))
+      for (Actor* a = pool->FindFirstByClass(CLASS_MENU); a; a = pool->FindNextByClass(CLASS_MENU)) {
+        const NodeMenu* t = dynamic_cast<const NodeMenu*>(a->GetTemplate());
+        const Menu* m = Menu_Cast(a);
+        if (t && m && !t->FontID.IsEmpty() && !m->GetFont()) {
+          problem += (problem.empty() ? "" : "; ") + std::string("a menu prints without its font \"") +
+                     t->FontID.GetName() + "\"";
+          break;
+        }
+      }
     if (way == Way::MESSAGE_BOX) MsgBoxMgr::CloseAll();
     // The save flow goes on to the level it was given once the save is
     // written (its thread's time): the next level waits for that.
