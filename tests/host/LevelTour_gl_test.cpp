@@ -316,11 +316,6 @@ Way WayOf(const std::string& level) {
 const std::map<std::string, const char*> kKnownPlain = {
     {"Title", "the boot game object's title: its behaviour is the host's boot game's, which the game does not run"},
     {"Test", "the level makers' check of a table: it draws nothing"},
-    {"MGCwl_Garden", "only the level's ground colour shows: the mini-game's baby and props are not drawn (not explained yet)"},
-    {"MGCwl_Romper", "only the level's ground colour shows: the mini-game's baby and props are not drawn (not explained yet)"},
-    {"MiniG_Bottle", "only the level's ground colour shows: the mini-game's baby and props are not drawn (not explained yet)"},
-    {"MiniG_Bottle0", "only the level's ground colour shows: the mini-game's baby and props are not drawn (not explained yet)"},
-    {"MiniG_Dish", "only the level's ground colour shows: the mini-game's baby and props are not drawn (not explained yet)"},
 };
 
 const char* TemplateName(const Actor* a) {

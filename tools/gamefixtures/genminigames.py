@@ -36,8 +36,10 @@ class Level:
         self.baby = {}
         for phase in babies:
             self.baby[phase] = self.add("Entity", ["name Template = baby_%d" % phase, "29 Pos = 0 -8 0"])
-        self.add("Camera", ["angle hFov = 0.8", "distance Near = 10", "distance Far = 5000",
-                            "29 Pos = 0 0 -160"])
+        # The camera the game takes as the level's (the rooms' far view):
+        # its behaviour points the view at it.
+        self.add("Camera", ["name bhv = CameraGoTo", "angle hFov = 0.8", "distance Near = 10",
+                            "distance Far = 5000", "29 Pos = 0 0 -160"])
 
     def add(self, cls, keys, ai=None):
         i = self.next_id
