@@ -21,6 +21,8 @@ PACKAGES=(
   zlib1g-dev libjpeg-dev libpng-dev libgif-dev
   # font maker and fixtures
   libfreetype-dev fonts-dejavu-core imagemagick libjpeg-turbo-progs
+  # the media probe that reads the host's movies back (the level tour)
+  ffmpeg
   # keyboard snapshots and scripted key presses
   libx11-dev libxtst-dev
   # speech recognition, its model, and the voices of its test recordings

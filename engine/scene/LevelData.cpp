@@ -313,7 +313,10 @@ s32 LevelData::MergeUsedLevel(const char* name) {
     return 0;
   }
   LevelSettings& s = m_settings;
-  if (s.SceneName.IsEmpty()) ReadSceneSettings(store, name, s);
+  // Only a used level with a scene gives its scene and fog: one without
+  // (a set of actors, such as the baby's) would put its fog, or the white
+  // default, over the level's own.
+  if (s.SceneName.IsEmpty() && *store.GetString("SceneName", "LEVEL", "")) ReadSceneSettings(store, name, s);
   if (s.Background.IsEmpty()) {
     TakeName(name, "Background", store.GetString("Background", "LEVEL", ""), s.Background);
     m_backgroundType = store.Get<u8, 7>("BackgroundType", "LEVEL", 0);

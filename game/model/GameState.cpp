@@ -23,6 +23,7 @@
 #include "engine/scene/BehaviorRegistry.h"
 #include "engine/scene/LevelData.h"
 #include "engine/scene/Menu.h"
+#include "engine/render/FontPrint.h"
 #include "engine/scene/MenuCallbacks.h"
 #include "engine/scene/MenuProps.h"
 #include "engine/scene/MsgBoxMgr.h"
@@ -46,6 +47,12 @@ const char* const kBabyLevels[GameState::kDefaultCameraLevelCount] = {
     // The levels that take the default camera without showing the baby.
     "Clean_bathroom",    "Clean_bedroom",   "Clean_Kitchen",    "Clean_romper",     "MiniG_CkBottle",
     "MiniG_Cook_9_12"};
+
+// The fonts the game's screens print with. A menu takes the font its
+// "FontID" names from the shared font list without loading it, so the game
+// object loads these once at Init and keeps them for the run (the list's
+// reference); without them no menu of any screen shows its text.
+const char* const kScreenFonts[] = {"f_menu", "f_small"};
 
 const char* const kRoomNames[ROOM_COUNT] = {"Bathroom", "Bedroom", "Romper", "Kitchen", "Garden"};
 
@@ -178,6 +185,11 @@ void GameState::Init(uintptr_t count, uintptr_t words) {
   baby_.Reset();
   controllerMessage_ = nullptr;
 
+  for (const char* font : kScreenFonts)
+    if (!GetFontList().Get(Hash(font), 0))
+      LogError(LOG_GAME, "GameState::Init: the font \"%s\" cannot be loaded: the screens' texts that use it are not shown",
+               font);
+
   MsgBoxMgr::Init();
   static const char* const kLayouts[] = {"MsgBox_NoBtn", "MsgBox_Ok", "MsgBox_YesNo", "MsgBox_RetryCancel",
                                          "MsgBox_WiiBackMenu"};
@@ -285,6 +297,10 @@ void GameState::Update() {
 bool GameState::IsBabyLevel(const char* name) { return InList(name, kBabyLevelCount); }
 
 bool GameState::IsDefaultCameraLevel(const char* name) { return InList(name, kDefaultCameraLevelCount); }
+
+const char* GameState::GetDefaultCameraLevel(s32 index) {
+  return index >= 0 && index < kDefaultCameraLevelCount ? kBabyLevels[index] : nullptr;
+}
 
 s32 GameState::GetRoomFromLevelName(const char* name) {
   if (!name) return -1;

@@ -105,6 +105,9 @@ class GameState : public GameInfo {
   s32 OnLevelLoaded(const char* name);
   static bool IsBabyLevel(const char* name);
   static bool IsDefaultCameraLevel(const char* name);
+  // The default-camera levels by index (the baby's levels first, 0 to
+  // kBabyLevelCount - 1, then the six others); null past the last.
+  static const char* GetDefaultCameraLevel(s32 index);
   static s32 GetRoomFromLevelName(const char* name);
   // The start-up word scan of Init: "-phase" n (atoi) and "-lang" prefix
   // (which ends the scan); a word without '-', an unknown option or an option

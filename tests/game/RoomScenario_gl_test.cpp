@@ -326,6 +326,10 @@ TEST_F(RoomScenario, ADayInTheRooms) {
   G().CloseNannyAdvice();
   ASSERT_EQ(1, Go2Level("Room_Romper", PROCESS_SELECT_CURRENT, 0, 0.1367f));
   Settle();
+  // The nanny's alert the room shows (its balloon prints the alert's text)
+  // holds the baby's own activities back for its three seconds.
+  for (s32 i = 0; i < 400 && G().IsEventPending(); ++i) Frame();
+  ASSERT_FALSE(G().IsEventPending());
   SetClock(11, 0);
   ProcessRoom* room = static_cast<ProcessRoom*>(AI_Process::OfScreen(PROCESS_SELECT_CURRENT, PROCESS_ROOM));
   ASSERT_NE(nullptr, room);

@@ -255,6 +255,9 @@ TEST_F(LevelDataTest, SceneAndFogOfTheFirstUsedLevelWithAScene) {
   Level("Owner",
         "[LEVEL]\nname SceneName = Mine\ncolor FogColor = 0x000000FF\ns32 UsedLevel_N = 1\n"
         "name UsedLevel_0 = WithScene\nint N_Generic = 1\n[Generic_0]\nid _id = 1\n");
+  // No scene of its own and a used level without one: its own fog stays.
+  Level("Keeper", "[LEVEL]\ncolor FogColor = 0xFF304860\nbool FogEnabled = 0\ns32 UsedLevel_N = 1\n"
+                  "name UsedLevel_0 = NoScene\n");
 
   LevelData borrower;
   ASSERT_EQ(borrower.Load("Borrower"), 1);
@@ -274,6 +277,13 @@ TEST_F(LevelDataTest, SceneAndFogOfTheFirstUsedLevelWithAScene) {
   EXPECT_EQ(owner.GetSettings().FogFar, 768000.0f);
   // The actors of the used level came along all the same.
   EXPECT_EQ(pool_.pool.GetActorCount(), 2);
+
+  LevelData keeper;
+  ASSERT_EQ(keeper.Load("Keeper"), 1);
+  EXPECT_TRUE(keeper.GetSettings().SceneName.IsEmpty());
+  EXPECT_EQ(keeper.GetSettings().FogColor, 0xFF304860u);
+  EXPECT_EQ(keeper.GetSettings().FogEnabled, 0);
+  EXPECT_EQ(pool_.pool.GetActorCount(), 1);
 }
 
 TEST_F(LevelDataTest, UsedLevelsAddTheirActorsUnderIdGroupsOfTheirOwn) {

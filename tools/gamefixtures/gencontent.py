@@ -6,8 +6,9 @@
 Into content/: the room scenes (scenes/levels), the object scenes
 (scenes/objects), the baby's animations (anims, for ranc), the baby
 templates "baby_0".."baby_3" with their animation lists of 26, 66, 75 and 82
-names, the room objects' templates and the levels of the rooms, the night,
-the nanny's tutorial screen, the romper room's activity and the status menu.
+names, the room objects' templates and the levels of the rooms and the night
+(the tutorial screen, the romper room's activity and the status menu are
+genmenus.py's).
 Run it again after changing a list below and commit the output.
 """
 import math
@@ -363,14 +364,6 @@ def room_level(level, fog):
     return s + ("\n" + hud if hud else "")
 
 
-def bare_level(name, what, fog, scene=None):
-    s = RDB_HEADER + f"; {what}\n[FILE_INFO]\ns32 __rev = 20\n\n[LEVEL]\n"
-    if scene:
-        s += f"name SceneName = {scene}\n"
-    s += f"color FogColor = {fog}\nbool FogEnabled = 0\n"
-    return s
-
-
 def main():
     content = sys.argv[1]
     for name, body in anims().items():
@@ -399,11 +392,8 @@ def main():
             "Room_Kitchen": "0xFFA0B0C0", "Room_Garden": "0xFF60B060", "Room_Night": "0xFF100818"}
     for level in ROOM_PROPS:
         write(os.path.join(content, "root", "levels", level + ".txt"), room_level(level, fogs[level]))
-    write(os.path.join(content, "root", "levels", "Tutorial.txt"),
-          bare_level("Tutorial", "The nanny's tutorial screen, the level of every \"NannyTutorials\" row.",
-                     "0xFF403060"))
-    # The romper room's quick action and the status menu are menu screens
-    # (genmenus.py).
+    # The romper room's quick action, the status menu and the tutorial screen
+    # are menu screens (genmenus.py).
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the menu screens of the game's content: the levels of the start,
-save, credits, creation, name and comment keyboards, room menus, camera,
-inventory, shop, quick action and development screens, as rdbc sources in
+save, credits, creation, name and comment keyboards, room menus, photo view
+and photo delete, camera, inventory, shop, quick action, tutorial and
+development screens, as rdbc sources in
 content/root/levels (one file a level, each starting with a comment that
 says it was written here). Run it again after a change:
 
@@ -481,6 +482,16 @@ def glob_home():
     return lv
 
 
+def tutorial():
+    lv = Level("Tutorial", "The nanny's tutorial screen, the level of every \"NannyTutorials\" row: the\n"
+               "tutorial's text, and OK, which marks it done and goes on (to the room).",
+               None, "0xFF403060")
+    lv.add("Menu", menu("NONE", 0, 40, None, "f_menu", None, text_params=31, sfx=False, rect=(560, 240)))
+    button(lv, "MENU_OK", 0, -180, 65, " ")
+    pointer(lv)
+    return lv
+
+
 def camera():
     lv = Level("Menu_Camera", "The camera: the live picture; the shutter takes the photo (saved as a\n"
                "picture beside the saves) and goes on to its comment.")
@@ -600,7 +611,7 @@ def message_box(name, what, buttons):
 
 def all_levels():
     levels = [boot_screen(), title_menu(), slots(), save_level(), game_status(), credits(), traits(), room_name(),
-              camera(), inventory(), shop(), quick_action(), test_anim(), test_level()]
+              camera(), inventory(), shop(), quick_action(), test_anim(), test_level(), tutorial()]
     levels += [photo_comment(r) for r in ROOMS]
     levels += [room_menu(i, r) for i, r in enumerate(ROOMS)]
     levels += [photo_view(r) for r in ROOMS]

@@ -45,8 +45,10 @@ class Level:
             under = ["id superID = %d" % self.add("Generic", ["29 Pos = 0 0 0"])]
         for phase in babies:
             self.baby[phase] = self.add("Entity", ["name Template = baby_%d" % phase, "29 Pos = 0 -8 0"] + under)
-        self.add("Camera", ["angle hFov = 0.8", "distance Near = 10", "distance Far = 5000",
-                            "29 Pos = 0 0 -160"])
+        # The camera the game takes as the level's (the rooms' far view):
+        # its behaviour points the view at it.
+        self.add("Camera", ["name bhv = CameraGoTo", "angle hFov = 0.8", "distance Near = 10",
+                            "distance Far = 5000", "29 Pos = 0 0 -160"])
 
     def add(self, cls, keys, ai=None):
         i = self.next_id
@@ -270,6 +272,8 @@ def cook_meal():
     frame = lv.menu(None, 0, -200, mesh="b_mgbar")
     lv.menu("MG-Slidebar Cook912", 0, 0, parent=frame, mesh="b_mgmarker", more=channel("Slide", 2))
     lv.menu("Cook-9-12-Show/Hide", 0, -200, mesh="b_mgbar")
+    # The counter's backdrop, behind the pot while the slide bar is up.
+    lv.add("Layer", ['name bhv = "Cook-9-12-Show/Hide"', "name MapName = l_cookbar"])
     return lv
 
 

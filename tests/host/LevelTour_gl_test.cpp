@@ -1,0 +1,579 @@
+// A tour of the game's own content in the host window of this process: the
+// window over the build's data root (build/Data, made by our tools from
+// content/), the game object the Game library makes (GameState), frames run
+// by the window as its timer runs them. Every level is entered as the game
+// enters it and runs 120 frames; the behaviours the content must use are
+// made on the way; the camera and the microphone take a still and a
+// recording; with "-tools", the text editor, a bug note and a movie.
+#include "host/EmuLauncher.h"
+
+#include <dirent.h>
+#include <unistd.h>
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Platform.h"
+#include "engine/core/RFile.h"
+#include "engine/core/RTimer.h"
+#include "engine/device/AudioSource.h"
+#include "engine/device/EEPROM_File.h"
+#include "engine/device/PhotoCam.h"
+#include "engine/device/Speech.h"
+#include "engine/render/RMovieRecorder.h"
+#include "engine/render/ScreenCapture.h"
+#include "engine/scene/Actor.h"
+#include "engine/scene/ActorTemplate.h"
+#include "engine/scene/Behavior.h"
+#include "engine/scene/BehaviorRegistry.h"
+#include "engine/scene/Fader.h"
+#include "engine/scene/LevelData.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/MsgBoxMgr.h"
+#include "engine/scene/NodePool.h"
+#include "engine/scene/ProcessManager.h"
+#include "game/model/GameState.h"
+#include "game/model/PhotoExport.h"
+#include "host/EmuLauncherAsker.h"
+#include "host/QGLViewBase.h"
+#include "host/TextBrowser.h"
+#include "tests/device/ScriptedKeys.h"
+#include "tests/support/DataRootScope.h"
+#include "tests/support/Recorders.h"
+#include "tests/support/Spawn.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+constexpr int kLevelFrames = 120;
+
+// The folder that holds the build's data root "Data".
+std::string BuildFolder() {
+  std::string data = DVK_BOOT_DATA;
+  while (!data.empty() && data.back() == '/') data.pop_back();
+  return data.substr(0, data.rfind('/'));
+}
+
+// The behaviours made while the observer is installed: class id and name
+// hash.
+std::set<std::pair<u32, u32>>& Made() {
+  static std::set<std::pair<u32, u32>> made;
+  return made;
+}
+void ObserveBehaviour(const Hash& name, u32 classId, CBehavior*) { Made().insert({classId, name.GetHash()}); }
+
+// The game's clock: the system's, ahead by a sixtieth of a second more for
+// each frame the tour runs, so that a frame lasts at least the time a frame
+// lasts at the window's rate however fast Mesa draws it (the tour's 120
+// frames are two seconds of the game's time).
+u64& ClockLead() {
+  static u64 lead = 0;
+  return lead;
+}
+u64 TourMillis() { return RTimer::SystemClock().millis() + ClockLead(); }
+const RTimerClock kTourClock = {&TourMillis, nullptr, nullptr};
+
+// The game as the Game library makes it, with a step of the test's own run
+// after each of the game's steps (inside the frame being drawn).
+class TourGame : public GameState {
+ public:
+  void Update() override {
+    if (beforeStep) beforeStep();
+    GameState::Update();
+    if (afterStep) afterStep();
+  }
+  std::function<void()> beforeStep, afterStep;
+};
+
+class ScriptedAsker : public EmuLauncherAsker {
+ public:
+  void ShowMessage(wxWindow*, const std::string& text, const std::string&) override { messages.push_back(text); }
+  bool AskText(wxWindow*, const std::string&, const std::string&, std::string* answer) override {
+    ++textQuestions;
+    if (text.empty()) return false;
+    *answer = text;
+    return true;
+  }
+  bool AskSaveFile(wxWindow*, const std::string&, const std::string&, std::string* path) override {
+    if (file.empty()) return false;
+    *path = file;
+    return true;
+  }
+  std::vector<std::string> messages;
+  std::string text, file;
+  int textQuestions = 0;
+};
+
+// "name<tab>..." lines of a list file ('#' starts a comment): the first
+// words, or with `rule` the second word of lines whose first word is it.
+std::set<std::string> ListNames(const std::string& path, const std::string& rule = "") {
+  std::set<std::string> names;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    if (rule.empty()) {
+      names.insert(line.substr(0, tab));
+    } else if (line.compare(0, tab, rule) == 0) {
+      std::string item = line.substr(tab + 1);
+      while (!item.empty() && (item.back() == '\r' || item.back() == ' ')) item.pop_back();
+      names.insert(item);
+    }
+  }
+  return names;
+}
+
+// The level files the archive was packed from (the build's content tree),
+// by name.
+std::vector<std::string> PackedLevels() {
+  std::vector<std::string> names;
+  const std::string folder = BuildFolder() + "/content-root/levels";
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (const dirent* e = ::readdir(d)) {
+      const std::string n = e->d_name;
+      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".bin") == 0) names.push_back(n.substr(0, n.size() - 4));
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Whether the picture (R, G, B rows) shows anything: some pixel of a grid
+// over it differs from the first by more than a faint shade.
+bool ShowsSomething(const std::vector<u8>& rgb, u32 width, u32 height) {
+  if (rgb.size() < size_t(width) * height * 3 || width == 0) return false;
+  const u8* first = rgb.data();
+  for (u32 y = 0; y < height; y += 7)
+    for (u32 x = 0; x < width; x += 7) {
+      const u8* p = &rgb[(size_t(y) * width + x) * 3];
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(int(p[c]) - int(first[c])) > 24) return true;
+    }
+  return false;
+}
+
+class LevelTourTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedMode_ = GetPlatformMode();
+    savedCwd_ = wxGetCwd();
+    const char* home = std::getenv("HOME");
+    savedHome_ = home ? home : "";
+    ::setenv("HOME", tmp_.path.c_str(), 1);
+    savedSave_ = EEPROM_File::GetFileName();
+    tmp_.MakeDir("save");
+    EEPROM_File::SetFileName(("host:" + tmp_.At("save/Dorvelkin.sav")).c_str());
+    previousAsker_ = SetEmuLauncherAsker(&asker_);
+    root_.emplace(RFile::GetRootDir());
+    SaveFaders(true);
+    Made().clear();
+    previousObserver_ = SetBehaviorObserver(&ObserveBehaviour);
+    ClockLead() = 0;
+    RTimer::SetClock(&kTourClock);
+  }
+  void TearDown() override {
+    Close();
+    RTimer::SetClock(nullptr);
+    SetBehaviorObserver(previousObserver_);
+    PhotoCam::SetSource(nullptr);
+    RSpeech::SetSourceOpener(nullptr);
+    SetEmuLauncherAsker(previousAsker_);
+    ClearLogOutputs();
+    root_.reset();
+    EEPROM_File::SetFileName(savedSave_.c_str());
+    ::setenv("HOME", savedHome_.c_str(), 1);
+    wxSetWorkingDirectory(savedCwd_);
+    SetPlatformMode(savedMode_);
+    SaveFaders(false);
+    ResetSystemState();
+    RTimer::frameTimeBase = 0;
+  }
+  void SaveFaders(bool save) {
+    const u32 mode = GetPlatformMode();
+    SetDualScreen(true);
+    for (int i = 0; i < 2; ++i) {
+      if (save)
+        savedFaders_[i] = *Process_GetFader(i);
+      else
+        *Process_GetFader(i) = savedFaders_[i];
+    }
+    SetPlatformMode(mode);
+  }
+
+  // The game's window over build/Data, started as the launcher starts it.
+  EmuLauncher* Open(const std::vector<std::string>& options = {}) {
+    words_ = {"Data/Game.so", "-path", BuildFolder()};
+    words_.insert(words_.end(), options.begin(), options.end());
+    argv_.clear();
+    for (const std::string& w : words_) argv_.push_back(w.c_str());
+    game_ = new TourGame;
+    window_ = new EmuLauncher(&owner_, static_cast<int>(argv_.size()), argv_.data(), game_, {"-lang", "en"});
+    owner_.SetClientData(window_);
+    window_->Show(true);
+    return window_;
+  }
+  void Close() {
+    if (!window_) return;
+    if (!wxTheApp->IsScheduledForDestruction(window_)) window_->Close(true);
+    for (int i = 0; i < 20 && owner_.GetClientData(); ++i) wxTheApp->ProcessIdle();
+    window_ = nullptr;
+    game_ = nullptr;
+  }
+
+  static std::string LevelName() {
+    const LevelData* level = Process_GetLevelData(0);
+    return level ? level->GetLevelName().name.c_str() : "";
+  }
+  void Frame() {
+    ClockLead() += 17;
+    window_->UpdateFrame();
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) Frame();
+  }
+  // Frames until the level runs on the upper screen, its change over.
+  bool WaitForLevel(const std::string& name, int limit = 300) {
+    for (int i = 0; i < limit; ++i) {
+      if (LevelName() == name && Process_IsIdle(0)) return true;
+      Frame();
+    }
+    return LevelName() == name;
+  }
+  // One frame whose finished picture is read back.
+  bool FramePicture(std::vector<u8>* rgb, u32* width, u32* height) {
+    u32 ticket = 0;
+    game_->afterStep = [&] {
+      if (!ticket) ticket = BlueRoses::RequestScreenCapture(-1, nullptr);
+    };
+    Frame();
+    game_->afterStep = nullptr;
+    return ticket && BlueRoses::TakeScreenCapture(ticket, rgb, width, height);
+  }
+  // A touch of the upper view at a point of the 640 x 480 screen (centred,
+  // y up), held for a frame and let go.
+  void Tap(int x, int y) {
+    QGLViewBase* view = window_->GetUpperView();
+    const wxSize size = view->GetClientSize();
+    view->WarpPointer(size.x / 2 + x * size.x / 640, size.y / 2 - y * size.y / 480);
+    keys_.keys.Press(KEY_LBUTTON);
+    Frames(2);
+    keys_.keys.Release(KEY_LBUTTON);
+    Frames(2);
+  }
+
+  TempDir tmp_;
+  ScriptedAsker asker_;
+  KeyScope keys_;
+  wxEvtHandler owner_;
+  EmuLauncher* window_ = nullptr;
+  TourGame* game_ = nullptr;
+  std::vector<std::string> words_;
+  std::vector<const char*> argv_;
+
+ private:
+  u32 savedMode_ = 0;
+  wxString savedCwd_;
+  std::string savedHome_, savedSave_;
+  EmuLauncherAsker* previousAsker_ = nullptr;
+  BehaviorObserver previousObserver_ = nullptr;
+  std::optional<DataRootScope> root_;
+  Fader savedFaders_[2];
+};
+
+// How a level is reached: most by Go2Level, as the menus and the game's
+// steps go to them; the baby's sets by the room that loads the set of the
+// baby's phase; the message boxes by a box opened over the room; the save
+// level by the save flow.
+enum class Way { GO, BABY_SET, MESSAGE_BOX, SAVE_FLOW };
+
+Way WayOf(const std::string& level) {
+  if (level.rfind("BabyPhase_", 0) == 0) return Way::BABY_SET;
+  if (level.rfind("MsgBox_", 0) == 0) return Way::MESSAGE_BOX;
+  if (level == "Menu_SaveGameProcess") return Way::SAVE_FLOW;
+  return Way::GO;
+}
+
+// Levels whose picture is known to show nothing yet, and why; the tour
+// says so when one of them shows a picture again (its line can go).
+const std::map<std::string, const char*> kKnownPlain = {
+    {"Title", "the boot game object's title: its behaviour is the host's boot game's, which the game does not run"},
+    {"Test", "the level makers' check of a table: it draws nothing"},
+};
+
+const char* TemplateName(const Actor* a) {
+  const NodeEvent* t = a ? a->GetTemplate() : nullptr;
+  return t && t->HasName() ? t->name.name.c_str() : "";
+}
+
+}  // namespace
+
+// Every level of the content: those the archive was packed from and those
+// the game names, entered as the game enters them, runs 120 frames with no
+// error line and shows a picture; the failures are listed together. On the
+// way every behaviour the content must use (the lint's list: the registered
+// ones but those allowed unused) is made at least once.
+TEST_F(LevelTourTest, EveryLevelRunsWithoutAnErrorAndShowsAPicture) {
+  Open();
+  ASSERT_FALSE(window_->IsLaunchRefused()) << window_->GetRefusal();
+  ASSERT_TRUE(WaitForLevel("BootScreen"));
+  GameState* g = GameState::Get();
+  ASSERT_EQ(g, game_);
+  g->NewGame();
+  g->Baby().SetName("TOUR");
+
+  std::vector<std::string> levels = PackedLevels();
+  ASSERT_GT(levels.size(), 40u) << BuildFolder() << "/content-root/levels";
+  for (s32 i = 0; const char* name = GameState::GetDefaultCameraLevel(i); ++i)
+    if (std::find(levels.begin(), levels.end(), name) == levels.end()) levels.push_back(name);
+
+  std::vector<std::string> failures;
+  int pictured = 0;
+  for (const std::string& level : levels) {
+    std::string problem;
+    LogRecorder log;
+    if (!RFile::Exists(("/levels/" + level + ".bin").c_str())) {
+      failures.push_back(level + ": no level file in the data root");
+      continue;
+    }
+    const Way way = WayOf(level);
+    if (way == Way::BABY_SET) {
+      g->Baby().SetPhase(level.back() - '0');
+      Go2Level("Room_Romper", 0, 0, 0.0f);
+      if (!WaitForLevel("Room_Romper"))
+        problem = "the room of its baby does not run";
+      else if (std::string(TemplateName(g->GetBabyActor())) != "baby_" + level.substr(level.size() - 1))
+        problem = std::string("the room shows the baby \"") + TemplateName(g->GetBabyActor()) + "\"";
+    } else if (way == Way::MESSAGE_BOX) {
+      Go2Level("Room_Romper", 0, 0, 0.0f);
+      if (!WaitForLevel("Room_Romper")) problem = "the room under its box does not run";
+      if (!MsgBoxMgr::FindGUI(Hash(level.c_str()))) MsgBoxMgr::LoadGUI(Hash(level.c_str()));
+      if (!MsgBoxMgr::Add(Hash("WII_LOADING"), Hash(level.c_str()), 0)) problem = "no box opens";
+      Frames(2);
+      if (problem.empty() && !MsgBoxMgr::IsOpen()) problem = "the box is not open";
+    } else if (way == Way::SAVE_FLOW) {
+      g->StartSaveProcess(GameState::SAVE_OP_SAVE, "Room_Romper");
+      if (!WaitForLevel(level)) problem = "the save flow does not run it";
+    } else {
+      g->Baby().SetPhase(1);
+      Go2Level(level.c_str(), 0, 0, 0.0f);
+      if (!WaitForLevel(level)) problem = "not entered (the screen runs \"" + LevelName() + "\")";
+    }
+    if (problem.empty()) {
+      Frames(kLevelFrames - 1);
+      std::vector<u8> rgb;
+      u32 width = 0, height = 0;
+      if (!FramePicture(&rgb, &width, &height))
+        problem = "no picture read back";
+      else if (ShowsSomething(rgb, width, height))
+        ++pictured;
+      else if (!kKnownPlain.count(level))
+        problem = "the picture is blank";
+      if (kKnownPlain.count(level) && ShowsSomething(rgb, width, height))
+        std::printf("%s shows a picture now: its line of the known plain levels can go\n", level.c_str());
+      // DVK_TOUR_SHOTS names a folder for the pictures read back, one PNG a
+      // level, to look at.
+      if (const char* shots = std::getenv("DVK_TOUR_SHOTS"); shots && !rgb.empty()) {
+        wxImage picture(int(width), int(height), rgb.data(), true);
+        picture.SaveFile(std::string(shots) + "/" + level + ".png", wxBITMAP_TYPE_PNG);
+      }
+    }
+    // Every menu that names a font prints with it (a menu takes its font
+    // from the shared list, loaded before the level).
+    if (NodePool* pool = Process_GetPool(0))
+      for (Actor* a = pool->FindFirstByClass(CLASS_MENU); a; a = pool->FindNextByClass(CLASS_MENU)) {
+        const NodeMenu* t = dynamic_cast<const NodeMenu*>(a->GetTemplate());
+        const Menu* m = Menu_Cast(a);
+        if (t && m && !t->FontID.IsEmpty() && !m->GetFont()) {
+          problem += (problem.empty() ? "" : "; ") + std::string("a menu prints without its font \"") +
+                     t->FontID.GetName() + "\"";
+          break;
+        }
+      }
+    if (way == Way::MESSAGE_BOX) MsgBoxMgr::CloseAll();
+    // The save flow goes on to the level it was given once the save is
+    // written (its thread's time): the next level waits for that.
+    if (way == Way::SAVE_FLOW && problem.empty() && !WaitForLevel("Room_Romper", 2000))
+      problem = "the save flow does not go on to the room";
+    for (const LogRecord& r : log.records())
+      if (r.severity == 'E') {
+        problem += (problem.empty() ? "" : "; ") + std::string("logs \"") + r.text + "\"";
+        break;
+      }
+    if (!problem.empty()) failures.push_back(level + ": " + problem);
+  }
+  std::string told;
+  for (const std::string& f : failures) told += "\n  " + f;
+  EXPECT_TRUE(failures.empty()) << failures.size() << " of " << levels.size() << " levels fail (" << pictured
+                                << " show a picture):" << told;
+
+  // The behaviours the content must use, made on the tour; those still
+  // pending in the lint's list are named, not failed.
+  const std::string lint = std::string(DVK_SOURCE_DIR) + "/tools/datalint/";
+  const std::set<std::string> allowed = ListNames(lint + "allowed-unused.txt");
+  const std::set<std::string> pending = ListNames(lint + "pending.txt", "unused");
+  std::vector<std::string> missing, pendingMissing;
+  for (u32 c = 0; c < AI_LIST_COUNT; ++c)
+    for (const AiListNode* n = GetAiLists()[c].head; n; n = n->next) {
+      const std::string name = n->name.GetName();
+      if (allowed.count(name) || Made().count({c, n->name.GetHash()})) continue;
+      (pending.count(name) ? pendingMissing : missing).push_back(name + " (class " + std::to_string(c) + ")");
+    }
+  std::string never;
+  for (const std::string& m : missing) never += "\n  " + m;
+  EXPECT_TRUE(missing.empty()) << missing.size() << " behaviours no level made:" << never;
+  if (!pendingMissing.empty()) {
+    std::string list;
+    for (const std::string& m : pendingMissing) list += "\n  " + m;
+    std::printf("Behaviours still pending that no level made (%zu):%s\n", pendingMissing.size(), list.c_str());
+  }
+}
+
+// The photo screen takes its picture from the camera (a still in place of
+// the device): the shutter writes the photo beside the saves and goes on to
+// its comment. The room's microphone (a recording in place of the device)
+// hears the word it is taught.
+TEST_F(LevelTourTest, TheCameraFeedsThePhotoScreenAndTheMicrophoneHearsTheWordTaught) {
+  PhotoCam::SetSource((std::string(DVK_TEST_DATA_DIR) + "/camera/astronaut.bmp").c_str());
+  const std::string word = std::string(DVK_TEST_DATA_DIR) + "/speech/mama.wav";
+  RSpeech::SetSourceOpener([word](const char*, u32 rate) -> std::unique_ptr<AudioSource> {
+    SampleSource::Options options;
+    return SampleSource::OpenWav(word.c_str(), options, rate);
+  });
+  RSpeech::Shutdown();  // the game starts it again on the recording
+  Open();
+  LogRecorder log;  // (the window's start-up puts the log's outputs in place)
+  ASSERT_TRUE(WaitForLevel("BootScreen"));
+  GameState* g = GameState::Get();
+  ASSERT_NE(g, nullptr);
+  g->NewGame();
+  g->Baby().SetName("TOUR");
+
+  // The camera's picture comes up on the photo screen in place of the grey
+  // (0x30) of no picture, in the frame around the middle; the shutter
+  // writes it and the comment follows.
+  Go2Level("Menu_Camera", 0, 0, 0.0f);
+  ASSERT_TRUE(WaitForLevel("Menu_Camera"));
+  bool pictured = false;
+  for (int i = 0; i < 200 && !pictured; ++i) {
+    std::vector<u8> rgb;
+    u32 width = 0, height = 0;
+    ASSERT_TRUE(FramePicture(&rgb, &width, &height));
+    ASSERT_EQ(width, 640u);
+    // Pixels of the frame unlike both the grey and the screen's ground (a
+    // corner's colour).
+    const u8* ground = &rgb[(size_t(470) * width + 5) * 3];
+    auto unlike = [](const u8* p, int r, int g, int b) {
+      return std::abs(p[0] - r) + std::abs(p[1] - g) + std::abs(p[2] - b) > 40;
+    };
+    int inFrame = 0, pictureLike = 0;
+    for (u32 y = 140; y < 320; y += 6)
+      for (u32 x = 190; x < 450; x += 6, ++inFrame) {
+        const u8* p = &rgb[(size_t(y) * width + x) * 3];
+        if (unlike(p, 0x30, 0x30, 0x30) && unlike(p, ground[0], ground[1], ground[2])) ++pictureLike;
+      }
+    pictured = pictureLike * 10 > inFrame * 8;
+    wxMilliSleep(5);
+  }
+  EXPECT_TRUE(pictured) << "the still never showed on the photo screen";
+  FastString<260> photo;
+  ASSERT_TRUE(GetBabyPhotoPath(photo));
+  Tap(0, -190);  // the shutter
+  bool commented = false;
+  for (int i = 0; i < 200 && !commented; ++i) {
+    Frame();
+    commented = LevelName().rfind("PhtCom_", 0) == 0 && Process_IsIdle(0);
+  }
+  EXPECT_TRUE(commented) << "after the shutter the screen runs \"" << LevelName() << "\"";
+  Frames(3);
+  const std::string hostPath = std::string(photo.c_str()).substr(std::string(photo.c_str()).find(':') + 1);
+  EXPECT_EQ(::access(hostPath.c_str(), R_OK), 0) << photo.c_str();
+
+  // The word taught in the room: the microphone listens in the near view.
+  ASSERT_TRUE(RSpeech::IsMicReady());
+  Go2Level("Room_Romper", 0, 0, 0.0f);
+  ASSERT_TRUE(WaitForLevel("Room_Romper"));
+  Frames(5);
+  Tap(-120, -210);  // the near view
+  for (int i = 0; i < 10 && g->GetNearView() != 1; ++i) Frame();
+  ASSERT_EQ(g->GetNearView(), 1);
+  Tap(-270, -200);  // the microphone
+  bool heard = false;
+  for (int i = 0; i < 3000 && !heard; ++i) {
+    Frame();
+    heard = std::string(RSpeech::GetMatchText() ? RSpeech::GetMatchText() : "") == "mama";
+    wxMilliSleep(5);
+  }
+  EXPECT_TRUE(heard) << "the microphone heard \"" << (RSpeech::GetMatchText() ? RSpeech::GetMatchText() : "") << "\"";
+  for (const LogRecord& r : log.records()) EXPECT_NE(r.severity, 'E') << r.text;
+}
+
+// With "-tools": the text editor opens on the game's texts and closes
+// untouched; a bug note names the screen; a 30-frame movie is a file the
+// media probe reads as 30 Motion JPEG frames of the screen's size.
+TEST_F(LevelTourTest, WithTheToolsTheTextEditorABugNoteAndAMovie) {
+  Open({"-tools"});
+  ASSERT_TRUE(WaitForLevel("BootScreen"));
+  Frames(5);
+  auto command = [this](int id, int value) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetInt(value);
+    event.SetEventObject(window_);
+    window_->ProcessWindowEvent(event);
+  };
+  command(EMU_ID_OPEN_TEXT_EDITOR, 0);
+  TextBrowser* editor = window_->GetTextEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetTitle(), "Multilanguage Text Editor");
+  EXPECT_TRUE(editor->IsShown());
+  EXPECT_FALSE(editor->IsModified());
+  editor->Close();
+  wxTheApp->ProcessPendingEvents();
+  wxTheApp->ProcessIdle();
+  EXPECT_EQ(window_->GetTextEditor(), nullptr);
+  Frames(2);
+
+  asker_.text = "the tour was here";
+  keys_.keys.Press(EMU_KEY_F2);
+  Frames(2);
+  keys_.keys.Release(EMU_KEY_F2);
+  Frame();
+  EXPECT_EQ(asker_.textQuestions, 1);
+  const std::string notes = tmp_.ReadText("save/BugNotes.txt");
+  EXPECT_NE(notes.find("BootScreen"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("the tour was here"), std::string::npos) << notes;
+
+  asker_.file = tmp_.At("tour.avi");
+  command(EMU_ID_SAVE_MOVIE, 1);
+  ASSERT_TRUE(window_->IsRecording());
+  Frames(30);
+  command(EMU_ID_SAVE_MOVIE, 0);
+  EXPECT_FALSE(window_->IsRecording());
+  if (::access("/usr/bin/ffprobe", X_OK) != 0) GTEST_SKIP() << "no ffprobe to read the movie with";
+  Spawned probe;
+  ASSERT_TRUE(probe.Start({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                           "-show_entries", "stream=codec_name,width,height,nb_read_frames", "-of", "csv=p=0",
+                           tmp_.At("tour.avi")},
+                          tmp_.path, {}, tmp_.At("probe.txt"), tmp_.At("probe-err.txt")));
+  ASSERT_EQ(probe.Wait(30000), 0) << tmp_.ReadText("probe-err.txt");
+  const std::string fields = tmp_.ReadText("probe.txt");
+  EXPECT_EQ(fields.substr(0, fields.find_last_not_of("\r\n") + 1), "mjpeg,640,480,30") << fields;
+  EXPECT_EQ(tmp_.ReadText("probe-err.txt"), "");
+}
