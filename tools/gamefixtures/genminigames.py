@@ -29,7 +29,7 @@ MUSIC = {"MiniG_Lull": "M_night"}
 
 
 class Level:
-    def __init__(self, name, comment, bhv, babies=(0, 1, 2, 3), fog="0xFF304860", carrier=False):
+    def __init__(self, name, comment, bhv, babies=(0, 1, 2, 3), fog="0xFF304860", carrier=False, goto=True):
         self.name = name
         self.comment = comment
         self.head = ['name bhv = "%s"' % bhv, "color FogColor = %s" % fog, "bool FogEnabled = 0",
@@ -47,7 +47,7 @@ class Level:
             self.baby[phase] = self.add("Entity", ["name Template = baby_%d" % phase, "29 Pos = 0 -8 0"] + under)
         # The camera the game takes as the level's (the rooms' far view):
         # its behaviour points the view at it.
-        self.add("Camera", ["name bhv = CameraGoTo", "angle hFov = 0.8", "distance Near = 10",
+        self.add("Camera", (["name bhv = CameraGoTo"] if goto else []) + ["angle hFov = 0.8", "distance Near = 10",
                             "distance Far = 5000", "29 Pos = 0 0 -160"])
 
     def add(self, cls, keys, ai=None):
@@ -131,7 +131,7 @@ def clean_room(name):
     lv = Level(name, "Cleaning the %s: three tools on the right (sponge, brush, cloth), each with its\n"
                "dirt spots in its band of the screen; scrub every spot with its tool. Entered from\n"
                "the room's menu." % room,
-               "MG-Clean Room", babies=())
+               "MG-Clean Room", babies=(), goto=False)
     lv.emitter()
     # Each tool scrubs in its own band of the screen (a third of its height,
     # left of the labels), its spots inside it: the band is the tool's
