@@ -41,6 +41,24 @@ constexpr s32 kProfileY = 62;
 constexpr s32 kProfileBarOffset = 62;
 
 // Times one actor's step on the counter of its class (none: untimed).
+// The lines an actor's update reads first: the walk's fields, its node's
+// placement and world matrix.
+inline void PrefetchForUpdate(const Actor* a) {
+  const char* at = reinterpret_cast<const char*>(a);
+  __builtin_prefetch(at);
+  __builtin_prefetch(at + 64);
+  __builtin_prefetch(at + 128);
+  __builtin_prefetch(at + 192);
+}
+
+// The behaviour an actor's update steps, when it has one.
+inline void PrefetchBehavior(const Actor* a) {
+  if (const CBehavior* b = a->GetBehavior()) {
+    __builtin_prefetch(b);
+    __builtin_prefetch(reinterpret_cast<const char*>(b) + sizeof(CBehavior) - 1);
+  }
+}
+
 class ClassTimer {
  public:
   explicit ClassTimer(RProfCounter* counter) : m_counter(counter) {
@@ -309,6 +327,16 @@ void NodePool::Update() {
   ActorListNode* node = m_update.First();
   while (node) {
     Actor* a = node->actor;
+    // The actors are scattered over the heap and one update is shorter than
+    // a trip to memory: ask now for the lines the walk reads of the actor
+    // two nodes ahead (its first line and its node's), and for the
+    // behaviour of the next one, whose first line was asked for a step ago.
+    // A prefetch never faults, so an actor that this update deletes costs
+    // nothing but the fetch; the list nodes themselves lie in one pool.
+    if (const ActorListNode* ahead = node->next) {
+      PrefetchBehavior(ahead->actor);
+      if (const ActorListNode* further = ahead->next) PrefetchForUpdate(further->actor);
+    }
     {
       // Asked once per frame above: the overlay does not change meanwhile.
       ClassTimer timer(profiling ? ProfiledCounter(m_updateCounters, a->GetClassId()) : nullptr);
