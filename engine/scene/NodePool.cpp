@@ -51,11 +51,23 @@ inline void PrefetchForUpdate(const Actor* a) {
   __builtin_prefetch(at + 192);
 }
 
-// The behaviour an actor's update steps, when it has one.
-inline void PrefetchBehavior(const Actor* a) {
+// The behaviour an actor's update steps, when it has one, and its scene's
+// head (whose node array the update walks).
+inline void PrefetchBehaviorAndScene(const Actor* a) {
   if (const CBehavior* b = a->GetBehavior()) {
     __builtin_prefetch(b);
     __builtin_prefetch(reinterpret_cast<const char*>(b) + sizeof(CBehavior) - 1);
+  }
+  if (const RScene* scene = a->GetScene()) __builtin_prefetch(scene);
+}
+
+// The first node of the actor's scene (its head asked for a step ago): the
+// behaviour may place its meshes, and the update then moves the nodes.
+inline void PrefetchSceneNodes(const Actor* a) {
+  const RScene* scene = a->GetScene();
+  if (scene && scene->nodes) {
+    __builtin_prefetch(scene->nodes);
+    __builtin_prefetch(reinterpret_cast<const char*>(scene->nodes) + 64);
   }
 }
 
@@ -329,14 +341,16 @@ void NodePool::Update() {
     Actor* a = node->actor;
     // The actors are scattered over the heap and one update is shorter than
     // a trip to memory: ask now for the lines the walk reads of the actor
-    // two nodes ahead (its first line and its node's), and for the
-    // behaviour of the next one, whose first line was asked for a step ago.
+    // two nodes ahead (its first line and its node's), for the behaviour
+    // and the scene head of the next one (whose first line was asked for a
+    // step ago), and for the scene nodes of this one.
     // A prefetch never faults, so an actor that this update deletes costs
     // nothing but the fetch; the list nodes themselves lie in one pool.
     if (const ActorListNode* ahead = node->next) {
-      PrefetchBehavior(ahead->actor);
+      PrefetchBehaviorAndScene(ahead->actor);
       if (const ActorListNode* further = ahead->next) PrefetchForUpdate(further->actor);
     }
+    PrefetchSceneNodes(a);
     {
       // Asked once per frame above: the overlay does not change meanwhile.
       ClassTimer timer(profiling ? ProfiledCounter(m_updateCounters, a->GetClassId()) : nullptr);
