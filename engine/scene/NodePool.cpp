@@ -61,14 +61,16 @@ inline void PrefetchBehaviorAndScene(const Actor* a) {
   if (const RScene* scene = a->GetScene()) __builtin_prefetch(scene);
 }
 
-// The first node of the actor's scene (its head asked for a step ago): the
-// behaviour may place its meshes, and the update then moves the nodes.
+// The first nodes and mesh of the actor's scene: the behaviour may look at
+// where its meshes are, and the update then moves the nodes.
 inline void PrefetchSceneNodes(const Actor* a) {
   const RScene* scene = a->GetScene();
-  if (scene && scene->nodes) {
+  if (!scene) return;
+  if (scene->nodes) {
     __builtin_prefetch(scene->nodes);
     __builtin_prefetch(reinterpret_cast<const char*>(scene->nodes) + 64);
   }
+  if (scene->meshes) __builtin_prefetch(scene->meshes);
 }
 
 class ClassTimer {
@@ -340,17 +342,20 @@ void NodePool::Update() {
   while (node) {
     Actor* a = node->actor;
     // The actors are scattered over the heap and one update is shorter than
-    // a trip to memory: ask now for the lines the walk reads of the actor
-    // two nodes ahead (its first line and its node's), for the behaviour
-    // and the scene head of the next one (whose first line was asked for a
-    // step ago), and for the scene nodes of this one.
-    // A prefetch never faults, so an actor that this update deletes costs
-    // nothing but the fetch; the list nodes themselves lie in one pool.
-    if (const ActorListNode* ahead = node->next) {
-      PrefetchBehaviorAndScene(ahead->actor);
-      if (const ActorListNode* further = ahead->next) PrefetchForUpdate(further->actor);
+    // a trip to memory: each step asks for what a later update reads, one
+    // link further each time, so that every ask rests on lines asked for a
+    // step before: the lines of the actor three nodes ahead (its first line
+    // and its node's), the behaviour and the scene head of the one two
+    // ahead, and the scene's first nodes and mesh of the next one. A
+    // prefetch never faults; the pointers are read before this update, when
+    // every actor listed is alive, and the list nodes lie in one pool.
+    if (const ActorListNode* n1 = node->next) {
+      PrefetchSceneNodes(n1->actor);
+      if (const ActorListNode* n2 = n1->next) {
+        PrefetchBehaviorAndScene(n2->actor);
+        if (const ActorListNode* n3 = n2->next) PrefetchForUpdate(n3->actor);
+      }
     }
-    PrefetchSceneNodes(a);
     {
       // Asked once per frame above: the overlay does not change meanwhile.
       ClassTimer timer(profiling ? ProfiledCounter(m_updateCounters, a->GetClassId()) : nullptr);
