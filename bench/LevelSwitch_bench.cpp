@@ -107,6 +107,7 @@ class Switcher {
     for (int i = 0; i < 2; ++i)
       if (!game_->OnLevelLoaded("Room_Romper") || !game_->OnLevelLoaded("Clean_romper")) return;
     if (!game_->OnLevelLoaded("Room_Romper")) return;
+    Reads().entries.clear();  // a repetition's own switch
     Reads().recording = true;
     const bool switched = game_->OnLevelLoaded("Clean_romper") != 0;
     Reads().recording = false;
