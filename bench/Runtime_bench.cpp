@@ -87,19 +87,14 @@ void BM_NodePoolUpdate(benchmark::State& state) {
 BENCHMARK(BM_NodePoolUpdate);
 
 // The same steps written out over the same nodes.
-void BM_PlainLoopUpdate(benchmark::State& state) {
-  UpdateWorld world(false);
-  struct Plain {
-    RPivot* node;
-    f32 prev[3];
-    f32 timer;
-    u8 current;
-  };
-  std::vector<Plain> items;
-  for (Actor* a : world.active) items.push_back({&a->GetTransform(), {0, 0, 0}, 0.0f, 0});
-  const f32 times[2] = {kBlink, kBlink};
-  for (auto _ : state) {
-    for (Plain& p : items) {
+class PlainLoop {
+ public:
+  explicit PlainLoop(const UpdateWorld& world) {
+    for (Actor* a : world.active) items_.push_back({&a->GetTransform(), {0, 0, 0}, 0.0f, 0});
+  }
+  void Run() {
+    const f32 times[2] = {kBlink, kBlink};
+    for (Plain& p : items_) {
       p.prev[0] = p.node->world.t[0];
       p.prev[1] = p.node->world.t[1];
       p.prev[2] = p.node->world.t[2];
@@ -111,11 +106,53 @@ void BM_PlainLoopUpdate(benchmark::State& state) {
       p.node->flags &= static_cast<u16>(~PIVOT_UPDATED);
       p.node->UpdateWorld();
     }
+  }
+
+ private:
+  struct Plain {
+    RPivot* node;
+    f32 prev[3];
+    f32 timer;
+    u8 current;
+  };
+  std::vector<Plain> items_;
+};
+
+void BM_PlainLoopUpdate(benchmark::State& state) {
+  UpdateWorld world(false);
+  PlainLoop loop(world);
+  for (auto _ : state) {
+    loop.Run();
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kActive);
 }
 BENCHMARK(BM_PlainLoopUpdate);
+
+// The two above in turn, in one loop over the same nodes (the pool's
+// actors, whose behaviours the loop does not touch; the list nodes of one
+// pool of actors are all there are): "update_per_loop" (the median of the
+// iterations' ratios) holds under whatever load the machine carries
+// meanwhile, which changes two separate runs differently. The iteration's
+// time is the sum of both.
+void BM_NodePoolUpdateOverPlainLoop(benchmark::State& state) {
+  UpdateWorld world(true);
+  PlainLoop loop(world);
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    loop.Run();
+    benchmark::ClobberMemory();
+    const auto looped = std::chrono::steady_clock::now();
+    world.pool.Update();
+    benchmark::ClobberMemory();
+    const auto updated = std::chrono::steady_clock::now();
+    ratios.push_back(std::chrono::duration<double>(updated - looped).count() /
+                     std::chrono::duration<double>(looped - start).count());
+  }
+  state.counters["update_per_loop"] = MedianOf(ratios);
+}
+BENCHMARK(BM_NodePoolUpdateOverPlainLoop);
 
 void BM_NodePoolUpdateNoBehaviour(benchmark::State& state) {
   UpdateWorld world(false);

@@ -1,29 +1,40 @@
 #include "engine/core/Hash.h"
 
+#include <cstring>
+
 namespace {
 
-// One character as the hash reads it: 'A'..'Z' folded to lower case, '\\'
-// read as '/', then taken as a signed 8-bit value.
-inline u32 HashChar(char c) {
-  const u8 u = static_cast<u8>(c);
-  u32 v = static_cast<u32>(static_cast<s32>(static_cast<s8>(c)));
-  v = static_cast<u8>(u - 'A') < 26 ? v + 32 : v;
-  return u == '\\' ? static_cast<u32>('/') : v;
-}
-
-// h = h x 131 + c, four characters at a time while the text lasts: the
-// product chain then takes one multiply per four characters (the sum of the
-// four is the same modulo 2^32). *end receives the text's terminator.
-inline u32 HashTo(const char* text, const char** end) {
-  u32 h = 0;
-  const char* p = text;
-  const u32 k2 = 131u * 131u, k3 = k2 * 131u, k4 = k3 * 131u;
-  while (p[0] && p[1] && p[2] && p[3]) {
-    h = h * k4 + (HashChar(p[0]) * k3 + HashChar(p[1]) * k2 + HashChar(p[2]) * 131u + HashChar(p[3]));
-    p += 4;
+// Every byte as the hash reads it: 'A'..'Z' folded to lower case, '\\' read
+// as '/', then taken as a signed 8-bit value.
+struct CharTable {
+  u32 value[256];
+  constexpr CharTable() : value() {
+    for (int c = 0; c < 256; ++c) {
+      s32 v = c < 128 ? c : c - 256;
+      if (c >= 'A' && c <= 'Z') v += 32;
+      if (c == '\\') v = '/';
+      value[c] = static_cast<u32>(v);
+    }
   }
-  for (; *p; ++p) h = h * 131u + HashChar(*p);
-  *end = p;
+};
+constexpr CharTable kChars;
+
+inline u32 HashChar(char c) { return kChars.value[static_cast<u8>(c)]; }
+
+// h = h x 131 + c over the text, four characters at a time (the sum is the
+// same modulo 2^32, and the four products do not wait on each other). The
+// length is found first (the C library reads a word at a time), so that
+// the loop tests no character for the end; each character is one look-up.
+// *end receives the text's terminator.
+inline u32 HashTo(const char* text, const char** end) {
+  const char* p = text;
+  const char* const stop = text + std::strlen(text);
+  *end = stop;
+  constexpr u32 k2 = 131u * 131u, k3 = k2 * 131u, k4 = k3 * 131u;
+  u32 h = 0;
+  for (; stop - p >= 4; p += 4)
+    h = h * k4 + (HashChar(p[0]) * k3 + HashChar(p[1]) * k2 + HashChar(p[2]) * 131u + HashChar(p[3]));
+  for (; p < stop; ++p) h = h * 131u + HashChar(*p);
   return h;
 }
 

@@ -7,10 +7,11 @@
 // its owner. Beside it a dense array holds the same hashes, in the same
 // order, so that a lookup hashes the name once and bisects 4-byte hashes
 // without touching the resources; a list of 64 or more keeps a table of
-// where the hashes of each top-bits value start, and a lookup reads just its
-// run of it. After a change the table is made again once lookups, not
-// further changes, follow (a quarter of the count of them); until then
-// lookups bisect. Get shares a resource that is present and loads one that is
+// where the hashes of each top-bits value start (two values for each hash),
+// and a lookup reads just its run of it (one or two hashes nearly always,
+// compared without a branch). After a change the table is made again once
+// lookups, not further changes, follow (a quarter of the count of them);
+// until then lookups bisect. Get shares a resource that is present and loads one that is
 // missing; Release drops a reference and deletes the resource with its last
 // one. Resources still listed when the list goes are not deleted by it.
 //
@@ -167,18 +168,29 @@ class RResourceList {
     }
     const u32 run = hash >> runShift;
     const u32* h = hashes.Data();
-    for (s32 i = runStart[run], end = runStart[run + 1]; i < end; ++i) {
+    const s32 first = runStart[run], end = runStart[run + 1];
+    if (end - first <= 2) {
+      // Nearly every run (there are two for each hash): its one or two
+      // hashes compared without a branch on what they hold, which a
+      // lookup of any name could not foretell. The reads stay inside the
+      // list (it holds kRunTableMin hashes or more); the first equal wins.
+      const s32 last = count - 1, second = first + 1;
+      const bool atFirst = (first < end) & (h[first < last ? first : last] == hash);
+      const bool atSecond = (second < end) & (h[second < last ? second : last] == hash);
+      return atFirst ? first : (atSecond ? second : -1);
+    }
+    for (s32 i = first; i < end; ++i) {
       if (h[i] >= hash) return h[i] == hash ? i : -1;
     }
     return -1;
   }
 
   // runStart[r]: the index of the first hash whose top bits are r or more,
-  // about one hash per run; runStart[runs] is the count.
+  // about one hash per two runs; runStart[runs] is the count.
   void BuildRuns() const {
     const s32 count = hashes.Count();
     u32 bits = 1;
-    while (bits < 24 && (s32{1} << bits) < count) ++bits;
+    while (bits < 24 && (s32{1} << bits) < 2 * count) ++bits;
     const u32 runs = 1u << bits;
     runShift = 32 - bits;
     runStart.resize(runs + 1);

@@ -1,8 +1,32 @@
 #include "game/behaviours/AI_Process.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/scene/ProcessManager.h"
 
-AI_Process::~AI_Process() = default;
+namespace {
+
+// The processes alive (a screen's and the one being made or ended: a few),
+// on the GUI thread as every behaviour.
+struct LiveProcesses {
+  std::vector<AI_Process*> list;
+};
+
+LiveProcesses& Live() {
+  static LiveProcesses s;
+  return s;
+}
+
+}  // namespace
+
+AI_Process::AI_Process() { Live().list.push_back(this); }
+
+AI_Process::~AI_Process() {
+  std::vector<AI_Process*>& list = Live().list;
+  const auto at = std::find(list.rbegin(), list.rend(), this);
+  if (at != list.rend()) list.erase(std::next(at).base());
+}
 
 f32 AI_Process::GetProgress(s32) const { return 0.0f; }
 
@@ -18,7 +42,11 @@ void AI_Process::SetBabyAnim(s16 id, u8 extra, f32 blend) {
 }
 
 AI_Process* AI_Process::OfScreen(s32 selector) {
-  return dynamic_cast<AI_Process*>(Process_GetBehaviorData(selector));
+  const BehaviorData* data = Process_GetBehaviorData(selector);
+  if (!data) return nullptr;
+  for (AI_Process* p : Live().list)
+    if (static_cast<const BehaviorData*>(p) == data) return p;
+  return nullptr;
 }
 
 AI_Process* AI_Process::OfScreen(s32 selector, s32 kind) {

@@ -52,7 +52,11 @@ enum ProcessKind : s32 {
 
 class AI_Process : public AI_Base {
  public:
-  AI_Process() = default;
+  // Every process is listed while it lives, so that OfScreen knows one from
+  // its base without a cast through the type information.
+  AI_Process();
+  AI_Process(const AI_Process&) = delete;
+  AI_Process& operator=(const AI_Process&) = delete;
   ~AI_Process() override;
 
   // Whether kind is this class's kind number.
@@ -72,7 +76,8 @@ class AI_Process : public AI_Base {
 
   // The game process running on a screen (selector as Process_GetBehaviorData:
   // 2 the current screen, 3 the other), or null when the screen runs none
-  // or runs an engine level behaviour.
+  // or runs an engine level behaviour. Asked by every prop of a mini-game
+  // every frame: a look among the few processes alive.
   static AI_Process* OfScreen(s32 selector);
   // The same, only when it answers kind.
   static AI_Process* OfScreen(s32 selector, s32 kind);

@@ -278,20 +278,40 @@ bool ScreenBox(const Actor* actor, s32 box[4]) {
   return true;
 }
 
+namespace {
+
+// Whether the 12 floats at kept hold the matrix's bits; they do after.
+// Compared as words, all of them, without an early way out: cheaper than
+// a call for 48 bytes.
+bool KeepMatrix(f32* kept, const RMatrix& m) {
+  static_assert(sizeof(RMatrix) == 12 * sizeof(f32), "a matrix is 12 floats");
+  u32 now[12], seen[12];
+  std::memcpy(now, &m, sizeof now);
+  std::memcpy(seen, kept, sizeof seen);
+  u32 differ = 0;
+  for (int i = 0; i < 12; ++i) differ |= now[i] ^ seen[i];
+  if (differ == 0) return true;
+  std::memcpy(kept, now, sizeof now);
+  return false;
+}
+
+}  // namespace
+
 bool ScreenBoxCache::Get(const Actor* actor, s32 box[4]) {
   const RScene* scene = actor ? actor->GetScene() : nullptr;
   if (!scene || scene->meshCount != 1) return ScreenBox(actor, box);
-  // What the box depends on: the actor's world, the mesh's node and the
-  // camera's view (12 floats each).
-  f32 now[36] = {};
-  static_assert(sizeof(RMatrix) == 12 * sizeof(f32), "a matrix is 12 floats");
-  std::memcpy(now, &actor->GetTransform().world, sizeof(RMatrix));
-  if (const RPivot* node = scene->meshes[0].GetNode()) std::memcpy(now + 12, &node->world, sizeof(RMatrix));
-  std::memcpy(now + 24, &BlueRoses::GetCamera().viewMatrix, sizeof(RMatrix));
-  if (state_ == 0 || std::memcmp(now, seen_, sizeof now) != 0) {
-    std::memcpy(seen_, now, sizeof now);
-    state_ = ScreenBox(actor, box_) ? 1 : 2;
-  }
+  // What the box depends on: the actor's world, the mesh's node (identity
+  // bits of zero without one) and the camera's view, 12 floats each.
+  static const RMatrix kNoNode = [] {
+    RMatrix m;
+    std::memset(static_cast<void*>(&m), 0, sizeof m);
+    return m;
+  }();
+  const RPivot* node = scene->meshes[0].GetNode();
+  bool same = KeepMatrix(seen_, actor->GetTransform().world);
+  same = KeepMatrix(seen_ + 12, node ? node->world : kNoNode) && same;
+  same = KeepMatrix(seen_ + 24, BlueRoses::GetCamera().viewMatrix) && same;
+  if (state_ == 0 || !same) state_ = ScreenBox(actor, box_) ? 1 : 2;
   if (state_ != 1) return false;
   for (int i = 0; i < 4; ++i) box[i] = box_[i];
   return true;

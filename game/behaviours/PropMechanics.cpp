@@ -1,5 +1,6 @@
 #include "game/behaviours/PropMechanics.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/FastMath.h"
@@ -55,12 +56,43 @@ bool HitsPoint(const Actor* actor, const s32 point[2]) {
   return actor->HitTest(point, &distance) != 0;
 }
 
+namespace {
+
+// Narrows [lo, hi] to the distances k along the direction whose point
+// (origin + k x dir, truncated) may lie in [from, to] on one axis, two
+// pixels wider each side than truncation and rounding can reach.
+void ClipToSpan(f32 origin, f32 dir, s32 from, s32 to, f32* lo, f32* hi) {
+  const f32 a = static_cast<f32>(from) - origin - 2.0f, b = static_cast<f32>(to) - origin + 2.0f;
+  if (std::fabs(dir) < 1e-6f) {
+    // The point stays within a pixel of the origin.
+    if (a > 0.0f || b < 0.0f) *hi = -1.0f;
+    return;
+  }
+  const f32 ka = a / dir, kb = b / dir;
+  *lo = std::max(*lo, std::min(ka, kb));
+  *hi = std::min(*hi, std::max(ka, kb));
+}
+
+}  // namespace
+
 bool HitsAlongMovement(const Actor* actor, const s32 prev[2], const s32 cur[2], s32 length, s32 step,
                        const s32* box) {
   if (!actor || length <= 0 || step < 1) return false;
   const f32 a = FastAtan2(static_cast<f32>(cur[1] - prev[1]), static_cast<f32>(cur[0] - prev[0]));
   const f32 c = std::cos(a), s = std::sin(a);
-  for (s32 k = length; k > 0; k -= step) {
+  // With a box, only the samples whose distance can place them in it are
+  // made (still tested against it one by one, in the same order): the
+  // first hit is the one the whole walk finds.
+  s32 k = length;
+  f32 lo = 0.0f;
+  if (box) {
+    f32 hi = static_cast<f32>(length);
+    ClipToSpan(static_cast<f32>(prev[0]), c, box[0], box[2], &lo, &hi);
+    ClipToSpan(static_cast<f32>(prev[1]), s, box[1], box[3], &lo, &hi);
+    if (!(hi >= lo) || hi < 0.0f) return false;
+    if (hi < static_cast<f32>(length)) k -= ((length - static_cast<s32>(std::floor(hi))) + step - 1) / step * step;
+  }
+  for (; k > 0 && static_cast<f32>(k) >= lo - 1.0f; k -= step) {
     const s32 point[2] = {prev[0] + static_cast<s32>(static_cast<f32>(k) * c),
                           prev[1] + static_cast<s32>(static_cast<f32>(k) * s)};
     if (box && (point[0] < box[0] || point[0] > box[2] || point[1] < box[1] || point[1] > box[3])) continue;

@@ -43,6 +43,46 @@ TEST(Hash, ComputeValues) {
   EXPECT_EQ(Hash::Compute(kLongName), Hash::Compute(kLongName));
 }
 
+namespace {
+// The hash written out one character at a time, to hold the engine's
+// (four at a time, through a table) to: every byte value, in every place
+// of a step of four and of the tail.
+u32 HashOneByOne(const std::string& text) {
+  u32 h = 0;
+  for (char ch : text) {
+    const u8 u = static_cast<u8>(ch);
+    s32 v = static_cast<s8>(ch);
+    if (u >= 'A' && u <= 'Z') v += 32;
+    if (u == '\\') v = '/';
+    h = h * 131u + static_cast<u32>(v);
+  }
+  return h;
+}
+}  // namespace
+
+TEST(Hash, ComputeMatchesTheCharacterByCharacterHashForEveryByteAndPlace) {
+  // The edges of the folded ranges, with and without the top bit.
+  const std::string edges = std::string("@AZ[`az{\\/") + "\xC0\xC1\xDA\xDB\xDC\xFF\x01\x7F\x80";
+  for (size_t length = 0; length <= 27; ++length) {
+    for (size_t shift = 0; shift < edges.size(); ++shift) {
+      std::string text;
+      for (size_t i = 0; i < length; ++i) text += edges[(i + shift) % edges.size()];
+      EXPECT_EQ(Hash::Compute(text.c_str()), HashOneByOne(text)) << "length " << length << " shift " << shift;
+    }
+  }
+  // Every byte value 1..255 at each of eight places, after a start off the
+  // word boundary.
+  for (int b = 1; b < 256; ++b) {
+    for (int place = 0; place < 8; ++place) {
+      std::string text = "xq" + std::string(static_cast<size_t>(place), 'm') + static_cast<char>(b) + "TAIL_of_it";
+      EXPECT_EQ(Hash::Compute(text.c_str()), HashOneByOne(text)) << "byte " << b << " place " << place;
+      Hash assigned;
+      assigned = text.c_str();
+      EXPECT_EQ(assigned.hash, HashOneByOne(text));
+    }
+  }
+}
+
 TEST(Hash, ComputeWideUsesTheLowByteWithoutFolding) {
   struct Case {
     const char16_t* text;

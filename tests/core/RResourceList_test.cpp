@@ -147,6 +147,26 @@ TEST_F(RResourceListTest, ALongListFindsEveryHashThroughChangesAndEqualHashesFin
   check("after more");
 }
 
+// Lookups in the runs past the last hash, before the first and between
+// neighbours one apart find nothing; the last hash of the list is found
+// (its run ends the list).
+TEST_F(RResourceListTest, ALongListFindsNothingOutsideItsHashes) {
+  std::vector<Thing*> made;
+  for (u32 k = 0; k < 200; ++k) made.push_back(list.Get(Hash(0x100u + k * 0x00400001u)));
+  for (int round = 0; round < 2; ++round) {  // the first lookups bisect, the later ones use the runs
+    for (int i = 0; i < 100; ++i) {
+      EXPECT_EQ(list.Find(Hash(0xFFFFFFFFu)), nullptr);
+      EXPECT_EQ(list.Find(Hash(0x80000000u)), nullptr);
+      EXPECT_EQ(list.Find(Hash(0xFFu)), nullptr);
+    }
+    for (Thing* t : made) {
+      ASSERT_EQ(list.Find(Hash(t->name.hash)), t);
+      EXPECT_EQ(list.Find(Hash(t->name.hash + 1)), nullptr);
+      EXPECT_EQ(list.Find(Hash(t->name.hash - 1)), nullptr);
+    }
+  }
+}
+
 TEST_F(RResourceListTest, GetSharesAndReleaseCountsDown) {
   Thing* a = list.Get(Hash("kitchen"));
   ASSERT_NE(a, nullptr);

@@ -151,7 +151,8 @@ TEST(GameAIs, TheGameObjectRegistersAfterTheEngineAndEmptySoundsDoNothing) {
 // The running process of a screen is a game process only when the level
 // behaviour's data is one: the engine's level behaviours ("AiProcessDummy")
 // and the game's screens of AI_Base ("Test") give none, a game process
-// answers its kind, and selector 3 names no slot with one screen.
+// answers its kind (also among other processes alive), and selector 3
+// names no slot with one screen.
 TEST(GameAIs, RunningProcessAccessorTellsGameProcessesByKind) {
   scenetest::CleanRegistry clean;
   gametest::Screens screens;
@@ -176,5 +177,19 @@ TEST(GameAIs, RunningProcessAccessorTellsGameProcessesByKind) {
     }
     Process_SetBehavior(nullptr, 0);
   }
+  EXPECT_EQ(nullptr, AI_Process::OfScreen(PROCESS_SELECT_CURRENT));
+  // With several processes alive the screen's own is given, before and
+  // after another one ends, and none once the screen's ended.
+  std::unique_ptr<CBehavior> room(GetAI(Hash("ProcessRoom"), N_EVENT));
+  std::unique_ptr<CBehavior> swing(GetAI(Hash("MG-Swing"), N_EVENT));
+  ASSERT_TRUE(room && swing);
+  AI_Process* const swingData = dynamic_cast<AI_Process*>(swing->GetData());
+  ASSERT_NE(nullptr, swingData);
+  Process_SetBehavior(swing.get(), 0);
+  EXPECT_EQ(swingData, AI_Process::OfScreen(PROCESS_SELECT_CURRENT));
+  room.reset();
+  EXPECT_EQ(swingData, AI_Process::OfScreen(PROCESS_SELECT_CURRENT, PROCESS_SWING));
+  Process_SetBehavior(nullptr, 0);
+  swing.reset();
   EXPECT_EQ(nullptr, AI_Process::OfScreen(PROCESS_SELECT_CURRENT));
 }

@@ -4,12 +4,16 @@
 // three squares seen by the renderer's camera, the touch fed frame by frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "engine/core/FastMath.h"
 #include "engine/device/Touch.h"
 #include "engine/render/ScreenMapping.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/BehaviorRegistry.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/REventTable.h"
+#include "game/behaviours/MiniGameCommon.h"
 #include "game/behaviours/PropMechanics.h"
 #include "tests/game/GameAiTestKit.h"
 #include "tests/scene/EngineAIsTestKit.h"
@@ -227,4 +231,57 @@ TEST_F(PropMechanicsTest, TimelinePauseAndRestart) {
   delete t;
   PauseTimeline(nullptr);
   RestartTimeline(level.ById(4));  // no timeline: nothing
+}
+
+// A stroke tested with a box (the target's screen box, and boxes cut through
+// it) answers as the walk over every sample, each tested against the box,
+// does: the samples the box lets the walk skip never hold the first hit.
+// Strokes of every direction, from inside, beside and far from the target,
+// long and short, with sample steps of 1 to 3.
+TEST_F(PropMechanicsTest, MovementWithABoxAnswersAsTheWholeWalk) {
+  s32 screenBox[4];
+  ASSERT_TRUE(minigame::ScreenBox(target, screenBox));
+  const s32 w = screenBox[2] - screenBox[0], h = screenBox[3] - screenBox[1];
+  const s32 boxes[][4] = {{screenBox[0] - 1, screenBox[1] - 1, screenBox[2] + 1, screenBox[3] + 1},
+                          {screenBox[0], screenBox[1], screenBox[0] + w / 3, screenBox[3]},
+                          {screenBox[0], screenBox[1] + h / 2, screenBox[2], screenBox[1] + h / 2}};
+  // The walk written out: every sample from the far end back, the box
+  // first, the first hit ends it.
+  const auto whole = [this](const s32 prev[2], const s32 cur[2], s32 length, s32 step, const s32 box[4]) {
+    const f32 a = FastAtan2(static_cast<f32>(cur[1] - prev[1]), static_cast<f32>(cur[0] - prev[0]));
+    const f32 c = std::cos(a), s = std::sin(a);
+    for (s32 k = length; k > 0; k -= step) {
+      const s32 p[2] = {prev[0] + static_cast<s32>(static_cast<f32>(k) * c),
+                        prev[1] + static_cast<s32>(static_cast<f32>(k) * s)};
+      if (p[0] < box[0] || p[0] > box[2] || p[1] < box[1] || p[1] > box[3]) continue;
+      if (GameTouch::HitsPoint(target, p)) return true;
+    }
+    return false;
+  };
+  s32 hits = 0, strokes = 0;
+  const s32 starts[][2] = {{onTarget[0], onTarget[1]},         {onTarget[0] - 25, onTarget[1]},
+                           {onTarget[0] + 3, onTarget[1] + 30}, {onTarget[0] - 60, onTarget[1] - 7},
+                           {between[0], between[1]},            {onTarget[0], onTarget[1] - 200}};
+  for (const auto& start : starts) {
+    for (int angle = 0; angle < 24; ++angle) {
+      const f32 t = static_cast<f32>(angle) * 0.2618f;
+      for (s32 length : {3, 17, 64, 100, 250}) {
+        const s32 cur[2] = {start[0] + static_cast<s32>(std::cos(t) * 100.0f),
+                            start[1] + static_cast<s32>(std::sin(t) * 100.0f)};
+        for (s32 step = 1; step <= 3; ++step) {
+          for (const auto& box : boxes) {
+            const bool expected = whole(start, cur, length, step, box);
+            ASSERT_EQ(expected, GameTouch::HitsAlongMovement(target, start, cur, length, step, box))
+                << "from " << start[0] << "," << start[1] << " angle " << angle << " length " << length << " step "
+                << step;
+            hits += expected;
+            ++strokes;
+          }
+        }
+      }
+    }
+  }
+  // The table holds both answers in number.
+  EXPECT_GT(hits, strokes / 10);
+  EXPECT_LT(hits, strokes - strokes / 10);
 }
