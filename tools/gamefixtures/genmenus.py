@@ -176,7 +176,8 @@ def save_level():
 
 
 def game_status():
-    lv = Level("Menu_GameStatus", "The baby's status: name, age, money, the clock and the six needs.", "Game Status")
+    lv = Level("Menu_GameStatus", "The baby's status: name, age, money, the clock and the six needs; the\n"
+               "game saved into its slot, or left for the title menu.", "Game Status")
     title_bar(lv, "MENU_STATUS")
     lv.add("Menu", menu("NONE", -150, 130, None, "f_menu", None, text_params=5, sfx=False, rect=(280, 30)))
     lv.add("Menu", menu("NONE", 150, 130, None, "f_menu", None, text_params=8, sfx=False, rect=(200, 30)))
@@ -189,6 +190,10 @@ def game_status():
         lv.add("Menu", menu("Marker OnChange", -120, 40 - 34 * i, "b_bar", "f_small", [key], sfx=False,
                             rect=(200, 24), more=["s8 OnValue = %d" % (2 + i)]))
     button(lv, "MENU_BACK", 0, -190, 4, " ")
+    # The game saved into its slot (back here after the save level), and the
+    # way out to the title menu, whose Quit ends the program.
+    button(lv, "MENU_SAVE", -200, -190, 13, "Menu_GameStatus")
+    button(lv, "MENU_TO_TITLE", 200, -190, 0, "Menu_Title")
     pointer(lv)
     return lv
 
