@@ -337,6 +337,31 @@ TEST_F(Scenario, RoomMenuCarouselTargetAndShop) {
   EXPECT_EQ(3600u, G().GetPendingTime());
 }
 
+// A room entered by its target for the first time in the phase shows the
+// nanny's tutorial for it: her words, and an OK that marks the tutorial done
+// and goes on to the room (the screen had no way out before).
+TEST_F(Scenario, ARoomsTutorialIsToldAndItsOkGoesOnToTheRoom) {
+  Enter("Menu_Romper");
+  Frames(3);
+  Tap(-120, 40);  // the bedroom's target
+  ASSERT_TRUE(RunUntilLevel("Tutorial")) << LevelName();
+  Nanny& nanny = G().GetNanny();
+  const s32 tutorial = nanny.GetTutorialId();
+  EXPECT_EQ(2 + ROOM_BEDROOM, tutorial);
+  EXPECT_FALSE(nanny.IsTutorialDone(tutorial));
+  ASSERT_NE(nullptr, nanny.GetTutorialText());
+  EXPECT_STRNE("", nanny.GetTutorialText());
+  Frames(3);
+  Tap(0, -160);  // OK
+  ASSERT_TRUE(RunUntilLevel("Room_Bedroom")) << LevelName();
+  EXPECT_TRUE(nanny.IsTutorialDone(tutorial));
+  // Done: the target leads straight to the room from now on.
+  Enter("Menu_Romper");
+  Frames(3);
+  Tap(-120, 40);
+  EXPECT_TRUE(RunUntilLevel("Room_Bedroom")) << LevelName();
+}
+
 // The room menus start the mini-games: a button each in the row under the
 // room targets (y -12, 124 apart, centred), with the player holding every
 // tool, the rooms dirty and the baby's stats as each game lets it in; the

@@ -279,14 +279,6 @@ def room_level(level, fog):
     return s + ("\n" + hud if hud else "")
 
 
-def bare_level(name, what, fog, scene=None):
-    s = RDB_HEADER + f"; {what}\n[FILE_INFO]\ns32 __rev = 20\n\n[LEVEL]\n"
-    if scene:
-        s += f"name SceneName = {scene}\n"
-    s += f"color FogColor = {fog}\nbool FogEnabled = 0\n"
-    return s
-
-
 MUSIC = HEADER + """# The rooms' music: a gentle square-wave tune, looping.
 channels 2
 speed 8
@@ -324,11 +316,8 @@ def main():
             "Room_Kitchen": "0xFFA0B0C0", "Room_Garden": "0xFF60B060", "Room_Night": "0xFF100818"}
     for level in ROOM_PROPS:
         write(os.path.join(content, "root", "levels", level + ".txt"), room_level(level, fogs[level]))
-    write(os.path.join(content, "root", "levels", "Tutorial.txt"),
-          bare_level("Tutorial", "The nanny's tutorial screen, the level of every \"NannyTutorials\" row.",
-                     "0xFF403060"))
-    # The romper room's quick action and the status menu are menu screens
-    # (genmenus.py).
+    # The romper room's quick action, the status menu and the nanny's
+    # tutorial screen are menu screens (genmenus.py).
     write(os.path.join(content, "audio", "M_room.txt"), MUSIC)
 
 

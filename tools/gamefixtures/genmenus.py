@@ -198,6 +198,16 @@ def game_status():
     return lv
 
 
+def tutorial():
+    lv = Level("Tutorial", "The nanny's tutorial screen, the level of every \"NannyTutorials\" row: her words\n"
+               "for the room and the phase; OK marks the tutorial done and goes on to the\n"
+               "room (or, when she counts down, to the bedroom).", None, "0xFF403060")
+    lv.add("Menu", menu("NONE", 0, 60, "b_balloon", "f_small", None, text_params=31, sfx=False, rect=(500, 120)))
+    button(lv, "MENU_OK", 0, -160, 65, " ")
+    pointer(lv)
+    return lv
+
+
 def credits():
     lv = Level("Menu_Credits", "The credits, scrolled half a pixel a frame (Up: five, Down: backwards);\n"
                "at their end the first menu's action goes back to the title menu.", "Credits", "0xFF000000")
@@ -530,8 +540,8 @@ def message_box(name, what, buttons):
 
 
 def all_levels():
-    levels = [boot_screen(), title_menu(), slots(), save_level(), game_status(), credits(), traits(), room_name(),
-              camera(), inventory(), shop(), quick_action(), test_anim(), test_level()]
+    levels = [boot_screen(), title_menu(), slots(), save_level(), game_status(), tutorial(), credits(), traits(),
+              room_name(), camera(), inventory(), shop(), quick_action(), test_anim(), test_level()]
     levels += [photo_comment(r) for r in ROOMS]
     levels += [room_menu(i, r) for i, r in enumerate(ROOMS)]
     levels += [photo_view(r) for r in ROOMS]
