@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "game/model/GameSaveUI.h"
 #include "game/model/Inventory.h"
 #include "game/model/PhotoExport.h"
+#include "game/model/SaveFields.h"
 #include "host/ViewFrame.h"
 #include "tests/game/MenuRig.h"
 #include "tests/support/TempDir.h"
@@ -335,6 +337,34 @@ TEST_F(Scenario, RoomMenuCarouselTargetAndShop) {
   Tap(-130, -60);  // the shop (toys)
   ASSERT_TRUE(RunUntilLevel("Menu_Shop"));
   EXPECT_EQ(3600u, G().GetPendingTime());
+}
+
+// The name's keyboard writes only what a saved name holds (the save's name
+// alphabet: blank, the capitals and the accented capitals): a digit, a
+// small letter or a punctuation mark was cut off the saved name with an
+// error line. Every key is typed after an "A": each name so typed is made
+// of the alphabet's characters, and the capitals are all there; the blank
+// goes between two letters.
+TEST_F(Scenario, TheNameKeyboardWritesOnlyWhatASaveHolds) {
+  Enter("Room_Name");
+  Frames(3);
+  std::string typed;
+  for (s32 key = 0; key < 39; ++key) {
+    for (s32 i = 0; i < 10; ++i) TypeKey(39);
+    TypeKey(0);
+    TypeKey(key);
+    const std::string name = G().Baby().GetName();
+    SCOPED_TRACE("key " + std::to_string(key) + ": \"" + name + "\"");
+    ASSERT_EQ(0u, name.find('A'));
+    for (char c : name) EXPECT_GE(NameCharToIndex(static_cast<u8>(c)), 0);
+    if (name.size() == 2) typed += name[1];
+  }
+  std::sort(typed.begin(), typed.end());
+  EXPECT_EQ("ABCDEFGHIJKLMNOPQRSTUVWXYZ", typed);
+  // The blank between two letters (a name ends without one).
+  for (s32 i = 0; i < 10; ++i) TypeKey(39);
+  for (s32 key : {0, 36, 1}) TypeKey(key);
+  EXPECT_STREQ("A B", G().Baby().GetName());
 }
 
 // A room entered by its target for the first time in the phase shows the

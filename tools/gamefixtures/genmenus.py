@@ -254,29 +254,23 @@ def traits():
 
 
 KEYS_UPPER = [chr(c) for c in range(ord("A"), ord("Z") + 1)]
-DIGITS = [str(d) for d in range(10)]
 
 
 def keyboard(lv, ok_action, ok_params):
-    """A two-page keyboard (upper and lower case letters, digits, blank, dash,
-    dot and BACKSPACE: 40 keys), its page switch and the edited text."""
+    """The keyboard of a name or a comment: the capitals, blank and BACKSPACE,
+    the characters a saved name or comment holds (a digit, a small letter or
+    a punctuation mark would not be saved), ten keys a row in the places of
+    a 40-key board, and the edited text."""
     lv.add("Menu", menu("ReceiveText", 0, 150, "b_panel", "f_menu", None, text_params=4, channel="Keys", chn=2,
                         rect=(600, 40)))
-    page = lv.add("Menu", menu("ChangeListText", -250, -200, "b_button", "f_menu", ["KEY_PAGE_UPPER",
-                                                                                     "KEY_PAGE_LOWER"],
-                               rect=(160, 32)))
-    keys = [("KEY_U%s" % c, "KEY_L%s" % c) for c in KEYS_UPPER]
-    keys += [("KEY_%s" % d, "KEY_%s" % d) for d in DIGITS]
-    keys += [("KEY_SPACE", "KEY_SPACE"), ("KEY_DASH", "KEY_DASH"), ("KEY_DOT", "KEY_DOT"),
-             ("KEY_BACK", "KEY_BACK")]
-    assert len(keys) == 40
-    for i, (upper, lower) in enumerate(keys):
+    keys = [(i, "KEY_U%s" % c) for i, c in enumerate(KEYS_UPPER)]
+    keys += [(36, "KEY_SPACE"), (39, "KEY_BACK")]
+    for i, key in keys:
         col, row = i % 10, i // 10
         x = -270 + 60 * col
         y = 80 - 50 * row
-        image = "b_keywide" if upper == "KEY_BACK" else "b_key"
-        lv.add("Menu", menu("SendText", x, y, image, "f_menu", [upper, lower], parent=page, channel="Keys", chn=1,
-                            rect=(48, 36)))
+        image = "b_keywide" if key == "KEY_BACK" else "b_key"
+        lv.add("Menu", menu("SendText", x, y, image, "f_menu", [key], channel="Keys", chn=1, rect=(48, 36)))
     button(lv, "MENU_OK", 250, -200, ok_action, ok_params)
 
 
