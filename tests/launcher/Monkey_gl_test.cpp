@@ -110,16 +110,20 @@ TEST_F(MonkeyTest, AOneTimeCostToldInTheLogTakesTheMemoryLevelAnew) {
 // The save script's steps reach the game as the script says: a point of the
 // 640 x 480 game screen is that point of the screen the game draws (one
 // pixel a unit around the middle of its view, which fills the X screen
-// here), and "on-level" lets the script go on only on the screens it names;
-// on another it waits for the next sample without failing the run.
+// here), "if-seen" runs its step only after its text was logged, and
+// "on-level" lets the script go on only on the screens it names; on another
+// it waits for the next sample without failing the run.
 TEST_F(MonkeyTest, TheSaveScriptTapsTheGameScreenOnTheScreensItNames) {
   struct Case {
     const char* script;
     const char* told;
   };
   const Case cases[] = {
-      // (420, 190) is 100 right of the middle and 50 above it.
-      {"on-level Ti*\ntap 420 190\nwait-log Touch probe: press at 100 50 \n", "save: done"},
+      // (420, 190) is 100 right of the middle and 50 above it; an
+      // "if-seen" step runs only after its text was in the log.
+      {"on-level Ti*\nif-seen \"no line says this\" wait-log no line says this\n"
+       "if-seen \"Go2Level: <Title>\" tap 420 190\nwait-log Touch probe: press at 100 50 \n",
+       "save: done"},
       {"on-level Room_Romper Menu_GameStatus\ntap 420 190\nwait-log never logged\n",
        "save: postponed: the screen <Title> offers no save"},
   };

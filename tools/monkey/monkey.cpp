@@ -34,6 +34,9 @@
 //   key NAME         an X key name (Return, Escape, Up, a, ...)
 //   wait-log TEXT    waits up to 30 s for a new Game.log line holding TEXT
 //   sleep MS
+//   if-seen TEXT STEP  the step only when a Game.log line of this run held
+//                    TEXT (a word, or a text in double quotes): the load
+//                    script picks the slot the run saved into
 //   on-level NAME... goes on only while the game shows one of the levels
 //                    (the last "Go2Level: <NAME>" of Game.log; a NAME
 //                    ending in '*' names the levels it starts); on another
@@ -70,6 +73,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -354,6 +358,13 @@ class LogWatch {
   }
   // The level of the last "Go2Level: <NAME>" line read ("" before one).
   const std::string& Level() const { return level_; }
+  // Texts looked for in every line read from now on; Seen: some line held it.
+  void Watch(const std::string& text) { watched_.push_back({text, false}); }
+  bool Seen(const std::string& text) const {
+    for (const auto& w : watched_)
+      if (w.first == text && w.second) return true;
+    return false;
+  }
   // New complete lines since the last call.
   std::vector<std::string> NewLines() {
     std::vector<std::string> lines;
@@ -373,6 +384,7 @@ class LogWatch {
     for (std::string line; std::getline(s, line);) {
       const size_t at = line.find(kGo), end = at == std::string::npos ? at : line.find('>', at + kGo.size());
       if (end != std::string::npos) level_ = line.substr(at + kGo.size(), end - at - kGo.size());
+      for (auto& w : watched_) w.second = w.second || line.find(w.first) != std::string::npos;
       lines.push_back(line);
     }
     return lines;
@@ -397,7 +409,27 @@ class LogWatch {
   std::vector<std::string> allowed_;
   std::streamoff offset_ = 0;
   std::string level_;
+  std::vector<std::pair<std::string, bool>> watched_;
 };
+
+// The text of an "if-seen" step: a word, or a text in double quotes; the
+// rest of the line stays in s.
+bool SeenText(std::istringstream& s, std::string* text) {
+  s >> std::ws;
+  if (s.peek() != '"') return static_cast<bool>(s >> *text);
+  s.get();
+  return static_cast<bool>(std::getline(s, *text, '"')) && !text->empty();
+}
+
+// The texts of a script's "if-seen" steps, watched for from the start.
+void WatchScriptTexts(const std::string& path, LogWatch& log) {
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream s(line);
+    std::string word, text;
+    if (s >> word && word == "if-seen" && SeenText(s, &text)) log.Watch(text);
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Scripts (the save seam).
@@ -431,6 +463,12 @@ bool RunScript(const std::string& path, Game& game, Input& input, LogWatch& log,
     std::istringstream s(line);
     std::string word;
     if (!(s >> word) || word[0] == '#') continue;
+    if (word == "if-seen") {
+      std::string text;
+      if (!SeenText(s, &text)) return *why = path + ":" + std::to_string(number) + ": if-seen TEXT STEP", false;
+      if (!log.Seen(text)) continue;
+      if (!(s >> word)) return *why = path + ":" + std::to_string(number) + ": if-seen TEXT STEP", false;
+    }
     const GameView& v = game.View();
     const std::string where = path + ":" + std::to_string(number) + ": ";
     // What the log said before an input is no answer to it.
@@ -533,7 +571,10 @@ bool CardIsWhole(const std::string& path, std::string* why) {
 
 class Run {
  public:
-  Run(const Options& o, Display* d) : o_(o), input_(d), game_(o, d), log_(o.home + "/DorvelkinSavegame/Game.log", o.allowedErrors) {}
+  Run(const Options& o, Display* d) : o_(o), input_(d), game_(o, d), log_(o.home + "/DorvelkinSavegame/Game.log", o.allowedErrors) {
+    if (!o.loadScript.empty()) WatchScriptTexts(o.loadScript, log_);
+    if (!o.saveScript.empty()) WatchScriptTexts(o.saveScript, log_);
+  }
 
   // "" when the run held, otherwise why not.
   std::string Play() {
