@@ -367,6 +367,19 @@ TEST_F(Scenario, TheNameKeyboardWritesOnlyWhatASaveHolds) {
   EXPECT_STREQ("A B", G().Baby().GetName());
 }
 
+// The swing ends when the player says so: its OK goes back to the room it
+// was started from (the level had no such menu: the swing never ended).
+TEST_F(Scenario, TheSwingEndsOnItsOkBackInTheGarden) {
+  G().SetRoom(ROOM_GARDEN);
+  Enter("Menu_Garden");
+  Frames(3);
+  Tap(186, -12);  // the swing
+  ASSERT_TRUE(RunUntilLevel("MiniG_Swing")) << LevelName() << ", advice " << G().GetShownAdvice();
+  Seconds(1.0f);
+  Tap(250, -200);  // OK
+  EXPECT_TRUE(RunUntilLevel("Room_Garden")) << LevelName();
+}
+
 // A room entered by its target for the first time in the phase shows the
 // nanny's tutorial for it: her words, and an OK that marks the tutorial done
 // and goes on to the room (the screen had no way out before).

@@ -5,10 +5,11 @@
 // Taps and drags go through XTest to points of the game's screen.
 //
 // The steps: the straps, the title, a new baby (the parents' traits chosen,
-// the name typed on the screen's keyboard), the room, the bedroom through
-// the room's menu (its first visit: the nanny's tutorial), the game saved
-// into the first slot from the status screen, the program quit from the
-// title menu (exit code 0), started again, the slot loaded, the room. Every wait reads Game.log ("Go2Level: <level>", then
+// the name typed on the screen's keyboard), the room, the bedroom and the
+// garden through the rooms' menus (a first visit: the nanny's tutorial),
+// the swing played and ended, the game saved into the first slot from the
+// status screen, the program quit from the title menu (exit code 0),
+// started again, the slot loaded, the room. Every wait reads Game.log ("Go2Level: <level>", then
 // "screen change finished"; "save done") with a time-out. At each step the
 // game's screenshot key (Print) takes a picture: it is copied under the
 // step's name into the output folder, decodes, is not one colour and is not
@@ -376,11 +377,26 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   ASSERT_NO_FATAL_FAILURE(Shot("tutorial"));
   ASSERT_TRUE(TapTo(0, -160, "Room_Bedroom"));
   ASSERT_NO_FATAL_FAILURE(Shot("bedroom"));
+  // On to the garden (by day) from the bedroom's menu: its tutorial, the
+  // garden.
+  ASSERT_TRUE(TapTo(230, -210, "Menu_Bedroom"));
+  ASSERT_NO_FATAL_FAILURE(Shot("bedroom-menu"));
+  ASSERT_TRUE(Tap(240, 40));
+  ASSERT_TRUE(WaitLevel("Tutorial")) << GameLog().substr(mark);
+  ASSERT_TRUE(TapTo(0, -160, "Room_Garden"));
+  ASSERT_NO_FATAL_FAILURE(Shot("garden"));
+  // The swing, a mini-game the player ends: its OK books it and goes back
+  // to the garden.
+  ASSERT_TRUE(TapTo(230, -210, "Menu_Garden"));
+  ASSERT_TRUE(TapTo(186, -12, "MiniG_Swing"));
+  ASSERT_NO_FATAL_FAILURE(Shot("swing"));
+  Sleep(3000);
+  ASSERT_TRUE(TapTo(250, -200, "Room_Garden"));
+  ASSERT_NO_FATAL_FAILURE(Shot("garden-after-swing"));
 
   // The game saved from the status screen: the room's menu, its status
   // button, Save; the save level goes back to the status screen.
-  ASSERT_TRUE(TapTo(230, -210, "Menu_Bedroom"));
-  ASSERT_NO_FATAL_FAILURE(Shot("bedroom-menu"));
+  ASSERT_TRUE(TapTo(230, -210, "Menu_Garden"));
   ASSERT_TRUE(TapTo(260, -60, "Menu_GameStatus"));
   ASSERT_NO_FATAL_FAILURE(Shot("status"));
   const size_t beforeSave = mark;
