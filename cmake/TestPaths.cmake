@@ -37,6 +37,7 @@ const char* DvkPath(DvkTestPath which) {
     case DVK_PATH_TOUCH_PROBE: return \"$<$<TARGET_EXISTS:launcher_touch_probe>:$<TARGET_FILE:launcher_touch_probe>>\";
     case DVK_PATH_MONKEY: return \"$<$<TARGET_EXISTS:monkey>:$<TARGET_FILE:monkey>>\";
     case DVK_PATH_TEXT_GAME_PAK: return \"${CMAKE_BINARY_DIR}/tests/textgame/Game.pak\";
+    case DVK_PATH_TEST_OUTPUT: return \"${CMAKE_BINARY_DIR}/test-output\";
   }
   return \"\";
 }

@@ -5,22 +5,32 @@
 # display gets an X server of its own (Xvfb, 1280x1024x24, on a display
 # number the server picks itself), so such programs run side by side and no
 # program sees another's windows or keys.
-#   tests/run-program.sh [--display] <program> [more options for the program]
+#   tests/run-program.sh [--display] [--once] <program> [more options for the program]
+# --once: the program plays in a plain run only; with DVK_TEST_ROUNDS above 1
+# it is skipped (exit code 77, which CTest counts as skipped).
 # The seed is DVK_TEST_SEED, else DVK_TEST_DEFAULT_SEED (set by CTest from
 # DORVELKIN_TEST_SEED), else 1. A failed test is named with the seed of its
 # round and the command that runs the program in that order again.
 set -uo pipefail
 
 display=0
-if [ "${1:-}" = --display ]; then
-  display=1
-  shift
-fi
-program=${1:?usage: run-program.sh [--display] <program> [options]}
+once=0
+while :; do
+  case "${1:-}" in
+    --display) display=1; shift ;;
+    --once) once=1; shift ;;
+    *) break ;;
+  esac
+done
+program=${1:?usage: run-program.sh [--display] [--once] <program> [options]}
 shift
 seed=${DVK_TEST_SEED:-${DVK_TEST_DEFAULT_SEED:-1}}
 rounds=${DVK_TEST_ROUNDS:-1}
 name=$(basename "$program")
+if [ $once = 1 ] && [ "${DVK_TEST_ROUNDS:-1}" -gt 1 ]; then
+  echo "$name: played once, in the plain run of the tests; skipped in the shuffled rounds"
+  exit 77
+fi
 args=(--gtest_shuffle "--gtest_random_seed=$seed")
 [ "$rounds" -gt 1 ] && args+=("--gtest_repeat=$rounds")
 echo "$name: shuffled with seed $seed, $rounds round(s)"

@@ -188,6 +188,7 @@ void ProcessSlot::Change(const ProcessDesc* desc, uintptr_t param, const FadePro
     Process_SetCurrentScreen(m_screen);
     Switch();
     m_changeState = PROCESS_RUNNING;
+    LogInfo(LOG_ENGINE, "Process %s: screen change finished", m_screen ? "1" : "0");
     return;
   }
   m_changeState = PROCESS_CHANGE_REQUESTED;
@@ -221,7 +222,12 @@ void ProcessSlot::Update() {
       }
       break;
     case PROCESS_FADING_IN:
-      if (faderIdle) m_changeState = PROCESS_RUNNING;
+      if (faderIdle) {
+        m_changeState = PROCESS_RUNNING;
+        // The new level is uncovered and takes touches: what a player (or a
+        // test driving the program) waits for after a change.
+        LogInfo(LOG_ENGINE, "Process %s: screen change finished", m_screen ? "1" : "0");
+      }
       break;
     default:
       break;

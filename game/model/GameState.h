@@ -147,6 +147,11 @@ class GameState : public GameInfo {
   bool GetDataPostLoad();
   bool SetPhotoPreSave();
   bool GetPhotoPostLoad();
+  // The game in one line, as a save holds it: name "X" phase P age A stats
+  // (the six needs) money (whole.cents) inventory (entries), after "Game
+  // summary: ". The pre-save and the post-load of the BABY block log it, so
+  // a save and the load of it can be compared from the log. Cut to size - 1.
+  void FormatSummary(char* out, s32 size) const;
   // The flow's pre-save and post-load callbacks: the photo data when the
   // request carries it, else the game data. A slot the file buffer does not
   // hold gets both blocks written.
@@ -376,6 +381,9 @@ class GameState : public GameInfo {
 
   GameSaveUI save_;
   s32 saveOperation_ = 0;
+  // The running save operation's "save done" line was logged (the save
+  // level asks to leave each frame until the change starts).
+  u8 saveDoneTold_ = 0;
   // A '|'-separated list of levels for some operations, so as long as a
   // level list may be (255 characters).
   FastString<256> loadSaveNextLevel_;

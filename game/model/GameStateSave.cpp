@@ -82,7 +82,23 @@ bool GameState::SetDataPreSave() {
     save_.EndStream();
     return false;
   }
+  char summary[160];
+  FormatSummary(summary, sizeof summary);
+  LogInfo(LOG_GAME, "Saving '%s': %s", save_.GetCurrentFileName(), summary);
   return true;
+}
+
+void GameState::FormatSummary(char* out, s32 size) const {
+  if (!out || size <= 0) return;
+  const BabyStats& st = baby_.Stats();
+  s32 whole = 0, cents = 0;
+  BabyData::SplitMoney(baby_.GetMoney(), &whole, &cents);
+  std::snprintf(out, static_cast<size_t>(size),
+                "Game summary: name \"%s\" phase %d age %u stats %d %d %d %d %d %d money %d.%02d inventory %d",
+                baby_.GetName(), static_cast<int>(baby_.GetPhase()), static_cast<unsigned>(baby_.GetAge()),
+                st.Get(BabyStats::kNourishment), st.Get(BabyStats::kLove), st.Get(BabyStats::kHappiness),
+                st.Get(BabyStats::kHealth), st.Get(BabyStats::kCleanliness), st.Get(BabyStats::kEnergy),
+                static_cast<int>(whole), static_cast<int>(cents), static_cast<int>(inventory_.GetCount()));
 }
 
 bool GameState::GetDataPostLoad() {
@@ -127,6 +143,9 @@ bool GameState::GetDataPostLoad() {
   RestartTutorialsAndContest();
   baby_.AddSeconds(0);
   save_.EndStream();
+  char summary[160];
+  FormatSummary(summary, sizeof summary);
+  LogInfo(LOG_GAME, "Loaded '%s': %s", save_.GetCurrentFileName(), summary);
   return true;
 }
 
@@ -174,6 +193,7 @@ bool GameState::PostLoadSlot() { return photoData_ ? GetPhotoPostLoad() : GetDat
 void GameState::StartSaveProcess(s32 operation, const char* nextLevel) {
   photoData_ = operation == SAVE_OP_PHOTOS ? 1 : 0;
   saveOperation_ = operation;
+  saveDoneTold_ = 0;
   const char* next = nextLevel ? nextLevel : "";
   if (std::strlen(next) >= static_cast<size_t>(loadSaveNextLevel_.Capacity())) {
     LogError(LOG_GAME, "GameState::StartSaveProcess: the follow-up level \"%.40s...\" is too long: none", next);
@@ -246,6 +266,10 @@ GameState::SaveLevelStep GameState::StepSaveLevel(u8& secondPass) {
         return SAVE_LEVEL_SECOND_PASS;
       }
       if (saveOperation_ == SAVE_OP_SAVE) {
+        // Both blocks written (or the second refused, which the flow has
+        // told): the player's save is on the card.
+        if (ok && !saveDoneTold_) LogInfo(LOG_GAME, "save done: '%s'", save_.GetCurrentFileName());
+        saveDoneTold_ = 1;
         Go2Level(next, PROCESS_SELECT_CURRENT, 0, kLevelFade);
         return SAVE_LEVEL_LEFT;
       }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -217,4 +218,59 @@ TEST(GameSaveScenario, ACardThatRefusesWritesKeepsTheOldSave) {
   EXPECT_EQ(std::vector<std::string>({"WII_NAND_09", "WII_NAND_07"}), boxes.Shown());
   EXPECT_EQ(GameSaveUI::IDLE, game->SaveFlow().GetMode());
   EXPECT_EQ(before, ReadCard());
+  // A save the card refused is never told done.
+  EXPECT_FALSE(log.Contains("save done"));
+}
+
+// The text after "Game summary: " of the log's lines that hold it, in order.
+static std::vector<std::string> Summaries(const LogRecorder& log) {
+  std::vector<std::string> out;
+  for (const LogRecord& r : log.records()) {
+    const size_t at = r.text.find("Game summary: ");
+    if (at != std::string::npos) out.push_back(r.text.substr(at));
+  }
+  return out;
+}
+
+// The save and its load each log the game in one line, the same line; the
+// save is told done once both of its passes are on the card.
+TEST(GameSaveScenario, TheSaveAndItsLoadLogTheSameSummary) {
+  TempDir card;
+  LevelRequests levels;
+  std::vector<std::string> saved;
+  {
+    GameScope game({}, "gameroot", card.path);
+    BoxAnswers boxes;
+    StartUp(*game, boxes);
+    game->Baby().SetName("ANN");
+    PlayDays(*game, 2);
+    game->Baby().Stats().Change(BabyStats::kEnergy, -3, 1);
+    LogRecorder log;
+    SaveToSlot(*game, boxes, 9);  // slot 0
+    saved = Summaries(log);
+    ASSERT_EQ(1u, saved.size());
+    EXPECT_EQ(0u, saved[0].find("Game summary: name \"ANN\" phase 0 age "));
+    char stats[64];
+    const BabyStats& st = game->Baby().Stats();
+    std::snprintf(stats, sizeof stats, " stats %d %d %d %d %d %d ", st.Get(0), st.Get(1), st.Get(2), st.Get(3),
+                  st.Get(4), st.Get(5));
+    EXPECT_NE(std::string::npos, saved[0].find(stats)) << saved[0];
+    s32 whole = 0, cents = 0;
+    BabyData::SplitMoney(game->Baby().GetMoney(), &whole, &cents);
+    ASSERT_NE(0, cents);  // the cents are kept
+    char money[64];
+    std::snprintf(money, sizeof money, " money %d.%02d inventory %d", whole, cents, game->GetInventory().GetCount());
+    EXPECT_NE(std::string::npos, saved[0].find(money)) << saved[0];
+    EXPECT_EQ(1, std::count_if(log.records().begin(), log.records().end(), [](const LogRecord& r) {
+                return r.text.find("save done: 'baby1.bin'") != std::string::npos;
+              }));
+  }
+  GameScope game({}, "gameroot", card.path);
+  BoxAnswers boxes;
+  LogRecorder log;
+  StartUp(*game, boxes);
+  EXPECT_TRUE(Summaries(log).empty());  // reading the slots' headers loads no game
+  EXPECT_EQ("Menu_Loaded", ThroughSaveLevel(*game, boxes, 6, kLoadLevels));
+  EXPECT_EQ(saved, Summaries(log));
+  EXPECT_FALSE(log.Contains("save done"));
 }

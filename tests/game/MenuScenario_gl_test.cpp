@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "game/model/GameSaveUI.h"
 #include "game/model/Inventory.h"
 #include "game/model/PhotoExport.h"
+#include "game/model/SaveFields.h"
 #include "host/ViewFrame.h"
 #include "tests/game/MenuRig.h"
 #include "tests/support/TempDir.h"
@@ -352,6 +354,72 @@ TEST_F(Scenario, RoomMenuCarouselTargetAndShop) {
   Tap(-130, -60);  // the shop (toys)
   ASSERT_TRUE(RunUntilLevel("Menu_Shop"));
   EXPECT_EQ(3600u, G().GetPendingTime());
+}
+
+// The name's keyboard writes only what a saved name holds (the save's name
+// alphabet: blank, the capitals and the accented capitals): a digit, a
+// small letter or a punctuation mark was cut off the saved name with an
+// error line. Every key is typed after an "A": each name so typed is made
+// of the alphabet's characters, and the capitals are all there; the blank
+// goes between two letters.
+TEST_F(Scenario, TheNameKeyboardWritesOnlyWhatASaveHolds) {
+  Enter("Room_Name");
+  Frames(3);
+  std::string typed;
+  for (s32 key = 0; key < 39; ++key) {
+    for (s32 i = 0; i < 10; ++i) TypeKey(39);
+    TypeKey(0);
+    TypeKey(key);
+    const std::string name = G().Baby().GetName();
+    SCOPED_TRACE("key " + std::to_string(key) + ": \"" + name + "\"");
+    ASSERT_EQ(0u, name.find('A'));
+    for (char c : name) EXPECT_GE(NameCharToIndex(static_cast<u8>(c)), 0);
+    if (name.size() == 2) typed += name[1];
+  }
+  std::sort(typed.begin(), typed.end());
+  EXPECT_EQ("ABCDEFGHIJKLMNOPQRSTUVWXYZ", typed);
+  // The blank between two letters (a name ends without one).
+  for (s32 i = 0; i < 10; ++i) TypeKey(39);
+  for (s32 key : {0, 36, 1}) TypeKey(key);
+  EXPECT_STREQ("A B", G().Baby().GetName());
+}
+
+// The swing ends when the player says so: its OK goes back to the room it
+// was started from (the level had no such menu: the swing never ended).
+TEST_F(Scenario, TheSwingEndsOnItsOkBackInTheGarden) {
+  G().SetRoom(ROOM_GARDEN);
+  Enter("Menu_Garden");
+  Frames(3);
+  Tap(186, -12);  // the swing
+  ASSERT_TRUE(RunUntilLevel("MiniG_Swing")) << LevelName() << ", advice " << G().GetShownAdvice();
+  Seconds(1.0f);
+  Tap(250, -200);  // OK
+  EXPECT_TRUE(RunUntilLevel("Room_Garden")) << LevelName();
+}
+
+// A room entered by its target for the first time in the phase shows the
+// nanny's tutorial for it: her words, and an OK that marks the tutorial done
+// and goes on to the room (the screen had no way out before).
+TEST_F(Scenario, ARoomsTutorialIsToldAndItsOkGoesOnToTheRoom) {
+  Enter("Menu_Romper");
+  Frames(3);
+  Tap(-120, 40);  // the bedroom's target
+  ASSERT_TRUE(RunUntilLevel("Tutorial")) << LevelName();
+  Nanny& nanny = G().GetNanny();
+  const s32 tutorial = nanny.GetTutorialId();
+  EXPECT_EQ(2 + ROOM_BEDROOM, tutorial);
+  EXPECT_FALSE(nanny.IsTutorialDone(tutorial));
+  ASSERT_NE(nullptr, nanny.GetTutorialText());
+  EXPECT_STRNE("", nanny.GetTutorialText());
+  Frames(3);
+  Tap(0, -160);  // OK
+  ASSERT_TRUE(RunUntilLevel("Room_Bedroom")) << LevelName();
+  EXPECT_TRUE(nanny.IsTutorialDone(tutorial));
+  // Done: the target leads straight to the room from now on.
+  Enter("Menu_Romper");
+  Frames(3);
+  Tap(-120, 40);
+  EXPECT_TRUE(RunUntilLevel("Room_Bedroom")) << LevelName();
 }
 
 // The room menus start the mini-games: a button each in the row under the

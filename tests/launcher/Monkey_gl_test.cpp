@@ -3,7 +3,8 @@
 // naming why, a game that crashes, one that writes an error line to
 // Game.log and one whose resident memory grows. The games are the touch
 // probe (tests/launcher/stub/TouchProbe), told by its environment what harm
-// a press does, on the boot data root.
+// a press does, on the boot data root. Its save script's taps land where it
+// says, on the screens it names.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -88,6 +89,40 @@ TEST_F(MonkeyTest, AOneTimeCostToldInTheLogTakesTheMemoryLevelAnew) {
     if (told) {
       EXPECT_NE(out.find("the memory's level is taken anew"), std::string::npos) << out;
     }
+  }
+}
+
+// The save script's steps reach the game as the script says: a point of the
+// 640 x 480 game screen is that point of the screen the game draws (one
+// pixel a unit around the middle of its view, which fills the X screen
+// here), "if-seen" runs its step only after its text was logged, and
+// "on-level" lets the script go on only on the screens it names; on another
+// it waits for the next sample without failing the run.
+TEST_F(MonkeyTest, TheSaveScriptTapsTheGameScreenOnTheScreensItNames) {
+  struct Case {
+    const char* script;
+    const char* told;
+  };
+  const Case cases[] = {
+      // (420, 190) is 100 right of the middle and 50 above it; an
+      // "if-seen" step runs only after its text was in the log.
+      {"on-level Ti*\nif-seen \"no line says this\" wait-log no line says this\n"
+       "if-seen \"Go2Level: <Title>\" tap 420 190\nwait-log Touch probe: press at 100 50 \n",
+       "save: done"},
+      {"on-level Room_Romper Menu_GameStatus\ntap 420 190\nwait-log never logged\n",
+       "save: postponed: the screen <Title> offers no save"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    tmp.WriteText("save.txt", c.script);
+    std::string out;
+    EXPECT_EQ(RunMonkey("", {"--duration", "10", "--warmup", "4", "--sample", "2", "--save-every", "4",
+                             "--save-script", tmp.At("save.txt")},
+                        &out),
+              0)
+        << out;
+    EXPECT_NE(out.find(c.told), std::string::npos) << out;
+    EXPECT_NE(out.find("monkey: passed"), std::string::npos) << out;
   }
 }
 

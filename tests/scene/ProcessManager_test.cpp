@@ -151,6 +151,8 @@ TEST_F(ProcessSlotTest, FirstRequestEntersTheLevelInsideTheCall) {
   EXPECT_EQ(slot->GetFader().GetAlpha(), 0);
   EXPECT_TRUE(log.Contains("Go2Level: <Intro>", 'I'));
   EXPECT_TRUE(log.Contains("Process 0: 0 files opened", 'I'));
+  // Nothing covers the first level: its change is finished at once.
+  EXPECT_TRUE(log.Contains("Process 0: screen change finished", 'I'));
   // The next frames run the level; the fader stays idle.
   Frame();
   EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"Update@0", "Draw@0"}));
@@ -185,6 +187,14 @@ TEST_F(ProcessSlotTest, LaterRequestFadesOutSwitchesAndFadesIn) {
     ProcessSlot* slot = Process_GetSlot(0);
     Fader& fader = slot->GetFader();
 
+    // The change is told finished once, when the fade-in has uncovered the
+    // new level: a program driven from outside waits for that line.
+    LogRecorder log;
+    auto finished = [&log] {
+      int n = 0;
+      for (const LogRecord& r : log.records()) n += r.text.find("screen change finished") != std::string::npos;
+      return n;
+    };
     ASSERT_EQ(Go2Level("New", 0, c.fadeType, c.fadeTime), 1);
     EXPECT_EQ(slot->GetChangeState(), PROCESS_CHANGE_REQUESTED);
     EXPECT_TRUE(TakeEvents().empty());
@@ -232,10 +242,15 @@ TEST_F(ProcessSlotTest, LaterRequestFadesOutSwitchesAndFadesIn) {
     // The fade-in lasts 0.1367 s whatever the fade-out time.
     int inFrames = 0;
     while (slot->GetChangeState() != PROCESS_RUNNING && inFrames < 100) {
+      EXPECT_EQ(finished(), 0) << "fade-in frame " << inFrames;
       Frame();
       ++inFrames;
       EXPECT_EQ(fader.GetCurrent(), c.in);
     }
+    EXPECT_EQ(finished(), 1);
+    EXPECT_TRUE(log.Contains("Process 0: screen change finished", 'I'));
+    Frame();
+    EXPECT_EQ(finished(), 1);
     // ceil(0.1367 / dt) updates run the fade; the slot sees it idle then.
     EXPECT_EQ(inFrames, static_cast<int>(std::ceil(PROCESS_FADE_IN_TIME / kDt)));
     EXPECT_EQ(fader.GetAlpha(), 0);

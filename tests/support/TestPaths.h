@@ -21,6 +21,8 @@
 //   DVK_MONKEY          the soak player (tools/monkey)
 //   DVK_TEXT_GAME_PAK   the boot archive without its texts, for the text
 //                       editor's fixture
+//   DVK_TEST_OUTPUT_DIR the build's folder for what a test leaves to be
+//                       looked at (test-output: pictures, logs)
 // A name whose file the build does not make gives "".
 
 enum DvkTestPath : int {
@@ -35,6 +37,7 @@ enum DvkTestPath : int {
   DVK_PATH_TEXT_GAME_PAK,
   DVK_PATH_TOUCH_PROBE,
   DVK_PATH_MONKEY,
+  DVK_PATH_TEST_OUTPUT,
 };
 
 const char* DvkPath(DvkTestPath which);
@@ -50,3 +53,4 @@ const char* DvkPath(DvkTestPath which);
 #define DVK_TEXT_GAME_PAK DvkPath(DVK_PATH_TEXT_GAME_PAK)
 #define DVK_TOUCH_PROBE DvkPath(DVK_PATH_TOUCH_PROBE)
 #define DVK_MONKEY DvkPath(DVK_PATH_MONKEY)
+#define DVK_TEST_OUTPUT_DIR DvkPath(DVK_PATH_TEST_OUTPUT)

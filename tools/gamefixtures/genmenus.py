@@ -186,7 +186,8 @@ def save_level():
 
 
 def game_status():
-    lv = Level("Menu_GameStatus", "The baby's status: name, age, money, the clock and the six needs.", "Game Status")
+    lv = Level("Menu_GameStatus", "The baby's status: name, age, money, the clock and the six needs; the\n"
+               "game saved into its slot, or left for the title menu.", "Game Status")
     title_bar(lv, "MENU_STATUS")
     lv.add("Menu", menu("NONE", -150, 130, None, "f_menu", None, text_params=5, sfx=False, rect=(280, 30)))
     lv.add("Menu", menu("NONE", 150, 130, None, "f_menu", None, text_params=8, sfx=False, rect=(200, 30)))
@@ -199,6 +200,20 @@ def game_status():
         lv.add("Menu", menu("Marker OnChange", -120, 40 - 34 * i, "b_bar", "f_small", [key], sfx=False,
                             rect=(200, 24), more=["s8 OnValue = %d" % (2 + i)]))
     button(lv, "MENU_BACK", 0, -190, 4, " ")
+    # The game saved into its slot (back here after the save level), and the
+    # way out to the title menu, whose Quit ends the program.
+    button(lv, "MENU_SAVE", -200, -190, 13, "Menu_GameStatus")
+    button(lv, "MENU_TO_TITLE", 200, -190, 0, "Menu_Title")
+    pointer(lv)
+    return lv
+
+
+def tutorial():
+    lv = Level("Tutorial", "The nanny's tutorial screen, the level of every \"NannyTutorials\" row: her words\n"
+               "for the room and the phase; OK marks the tutorial done and goes on to the\n"
+               "room (or, when she counts down, to the bedroom).", None, "0xFF403060")
+    lv.add("Menu", menu("NONE", 0, 60, "b_balloon", "f_small", None, text_params=31, sfx=False, rect=(500, 120)))
+    button(lv, "MENU_OK", 0, -160, 65, " ")
     pointer(lv)
     return lv
 
@@ -249,29 +264,23 @@ def traits():
 
 
 KEYS_UPPER = [chr(c) for c in range(ord("A"), ord("Z") + 1)]
-DIGITS = [str(d) for d in range(10)]
 
 
 def keyboard(lv, ok_action, ok_params):
-    """A two-page keyboard (upper and lower case letters, digits, blank, dash,
-    dot and BACKSPACE: 40 keys), its page switch and the edited text."""
+    """The keyboard of a name or a comment: the capitals, blank and BACKSPACE,
+    the characters a saved name or comment holds (a digit, a small letter or
+    a punctuation mark would not be saved), ten keys a row in the places of
+    a 40-key board, and the edited text."""
     lv.add("Menu", menu("ReceiveText", 0, 150, "b_panel", "f_menu", None, text_params=4, channel="Keys", chn=2,
                         rect=(600, 40)))
-    page = lv.add("Menu", menu("ChangeListText", -250, -200, "b_button", "f_menu", ["KEY_PAGE_UPPER",
-                                                                                     "KEY_PAGE_LOWER"],
-                               rect=(160, 32)))
-    keys = [("KEY_U%s" % c, "KEY_L%s" % c) for c in KEYS_UPPER]
-    keys += [("KEY_%s" % d, "KEY_%s" % d) for d in DIGITS]
-    keys += [("KEY_SPACE", "KEY_SPACE"), ("KEY_DASH", "KEY_DASH"), ("KEY_DOT", "KEY_DOT"),
-             ("KEY_BACK", "KEY_BACK")]
-    assert len(keys) == 40
-    for i, (upper, lower) in enumerate(keys):
+    keys = [(i, "KEY_U%s" % c) for i, c in enumerate(KEYS_UPPER)]
+    keys += [(36, "KEY_SPACE"), (39, "KEY_BACK")]
+    for i, key in keys:
         col, row = i % 10, i // 10
         x = -270 + 60 * col
         y = 80 - 50 * row
-        image = "b_keywide" if upper == "KEY_BACK" else "b_key"
-        lv.add("Menu", menu("SendText", x, y, image, "f_menu", [upper, lower], parent=page, channel="Keys", chn=1,
-                            rect=(48, 36)))
+        image = "b_keywide" if key == "KEY_BACK" else "b_key"
+        lv.add("Menu", menu("SendText", x, y, image, "f_menu", [key], channel="Keys", chn=1, rect=(48, 36)))
     button(lv, "MENU_OK", 250, -200, ok_action, ok_params)
 
 
@@ -482,16 +491,6 @@ def glob_home():
     return lv
 
 
-def tutorial():
-    lv = Level("Tutorial", "The nanny's tutorial screen, the level of every \"NannyTutorials\" row: the\n"
-               "tutorial's text, and OK, which marks it done and goes on (to the room).",
-               None, "0xFF403060")
-    lv.add("Menu", menu("NONE", 0, 40, None, "f_menu", None, text_params=31, sfx=False, rect=(560, 240)))
-    button(lv, "MENU_OK", 0, -180, 65, " ")
-    pointer(lv)
-    return lv
-
-
 def camera():
     lv = Level("Menu_Camera", "The camera: the live picture; the shutter takes the photo (saved as a\n"
                "picture beside the saves) and goes on to its comment.")
@@ -610,8 +609,8 @@ def message_box(name, what, buttons):
 
 
 def all_levels():
-    levels = [boot_screen(), title_menu(), slots(), save_level(), game_status(), credits(), traits(), room_name(),
-              camera(), inventory(), shop(), quick_action(), test_anim(), test_level(), tutorial()]
+    levels = [boot_screen(), title_menu(), slots(), save_level(), game_status(), tutorial(), credits(), traits(),
+              room_name(), camera(), inventory(), shop(), quick_action(), test_anim(), test_level()]
     levels += [photo_comment(r) for r in ROOMS]
     levels += [room_menu(i, r) for i, r in enumerate(ROOMS)]
     levels += [photo_view(r) for r in ROOMS]

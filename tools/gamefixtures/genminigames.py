@@ -325,18 +325,20 @@ def lull():
 
 
 def swing():
-    lv = Level("MiniG_Swing", "The swing: push in time with the slider to swing the baby higher.", "MG-Swing")
+    lv = Level("MiniG_Swing", "The swing: push in time with the slider to swing the baby higher; OK ends\n"
+               "it.", "MG-Swing")
     lv.prop("Swing-ObjectInRoom", 0, 20, "mgp_swing", ai=["link Toys = Toys 1"])
     chain = lv.menu(None, 0, -200, mesh="b_mgbar")
     for _ in range(4):
         chain = lv.menu(None, 0, 0, parent=chain, mesh="b_mgmarker")
     lv.menu("MG-Swing-Slider", 0, 0, parent=chain, mesh="b_mgknob")
-    # The way out: the swing's own end (action 67) books the swing and goes
-    # back to the room; the process never ends by itself.
-    lv.menu("ActionButton+OnChange", 240, -200, mesh="b_button",
-            more=("name FontID = f_menu", "u16 Color_Text = 0", "s8 Alignment = 16", "u8 OptNum = 1",
-                  'string OptionList = "MENU_BACK"', "u16b Rect_x0 = 65456", "u16b Rect_y0 = 65520",
-                  "u16b Rect_x1 = 80", "u16b Rect_y1 = 16", "s8 OnAction = 67"))
+    # The swing ends when the player says so: OK books the result and goes
+    # back to the room (action 67).
+    lv.menu("ActionButton+OnChange", 250, -200, mesh="b_button",
+            more=["name FontID = f_menu", "u16 Color_Text = 0", "s8 Alignment = 16", "u8 OptNum = 1",
+                  'string OptionList = "MENU_OK"', "u16b Rect_x0 = 65456\nu16b Rect_y0 = 65520\n"
+                  "u16b Rect_x1 = 80\nu16b Rect_y1 = 16", "s8 OnAction = 67", 'string ActionParams = " "',
+                  "name SFX_Action = menu_click\nname SFX_WrongAction = menu_wrong\nname SFX_Selection = menu_select"])
     return lv
 
 

@@ -34,6 +34,14 @@
 //   key NAME         an X key name (Return, Escape, Up, a, ...)
 //   wait-log TEXT    waits up to 30 s for a new Game.log line holding TEXT
 //   sleep MS
+//   if-seen TEXT STEP  the step only when a Game.log line of this run held
+//                    TEXT (a word, or a text in double quotes): the load
+//                    script picks the slot the run saved into
+//   on-level NAME... goes on only while the game shows one of the levels
+//                    (the last "Go2Level: <NAME>" of Game.log; a NAME
+//                    ending in '*' names the levels it starts); on another
+//                    screen the script stops there, fails nothing, and the
+//                    save is asked for again at the next sample
 // Lines starting with '#' are comments. Without a script the save request
 // is logged as "save: no save script: this screen offers no save" and the
 // run goes on. A load script (--load-script) runs after the end's close on
@@ -65,6 +73,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -148,12 +157,13 @@ void LargestBelow(Display* d, Window w, Window* best, long* bestArea) {
 
 struct GameView {
   int x = 0, y = 0, width = 0, height = 0;  // the view, in screen pixels
-  // A point of the game screen in screen pixels: the view shows the game
-  // screen scaled by the smaller ratio and centred.
+  // A point of the game screen in screen pixels. The game draws one pixel a
+  // unit around the middle of its view, whatever the view's size (a full
+  // screen's logical size is the display's): the 640 x 480 screen is the
+  // middle of the view.
   void Map(int gx, int gy, int* sx, int* sy) const {
-    const double scale = std::min(static_cast<double>(width) / kGameWidth, static_cast<double>(height) / kGameHeight);
-    *sx = x + static_cast<int>((width - kGameWidth * scale) / 2 + (gx + 0.5) * scale);
-    *sy = y + static_cast<int>((height - kGameHeight * scale) / 2 + (gy + 0.5) * scale);
+    *sx = x + width / 2 + gx - kGameWidth / 2;
+    *sy = y + height / 2 + gy - kGameHeight / 2;
   }
 };
 
@@ -346,6 +356,15 @@ class LogWatch {
     std::ifstream in(path_, std::ios::binary | std::ios::ate);
     if (in) offset_ = in.tellg();
   }
+  // The level of the last "Go2Level: <NAME>" line read ("" before one).
+  const std::string& Level() const { return level_; }
+  // Texts looked for in every line read from now on; Seen: some line held it.
+  void Watch(const std::string& text) { watched_.push_back({text, false}); }
+  bool Seen(const std::string& text) const {
+    for (const auto& w : watched_)
+      if (w.first == text && w.second) return true;
+    return false;
+  }
   // New complete lines since the last call.
   std::vector<std::string> NewLines() {
     std::vector<std::string> lines;
@@ -361,7 +380,13 @@ class LogWatch {
     if (end == std::string::npos) return lines;
     offset_ += static_cast<std::streamoff>(end + 1);
     std::istringstream s(text.substr(0, end + 1));
-    for (std::string line; std::getline(s, line);) lines.push_back(line);
+    static const std::string kGo = "Go2Level: <";
+    for (std::string line; std::getline(s, line);) {
+      const size_t at = line.find(kGo), end = at == std::string::npos ? at : line.find('>', at + kGo.size());
+      if (end != std::string::npos) level_ = line.substr(at + kGo.size(), end - at - kGo.size());
+      for (auto& w : watched_) w.second = w.second || line.find(w.first) != std::string::npos;
+      lines.push_back(line);
+    }
     return lines;
   }
   // The error lines among the new lines; the new lines go to seen.
@@ -383,26 +408,74 @@ class LogWatch {
   std::string path_;
   std::vector<std::string> allowed_;
   std::streamoff offset_ = 0;
+  std::string level_;
+  std::vector<std::pair<std::string, bool>> watched_;
 };
+
+// The text of an "if-seen" step: a word, or a text in double quotes; the
+// rest of the line stays in s.
+bool SeenText(std::istringstream& s, std::string* text) {
+  s >> std::ws;
+  if (s.peek() != '"') return static_cast<bool>(s >> *text);
+  s.get();
+  return static_cast<bool>(std::getline(s, *text, '"')) && !text->empty();
+}
+
+// The texts of a script's "if-seen" steps, watched for from the start.
+void WatchScriptTexts(const std::string& path, LogWatch& log) {
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream s(line);
+    std::string word, text;
+    if (s >> word && word == "if-seen" && SeenText(s, &text)) log.Watch(text);
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Scripts (the save seam).
 
+// True when the level is one of the names (a name ending in '*' is a prefix).
+bool LevelIsOneOf(const std::string& level, std::istringstream& names) {
+  for (std::string name; names >> name;) {
+    if (!name.empty() && name.back() == '*' ? level.compare(0, name.size() - 1, name, 0, name.size() - 1) == 0
+                                            : level == name)
+      return true;
+  }
+  return false;
+}
+
+// Runs a script; false (why set) when a step fails. A script stopped by
+// "on-level" on another screen answers true with *stoppedOn (when given) set
+// to the level shown.
 bool RunScript(const std::string& path, Game& game, Input& input, LogWatch& log, std::vector<std::string>* errors,
-               std::string* why) {
+               std::string* why, std::string* stoppedOn = nullptr) {
   std::ifstream in(path);
   if (!in) {
     *why = path + ": cannot read the script";
     return false;
   }
   int number = 0;
+  // Lines read but not yet waited for (by "on-level", or after the line a
+  // "wait-log" found): the next "wait-log" looks at them first.
+  std::vector<std::string> unread;
   for (std::string line; std::getline(in, line);) {
     ++number;
     std::istringstream s(line);
     std::string word;
     if (!(s >> word) || word[0] == '#') continue;
+    if (word == "if-seen") {
+      std::string text;
+      if (!SeenText(s, &text)) return *why = path + ":" + std::to_string(number) + ": if-seen TEXT STEP", false;
+      if (!log.Seen(text)) continue;
+      if (!(s >> word)) return *why = path + ":" + std::to_string(number) + ": if-seen TEXT STEP", false;
+    }
     const GameView& v = game.View();
     const std::string where = path + ":" + std::to_string(number) + ": ";
+    // What the log said before an input is no answer to it.
+    if (word == "tap" || word == "drag" || word == "key") {
+      for (const std::string& e : log.NewErrors()) errors->push_back(e);
+      unread.clear();
+    }
     if (word == "tap") {
       int x = 0, y = 0, sx = 0, sy = 0;
       if (!(s >> x >> y)) return *why = where + "tap X Y", false;
@@ -421,16 +494,30 @@ bool RunScript(const std::string& path, Game& game, Input& input, LogWatch& log,
       int ms = 0;
       if (!(s >> ms)) return *why = where + "sleep MS", false;
       Sleep(ms);
+    } else if (word == "on-level") {
+      // The log read up to now says which screen is up.
+      for (const std::string& e : log.NewErrors(&unread)) errors->push_back(e);
+      if (!LevelIsOneOf(log.Level(), s)) {
+        if (stoppedOn) *stoppedOn = log.Level().empty() ? std::string("(none yet)") : log.Level();
+        return true;
+      }
     } else if (word == "wait-log") {
       std::string text;
       std::getline(s >> std::ws, text);
+      // The lines after the one found stay for the next "wait-log": one
+      // read of the log may bring several awaited lines at once.
       bool found = false;
       const auto start = Clock::now();
-      while (!found && SecondsSince(start) < 30.0 && game.Running()) {
-        std::vector<std::string> lines;
-        for (const std::string& e : log.NewErrors(&lines)) errors->push_back(e);
-        for (const std::string& l : lines) found = found || l.find(text) != std::string::npos;
-        if (!found) Sleep(100);
+      for (;;) {
+        for (size_t i = 0; i < unread.size() && !found; ++i) {
+          found = unread[i].find(text) != std::string::npos;
+          if (found) unread.erase(unread.begin(), unread.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        }
+        if (found) break;
+        unread.clear();
+        if (SecondsSince(start) >= 30.0 || !game.Running()) break;
+        for (const std::string& e : log.NewErrors(&unread)) errors->push_back(e);
+        if (unread.empty()) Sleep(100);
       }
       if (!found) return *why = where + "no log line \"" + text + "\" within 30 s", false;
     } else {
@@ -484,7 +571,10 @@ bool CardIsWhole(const std::string& path, std::string* why) {
 
 class Run {
  public:
-  Run(const Options& o, Display* d) : o_(o), input_(d), game_(o, d), log_(o.home + "/DorvelkinSavegame/Game.log", o.allowedErrors) {}
+  Run(const Options& o, Display* d) : o_(o), input_(d), game_(o, d), log_(o.home + "/DorvelkinSavegame/Game.log", o.allowedErrors) {
+    if (!o.loadScript.empty()) WatchScriptTexts(o.loadScript, log_);
+    if (!o.saveScript.empty()) WatchScriptTexts(o.saveScript, log_);
+  }
 
   // "" when the run held, otherwise why not.
   std::string Play() {
@@ -532,19 +622,30 @@ class Run {
         }
       }
       if (t >= nextSave) {
-        nextSave += o_.saveEvery;
-        if (!Save()) return failure_;
+        bool postponed = false;
+        if (!Save(&postponed)) return failure_;
+        // A screen without a save: asked again at the next sample.
+        nextSave = postponed ? t + o_.sample : t + o_.saveEvery;
       }
       Act(rng);
       ++actions;
     }
-    std::printf("t=%s %ld actions, closing\n", Seconds(SecondsSince(start)).c_str(), actions);
+    std::printf("t=%s %ld actions, %d saves, closing\n", Seconds(SecondsSince(start)).c_str(), actions, saves_);
     if (!CloseGame("the end")) return failure_;
     if (!o_.loadScript.empty()) {
       if (!StartGame()) return failure_;
-      std::string why;
+      std::string why, stoppedOn;
       std::vector<std::string> errors;
-      if (!RunScript(o_.loadScript, game_, input_, log_, &errors, &why)) return "load script: " + why;
+      if (!RunScript(o_.loadScript, game_, input_, log_, &errors, &why, &stoppedOn)) return "load script: " + why;
+      // A load script stopped by "on-level" found no game to load: sound
+      // only when this run saved none.
+      if (!stoppedOn.empty()) {
+        if (saves_ > 0)
+          return "load script: stopped on <" + stoppedOn + "> after " + std::to_string(saves_) + " saves";
+        std::printf("load: no save was made: the load script stopped on <%s>\n", stoppedOn.c_str());
+      } else {
+        std::printf("load: done\n");
+      }
       for (const std::string& e : errors) errors_.push_back(e);
       if (!Errors().empty()) return failure_;
       if (!CloseGame("the load")) return failure_;
@@ -589,16 +690,24 @@ class Run {
     if (!errors_.empty()) failure_ = "an error line in Game.log: " + errors_.front();
     return errors_;
   }
-  bool Save() {
+  bool Save(bool* postponed) {
     if (o_.saveScript.empty()) {
       std::printf("save: no save script: this screen offers no save\n");
       return true;
     }
-    std::string why;
+    std::string why, stoppedOn;
     std::vector<std::string> errors;
-    if (!RunScript(o_.saveScript, game_, input_, log_, &errors, &why)) return failure_ = "save script: " + why, false;
+    if (!RunScript(o_.saveScript, game_, input_, log_, &errors, &why, &stoppedOn))
+      return failure_ = "save script: " + why, false;
     for (const std::string& e : errors) errors_.push_back(e);
-    std::printf("save: done\n");
+    if (!stoppedOn.empty()) {
+      *postponed = true;
+      std::printf("save: postponed: the screen <%s> offers no save\n", stoppedOn.c_str());
+    } else {
+      ++saves_;
+      std::printf("save: done\n");
+    }
+    std::fflush(stdout);
     return Errors().empty();
   }
   // One random action over the game screen: touches, drags and keys.
@@ -631,6 +740,7 @@ class Run {
   std::vector<std::string> errors_;
   std::string failure_;
   bool rebase_ = false;  // a rebase line seen since the last sample
+  int saves_ = 0;        // save scripts run to their end
 };
 
 }  // namespace

@@ -1,0 +1,446 @@
+// The game played as a player plays it: the launcher started as a process
+// (as scripts/run.sh starts it) on a folder whose Data/ holds the build's
+// data root (its entries linked, the texts copied, since the game writes
+// there), with a fresh HOME, on a private X display with a window manager.
+// Taps and drags go through XTest to points of the game's screen.
+//
+// The steps: the straps, the title, a new baby (the parents' traits chosen,
+// the name typed on the screen's keyboard), the room, the bedroom and the
+// garden through the rooms' menus (a first visit: the nanny's tutorial),
+// the swing played and ended, the game saved into the first slot from the
+// status screen, the program quit from the title menu (exit code 0),
+// started again, the slot loaded, the room. Every wait reads Game.log ("Go2Level: <level>", then
+// "screen change finished"; "save done") with a time-out. At each step the
+// game's screenshot key (Print) takes a picture: it is copied under the
+// step's name into the output folder, decodes, is not one colour and is not
+// the last step's picture. The game's summary line logged by the save and
+// by the load is the same.
+//
+// The output folder (printed) keeps the pictures and the two runs' logs.
+// The plain run of the tests plays it once; the shuffled rounds skip it
+// (tests/run-program.sh --once).
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/render/JpegDecode.h"
+#include "tests/support/Spawn.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XSession.h"
+
+namespace {
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::string out;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    std::fclose(f);
+  }
+  return out;
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// A copy of a folder's tree (files and folders; links followed).
+bool CopyTree(const std::string& from, const std::string& to) {
+  struct stat st;
+  if (::stat(from.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) return WriteFile(to, ReadFile(from));
+  if (::mkdir(to.c_str(), 0755) != 0) return false;
+  for (const std::string& name : FilesIn(from))
+    if (!CopyTree(from + "/" + name, to + "/" + name)) return false;
+  return true;
+}
+
+struct Picture {
+  u16 width = 0, height = 0;
+  std::unique_ptr<u32, decltype(&std::free)> pixels{nullptr, &std::free};
+  const u8* At(int x, int y) const { return reinterpret_cast<const u8*>(pixels.get() + y * width + x); }
+};
+
+bool DecodeJpeg(const std::string& bytes, Picture& out) {
+  u32* pixels = nullptr;
+  if (bytes.empty() || !JpegDecode(reinterpret_cast<const u8*>(bytes.data()), static_cast<u32>(bytes.size()), &pixels,
+                                   &out.width, &out.height))
+    return false;
+  out.pixels.reset(pixels);
+  return true;
+}
+
+// The colours of a picture on a 16 x 16 grid of points.
+std::vector<int> Samples(const Picture& p) {
+  std::vector<int> out;
+  for (int gy = 0; gy < 16; ++gy)
+    for (int gx = 0; gx < 16; ++gx) {
+      const u8* c = p.At((2 * gx + 1) * p.width / 32, (2 * gy + 1) * p.height / 32);
+      out.push_back(c[0] << 16 | c[1] << 8 | c[2]);
+    }
+  return out;
+}
+bool Close(int a, int b, int tolerance) {
+  return std::abs((a >> 16) - (b >> 16)) < tolerance && std::abs((a >> 8 & 255) - (b >> 8 & 255)) < tolerance &&
+         std::abs((a & 255) - (b & 255)) < tolerance;
+}
+// The number of colours apart by 24 or more in a channel.
+int Distinct(const std::vector<int>& samples) {
+  std::vector<int> colours;
+  for (int c : samples)
+    if (std::none_of(colours.begin(), colours.end(), [c](int o) { return Close(c, o, 24); })) colours.push_back(c);
+  return static_cast<int>(colours.size());
+}
+// The number of grid points whose colours differ by more than 60 in all.
+int Differing(const std::vector<int>& a, const std::vector<int>& b) {
+  int n = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    n += std::abs((a[i] >> 16) - (b[i] >> 16)) + std::abs((a[i] >> 8 & 255) - (b[i] >> 8 & 255)) +
+             std::abs((a[i] & 255) - (b[i] & 255)) > 60;
+  return n;
+}
+
+// The log's lines from the offset on.
+std::vector<std::string> LinesFrom(const std::string& log, size_t from) {
+  std::vector<std::string> out;
+  size_t start = std::min(from, log.size());
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) break;  // a line still being written
+    out.push_back(log.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+// The log's error lines, less those of a machine without a microphone.
+std::vector<std::string> Errors(const std::string& log) {
+  std::vector<std::string> out;
+  for (const std::string& line : LinesFrom(log, 0))
+    if (line.rfind("[E]: ", 0) == 0 && line.find("Microphone") == std::string::npos) out.push_back(line);
+  return out;
+}
+
+// The text from "Game summary: " to the end of the first line after the
+// offset holding it and the marker ("" when none).
+std::string SummaryAfter(const std::string& log, size_t from, const std::string& marker) {
+  for (const std::string& line : LinesFrom(log, from)) {
+    const size_t at = line.find("Game summary: ");
+    if (at != std::string::npos && line.find(marker) != std::string::npos) return line.substr(at);
+  }
+  return std::string();
+}
+
+const char kTitle[] = "Dorvelkin";
+
+class Playthrough : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { session = new XSession; }
+  static void TearDownTestSuite() {
+    delete session;
+    session = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(session->Ok()) << session->Error();
+    out = std::string(DVK_TEST_OUTPUT_DIR) + "/playthrough";
+    TempDir::Remove(out);
+    ::mkdir(DVK_TEST_OUTPUT_DIR, 0755);
+    ASSERT_EQ(::mkdir(out.c_str(), 0755), 0) << out;
+    std::printf("playthrough: the pictures and logs are kept in %s\n", out.c_str());
+    // The data root: the build's entries linked, the texts copied (the
+    // game writes the text store there), the screenshots the game's own.
+    tmp.MakeDir("Data");
+    tmp.MakeDir("home");
+    const std::string data = DVK_BOOT_DATA;
+    for (const std::string& name : FilesIn(data)) {
+      if (name == "+shot") continue;
+      if (name == "languages") {
+        ASSERT_TRUE(CopyTree(data + "/" + name, tmp.At("Data/" + name))) << name;
+      } else {
+        ASSERT_EQ(::symlink((data + "/" + name).c_str(), tmp.At("Data/" + name).c_str()), 0) << name;
+      }
+    }
+  }
+
+  void TearDown() override {
+    if (launcher.Running()) launcher.Kill();
+    KeepLog();
+  }
+
+  // Starts the launcher as scripts/run.sh does (it adds "-fullscreen" and
+  // the title itself) and waits for its focused, full-screen window.
+  void StartGame() {
+    ASSERT_TRUE(launcher.Start({DVK_LAUNCHER}, tmp.path,
+                               {"DISPLAY=" + session->Name(), "HOME=" + tmp.At("home"),
+                                "XDG_CONFIG_HOME=" + tmp.At("home/.config"), "ALSOFT_DRIVERS=null", "GDK_BACKEND"},
+                               tmp.At("out.txt"), tmp.At("err.txt")));
+    ASSERT_TRUE(session->WaitForFocus(kTitle, 30000)) << tmp.ReadText("err.txt");
+    int screenW = 0, screenH = 0, w = 0, h = 0;
+    ASSERT_TRUE(session->ScreenSize(&screenW, &screenH));
+    for (int waited = 0; waited < 15000 && !(w == screenW && h == screenH); waited += 50) {
+      Sleep(50);
+      if (!session->FocusedSize(&w, &h)) w = h = 0;
+    }
+    ASSERT_EQ(w, screenW);
+    ASSERT_EQ(h, screenH);
+  }
+
+  std::string GameLog() { return tmp.ReadText("home/DorvelkinSavegame/Game.log"); }
+  // This run's log and standard error, into the output folder.
+  void KeepLog() {
+    WriteFile(out + "/Game.log", GameLog());
+    WriteFile(out + "/err.txt", tmp.ReadText("err.txt"));
+  }
+
+  // Waits for a log line holding the text after the mark; the offset past
+  // it (npos after the time-out or when the game ended).
+  size_t WaitLog(const std::string& text, size_t from, int timeoutMs = 30000) {
+    for (int waited = 0;; waited += 50) {
+      const std::string log = GameLog();
+      const size_t at = log.find(text, from);
+      if (at != std::string::npos && log.find('\n', at) != std::string::npos) return log.find('\n', at) + 1;
+      if (waited >= timeoutMs || !launcher.Running()) return std::string::npos;
+      Sleep(50);
+    }
+  }
+  // Waits for the game to go to the level and finish the change; moves the
+  // mark past it.
+  ::testing::AssertionResult WaitLevel(const std::string& level, int timeoutMs = 30000) {
+    const size_t went = WaitLog("Go2Level: <" + level + ">", mark, timeoutMs);
+    if (went == std::string::npos)
+      return ::testing::AssertionFailure() << "no \"Go2Level: <" << level << ">\" within " << timeoutMs << " ms";
+    const size_t shown = WaitLog("screen change finished", went, timeoutMs);
+    if (shown == std::string::npos)
+      return ::testing::AssertionFailure() << "<" << level << ">: no \"screen change finished\"";
+    mark = shown;
+    Sleep(300);  // the first frames drawn
+    return ::testing::AssertionSuccess();
+  }
+
+  // A point of the game's screen given from its middle, y up (as the menus
+  // are placed and drawn, one pixel a unit) on the X screen. The game's view
+  // is the size of its screenshots, at the top left of the window's client
+  // area (the status bar below it).
+  bool ToScreen(int x, int y, int* sx, int* sy) {
+    XSession::Rect area;
+    if (!viewWidth || !session->ClientArea(kTitle, &area)) return false;
+    *sx = area.x + viewWidth / 2 + x;
+    *sy = area.y + viewHeight / 2 - y;
+    return true;
+  }
+  // A touch there: the pointer rests on the point, the button is held 150 ms.
+  bool Tap(int x, int y) {
+    int sx = 0, sy = 0;
+    if (!ToScreen(x, y, &sx, &sy) || !session->MoveMouse(sx, sy)) return false;
+    Sleep(150);
+    if (!session->PressMouse()) return false;
+    Sleep(150);
+    const bool ok = session->ReleaseMouse();
+    Sleep(250);
+    return ok;
+  }
+  // Taps until the game goes to the level: a tap that came while the screen
+  // was still fading in is not taken, so one the game did not answer within
+  // five seconds is given again (three at most).
+  ::testing::AssertionResult TapTo(int x, int y, const std::string& level) {
+    for (int tap = 0; tap < 3; ++tap) {
+      if (!Tap(x, y)) return ::testing::AssertionFailure() << "no game view to tap";
+      if (WaitLog("Go2Level: <" + level + ">", mark, 5000) != std::string::npos) return WaitLevel(level);
+      if (WaitLog("Go2Level: <", mark, 0) != std::string::npos) return WaitLevel(level);
+    }
+    return ::testing::AssertionFailure() << "three taps at (" << x << ", " << y << ") did not reach <" << level << ">";
+  }
+
+  // The step's picture: Print until a new file is in the screenshot folder;
+  // it is copied as NN_<step>.jpg, decodes, is not one colour and is not the
+  // last step's picture.
+  void Shot(const std::string& step) {
+    SCOPED_TRACE("step " + step);
+    const std::string shots = tmp.At("Data/+shot");
+    const std::vector<std::string> before = FilesIn(shots);
+    std::vector<std::string> now = before;
+    for (int press = 0; press < 5 && now.size() == before.size(); ++press) {
+      ASSERT_TRUE(session->SendKey("Print", {}, 150));
+      for (int waited = 0; waited < 2000 && now.size() == before.size(); waited += 50) {
+        Sleep(50);
+        now = FilesIn(shots);
+      }
+    }
+    std::string newest;
+    for (const std::string& name : now)
+      if (std::find(before.begin(), before.end(), name) == before.end()) newest = name;
+    ASSERT_FALSE(newest.empty()) << "no screenshot came";
+    Sleep(200);  // written whole
+    const std::string bytes = ReadFile(shots + "/" + newest);
+    char name[128];
+    std::snprintf(name, sizeof name, "%02d_%s.jpg", ++steps, step.c_str());
+    ASSERT_TRUE(WriteFile(out + "/" + name, bytes));
+    Picture picture;
+    ASSERT_TRUE(DecodeJpeg(bytes, picture)) << newest;
+    const std::vector<int> samples = Samples(picture);
+    EXPECT_GT(Distinct(samples), 1) << name << " is blank";
+    if (!lastSamples.empty()) {
+      EXPECT_GT(Differing(lastSamples, samples), 8) << name << " is the last step's picture";
+    }
+    viewWidth = picture.width;
+    viewHeight = picture.height;
+    std::printf("playthrough: %s (%s, %dx%d, %d colours)\n", name, newest.c_str(), picture.width, picture.height,
+                Distinct(samples));
+    lastSamples = samples;
+  }
+
+  // Closes the program through the title menu's Quit: exit code 0.
+  void QuitFromTitle() {
+    ASSERT_TRUE(Tap(0, -60));
+    int code = launcher.Wait(20000);
+    if (code == -2) {  // a tap during the fade-in: once more
+      ASSERT_TRUE(Tap(0, -60));
+      code = launcher.Wait(20000);
+    }
+    EXPECT_EQ(code, 0) << tmp.ReadText("err.txt");
+  }
+
+  static XSession* session;
+  TempDir tmp;
+  Spawned launcher;
+  std::string out;
+  size_t mark = 0;
+  int steps = 0, viewWidth = 0, viewHeight = 0;
+  std::vector<int> lastSamples;
+};
+
+XSession* Playthrough::session = nullptr;
+
+TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
+  const auto start = std::chrono::steady_clock::now();
+  // The straps, then the title menu.
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  ASSERT_TRUE(WaitLevel("BootScreen"));
+  ASSERT_NO_FATAL_FAILURE(Shot("straps"));
+  ASSERT_TRUE(session->SendKey("Return", {}, 150));
+  ASSERT_TRUE(WaitLevel("Menu_Title")) << GameLog();
+  ASSERT_NO_FATAL_FAILURE(Shot("title"));
+
+  // Play: the slots (read by the save level first); the first slot, empty,
+  // picked and chosen: a new game.
+  ASSERT_TRUE(TapTo(0, 40, "Menu_Slots"));
+  ASSERT_NO_FATAL_FAILURE(Shot("slots"));
+  ASSERT_TRUE(Tap(0, 100));
+  ASSERT_TRUE(TapTo(0, 100, "Menu_Traits"));
+  // The parents: the father's ethnicity and the mother's hair colour changed.
+  ASSERT_TRUE(Tap(-160, 110 - 44 * 1 - 6));
+  ASSERT_TRUE(Tap(160, 110 - 44 * 2 - 6));
+  ASSERT_NO_FATAL_FAILURE(Shot("traits"));
+  ASSERT_TRUE(TapTo(0, -200, "Room_Name"));
+  // The screen's keyboard, ten keys a row: A N N A, then BACKSPACE: "ANN".
+  for (int key : {0, 13, 13, 0, 39}) ASSERT_TRUE(Tap(-270 + 60 * (key % 10), 80 - 50 * (key / 10)));
+  ASSERT_NO_FATAL_FAILURE(Shot("name"));
+  // OK: the new baby saved into its slot, then the room.
+  ASSERT_TRUE(TapTo(250, -200, "Room_Romper"));
+  ASSERT_NO_FATAL_FAILURE(Shot("room"));
+
+  // To the bedroom: the room's menu, the bedroom's target touched (the
+  // marker goes there). Its first visit in the phase: the nanny's tutorial,
+  // whose OK goes on.
+  ASSERT_TRUE(TapTo(230, -210, "Menu_Romper"));
+  ASSERT_NO_FATAL_FAILURE(Shot("room-menu"));
+  ASSERT_TRUE(Tap(-120, 40));
+  ASSERT_TRUE(WaitLevel("Tutorial")) << GameLog().substr(mark);
+  ASSERT_NO_FATAL_FAILURE(Shot("tutorial"));
+  ASSERT_TRUE(TapTo(0, -160, "Room_Bedroom"));
+  ASSERT_NO_FATAL_FAILURE(Shot("bedroom"));
+  // On to the garden (by day) from the bedroom's menu: its tutorial, the
+  // garden.
+  ASSERT_TRUE(TapTo(230, -210, "Menu_Bedroom"));
+  ASSERT_NO_FATAL_FAILURE(Shot("bedroom-menu"));
+  ASSERT_TRUE(Tap(240, 40));
+  ASSERT_TRUE(WaitLevel("Tutorial")) << GameLog().substr(mark);
+  ASSERT_TRUE(TapTo(0, -160, "Room_Garden"));
+  ASSERT_NO_FATAL_FAILURE(Shot("garden"));
+  // The swing, a mini-game the player ends: its OK books it and goes back
+  // to the garden.
+  ASSERT_TRUE(TapTo(230, -210, "Menu_Garden"));
+  ASSERT_TRUE(TapTo(186, -12, "MiniG_Swing"));
+  ASSERT_NO_FATAL_FAILURE(Shot("swing"));
+  Sleep(3000);
+  ASSERT_TRUE(TapTo(250, -200, "Room_Garden"));
+  ASSERT_NO_FATAL_FAILURE(Shot("garden-after-swing"));
+
+  // The game saved from the status screen: the room's menu, its status
+  // button, Save; the save level goes back to the status screen.
+  ASSERT_TRUE(TapTo(230, -210, "Menu_Garden"));
+  ASSERT_TRUE(TapTo(260, -60, "Menu_GameStatus"));
+  ASSERT_NO_FATAL_FAILURE(Shot("status"));
+  const size_t beforeSave = mark;
+  ASSERT_TRUE(TapTo(-200, -190, "Menu_SaveGameProcess"));
+  ASSERT_NE(WaitLog("save done: 'baby1.bin'", beforeSave), std::string::npos) << GameLog().substr(beforeSave);
+  ASSERT_TRUE(WaitLevel("Menu_GameStatus"));
+  const std::string saved = SummaryAfter(GameLog(), beforeSave, "Saving 'baby1.bin'");
+  EXPECT_NE(saved, "") << GameLog().substr(beforeSave);
+
+  // Out to the title menu, and Quit.
+  ASSERT_TRUE(TapTo(200, -190, "Menu_Title"));
+  ASSERT_NO_FATAL_FAILURE(QuitFromTitle());
+  EXPECT_EQ(Errors(GameLog()), std::vector<std::string>{});
+  // The first run's log kept aside: the second starts a log of its own.
+  WriteFile(out + "/Game-first.log", GameLog());
+  ASSERT_EQ(::unlink(tmp.At("home/DorvelkinSavegame/Game.log").c_str()), 0);
+
+  // Again: the first slot loaded, the room.
+  mark = 0;
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  ASSERT_TRUE(WaitLevel("BootScreen"));
+  ASSERT_TRUE(session->SendKey("Return", {}, 150));
+  ASSERT_TRUE(WaitLevel("Menu_Title"));
+  ASSERT_TRUE(TapTo(0, 40, "Menu_Slots"));
+  ASSERT_NO_FATAL_FAILURE(Shot("slots-again"));
+  ASSERT_TRUE(Tap(0, 100));
+  const size_t beforeLoad = mark;
+  ASSERT_TRUE(TapTo(0, 100, "Menu_SaveGameProcess"));
+  ASSERT_TRUE(WaitLevel("Room_Romper")) << GameLog().substr(beforeLoad);
+  ASSERT_NO_FATAL_FAILURE(Shot("room-loaded"));
+  const std::string loaded = SummaryAfter(GameLog(), beforeLoad, "Loaded 'baby1.bin'");
+  EXPECT_NE(loaded, "") << GameLog().substr(beforeLoad);
+  EXPECT_EQ(saved, loaded);
+  std::printf("playthrough: saved  %s\nplaythrough: loaded %s\n", saved.c_str(), loaded.c_str());
+
+  ASSERT_TRUE(TapTo(230, -210, "Menu_Romper"));
+  ASSERT_TRUE(TapTo(260, -60, "Menu_GameStatus"));
+  ASSERT_TRUE(TapTo(200, -190, "Menu_Title"));
+  ASSERT_NO_FATAL_FAILURE(QuitFromTitle());
+  EXPECT_EQ(Errors(GameLog()), std::vector<std::string>{});
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("playthrough: %.1f s\n", seconds);
+  EXPECT_LT(seconds, 180.0);
+}
+
+}  // namespace
