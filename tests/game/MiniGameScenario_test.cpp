@@ -21,6 +21,8 @@
 #include <string>
 
 #include "engine/core/Hash.h"
+#include "engine/render/RenderCamera.h"
+#include "engine/render/View.h"
 #include "engine/scene/Fader.h"
 #include "engine/scene/ProcessManager.h"
 #include "game/behaviours/MiniGameCommon.h"
@@ -999,9 +1001,11 @@ TEST(MiniGameScenario, DishOnTheContentLevel) {
 
 // The romper room's cleaning on its content level, entered at dirt 1.0 from
 // its button (and at 0.0 all the same, where the button says there is
-// nothing to clean): each spot scrubbed by a touch begun on it, in its
-// tool's band (which presses that tool's sidebar alone), until it goes;
-// every tool done, the ending tap cleans the room and books row 14's time.
+// nothing to clean), seen through the level's own camera as the game runs
+// it (its behaviour puts the view at its node): each spot lies wholly in
+// its tool's band on the screen and is scrubbed by a touch begun on it
+// (which presses that tool's sidebar alone), until it goes; every tool
+// done, the ending tap cleans the room and books row 14's time.
 TEST(MiniGameScenario, CleanRoomOnTheContentLevel) {
   for (f32 dirt : {1.0f, 0.0f}) {
     SCOPED_TRACE(dirt);
@@ -1019,11 +1023,23 @@ TEST(MiniGameScenario, CleanRoomOnTheContentLevel) {
     AI_CleanRoom* c = EnterContent<AI_CleanRoom>(rig, kClean, kClean.level);
     ASSERT_NE(nullptr, c);
     rig.Idle(3, kDt);
+    Actor* camera = rig.Pool().FindFirstByClass(CLASS_CAMERA);
+    ASSERT_NE(nullptr, camera);
+    f32 eye[3];
+    camera->GetTransform().GetWorldPosition(eye);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(eye[i], BlueRoses::GetCamera().cameraMatrix.t[i], 0.01f) << i;
     s32 spots = 0;
     for (Actor* spot = ByState(rig, "AI_DIRT_INIT", spots); spot; spot = ByState(rig, "AI_DIRT_INIT", ++spots)) {
       if (!spot->IsActive()) continue;  // clean from the start: gone
       const Menu* tool = Menu_Cast(spot->GetParent());
       ASSERT_NE(nullptr, tool);
+      s32 box[4];
+      ASSERT_TRUE(minigame::ScreenBox(spot, box));
+      const s32 corners[4][2] = {{box[0], box[1]}, {box[2], box[1]}, {box[0], box[3]}, {box[2], box[3]}};
+      for (const auto& corner : corners) {
+        f32 nearest = 3.4e38f;
+        EXPECT_NE(0, tool->HitTest(corner, &nearest)) << "spot corner " << corner[0] << " " << corner[1];
+      }
       s32 at[2];
       On(spot, at);
       rig.Frame(at[0], at[1], true);

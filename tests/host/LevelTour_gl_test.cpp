@@ -47,6 +47,7 @@
 #include "engine/scene/MsgBoxMgr.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
+#include "game/behaviours/MiniGameCommon.h"
 #include "game/model/GameState.h"
 #include "game/model/PhotoExport.h"
 #include "host/EmuLauncherAsker.h"
@@ -522,6 +523,83 @@ TEST_F(LevelTourTest, TheCameraFeedsThePhotoScreenAndTheMicrophoneHearsTheWordTa
     wxMilliSleep(5);
   }
   EXPECT_TRUE(heard) << "the microphone heard \"" << (RSpeech::GetMatchText() ? RSpeech::GetMatchText() : "") << "\"";
+  for (const LogRecord& r : log.records()) EXPECT_NE(r.severity, 'E') << r.text;
+}
+
+// A room's cleaning as the game shows it, the room at its dirtiest (all
+// nine spots): through the level's own camera every dirt spot is seen
+// (unlike the screen beside it) and its whole screen box lies on its tool's
+// band; a spot scrubbed with the pointer (pressed on it, rubbed to and fro)
+// goes.
+TEST_F(LevelTourTest, TheCleanRoomShowsEachDirtSpotInItsToolsBandAndAScrubTakesItAway) {
+  Open();
+  LogRecorder log;
+  ASSERT_TRUE(WaitForLevel("BootScreen"));
+  GameState* g = GameState::Get();
+  ASSERT_NE(g, nullptr);
+  g->NewGame();
+  g->Baby().SetName("TOUR");
+  g->SetRoomDirt(g->GetRoom(), 1.0f);
+  Go2Level("Clean_romper", 0, 0, 0.0f);
+  ASSERT_TRUE(WaitForLevel("Clean_romper"));
+  Frames(10);
+  std::vector<u8> rgb;
+  u32 width = 0, height = 0;
+  ASSERT_TRUE(FramePicture(&rgb, &width, &height));
+  ASSERT_EQ(width, 640u);
+  ASSERT_EQ(height, 480u);
+  auto pixel = [&](s32 x, s32 y) { return &rgb[(size_t(240 - y) * width + size_t(320 + x)) * 3]; };
+
+  // The spots: the active props under a tool's band (a menu under its label).
+  NodePool* pool = Process_GetPool(0);
+  ASSERT_NE(pool, nullptr);
+  std::vector<Actor*> spots;
+  for (Actor* a = pool->GetFirstActor(); a; a = NodePool::GetNextActor(a)) {
+    const Menu* band = Menu_Cast(a->GetParent());
+    if (a->GetClassId() == CLASS_ENTITY && a->IsActive() && band && Menu_Cast(band->GetParent())) spots.push_back(a);
+  }
+  ASSERT_EQ(spots.size(), 9u);
+  for (Actor* spot : spots) {
+    const Menu* band = Menu_Cast(spot->GetParent());
+    s32 box[4];
+    ASSERT_TRUE(minigame::ScreenBox(spot, box)) << spot->GetId();
+    SCOPED_TRACE("spot " + std::to_string(spot->GetId()) + " at " + std::to_string(box[0]) + " " +
+                 std::to_string(box[1]) + " .. " + std::to_string(box[2]) + " " + std::to_string(box[3]));
+    const s32 corners[4][2] = {{box[0], box[1]}, {box[2], box[1]}, {box[0], box[3]}, {box[2], box[3]}};
+    for (const auto& corner : corners) {
+      f32 nearest = 3.4e38f;
+      EXPECT_NE(0, band->HitTest(corner, &nearest)) << corner[0] << " " << corner[1];
+    }
+    // Its middle unlike the screen beside it (the band over it lets it be
+    // seen).
+    const u8* middle = pixel((box[0] + box[2]) / 2, (box[1] + box[3]) / 2);
+    const u8* beside = pixel(box[0] - 6, (box[1] + box[3]) / 2);
+    EXPECT_GT(std::abs(middle[0] - beside[0]) + std::abs(middle[1] - beside[1]) + std::abs(middle[2] - beside[2]), 40)
+        << "the spot is not seen";
+  }
+
+  // One spot of each tool scrubbed with the pointer.
+  QGLViewBase* view = window_->GetUpperView();
+  const wxSize size = view->GetClientSize();
+  auto warp = [&](s32 x, s32 y) { view->WarpPointer(size.x / 2 + x * size.x / 640, size.y / 2 - y * size.y / 480); };
+  std::set<const Actor*> tools;
+  for (Actor* spot : spots) {
+    if (!tools.insert(spot->GetParent()).second) continue;
+    s32 box[4];
+    ASSERT_TRUE(minigame::ScreenBox(spot, box));
+    const s32 x = (box[0] + box[2]) / 2, y = (box[1] + box[3]) / 2;
+    warp(x, y);
+    keys_.keys.Press(KEY_LBUTTON);
+    Frames(2);
+    for (int i = 0; i < 300 && spot->IsActive(); ++i) {
+      warp(x + ((i & 1) ? 8 : -8), y);
+      Frame();
+    }
+    keys_.keys.Release(KEY_LBUTTON);
+    Frames(2);
+    EXPECT_FALSE(spot->IsActive()) << "spot " << spot->GetId();
+  }
+  EXPECT_EQ(tools.size(), 3u);
   for (const LogRecord& r : log.records()) EXPECT_NE(r.severity, 'E') << r.text;
 }
 

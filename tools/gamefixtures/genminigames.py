@@ -18,6 +18,7 @@ icon's parent its target; a dirt spot's parent is its tool's menu (MenuID
 water and third object above it; the soap its menu, basin and effect.
 """
 import glob
+import math
 import os
 import sys
 
@@ -26,10 +27,23 @@ ROOMS_CLEAN = ["Clean_bathroom", "Clean_bedroom", "Clean_Kitchen", "Clean_romper
 # The mini-games' music (genmusic.py writes the modules): the quick loop,
 # but the lullaby of the night while the baby is lulled.
 MUSIC = {"MiniG_Lull": "M_night"}
+# Every level's camera: this far behind the props' plane (z 0), half its
+# horizontal view this wide (radians), over the 640 x 480 screen.
+CAMERA_DISTANCE = 160
+CAMERA_HFOV = 0.8
+SCREEN_WIDTH = 640
+
+
+def world_of_screen(px, py):
+    """The point of the props' plane (z 0) the level's camera shows at the
+    centred screen pixel (px, py), y up: a pixel is tan(hFov) * distance /
+    (width / 2) world units there."""
+    unit = math.tan(CAMERA_HFOV) * CAMERA_DISTANCE / (SCREEN_WIDTH / 2)
+    return round(px * unit, 1), round(py * unit, 1)
 
 
 class Level:
-    def __init__(self, name, comment, bhv, babies=(0, 1, 2, 3), fog="0xFF304860", carrier=False, goto=True):
+    def __init__(self, name, comment, bhv, babies=(0, 1, 2, 3), fog="0xFF304860", carrier=False):
         self.name = name
         self.comment = comment
         self.head = ['name bhv = "%s"' % bhv, "color FogColor = %s" % fog, "bool FogEnabled = 0",
@@ -47,8 +61,8 @@ class Level:
             self.baby[phase] = self.add("Entity", ["name Template = baby_%d" % phase, "29 Pos = 0 -8 0"] + under)
         # The camera the game takes as the level's (the rooms' far view):
         # its behaviour points the view at it.
-        self.add("Camera", (["name bhv = CameraGoTo"] if goto else []) + ["angle hFov = 0.8", "distance Near = 10",
-                            "distance Far = 5000", "29 Pos = 0 0 -160"])
+        self.add("Camera", ["name bhv = CameraGoTo", "angle hFov = %g" % CAMERA_HFOV, "distance Near = 10",
+                            "distance Far = 5000", "29 Pos = 0 0 %g" % -CAMERA_DISTANCE])
 
     def add(self, cls, keys, ai=None):
         i = self.next_id
@@ -131,19 +145,24 @@ def clean_room(name):
     lv = Level(name, "Cleaning the %s: three tools on the right (sponge, brush, cloth), each with its\n"
                "dirt spots in its band of the screen; scrub every spot with its tool. Entered from\n"
                "the room's menu." % room,
-               "MG-Clean Room", babies=(), goto=False)
+               "MG-Clean Room", babies=())
     lv.emitter()
     # Each tool scrubs in its own band of the screen (a third of its height,
-    # left of the labels), its spots inside it: the band is the tool's
-    # sidebar, a hidden menu whose mask takes the touch (a spot is scrubbed
-    # only while the touch that began on its tool's band is over it).
-    spots = [(-40, 30), (30, 45), (-5, 35), (45, 5), (-50, -5), (10, 0), (55, -30), (-25, -45), (20, -40)]
+    # 120 pixels about y 120, 0 and -120, from x -288 to 224, left of the
+    # labels), its spots inside it: the band is the tool's sidebar, a hidden
+    # menu whose mask takes the touch (a spot is scrubbed only while the
+    # touch that began on its tool's band is over it). The spots are placed
+    # by where the level's camera shows them: their centres in pixels, each
+    # at least 30 pixels from its band's top and bottom edges (a spot is 24
+    # pixels tall at most) and 40 from its ends.
+    spots = [(-128, 96), (96, 144), (-16, 112), (144, 16), (-160, -16), (32, 0), (176, -96), (-80, -144),
+             (64, -128)]
     for tool in range(3):
         label = lv.menu(None, 260, 120 - 120 * tool, tool, mesh="b_mgtool%d" % tool)
         bar = lv.menu("MG-Clean-Tool Sidebar", -32, 120 - 120 * tool, tool, parent=label, mesh="b_mgband",
                       flag="0x8080")
         for k in range(3):
-            x, y = spots[3 * tool + k]
+            x, y = world_of_screen(*spots[3 * tool + k])
             lv.prop("Clean Room-Dirt", x, y, "mgp_dirt%d" % tool, parent=bar)
     return lv
 
