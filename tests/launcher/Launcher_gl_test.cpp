@@ -29,6 +29,7 @@
 #include "engine/core/GameString.h"
 #include "tests/launcher/LauncherSessionTest.h"
 #include "tests/support/DataRootScope.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/Spawn.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ToolRun.h"
@@ -434,17 +435,7 @@ class RefusedRootTest : public LauncherTest {
     return RunTool("pakc -0 " + tmp.At("pak") + " " + tmp.At("Data/Game.pak")).code == 0;
   }
   void CopyBootParameters() {
-    tmp.WriteText("Data/params+.bin", ReadFile(std::string(DVK_BOOT_DATA) + "/params+.bin"));
-  }
-  static std::string ReadFile(const std::string& path) {
-    std::string out;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-      char buf[65536];
-      size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-      std::fclose(f);
-    }
-    return out;
+    tmp.WriteText("Data/params+.bin", ReadAll(std::string(DVK_BOOT_DATA) + "/params+.bin"));
   }
 };
 
@@ -468,7 +459,7 @@ TEST_F(RefusedRootTest, EachBrokenRootIsToldAsItIsAndTheLauncherExitsOneOnceTheB
     ::unlink(tmp.At("Data/params+.bin").c_str());
     ::unlink(tmp.At("home/DorvelkinSavegame/Game.log").c_str());
     if (c.kind == TRUNCATED) {
-      const std::string whole = ReadFile(std::string(DVK_BOOT_DATA) + "/Game.pak");
+      const std::string whole = ReadAll(std::string(DVK_BOOT_DATA) + "/Game.pak");
       tmp.WriteText("Data/Game.pak", whole.substr(0, whole.size() / 2));
       CopyBootParameters();
     } else if (c.kind == RANDOM) {
@@ -482,7 +473,7 @@ TEST_F(RefusedRootTest, EachBrokenRootIsToldAsItIsAndTheLauncherExitsOneOnceTheB
       CopyBootParameters();
     } else if (c.kind == FLIPPED_PARAMETERS) {
       ASSERT_TRUE(MakeSmallArchive());
-      std::string params = ReadFile(std::string(DVK_BOOT_DATA) + "/params+.bin");
+      std::string params = ReadAll(std::string(DVK_BOOT_DATA) + "/params+.bin");
       ASSERT_GT(params.size(), 4u);
       params[3] = static_cast<char>(params[3] ^ 0xFF);
       tmp.WriteText("Data/params+.bin", params);

@@ -34,6 +34,8 @@
 #include <vector>
 
 #include "engine/render/JpegDecode.h"
+#include "tests/launcher/LauncherSessionTest.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/Spawn.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XSession.h"
@@ -42,42 +44,13 @@ namespace {
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(folder.c_str())) {
-    while (dirent* e = ::readdir(d))
-      if (e->d_name[0] != '.') names.push_back(e->d_name);
-    ::closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::string out;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    std::fclose(f);
-  }
-  return out;
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
 // A copy of a folder's tree (files and folders; links followed).
 bool CopyTree(const std::string& from, const std::string& to) {
   struct stat st;
   if (::stat(from.c_str(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode)) return WriteFile(to, ReadFile(from));
+  if (!S_ISDIR(st.st_mode)) return WriteText(to, ReadAll(from));
   if (::mkdir(to.c_str(), 0755) != 0) return false;
-  for (const std::string& name : FilesIn(from))
+  for (const std::string& name : FolderNames(from))
     if (!CopyTree(from + "/" + name, to + "/" + name)) return false;
   return true;
 }
@@ -160,16 +133,10 @@ std::string SummaryAfter(const std::string& log, size_t from, const std::string&
 
 const char kTitle[] = "Dorvelkin";
 
-class Playthrough : public ::testing::Test {
+class Playthrough : public LauncherSessionTest {
  protected:
-  static void SetUpTestSuite() { session = new XSession; }
-  static void TearDownTestSuite() {
-    delete session;
-    session = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_TRUE(session->Ok()) << session->Error();
+    ASSERT_NO_FATAL_FAILURE(LauncherSessionTest::SetUp());
     out = std::string(DVK_TEST_OUTPUT_DIR) + "/playthrough";
     TempDir::Remove(out);
     ::mkdir(DVK_TEST_OUTPUT_DIR, 0755);
@@ -177,10 +144,9 @@ class Playthrough : public ::testing::Test {
     std::printf("playthrough: the pictures and logs are kept in %s\n", out.c_str());
     // The data root: the build's entries linked, the texts copied (the
     // game writes the text store there), the screenshots the game's own.
-    tmp.MakeDir("Data");
     tmp.MakeDir("home");
     const std::string data = DVK_BOOT_DATA;
-    for (const std::string& name : FilesIn(data)) {
+    for (const std::string& name : FolderNames(data)) {
       if (name == "+shot") continue;
       if (name == "languages") {
         ASSERT_TRUE(CopyTree(data + "/" + name, tmp.At("Data/" + name))) << name;
@@ -216,8 +182,8 @@ class Playthrough : public ::testing::Test {
   std::string GameLog() { return tmp.ReadText("home/DorvelkinSavegame/Game.log"); }
   // This run's log and standard error, into the output folder.
   void KeepLog() {
-    WriteFile(out + "/Game.log", GameLog());
-    WriteFile(out + "/err.txt", tmp.ReadText("err.txt"));
+    WriteText(out + "/Game.log", GameLog());
+    WriteText(out + "/err.txt", tmp.ReadText("err.txt"));
   }
 
   // Waits for a log line holding the text after the mark; the offset past
@@ -285,13 +251,13 @@ class Playthrough : public ::testing::Test {
   void Shot(const std::string& step) {
     SCOPED_TRACE("step " + step);
     const std::string shots = tmp.At("Data/+shot");
-    const std::vector<std::string> before = FilesIn(shots);
+    const std::vector<std::string> before = FolderNames(shots);
     std::vector<std::string> now = before;
     for (int press = 0; press < 5 && now.size() == before.size(); ++press) {
       ASSERT_TRUE(session->SendKey("Print", {}, 150));
       for (int waited = 0; waited < 2000 && now.size() == before.size(); waited += 50) {
         Sleep(50);
-        now = FilesIn(shots);
+        now = FolderNames(shots);
       }
     }
     std::string newest;
@@ -299,10 +265,10 @@ class Playthrough : public ::testing::Test {
       if (std::find(before.begin(), before.end(), name) == before.end()) newest = name;
     ASSERT_FALSE(newest.empty()) << "no screenshot came";
     Sleep(200);  // written whole
-    const std::string bytes = ReadFile(shots + "/" + newest);
+    const std::string bytes = ReadAll(shots + "/" + newest);
     char name[128];
     std::snprintf(name, sizeof name, "%02d_%s.jpg", ++steps, step.c_str());
-    ASSERT_TRUE(WriteFile(out + "/" + name, bytes));
+    ASSERT_TRUE(WriteText(out + "/" + name, bytes));
     Picture picture;
     ASSERT_TRUE(DecodeJpeg(bytes, picture)) << newest;
     const std::vector<int> samples = Samples(picture);
@@ -328,8 +294,6 @@ class Playthrough : public ::testing::Test {
     EXPECT_EQ(code, 0) << tmp.ReadText("err.txt");
   }
 
-  static XSession* session;
-  TempDir tmp;
   Spawned launcher;
   std::string out;
   size_t mark = 0;
@@ -337,7 +301,6 @@ class Playthrough : public ::testing::Test {
   std::vector<int> lastSamples;
 };
 
-XSession* Playthrough::session = nullptr;
 
 TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   const auto start = std::chrono::steady_clock::now();
@@ -411,7 +374,7 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   ASSERT_NO_FATAL_FAILURE(QuitFromTitle());
   EXPECT_EQ(Errors(GameLog()), std::vector<std::string>{});
   // The first run's log kept aside: the second starts a log of its own.
-  WriteFile(out + "/Game-first.log", GameLog());
+  WriteText(out + "/Game-first.log", GameLog());
   ASSERT_EQ(::unlink(tmp.At("home/DorvelkinSavegame/Game.log").c_str()), 0);
 
   // Again: the first slot loaded, the room.
