@@ -48,6 +48,7 @@
 #include "host/XTreeCtrl.h"
 #include "tests/support/TextRoot.h"
 #include "tests/device/ScriptedKeys.h"
+#include "tests/host/EmuWindowState.h"
 #include "tests/support/DataRootScope.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TempDir.h"
@@ -136,45 +137,10 @@ bool MakeDataRoot(const TempDir& tmp, const std::string& startup) {
 
 class EmuLauncherTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    savedMode_ = GetPlatformMode();
-    savedCwd_ = wxGetCwd();
-    const char* home = std::getenv("HOME");
-    savedHome_ = home ? home : "";
-    ::setenv("HOME", tmp_.path.c_str(), 1);
-    savedSave_ = EEPROM_File::GetFileName();
-    tmp_.MakeDir("save");
-    EEPROM_File::SetFileName(("host:" + tmp_.At("save/Dorvelkin.sav")).c_str());
-    previousAsker_ = SetEmuLauncherAsker(&asker_);
-    root_.emplace(RFile::GetRootDir());
-    SaveFaders(true);
-  }
+  void SetUp() override { state_.Keep(tmp_, &asker_); }
   void TearDown() override {
     Close();
-    SetEmuLauncherAsker(previousAsker_);
-    ClearLogOutputs();
-    root_.reset();
-    EEPROM_File::SetFileName(savedSave_.c_str());
-    ::setenv("HOME", savedHome_.c_str(), 1);
-    wxSetWorkingDirectory(savedCwd_);
-    SetPlatformMode(savedMode_);
-    // A fade ended by the close would otherwise cover the next window.
-    SaveFaders(false);
-    ResetSystemState();
-    RTimer::frameTimeBase = 0;
-  }
-
-  // Both screens' faders (screen 1 is named only in dual-screen mode).
-  void SaveFaders(bool save) {
-    const u32 mode = GetPlatformMode();
-    SetDualScreen(true);
-    for (int i = 0; i < 2; ++i) {
-      if (save)
-        savedFaders_[i] = *Process_GetFader(i);
-      else
-        *Process_GetFader(i) = savedFaders_[i];
-    }
-    SetPlatformMode(mode);
+    state_.PutBack();
   }
   // A window over "<tmp>/Data" with the given options after the path (and
   // the command line's start-up words).
@@ -230,12 +196,7 @@ class EmuLauncherTest : public ::testing::Test {
   std::vector<const char*> argv_;
 
  private:
-  u32 savedMode_ = 0;
-  wxString savedCwd_;
-  std::string savedHome_, savedSave_;
-  EmuLauncherAsker* previousAsker_ = nullptr;
-  std::optional<DataRootScope> root_;
-  Fader savedFaders_[2];
+  EmuWindowState state_;
 };
 
 TEST_F(EmuLauncherTest, StartsUpOnTheDataRootAndRunsTheLevel) {

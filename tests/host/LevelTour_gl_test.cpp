@@ -53,6 +53,7 @@
 #include "host/QGLViewBase.h"
 #include "host/TextBrowser.h"
 #include "tests/device/ScriptedKeys.h"
+#include "tests/host/EmuWindowState.h"
 #include "tests/support/DataRootScope.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/Spawn.h"
@@ -173,17 +174,7 @@ bool ShowsSomething(const std::vector<u8>& rgb, u32 width, u32 height) {
 class LevelTourTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedMode_ = GetPlatformMode();
-    savedCwd_ = wxGetCwd();
-    const char* home = std::getenv("HOME");
-    savedHome_ = home ? home : "";
-    ::setenv("HOME", tmp_.path.c_str(), 1);
-    savedSave_ = EEPROM_File::GetFileName();
-    tmp_.MakeDir("save");
-    EEPROM_File::SetFileName(("host:" + tmp_.At("save/Dorvelkin.sav")).c_str());
-    previousAsker_ = SetEmuLauncherAsker(&asker_);
-    root_.emplace(RFile::GetRootDir());
-    SaveFaders(true);
+    state_.Keep(tmp_, &asker_);
     Made().clear();
     previousObserver_ = SetBehaviorObserver(&ObserveBehaviour);
     ClockLead() = 0;
@@ -195,27 +186,7 @@ class LevelTourTest : public ::testing::Test {
     SetBehaviorObserver(previousObserver_);
     PhotoCam::SetSource(nullptr);
     RSpeech::SetSourceOpener(nullptr);
-    SetEmuLauncherAsker(previousAsker_);
-    ClearLogOutputs();
-    root_.reset();
-    EEPROM_File::SetFileName(savedSave_.c_str());
-    ::setenv("HOME", savedHome_.c_str(), 1);
-    wxSetWorkingDirectory(savedCwd_);
-    SetPlatformMode(savedMode_);
-    SaveFaders(false);
-    ResetSystemState();
-    RTimer::frameTimeBase = 0;
-  }
-  void SaveFaders(bool save) {
-    const u32 mode = GetPlatformMode();
-    SetDualScreen(true);
-    for (int i = 0; i < 2; ++i) {
-      if (save)
-        savedFaders_[i] = *Process_GetFader(i);
-      else
-        *Process_GetFader(i) = savedFaders_[i];
-    }
-    SetPlatformMode(mode);
+    state_.PutBack();
   }
 
   // The game's window over build/Data, started as the launcher starts it.
@@ -289,13 +260,8 @@ class LevelTourTest : public ::testing::Test {
   std::vector<const char*> argv_;
 
  private:
-  u32 savedMode_ = 0;
-  wxString savedCwd_;
-  std::string savedHome_, savedSave_;
-  EmuLauncherAsker* previousAsker_ = nullptr;
+  EmuWindowState state_;
   BehaviorObserver previousObserver_ = nullptr;
-  std::optional<DataRootScope> root_;
-  Fader savedFaders_[2];
 };
 
 // How a level is reached: most by Go2Level, as the menus and the game's
