@@ -48,7 +48,7 @@
 #include "host/XTreeCtrl.h"
 #include "tests/support/TextRoot.h"
 #include "tests/device/ScriptedKeys.h"
-#include "tests/host/EmuWindowState.h"
+#include "tests/host/EmuWindowTest.h"
 #include "tests/support/DataRootScope.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TempDir.h"
@@ -135,31 +135,14 @@ bool MakeDataRoot(const TempDir& tmp, const std::string& startup) {
          RunTool("rdbc -o " + tmp.At("Data/levels/Other.bin") + " " + tmp.At("src/Other.txt")).code == 0;
 }
 
-class EmuLauncherTest : public ::testing::Test {
+class EmuLauncherTest : public EmuWindowTest<TestGame, ScriptedAsker> {
  protected:
-  void SetUp() override { state_.Keep(tmp_, &asker_); }
-  void TearDown() override {
-    Close();
-    state_.PutBack();
-  }
   // A window over "<tmp>/Data" with the given options after the path (and
   // the command line's start-up words).
   EmuLauncher* Open(std::vector<std::string> options, const std::string& startup = "-up Empty",
                     const std::vector<std::string>& commandWords = {}) {
     EXPECT_TRUE(MakeDataRoot(tmp_, startup));
     return OpenOn(tmp_.path, options, commandWords);
-  }
-  // A window over "<base>/Data" as it is.
-  EmuLauncher* OpenOn(const std::string& base, const std::vector<std::string>& options = {},
-                      const std::vector<std::string>& commandWords = {}) {
-    words_ = {"Data/Game.so", "-path", base};
-    words_.insert(words_.end(), options.begin(), options.end());
-    argv_.clear();
-    for (const std::string& w : words_) argv_.push_back(w.c_str());
-    game_ = new TestGame;
-    window_ = new EmuLauncher(&owner_, static_cast<int>(argv_.size()), argv_.data(), game_, commandWords);
-    owner_.SetClientData(window_);
-    return window_;
   }
   // Runs frames until the start-up level runs (at most n).
   void RunUntilLevel(int n = 20) {
@@ -174,29 +157,6 @@ class EmuLauncherTest : public ::testing::Test {
     }
     return window_->GetTitle() == title;
   }
-  // Closes the window and lets the toolkit delete it.
-  void Close() {
-    if (!window_) return;
-    if (!wxTheApp->IsScheduledForDestruction(window_)) window_->Close(true);
-    Flush();
-    window_ = nullptr;
-    game_ = nullptr;
-  }
-  void Flush() {
-    for (int i = 0; i < 20 && owner_.GetClientData(); ++i) wxTheApp->ProcessIdle();
-  }
-
-  TempDir tmp_;
-  ScriptedAsker asker_;
-  KeyScope keys_;
-  wxEvtHandler owner_;
-  EmuLauncher* window_ = nullptr;
-  TestGame* game_ = nullptr;
-  std::vector<std::string> words_;
-  std::vector<const char*> argv_;
-
- private:
-  EmuWindowState state_;
 };
 
 TEST_F(EmuLauncherTest, StartsUpOnTheDataRootAndRunsTheLevel) {

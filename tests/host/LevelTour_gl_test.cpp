@@ -53,7 +53,7 @@
 #include "host/QGLViewBase.h"
 #include "host/TextBrowser.h"
 #include "tests/device/ScriptedKeys.h"
-#include "tests/host/EmuWindowState.h"
+#include "tests/host/EmuWindowTest.h"
 #include "tests/support/DataRootScope.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/Spawn.h"
@@ -171,10 +171,10 @@ bool ShowsSomething(const std::vector<u8>& rgb, u32 width, u32 height) {
   return false;
 }
 
-class LevelTourTest : public ::testing::Test {
+class LevelTourTest : public EmuWindowTest<TourGame, ScriptedAsker> {
  protected:
   void SetUp() override {
-    state_.Keep(tmp_, &asker_);
+    EmuWindowTest::SetUp();
     Made().clear();
     previousObserver_ = SetBehaviorObserver(&ObserveBehaviour);
     ClockLead() = 0;
@@ -191,22 +191,9 @@ class LevelTourTest : public ::testing::Test {
 
   // The game's window over build/Data, started as the launcher starts it.
   EmuLauncher* Open(const std::vector<std::string>& options = {}) {
-    words_ = {"Data/Game.so", "-path", BuildFolder()};
-    words_.insert(words_.end(), options.begin(), options.end());
-    argv_.clear();
-    for (const std::string& w : words_) argv_.push_back(w.c_str());
-    game_ = new TourGame;
-    window_ = new EmuLauncher(&owner_, static_cast<int>(argv_.size()), argv_.data(), game_, {"-lang", "en"});
-    owner_.SetClientData(window_);
+    OpenOn(BuildFolder(), options, {"-lang", "en"});
     window_->Show(true);
     return window_;
-  }
-  void Close() {
-    if (!window_) return;
-    if (!wxTheApp->IsScheduledForDestruction(window_)) window_->Close(true);
-    for (int i = 0; i < 20 && owner_.GetClientData(); ++i) wxTheApp->ProcessIdle();
-    window_ = nullptr;
-    game_ = nullptr;
   }
 
   static std::string LevelName() {
@@ -250,17 +237,7 @@ class LevelTourTest : public ::testing::Test {
     Frames(2);
   }
 
-  TempDir tmp_;
-  ScriptedAsker asker_;
-  KeyScope keys_;
-  wxEvtHandler owner_;
-  EmuLauncher* window_ = nullptr;
-  TourGame* game_ = nullptr;
-  std::vector<std::string> words_;
-  std::vector<const char*> argv_;
-
  private:
-  EmuWindowState state_;
   BehaviorObserver previousObserver_ = nullptr;
 };
 
