@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -852,10 +853,8 @@ int Differing(const std::vector<int>& a, const std::vector<int>& b) {
   return n;
 }
 
-// The log's error lines, less those a machine without a microphone gives
-// (the test's X server and null sound output have none; the game goes on
-// without speech).
-std::vector<std::string> Errors(const std::string& log) {
+// The log's lines (the last one even before its line end) that pass keep.
+std::vector<std::string> LinesWhere(const std::string& log, const std::function<bool(const std::string&)>& keep) {
   std::vector<std::string> out;
   size_t start = 0;
   while (start < log.size()) {
@@ -863,10 +862,18 @@ std::vector<std::string> Errors(const std::string& log) {
     if (end == std::string::npos) end = log.size();
     const std::string line = log.substr(start, end - start);
     start = end + 1;
-    if (line.rfind("[E]: ", 0) != 0 || line.find("Microphone") != std::string::npos) continue;
-    out.push_back(line);
+    if (keep(line)) out.push_back(line);
   }
   return out;
+}
+
+// The log's error lines, less those a machine without a microphone gives
+// (the test's X server and null sound output have none; the game goes on
+// without speech).
+std::vector<std::string> Errors(const std::string& log) {
+  return LinesWhere(log, [](const std::string& line) {
+    return line.rfind("[E]: ", 0) == 0 && line.find("Microphone") == std::string::npos;
+  });
 }
 
 // Pixels of the middle half of a picture (in each direction) that the test
@@ -887,21 +894,12 @@ bool IsTeal(const u8* p) { return p[1] > p[0] + 60 && p[2] > p[0] + 60 && std::a
 // output's restart after its stream starved, which a loaded machine (the
 // tests run side by side) may cause at any time.
 std::vector<std::string> Complaints(const std::string& log) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (start < log.size()) {
-    size_t end = log.find('\n', start);
-    if (end == std::string::npos) end = log.size();
-    const std::string line = log.substr(start, end - start);
-    start = end + 1;
-    if (line.rfind("[E]: ", 0) != 0 && line.rfind("[W]: ", 0) != 0) continue;
-    if (line.find("Microphone") != std::string::npos || line.find("PhotoCam: ") != std::string::npos ||
-        line.find("speech recognition did not start") != std::string::npos ||
-        line.find("Error sound restore") != std::string::npos)
-      continue;
-    out.push_back(line);
-  }
-  return out;
+  return LinesWhere(log, [](const std::string& line) {
+    if (line.rfind("[E]: ", 0) != 0 && line.rfind("[W]: ", 0) != 0) return false;
+    return line.find("Microphone") == std::string::npos && line.find("PhotoCam: ") == std::string::npos &&
+           line.find("speech recognition did not start") == std::string::npos &&
+           line.find("Error sound restore") == std::string::npos;
+  });
 }
 
 TEST_F(RealGameTest, StartsOnTheStrapsAndANewBabyIsMadeThroughTheTitleToTheRoom) {
