@@ -29,6 +29,7 @@
 #include "engine/render/JpegDecode.h"
 #include "engine/core/GameString.h"
 #include "tests/launcher/LauncherSessionTest.h"
+#include "tests/launcher/ScreenPicture.h"
 #include "tests/support/DataRootScope.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/Spawn.h"
@@ -221,27 +222,6 @@ class GameProcessTest : public LauncherTest {
   }
   std::string Shots() { return tmp.At("Data/+shot"); }
 };
-
-struct Picture {
-  u16 width = 0, height = 0;
-  std::unique_ptr<u32, decltype(&std::free)> pixels{nullptr, &std::free};
-  // Bytes R, G, B of a pixel.
-  const u8* At(int x, int y) const { return reinterpret_cast<const u8*>(pixels.get() + y * width + x); }
-};
-
-bool ReadJpeg(const std::string& path, Picture& out) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::vector<u8> bytes;
-  u8 buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-  std::fclose(f);
-  u32* pixels = nullptr;
-  if (!JpegDecode(bytes.data(), static_cast<u32>(bytes.size()), &pixels, &out.width, &out.height)) return false;
-  out.pixels.reset(pixels);
-  return true;
-}
 
 bool Near(const u8* rgb, int r, int g, int b, int tolerance) {
   return std::abs(rgb[0] - r) <= tolerance && std::abs(rgb[1] - g) <= tolerance && std::abs(rgb[2] - b) <= tolerance;
@@ -822,36 +802,6 @@ class RealGameTest : public GameProcessTest {
   }
   int viewWidth = 0, viewHeight = 0;
 };
-
-// The colours of a picture on a 16 x 16 grid of points, to compare two
-// pictures and to see that one is not a single colour.
-std::vector<int> Samples(const Picture& picture) {
-  std::vector<int> out;
-  for (int gy = 0; gy < 16; ++gy)
-    for (int gx = 0; gx < 16; ++gx) {
-      const u8* p = picture.At((2 * gx + 1) * picture.width / 32, (2 * gy + 1) * picture.height / 32);
-      out.push_back(p[0] << 16 | p[1] << 8 | p[2]);
-    }
-  return out;
-}
-int Distinct(const std::vector<int>& samples) {
-  std::vector<int> colours;
-  for (int c : samples) {
-    bool seen = false;
-    for (int o : colours) seen = seen || (std::abs((c >> 16) - (o >> 16)) < 24 &&
-                                          std::abs((c >> 8 & 255) - (o >> 8 & 255)) < 24 &&
-                                          std::abs((c & 255) - (o & 255)) < 24);
-    if (!seen) colours.push_back(c);
-  }
-  return static_cast<int>(colours.size());
-}
-int Differing(const std::vector<int>& a, const std::vector<int>& b) {
-  int n = 0;
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-    n += std::abs((a[i] >> 16) - (b[i] >> 16)) + std::abs((a[i] >> 8 & 255) - (b[i] >> 8 & 255)) +
-             std::abs((a[i] & 255) - (b[i] & 255)) > 60;
-  return n;
-}
 
 // The log's lines (the last one even before its line end) that pass keep.
 std::vector<std::string> LinesWhere(const std::string& log, const std::function<bool(const std::string&)>& keep) {

@@ -33,8 +33,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/render/JpegDecode.h"
 #include "tests/launcher/LauncherSessionTest.h"
+#include "tests/launcher/ScreenPicture.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/Spawn.h"
 #include "tests/support/TempDir.h"
@@ -53,51 +53,6 @@ bool CopyTree(const std::string& from, const std::string& to) {
   for (const std::string& name : FolderNames(from))
     if (!CopyTree(from + "/" + name, to + "/" + name)) return false;
   return true;
-}
-
-struct Picture {
-  u16 width = 0, height = 0;
-  std::unique_ptr<u32, decltype(&std::free)> pixels{nullptr, &std::free};
-  const u8* At(int x, int y) const { return reinterpret_cast<const u8*>(pixels.get() + y * width + x); }
-};
-
-bool DecodeJpeg(const std::string& bytes, Picture& out) {
-  u32* pixels = nullptr;
-  if (bytes.empty() || !JpegDecode(reinterpret_cast<const u8*>(bytes.data()), static_cast<u32>(bytes.size()), &pixels,
-                                   &out.width, &out.height))
-    return false;
-  out.pixels.reset(pixels);
-  return true;
-}
-
-// The colours of a picture on a 16 x 16 grid of points.
-std::vector<int> Samples(const Picture& p) {
-  std::vector<int> out;
-  for (int gy = 0; gy < 16; ++gy)
-    for (int gx = 0; gx < 16; ++gx) {
-      const u8* c = p.At((2 * gx + 1) * p.width / 32, (2 * gy + 1) * p.height / 32);
-      out.push_back(c[0] << 16 | c[1] << 8 | c[2]);
-    }
-  return out;
-}
-bool Close(int a, int b, int tolerance) {
-  return std::abs((a >> 16) - (b >> 16)) < tolerance && std::abs((a >> 8 & 255) - (b >> 8 & 255)) < tolerance &&
-         std::abs((a & 255) - (b & 255)) < tolerance;
-}
-// The number of colours apart by 24 or more in a channel.
-int Distinct(const std::vector<int>& samples) {
-  std::vector<int> colours;
-  for (int c : samples)
-    if (std::none_of(colours.begin(), colours.end(), [c](int o) { return Close(c, o, 24); })) colours.push_back(c);
-  return static_cast<int>(colours.size());
-}
-// The number of grid points whose colours differ by more than 60 in all.
-int Differing(const std::vector<int>& a, const std::vector<int>& b) {
-  int n = 0;
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-    n += std::abs((a[i] >> 16) - (b[i] >> 16)) + std::abs((a[i] >> 8 & 255) - (b[i] >> 8 & 255)) +
-             std::abs((a[i] & 255) - (b[i] & 255)) > 60;
-  return n;
 }
 
 // The log's lines from the offset on.
