@@ -1,10 +1,8 @@
 #pragma once
-// The level file of the level benchmarks: `actors` Generic actors with
-// inline templates, placements and names (actor i: id i + 1 at (i, 1, 2),
-// priority 3, "Thing<i>"), every other one hanging under the one before it
-// (a coordinate link and its superID), compiled by the tools' database
-// writer. sourceName names the text in the writer's messages. Nothing is
-// written when the file cannot be made.
+// The level of the level benchmarks: `actors` Generic actors with inline
+// templates, placements and names (actor i: id i + 1 at (i, 1, 2), priority
+// 3, "Thing<i>"; six keys), every other one hanging under the one before it
+// (a coordinate link and its superID; three keys more).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,8 +12,10 @@
 
 namespace bench {
 
-inline void WriteGenericLevel(const std::string& path, int actors, const char* sourceName) {
-  std::string src = "[FILE_INFO]\ns32 __rev = 20\n[LEVEL]\nint N_Generic = " + std::to_string(actors) + "\n";
+// Its source text; levelFields are the level's own keys before the count.
+inline std::string GenericLevelText(int actors, const std::string& levelFields = "") {
+  std::string src =
+      "[FILE_INFO]\ns32 __rev = 20\n[LEVEL]\n" + levelFields + "int N_Generic = " + std::to_string(actors) + "\n";
   char line[256];
   for (int i = 0; i < actors; ++i) {
     std::snprintf(line, sizeof line,
@@ -29,6 +29,14 @@ inline void WriteGenericLevel(const std::string& path, int actors, const char* s
       src += line;
     }
   }
+  return src;
+}
+
+// Its file, compiled by the tools' database writer. sourceName names the
+// text in the writer's messages. Nothing is written when the file cannot be
+// made.
+inline void WriteGenericLevel(const std::string& path, int actors, const char* sourceName) {
+  const std::string src = GenericLevelText(actors);
   RDbText text;
   text.Parse(src.data(), src.size(), sourceName);
   std::vector<u8> image;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/GenericLevel.h"
 #include "engine/core/Log.h"
 #include "engine/core/RDb.h"
 #include "engine/scene/NodePool.h"
@@ -30,22 +31,8 @@ class GrowthLevel {
     char templ[] = "/tmp/growthbench.XXXXXX";
     m_dir = mkdtemp(templ) ? templ : "";
     if (m_dir.empty()) return;
-    std::string src = "[FILE_INFO]\ns32 __rev = 20\n[LEVEL]\nint N_Generic = " + std::to_string(n) + "\n";
-    char line[256];
-    for (int i = 0; i < n; ++i) {
-      std::snprintf(line, sizeof line,
-                    "[Generic_%d]\nid _id = %d\n29 Pos = %d 1 2\n31 Rot = 0 0 0 1\nvec3 Scale = 1 1 1\n"
-                    "u16 Priority = 3\nname Name = Thing%d\n",
-                    i, i + 1, i, i);
-      src += line;
-      m_keys += 6;
-      if (i % 2) {
-        std::snprintf(line, sizeof line, "id Coord_Super_id = %d\nu16 Coord_Super_offset = 255\nid superID = %d\n",
-                      i, i);
-        src += line;
-        m_keys += 3;
-      }
-    }
+    const std::string src = bench::GenericLevelText(n);
+    m_keys = 6 * n + 3 * (n / 2);  // six keys an actor, three more for every other one
     RDbText text;
     std::vector<u8> image;
     if (!text.Parse(src.data(), src.size(), "growth.txt") || !text.Build(image)) return;

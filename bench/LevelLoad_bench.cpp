@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/GenericLevel.h"
 #include "engine/core/Log.h"
 #include "engine/core/RFile.h"
 #include "engine/physics/RTerrain.h"
@@ -117,22 +118,7 @@ class WholeLevel {
     Make("/levels");
     Make("/levels_data");
     Make("/levels_data/Whole");
-    std::string src =
-        "[FILE_INFO]\ns32 __rev = 20\n[LEVEL]\nname SceneName = Whole\nbool FogEnabled = 0\n"
-        "int N_Generic = 2000\n";
-    char line[256];
-    for (int i = 0; i < 2000; ++i) {
-      std::snprintf(line, sizeof line,
-                    "[Generic_%d]\nid _id = %d\n29 Pos = %d 1 2\n31 Rot = 0 0 0 1\nvec3 Scale = 1 1 1\n"
-                    "u16 Priority = 3\nname Name = Thing%d\n",
-                    i, i + 1, i, i);
-      src += line;
-      if (i % 2) {
-        std::snprintf(line, sizeof line, "id Coord_Super_id = %d\nu16 Coord_Super_offset = 255\nid superID = %d\n",
-                      i, i);
-        src += line;
-      }
-    }
+    const std::string src = bench::GenericLevelText(2000, "name SceneName = Whole\nbool FogEnabled = 0\n");
     RDbText text;
     std::vector<u8> image;
     ok_ = text.Parse(src.data(), src.size(), "Whole.txt") && text.Build(image);

@@ -112,6 +112,36 @@ function(dvk_content_shapes root outvar)
   set(${outvar} ${${outvar}} ${outputs} PARENT_SCOPE)
 endfunction()
 
+# A sample's WAV made once (the target's custom command, rebuilt when the
+# list changes), mono 16-bit at `rate` Hz: the kind "synth" gives the words
+# (the list named by words_var) to sox's synth; "say" speaks them with
+# espeak-ng at `speed` words a minute, the first word its voice. Any other
+# kind stops the configuration naming the list (`where`) and the line.
+function(dvk_content_sample target wav kind words_var rate speed list where line comment)
+  set(words ${${words_var}})
+  if(kind STREQUAL "synth")
+    set(make COMMAND ${DVK_CONTENT_SOX} -R -D -n -r ${rate} -c 1 -b 16 ${wav} synth ${words})
+  elseif(kind STREQUAL "say")
+    list(GET words 0 voice)
+    list(REMOVE_AT words 0)
+    string(JOIN " " text ${words})
+    set(make COMMAND ${DVK_CONTENT_ESPEAK} -v ${voice} -s ${speed} -w ${wav}.voice.wav "${text}"
+             COMMAND ${DVK_CONTENT_SOX} -R -D ${wav}.voice.wav -r ${rate} -c 1 -b 16 ${wav})
+  else()
+    message(FATAL_ERROR "${where}: \"${line}\": the kind is synth or say")
+  endif()
+  if(NOT TARGET ${target})
+    get_filename_component(dir ${wav} DIRECTORY)
+    add_custom_command(OUTPUT ${wav}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+      ${make}
+      DEPENDS ${list}
+      COMMENT "${comment}"
+      VERBATIM)
+    add_custom_target(${target} DEPENDS ${wav})
+  endif()
+endfunction()
+
 # The music's samples (content/audio/samples.txt: "<name> synth <sox synth
 # arguments>" or "<name> say <espeak-ng voice> <words>") as WAVs at 8363 Hz in
 # <build>/content-music, made once for every root; the list of them into
@@ -141,26 +171,8 @@ function(dvk_content_music_wavs outvar)
     list(GET words 1 kind)
     list(REMOVE_AT words 0 1)
     set(wav ${DVK_CONTENT_MUSIC_WAVS}/${name}.wav)
-    if(kind STREQUAL "synth")
-      set(make COMMAND ${DVK_CONTENT_SOX} -R -D -n -r 8363 -c 1 -b 16 ${wav} synth ${words})
-    elseif(kind STREQUAL "say")
-      list(GET words 0 voice)
-      list(REMOVE_AT words 0)
-      string(JOIN " " text ${words})
-      set(make COMMAND ${DVK_CONTENT_ESPEAK} -v ${voice} -s 120 -w ${wav}.voice.wav "${text}"
-               COMMAND ${DVK_CONTENT_SOX} -R -D ${wav}.voice.wav -r 8363 -c 1 -b 16 ${wav})
-    else()
-      message(FATAL_ERROR "${list}: \"${line}\": the kind is synth or say")
-    endif()
-    if(NOT TARGET content_music_wav_${name})
-      add_custom_command(OUTPUT ${wav}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${DVK_CONTENT_MUSIC_WAVS}
-        ${make}
-        DEPENDS ${list}
-        COMMENT "content music sample ${name}"
-        VERBATIM)
-      add_custom_target(content_music_wav_${name} DEPENDS ${wav})
-    endif()
+    dvk_content_sample(content_music_wav_${name} ${wav} ${kind} words 8363 120 ${list} "${list}" "${line}"
+      "content music sample ${name}")
     list(APPEND wavs ${wav})
   endforeach()
   set(${outvar} ${wavs} PARENT_SCOPE)
@@ -357,26 +369,8 @@ function(dvk_content_sounds root outvar)
     endif()
     set(wav ${work}/${folder}/${name}.wav)
     set(out ${outdir}/${name}.sfx)
-    if(kind STREQUAL "synth")
-      set(make COMMAND ${DVK_CONTENT_SOX} -R -D -n -r 22050 -c 1 -b 16 ${wav} synth ${words})
-    elseif(kind STREQUAL "say")
-      list(GET words 0 voice)
-      list(REMOVE_AT words 0)
-      string(JOIN " " text ${words})
-      set(make COMMAND ${DVK_CONTENT_ESPEAK} -v ${voice} -s 150 -w ${wav}.voice.wav "${text}"
-               COMMAND ${DVK_CONTENT_SOX} -R -D ${wav}.voice.wav -r 22050 -c 1 -b 16 ${wav})
-    else()
-      message(FATAL_ERROR "content/sounds/sounds.txt: \"${line}\": the kind is synth or say")
-    endif()
-    if(NOT TARGET content_wav_${folder}_${name})
-      add_custom_command(OUTPUT ${wav}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${work}/${folder}
-        ${make}
-        DEPENDS ${list}
-        COMMENT "content sound ${folder}/${name}"
-        VERBATIM)
-      add_custom_target(content_wav_${folder}_${name} DEPENDS ${wav})
-    endif()
+    dvk_content_sample(content_wav_${folder}_${name} ${wav} ${kind} words 22050 150 ${list}
+      "content/sounds/sounds.txt" "${line}" "content sound ${folder}/${name}")
     dvk_content_compile(sfxc ${wav} ${out} _sounds IN_OUT DEPENDS content_wav_${folder}_${name})
   endforeach()
   set(${outvar} ${${outvar}} ${_sounds} PARENT_SCOPE)

@@ -552,6 +552,32 @@ void TapOn(Rig& rig, Actor* a) {
   rig.Tap(at[0], at[1]);
 }
 
+// The player in that room with the baby at that phase, holding everything.
+void Ready(Rig& rig, s32 room, s32 phase) {
+  rig.G().SetRoom(room);
+  rig.G().Baby().SetPhase(phase);
+  HoldEverything(rig);
+}
+
+// The game's button pressed: its level asked for, its row the activity.
+void Press(Rig& rig, const Game& game) {
+  ASSERT_TRUE(PressButton(rig, game)) << rig.G().GetShownAdvice();
+  EXPECT_EQ(game.row, rig.G().GetActivity());
+}
+
+// Nothing but information was logged on the way.
+void OnlyInformation(const LogRecorder& log) {
+  for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
+}
+
+// The ending tap (at that height) ends the level's process; nothing but
+// information was logged on the way.
+void EndingTap(Rig& rig, s32 y, const LogRecorder& log) {
+  rig.Tap(0, y);
+  EXPECT_FALSE(rig.Process()->IsRunning());
+  OnlyInformation(log);
+}
+
 
 }  // namespace
 
@@ -607,7 +633,7 @@ TEST(MiniGameScenario, SwingOnTheContentLevel) {
     }
     PressMenu(MenuOfAction(rig, 67));
     EXPECT_FALSE(rig.Process()->IsRunning());
-    for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
+    OnlyInformation(log);
     // A success plays with the swing used.
     BackInRoom(rig, swing, c.success, before, false, c.selected ? toy : nullptr);
   }
@@ -620,11 +646,8 @@ TEST(MiniGameScenario, SwingOnTheContentLevel) {
 TEST(MiniGameScenario, NappyOnTheContentLevel) {
   const Game nappy = {"MG-Change Nappy", 0, "MiniG_ChNappy", 0};
   Rig rig;
-  rig.G().SetRoom(ROOM_BATHROOM);
-  rig.G().Baby().SetPhase(1);
-  HoldEverything(rig);
-  ASSERT_TRUE(PressButton(rig, nappy)) << rig.G().GetShownAdvice();
-  EXPECT_EQ(nappy.row, rig.G().GetActivity());
+  Ready(rig, ROOM_BATHROOM, 1);
+  ASSERT_NO_FATAL_FAILURE(Press(rig, nappy));
   const BabyStats before = rig.G().Baby().Stats();
   LogRecorder log;
   AI_ChangeNappy* n = EnterContent<AI_ChangeNappy>(rig, nappy, nappy.level);
@@ -661,9 +684,7 @@ TEST(MiniGameScenario, NappyOnTheContentLevel) {
   rig.Idle(130, kDt);
   EXPECT_EQ(8, rig.State());
   EXPECT_EQ(17, rig.G().GetShownAdvice());
-  rig.Tap(0, 200);
-  EXPECT_FALSE(rig.Process()->IsRunning());
-  for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
+  EndingTap(rig, 200, log);
   BackInRoom(rig, nappy, true, before);
 }
 
@@ -680,11 +701,8 @@ TEST(MiniGameScenario, BathOnTheContentLevel) {
     SCOPED_TRACE(restart);
     Rig rig;
     rig.HostFaders(true);
-    rig.G().SetRoom(ROOM_BATHROOM);
-    rig.G().Baby().SetPhase(2);
-    HoldEverything(rig);
-    ASSERT_TRUE(PressButton(rig, bath)) << rig.G().GetShownAdvice();
-    EXPECT_EQ(bath.row, rig.G().GetActivity());
+    Ready(rig, ROOM_BATHROOM, 2);
+    ASSERT_NO_FATAL_FAILURE(Press(rig, bath));
     const BabyStats before = rig.G().Baby().Stats();
     LogRecorder log;
     // The tub filled: the mixer held at a hot (or a cold) rate for the
@@ -778,9 +796,7 @@ TEST(MiniGameScenario, BathOnTheContentLevel) {
     rig.Idle(2, kDt);
     EXPECT_EQ(10, rig.State());
     EXPECT_EQ(26, rig.G().GetShownAdvice());
-    rig.Tap(0, 200);
-    EXPECT_FALSE(rig.Process()->IsRunning());
-    for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
+    EndingTap(rig, 200, log);
     BackInRoom(rig, bath, true, before);
   }
 }
@@ -797,11 +813,8 @@ TEST(MiniGameScenario, MealOnTheContentLevel) {
     SCOPED_TRACE(burnt);
     Rig rig;
     rig.HostFaders(true);
-    rig.G().SetRoom(ROOM_KITCHEN);
-    rig.G().Baby().SetPhase(2);
-    HoldEverything(rig);
-    ASSERT_TRUE(PressButton(rig, meal)) << rig.G().GetShownAdvice();
-    EXPECT_EQ(meal.row, rig.G().GetActivity());
+    Ready(rig, ROOM_KITCHEN, 2);
+    ASSERT_NO_FATAL_FAILURE(Press(rig, meal));
     const BabyStats before = rig.G().Baby().Stats();
     LogRecorder log;
     // Up to the cooking: chopped, the vegetables in, the stove lit.
@@ -897,9 +910,7 @@ TEST(MiniGameScenario, MealOnTheContentLevel) {
     rig.Idle(2, kDt);
     ASSERT_EQ(13, k->GetStep());
     EXPECT_EQ(5, rig.State());
-    rig.Tap(0, 220);
-    EXPECT_FALSE(rig.Process()->IsRunning());
-    for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
+    EndingTap(rig, 220, log);
     BackInRoom(rig, meal, true, before);
   }
 }
@@ -912,11 +923,8 @@ TEST(MiniGameScenario, BottleMadeUpOnTheContentLevel) {
   const Game cook = {"MG-Cook Biberon", 7, "MiniG_CkBottle", 6, 27, "MiniG_Cook_9_12"};
   Rig rig;
   rig.HostFaders(true);
-  rig.G().SetRoom(ROOM_KITCHEN);
-  rig.G().Baby().SetPhase(1);
-  HoldEverything(rig);
-  ASSERT_TRUE(PressButton(rig, cook)) << rig.G().GetShownAdvice();
-  EXPECT_EQ(cook.row, rig.G().GetActivity());
+  Ready(rig, ROOM_KITCHEN, 1);
+  ASSERT_NO_FATAL_FAILURE(Press(rig, cook));
   const BabyStats before = rig.G().Baby().Stats();
   LogRecorder log;
   AI_Cook* k = EnterContent<AI_Cook>(rig, cook, cook.level);
@@ -938,13 +946,11 @@ TEST(MiniGameScenario, BottleMadeUpOnTheContentLevel) {
   ASSERT_EQ(5, rig.State()) << "step " << static_cast<s32>(k->GetStep());
   Inventory& inventory = rig.G().GetInventory();
   EXPECT_LT(inventory.FindEntryOfObjCategory(35), 0);
-  rig.Tap(0, 220);
-  EXPECT_FALSE(rig.Process()->IsRunning());
+  EndingTap(rig, 220, log);
   // The warm bottle made (the bottle tool's model with "f"), ready to feed.
   const s32 made = inventory.FindEntryOfObjCategory(35);
   ASSERT_GE(made, 0);
   EXPECT_STREQ("bottlef", inventory.GetEntry(made)->Object()->model.GetName());
-  for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
   BackInRoom(rig, cook, true, before);
 }
 
@@ -954,17 +960,14 @@ TEST(MiniGameScenario, BottleMadeUpOnTheContentLevel) {
 TEST(MiniGameScenario, DishOnTheContentLevel) {
   const Game dish = {"MG-Dish", kConfirmDish, "MiniG_Dish", 9, kActionFeed};
   Rig rig;
-  rig.G().SetRoom(ROOM_KITCHEN);
-  rig.G().Baby().SetPhase(2);
-  HoldEverything(rig);
+  Ready(rig, ROOM_KITCHEN, 2);
   const GameObject* cooked = nullptr;
   for (s32 id = 0; id < Objects::GetCount(1) && !cooked; ++id)
     if (const GameObject* o = Objects::Get(1, id))
       if (o->category == 36) cooked = o;
   ASSERT_NE(nullptr, cooked);
   rig.G().GetInventory().AddObj(cooked, 1, 1);
-  ASSERT_TRUE(PressButton(rig, dish)) << rig.G().GetShownAdvice();
-  EXPECT_EQ(dish.row, rig.G().GetActivity());
+  ASSERT_NO_FATAL_FAILURE(Press(rig, dish));
   const BabyStats before = rig.G().Baby().Stats();
   LogRecorder log;
   AI_Dish* d = EnterContent<AI_Dish>(rig, dish, dish.level);
@@ -993,9 +996,7 @@ TEST(MiniGameScenario, DishOnTheContentLevel) {
   for (s32 f = 0; f < 64 * 10 && !(rig.State() == 3 && rig.G().GetShownAdvice() == 77); ++f) rig.Idle();
   ASSERT_EQ(3, rig.State());
   EXPECT_EQ(77, rig.G().GetShownAdvice());
-  rig.Tap(0, 220);
-  EXPECT_FALSE(rig.Process()->IsRunning());
-  for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
+  EndingTap(rig, 220, log);
   BackInRoom(rig, dish, true, before, true, cooked);
 }
 
@@ -1136,15 +1137,12 @@ TEST(MiniGameScenario, WalkBalanceAndLullOnTheContentLevels) {
     const GameObject* bear = Objects::Get(0, 1);
     rig.G().GetInventory().AddObj(bear, 0, 1);
     rig.G().GetInventory().SetInvObjInRoom(rig.G().GetInventory().FindEntry(bear));
-    ASSERT_TRUE(PressButton(rig, *c.game)) << rig.G().GetShownAdvice();
-    EXPECT_EQ(c.game->row, rig.G().GetActivity());
+    ASSERT_NO_FATAL_FAILURE(Press(rig, *c.game));
     const BabyStats before = rig.G().Baby().Stats();
     LogRecorder log;
     ASSERT_NE(nullptr, EnterContent<AI_Process>(rig, *c.game, c.game->level));
     EXPECT_TRUE(c.play(rig));
-    rig.Tap(0, 220);
-    EXPECT_FALSE(rig.Process()->IsRunning());
-    for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
+    EndingTap(rig, 220, log);
     BackInRoom(rig, *c.game, true, before);
   }
 }

@@ -48,6 +48,7 @@
 #include "host/XTreeCtrl.h"
 #include "tests/support/TextRoot.h"
 #include "tests/device/ScriptedKeys.h"
+#include "tests/host/EmuWindowTest.h"
 #include "tests/support/DataRootScope.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TempDir.h"
@@ -134,66 +135,14 @@ bool MakeDataRoot(const TempDir& tmp, const std::string& startup) {
          RunTool("rdbc -o " + tmp.At("Data/levels/Other.bin") + " " + tmp.At("src/Other.txt")).code == 0;
 }
 
-class EmuLauncherTest : public ::testing::Test {
+class EmuLauncherTest : public EmuWindowTest<TestGame, ScriptedAsker> {
  protected:
-  void SetUp() override {
-    savedMode_ = GetPlatformMode();
-    savedCwd_ = wxGetCwd();
-    const char* home = std::getenv("HOME");
-    savedHome_ = home ? home : "";
-    ::setenv("HOME", tmp_.path.c_str(), 1);
-    savedSave_ = EEPROM_File::GetFileName();
-    tmp_.MakeDir("save");
-    EEPROM_File::SetFileName(("host:" + tmp_.At("save/Dorvelkin.sav")).c_str());
-    previousAsker_ = SetEmuLauncherAsker(&asker_);
-    root_.emplace(RFile::GetRootDir());
-    SaveFaders(true);
-  }
-  void TearDown() override {
-    Close();
-    SetEmuLauncherAsker(previousAsker_);
-    ClearLogOutputs();
-    root_.reset();
-    EEPROM_File::SetFileName(savedSave_.c_str());
-    ::setenv("HOME", savedHome_.c_str(), 1);
-    wxSetWorkingDirectory(savedCwd_);
-    SetPlatformMode(savedMode_);
-    // A fade ended by the close would otherwise cover the next window.
-    SaveFaders(false);
-    ResetSystemState();
-    RTimer::frameTimeBase = 0;
-  }
-
-  // Both screens' faders (screen 1 is named only in dual-screen mode).
-  void SaveFaders(bool save) {
-    const u32 mode = GetPlatformMode();
-    SetDualScreen(true);
-    for (int i = 0; i < 2; ++i) {
-      if (save)
-        savedFaders_[i] = *Process_GetFader(i);
-      else
-        *Process_GetFader(i) = savedFaders_[i];
-    }
-    SetPlatformMode(mode);
-  }
   // A window over "<tmp>/Data" with the given options after the path (and
   // the command line's start-up words).
   EmuLauncher* Open(std::vector<std::string> options, const std::string& startup = "-up Empty",
                     const std::vector<std::string>& commandWords = {}) {
     EXPECT_TRUE(MakeDataRoot(tmp_, startup));
     return OpenOn(tmp_.path, options, commandWords);
-  }
-  // A window over "<base>/Data" as it is.
-  EmuLauncher* OpenOn(const std::string& base, const std::vector<std::string>& options = {},
-                      const std::vector<std::string>& commandWords = {}) {
-    words_ = {"Data/Game.so", "-path", base};
-    words_.insert(words_.end(), options.begin(), options.end());
-    argv_.clear();
-    for (const std::string& w : words_) argv_.push_back(w.c_str());
-    game_ = new TestGame;
-    window_ = new EmuLauncher(&owner_, static_cast<int>(argv_.size()), argv_.data(), game_, commandWords);
-    owner_.SetClientData(window_);
-    return window_;
   }
   // Runs frames until the start-up level runs (at most n).
   void RunUntilLevel(int n = 20) {
@@ -208,34 +157,6 @@ class EmuLauncherTest : public ::testing::Test {
     }
     return window_->GetTitle() == title;
   }
-  // Closes the window and lets the toolkit delete it.
-  void Close() {
-    if (!window_) return;
-    if (!wxTheApp->IsScheduledForDestruction(window_)) window_->Close(true);
-    Flush();
-    window_ = nullptr;
-    game_ = nullptr;
-  }
-  void Flush() {
-    for (int i = 0; i < 20 && owner_.GetClientData(); ++i) wxTheApp->ProcessIdle();
-  }
-
-  TempDir tmp_;
-  ScriptedAsker asker_;
-  KeyScope keys_;
-  wxEvtHandler owner_;
-  EmuLauncher* window_ = nullptr;
-  TestGame* game_ = nullptr;
-  std::vector<std::string> words_;
-  std::vector<const char*> argv_;
-
- private:
-  u32 savedMode_ = 0;
-  wxString savedCwd_;
-  std::string savedHome_, savedSave_;
-  EmuLauncherAsker* previousAsker_ = nullptr;
-  std::optional<DataRootScope> root_;
-  Fader savedFaders_[2];
 };
 
 TEST_F(EmuLauncherTest, StartsUpOnTheDataRootAndRunsTheLevel) {

@@ -54,6 +54,7 @@
 #include "host/QGLViewBase.h"
 #include "host/TextBrowser.h"
 #include "tests/device/ScriptedKeys.h"
+#include "tests/host/EmuWindowTest.h"
 #include "tests/support/DataRootScope.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/Spawn.h"
@@ -171,20 +172,10 @@ bool ShowsSomething(const std::vector<u8>& rgb, u32 width, u32 height) {
   return false;
 }
 
-class LevelTourTest : public ::testing::Test {
+class LevelTourTest : public EmuWindowTest<TourGame, ScriptedAsker> {
  protected:
   void SetUp() override {
-    savedMode_ = GetPlatformMode();
-    savedCwd_ = wxGetCwd();
-    const char* home = std::getenv("HOME");
-    savedHome_ = home ? home : "";
-    ::setenv("HOME", tmp_.path.c_str(), 1);
-    savedSave_ = EEPROM_File::GetFileName();
-    tmp_.MakeDir("save");
-    EEPROM_File::SetFileName(("host:" + tmp_.At("save/Dorvelkin.sav")).c_str());
-    previousAsker_ = SetEmuLauncherAsker(&asker_);
-    root_.emplace(RFile::GetRootDir());
-    SaveFaders(true);
+    EmuWindowTest::SetUp();
     Made().clear();
     previousObserver_ = SetBehaviorObserver(&ObserveBehaviour);
     ClockLead() = 0;
@@ -196,47 +187,14 @@ class LevelTourTest : public ::testing::Test {
     SetBehaviorObserver(previousObserver_);
     PhotoCam::SetSource(nullptr);
     RSpeech::SetSourceOpener(nullptr);
-    SetEmuLauncherAsker(previousAsker_);
-    ClearLogOutputs();
-    root_.reset();
-    EEPROM_File::SetFileName(savedSave_.c_str());
-    ::setenv("HOME", savedHome_.c_str(), 1);
-    wxSetWorkingDirectory(savedCwd_);
-    SetPlatformMode(savedMode_);
-    SaveFaders(false);
-    ResetSystemState();
-    RTimer::frameTimeBase = 0;
-  }
-  void SaveFaders(bool save) {
-    const u32 mode = GetPlatformMode();
-    SetDualScreen(true);
-    for (int i = 0; i < 2; ++i) {
-      if (save)
-        savedFaders_[i] = *Process_GetFader(i);
-      else
-        *Process_GetFader(i) = savedFaders_[i];
-    }
-    SetPlatformMode(mode);
+    state_.PutBack();
   }
 
   // The game's window over build/Data, started as the launcher starts it.
   EmuLauncher* Open(const std::vector<std::string>& options = {}) {
-    words_ = {"Data/Game.so", "-path", BuildFolder()};
-    words_.insert(words_.end(), options.begin(), options.end());
-    argv_.clear();
-    for (const std::string& w : words_) argv_.push_back(w.c_str());
-    game_ = new TourGame;
-    window_ = new EmuLauncher(&owner_, static_cast<int>(argv_.size()), argv_.data(), game_, {"-lang", "en"});
-    owner_.SetClientData(window_);
+    OpenOn(BuildFolder(), options, {"-lang", "en"});
     window_->Show(true);
     return window_;
-  }
-  void Close() {
-    if (!window_) return;
-    if (!wxTheApp->IsScheduledForDestruction(window_)) window_->Close(true);
-    for (int i = 0; i < 20 && owner_.GetClientData(); ++i) wxTheApp->ProcessIdle();
-    window_ = nullptr;
-    game_ = nullptr;
   }
 
   static std::string LevelName() {
@@ -280,23 +238,8 @@ class LevelTourTest : public ::testing::Test {
     Frames(2);
   }
 
-  TempDir tmp_;
-  ScriptedAsker asker_;
-  KeyScope keys_;
-  wxEvtHandler owner_;
-  EmuLauncher* window_ = nullptr;
-  TourGame* game_ = nullptr;
-  std::vector<std::string> words_;
-  std::vector<const char*> argv_;
-
  private:
-  u32 savedMode_ = 0;
-  wxString savedCwd_;
-  std::string savedHome_, savedSave_;
-  EmuLauncherAsker* previousAsker_ = nullptr;
   BehaviorObserver previousObserver_ = nullptr;
-  std::optional<DataRootScope> root_;
-  Fader savedFaders_[2];
 };
 
 // How a level is reached: most by Go2Level, as the menus and the game's

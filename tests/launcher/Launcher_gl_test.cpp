@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,7 +29,9 @@
 #include "engine/render/JpegDecode.h"
 #include "engine/core/GameString.h"
 #include "tests/launcher/LauncherSessionTest.h"
+#include "tests/launcher/ScreenPicture.h"
 #include "tests/support/DataRootScope.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/Spawn.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ToolRun.h"
@@ -219,27 +222,6 @@ class GameProcessTest : public LauncherTest {
   }
   std::string Shots() { return tmp.At("Data/+shot"); }
 };
-
-struct Picture {
-  u16 width = 0, height = 0;
-  std::unique_ptr<u32, decltype(&std::free)> pixels{nullptr, &std::free};
-  // Bytes R, G, B of a pixel.
-  const u8* At(int x, int y) const { return reinterpret_cast<const u8*>(pixels.get() + y * width + x); }
-};
-
-bool ReadJpeg(const std::string& path, Picture& out) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::vector<u8> bytes;
-  u8 buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-  std::fclose(f);
-  u32* pixels = nullptr;
-  if (!JpegDecode(bytes.data(), static_cast<u32>(bytes.size()), &pixels, &out.width, &out.height)) return false;
-  out.pixels.reset(pixels);
-  return true;
-}
 
 bool Near(const u8* rgb, int r, int g, int b, int tolerance) {
   return std::abs(rgb[0] - r) <= tolerance && std::abs(rgb[1] - g) <= tolerance && std::abs(rgb[2] - b) <= tolerance;
@@ -434,17 +416,7 @@ class RefusedRootTest : public LauncherTest {
     return RunTool("pakc -0 " + tmp.At("pak") + " " + tmp.At("Data/Game.pak")).code == 0;
   }
   void CopyBootParameters() {
-    tmp.WriteText("Data/params+.bin", ReadFile(std::string(DVK_BOOT_DATA) + "/params+.bin"));
-  }
-  static std::string ReadFile(const std::string& path) {
-    std::string out;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-      char buf[65536];
-      size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-      std::fclose(f);
-    }
-    return out;
+    tmp.WriteText("Data/params+.bin", ReadAll(std::string(DVK_BOOT_DATA) + "/params+.bin"));
   }
 };
 
@@ -468,7 +440,7 @@ TEST_F(RefusedRootTest, EachBrokenRootIsToldAsItIsAndTheLauncherExitsOneOnceTheB
     ::unlink(tmp.At("Data/params+.bin").c_str());
     ::unlink(tmp.At("home/DorvelkinSavegame/Game.log").c_str());
     if (c.kind == TRUNCATED) {
-      const std::string whole = ReadFile(std::string(DVK_BOOT_DATA) + "/Game.pak");
+      const std::string whole = ReadAll(std::string(DVK_BOOT_DATA) + "/Game.pak");
       tmp.WriteText("Data/Game.pak", whole.substr(0, whole.size() / 2));
       CopyBootParameters();
     } else if (c.kind == RANDOM) {
@@ -482,7 +454,7 @@ TEST_F(RefusedRootTest, EachBrokenRootIsToldAsItIsAndTheLauncherExitsOneOnceTheB
       CopyBootParameters();
     } else if (c.kind == FLIPPED_PARAMETERS) {
       ASSERT_TRUE(MakeSmallArchive());
-      std::string params = ReadFile(std::string(DVK_BOOT_DATA) + "/params+.bin");
+      std::string params = ReadAll(std::string(DVK_BOOT_DATA) + "/params+.bin");
       ASSERT_GT(params.size(), 4u);
       params[3] = static_cast<char>(params[3] ^ 0xFF);
       tmp.WriteText("Data/params+.bin", params);
@@ -831,40 +803,8 @@ class RealGameTest : public GameProcessTest {
   int viewWidth = 0, viewHeight = 0;
 };
 
-// The colours of a picture on a 16 x 16 grid of points, to compare two
-// pictures and to see that one is not a single colour.
-std::vector<int> Samples(const Picture& picture) {
-  std::vector<int> out;
-  for (int gy = 0; gy < 16; ++gy)
-    for (int gx = 0; gx < 16; ++gx) {
-      const u8* p = picture.At((2 * gx + 1) * picture.width / 32, (2 * gy + 1) * picture.height / 32);
-      out.push_back(p[0] << 16 | p[1] << 8 | p[2]);
-    }
-  return out;
-}
-int Distinct(const std::vector<int>& samples) {
-  std::vector<int> colours;
-  for (int c : samples) {
-    bool seen = false;
-    for (int o : colours) seen = seen || (std::abs((c >> 16) - (o >> 16)) < 24 &&
-                                          std::abs((c >> 8 & 255) - (o >> 8 & 255)) < 24 &&
-                                          std::abs((c & 255) - (o & 255)) < 24);
-    if (!seen) colours.push_back(c);
-  }
-  return static_cast<int>(colours.size());
-}
-int Differing(const std::vector<int>& a, const std::vector<int>& b) {
-  int n = 0;
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-    n += std::abs((a[i] >> 16) - (b[i] >> 16)) + std::abs((a[i] >> 8 & 255) - (b[i] >> 8 & 255)) +
-             std::abs((a[i] & 255) - (b[i] & 255)) > 60;
-  return n;
-}
-
-// The log's error lines, less those a machine without a microphone gives
-// (the test's X server and null sound output have none; the game goes on
-// without speech).
-std::vector<std::string> Errors(const std::string& log) {
+// The log's lines (the last one even before its line end) that pass keep.
+std::vector<std::string> LinesWhere(const std::string& log, const std::function<bool(const std::string&)>& keep) {
   std::vector<std::string> out;
   size_t start = 0;
   while (start < log.size()) {
@@ -872,10 +812,18 @@ std::vector<std::string> Errors(const std::string& log) {
     if (end == std::string::npos) end = log.size();
     const std::string line = log.substr(start, end - start);
     start = end + 1;
-    if (line.rfind("[E]: ", 0) != 0 || line.find("Microphone") != std::string::npos) continue;
-    out.push_back(line);
+    if (keep(line)) out.push_back(line);
   }
   return out;
+}
+
+// The log's error lines, less those a machine without a microphone gives
+// (the test's X server and null sound output have none; the game goes on
+// without speech).
+std::vector<std::string> Errors(const std::string& log) {
+  return LinesWhere(log, [](const std::string& line) {
+    return line.rfind("[E]: ", 0) == 0 && line.find("Microphone") == std::string::npos;
+  });
 }
 
 // Pixels of the middle half of a picture (in each direction) that the test
@@ -896,21 +844,12 @@ bool IsTeal(const u8* p) { return p[1] > p[0] + 60 && p[2] > p[0] + 60 && std::a
 // output's restart after its stream starved, which a loaded machine (the
 // tests run side by side) may cause at any time.
 std::vector<std::string> Complaints(const std::string& log) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (start < log.size()) {
-    size_t end = log.find('\n', start);
-    if (end == std::string::npos) end = log.size();
-    const std::string line = log.substr(start, end - start);
-    start = end + 1;
-    if (line.rfind("[E]: ", 0) != 0 && line.rfind("[W]: ", 0) != 0) continue;
-    if (line.find("Microphone") != std::string::npos || line.find("PhotoCam: ") != std::string::npos ||
-        line.find("speech recognition did not start") != std::string::npos ||
-        line.find("Error sound restore") != std::string::npos)
-      continue;
-    out.push_back(line);
-  }
-  return out;
+  return LinesWhere(log, [](const std::string& line) {
+    if (line.rfind("[E]: ", 0) != 0 && line.rfind("[W]: ", 0) != 0) return false;
+    return line.find("Microphone") == std::string::npos && line.find("PhotoCam: ") == std::string::npos &&
+           line.find("speech recognition did not start") == std::string::npos &&
+           line.find("Error sound restore") == std::string::npos;
+  });
 }
 
 TEST_F(RealGameTest, StartsOnTheStrapsAndANewBabyIsMadeThroughTheTitleToTheRoom) {

@@ -33,7 +33,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/render/JpegDecode.h"
+#include "tests/launcher/LauncherSessionTest.h"
+#include "tests/launcher/ScreenPicture.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/Spawn.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XSession.h"
@@ -42,89 +44,15 @@ namespace {
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(folder.c_str())) {
-    while (dirent* e = ::readdir(d))
-      if (e->d_name[0] != '.') names.push_back(e->d_name);
-    ::closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::string out;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    std::fclose(f);
-  }
-  return out;
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
 // A copy of a folder's tree (files and folders; links followed).
 bool CopyTree(const std::string& from, const std::string& to) {
   struct stat st;
   if (::stat(from.c_str(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode)) return WriteFile(to, ReadFile(from));
+  if (!S_ISDIR(st.st_mode)) return WriteText(to, ReadAll(from));
   if (::mkdir(to.c_str(), 0755) != 0) return false;
-  for (const std::string& name : FilesIn(from))
+  for (const std::string& name : FolderNames(from))
     if (!CopyTree(from + "/" + name, to + "/" + name)) return false;
   return true;
-}
-
-struct Picture {
-  u16 width = 0, height = 0;
-  std::unique_ptr<u32, decltype(&std::free)> pixels{nullptr, &std::free};
-  const u8* At(int x, int y) const { return reinterpret_cast<const u8*>(pixels.get() + y * width + x); }
-};
-
-bool DecodeJpeg(const std::string& bytes, Picture& out) {
-  u32* pixels = nullptr;
-  if (bytes.empty() || !JpegDecode(reinterpret_cast<const u8*>(bytes.data()), static_cast<u32>(bytes.size()), &pixels,
-                                   &out.width, &out.height))
-    return false;
-  out.pixels.reset(pixels);
-  return true;
-}
-
-// The colours of a picture on a 16 x 16 grid of points.
-std::vector<int> Samples(const Picture& p) {
-  std::vector<int> out;
-  for (int gy = 0; gy < 16; ++gy)
-    for (int gx = 0; gx < 16; ++gx) {
-      const u8* c = p.At((2 * gx + 1) * p.width / 32, (2 * gy + 1) * p.height / 32);
-      out.push_back(c[0] << 16 | c[1] << 8 | c[2]);
-    }
-  return out;
-}
-bool Close(int a, int b, int tolerance) {
-  return std::abs((a >> 16) - (b >> 16)) < tolerance && std::abs((a >> 8 & 255) - (b >> 8 & 255)) < tolerance &&
-         std::abs((a & 255) - (b & 255)) < tolerance;
-}
-// The number of colours apart by 24 or more in a channel.
-int Distinct(const std::vector<int>& samples) {
-  std::vector<int> colours;
-  for (int c : samples)
-    if (std::none_of(colours.begin(), colours.end(), [c](int o) { return Close(c, o, 24); })) colours.push_back(c);
-  return static_cast<int>(colours.size());
-}
-// The number of grid points whose colours differ by more than 60 in all.
-int Differing(const std::vector<int>& a, const std::vector<int>& b) {
-  int n = 0;
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-    n += std::abs((a[i] >> 16) - (b[i] >> 16)) + std::abs((a[i] >> 8 & 255) - (b[i] >> 8 & 255)) +
-             std::abs((a[i] & 255) - (b[i] & 255)) > 60;
-  return n;
 }
 
 // The log's lines from the offset on.
@@ -160,16 +88,10 @@ std::string SummaryAfter(const std::string& log, size_t from, const std::string&
 
 const char kTitle[] = "Dorvelkin";
 
-class Playthrough : public ::testing::Test {
+class Playthrough : public LauncherSessionTest {
  protected:
-  static void SetUpTestSuite() { session = new XSession; }
-  static void TearDownTestSuite() {
-    delete session;
-    session = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_TRUE(session->Ok()) << session->Error();
+    ASSERT_NO_FATAL_FAILURE(LauncherSessionTest::SetUp());
     out = std::string(DVK_TEST_OUTPUT_DIR) + "/playthrough";
     TempDir::Remove(out);
     ::mkdir(DVK_TEST_OUTPUT_DIR, 0755);
@@ -177,10 +99,9 @@ class Playthrough : public ::testing::Test {
     std::printf("playthrough: the pictures and logs are kept in %s\n", out.c_str());
     // The data root: the build's entries linked, the texts copied (the
     // game writes the text store there), the screenshots the game's own.
-    tmp.MakeDir("Data");
     tmp.MakeDir("home");
     const std::string data = DVK_BOOT_DATA;
-    for (const std::string& name : FilesIn(data)) {
+    for (const std::string& name : FolderNames(data)) {
       if (name == "+shot") continue;
       if (name == "languages") {
         ASSERT_TRUE(CopyTree(data + "/" + name, tmp.At("Data/" + name))) << name;
@@ -216,8 +137,8 @@ class Playthrough : public ::testing::Test {
   std::string GameLog() { return tmp.ReadText("home/DorvelkinSavegame/Game.log"); }
   // This run's log and standard error, into the output folder.
   void KeepLog() {
-    WriteFile(out + "/Game.log", GameLog());
-    WriteFile(out + "/err.txt", tmp.ReadText("err.txt"));
+    WriteText(out + "/Game.log", GameLog());
+    WriteText(out + "/err.txt", tmp.ReadText("err.txt"));
   }
 
   // Waits for a log line holding the text after the mark; the offset past
@@ -285,13 +206,13 @@ class Playthrough : public ::testing::Test {
   void Shot(const std::string& step) {
     SCOPED_TRACE("step " + step);
     const std::string shots = tmp.At("Data/+shot");
-    const std::vector<std::string> before = FilesIn(shots);
+    const std::vector<std::string> before = FolderNames(shots);
     std::vector<std::string> now = before;
     for (int press = 0; press < 5 && now.size() == before.size(); ++press) {
       ASSERT_TRUE(session->SendKey("Print", {}, 150));
       for (int waited = 0; waited < 2000 && now.size() == before.size(); waited += 50) {
         Sleep(50);
-        now = FilesIn(shots);
+        now = FolderNames(shots);
       }
     }
     std::string newest;
@@ -299,10 +220,10 @@ class Playthrough : public ::testing::Test {
       if (std::find(before.begin(), before.end(), name) == before.end()) newest = name;
     ASSERT_FALSE(newest.empty()) << "no screenshot came";
     Sleep(200);  // written whole
-    const std::string bytes = ReadFile(shots + "/" + newest);
+    const std::string bytes = ReadAll(shots + "/" + newest);
     char name[128];
     std::snprintf(name, sizeof name, "%02d_%s.jpg", ++steps, step.c_str());
-    ASSERT_TRUE(WriteFile(out + "/" + name, bytes));
+    ASSERT_TRUE(WriteText(out + "/" + name, bytes));
     Picture picture;
     ASSERT_TRUE(DecodeJpeg(bytes, picture)) << newest;
     const std::vector<int> samples = Samples(picture);
@@ -328,8 +249,6 @@ class Playthrough : public ::testing::Test {
     EXPECT_EQ(code, 0) << tmp.ReadText("err.txt");
   }
 
-  static XSession* session;
-  TempDir tmp;
   Spawned launcher;
   std::string out;
   size_t mark = 0;
@@ -337,7 +256,6 @@ class Playthrough : public ::testing::Test {
   std::vector<int> lastSamples;
 };
 
-XSession* Playthrough::session = nullptr;
 
 TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   const auto start = std::chrono::steady_clock::now();
@@ -411,7 +329,7 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   ASSERT_NO_FATAL_FAILURE(QuitFromTitle());
   EXPECT_EQ(Errors(GameLog()), std::vector<std::string>{});
   // The first run's log kept aside: the second starts a log of its own.
-  WriteFile(out + "/Game-first.log", GameLog());
+  WriteText(out + "/Game-first.log", GameLog());
   ASSERT_EQ(::unlink(tmp.At("home/DorvelkinSavegame/Game.log").c_str()), 0);
 
   // Again: the first slot loaded, the room.

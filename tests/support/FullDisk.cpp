@@ -71,7 +71,7 @@ const char* FullDiskName(FullDiskKind kind) {
   }
 }
 
-std::string FolderListing(const std::string& dir) {
+std::vector<std::string> FolderNames(const std::string& dir) {
   std::vector<std::string> names;
   if (DIR* d = ::opendir(dir.c_str())) {
     while (dirent* e = ::readdir(d))
@@ -79,8 +79,12 @@ std::string FolderListing(const std::string& dir) {
     ::closedir(d);
   }
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string FolderListing(const std::string& dir) {
   std::string out;
-  for (const std::string& n : names) out += (out.empty() ? "" : " ") + n;
+  for (const std::string& n : FolderNames(dir)) out += (out.empty() ? "" : " ") + n;
   return out;
 }
 

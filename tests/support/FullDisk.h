@@ -14,6 +14,7 @@
 //                    Available() says whether the machine allows it.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Types.h"
 #include "tests/support/ChildCheck.h"
@@ -40,6 +41,8 @@ std::string FullDiskReason(FullDiskKind kind);
 const char* FullDiskName(FullDiskKind kind);
 
 // The names in a folder ("." and ".." left out), sorted.
+std::vector<std::string> FolderNames(const std::string& dir);
+// The same names in one line, a space between each two.
 std::string FolderListing(const std::string& dir);
 
 // A whole file's bytes ("" when it cannot be read).
