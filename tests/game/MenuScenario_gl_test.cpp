@@ -490,4 +490,28 @@ TEST_F(Scenario, CreditsRunFastAndEndWithTheirMenusAction) {
   Release(315);
 }
 
+// The status screen's clock (centred at 285, 150) shows the baby's time: at
+// three the hour hand lies across to the right and the minute hand stands
+// up; at half past six both hands stand up and the right of the face is
+// clear. The time is read where the pictures show it, so a hand that does
+// not turn, or turns by another value, fails.
+TEST_F(Scenario, StatusClockHandsShowTheBabysTime) {
+  const s32 cx = 285, cy = 150;
+  G().Baby().SetPhase(0);  // 09:00
+  G().Baby().AddSeconds(6 * 3600);
+  ASSERT_EQ(15, G().Baby().GetClock().hour);
+  ASSERT_EQ(0, G().Baby().GetClock().minute);
+  Enter("Menu_GameStatus");
+  ASSERT_TRUE(RunUntilLevel("Menu_GameStatus"));
+  Frames(3);
+  EXPECT_TRUE(Near(ColourAt(cx + 10, cy), 0x20, 0x30, 0x40));  // the hour hand
+  EXPECT_TRUE(Near(ColourAt(cx - 10, cy), 0x20, 0x30, 0x40));
+  EXPECT_TRUE(Near(ColourAt(cx, cy + 19), 0xA0, 0x30, 0x20));  // the minute hand
+  EXPECT_TRUE(Near(ColourAt(cx + 18, cy + 18), 0xF0, 0xF0, 0xE0));  // the face
+  G().Baby().AddSeconds(3 * 3600 + 30 * 60);
+  Frames(3);
+  EXPECT_TRUE(Near(ColourAt(cx + 10, cy), 0xF0, 0xF0, 0xE0));
+  EXPECT_TRUE(Near(ColourAt(cx, cy - 19), 0xA0, 0x30, 0x20));
+}
+
 }  // namespace
