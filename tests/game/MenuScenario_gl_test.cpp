@@ -25,6 +25,7 @@
 #include "engine/render/BlueRoses.h"
 #include "engine/render/ScreenCapture.h"
 #include "engine/scene/LevelData.h"
+#include "engine/scene/ProcessManager.h"
 #include "game/behaviours/BabyAI.h"
 #include "game/behaviours/MenuTexts.h"
 #include "game/behaviours/PropMechanics.h"
@@ -488,6 +489,34 @@ TEST_F(Scenario, CreditsRunFastAndEndWithTheirMenusAction) {
   Hold(315);  // Up
   EXPECT_TRUE(RunUntilLevel("Menu_Title", 600));
   Release(315);
+}
+
+// The music the screens ask for, kept in place of the sound engine's.
+class Jukebox final : public ProcessMusicService {
+ public:
+  void PlayMusic(const char* name, f32) override { current = name ? name : ""; }
+  bool IsMusicPlaying(const char* name) override { return name && current == name; }
+  s32 GetMusicVolume() override { return 127; }
+  void SetMusicVolume(s32) override {}
+  std::string current;
+};
+
+// The night begins with its lullaby; the pad's Right steps to the next music
+// of the night's list and, at its end, back to the first.
+TEST_F(Scenario, NightsRightStepsThroughTheLullabies) {
+  Jukebox jukebox;
+  ProcessMusicService* before = Process_SetMusicService(&jukebox);
+  G().Baby().SetPhase(1);
+  Enter("Room_Night");
+  Seconds(2.0f);  // the lights have gone out and come back on the dark room
+  EXPECT_EQ("M_night", jukebox.current);
+  Press({316});  // Right
+  Frames(3);
+  EXPECT_EQ("M_bedroom", jukebox.current);
+  Press({316});
+  Frames(3);
+  EXPECT_EQ("M_night", jukebox.current);
+  Process_SetMusicService(before);
 }
 
 // The status screen's clock (centred at 285, 150) shows the baby's time: at
