@@ -482,6 +482,14 @@ TEST_F(Scenario, RoomMenusStartTheMiniGames) {
   }
 }
 
+// The title menu's Credits, touched, leaves for the credits.
+TEST_F(Scenario, TitlesCreditsLeaveForTheCredits) {
+  Enter("Menu_Title");
+  Frames(3);
+  Tap(0, -10);
+  EXPECT_TRUE(RunUntilLevel("Menu_Credits", 300)) << LevelName();
+}
+
 // The credits run fast while Up is held and end with their menu's action:
 // back to the title menu.
 TEST_F(Scenario, CreditsRunFastAndEndWithTheirMenusAction) {

@@ -160,7 +160,8 @@ def title_menu():
     lv = Level("Menu_Title", "The title menu: play (the slots are read first), the credits, quit.")
     title_bar(lv, "MENU_TITLE", 160)
     button(lv, "MENU_PLAY", 0, 40, 80, "Menu_Slots", "SelButton+OnChange", 0)
-    button(lv, "MENU_CREDITS", 0, -10, 0, "Menu_Credits", "SelButton+OnChange", 1)
+    # The credits leave the title menu as the engine's plain voices do.
+    button(lv, "MENU_CREDITS", 0, -10, 0, "Menu_Credits", "menuAI_ButtonLike", 1)
     button(lv, "MENU_QUIT", 0, -60, 81, None, "SelButton+OnChange", 2)
     # The screen's camera: its menus are all flat, on the screen.
     lv.add("Camera", ['name bhv = "Camera2D"', "angle hFov = 0.8", "distance Near = 10", "distance Far = 5000",
