@@ -25,6 +25,7 @@
 #include "engine/render/BlueRoses.h"
 #include "engine/render/ScreenCapture.h"
 #include "engine/scene/LevelData.h"
+#include "engine/scene/ProcessManager.h"
 #include "game/behaviours/BabyAI.h"
 #include "game/behaviours/MenuTexts.h"
 #include "game/behaviours/PropMechanics.h"
@@ -481,6 +482,14 @@ TEST_F(Scenario, RoomMenusStartTheMiniGames) {
   }
 }
 
+// The title menu's Credits, touched, leaves for the credits.
+TEST_F(Scenario, TitlesCreditsLeaveForTheCredits) {
+  Enter("Menu_Title");
+  Frames(3);
+  Tap(0, -10);
+  EXPECT_TRUE(RunUntilLevel("Menu_Credits", 300)) << LevelName();
+}
+
 // The credits run fast while Up is held and end with their menu's action:
 // back to the title menu.
 TEST_F(Scenario, CreditsRunFastAndEndWithTheirMenusAction) {
@@ -488,6 +497,58 @@ TEST_F(Scenario, CreditsRunFastAndEndWithTheirMenusAction) {
   Hold(315);  // Up
   EXPECT_TRUE(RunUntilLevel("Menu_Title", 600));
   Release(315);
+}
+
+// The music the screens ask for, kept in place of the sound engine's.
+class Jukebox final : public ProcessMusicService {
+ public:
+  void PlayMusic(const char* name, f32) override { current = name ? name : ""; }
+  bool IsMusicPlaying(const char* name) override { return name && current == name; }
+  s32 GetMusicVolume() override { return 127; }
+  void SetMusicVolume(s32) override {}
+  std::string current;
+};
+
+// The night begins with its lullaby; the pad's Right steps to the next music
+// of the night's list and, at its end, back to the first.
+TEST_F(Scenario, NightsRightStepsThroughTheLullabies) {
+  Jukebox jukebox;
+  ProcessMusicService* before = Process_SetMusicService(&jukebox);
+  G().Baby().SetPhase(1);
+  Enter("Room_Night");
+  Seconds(2.0f);  // the lights have gone out and come back on the dark room
+  EXPECT_EQ("M_night", jukebox.current);
+  Press({316});  // Right
+  Frames(3);
+  EXPECT_EQ("M_bedroom", jukebox.current);
+  Press({316});
+  Frames(3);
+  EXPECT_EQ("M_night", jukebox.current);
+  Process_SetMusicService(before);
+}
+
+// The status screen's clock (centred at 285, 150) shows the baby's time: at
+// three the hour hand lies across to the right and the minute hand stands
+// up; at half past six both hands stand up and the right of the face is
+// clear. The time is read where the pictures show it, so a hand that does
+// not turn, or turns by another value, fails.
+TEST_F(Scenario, StatusClockHandsShowTheBabysTime) {
+  const s32 cx = 285, cy = 150;
+  G().Baby().SetPhase(0);  // 09:00
+  G().Baby().AddSeconds(6 * 3600);
+  ASSERT_EQ(15, G().Baby().GetClock().hour);
+  ASSERT_EQ(0, G().Baby().GetClock().minute);
+  Enter("Menu_GameStatus");
+  ASSERT_TRUE(RunUntilLevel("Menu_GameStatus"));
+  Frames(3);
+  EXPECT_TRUE(Near(ColourAt(cx + 10, cy), 0x20, 0x30, 0x40));  // the hour hand
+  EXPECT_TRUE(Near(ColourAt(cx - 10, cy), 0x20, 0x30, 0x40));
+  EXPECT_TRUE(Near(ColourAt(cx, cy + 19), 0xA0, 0x30, 0x20));  // the minute hand
+  EXPECT_TRUE(Near(ColourAt(cx + 18, cy + 18), 0xF0, 0xF0, 0xE0));  // the face
+  G().Baby().AddSeconds(3 * 3600 + 30 * 60);
+  Frames(3);
+  EXPECT_TRUE(Near(ColourAt(cx + 10, cy), 0xF0, 0xF0, 0xE0));
+  EXPECT_TRUE(Near(ColourAt(cx, cy - 19), 0xA0, 0x30, 0x20));
 }
 
 }  // namespace

@@ -361,7 +361,28 @@ def room_level(level, fog):
         s += f"[Entity_{4 + k}]\nid _id = {20 + k}\nname Template = {template}\n29 Pos = {pos}\n"
         if parent:
             s += f"id superID = {parent}\n"
+    if level == "Room_Night":
+        s = night_extras(s)
     return s + ("\n" + hud if hud else "")
+
+
+def night_extras(s):
+    """The night's own: the lights go out (its far camera fades to black and
+    back in on the dark room), and the pad's Right changes the lullaby (the
+    bedroom's waltz is the second): a hidden button sends +1 on the channel
+    "Lullaby", whose listener steps through the level's music list. A touch
+    still ends the night."""
+    s = s.replace("s32 Music_N = 1\nname Music_0 = M_night\n", "s32 Music_N = 2\nname Music_0 = M_night\n"
+                  "name Music_1 = M_bedroom\n", 1)
+    s = s.replace("int N_Camera = 2\n", "int N_Camera = 2\nint N_Menu = 2\n", 1)
+    s = s.replace("[Camera_0]\nid _id = 5\nname bhv = CameraGoTo\n", "[Camera_0]\nid _id = 5\nname bhv = CameraFade\n", 1)
+    s += ("\n[Menu_0]\nid _id = 60\nu16 flag = 0x80\n29 Pos = -400 -400 0\nname bhv = \"ActionButton+OnChange\"\n"
+          "bool bImage = 1\nname MeshName = b_dot\ns8 MenuID = 1\nu16 SelectionButton = 0x10\n"
+          "name ChannelName = Lullaby\nu8 ChnType = 1\n\n"
+          "[Menu_1]\nid _id = 61\nu16 flag = 0x80\n29 Pos = -400 -400 0\nname bhv = Ai_ChangeMusic\n"
+          "bool bImage = 1\nname MeshName = b_dot\nname ChannelName = Lullaby\nu8 ChnType = 2\n\n"
+          "[AI_DATA_5]\nfloat parFadeOut = 0.5\nfloat parFadeIn = 0.8\n")
+    return s
 
 
 def main():

@@ -149,6 +149,10 @@ def boot_screen():
     button(lv, "MENU_CONTINUE", 220, -200, 0, "Menu_Title", more=["u16 SelectionButton = 8"])
     lv.add("Menu", menu("Skip Boot Screen", -400, -400, "b_dot", action=0, params="Menu_Title", sfx=False),
            ai=["float ExecutionDelay = 40", "float NoButtonsTime = 39.5"])
+    # The "touch the screen" line blinks (its blinker, a plain node, is below
+    # it: the line takes the touch anywhere, shown or not).
+    lv.add("Generic", ['name bhv = "AI_BlinkParent"', "29 Pos = 0 0 0", "id superID = 1"],
+           ai=["float BlinkTime = 0.6"])
     return lv
 
 
@@ -156,8 +160,15 @@ def title_menu():
     lv = Level("Menu_Title", "The title menu: play (the slots are read first), the credits, quit.")
     title_bar(lv, "MENU_TITLE", 160)
     button(lv, "MENU_PLAY", 0, 40, 80, "Menu_Slots", "SelButton+OnChange", 0)
-    button(lv, "MENU_CREDITS", 0, -10, 0, "Menu_Credits", "SelButton+OnChange", 1)
+    # The credits leave the title menu as the engine's plain voices do.
+    button(lv, "MENU_CREDITS", 0, -10, 0, "Menu_Credits", "menuAI_ButtonLike", 1)
     button(lv, "MENU_QUIT", 0, -60, 81, None, "SelButton+OnChange", 2)
+    # The screen's camera: its menus are all flat, on the screen.
+    lv.add("Camera", ['name bhv = "Camera2D"', "angle hFov = 0.8", "distance Near = 10", "distance Far = 5000",
+                      "29 Pos = 0 0 0"])
+    # A tip for the parents, a different one now and then.
+    lv.add("Menu", menu("AiMenuRandomText", 0, -130, None, "f_small", ["TITLE_TIP_%d" % i for i in range(4)],
+                        sfx=False, rect=(600, 24)))
     pointer(lv)
     return lv
 
@@ -195,6 +206,12 @@ def game_status():
     lv.add("Menu", menu("NONE", 150, 90, None, "f_small", None, text_params=7, sfx=False, rect=(200, 24)))
     lv.add("Menu", menu("Indicator am pm", 240, 40, "b_ampm", sfx=False))
     lv.add("Menu", menu("Indicator Gender", 280, 40, "b_gender", sfx=False))
+    # The baby's clock: its face and two hands turned by the clock's hour and
+    # minute (a hand is turned by its value of a whole turn, 360 degrees).
+    lv.add("Menu", menu("NONE", 285, 150, "b_clock", sfx=False))
+    for value, hand in ((8, "b_hand_h"), (9, "b_hand_m")):
+        lv.add("Menu", menu("AiMenuRotate", 285, 150, hand, sfx=False,
+                            more=["s8 OnValue = %d" % value, "float ExtraValue = 360"]))
     stats = ["STAT_FOOD", "STAT_LOVE", "STAT_HAPPY", "STAT_HEALTH", "STAT_CLEAN", "STAT_ENERGY"]
     for i, key in enumerate(stats):
         lv.add("Menu", menu("Marker OnChange", -120, 40 - 34 * i, "b_bar", "f_small", [key], sfx=False,
@@ -224,7 +241,8 @@ def credits():
     lv.ai_data("float ScrollSpeed = 0.5")
     lv.ai_data("float ScrollSpeedFast = 5")
     lv.ai_data("bool DnCredits = 0")
-    button(lv, "MENU_BACK", 240, -210, 0, "Menu_Title")
+    # A plain push button of the engine: its action goes at once.
+    button(lv, "MENU_BACK", 240, -210, 0, "Menu_Title", bhv="menuAI_ActionButton")
     return lv
 
 
@@ -420,6 +438,9 @@ def photo_view(room):
                "book's photos, Return goes back to the room's menu." % room.lower(), None, "0xFF000000")
     lv.head.insert(0, "name SceneName = Room_%s" % room)
     babies(lv)
+    # The photo is a still: its camera gives the view its own angle and
+    # distances (whichever view the room was left in), then holds.
+    lv.sections["Camera"][-1].insert(1, 'name bhv = "CameraAI_Static"')
     lv.add("Layer", ['name bhv = "Active when PhotoBook"', "name MapName = l_photoframe", "u8 BGPriority = 3"])
     lv.add("Menu", menu("NONE", 0, -150, None, "f_small", None, text_params=27, sfx=False, rect=(400, 40)))
     for key, action, mask in (("MENU_PREV", 49, "0x20"), ("MENU_NEXT", 50, "0x10"), ("MENU_BACK", 39, "8")):
@@ -446,6 +467,9 @@ def photo_delete(room):
                "photo frame; Left and Right page through the book's photos." % room.lower(), None, "0xFF000000")
     lv.head.insert(0, "name SceneName = Room_%s" % room)
     babies(lv)
+    # The photo is a still: its camera gives the view its own angle and
+    # distances (whichever view the room was left in), then takes its place.
+    lv.sections["Camera"][-1].insert(1, 'name bhv = "CameraStaticGoTo"')
     lv.add("Layer", ['name bhv = "Active when PhotoBook"', "name MapName = l_photoframe", "u8 BGPriority = 3"])
     title_bar(lv, "PHOTO_DELETE", 140)
     lv.add("Menu", menu("NONE", 0, -60, None, "f_small", None, text_params=27, sfx=False, rect=(400, 40)))

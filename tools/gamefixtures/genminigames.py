@@ -525,6 +525,21 @@ def sound_template(name, what):
             % (what[0].upper() + what[1:], HEADER, name, name))
 
 
+# Sounds that vary: each time the prop's event sound starts, one of its
+# samples (the weights "SFX_<n>_param") at random, or another than the last.
+VARIED_SOUNDS = {
+    "mg_chop": ("Random", [("mg_chop", 2), ("mg_chop_2", 1), ("mg_chop_3", 1)]),
+    "mg_rip": ("Random No Repetition", [("mg_rip", 1), ("mg_rip_2", 1), ("mg_rip_3", 1)]),
+}
+
+
+def varied_sound_template(name, what, bhv, samples):
+    body = "".join("name SFX_%d_id = %s\ns32 SFX_%d_param = %d\n" % (i, n, i, w) for i, (n, w) in enumerate(samples))
+    return ("; %s, a sample of %d at random.\n%s\n[%s]\nname bhv = \"%s\"\nint nSfx = %d\n%s"
+            "distance rayMin = 1000\ndistance rayMax = 6000\nfloat vol = 0\nu8 priority = 40\n"
+            % (what[0].upper() + what[1:], len(samples), HEADER, name, bhv, len(samples), body))
+
+
 def write(path, body):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w") as f:
@@ -543,6 +558,9 @@ def main():
         write(os.path.join(content, "root", "levels", lv.name + ".txt"), lv.text())
     for name, what in SOUNDS.items():
         write(os.path.join(content, "root", "template", "Sound", name + ".txt"), sound_template(name, what))
+    for name, (bhv, samples) in VARIED_SOUNDS.items():
+        write(os.path.join(content, "root", "template", "Sound", name + ".txt"),
+              varied_sound_template(name, SOUNDS[name], bhv, samples))
     for name, spec in SCENES.items():
         write(os.path.join(content, "scenes", "objects", name + ".txt"), scene(name, *spec))
     for name, spec in TOOL_SCENES.items():
