@@ -197,7 +197,9 @@ TEST(MiniGameScenario, CrawlFromTheRoomMenu) {
 
 // Crawling on the content's own level ("MGCwl_Romper": the babies of the
 // phases and the hands, which take the game's baby): ten hand taps in turn
-// succeed and nothing is missing or wrong on the way.
+// succeed, each carries the baby forward (towards -x) by a real distance
+// while its crawl animation plays, and nothing is missing or wrong on the
+// way.
 TEST(MiniGameScenario, CrawlOnTheContentLevel) {
   Rig rig;
   rig.G().Baby().SetPhase(1);
@@ -220,11 +222,20 @@ TEST(MiniGameScenario, CrawlOnTheContentLevel) {
   ASSERT_NE(nullptr, hands[0]);
   ASSERT_NE(nullptr, hands[1]);
   rig.Idle(2, kDt);
+  for (s32 f = 0; f < 64 * 3 && !c->IsIdle(); ++f) rig.Idle();
   for (s32 move = 1; move <= 10; ++move) {
-    // Each move once the baby is idle again on its hands.
-    for (s32 f = 0; f < 64 * 3 && !c->IsIdle(); ++f) rig.Idle();
+    SCOPED_TRACE(move);
+    // Each move once the baby is idle again on its hands; the step's
+    // animation plays for a while before the baby is idle again, moving it.
+    ASSERT_TRUE(c->IsIdle());
+    const f32 from = baby->GetTransform().transform.position.x;
     TapActor(rig, hands[move % 2 ? 0 : 1]);
-    rig.Idle();
+    s32 frames = 1;
+    for (; frames < 64 * 3 && !c->IsIdle(); ++frames) rig.Idle();
+    const f32 moved = from - baby->GetTransform().transform.position.x;
+    EXPECT_GT(frames, 16);
+    EXPECT_GT(moved, 60.0f);
+    EXPECT_LT(moved, 400.0f);
   }
   rig.Idle();
   ASSERT_TRUE(c->IsEnded());
