@@ -1061,7 +1061,8 @@ TEST(MiniGameScenario, CleanRoomOnTheContentLevel) {
 }
 
 // Walking, balancing and lulling on their content levels, each started from
-// its room's button and won: the feet tapped in turn five times; the knob
+// its room's button and won: the feet tapped in turn five times, each step
+// carrying the baby forward (towards -x) while it plays; the knob
 // held against every push (the tilt by a held touch's x) for 50 s; the
 // slider's marker kept on its rocking zone by the tilt until the baby
 // sleeps (the bear placed in the room rocks). Back in the room each books
@@ -1091,8 +1092,12 @@ TEST(MiniGameScenario, WalkBalanceAndLullOnTheContentLevels) {
          for (s32 step = 0; step < 5; ++step) {
            // Each step once the baby stands again.
            for (s32 f = 0; f < 64 * 3 && !w->IsIdle(); ++f) rig.Idle();
+           Actor* baby = rig.G().GetBabyActor();
+           const f32 from = X(baby);
            TapOn(rig, feet[step % 2]);
            rig.Idle();
+           for (s32 f = 0; f < 64 * 3 && !w->IsIdle(); ++f) rig.Idle();
+           EXPECT_GT(from - X(baby), 30.0f) << "step " << step;
          }
          for (s32 f = 0; f < 64 * 3 && !w->IsEnded(); ++f) rig.Idle();
          rig.Idle();
