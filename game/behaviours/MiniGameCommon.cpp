@@ -24,6 +24,7 @@
 #include "engine/scene/LevelData.h"
 #include "engine/scene/ProcessManager.h"
 #include "engine/scene/REventTable.h"
+#include "game/behaviours/BabyAnims.h"
 #include "game/model/GameMenus.h"
 #include "game/model/GameState.h"
 
@@ -155,13 +156,18 @@ s32 PlayBabyAnim(Actor* baby, s32 id, f32 blend) {
     id = ActivityDefaultAnim(g ? g->GetActivity() : GameState::kNoActivity);
     blend = 0.0f;
   }
-  // The phase maps of the baby's animations come with the baby's
-  // behaviours; until a template lists its animations by id the request is
-  // kept and the baby plays on.
+  // A template that names its animations by id ("anim_<id>") plays that
+  // one; the babies' templates list theirs by phase, whose maps give the
+  // index of the id.
   if (Entity* e = baby->GetClassId() == CLASS_ENTITY ? dynamic_cast<Entity*>(baby) : nullptr) {
     FastString<32> name;
     name.Printf("anim_%d", static_cast<int>(id));
-    const s32 index = e->GetAnimIndex(name.c_str());
+    s32 index = e->GetAnimIndex(name.c_str());
+    if (index < 0) {
+      const NodeEntity* t = e->GetEntityTemplate();
+      index = MapBabyAnim(id, t && t->HasName() ? t->name.name.c_str() : "mini-game");
+      if (!t || index >= static_cast<s32>(t->anims.size())) index = -1;
+    }
     if (index >= 0) e->AttachAnim(index, blend, 0);
   }
   if (g) g->SetSleeping(id == 71 ? 1 : 0);

@@ -199,7 +199,9 @@ TEST(MiniGameScenario, CrawlFromTheRoomMenu) {
 
 // Crawling on the content's own level ("MGCwl_Romper": the babies of the
 // phases and the hands, which take the game's baby): ten hand taps in turn
-// succeed and nothing is missing or wrong on the way.
+// succeed, each carries the baby forward (towards -x) by a real distance
+// while its crawl animation plays, and nothing is missing or wrong on the
+// way.
 TEST(MiniGameScenario, CrawlOnTheContentLevel) {
   Rig rig;
   rig.G().Baby().SetPhase(1);
@@ -222,11 +224,20 @@ TEST(MiniGameScenario, CrawlOnTheContentLevel) {
   ASSERT_NE(nullptr, hands[0]);
   ASSERT_NE(nullptr, hands[1]);
   rig.Idle(2, kDt);
+  for (s32 f = 0; f < 64 * 3 && !c->IsIdle(); ++f) rig.Idle();
   for (s32 move = 1; move <= 10; ++move) {
-    // Each move once the baby is idle again on its hands.
-    for (s32 f = 0; f < 64 * 3 && !c->IsIdle(); ++f) rig.Idle();
+    SCOPED_TRACE(move);
+    // Each move once the baby is idle again on its hands; the step's
+    // animation plays for a while before the baby is idle again, moving it.
+    ASSERT_TRUE(c->IsIdle());
+    const f32 from = baby->GetTransform().transform.position.x;
     TapActor(rig, hands[move % 2 ? 0 : 1]);
-    rig.Idle();
+    s32 frames = 1;
+    for (; frames < 64 * 3 && !c->IsIdle(); ++frames) rig.Idle();
+    const f32 moved = from - baby->GetTransform().transform.position.x;
+    EXPECT_GT(frames, 16);
+    EXPECT_GT(moved, 60.0f);
+    EXPECT_LT(moved, 400.0f);
   }
   rig.Idle();
   ASSERT_TRUE(c->IsEnded());
@@ -1067,7 +1078,8 @@ TEST(MiniGameScenario, CleanRoomOnTheContentLevel) {
 }
 
 // Walking, balancing and lulling on their content levels, each started from
-// its room's button and won: the feet tapped in turn five times; the knob
+// its room's button and won: the feet tapped in turn five times, each step
+// carrying the baby forward (towards -x) while it plays; the knob
 // held against every push (the tilt by a held touch's x) for 50 s; the
 // slider's marker kept on its rocking zone by the tilt until the baby
 // sleeps (the bear placed in the room rocks). Back in the room each books
@@ -1097,8 +1109,12 @@ TEST(MiniGameScenario, WalkBalanceAndLullOnTheContentLevels) {
          for (s32 step = 0; step < 5; ++step) {
            // Each step once the baby stands again.
            for (s32 f = 0; f < 64 * 3 && !w->IsIdle(); ++f) rig.Idle();
+           Actor* baby = rig.G().GetBabyActor();
+           const f32 from = X(baby);
            TapOn(rig, feet[step % 2]);
            rig.Idle();
+           for (s32 f = 0; f < 64 * 3 && !w->IsIdle(); ++f) rig.Idle();
+           EXPECT_GT(from - X(baby), 30.0f) << "step " << step;
          }
          for (s32 f = 0; f < 64 * 3 && !w->IsEnded(); ++f) rig.Idle();
          rig.Idle();

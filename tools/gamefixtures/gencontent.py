@@ -101,12 +101,23 @@ def rot_track(axis, keys):
     return "track rot 0\n" + "".join(f"{t} {quat(axis, a)}\n" for t, a in keys)
 
 
+def motion_length(motion):
+    """The last frame of a baby motion of anims(): the last key of its tracks."""
+    last = 0
+    for line in anims()[motion].splitlines():
+        first = line.split(" ", 1)[0]
+        if first.isdigit():
+            last = max(last, int(first))
+    return last
+
+
 def baby_template(phase, name=None, bhv=None, what=None):
     n = ANIM_COUNTS[phase]
     lines = [RDB_HEADER.rstrip("\n"),
              what or (f"; The baby of phase {phase} ({AGES[phase]}): the six-mesh baby scene of /objects,\n"
                       "; its behaviour by age, a body for the physics and its animations: one\n"
-                      "; timeline a name, each playing a scene animation of /objects."),
+                      "; timeline a name, each playing a scene animation of /objects and as long\n"
+                      "; as it: a second key at the motion's last frame stops it (command 2)."),
              f"[{name or f'baby_{phase}'}]", "id _id = 1", f"name id = baby_{phase}", f"name bhv = {bhv or BABY_BEHAVIOURS[phase]}",
              f"u8 AnimNum = {n}"]
     for i in range(n):
@@ -115,8 +126,8 @@ def baby_template(phase, name=None, bhv=None, what=None):
     for i in range(n):
         motion = "baby_sleep" if i == ASLEEP_INDEX[phase] else MOTIONS[i % len(MOTIONS)]
         lines += ["", f"[Timeline_1_{i}]", "s32 eventNum = 1", f"name anim = b{phase}_anim{i:02d}",
-                  f"[evt_1_{i}_0]", "int eventType = 5", "s32 keyNum = 1", "id dst = 1", "u16 key_0_cmd = 1",
-                  f"name key_0_name = {motion}"]
+                  f"[evt_1_{i}_0]", "int eventType = 5", "s32 keyNum = 2", "id dst = 1", "u16 key_0_cmd = 1",
+                  f"name key_0_name = {motion}", f"u16 time_1 = {motion_length(motion)}", "u16 key_1_cmd = 2"]
     return "\n".join(lines) + "\n"
 
 
