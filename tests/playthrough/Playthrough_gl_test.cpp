@@ -7,8 +7,9 @@
 // The steps: the straps, the title, a new baby (the parents' traits chosen,
 // the name typed on the screen's keyboard), the room, the bedroom and the
 // garden through the rooms' menus (a first visit: the nanny's tutorial),
-// the swing played and ended, the game saved into the first slot from the
-// status screen, the program quit from the title menu (exit code 0),
+// the swing played and ended, the bottle's four tools bought in the shop,
+// the bottle made and the baby fed in the kitchen, the game saved into the
+// first slot from the status screen, the program quit from the title menu (exit code 0),
 // started again, the slot loaded, the room. Every wait reads Game.log ("Go2Level: <level>", then
 // "screen change finished"; "save done") with a time-out. At each step the
 // game's screenshot key (Print) takes a picture: it is copied under the
