@@ -33,6 +33,7 @@
 #include "game/model/Inventory.h"
 #include "game/model/PhotoExport.h"
 #include "game/model/SaveFields.h"
+#include "game/model/Shops.h"
 #include "host/ViewFrame.h"
 #include "tests/game/MenuRig.h"
 #include "tests/support/TempDir.h"
@@ -355,6 +356,54 @@ TEST_F(Scenario, RoomMenuCarouselTargetAndShop) {
   Tap(-130, -60);  // the shop (toys)
   ASSERT_TRUE(RunUntilLevel("Menu_Shop"));
   EXPECT_EQ(3600u, G().GetPendingTime());
+}
+
+// The shop as a player shops: the room menu's Shop opens the toys; the care
+// department's button opens the care objects; Next twice shows the third
+// page (from the young baby's shop on: the hair dryer, then the bottle's four tools: the bottle, the
+// formula, the sterilizer and the warmer); each of the five slots selects
+// its own object, the fifth too; Buy adds the selected object to the
+// inventory and takes its price; Back goes to the room.
+TEST_F(Scenario, ShopDepartmentsPagesSlotsAndBuy) {
+  Enter("Menu_Romper");
+  Frames(3);
+  Tap(-130, -60);
+  ASSERT_TRUE(RunUntilLevel("Menu_Shop"));
+  Frames(3);
+  EXPECT_EQ(0, G().GetShopCategory());
+  Tap(75, 150);  // care: the shop's level entered again
+  for (s32 i = 0; i < 200 && Process_IsIdle(0); ++i) Frame();
+  ASSERT_FALSE(Process_IsIdle(0));
+  ASSERT_TRUE(RunUntilLevel("Menu_Shop"));
+  Frames(3);
+  EXPECT_EQ(2, G().GetShopCategory());
+  ASSERT_GE(GameShop().GetPages(), 3);
+  Tap(220, 0);
+  Frames(2);
+  Tap(220, 0);
+  Frames(2);
+  EXPECT_EQ(2, GameShop().GetPage());
+  const u8 categories[5] = {25, 30, 31, 32, 33};
+  for (s32 slot = 4; slot >= 0; --slot) {
+    SCOPED_TRACE("slot " + std::to_string(slot));
+    Tap(-240 + 120 * slot, 70);
+    Frames(2);
+    const GameObject* o = GameShop().GetSelectedObject();
+    ASSERT_NE(nullptr, o);
+    EXPECT_EQ(categories[slot], o->category);
+    if (slot == 0) continue;
+    const f32 money = G().Baby().GetMoney();
+    EXPECT_EQ(0, G().GetInventory().GetQuantityOfObject(o));
+    Tap(-100, -150);  // Buy
+    Frames(2);
+    EXPECT_EQ(1, G().GetInventory().GetQuantityOfObject(o));
+    EXPECT_FLOAT_EQ(money - o->price, G().Baby().GetMoney());
+  }
+  Tap(-220, 0);  // Previous: the second page, its first object selected
+  Frames(2);
+  EXPECT_EQ(1, GameShop().GetPage());
+  Tap(100, -150);  // Back
+  ASSERT_TRUE(RunUntilLevel("Room_Romper"));
 }
 
 // The name's keyboard writes only what a saved name holds (the save's name

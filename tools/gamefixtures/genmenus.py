@@ -539,13 +539,38 @@ def inventory():
     return lv
 
 
+# The shop's departments: text key, the "Objects" table (the menu's id, which
+# the department's check reads) and the action that opens it.
+SHOP_DEPARTMENTS = [("SHOP_TOYS", 0, 17), ("SHOP_FOOD", 1, 18), ("SHOP_CARE", 2, 20), ("SHOP_CLOTHES", 3, 19)]
+# The actions that select the page's first to fifth object.
+SHOP_SLOT_ACTIONS = [23, 24, 25, 26, 75]
+
+
 def shop():
-    lv = Level("Menu_Shop", "A shop: the objects of the category for sale; an hour passes on entry.", "Shop")
+    lv = Level("Menu_Shop", "A shop: the departments (one with nothing for sale is refused), a page of\n"
+               "five objects of the department for sale (a touch selects one; Previous\n"
+               "and Next page through them), the selected object's name, total and\n"
+               "description, Buy; an hour passes on entry.", "Shop")
     title_bar(lv, "MENU_SHOP")
-    lv.add("Menu", menu("NONE", 0, 120, None, "f_menu", None, text_params=9, sfx=False, rect=(500, 30)))
-    lv.add("Menu", menu("NONE", 0, 80, None, "f_small", None, text_params=13, sfx=False, rect=(300, 24)))
-    button(lv, "MENU_BUY", -100, -120, 33)
-    button(lv, "MENU_BACK", 100, -120, 4, " ")
+    for i, (key, table, action) in enumerate(SHOP_DEPARTMENTS):
+        lv.add("Menu", menu("ActionButton+OnChange", -225 + 150 * i, 150, "b_button", "f_small", [key],
+                            menu_id=table, action=action, params="Menu_Shop", rect=(140, 28),
+                            more=["s8 OnConfirmAction = 12"]))
+    # The page's five objects: a slot's frame takes the touch and selects its
+    # object; the object's shop icon (change 0) lies on it. The icons have no
+    # hit mask of their own: a menu showing one takes no touch.
+    for slot in range(5):
+        lv.add("Menu", menu("ActionButton+OnChange", -240 + 120 * slot, 70, "b_icon", menu_id=slot,
+                            action=SHOP_SLOT_ACTIONS[slot]))
+        lv.add("Menu", menu("Marker OnChange", -240 + 120 * slot, 70, "b_icon", menu_id=slot, sfx=False,
+                            more=["s8 OnChangeMe = 0"]))
+    button(lv, "MENU_PREV", -220, 0, 21, more=["s8 OnDisable = 0"])
+    button(lv, "MENU_NEXT", 220, 0, 22, more=["s8 OnDisable = 1"])
+    lv.add("Menu", menu("NONE", 0, 0, None, "f_menu", None, text_params=9, sfx=False, rect=(270, 30)))
+    lv.add("Menu", menu("NONE", 0, -40, None, "f_small", None, text_params=13, sfx=False, rect=(300, 24)))
+    lv.add("Menu", menu("NONE", 0, -80, None, "f_small", None, text_params=10, sfx=False, rect=(560, 24)))
+    button(lv, "MENU_BUY", -100, -150, 33)
+    button(lv, "MENU_BACK", 100, -150, 4, " ")
     pointer(lv)
     return lv
 
