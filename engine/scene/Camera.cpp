@@ -2,11 +2,15 @@
 
 #include <cmath>
 
+#include "engine/core/Log.h"
 #include "engine/core/RDb.h"
 #include "engine/render/RenderCamera.h"
+#include "engine/render/View.h"
 #include "engine/scene/ActorClasses.h"
 #include "engine/scene/GameInfo.h"
 #include "engine/scene/Generic.h"
+#include "engine/scene/NodePool.h"
+#include "engine/scene/Spline.h"
 
 namespace {
 
@@ -37,6 +41,9 @@ void NodeCamera::ReadClass(RDb& store, const char* section) {
   ReadGains(store, "pidRotZ", section, pidRotZ);
   ReadGains(store, "pidDolly", section, pidDolly);
   ReadGains(store, "pidQuat", section, pidQuat);
+  pathParams.Load(store, section);
+  // The camera keeps the rotation the level gave it along its path.
+  pathParams.pctRot.Set(0.0f, 0.0f, 0.0f);
 }
 
 Camera::Camera(NodePool* pool, NodeEvent* t) : Actor(pool) {
@@ -70,6 +77,45 @@ bool Camera::GetLens(CameraLens* out) const {
     out->pidQuat[i] = t->pidQuat[i];
   }
   return true;
+}
+
+void Camera::Update() {
+  Actor::Update();
+  TravelPath();
+}
+
+void Camera::TravelPath() {
+  if (!m_node || m_node->Camera_Path.IsEmpty() || !IsActive()) return;
+  GameInfo* game = GameInfo::Get();
+  if (!game || game->GetCamera() != this) {
+    m_path.reset();  // from the start again when it is the game's camera next
+    return;
+  }
+  if (m_pathWarned) return;
+  if (!m_path) {
+    NodePool* pool = GetPool();
+    Actor* found = pool ? pool->FindByName(m_node->Camera_Path) : nullptr;
+    if (!found || found->GetClassId() != CLASS_SPLINE) {
+      if (!m_pathWarned)
+        LogWarning(LOG_LEVELS, "%s: Camera_Path \"%s\" is no spline of the level: the camera stays", GetName(),
+                   m_node->Camera_Path.GetName());
+      m_pathWarned = true;
+      return;
+    }
+    std::unique_ptr<PathTravel> travel(new PathTravel);
+    travel->params = m_node->pathParams;
+    travel->follow.Init(&GetTransform(), &travel->params);
+    // A spline without segments: path following has warned.
+    m_pathWarned = true;
+    if (!travel->follow.SetPath(static_cast<Spline*>(found)) || !travel->follow.Restart(true)) return;
+    m_pathWarned = false;
+    m_path = std::move(travel);
+  } else {
+    m_path->follow.Update(nullptr);
+  }
+  RPivot& node = GetTransform();
+  node.UpdateWorld();
+  BlueRoses::GetCamera().SetFromNode(&node);
 }
 
 bool Camera_GetLens(const Actor* actor, CameraLens* out) {

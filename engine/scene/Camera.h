@@ -11,10 +11,23 @@
 // 2560; "pidRotX", "pidRotY", "pidRotZ", "pidDolly", "pidQuat" three f32
 // (26) each. A gain key missing from a template file gives (0, 0, 0), not
 // the gains of a new template.
+//
+// A camera whose template names a Camera_Path travels that path while it is
+// the game's camera: the spline of its pool whose "Name" it is, followed by
+// arc length (RPathFollow) at the template's "FP speed" (world units a
+// second; "FP max speed", "FP aceIdx", "FP omega" as FollowParams::Load
+// reads them). The camera keeps its own rotation on the way (it looks where
+// the level turned it) and the view takes its node each frame. It starts at
+// the path's first point each time it becomes the game's camera and, at the
+// path's end, goes round again from the first point. A name that is no
+// spline of the pool is warned about once and the camera stays where it is.
+#include <memory>
+
 #include "engine/core/Hash.h"
 #include "engine/core/Types.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/ActorTemplate.h"
+#include "engine/scene/RPathFollow.h"
 
 struct CameraLens;
 
@@ -34,6 +47,8 @@ class NodeCamera : public NodeEvent {
   f32 pidRotZ[3] = {0.5f, 0.0f, 0.0f};
   f32 pidDolly[3] = {0.6f, 0.0f, 0.0f};
   f32 pidQuat[3] = {0.1f, 0.0f, 0.0f};
+  // How the camera travels its Camera_Path.
+  FollowParams pathParams;
 };
 
 class Camera : public Actor {
@@ -48,8 +63,22 @@ class Camera : public Actor {
   // The template's lens and gains; false for an actor without a camera
   // template.
   bool GetLens(CameraLens* out) const;
+
+  // The actor's step, then the travel along its Camera_Path (above).
+  void Update() override;
+  // The path being travelled; null while the camera travels none.
+  const RPathFollow* GetPathFollow() const { return m_path ? &m_path->follow : nullptr; }
+
  private:
+  void TravelPath();
+
+  struct PathTravel {
+    RPathFollow follow;
+    FollowParams params;
+  };
   NodeCamera* m_node = nullptr;
+  std::unique_ptr<PathTravel> m_path;
+  bool m_pathWarned = false;
 };
 
 // The lens of a camera actor (the game object's lens hook); false for

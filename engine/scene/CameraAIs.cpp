@@ -75,6 +75,14 @@ void RefreshSwitches(bool on) {
   }
 }
 
+// The first active camera of the current pool, or null.
+Actor* FirstActiveCamera() {
+  NodePool* pool = Process_GetCurPool();
+  for (ActorListNode* n = pool ? pool->GetUpdateList().First() : nullptr; n; n = n->next)
+    if (n->actor->GetClassId() == CLASS_CAMERA && n->actor->IsActive()) return n->actor;
+  return nullptr;
+}
+
 // The level's music of that index on the current slot; nothing when the
 // level has no such music.
 void StartLevelMusic(s32 index) {
@@ -293,7 +301,16 @@ struct CameraSequence : BehaviorData {
     if (game) {
       game->SetByte(100);
       if (car && g_sequenceCarEnd) g_sequenceCarEnd(tracked, CAMERA_SEQUENCE_TARGET);
-      game->SetCameraIndex(game->GetCameraIndex(), game->GetCameraMode());
+      // The game's camera comes back: its listed camera when it has chosen
+      // one; otherwise the level's first active camera, when there is one.
+      // Applying "no index" would wake the game's current camera, the
+      // sequence camera that has just ended, which would end the sequence
+      // anew every frame.
+      if (game->GetCameraIndex() >= 0) {
+        game->SetCameraIndex(game->GetCameraIndex(), game->GetCameraMode());
+      } else if (Actor* camera = FirstActiveCamera()) {
+        game->SetCamera(camera, CAMERA_MODE_SMOOTH);
+      }
     }
     BlueRoses::SetSwapInterval(1);
     StartLevelMusic(0);

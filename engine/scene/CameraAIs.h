@@ -9,13 +9,18 @@
 //                       car only the showcase turn (game state 200), the
 //                       view's update, the camera check (when switched on,
 //                       below) and the shake take effect.
-//   "CameraFollowPath"  shakes while it is not the game's camera.
+//   "CameraFollowPath"  shakes while it is not the game's camera; while
+//                       it is, the camera actor travels its template's
+//                       Camera_Path (Camera.h).
 //   "CameraSequence"    a chain of cameras each run by its timeline, the
 //                       next one named as the parent; A or Start on pad 0
 //                       skips the whole chain. A camera of the chain without
 //                       a timeline ends the chain (logged). At the end a
 //                       tracked car is released and becomes the view's
-//                       target (CameraAI_SetSequenceCarEnd).
+//                       target (CameraAI_SetSequenceCarEnd), and the game's
+//                       camera comes back: its listed camera (its camera
+//                       index), or without one the level's first active
+//                       camera.
 //   "Camera2D"          the lens and node, the camera stood far behind the
 //                       screen plane (depth -(projection scale x 256)).
 //   "CameraFade"        covers the screen ("parFadeOut" s), cuts to the

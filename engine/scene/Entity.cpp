@@ -148,8 +148,9 @@ void Entity::SetAnim(s32 index, f32 blend) {
   if (next == old) return;
   SetTimeline(next);
   if (!next) return;
-  // Targets and names resolve once the actors are linked: at the first use.
-  if (GetPool()) next->PostLoad(GetPool());
+  // Targets and names resolve once the actors are linked: at the first use,
+  // in this entity's id group (sets loaded after its level have their own).
+  if (GetPool()) next->PostLoad(GetPool(), this);
   if (REvent* anim = next->FindEvent(EvtAnim)) {
     for (s32 k = 0; k < anim->count; ++k) {
       if (anim->TimeAt(k) != 0) continue;
@@ -252,7 +253,7 @@ u32 Entity::LoadAnimData(uintptr_t data) {
         TakePending(*th);
         continue;
       }
-      if (e->GetPool()) table->PostLoad(e->GetPool());
+      if (e->GetPool()) table->PostLoad(e->GetPool(), e);
       e->m_tables.push_back(std::move(table));
       th->blendingFlags = ENTITY_LOADED;
       RTimer::ClearBase();

@@ -468,12 +468,17 @@ s32 REvent::Load(RDb& db, const char* record, u32 ownerId, const char* label) {
   return 1;
 }
 
-void REvent::PostLoad(NodePool* pool) {
+void REvent::PostLoad(NodePool* pool, const Actor* owner) {
   if (!pool) return;
   // A texture's frames animated by a track made in code (menu images) keep
   // their texture: there is no actor to resolve.
   if (type == EvtTexFrame && target && targetId == 0) return;
-  const u32 id = pool->GetIdGen().UseID(targetId);
+  u32 id = pool->GetIdGen().UseID(targetId);
+  if (id && owner) {
+    // Ids are (group << 22) | the low 22 bits.
+    const u32 own = (owner->GetId() & ~0x3FFFFFu) | (id & 0x3FFFFFu);
+    if (own != id && pool->FindById(own)) id = own;
+  }
   Actor* actor = id ? pool->FindById(id) : nullptr;
   if (!actor) {
     LogError(LOG_LEVELS, "REvent::PostLoad: actor 0x%x not found", targetId);
@@ -1040,9 +1045,9 @@ s32 REventTable::Load(RDb& db, const char* timeline, u32 ownerId, bool skip, con
   return loaded;
 }
 
-void REventTable::PostLoad(NodePool* pool) {
+void REventTable::PostLoad(NodePool* pool, const Actor* owner) {
   R_GUARD_MSG(pool, "pool is null!!!");
-  for (auto& c : m_chains) c.first[0].PostLoad(pool);
+  for (auto& c : m_chains) c.first[0].PostLoad(pool, owner);
 }
 
 REventTable* REventTable::ImportAnim(const char* animName, Actor* actor) {

@@ -155,8 +155,11 @@ class REvent {
   // Fills the track from a track record; 0 when it gives no keys, a type
   // above 12 or more keys than a track holds (logged naming the record).
   s32 Load(RDb& db, const char* record, u32 ownerId, const char* label = nullptr);
-  // Resolves the target id and the keys' names against the pool.
-  void PostLoad(NodePool* pool);
+  // Resolves the target id and the keys' names against the pool. With the
+  // owner given, the id is taken in the owner's id group when an actor
+  // answers there: the ids of a level's data are those of its own load, and
+  // a set loaded into the pool after it starts a group of its own.
+  void PostLoad(NodePool* pool, const Actor* owner = nullptr);
 
   u8* KeyAt(s32 i) const { return keys + static_cast<size_t>(i) * stride; }
   static s16 KeyTime(const u8* key) {
@@ -260,7 +263,8 @@ class REventTable {
   s32 Load(RDb& db, const char* timeline, u32 ownerId, bool skip = false, const char* label = nullptr);
   // Compatibility with the actor base: the template's timeline "0".
   bool Load(RDb& sections, u32 id) { return Load(sections, "0", id) != 0; }
-  void PostLoad(NodePool* pool);
+  // Every track's PostLoad (the owner as there).
+  void PostLoad(NodePool* pool, const Actor* owner = nullptr);
   // The actor's private copy of the shared animation, or null.
   static REventTable* ImportAnim(const char* animName, Actor* actor);
 

@@ -374,6 +374,8 @@ def room_level(level, fog):
             s += f"id superID = {parent}\n"
     if level == "Room_Night":
         s = night_extras(s)
+    if level in ROOM_EXTRAS:
+        s = ROOM_EXTRAS[level](s)
     return s + ("\n" + hud if hud else "")
 
 
@@ -396,8 +398,136 @@ def night_extras(s):
     return s
 
 
+# ---------------------------------------------------------------------------
+# What moves by itself in the rooms: a butterfly flying round the garden on a
+# path (AI_FollowPath on a spline) and the romper room's jack-in-the-box,
+# which rocks on its loop animation and now and then pops its jester out
+# (Animations Trigger).
+
+# The garden's path: a loop round the baby's head's height, four cubic
+# segments on an ellipse behind the baby (centre x 0 z 45, half axes 95 and
+# 30), from the right back to the right. Its ids: the spline 30, the butterfly 31.
+GARDEN_PATH_ID = 30
+GARDEN_BUTTERFLY_ID = 31
+
+
+def ellipse_path(cx, cz, rx, rz, heights):
+    """The vertices of a closed loop of len(heights) cubic segments on an
+    ellipse: point, control, control, point ... back to the first point;
+    heights gives each point's y (controls take their point's)."""
+    n = len(heights)
+    k = 4.0 / 3.0 * math.tan(math.pi / (2 * n))  # a circle's handle per unit radius
+    out = []
+    for i in range(n + 1):
+        a = 2 * math.pi * i / n
+        y = heights[i % n]
+        p = (cx + rx * math.cos(a), y, cz + rz * math.sin(a))
+        t = (-rx * math.sin(a) * k, 0.0, rz * math.cos(a) * k)
+        if i > 0:
+            out.append((p[0] - t[0], y, p[2] - t[2]))
+        out.append(p)
+        if i < n:
+            out.append((p[0] + t[0], y, p[2] + t[2]))
+    return out
+
+
+def spline_section(index, sid, name, vertices, what):
+    """A level's spline: its vertices in world space; each point and control
+    carries a command info of 0 (nothing to apply: the follower keeps the
+    speed its behaviour gave it)."""
+    s = f"; {what}\n[Spline_{index}]\nid _id = {sid}\nname Name = {name}\ns32 \"Vtx Num\" = {len(vertices)}\n"
+    for i, (x, y, z) in enumerate(vertices):
+        s += f"29 \"Vtx {i} Pos\" = {x:.2f} {y:.2f} {z:.2f}\n"
+        s += f"u16b \"Vtx {i} Info Type\" = 3\nint \"Vtx {i} Info Command\" = 0\n"
+    return s
+
+
+def garden_extras(s):
+    entities = int(s.split("int N_Entity = ", 1)[1].split("\n", 1)[0])
+    s = s.replace(f"int N_Entity = {entities}\n", f"int N_Entity = {entities + 1}\nint N_Spline = 1\n", 1)
+    path = ellipse_path(0, 45, 95, 30, [22, 34, 18, 12])
+    block = (f"[Entity_{entities}]\nid _id = {GARDEN_BUTTERFLY_ID}\nname Template = garden_butterfly\n"
+             f"29 Pos = {path[0][0]:.2f} {path[0][1]:.2f} {path[0][2]:.2f}\nid superID = {GARDEN_PATH_ID}\n" +
+             spline_section(0, GARDEN_PATH_ID, "garden_path", path,
+                            "The butterfly's loop round the baby, the parent of the butterfly."))
+    at = s.index("\n[Menu_") if "\n[Menu_" in s else len(s)
+    return s[:at] + block + s[at:]
+
+
+def romper_extras(s):
+    entities = int(s.split("int N_Entity = ", 1)[1].split("\n", 1)[0])
+    s = s.replace(f"int N_Entity = {entities}\n", f"int N_Entity = {entities + 1}\n", 1)
+    block = f"[Entity_{entities}]\nid _id = 40\nname Template = room_jack\n29 Pos = 32 -44 45\n"
+    at = s.index("\n[Menu_") if "\n[Menu_" in s else len(s)
+    return s[:at] + block + s[at:]
+
+
+ROOM_EXTRAS = {"Room_Garden": garden_extras, "Room_Romper": romper_extras}
+
+
+def butterfly_template():
+    """The garden's butterfly: follows its parent spline at 1.2 km/h (85
+    units a second, a lap of its path in about eight seconds), turning
+    toward where it flies."""
+    return "\n".join([
+        RDB_HEADER.rstrip("\n"),
+        "; The butterfly of the garden: it flies round the baby along the level's path (its",
+        "; parent), turning toward where it goes.",
+        "[garden_butterfly]", "id _id = 1", "name id = garden_butterfly", "name bhv = AI_FollowPath", "",
+        "[AI_DATA_1]", "float speed = 1.2", "float maxSpeed = 1.2", "vec3 RotationPerc = 0.2 0.2 0",
+        "float omega = 3.1415927", "int triggerID = -1", "u8 triggerHide = 0"]) + "\n"
+
+
+# The jack-in-the-box's animations (node 0 the box, 1 the lid on its hinge,
+# 2 the jester on his spring): its rest rocks the box a little and holds the
+# lid shut on the jester; the pop opens the lid, springs the jester out,
+# lets him bob and takes him back in.
+JACK_HEAD_REST = 6
+JACK_LID = "0 16 8"
+
+
+def jack_anims():
+    rest = ("; The jack-in-the-box at rest: the box rocks a little, the lid shut on the jester.\n" +
+            rot_track("z", [(0, 0), (30, 0.05), (60, -0.05), (90, 0)]) +
+            f"track rot 1\n0 {quat('x', 0)}\n90 {quat('x', 0)}\n"
+            f"track pos 1\n0 {JACK_LID}\n90 {JACK_LID}\n"
+            f"track pos 2\n0 0 {JACK_HEAD_REST} 0\n90 0 {JACK_HEAD_REST} 0\n")
+    up = JACK_HEAD_REST + 18
+    pop = ("; The jack-in-the-box pops: the lid flies open, the jester springs out, bobs and goes back in.\n" +
+           rot_track("z", [(0, 0), (8, 0.08), (16, -0.06), (24, 0), (120, 0)]) +
+           "track rot 1\n" + "".join(f"{t} {quat('x', a)}\n" for t, a in
+                                     [(0, 0), (6, 1.9), (96, 1.9), (112, 0), (120, 0)]) +
+           f"track pos 1\n0 {JACK_LID}\n120 {JACK_LID}\n"
+           "track pos 2\n" + "".join(f"{t} 0 {y} 0\n" for t, y in
+                                     [(0, JACK_HEAD_REST), (8, up + 4), (16, up - 3), (24, up + 2), (32, up),
+                                      (90, up), (104, JACK_HEAD_REST), (120, JACK_HEAD_REST)]))
+    return {"jack_rest": rest, "jack_pop": pop}
+
+
+def jack_template():
+    """Its two timelines, each playing one of jack_anims() once (a second key
+    at the animation's end stops it): the loop, and the pop as its trigger 1,
+    fired when the loop ends, in four tries out of ten (type 10)."""
+    lines = [RDB_HEADER.rstrip("\n"),
+             "; The jack-in-the-box of the romper room: it rocks on its loop animation and, each",
+             "; time the loop has played, pops its jester out in four tries out of ten.",
+             "[room_jack]", "id _id = 1", "name id = toy_jack", "name bhv = Animations Trigger", "u8 AnimNum = 2",
+             "name AnimName_0 = jack_loop", "name AnimName_1 = jack_popup", "",
+             "[AI_DATA_1]", "name LoopAnim = jack_loop", "name TriggerAnim1 = jack_popup", "int TriggerAnimType1 = 10",
+             "float RandomValue = 40"]
+    for i, (timeline, motion, length) in enumerate([("jack_loop", "jack_rest", 90), ("jack_popup", "jack_pop", 120)]):
+        lines += ["", f"[Timeline_1_{i}]", "s32 eventNum = 1", f"name anim = {timeline}",
+                  f"[evt_1_{i}_0]", "int eventType = 5", "s32 keyNum = 2", "id dst = 1", "u16 key_0_cmd = 1",
+                  f"name key_0_name = {motion}", f"u16 time_1 = {length}", "u16 key_1_cmd = 2"]
+    return "\n".join(lines) + "\n"
+
+
 def main():
     content = sys.argv[1]
+    for name, body in jack_anims().items():
+        write(os.path.join(content, "anims", name + ".txt"), body)
+    write(os.path.join(content, "root", "template", "Entity", "room_jack.txt"), jack_template())
+    write(os.path.join(content, "root", "template", "Entity", "garden_butterfly.txt"), butterfly_template())
     for name, body in anims().items():
         write(os.path.join(content, "anims", name + ".txt"), body)
     for p in range(4):

@@ -15,6 +15,7 @@ content/sounds/sounds.txt.
 Screen coordinates are centred pixels of the 640 x 480 screen, y up. Menus
 are screen-space (flag 0x80) image menus ("bImage" 1) unless said.
 """
+import math
 import os
 import sys
 
@@ -243,7 +244,56 @@ def credits():
     lv.ai_data("bool DnCredits = 0")
     # A plain push button of the engine: its action goes at once.
     button(lv, "MENU_BACK", 240, -210, 0, "Menu_Title", bhv="menuAI_ActionButton")
+    credits_shots(lv)
     return lv
+
+
+def quat(axis, angle):
+    s, c = math.sin(angle / 2), math.cos(angle / 2)
+    x, y, z = [s if a == axis else 0.0 for a in "xyz"]
+    return "%.6f %.6f %.6f %.6f" % (x, y, z, c)
+
+
+def camera_track(cid, keys):
+    """A camera's timeline (60 frames a second): a position and a rotation
+    track over (frame, offset, (axis, angle)) keys, the offsets from where
+    the level places the camera."""
+    pos = ["[evt_%x_0]" % cid, "int eventType = 0", "s32 keyNum = %d" % len(keys), "id dst = %d" % cid]
+    rot = ["[evt_%x_1]" % cid, "int eventType = 1", "s32 keyNum = %d" % len(keys), "id dst = %d" % cid]
+    for k, (t, p, (axis, angle)) in enumerate(keys):
+        pos += ["u16b time_%d = %d" % (k, t), "29 key_%d_Pos = %s" % (k, p)]
+        rot += ["u16b time_%d = %d" % (k, t), "31 key_%d_Rot = %s" % (k, quat(axis, angle))]
+    return "\n".join(["[Timeline_%x]" % cid, "s32 eventNum = 2", "s32 fps = 60"] + pos + rot) + "\n"
+
+
+def credits_shots(lv):
+    """Behind the credits, the garden and its furniture in three shots: a
+    camera sequence of two (each camera runs its timeline, then hands over to
+    its parent, the next shot; A or Start skips them), then the level's
+    first active camera, which travels its path to and fro along the garden
+    until the credits end (CameraFollowPath, the path named by Camera_Path)."""
+    lv.head.append("name SceneName = Room_Garden")
+    lv.head.append("color AmbColor = 255 255 255 255")
+    for template, pos in [("room_swing", "-80 -20 55"), ("room_tree", "100 -20 70"), ("room_bench", "60 -20 40")]:
+        lv.add("Entity", ["name Template = %s" % template, "29 Pos = %s" % pos])
+    lens = ["angle hFov = 0.8", "distance Near = 10", "distance Far = 5000"]
+    first, second, roaming = lv.next_id, lv.next_id + 1, lv.next_id + 2
+    # The first shot comes down from above the garden to the baby's height.
+    lv.add("Camera", ['name bhv = CameraSequence'] + lens + ["29 Pos = 0 80 -240", "id superID = %d" % second])
+    lv.more.append(camera_track(first, [(0, "0 0 0", ("x", 0.35)), (240, "0 -80 90", ("x", 0.05))]))
+    # The second pans from the swing to the tree; it has no parent: the
+    # sequence ends with it.
+    lv.add("Camera", ['name bhv = CameraSequence', "u16 flag0 = 0"] + lens + ["29 Pos = -90 0 -120"])
+    lv.more.append(camera_track(second, [(0, "0 0 0", ("y", -0.15)), (240, "160 0 0", ("y", 0.2))]))
+    # The camera the game comes back to: to and fro in front of the garden.
+    lv.add("Camera", ["name bhv = CameraFollowPath"] + lens +
+           ["29 Pos = -70 10 -170", "name Camera_Path = credits_path", "float \"FP speed\" = 30",
+            "float \"FP max speed\" = 30"])
+    path = ["name Name = credits_path", 's32 "Vtx Num" = 7']
+    for i, p in enumerate(["-70 10 -170", "-25 16 -175", "25 16 -175", "70 10 -170", "25 4 -165", "-25 4 -165",
+                           "-70 10 -170"]):
+        path += ['29 "Vtx %d Pos" = %s' % (i, p), 'u16b "Vtx %d Info Type" = 3' % i, 'int "Vtx %d Info Command" = 0' % i]
+    lv.add("Spline", path)
 
 
 TRAITS = [
