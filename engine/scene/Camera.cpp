@@ -87,10 +87,7 @@ void Camera::Update() {
 void Camera::TravelPath() {
   if (!m_node || m_node->Camera_Path.IsEmpty() || !IsActive()) return;
   GameInfo* game = GameInfo::Get();
-  if (!game || game->GetCamera() != this) {
-    m_path.reset();  // from the start again when it is the game's camera next
-    return;
-  }
+  if (!game || game->GetCamera() != this) return;
   if (m_pathWarned) return;
   if (!m_path) {
     NodePool* pool = GetPool();

@@ -18,8 +18,9 @@
 // second; "FP max speed", "FP aceIdx", "FP omega" as FollowParams::Load
 // reads them). The camera keeps its own rotation on the way (it looks where
 // the level turned it) and the view takes its node each frame. It starts at
-// the path's first point each time it becomes the game's camera and, at the
-// path's end, goes round again from the first point. A name that is no
+// the path's first point the first time it is the game's camera, goes on
+// from where it stopped when it is taken again, and at the path's end goes
+// round again from the first point. A name that is no
 // spline of the pool is warned about once and the camera stays where it is.
 #include <memory>
 

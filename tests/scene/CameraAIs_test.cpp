@@ -310,3 +310,97 @@ TEST_F(CameraSequenceTest, APressOfAOrStartSkipsTheWholeChain) {
 }
 
 }  // namespace
+
+namespace {
+
+// One sequence camera (id 1, a one-second timeline, no parent) and a static
+// camera (id 2) beside it; one music.
+std::string LoneSequenceLevel() {
+  return std::string("[LEVEL]\nint N_Camera = 2\ns32 Music_N = 1\nname Music_0 = song0\n") +
+         "[Camera_0]\nid _id = 1\nname bhv = CameraSequence\n" + kLens +
+         "[Timeline_1]\ns32 eventNum = 1\n"
+         "[evt_1_0]\nint eventType = 0\ns32 keyNum = 2\nid dst = 1\nu16b time_1 = 60\n29 key_1_Pos = 0 0 600\n"
+         "[Camera_1]\nid _id = 2\nname bhv = CameraAI_Static\n" + kLens;
+}
+
+}  // namespace
+
+// The sequence ends once: the game, which has no listed camera, comes back to
+// the level's first active camera; the sequence camera that ended (the
+// game's camera while it ran) stays asleep and the level's music starts once.
+TEST_F(CameraSequenceTest, TheEndGivesTheGameTheFirstActiveCameraOnce) {
+  GameInfo game;
+  root_.AddLevel("Lone", LoneSequenceLevel());
+  ASSERT_EQ(data_.Load("/levels/Lone"), 1);
+  Process_SetCurLevelData(&data_);
+  ASSERT_TRUE(level_.Load(LoneSequenceLevel()));
+  game.SetCamera(Cam(1), CAMERA_MODE_KEEP);
+  game.UpdateCamera();
+  int frames = 0;
+  for (; Cam(1)->IsActive() && frames < 200; ++frames) {
+    level_.Frames(1);
+    game.UpdateCamera();  // as the level process does after each update
+  }
+  EXPECT_NEAR(frames, 64, 2);
+  EXPECT_EQ(game.GetCamera(), Cam(2));
+  for (int i = 0; i < 100; ++i) {
+    level_.Frames(1);
+    game.UpdateCamera();
+    ASSERT_FALSE(Cam(1)->IsActive()) << i;
+  }
+  EXPECT_EQ(screens_.music.played, std::vector<std::string>{"song0"});
+  EXPECT_EQ(GameInfo_GetSoundRollOff(), 1);
+  EXPECT_EQ(game.GetByte(), 100);
+}
+
+// A straight path "track" along x (id 3), a camera travelling it at 640
+// units a second (id 1) and one naming no spline (id 2).
+std::string PathCameraLevel() {
+  std::string s = "[LEVEL]\nint N_Spline = 1\nint N_Camera = 2\n[Spline_0]\nid _id = 3\nname Name = track\n"
+                  "s32 \"Vtx Num\" = 4\n";
+  for (int i = 0; i < 4; ++i) {
+    const std::string v = "\"Vtx " + std::to_string(i);
+    s += "29 " + v + " Pos\" = " + std::to_string(1000 * i) + " 50 0\n";
+    s += "u16b " + v + " Info Type\" = 3\nint " + v + " Info Command\" = 0\n";
+  }
+  s += std::string("[Camera_0]\nid _id = 1\nname bhv = CameraFollowPath\nname Camera_Path = track\n") +
+       "float \"FP speed\" = 640\nfloat \"FP max speed\" = 640\n29 Pos = 0 50 0\n" + kLens;
+  s += std::string("[Camera_1]\nid _id = 2\nname bhv = CameraFollowPath\nname Camera_Path = nowhere\n") + kLens;
+  return s;
+}
+
+TEST_F(CameraAIs, FollowPathCameraTravelsItsPathWhileItIsTheGamesCamera) {
+  GameInfo game;
+  ASSERT_TRUE(level_.Load(PathCameraLevel()));
+  Actor* travelling = level_.ById(1);
+  Actor* lost = level_.ById(2);
+  auto x = [](const Actor* a) { return a->GetTransform().transform.position.x; };
+  level_.Frames(10);
+  EXPECT_EQ(x(travelling), 0.0f);  // not the game's camera: it shakes, it stays
+  EXPECT_EQ(AiLevel::State(travelling), 0);
+  game.SetCamera(travelling, CAMERA_MODE_KEEP);
+  game.UpdateCamera();
+  level_.Frames(65);  // a frame to start at the first point, then a second
+  EXPECT_EQ(AiLevel::State(travelling), 1);
+  EXPECT_NEAR(x(travelling), 640.0f, 30.0f);
+  EXPECT_NEAR(travelling->GetTransform().transform.position.y, 50.0f, 1e-3f);
+  EXPECT_NEAR(TheView().GetPosition()[0], travelling->GetTransform().world.t[0], 1e-3f);
+  // Another camera taken: this one stops; a path that is no spline is
+  // warned about once and its camera stays where it is.
+  LogRecorder log;
+  game.SetCamera(lost, CAMERA_MODE_KEEP);
+  game.UpdateCamera();
+  const f32 stopped = x(travelling);
+  level_.Frames(10);
+  EXPECT_EQ(x(travelling), stopped);
+  EXPECT_EQ(x(lost), 0.0f);
+  int warnings = 0;
+  for (const LogRecord& r : log.records())
+    if (r.text.find("Camera_Path \"nowhere\" is no spline") != std::string::npos) ++warnings;
+  EXPECT_EQ(warnings, 1);
+  // Taken again, it goes on from where it stopped.
+  game.SetCamera(travelling, CAMERA_MODE_KEEP);
+  game.UpdateCamera();
+  level_.Frames(32);
+  EXPECT_NEAR(x(travelling), stopped + 320.0f, 20.0f);
+}

@@ -288,6 +288,25 @@ TEST_F(EntityAIs, AnimationsTriggerPlaysAutomaticTriggersWhenTheLoopEnds) {
   EXPECT_EQ(e->GetTimelineState(), 0);
 }
 
+// A set loaded into the pool after the entity (a new id group) does not
+// stop its trigger animation: the animation's tracks, resolved at their
+// first use, name the entity in its own group.
+TEST_F(EntityAIs, AnimationsTriggerPlaysAnAnimationFirstUsedAfterANewIdGroup) {
+  Entity* e = Make("Late", "Animations Trigger", "name LoopAnim = idle\nname TriggerAnim1 = walk\nint TriggerAnimType1 = 2\n");
+  ASSERT_NE(e, nullptr);
+  Step(e);
+  ASSERT_EQ(e->GetAnimIndex(nullptr), 0);
+  level_->Pool().GetIdGen().NewHighID();
+  LogRecorder log;
+  Signal(e, 0);
+  ASSERT_EQ(e->GetAnimIndex(nullptr), 1);
+  Step(e, 30);
+  EXPECT_FALSE(log.Contains("not found", 'E'));
+  ASSERT_NE(e->GetTimeline(), nullptr);
+  EXPECT_NE(e->GetTimeline()->FindEvent(EvtPos), nullptr);
+  EXPECT_EQ(e->GetTimeline()->FindEvent(EvtPos)->target, static_cast<void*>(e));
+}
+
 // ---- path following --------------------------------------------------------------
 
 // A straight spline 0..3000 along z (id 1) and the followers given.
