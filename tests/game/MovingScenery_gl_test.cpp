@@ -182,8 +182,8 @@ TEST_F(MovingScenery, GardenButterflyFliesRoundItsPath) {
     ASSERT_LE(std::fabs(p.x), 97.0f) << f;
     ASSERT_GE(p.z, 13.0f) << f;  // behind the baby
     ASSERT_LE(p.z, 77.0f) << f;  // before the wall
-    ASSERT_GE(p.y, 10.0f) << f;
-    ASSERT_LE(p.y, 36.0f) << f;
+    ASSERT_GE(p.y, 18.0f) << f;  // above the baby's head
+    ASSERT_LE(p.y, 46.0f) << f;
     right |= p.x > 80.0f;
     left |= p.x < -80.0f;
     back |= p.z > 70.0f;

@@ -404,7 +404,7 @@ def night_extras(s):
 # which rocks on its loop animation and now and then pops its jester out
 # (Animations Trigger).
 
-# The garden's path: a loop round the baby's head's height, four cubic
+# The garden's path: a loop above the baby's head, four cubic
 # segments on an ellipse behind the baby (centre x 0 z 45, half axes 95 and
 # 30), from the right back to the right. Its ids: the spline 30, the butterfly 31.
 GARDEN_PATH_ID = 30
@@ -445,7 +445,7 @@ def spline_section(index, sid, name, vertices, what):
 def garden_extras(s):
     entities = int(s.split("int N_Entity = ", 1)[1].split("\n", 1)[0])
     s = s.replace(f"int N_Entity = {entities}\n", f"int N_Entity = {entities + 1}\nint N_Spline = 1\n", 1)
-    path = ellipse_path(0, 45, 95, 30, [22, 34, 18, 12])
+    path = ellipse_path(0, 45, 95, 30, [28, 44, 24, 20])
     block = (f"[Entity_{entities}]\nid _id = {GARDEN_BUTTERFLY_ID}\nname Template = garden_butterfly\n"
              f"29 Pos = {path[0][0]:.2f} {path[0][1]:.2f} {path[0][2]:.2f}\nid superID = {GARDEN_PATH_ID}\n" +
              spline_section(0, GARDEN_PATH_ID, "garden_path", path,
