@@ -93,9 +93,8 @@ void Camera::TravelPath() {
     NodePool* pool = GetPool();
     Actor* found = pool ? pool->FindByName(m_node->Camera_Path) : nullptr;
     if (!found || found->GetClassId() != CLASS_SPLINE) {
-      if (!m_pathWarned)
-        LogWarning(LOG_LEVELS, "%s: Camera_Path \"%s\" is no spline of the level: the camera stays", GetName(),
-                   m_node->Camera_Path.GetName());
+      LogWarning(LOG_LEVELS, "%s: Camera_Path \"%s\" is no spline of the level: the camera stays", GetName(),
+                 m_node->Camera_Path.GetName());
       m_pathWarned = true;
       return;
     }

@@ -20,8 +20,8 @@
 // the level turned it) and the view takes its node each frame. It starts at
 // the path's first point the first time it is the game's camera, goes on
 // from where it stopped when it is taken again, and at the path's end goes
-// round again from the first point. A name that is no
-// spline of the pool is warned about once and the camera stays where it is.
+// round again from the first point. A name that is no spline of the pool is
+// warned about once and the camera stays where it is.
 #include <memory>
 
 #include "engine/core/Hash.h"
