@@ -278,6 +278,7 @@ void GameState::LoadDBs() {
 
 void GameState::Update() {
   GameInfo::Update();
+  LeaveMiniGameOnEscape();
   if (GetPlatform() != PLATFORM_WII || !GetSystemBit(1)) return;
   Input* pad = Input::Get(0);
   const u32 status = pad ? pad->connection : 0;
