@@ -109,6 +109,9 @@ class GameState : public GameInfo {
   // kBabyLevelCount - 1, then the six others); null past the last.
   static const char* GetDefaultCameraLevel(s32 index);
   static s32 GetRoomFromLevelName(const char* name);
+  // Whether the name is one of the five rooms' levels (compared without
+  // regard to case; the night and the name screen are not).
+  static bool IsRoomLevel(const char* name);
   // The start-up word scan of Init: "-phase" n (atoi) and "-lang" prefix
   // (which ends the scan); a word without '-', an unknown option or an option
   // without a value is skipped. Returns the phase (-1 when none) and the
