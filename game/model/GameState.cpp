@@ -216,6 +216,9 @@ void GameState::Init(uintptr_t count, uintptr_t words) {
 }
 
 void GameState::NewGame() {
+  // A new game's rooms are as a fresh program has them, not as the game
+  // played before it in this run left them.
+  for (f32& d : dirt_) d = 0.3f;
   baby_.Reset();
   inventory_ = Inventory();
   nanny_ = Nanny();
