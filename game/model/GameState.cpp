@@ -157,7 +157,7 @@ s32 GameState::ScanStartupWords(s32 count, const char* const* words, const char*
 void GameState::Init(uintptr_t count, uintptr_t words) {
   menuActions_ = InstallMenuCallbacks();
   InstallLoadAbortCheck();
-  for (f32& d : dirt_) d = 0.3f;
+  for (f32& d : dirt_) d = kStartingRoomDirt;
   std::memset(reactionAnims_, 0, sizeof reactionAnims_);
   for (s32& t : tools_) t = -1;
   toolCount_ = 0;
@@ -216,9 +216,6 @@ void GameState::Init(uintptr_t count, uintptr_t words) {
 }
 
 void GameState::NewGame() {
-  // A new game's rooms are as a fresh program has them, not as the game
-  // played before it in this run left them.
-  for (f32& d : dirt_) d = 0.3f;
   baby_.Reset();
   inventory_ = Inventory();
   nanny_ = Nanny();

@@ -2,7 +2,7 @@
 // level process: a new game's rooms are dirty enough to tidy (0.3), so the
 // room menu's tidying button opens the room's cleaning game; a room just
 // cleaned refuses it (the nanny's advice 88) until a night has passed, which
-// raises every room's dirt by a tenth; a new game starts from dirty rooms
+// raises every room's dirt by a tenth; a new baby starts from dirty rooms
 // again, whatever the game before it did.
 #include <string>
 
@@ -67,9 +67,14 @@ TEST_F(RoomDirt, ANewGamesRoomsAreTidiedAndGetDirtyAgainByNight) {
   G().SetRoom(ROOM_ROMPER);
   EXPECT_EQ("Clean_romper", TapTidy("Menu_Romper"));
 
-  // A new game after it: its rooms are a new game's, not the last game's.
+  // A new baby after it (the parents' traits screen's OK): its rooms are a
+  // new game's, not the last game's.
   G().SetRoomDirt(ROOM_KITCHEN, 0.0f);
-  G().NewGame();
+  Enter("Menu_Traits");
+  Frames(3);
+  Tap(0, -200);
+  for (s32 i = 0; i < 300 && (LevelName() != "Room_Name" || !Process_IsIdle(0)); ++i) Frame();
+  ASSERT_EQ("Room_Name", LevelName());
   for (s32 r : rooms) EXPECT_FLOAT_EQ(0.3f, G().GetRoomDirt(r)) << r;
 }
 
