@@ -67,13 +67,31 @@ void FreeCurrent() {
   s.current.reset();
 }
 
+// The previous module detached and freed, under the player's lock.
+void DropCurrent() {
+  RMutexLock lock(MusicPlayer::GetLock());
+  Music_DetachModule();
+  FreeCurrent();
+}
+
+// The module's samples are read and decoded first, without the player's
+// lock (nobody else sees them yet), so that the mixer thread keeps
+// streaming however long the files take; the lock is taken only to put the
+// new module and its samples in place of the previous one. A load that held
+// the lock throughout starved the stream on a slow or loaded machine (four
+// buffers hold 125 ms).
 const Module* LoadParsed(std::unique_ptr<Module> m) {
-  ModuleState& s = S();
+  std::unique_ptr<SamplePtr[]> loaded(new SamplePtr[MODULE_SAMPLE_TABLE]);
   for (u8 n : m->sampleNumbers) {
     char name[16];
     std::snprintf(name, sizeof name, "%u.sfx", unsigned(n));
-    if (!s.samples[n]) s.samples[n] = Sample_Load(name);
+    if (!loaded[n]) loaded[n] = Sample_Load(name);
   }
+  RMutexLock lock(MusicPlayer::GetLock());
+  Music_DetachModule();
+  FreeCurrent();
+  ModuleState& s = S();
+  for (u32 n = 0; n < MODULE_SAMPLE_TABLE; ++n) s.samples[n] = std::move(loaded[n]);
   s.current = std::move(m);
   return s.current.get();
 }
@@ -194,12 +212,13 @@ bool Mod_Parse(const u8* b, size_t size, Module& m, const char** why) {
 }
 
 const Module* Mod_LoadMemory(const void* bytes, size_t size, const char* name) {
-  RMutexLock lock(MusicPlayer::GetLock());
-  Music_DetachModule();
-  FreeCurrent();
-  if (!name) return nullptr;
+  if (!name) {
+    DropCurrent();
+    return nullptr;
+  }
   std::unique_ptr<Module> m(new (std::nothrow) Module);
   if (!m) {
+    DropCurrent();
     LogError(LOG_SOUND, "%s: bad module file: out of memory", name);
     return nullptr;
   }
@@ -207,6 +226,7 @@ const Module* Mod_LoadMemory(const void* bytes, size_t size, const char* name) {
   m->bytes.assign(b, b + (b ? size : 0));
   const char* why = "";
   if (!Mod_Parse(m->bytes.data(), m->bytes.size(), *m, &why)) {
+    DropCurrent();
     LogError(LOG_SOUND, "%s: bad module file: %s", name, why);
     return nullptr;
   }
@@ -214,8 +234,8 @@ const Module* Mod_LoadMemory(const void* bytes, size_t size, const char* name) {
 }
 
 const Module* Mod_Load(const char* name) {
-  RMutexLock lock(MusicPlayer::GetLock());
   if (!name) return Mod_LoadMemory(nullptr, 0, nullptr);
+  // The file is read without the player's lock (see LoadParsed).
   RFileMEM file;
   std::vector<u8> bytes;
   bool ok = file.Open(name, RFILE_READ) == 0;
@@ -224,8 +244,7 @@ const Module* Mod_Load(const char* name) {
     ok = bytes.empty() || file.ReadExact(bytes.data(), u32(bytes.size()));
   }
   if (!ok) {
-    Music_DetachModule();
-    FreeCurrent();
+    DropCurrent();
     LogError(LOG_SOUND, "%s: cannot read module file", name);
     return nullptr;
   }

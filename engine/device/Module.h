@@ -115,8 +115,10 @@ const u8* Mod_ReadEntry(const u8* p, ModuleEntry& e);
 // Frees the current module and its samples; with a name, loads the module
 // and its samples ("%d.sfx" from the current directory; a missing sample
 // leaves a null entry) and makes it current. Returns the current module,
-// null without a name or on a refusal (one error naming the file). Takes
-// the player's lock.
+// null without a name or on a refusal (one error naming the file). The
+// file and the samples are read and decoded without the player's lock,
+// which is taken only to replace the previous module (detached and freed
+// then), so the mixer thread streams on through a long load.
 const Module* Mod_Load(const char* name);
 // The same from bytes in memory, the name labelling the log line.
 const Module* Mod_LoadMemory(const void* bytes, size_t size, const char* name);

@@ -100,8 +100,10 @@ SamplePtr Refuse(const char* name, const char* why) {
 
 }  // namespace
 
+// A sample being loaded is nobody else's until its caller hands it on, so
+// neither the decoding nor the file's reading takes the player's lock: the
+// mixer thread streams on meanwhile.
 SamplePtr Sample_LoadMemory(const void* bytesIn, size_t size, const char* name) {
-  RMutexLock lock(MusicPlayer::GetLock());
   if (!name) name = "(null)";
   const u8* bytes = static_cast<const u8*>(bytesIn);
   if (!bytes || size < SAMPLE_HEADER_SIZE) return Refuse(name, "shorter than its header");
@@ -170,7 +172,6 @@ SamplePtr Sample_LoadMemory(const void* bytesIn, size_t size, const char* name) 
 }
 
 SamplePtr Sample_Load(const char* name) {
-  RMutexLock lock(MusicPlayer::GetLock());
   if (!name || !*name) return Refuse(name ? name : "(null)", "no file name");
   RFileMEM file;
   if (file.Open(name, RFILE_READ) != 0) {

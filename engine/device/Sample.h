@@ -93,7 +93,8 @@ using SamplePtr = std::unique_ptr<Sample, SampleDeleter>;
 
 // Loads a ".sfx" file through the file layer (mounted archives first). Null,
 // with one error logged naming the file, when it cannot be read, is
-// malformed or memory runs out. Takes the player's lock.
+// malformed or memory runs out. Does not take the player's lock: the new
+// sample is the caller's alone, and the mixer streams on while it loads.
 SamplePtr Sample_Load(const char* name);
 // The same from bytes in memory; the name only labels the log line.
 SamplePtr Sample_LoadMemory(const void* bytes, size_t size, const char* name);

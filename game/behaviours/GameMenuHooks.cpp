@@ -1,5 +1,6 @@
 #include "game/behaviours/GameMenuHooks.h"
 
+#include "engine/scene/Behavior.h"
 #include "engine/scene/ProcessManager.h"
 #include "game/behaviours/AI_Process.h"
 #include "game/behaviours/BabyAI.h"
@@ -16,6 +17,21 @@ bool SwingProgress(f32* progress) {
   return true;
 }
 
+// The processes of the mini-games (and of the quick action the baby
+// starts by itself), against those of the screens and the room.
+constexpr s32 kMiniGameKinds[] = {PROCESS_CLEAN_ROOM, PROCESS_CHANGE_NAPPY, PROCESS_BATH_FILL, PROCESS_CRAWL_TEACH,
+                                  PROCESS_FEED_BIBERON, PROCESS_LULL, PROCESS_COOK, PROCESS_DISH,
+                                  PROCESS_BALANCE, PROCESS_WALK_TEACH, PROCESS_SWING, PROCESS_QUICK_ACTION};
+
+bool MiniGameRunning() {
+  const CBehavior* level = Process_GetBehavior(PROCESS_SELECT_CURRENT);
+  const AI_Process* process = AI_Process::OfScreen(PROCESS_SELECT_CURRENT);
+  if (!level || !level->IsRunning() || !process || !Process_IsIdle(PROCESS_SELECT_CURRENT)) return false;
+  for (s32 kind : kMiniGameKinds)
+    if (process->Is(kind)) return true;
+  return false;
+}
+
 u32 BabyFlags(Actor* baby) {
   const BabyAIData* data = BabyAIData::Of(baby);
   return data ? data->GetFlags() : 0u;
@@ -29,5 +45,6 @@ void InstallGameMenuHooks() {
   hooks.receivedText = GetReceivedText;
   hooks.thermometerText = BathThermometerText;
   hooks.babyFlags = BabyFlags;
+  hooks.miniGameRunning = MiniGameRunning;
   SetGameMenuHooks(&hooks);
 }

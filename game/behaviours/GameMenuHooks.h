@@ -3,7 +3,8 @@
 // behaviours, installed as the model's menu hooks: the swing process's
 // progress for the end of "MG-Swing", the flags of the baby's behaviour
 // (BabyAIData: an utterance ended, the peekaboo armed) and the text being
-// edited by a "ReceiveText" menu. The thermometer's text, whose behaviour
+// edited by a "ReceiveText" menu, and whether the current screen runs a
+// mini-game (Escape's way out). The thermometer's text, whose behaviour
 // comes later, stays empty until it is written, and the callback answers as
 // if nothing were there.
 void InstallGameMenuHooks();

@@ -6,12 +6,14 @@
 
 #include "engine/core/Platform.h"
 #include "engine/core/StringUtil.h"
+#include "engine/device/Keyboard.h"
 #include "engine/device/Speech.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/Behavior.h"
 #include "engine/scene/Channel.h"
 #include "engine/scene/LevelData.h"
 #include "engine/scene/Menu.h"
+#include "engine/scene/MenuProps.h"
 #include "engine/scene/ProcessManager.h"
 #include "game/model/DisplayHelpers.h"
 #include "game/model/GameMenuTables.h"
@@ -22,6 +24,7 @@
 namespace {
 
 constexpr f32 kFade = 0.1367f;
+constexpr s8 kActionQuitActivity = 15;
 constexpr f32 kWhiteFade = 0.06666667f;
 const char* const kPhotoSelect = "Menu_PhotoSelect";
 const char* const kPhotoSelectFull = "Menu_PhotoSelectFull";
@@ -597,6 +600,16 @@ s32 SignalValue(const void* payload) {
 }
 
 }  // namespace gamemenu
+
+void LeaveMiniGameOnEscape() {
+  constexpr s32 kKeyEscape = 27;
+  if (!RKEYBOARD::IsEnabled() || !RKEYBOARD::IsPressed(kKeyEscape)) return;
+  const GameMenuHooks& hooks = GetGameMenuHooks();
+  if (!hooks.miniGameRunning || !hooks.miniGameRunning()) return;
+  // Queued as the Back button's press is, so that it runs after the
+  // level's actors have had their frame.
+  if (MenuProps* props = MenuProps::Get(PROCESS_SELECT_CURRENT)) props->QueueAction(kActionQuitActivity, nullptr, " ", true);
+}
 
 void GoToRoom(const char* level) {
   GameState* g = G();

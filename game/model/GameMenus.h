@@ -47,6 +47,9 @@ struct GameMenuHooks {
   bool (*swingProgress)(f32* progress) = nullptr;
   // The thermometer's temperature text, or null.
   const char* (*thermometerText)() = nullptr;
+  // True when the current screen, idle, runs a mini-game's process (one
+  // that has not stopped).
+  bool (*miniGameRunning)() = nullptr;
 };
 
 // Installs the six tables; the number of action entries (82).
@@ -60,6 +63,13 @@ const GameMenuHooks& GetGameMenuHooks();
 // When the current screen is idle: the pending-room flag cleared, then the
 // level given, or the current room's level for none or " ".
 void GoToRoom(const char* level);
+// Escape on the keyboard is the desktop's way out of a mini-game, as its
+// Back button is: when it was pressed in this frame and the current screen
+// runs a mini-game, the activity is quit (menu action 15 without a room
+// name, queued in the screen's menu record to run at its end of the frame:
+// back to the current room, nothing booked). Once a frame, from the game
+// object's update.
+void LeaveMiniGameOnEscape();
 // When the current screen is idle: the active camera's parent becomes the
 // camera (GameInfo::ReturnToParentCamera).
 void ReturnToParentCamera();

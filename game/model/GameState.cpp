@@ -157,7 +157,7 @@ s32 GameState::ScanStartupWords(s32 count, const char* const* words, const char*
 void GameState::Init(uintptr_t count, uintptr_t words) {
   menuActions_ = InstallMenuCallbacks();
   InstallLoadAbortCheck();
-  for (f32& d : dirt_) d = 0.3f;
+  for (f32& d : dirt_) d = kStartingRoomDirt;
   std::memset(reactionAnims_, 0, sizeof reactionAnims_);
   for (s32& t : tools_) t = -1;
   toolCount_ = 0;
@@ -278,6 +278,7 @@ void GameState::LoadDBs() {
 
 void GameState::Update() {
   GameInfo::Update();
+  LeaveMiniGameOnEscape();
   if (GetPlatform() != PLATFORM_WII || !GetSystemBit(1)) return;
   Input* pad = Input::Get(0);
   const u32 status = pad ? pad->connection : 0;

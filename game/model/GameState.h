@@ -109,6 +109,9 @@ class GameState : public GameInfo {
   // kBabyLevelCount - 1, then the six others); null past the last.
   static const char* GetDefaultCameraLevel(s32 index);
   static s32 GetRoomFromLevelName(const char* name);
+  // Whether the name is one of the five rooms' levels (compared without
+  // regard to case; the night and the name screen are not).
+  static bool IsRoomLevel(const char* name);
   // The start-up word scan of Init: "-phase" n (atoi) and "-lang" prefix
   // (which ends the scan); a word without '-', an unknown option or an option
   // without a value is skipped. Returns the phase (-1 when none) and the
@@ -315,6 +318,8 @@ class GameState : public GameInfo {
   void SetActivity(s32 activity) { activity_ = activity; }
   u8 GetRoomMode() const { return baby_.Behaviour().GetRoomMode(); }
   void SetRoomMode(u8 mode) { baby_.Behaviour().SetRoomMode(mode); }
+  // Every room's dirt when the program starts and when a new baby is made.
+  static constexpr f32 kStartingRoomDirt = 0.3f;
   f32 GetRoomDirt(s32 room) const { return room >= 0 && room < ROOM_COUNT ? dirt_[room] : 0.0f; }
   void SetRoomDirt(s32 room, f32 dirt);
   // The inventory entry of the tool in use of an object category, or -1.
@@ -398,7 +403,8 @@ class GameState : public GameInfo {
   PhotoBook photos_;
   Contests contests_;
   u32 shopCategory_ = 0;
-  f32 dirt_[ROOM_COUNT] = {0.3f, 0.3f, 0.3f, 0.3f, 0.3f};
+  f32 dirt_[ROOM_COUNT] = {kStartingRoomDirt, kStartingRoomDirt, kStartingRoomDirt, kStartingRoomDirt,
+                           kStartingRoomDirt};
   u8 reactionAnims_[4] = {0, 0, 0, 0};
   s32 tools_[kToolSlots];
   s32 toolCount_ = 0;

@@ -413,6 +413,9 @@ void GameState::CreateBaby(const BabyBody::Traits& parent1, const BabyBody::Trai
   contests_.Reset();
   SetRoom(ROOM_ROMPER);
   gardenFlag_ = 0;
+  // A new baby's rooms are as a fresh program has them, not as the game
+  // played before it in this run left them.
+  for (s32 r = 0; r < ROOM_COUNT; ++r) SetRoomDirt(r, kStartingRoomDirt);
   nanny_.SetTutorial(22);
   contests_.InitContest(baby_.GetPhase());
   inventory_.Clear();

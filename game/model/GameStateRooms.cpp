@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/RRandom.h"
 #include "engine/core/RTimer.h"
+#include "engine/core/StringUtil.h"
 #include "engine/scene/ProcessManager.h"
 #include "game/model/GameState.h"
 #include "game/model/GameText.h"
@@ -58,6 +59,13 @@ void GameState::SetRoom(s32 room) {
 bool GameState::IsGardenAtNight() const { return room_ == ROOM_GARDEN && IsNightHours(); }
 
 const char* GameState::GetRoomLevelName() const { return NamesOf(GetRoom()).room; }
+
+bool GameState::IsRoomLevel(const char* name) {
+  if (!name) return false;
+  for (const RoomNames& r : kRooms)
+    if (StrCmpNoCase(name, r.room) == 0) return true;
+  return false;
+}
 
 const char* GameState::GetRoomMenuName() const { return NamesOf(GetRoom()).menu; }
 

@@ -3,6 +3,7 @@
 // start of a save operation and the save level's step.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/core/GameString.h"
 #include "engine/core/Log.h"
@@ -27,6 +28,17 @@ enum : u32 {
 enum : s32 { kFirstSavedTutorial = 2, kSavedTutorials = 21 };
 constexpr f32 kLevelFade = 0.1367f;
 const char* const kSaveLevel = "Menu_SaveGameProcess";
+
+// The name at index n of a '|'-separated list ("" past its end).
+std::string ListEntry(const char* list, s32 n) {
+  std::string rest = list ? list : "";
+  for (; n > 0; --n) {
+    const size_t bar = rest.find('|');
+    if (bar == std::string::npos) return "";
+    rest.erase(0, bar + 1);
+  }
+  return rest.substr(0, rest.find('|'));
+}
 
 // The alphabet's capitals of a Windows-1252 text: a-z, the accented small
 // letters and œ.
@@ -253,6 +265,13 @@ GameState::SaveLevelStep GameState::StepSaveLevel(u8& secondPass) {
       }
       const s32 index = !secondPass ? 2 : ok ? 1 : 3;
       ClearContestPhotoMark();
+      // A loaded game goes on where it was saved: a room named as the
+      // load's follow-up stands for the saved room (which the game has
+      // taken from the save), so a game saved in the kitchen opens there.
+      if (index == 1 && IsRoomLevel(ListEntry(next, index).c_str())) {
+        Go2Level(GetRoomLevelName(), PROCESS_SELECT_CURRENT, 0, kLevelFade);
+        return SAVE_LEVEL_LEFT;
+      }
       Go2LevelFromList(next, index, PROCESS_SELECT_CURRENT, 0, kLevelFade);
       return SAVE_LEVEL_LEFT;
     }

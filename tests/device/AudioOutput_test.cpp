@@ -7,15 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/core/RFile.h"
+#include "engine/core/RMultithreading.h"
 #include "engine/device/Mixer.h"
+#include "engine/device/Module.h"
 #include "engine/device/MusicPlayer.h"
 #include "engine/device/Sample.h"
 #include "tests/support/ChildRun.h"
+#include "tests/support/DataRootScope.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/SoundFiles.h"
 #include "tests/support/TempDir.h"
@@ -123,6 +128,89 @@ TEST_F(AudioOutputTest, TheOutputGainIsTheSourceGainOutOf127) {
   EXPECT_EQ(Output_GetGain(), s32(30 / 127.0f * 127.0f));
   Output_Shutdown();
   EXPECT_EQ(Output_GetGain(), 30);
+}
+
+// Whether another thread takes the player's lock within two seconds; the
+// try stays alive in the list until the caller lets go of the lock.
+std::vector<std::future<void>>& LockTries() {
+  static std::vector<std::future<void>> tries;
+  return tries;
+}
+bool LockFreeForAnotherThread() {
+  LockTries().push_back(std::async(std::launch::async, [] { RMutexLock hold(MusicPlayer::GetLock()); }));
+  return LockTries().back().wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+}
+
+// Each sample block a module's load allocates asks whether the mixer thread
+// could take the player's lock meanwhile.
+struct LoadProbe {
+  int blocks = 0;
+  int lockedOut = 0;
+};
+LoadProbe& Probe() {
+  static LoadProbe probe;
+  return probe;
+}
+void* ProbingAlloc(size_t bytes) {
+  ++Probe().blocks;
+  if (!LockFreeForAnotherThread()) ++Probe().lockedOut;
+  return std::malloc(bytes);
+}
+
+// A module's load (its file, its samples read and decoded) leaves the
+// player's lock free: the mixer thread streams on while a slow archive or a
+// loaded machine makes the load long, and no buffer runs dry. The lock
+// held through the whole load starved the source of a loaded machine (four
+// buffers hold 125 ms): "Error sound restore: state: 1014", the source
+// stopped. The new module and its samples are in place once it returns.
+TEST_F(AudioOutputTest, LoadingAModuleLeavesTheMixerStreaming) {
+  TempDir dir;
+  DataRootScope root(dir.path);
+  dir.MakeDir("audio");
+  SfxDesc tone;
+  for (u32 i = 0; i < 32000; ++i) tone.data.push_back(u8(i & 32 ? 230 : 26));
+  MusDesc song;
+  song.samples = {0, 1, 2, 3};
+  song.channels = 1;
+  MusEntry note;
+  note.note = 49;
+  note.instrument = 1;
+  song.patterns.push_back({{{note}, {}}});
+  for (int n = 0; n < 4; ++n) dir.Write("audio/" + std::to_string(n) + ".sfx", WriteSfx(tone));
+  dir.Write("audio/song.mus", WriteMus(song));
+  RFile::ChangeDir("/audio", false);
+
+  MusicPlayer::Init(true, ProbingAlloc, std::free);
+  // The default hooks back for the tests after this one, however it ends.
+  struct DefaultHooks {
+    ~DefaultHooks() {
+      Output_Shutdown();
+      Output_Select(AudioOutputKind::Offline);
+      MusicPlayer::Init(true);
+    }
+  } defaultHooks;
+  ASSERT_TRUE(Output_IsActive());
+  SamplePtr playing = Tone(32000 * 20, SAMPLE_LOOP_NONE);
+  const u32 h = Voice_Play(playing.get(), 0, MIXER_RATE, VoiceParams(100, VOICE_GROUP_SFX, 0));
+  ASSERT_NE(h, 0u);
+  Probe() = LoadProbe();
+  LogRecorder log;
+  const Module* m = Mod_Load("song.mus");
+  for (std::future<void>& f : LockTries()) f.get();
+  LockTries().clear();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(Mod_Current(), m);
+  for (u32 n = 0; n < 4; ++n) EXPECT_TRUE(Mod_GetSample(n)) << n;
+  EXPECT_EQ(Probe().blocks, 4);
+  EXPECT_EQ(Probe().lockedOut, 0) << "the load held the player's lock";
+  // The voice playing meanwhile is still pulled through the device.
+  const u32 left = Voice_GetRemainingBytes(h);
+  EXPECT_TRUE(Within2s([&] { return Voice_GetRemainingBytes(h) < left; }));
+  // A module that cannot be read leaves none, as before.
+  EXPECT_FALSE(Mod_Load("missing.mus"));
+  EXPECT_FALSE(Mod_Current());
+  EXPECT_FALSE(Mod_GetSample(0));
+  EXPECT_TRUE(log.Contains("missing.mus", 'E'));
 }
 
 TEST_F(AudioOutputTest, TheOfflineOutputRendersOnlyWhenAsked) {

@@ -14,9 +14,11 @@
 #include "game/behaviours/EntryProcesses.h"
 #include "game/behaviours/ScreenProcesses.h"
 #include "game/behaviours/TestProcesses.h"
+#include "game/model/GameMenuTables.h"
 #include "game/model/Shops.h"
 #include "tests/game/MenuRig.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -178,6 +180,60 @@ TEST_F(Screens, FailedFirstLoadPassGoesToTheThirdName) {
   for (s32 i = 0; i < 600 && LevelName() != "Menu_GameStatus"; ++i) Frame();
   EXPECT_EQ("Menu_GameStatus", LevelName());
   EXPECT_EQ(0, G().IsGameFinished());
+}
+
+// Game objects one after the other on one save card.
+class SavedScreens : public MenuRig {
+ protected:
+  std::string CardFolder() override { return card.path; }
+  TempDir card;
+};
+
+// A loaded game goes on in the room it was saved in: the slot's button
+// names the romper room as the load's follow-up, which stands for the
+// saved room (the garden, saved by day, opens as the garden). A follow-up
+// that names no room is entered as it is.
+TEST_F(SavedScreens, ALoadGoesOnInTheRoomItWasSavedIn) {
+  boxes_.Set("WII_FIRSTALLOCATION", MSGBOX_CODE_OK);
+  boxes_.Set("WII_NEW_SAVE", MSGBOX_CODE_YES);
+  const char* const kSlotButton = "Menu_Traits|Room_Romper|Menu_Slots|Menu_Slots";
+  struct Case {
+    s32 room;
+    const char* list;  // the load's follow-up list
+    const char* level;
+  } const cases[] = {{ROOM_KITCHEN, kSlotButton, "Room_Kitchen"},
+                     {ROOM_BATHROOM, kSlotButton, "Room_Bathroom"},
+                     {ROOM_BEDROOM, kSlotButton, "Room_Bedroom"},
+                     {ROOM_GARDEN, kSlotButton, "Room_Garden"},
+                     {ROOM_ROMPER, kSlotButton, "Room_Romper"},
+                     {ROOM_KITCHEN, "Menu_Traits|Menu_GameStatus|Menu_Slots|Menu_Slots", "Menu_GameStatus"}};
+  auto runUntil = [&](const char* level) {
+    for (s32 i = 0; i < 900 && (LevelName() != level || !Process_IsIdle(0)); ++i) Frame();
+    return LevelName();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    Restart();
+    const u8 hour = G().Baby().GetClock().hour;
+    ASSERT_TRUE(hour >= 8 && hour <= 17) << "the garden is open by day only";
+    G().StartSaveProcess(GameState::SAVE_OP_STARTUP, "Menu_Slots");
+    ASSERT_EQ("Menu_Slots", runUntil("Menu_Slots"));
+    G().SaveFlow().SetCurrentSlot(1);
+    G().Baby().SetName("ANN");
+    G().SetRoom(c.room);
+    G().StartSaveProcess(GameState::SAVE_OP_SAVE, "Menu_GameStatus");
+    ASSERT_EQ("Menu_GameStatus", runUntil("Menu_GameStatus"));
+
+    // A fresh game object: the slots read, the second one's button.
+    Restart();
+    ASSERT_EQ(ROOM_ROMPER, G().GetRoom());
+    G().StartSaveProcess(GameState::SAVE_OP_STARTUP, "Menu_Slots");
+    ASSERT_EQ("Menu_Slots", runUntil("Menu_Slots"));
+    ASSERT_FALSE(G().SaveFlow().GetHeader(1).empty);
+    GameMenuActionTable()[7](nullptr, c.list);
+    EXPECT_EQ(c.level, runUntil(c.level));
+    EXPECT_EQ(c.room, G().GetRoom());
+  }
 }
 
 class QuickAction : public MenuRig {};

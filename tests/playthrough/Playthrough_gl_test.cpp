@@ -10,7 +10,7 @@
 // the swing played and ended, the bottle's four tools bought in the shop,
 // the bottle made and the baby fed in the kitchen, the game saved into the
 // first slot from the status screen, the program quit from the title menu (exit code 0),
-// started again, the slot loaded, the room. Every wait reads Game.log ("Go2Level: <level>", then
+// started again, the slot loaded, back in the kitchen it was saved in. Every wait reads Game.log ("Go2Level: <level>", then
 // "screen change finished"; "save done") with a time-out. At each step the
 // game's screenshot key (Print) takes a picture: it is copied under the
 // step's name into the output folder, decodes, is not one colour and is not
@@ -410,7 +410,7 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   WriteText(out + "/Game-first.log", GameLog());
   ASSERT_EQ(::unlink(tmp.At("home/DorvelkinSavegame/Game.log").c_str()), 0);
 
-  // Again: the first slot loaded, the room.
+  // Again: the first slot loaded, in the room it was saved in (the kitchen).
   mark = 0;
   ASSERT_NO_FATAL_FAILURE(StartGame());
   ASSERT_TRUE(WaitLevel("BootScreen"));
@@ -421,14 +421,14 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   ASSERT_TRUE(Tap(0, 100));
   const size_t beforeLoad = mark;
   ASSERT_TRUE(TapTo(0, 100, "Menu_SaveGameProcess"));
-  ASSERT_TRUE(WaitLevel("Room_Romper")) << GameLog().substr(beforeLoad);
+  ASSERT_TRUE(WaitLevel("Room_Kitchen")) << GameLog().substr(beforeLoad);
   ASSERT_NO_FATAL_FAILURE(Shot("room-loaded"));
   const std::string loaded = SummaryAfter(GameLog(), beforeLoad, "Loaded 'baby1.bin'");
   EXPECT_NE(loaded, "") << GameLog().substr(beforeLoad);
   EXPECT_EQ(saved, loaded);
   std::printf("playthrough: saved  %s\nplaythrough: loaded %s\n", saved.c_str(), loaded.c_str());
 
-  ASSERT_TRUE(TapTo(230, -210, "Menu_Romper"));
+  ASSERT_TRUE(TapTo(230, -210, "Menu_Kitchen"));
   ASSERT_TRUE(TapTo(260, -60, "Menu_GameStatus"));
   ASSERT_TRUE(TapTo(200, -190, "Menu_Title"));
   ASSERT_NO_FATAL_FAILURE(QuitFromTitle());

@@ -635,6 +635,9 @@ def quick_action():
     lv.ai_data("float deltaSuccess = -1")
     lv.ai_data("int axis = 2")
     babies(lv)
+    # Back (a touch, or the pad's Select: Backspace) quits the activity for
+    # the room, as in every mini-game.
+    button(lv, "MENU_BACK", -236, 212, 15, " ", more=["u16 SelectionButton = 4"])
     return lv
 
 

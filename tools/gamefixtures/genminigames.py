@@ -32,6 +32,10 @@ MUSIC = {"MiniG_Lull": "M_night"}
 CAMERA_DISTANCE = 160
 CAMERA_HFOV = 0.8
 SCREEN_WIDTH = 640
+# The Back button of every mini-game: the top left corner, clear of the
+# cleaning bands (their top edge at y 180) and of the props.
+BACK_X = -236
+BACK_Y = 212
 
 
 def world_of_screen(px, py):
@@ -376,7 +380,21 @@ def levels():
     for lv in out:
         sparks = lv.emitter(0, 30)
         lv.prop("Generic-Effect Dummy", 0, 30, "mgp_glow", parent=sparks)
+        back_button(lv)
     return out
+
+
+def back_button(lv):
+    """The way out of a mini-game before its end: Back (a touch, or the pad's
+    Select: Backspace) quits the activity (action 15) and goes back to the
+    room it was started from, booking nothing; Escape does the same (the game
+    object's frame)."""
+    lv.menu("ActionButton+OnChange", BACK_X, BACK_Y, mesh="b_button",
+            more=["name FontID = f_menu", "u16 Color_Text = 0", "s8 Alignment = 16", "u8 OptNum = 1",
+                  'string OptionList = "MENU_BACK"', "u16b Rect_x0 = 65456\nu16b Rect_y0 = 65520\n"
+                  "u16b Rect_x1 = 80\nu16b Rect_y1 = 16", "s8 OnAction = 15", 'string ActionParams = " "',
+                  "u16 SelectionButton = 4",
+                  "name SFX_Action = menu_click\nname SFX_WrongAction = menu_wrong\nname SFX_Selection = menu_select"])
 
 
 # ---------------------------------------------------------------------------
