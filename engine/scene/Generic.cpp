@@ -51,7 +51,11 @@ NodeGeneric::NodeGeneric() {
 }
 
 void NodeGeneric::ReadClass(RDb& store, const char* section) {
-  param = GenericParam();
+  // Back to the zero parameter field by field: assigning a whole
+  // GenericParam would hash its empty background name again.
+  param.f[0] = param.f[1] = param.f[2] = 0.0f;
+  param.i = 0;
+  param.background.Copy(Hash());
   const GenericKeys* k = FindKeys(bhv);
   if (!k) return;
   switch (k->kind) {
