@@ -1,5 +1,7 @@
 #include "engine/scene/Generic.h"
 
+#include <typeinfo>
+
 #include "engine/core/RDb.h"
 #include "engine/scene/ActorClasses.h"
 #include "engine/scene/LevelFile.h"
@@ -73,7 +75,8 @@ void NodeGeneric::ReadClass(RDb& store, const char* section) {
 
 Generic::Generic(NodePool* pool, NodeEvent* t) : Actor(pool) {
   Setup(t, GetClassSceneName(CLASS_GENERIC, t), CLASS_GENERIC);
-  m_node = dynamic_cast<NodeGeneric*>(t);
+  // The exact type asked first: cheaper than the general cast.
+  m_node = !t ? nullptr : typeid(*t) == typeid(NodeGeneric) ? static_cast<NodeGeneric*>(t) : dynamic_cast<NodeGeneric*>(t);
   SetFlags(GetFlags() | ACTOR_FLAG_8);
   userTime = 0.0f;
 }
