@@ -1,5 +1,6 @@
 #include "engine/physics/RTerrain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdarg>
@@ -594,8 +595,9 @@ const RPolyColl* RTerrain::GetTriangles() const {
 }
 
 // Checks one row's runs against the row's cells and the triangle count,
-// and points the row's cells (when there is a cell table) at their count
-// words.
+// and sets every cell of the row in the cell table (when there is one): a
+// pointer at its count word, or null for an empty cell. A refused row may
+// leave cells unset: the table then goes with the refused file.
 static bool CheckRow(const s16* row, u32 n, u32 z, u32 cellsX, u32 count, const s16** cellRow, LoadError& why) {
   const s32 lastIndex = static_cast<s32>(count < 32768u ? count : 32768u) - 1;
   // A row whose every word could name a triangle (no empty runs, counts no
@@ -605,7 +607,7 @@ static bool CheckRow(const s16* row, u32 n, u32 z, u32 cellsX, u32 count, const 
   u32 x = 0;
   for (u32 i = 0; i < n;) {
     const s32 w = row[i];
-    if (w == 0) return true;
+    if (w == 0) break;
     if (x >= cellsX) {
       why.Set("row %u: word %u lies past the row's %u cells", z, i, cellsX);
       return false;
@@ -615,6 +617,7 @@ static bool CheckRow(const s16* row, u32 n, u32 z, u32 cellsX, u32 count, const 
         why.Set("row %u: a run of %d empty cells from column %u passes the row's %u cells", z, -w, x, cellsX);
         return false;
       }
+      if (cellRow) std::fill(cellRow + x, cellRow + x + static_cast<u32>(-w), nullptr);
       x += static_cast<u32>(-w);
       ++i;
       continue;
@@ -637,6 +640,7 @@ static bool CheckRow(const s16* row, u32 n, u32 z, u32 cellsX, u32 count, const 
     i += 1u + static_cast<u32>(w);
     ++x;
   }
+  if (cellRow && x < cellsX) std::fill(cellRow + x, cellRow + cellsX, nullptr);
   return true;
 }
 
@@ -763,7 +767,8 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
   std::unique_ptr<const s16*[]> cells;
   std::unique_ptr<std::atomic<u8>[]> cellPrepared;
   if (cellCount > 0 && cellCount <= TERRAIN_MAX_CELL_TABLE) {
-    cells.reset(new (std::nothrow) const s16*[cellCount]());  // without it the rows are walked
+    // Every cell is set by the row checks; without the table the rows are walked.
+    cells.reset(new (std::nothrow) const s16*[cellCount]);
     if (cells) cellPrepared.reset(new (std::nothrow) std::atomic<u8>[cellCount]());  // else groups are asked
   }
   if ((!inPlace && !rowCopy) || !rows) {
