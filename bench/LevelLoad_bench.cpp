@@ -2,6 +2,9 @@
 //   Terrain load: RTerrain::Load of the largest terrain whose cells can name
 //     every triangle (32768 triangles, terrainc's wave fixture), against
 //     reading the same file's bytes into memory through the file layer.
+//   Terrain load and preparation: the same load, then every triangle
+//     prepared (GetTriangles), which a level's queries otherwise do a cell
+//     at a time when first asked; against the same read.
 //   Terrain queries: GetHeight plus NearestInCell at random points of the
 //     same terrain (at most 16 triangles a cell), over the whole terrain and
 //     over a part of it; time per query pair.
@@ -66,12 +69,32 @@ void BM_TerrainLoad(benchmark::State& state) {
       state.SkipWithError("no terrain fixture (build the fixtures target)");
       return;
     }
-    benchmark::DoNotOptimize(terrain.GetTriangles());
+    benchmark::DoNotOptimize(terrain.GetTriangleCount());
     total += bytes;
   }
   state.SetBytesProcessed(static_cast<int64_t>(total));
 }
 BENCHMARK(BM_TerrainLoad)->Unit(benchmark::kMicrosecond);
+
+// The load and then every triangle prepared (GetTriangles): what a level
+// pays at most for its terrain over its whole run, all at once.
+void BM_TerrainLoadAndPrepareAll(benchmark::State& state) {
+  const std::string name = WaveTerrain();
+  ClearLogOutputs();
+  u64 bytes = RFile::GetFileLength(name.c_str());
+  u64 total = 0;
+  for (auto _ : state) {
+    RTerrain terrain;
+    if (!terrain.Load(name.c_str(), 10, 20, 30)) {
+      state.SkipWithError("no terrain fixture (build the fixtures target)");
+      return;
+    }
+    benchmark::DoNotOptimize(terrain.GetTriangles());
+    total += bytes;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(total));
+}
+BENCHMARK(BM_TerrainLoadAndPrepareAll)->Unit(benchmark::kMicrosecond);
 
 void BM_TerrainHeightAndNearest(benchmark::State& state) {
   RTerrain terrain;

@@ -1,5 +1,6 @@
 #include "engine/physics/RTerrain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdarg>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -521,16 +523,81 @@ RTerrain::~RTerrain() {
 
 void RTerrain::Unload() {
   m_cells.reset();
+  m_cellPrepared.reset();
   m_rows.reset();
   m_words.reset();
+  m_rowCopy.reset();
+  m_records = nullptr;
+  m_recordSize = 0;
+  m_brightness = m_contrast = m_saturation = 0;
   m_triangles.reset();
+  m_groupState.reset();
+  m_allPrepared.store(false, std::memory_order_relaxed);
   m_count = m_cellsX = m_cellsZ = m_shift = 0;
   m_offsetX = m_offsetZ = 0.0f;
 }
 
+// ---------------------------------------------------------------------------
+// Preparing the triangles when first asked for.
+
+namespace {
+enum : u8 { kGroupRaw = 0, kGroupBusy = 1, kGroupReady = 2 };
+}
+
+void RTerrain::PrepareGroup(u32 g) const {
+  std::atomic<u8>& state = m_groupState[g];
+  u8 expected = kGroupRaw;
+  if (state.compare_exchange_strong(expected, kGroupBusy, std::memory_order_acquire)) {
+    const RecordBlock block = {m_records, m_recordSize, m_recordSize == TERRAIN_RECORD_SIZE_OLD,
+                               m_brightness, m_contrast, m_saturation};
+    const u32 first = g * 8u;
+    ReadTriangles(block, first, first + 8u < m_count ? first + 8u : m_count, m_triangles.get());
+    state.store(kGroupReady, std::memory_order_release);
+    return;
+  }
+  // Another thread has it (a group takes well under a microsecond).
+  while (state.load(std::memory_order_acquire) != kGroupReady) std::this_thread::yield();
+}
+
+__attribute__((noinline)) void RTerrain::PrepareListed(const s16* list, u32 n) const {
+  if (m_allPrepared.load(std::memory_order_acquire)) return;
+  for (u32 i = 0; i < n; ++i) {
+    const u32 g = static_cast<u32>(list[i]) >> 3;
+    if (m_groupState[g].load(std::memory_order_acquire) != kGroupReady) PrepareGroup(g);
+  }
+}
+
+void RTerrain::PrepareAll() const {
+  if (m_allPrepared.load(std::memory_order_acquire) || !m_groupState) return;
+  const u32 groups = (m_count + 7u) / 8u;
+  const RecordBlock block = {m_records, m_recordSize, m_recordSize == TERRAIN_RECORD_SIZE_OLD,
+                             m_brightness, m_contrast, m_saturation};
+  // Runs of groups claimed together are prepared in one pass.
+  for (u32 g = 0; g < groups;) {
+    u32 end = g;
+    for (u8 expected = kGroupRaw; end < groups; ++end, expected = kGroupRaw)
+      if (!m_groupState[end].compare_exchange_strong(expected, kGroupBusy, std::memory_order_acquire)) break;
+    if (end > g) {
+      ReadTriangles(block, g * 8u, end * 8u < m_count ? end * 8u : m_count, m_triangles.get());
+      for (u32 k = g; k < end; ++k) m_groupState[k].store(kGroupReady, std::memory_order_release);
+      g = end;
+    } else {
+      PrepareGroup(g);  // ready, or being prepared elsewhere: wait for it
+      ++g;
+    }
+  }
+  m_allPrepared.store(true, std::memory_order_release);
+}
+
+const RPolyColl* RTerrain::GetTriangles() const {
+  PrepareAll();
+  return m_triangles.get();
+}
+
 // Checks one row's runs against the row's cells and the triangle count,
-// and points the row's cells (when there is a cell table) at their count
-// words.
+// and sets every cell of the row in the cell table (when there is one): a
+// pointer at its count word, or null for an empty cell. A refused row may
+// leave cells unset: the table then goes with the refused file.
 static bool CheckRow(const s16* row, u32 n, u32 z, u32 cellsX, u32 count, const s16** cellRow, LoadError& why) {
   const s32 lastIndex = static_cast<s32>(count < 32768u ? count : 32768u) - 1;
   // A row whose every word could name a triangle (no empty runs, counts no
@@ -540,7 +607,7 @@ static bool CheckRow(const s16* row, u32 n, u32 z, u32 cellsX, u32 count, const 
   u32 x = 0;
   for (u32 i = 0; i < n;) {
     const s32 w = row[i];
-    if (w == 0) return true;
+    if (w == 0) break;
     if (x >= cellsX) {
       why.Set("row %u: word %u lies past the row's %u cells", z, i, cellsX);
       return false;
@@ -550,6 +617,7 @@ static bool CheckRow(const s16* row, u32 n, u32 z, u32 cellsX, u32 count, const 
         why.Set("row %u: a run of %d empty cells from column %u passes the row's %u cells", z, -w, x, cellsX);
         return false;
       }
+      if (cellRow) std::fill(cellRow + x, cellRow + x + static_cast<u32>(-w), nullptr);
       x += static_cast<u32>(-w);
       ++i;
       continue;
@@ -572,6 +640,7 @@ static bool CheckRow(const s16* row, u32 n, u32 z, u32 cellsX, u32 count, const 
     i += 1u + static_cast<u32>(w);
     ++x;
   }
+  if (cellRow && x < cellsX) std::fill(cellRow + x, cellRow + cellsX, nullptr);
   return true;
 }
 
@@ -585,22 +654,21 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
   }
   const u64 start = RTimer::ReadMillis();
   const u32 size = file.Length();
-  const u8* data = file.GetData();
-  // A file on disk is read into the block that keeps the rows' words; one
-  // held in memory (an archive's entry) has its rows copied.
-  std::unique_ptr<s16, FreeWords> owned;
-  if (!data) {
-    owned.reset(static_cast<s16*>(std::malloc(size ? size : 1u)));
-    if (!owned) {
-      LogError(LOG_LEVELS, "%s: no memory to read the terrain file's %u bytes", name, size);
-      return 0;
-    }
-    if (file.ReadAt(0, owned.get(), size) != static_cast<s32>(size)) {
-      LogError(LOG_LEVELS, "%s: read error in the terrain file", name);
-      return 0;
-    }
-    data = reinterpret_cast<const u8*>(owned.get());
+  // The block keeps the rows' words and the triangle records for as long
+  // as the terrain lives: a file on disk is read into it, an archive's entry
+  // (the archive's memory) copied.
+  std::unique_ptr<s16, FreeWords> owned(static_cast<s16*>(std::malloc(size ? size : 1u)));
+  if (!owned) {
+    LogError(LOG_LEVELS, "%s: no memory to read the terrain file's %u bytes", name, size);
+    return 0;
   }
+  if (const u8* held = file.GetData()) {
+    std::memcpy(owned.get(), held, size);
+  } else if (file.ReadAt(0, owned.get(), size) != static_cast<s32>(size)) {
+    LogError(LOG_LEVELS, "%s: read error in the terrain file", name);
+    return 0;
+  }
+  const u8* data = reinterpret_cast<const u8*>(owned.get());
 
   LoadError why;
   TerrainBytes in(data, size);
@@ -674,55 +742,51 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
     return 0;
   }
 
+  // The triangles are prepared when first asked for (see PrepareGroup);
+  // until then their memory is only reserved.
   std::unique_ptr<RPolyColl[]> triangles(new (std::nothrow) RPolyColl[count ? count : 1u]);
-  if (!triangles) {
+  const u32 groups = (count + 7u) / 8u;
+  std::unique_ptr<std::atomic<u8>[]> groupState(new (std::nothrow) std::atomic<u8>[groups ? groups : 1u]());
+  if (!triangles || !groupState) {
     LogError(LOG_LEVELS, "%s: no memory for %u triangles", name, count);
     return 0;
   }
-  const RecordBlock block = {in.At(recordsAt), recordSize, version < 2, brightness, contrast, saturation};
-  ReadTriangles(block, 0, count, triangles.get());
 
   // Second pass: the words, each row ended by a 0 word, checked run by run;
   // the cell table points at the cells' count words. In the file's own
   // block (little-endian) a row's end takes the place of the next row's
-  // count word (the last row's, of the triangle count): the records, read
-  // now, are cut off.
-  std::unique_ptr<s16, FreeWords> words;
+  // count word (the last row's, of the triangle count, which was read).
+  std::unique_ptr<s16, FreeWords> rowCopy;
   bool inPlace = false;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  if (owned) {
-    s16* cut = static_cast<s16*>(std::realloc(owned.get(), recordsAt));
-    if (cut) owned.release();  // else the whole block stays
-    words.reset(cut ? cut : owned.release());
-    inPlace = true;
-  }
+  inPlace = true;
 #endif
-  if (!words) words.reset(static_cast<s16*>(std::malloc(totalWords ? 2u * totalWords : 2u)));
+  if (!inPlace) rowCopy.reset(static_cast<s16*>(std::malloc(totalWords ? 2u * totalWords : 2u)));
   std::unique_ptr<const s16*[]> rows(new (std::nothrow) const s16*[cellsZ ? cellsZ : 1u]);
   const u64 cellCount = static_cast<u64>(cellsX) * cellsZ;
   std::unique_ptr<const s16*[]> cells;
-  if (cellCount > 0 && cellCount <= TERRAIN_MAX_CELL_TABLE)
-    cells.reset(new (std::nothrow) const s16*[cellCount]());  // without it the rows are walked
-  if (!words || !rows) {
+  std::unique_ptr<std::atomic<u8>[]> cellPrepared;
+  if (cellCount > 0 && cellCount <= TERRAIN_MAX_CELL_TABLE) {
+    // Every cell is set by the row checks; without the table the rows are walked.
+    cells.reset(new (std::nothrow) const s16*[cellCount]);
+    if (cells) cellPrepared.reset(new (std::nothrow) std::atomic<u8>[cellCount]());  // else groups are asked
+  }
+  if ((!inPlace && !rowCopy) || !rows) {
     LogError(LOG_LEVELS, "%s: no memory for the terrain's %u rows", name, cellsZ);
     return 0;
   }
-  s16* out = words.get();
+  s16* out = rowCopy.get();
   bool bad = false;
   for (u32 z = 0; z < cellsZ && !bad; ++z) {
     const u32 n = (rowAt[z + 1] - rowAt[z]) / 2u - 1u;
     s16* row;
     if (inPlace) {
-      row = words.get() + rowAt[z] / 2u;
+      row = owned.get() + rowAt[z] / 2u;
     } else {
       const u8* src = data + rowAt[z];
       row = out;
       out += n + 1;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-      std::memcpy(row, src, 2u * n);
-#else
       for (u32 i = 0; i < n; ++i) row[i] = static_cast<s16>(ReadLE16(src + 2 * i));
-#endif
     }
     row[n] = 0;
     rows[z] = row;
@@ -734,9 +798,18 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
   }
 
   m_triangles = std::move(triangles);
-  m_words = std::move(words);
+  m_groupState = std::move(groupState);
+  m_allPrepared.store(false, std::memory_order_relaxed);
+  m_words = std::move(owned);
+  m_rowCopy = std::move(rowCopy);
+  m_records = data + recordsAt;
+  m_recordSize = static_cast<u8>(recordSize);
+  m_brightness = brightness;
+  m_contrast = contrast;
+  m_saturation = saturation;
   m_rows = std::move(rows);
   m_cells = std::move(cells);
+  m_cellPrepared = std::move(cellPrepared);
   m_count = static_cast<u16>(count);
   m_cellsX = cellsX;
   m_cellsZ = cellsZ;
@@ -796,6 +869,15 @@ const RPolyColl* RTerrain::GetCell(const RVector& p, const s16** list, u32* coun
     if (list) *list = nullptr;
     if (count) *count = 0;
     return nullptr;
+  }
+  if (m_cellPrepared) {
+    std::atomic<u8>& prepared = m_cellPrepared[static_cast<u32>(row) * m_cellsX + static_cast<u32>(col)];
+    if (!prepared.load(std::memory_order_acquire)) {
+      PrepareListed(cell + 1, static_cast<u32>(*cell));
+      prepared.store(1, std::memory_order_release);
+    }
+  } else {
+    PrepareListed(cell + 1, static_cast<u32>(*cell));
   }
   if (list) *list = cell + 1;
   if (count) *count = static_cast<u32>(*cell);
@@ -874,6 +956,7 @@ const RPolyColl* RTerrain::NearestInCell(const RVector& p, f32* distance, u32 fi
 
 const RPolyColl* RTerrain::RayAll(const RVector& origin, const RVector& direction, f32* distance,
                                   u32 filter) const {
+  PrepareAll();
   const RPolyColl* kept = nullptr;
   f32 best = TERRAIN_NO_HIT;
   for (u32 i = 0; i < m_count; ++i) {

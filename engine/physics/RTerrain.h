@@ -38,8 +38,16 @@
 // Queries never fail: outside the grid, on an empty cell or with nothing
 // found they give null and TERRAIN_NO_HIT as the distance or height.
 //
+// A triangle is prepared (normal, plane, edges, adjusted colour) when it is
+// first asked for, eight neighbours of the file at a time, from the file's
+// records that the terrain keeps: the cell queries prepare their cell's
+// triangles, GetTriangles and RayAll all of them. The results are those of
+// preparing everything at load, bit for bit. Preparing is safe from several
+// threads (one claims a group of eight, the others wait for it).
+//
 // The process-wide state (the current terrain and the two gathering lists)
-// belongs to the GUI thread; nothing here takes a lock.
+// belongs to the GUI thread; nothing there takes a lock.
+#include <atomic>
 #include <memory>
 
 #include "engine/core/RVector.h"
@@ -166,7 +174,8 @@ class RTerrain {
   u16 GetShift() const { return m_shift; }
   f32 GetOffsetX() const { return m_offsetX; }
   f32 GetOffsetZ() const { return m_offsetZ; }
-  const RPolyColl* GetTriangles() const { return m_triangles.get(); }
+  // Every triangle, prepared (the first call prepares those not yet asked for).
+  const RPolyColl* GetTriangles() const;
   // Row z's run-length words (ending in a 0 word), null outside.
   const s16* GetRow(s32 z) const;
   bool HasCellTable() const { return m_cells != nullptr; }
@@ -220,17 +229,33 @@ class RTerrain {
  private:
   const s16* CellList(s32 col, s32 row) const;
   void AddCell(const RVector& p) const;
+  // Prepares the groups of eight that hold the n triangles named at list.
+  void PrepareListed(const s16* list, u32 n) const;
+  // Prepares group g, or waits while another thread prepares it.
+  void PrepareGroup(u32 g) const;
+  void PrepareAll() const;
 
+  // Triangles not yet prepared hold whatever the allocation held.
   std::unique_ptr<RPolyColl[]> m_triangles;
+  // Per group of eight triangles (t / 8): 0 raw, 1 being prepared, 2 ready.
+  std::unique_ptr<std::atomic<u8>[]> m_groupState;
+  mutable std::atomic<bool> m_allPrepared{false};
   struct FreeWords {
     void operator()(s16* words) const;
   };
-  // Every row's words, each row ending in 0: the file's own block, read
-  // from disk, its rows' count words overwritten with the ends, cut after
-  // the rows (held in an archive: a copy of the rows).
+  // The file's whole block (an archive's entry copied): every row's words in
+  // place, each row ending in 0 (its end written over the next row's count
+  // word, the last row's over the triangle count), then the triangle records.
   std::unique_ptr<s16, FreeWords> m_words;
+  // The rows' words apart from the file's block (big-endian processors).
+  std::unique_ptr<s16, FreeWords> m_rowCopy;
+  const u8* m_records = nullptr;  // in m_words
+  u8 m_recordSize = 0;
+  int m_brightness = 0, m_contrast = 0, m_saturation = 0;  // as Load was given them
   std::unique_ptr<const s16*[]> m_rows;     // cellsZ pointers into m_words
   std::unique_ptr<const s16*[]> m_cells;    // cellsX * cellsZ count words or null; may be absent
+  // Beside the cell table: 1 once the cell's triangles are all prepared.
+  std::unique_ptr<std::atomic<u8>[]> m_cellPrepared;
   u16 m_count = 0;
   u16 m_cellsX = 0;
   u16 m_cellsZ = 0;

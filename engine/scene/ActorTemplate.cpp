@@ -179,7 +179,9 @@ void NodeEvent::Read(NodeEvent* t, RDb& store, const RecordIndex& index, const A
   t->id = keys.GetString(AK_ASSET, "");
 
   const u32 id = t->_id;
-  if (const RDb::Record* ai = index.Find(NameHasher(KeyHash("AI_DATA_")).Hex(id).Get())) {
+  // The id's hex digits, hashed once for the four section names below.
+  const NameHasher::Piece hexId = NameHasher::HexPiece(id);
+  if (const RDb::Record* ai = index.Find(NameHasher(KeyHash("AI_DATA_")).Then(hexId).Get())) {
     RDb::Record* copy = new RDb::Record;
     copy->CopyFrom(ai, nullptr);
     delete t->aiData;
@@ -200,14 +202,14 @@ void NodeEvent::Read(NodeEvent* t, RDb& store, const RecordIndex& index, const A
 
   // Section names hashed piece by piece from hashes of their fixed starts;
   // the copies' names are spelt only for the sections found.
-  const NameHasher massPrefix = NameHasher(KeyHash("MassCenter_")).Hex(id).Text("_");
+  const NameHasher massPrefix = NameHasher(KeyHash("MassCenter_")).Then(hexId).Text("_");
   for (s32 k = 0;; ++k) {
     if (!CopySection(index, t, NameHasher(massPrefix).Dec(k).Get(), capacity,
                      [k] { return SectionName().Text("MassCenter_").Dec(k); }))
       break;
   }
-  const NameHasher timelinePrefix = NameHasher(KeyHash("Timeline_")).Hex(id);
-  const NameHasher eventPrefix = NameHasher(KeyHash("evt_")).Hex(id).Text("_");
+  const NameHasher timelinePrefix = NameHasher(KeyHash("Timeline_")).Then(hexId);
+  const NameHasher eventPrefix = NameHasher(KeyHash("evt_")).Then(hexId).Text("_");
   s32 nTimelines = 0;
   if (animNum) {
     for (s32 k = 0;; ++k) {

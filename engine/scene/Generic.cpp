@@ -1,5 +1,7 @@
 #include "engine/scene/Generic.h"
 
+#include <typeinfo>
+
 #include "engine/core/RDb.h"
 #include "engine/scene/ActorClasses.h"
 #include "engine/scene/LevelFile.h"
@@ -51,7 +53,11 @@ NodeGeneric::NodeGeneric() {
 }
 
 void NodeGeneric::ReadClass(RDb& store, const char* section) {
-  param = GenericParam();
+  // Back to the zero parameter field by field: assigning a whole
+  // GenericParam would hash its empty background name again.
+  param.f[0] = param.f[1] = param.f[2] = 0.0f;
+  param.i = 0;
+  param.background.Copy(Hash());
   const GenericKeys* k = FindKeys(bhv);
   if (!k) return;
   switch (k->kind) {
@@ -69,7 +75,8 @@ void NodeGeneric::ReadClass(RDb& store, const char* section) {
 
 Generic::Generic(NodePool* pool, NodeEvent* t) : Actor(pool) {
   Setup(t, GetClassSceneName(CLASS_GENERIC, t), CLASS_GENERIC);
-  m_node = dynamic_cast<NodeGeneric*>(t);
+  // The exact type asked first: cheaper than the general cast.
+  m_node = !t ? nullptr : typeid(*t) == typeid(NodeGeneric) ? static_cast<NodeGeneric*>(t) : dynamic_cast<NodeGeneric*>(t);
   SetFlags(GetFlags() | ACTOR_FLAG_8);
   userTime = 0.0f;
 }

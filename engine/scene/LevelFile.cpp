@@ -164,6 +164,8 @@ bool NodePool::Load(RDb& store, const char* label) {
     const HunkScope scope(&m_hunk);
     for (s32 c = 0; c < nNames; ++c) {
       const NameHasher classPrefix = NameHasher().Text(names[c].name).Text("_");
+      SectionName classSection;
+      classSection.Text(names[c].name).Text("_");
       const s32 count = counts[static_cast<size_t>(c)];
       // Each section is found one actor ahead and its keys asked for from
       // memory meanwhile: the records lie all over the store.
@@ -172,8 +174,8 @@ bool NodePool::Load(RDb& store, const char* label) {
         const RDb::Record* record = next;
         next = i + 1 < count ? index.Find(NameHasher(classPrefix).Dec(i + 1).Get()) : nullptr;
         if (next && next->entries) __builtin_prefetch(next->entries);
-        SectionName sectionName;  // built in place: a copy would wait for its byte stores
-        sectionName.Text(names[c].name).Text("_").Dec(i);
+        SectionName sectionName;
+        sectionName.From(classSection).Dec(i);
         const char* section = sectionName.c_str();
         // The section's keys, walked once for every reader.
         const ActorSectionValues keys(record);

@@ -97,6 +97,27 @@ class NameHasher {
     return *this;
   }
   NameHasher& Hex(u32 v) { return Digits<16>(v); }
+  // A piece hashed once for several names: appending it multiplies the hash
+  // by 131 to the piece's length and adds the piece's own hash, the value
+  // appending its characters one by one gives (modulo 2^32).
+  struct Piece {
+    u32 hash;
+    u32 scale;  // 131 to the power of the piece's length
+  };
+  static Piece HexPiece(u32 v) {
+    Piece p = {0u, 1u};
+    do {
+      const u32 d = v & 15u;
+      p.hash += p.scale * static_cast<u32>(d < 10 ? '0' + d : 'a' + d - 10);
+      p.scale *= 131u;
+      v >>= 4;
+    } while (v);
+    return p;
+  }
+  NameHasher& Then(const Piece& p) {
+    m_hash = m_hash * p.scale + p.hash;
+    return *this;
+  }
   NameHasher& Dec(s32 v) {
     if (v < 0) {
       m_hash = m_hash * 131u + static_cast<u32>('-');
@@ -304,6 +325,12 @@ class SectionName {
     return Digits<10>(static_cast<u32>(v));
   }
   const char* c_str() const { return m_buf; }
+  // This name becomes a copy of other (its text only).
+  SectionName& From(const SectionName& other) {
+    std::memcpy(m_buf, other.m_buf, static_cast<size_t>(other.m_end) + 1u);
+    m_end = other.m_end;
+    return *this;
+  }
 
  private:
   enum { kCap = 96 };

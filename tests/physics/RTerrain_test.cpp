@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/PakDAT.h"
@@ -333,8 +335,8 @@ TEST(RTerrain, RunLengthRowsAndTheirCells) {
 // Rows whose last run stops short of the row's end without a 0 word: a
 // file on disk keeps its rows in its own block, each row ended in the place
 // of the next row's count word (the last one's, of the triangle count); an
-// archive's entry has its rows copied. Both give the same cells, with and
-// without a cell table.
+// archive's entry is copied first and read the same way. Both give the same
+// cells, with and without a cell table.
 TEST(RTerrain, RowsEndAlikeReadInPlaceOrCopiedFromAnArchive) {
   TempDir tmp;
   std::string list = "shift 12\n";
@@ -520,6 +522,97 @@ TEST(RTerrain, LoadedTrianglesEqualThosePreparedAlone) {
     differ += std::memcmp(&loaded.normal, &alone.normal, 31 * sizeof(f32)) != 0;
   }
   EXPECT_EQ(differ, 0);
+}
+
+// The triangles are prepared when a query first reaches their cell. Four
+// threads walk every cell at once, each in its own order, and every
+// triangle a cell hands out must already be the one prepared alone
+// (vertices, normal, edges, material and adjusted colour), in old and new
+// records, in whole groups of eight and in the last short one; an archive's
+// terrain still answers once the archive is gone.
+TEST(RTerrain, TrianglesPreparedOnFirstQueryFromAnyThread) {
+  TempDir tmp;
+  // 29 triangles of version 1 (41-byte records) in a 4 x 4 grid of 256-unit
+  // cells, each leaning its own way, several to a cell.
+  std::string list = "version 1\nshift 8\n";
+  char line[256];
+  for (int i = 0; i < 29; ++i) {
+    const f32 x = static_cast<f32>((i * 37) % 900) + 10.0f, z = static_cast<f32>((i * 53) % 900) + 10.0f;
+    std::snprintf(line, sizeof line, "%g %g %g  %g %g %g  %g %g %g  0x%08X %d\n", x, i * 0.7f, z, x, i * 1.3f + 5.0f,
+                  z + 60.0f + i, x + 70.0f - i, -3.0f * i, z, 0x10203040u * (i + 1), i % 5 == 0 ? 1 : 0x10 + i);
+    list += line;
+  }
+  const std::string small = MakeTerrain(tmp, "small", list);
+  ASSERT_FALSE(small.empty());
+  {
+    PakWriter pak;
+    std::ifstream in(tmp.At("small.rt"), std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(pak.Add("/small.rt", bytes.data(), static_cast<u32>(bytes.size())));
+    std::vector<u8> image;
+    ASSERT_TRUE(pak.Build(image));
+    tmp.Write("Small.pak", image);
+  }
+  const DataRootScope root(tmp.path);
+  const std::string sources[] = {Fixture("wave.rt"), small, "/small.rt"};
+  for (const std::string& file : sources) {
+    SCOPED_TRACE(file);
+    const bool archive = file[0] == '/';
+    if (archive) {
+      ASSERT_NE(PakDAT::Mount("Small"), nullptr);
+    }
+    RTerrain reference, t;
+    ASSERT_EQ(reference.Load(file.c_str(), 10, -20, 30), 1);
+    ASSERT_EQ(t.Load(file.c_str(), 10, -20, 30), 1);
+    if (archive) PakDAT::UnmountAll();
+    // Each reference triangle prepared alone from its own vertices.
+    const u32 count = reference.GetTriangleCount();
+    std::vector<RPolyColl> alone(reference.GetTriangles(), reference.GetTriangles() + count);
+    for (RPolyColl& p : alone) p.Prepare();
+    auto same = [&](const RPolyColl& a, u32 i) {
+      const RPolyColl& b = alone[i];
+      const RPolyColl& r = reference.GetTriangles()[i];
+      return std::memcmp(&a.normal, &b.normal, 31 * sizeof(f32)) == 0 && a.material == r.material &&
+             a.colour == r.colour;
+    };
+    const u32 cellsX = t.GetCellsX(), cellsZ = t.GetCellsZ(), cells = cellsX * cellsZ;
+    const f32 side = static_cast<f32>(1u << (t.GetShift() & 31));
+    std::atomic<u32> wrong{0}, seen{0};
+    std::vector<std::thread> threads;
+    for (u32 k = 0; k < 4; ++k) {
+      threads.emplace_back([&, k] {
+        // Thread k starts a quarter further on and walks backwards when odd.
+        for (u32 j = 0; j < cells; ++j) {
+          const u32 step = (k & 1) ? cells - 1 - j : j;
+          const u32 c = (step + k * (cells / 4)) % cells;
+          const RVector p = V(-t.GetOffsetX() + (static_cast<f32>(c % cellsX) + 0.5f) * side, 0,
+                              -t.GetOffsetZ() + (static_cast<f32>(c / cellsX) + 0.5f) * side);
+          const s16* at = nullptr;
+          u32 n = 0;
+          const RPolyColl* tris = t.GetCell(p, &at, &n);
+          for (u32 i = 0; i < n; ++i) wrong += !same(tris[at[i]], static_cast<u32>(at[i]));
+          seen += n;
+        }
+      });
+    }
+    for (std::thread& th : threads) th.join();
+    EXPECT_GT(seen.load(), count);
+    EXPECT_EQ(wrong.load(), 0u);
+    // Every triangle, those reached by no cell query too.
+    u32 differ = 0;
+    for (u32 i = 0; i < count; ++i) differ += !same(t.GetTriangles()[i], i);
+    EXPECT_EQ(differ, 0u);
+    // Queries answer as on the fully prepared terrain.
+    for (u32 c = 0; c < cells; c += 3) {
+      const RVector p = V(-t.GetOffsetX() + (static_cast<f32>(c % cellsX) + 0.3f) * side, 40.0f,
+                          -t.GetOffsetZ() + (static_cast<f32>(c / cellsX) + 0.6f) * side);
+      f32 h1 = 0, h2 = 0;
+      const RPolyColl* g1 = t.GetHeight(p, &h1);
+      const RPolyColl* g2 = reference.GetHeight(p, &h2);
+      EXPECT_EQ(g1 ? g1 - t.GetTriangles() : -1, g2 ? g2 - reference.GetTriangles() : -1) << c;
+      EXPECT_EQ(h1, h2);
+    }
+  }
 }
 
 // The operations on one triangle, on a tilted one away from the origin.

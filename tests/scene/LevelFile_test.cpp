@@ -25,12 +25,27 @@ TEST(LevelLookups, PieceByPieceHashesMatchTheWholeName) {
       {NameHasher().Text("Dir\\Sub").Text("/X"), "dir/sub/x"},
       {NameHasher().Text("AI_DATA_").Hex(0xFFFFFFFFu), "AI_DATA_ffffffff"},
       {NameHasher(), ""},
+      // A piece hashed once and appended to several starts.
+      {NameHasher(KeyHash("AI_DATA_")).Then(NameHasher::HexPiece(0x7d0)), "ai_data_7d0"},
+      {NameHasher(KeyHash("MassCenter_")).Then(NameHasher::HexPiece(0)).Text("_").Dec(3), "MassCenter_0_3"},
+      {NameHasher().Then(NameHasher::HexPiece(0xFFFFFFFFu)).Then(NameHasher::HexPiece(0x10)), "ffffffff10"},
+      {NameHasher(KeyHash("evt_")).Then(NameHasher::HexPiece(0xABCDEF)).Text("_"), "evt_abcdef_"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(c.built.Get(), Hash::Compute(c.text));
   }
   static_assert(KeyHash("Generic_12") == KeyHash("GENERIC_12"), "names fold case");
+  // A section name copied from a class's start and then extended.
+  SectionName start;
+  start.Text("Generic").Text("_");
+  for (int i : {0, 9, 1999, -4}) {
+    SectionName name;
+    name.Text("something longer than the start");
+    name.From(start).Dec(i);
+    EXPECT_EQ(std::string(name.c_str()), "Generic_" + std::to_string(i));
+  }
+  EXPECT_EQ(std::string(start.c_str()), "Generic_");
 }
 
 // Every record of the store is found through the index as the store finds it,
