@@ -90,7 +90,17 @@ void StartLevelMusic(s32 index) {
 
 struct CameraSimple : BehaviorData {
   void Apply(void* owner) { CameraAI_Apply(AiSelf(owner)); }
-  void GoToCamera(void* owner) { GoTo(AiSelf(owner)); }
+  // The view moves to the camera and draws with the camera's field of view:
+  // the renderer's view angle (both copies) is the template's, not what the
+  // start-up or the level before left.
+  void GoToCamera(void* owner) {
+    Actor* a = AiSelf(owner);
+    if (const NodeCamera* t = LensOf(a)) {
+      BlueRoses::SetFov(t->hFov);
+      BlueRoses::SetFovDefault(t->hFov);
+    }
+    GoTo(a);
+  }
   void ShakeView(void*) { Shake(); }
   void Apply2D(void* owner) {
     Actor* a = AiSelf(owner);

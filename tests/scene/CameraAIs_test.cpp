@@ -91,6 +91,26 @@ TEST_F(CameraAIs, StaticAppliesTheLensAndNodeOnce) {
   EXPECT_FLOAT_EQ(TheView().GetFov(), 1.0f);
 }
 
+// "CameraGoTo" moves the view to its node and draws with its own field of
+// view, whatever the renderer held before (the start-up's default, or the
+// lens of the level before); "CameraStaticGoTo" follows once applied.
+TEST_F(CameraAIs, GoToDrawsWithTheCamerasFieldOfView) {
+  for (const char* bhv : {"CameraGoTo", "CameraStaticGoTo"}) {
+    for (f32 before : {0.785398f, 1.1f}) {
+      SCOPED_TRACE(std::string(bhv) + " after " + std::to_string(before));
+      BlueRoses::SetFov(before);
+      BlueRoses::SetFovDefault(before);
+      AiLevel level;
+      ASSERT_TRUE(level.Load(std::string("[LEVEL]\nint N_Camera = 1\n[Camera_0]\nid _id = 1\nname bhv = ") + bhv +
+                             "\n29 Pos = 0 0 -160\n" + kLens));
+      level.Frames(3);
+      EXPECT_FLOAT_EQ(BlueRoses::GetFov(), 0.5f);
+      EXPECT_FLOAT_EQ(BlueRoses::GetFovDefault(), 0.5f);
+      EXPECT_FLOAT_EQ(TheView().GetPosition()[2], -160.0f);
+    }
+  }
+}
+
 TEST_F(CameraAIs, Camera2DStandsBehindTheScreenPlane) {
   for (f32 z : {30.0f, -5000.0f}) {
     AiLevel level;
