@@ -30,6 +30,11 @@ class Actor;
 class CBehavior;
 struct RPivot;
 
+// How far forward (-X, world units) a crawl or a walk carries the baby from
+// where it started: the baby stays in the mini-game's picture and on the
+// floor however many steps it takes.
+constexpr f32 kForwardReach = 120.0f;
+
 class AI_CrawlTeach final : public AI_Process {
  public:
   AI_CrawlTeach();
@@ -66,6 +71,7 @@ class AI_CrawlTeach final : public AI_Process {
   u8 idle_ = 1;
   u8 fails_ = 0;
   u8 steps_ = 0;
+  f32 travelled_ = 0.0f;  // how far the baby has crawled (negative: forward)
   Actor* baby_ = nullptr;
 };
 
@@ -265,6 +271,7 @@ class AI_WalkTeach final : public AI_Process {
   u8 steps_ = 0;
   u8 success_ = 0;
   f32 elapsed_ = 0.0f;
+  f32 travelled_ = 0.0f;  // how far the baby has walked (negative: forward)
   Actor* baby_ = nullptr;
   Actor* rubBar_ = nullptr;
 };

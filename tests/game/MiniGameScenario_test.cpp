@@ -199,9 +199,10 @@ TEST(MiniGameScenario, CrawlFromTheRoomMenu) {
 
 // Crawling on the content's own level ("MGCwl_Romper": the babies of the
 // phases and the hands, which take the game's baby): ten hand taps in turn
-// succeed, each carries the baby forward (towards -x) by a real distance
-// while its crawl animation plays, and nothing is missing or wrong on the
-// way.
+// succeed; the first carries the baby forward (towards -x) by a real
+// distance while its crawl animation plays, none carries it back or past
+// the reach from its start (the picture and the floor end there), and
+// nothing is missing or wrong on the way.
 TEST(MiniGameScenario, CrawlOnTheContentLevel) {
   Rig rig;
   rig.G().Baby().SetPhase(1);
@@ -225,6 +226,7 @@ TEST(MiniGameScenario, CrawlOnTheContentLevel) {
   ASSERT_NE(nullptr, hands[1]);
   rig.Idle(2, kDt);
   for (s32 f = 0; f < 64 * 3 && !c->IsIdle(); ++f) rig.Idle();
+  const f32 start = baby->GetTransform().transform.position.x;
   for (s32 move = 1; move <= 10; ++move) {
     SCOPED_TRACE(move);
     // Each move once the baby is idle again on its hands; the step's
@@ -236,9 +238,13 @@ TEST(MiniGameScenario, CrawlOnTheContentLevel) {
     for (; frames < 64 * 3 && !c->IsIdle(); ++frames) rig.Idle();
     const f32 moved = from - baby->GetTransform().transform.position.x;
     EXPECT_GT(frames, 16);
-    EXPECT_GT(moved, 60.0f);
-    EXPECT_LT(moved, 400.0f);
+    if (move == 1) {
+      EXPECT_GT(moved, 60.0f);
+    }
+    EXPECT_GE(moved, 0.0f);
+    EXPECT_LE(start - baby->GetTransform().transform.position.x, kForwardReach + 0.01f);
   }
+  EXPECT_NEAR(start - baby->GetTransform().transform.position.x, kForwardReach, 0.01f);
   rig.Idle();
   ASSERT_TRUE(c->IsEnded());
   EXPECT_EQ(baby, hands[0]->GetParent());
@@ -1106,16 +1112,23 @@ TEST(MiniGameScenario, WalkBalanceAndLullOnTheContentLevels) {
          AI_WalkTeach* w = static_cast<AI_WalkTeach*>(rig.Process()->GetData());
          Actor* feet[2] = {ByState(rig, "AI_CRASH_WALK_L_Init"), ByState(rig, "AI_CRASH_WALK_R_Init")};
          rig.Idle(3, kDt);
+         const f32 start = X(rig.G().GetBabyActor());
          for (s32 step = 0; step < 5; ++step) {
-           // Each step once the baby stands again.
+           // Each step once the baby stands again: the first ones carry it
+           // forward, none past the reach from its start.
            for (s32 f = 0; f < 64 * 3 && !w->IsIdle(); ++f) rig.Idle();
            Actor* baby = rig.G().GetBabyActor();
            const f32 from = X(baby);
            TapOn(rig, feet[step % 2]);
            rig.Idle();
            for (s32 f = 0; f < 64 * 3 && !w->IsIdle(); ++f) rig.Idle();
-           EXPECT_GT(from - X(baby), 30.0f) << "step " << step;
+           if (step == 0) {
+             EXPECT_GT(from - X(baby), 30.0f);
+           }
+           EXPECT_GE(from - X(baby), 0.0f) << "step " << step;
+           EXPECT_LE(start - X(baby), kForwardReach + 0.01f) << "step " << step;
          }
+         EXPECT_NEAR(start - X(rig.G().GetBabyActor()), kForwardReach, 0.01f);
          for (s32 f = 0; f < 64 * 3 && !w->IsEnded(); ++f) rig.Idle();
          rig.Idle();
          return w->IsSuccess();

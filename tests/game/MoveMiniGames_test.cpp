@@ -114,6 +114,49 @@ TEST(CrawlTeach, ThreeRestsFailEvenAfterNineMoves) {
   EXPECT_EQ(RowTime(2, false), rig.G().GetPendingTime());
 }
 
+// However long the baby crawls, it goes forward (-X) no further than the
+// reach from where it started, with or without the parent it carries along:
+// six seconds of crawling at full speed would carry it past 1,700 units, out
+// of the picture and off the room's floor. The baby plays a crawl that never
+// ends (a timeline of 200 frames, stopped).
+TEST(CrawlTeach, TheCrawlKeepsTheBabyWithinReachOfItsStart) {
+  for (bool parent : {true, false}) {
+    SCOPED_TRACE(parent);
+    Rig rig;
+    ASSERT_TRUE(rig.Load(LevelHead(4, 0) + PropSection(0, 5, nullptr, 0, -150, 400) +
+                         PropSection(1, 1, nullptr, 0, 0, 0, parent ? 5 : 0, "baby") +
+                         PropSection(2, 2, "Crawl-Left Hand", -100, 0, 400, 1) +
+                         PropSection(3, 3, "Crawl-Right Hand", 100, 0, 400, 1)));
+    Actor* baby = rig.ById(1);
+    baby->Deactivate();
+    std::unique_ptr<REventTable> crawl(new REventTable(baby));
+    baby->SetTimeline(crawl.get());
+    REvent* track = crawl->SetEvent(EvtPos, baby, true);
+    ASSERT_TRUE(track->Reserve(2));
+    track->count = 2;
+    const s16 times[2] = {0, 200};
+    for (s32 k = 0; k < 2; ++k) std::memcpy(track->KeyAt(k), &times[k], sizeof times[k]);
+    baby->SetTimelineState(0);
+    AI_CrawlTeach* c = rig.Start<AI_CrawlTeach>(MakeCrawlTeachProcess());
+    rig.G().SetBabyActor(baby);
+    rig.Idle(2, minigametest::kDt);
+    auto worldX = [baby] {
+      baby->GetTransform().UpdateWorld();
+      return baby->GetTransform().world.t[0];
+    };
+    const f32 start = worldX();
+    TapActor(rig, rig.ById(2));
+    ASSERT_EQ(1, c->GetStepCount());
+    rig.Idle(8, minigametest::kDt);  // an eighth of a second: inside the reach
+    EXPECT_LT(worldX(), start - 30.0f);
+    EXPECT_GT(worldX(), start - kForwardReach);
+    rig.Idle(400, minigametest::kDt);
+    EXPECT_NEAR(worldX(), start - kForwardReach, 0.01f);
+    rig.G().SetBabyActor(nullptr);
+    baby->SetTimeline(nullptr);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // "MG-Lull"
 
