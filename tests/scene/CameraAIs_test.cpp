@@ -111,6 +111,23 @@ TEST_F(CameraAIs, GoToDrawsWithTheCamerasFieldOfView) {
   }
 }
 
+// A level's cameras all run; the lens is the game's camera's (a room's far
+// camera, not its near ones), and follows the game to another camera.
+TEST_F(CameraAIs, GoToTakesTheLensOfTheGamesCameraOnly) {
+  GameInfo game;
+  ASSERT_TRUE(level_.Load("[LEVEL]\nint N_Camera = 3\n"
+                          "[Camera_0]\nid _id = 1\nname bhv = CameraGoTo\nangle hFov = 0.8\n"
+                          "[Camera_1]\nid _id = 2\nname bhv = CameraGoTo\nangle hFov = 0.6\n"
+                          "[Camera_2]\nid _id = 3\nname bhv = CameraGoTo\nangle hFov = 0.5\n"));
+  game.SetCamera(level_.ById(1), CAMERA_MODE_KEEP);
+  level_.Frames(3);
+  EXPECT_FLOAT_EQ(BlueRoses::GetFov(), 0.8f);
+  game.SetCamera(level_.ById(2), CAMERA_MODE_KEEP);
+  level_.ById(1)->Activate();  // the camera left behind still runs
+  level_.Frames(3);
+  EXPECT_FLOAT_EQ(BlueRoses::GetFov(), 0.6f);
+}
+
 TEST_F(CameraAIs, Camera2DStandsBehindTheScreenPlane) {
   for (f32 z : {30.0f, -5000.0f}) {
     AiLevel level;
