@@ -22,6 +22,8 @@ import math
 import os
 import sys
 
+from levelwriter import level_text
+
 HEADER = "; Written by tools/gamefixtures/genminigames.py."
 ROOMS_CLEAN = ["Clean_bathroom", "Clean_bedroom", "Clean_Kitchen", "Clean_romper"]
 # The mini-games' music (genmusic.py writes the modules): the quick loop,
@@ -106,21 +108,7 @@ class Level:
         return self.prop(bhv, x, y, scene, parent=icon, more=more), icon, target
 
     def text(self):
-        out = ["; %s" % line for line in self.comment.strip().split("\n")]
-        out.append(HEADER)
-        out.append("[FILE_INFO]\ns32 __rev = 20\n")
-        out.append("[LEVEL]")
-        out += self.head
-        for cls in self.sections:
-            out.append("int N_%s = %d" % (cls, len(self.sections[cls])))
-        out.append("")
-        for cls, bodies in self.sections.items():
-            for n, body in enumerate(bodies):
-                out.append("[%s_%d]" % (cls, n))
-                out += body
-                out.append("")
-        out += self.ai
-        return "\n".join(out).rstrip() + "\n"
+        return level_text(self.comment, HEADER, self.head, self.sections, after=self.ai)
 
 
 def sfx(ai=None, collision=None):
