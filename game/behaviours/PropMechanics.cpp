@@ -252,13 +252,9 @@ f32 PropEulerAngle(const Actor* actor, s32 axis) {
 }
 
 void SetPropEulerAngle(Actor* actor, s32 axis, f32 angle) {
+  static void (RPivot::*const kSetRot[3])(f32) = {&RPivot::SetRotX, &RPivot::SetRotY, &RPivot::SetRotZ};
   RPivot& node = actor->GetTransform();
-  if (axis == 0)
-    node.SetRotX(angle);
-  else if (axis == 1)
-    node.SetRotY(angle);
-  else
-    node.SetRotZ(angle);
+  (node.*kSetRot[axis == 0 ? 0 : axis == 1 ? 1 : 2])(angle);
   node.flags &= static_cast<u16>(~PIVOT_WORLD_VALID);
 }
 

@@ -39,6 +39,32 @@ std::string Limbs(const char* left, const char* right) {
          PropSection(1, 2, left, -100, 0, 400, 1) + PropSection(2, 3, right, 100, 0, 400, 1);
 }
 
+// The crawl's level: the baby 1 (under the carrier 5, or alone) with its
+// hands 2 and 3. The baby, left out of the pool's update, plays a crawl that
+// never ends: a timeline of 200 frames, stopped, which the test keeps while
+// the level runs. Null when the level does not load.
+std::unique_ptr<REventTable> LoadLongCrawl(Rig& rig, bool parent) {
+  if (!rig.Load(LevelHead(4, 0) + PropSection(0, 5, nullptr, 0, -150, 400) +
+                PropSection(1, 1, nullptr, 0, 0, 0, parent ? 5 : 0, "baby") +
+                PropSection(2, 2, "Crawl-Left Hand", -100, 0, 400, 1) +
+                PropSection(3, 3, "Crawl-Right Hand", 100, 0, 400, 1)))
+    return nullptr;
+  Actor* baby = rig.ById(1);
+  baby->Deactivate();
+  std::unique_ptr<REventTable> crawl(new REventTable(baby));
+  baby->SetTimeline(crawl.get());
+  REvent* track = crawl->SetEvent(EvtPos, baby, true);
+  if (!track->Reserve(2)) {
+    baby->SetTimeline(nullptr);
+    return nullptr;
+  }
+  track->count = 2;
+  const s16 times[2] = {0, 200};
+  for (s32 k = 0; k < 2; ++k) std::memcpy(track->KeyAt(k), &times[k], sizeof times[k]);
+  baby->SetTimelineState(0);
+  return crawl;
+}
+
 u32 RowTime(s32 row, bool success) {
   const MiniGame* m = Minigames::Get(row);
   return static_cast<u32>(success ? m->successTime : m->failedTime);
@@ -118,25 +144,14 @@ TEST(CrawlTeach, ThreeRestsFailEvenAfterNineMoves) {
 // reach from where it started, with or without the parent it carries along:
 // six seconds of crawling at full speed would carry it past 1,700 units, out
 // of the picture and off the room's floor. The baby plays a crawl that never
-// ends (a timeline of 200 frames, stopped).
+// ends (LoadLongCrawl).
 TEST(CrawlTeach, TheCrawlKeepsTheBabyWithinReachOfItsStart) {
   for (bool parent : {true, false}) {
     SCOPED_TRACE(parent);
     Rig rig;
-    ASSERT_TRUE(rig.Load(LevelHead(4, 0) + PropSection(0, 5, nullptr, 0, -150, 400) +
-                         PropSection(1, 1, nullptr, 0, 0, 0, parent ? 5 : 0, "baby") +
-                         PropSection(2, 2, "Crawl-Left Hand", -100, 0, 400, 1) +
-                         PropSection(3, 3, "Crawl-Right Hand", 100, 0, 400, 1)));
+    std::unique_ptr<REventTable> crawl = LoadLongCrawl(rig, parent);
+    ASSERT_NE(nullptr, crawl);
     Actor* baby = rig.ById(1);
-    baby->Deactivate();
-    std::unique_ptr<REventTable> crawl(new REventTable(baby));
-    baby->SetTimeline(crawl.get());
-    REvent* track = crawl->SetEvent(EvtPos, baby, true);
-    ASSERT_TRUE(track->Reserve(2));
-    track->count = 2;
-    const s16 times[2] = {0, 200};
-    for (s32 k = 0; k < 2; ++k) std::memcpy(track->KeyAt(k), &times[k], sizeof times[k]);
-    baby->SetTimelineState(0);
     AI_CrawlTeach* c = rig.Start<AI_CrawlTeach>(MakeCrawlTeachProcess());
     rig.G().SetBabyActor(baby);
     rig.Idle(2, minigametest::kDt);
@@ -434,22 +449,10 @@ TEST(CrawlTeach, ABabyWithoutParentCrawlsAloneWithOneWarning) {
     SCOPED_TRACE(parent);
     Rig rig;
     rig.NameLevel("MGCwl_Romper");
-    // The baby 1 (under the carrier 5 or alone) with its hands 2 and 3.
-    ASSERT_TRUE(rig.Load(LevelHead(4, 0) + PropSection(0, 5, nullptr, 0, -150, 400) +
-                         PropSection(1, 1, nullptr, 0, 0, 0, parent ? 5 : 0, "baby") +
-                         PropSection(2, 2, "Crawl-Left Hand", -100, 0, 400, 1) +
-                         PropSection(3, 3, "Crawl-Right Hand", 100, 0, 400, 1)));
+    std::unique_ptr<REventTable> crawl = LoadLongCrawl(rig, parent);
+    ASSERT_NE(nullptr, crawl);
     Actor* baby = rig.ById(1);
     Actor* carrier = rig.ById(5);
-    baby->Deactivate();
-    std::unique_ptr<REventTable> crawl(new REventTable(baby));
-    baby->SetTimeline(crawl.get());
-    REvent* track = crawl->SetEvent(EvtPos, baby, true);
-    ASSERT_TRUE(track->Reserve(2));
-    track->count = 2;
-    const s16 times[2] = {0, 200};
-    for (s32 k = 0; k < 2; ++k) std::memcpy(track->KeyAt(k), &times[k], sizeof times[k]);
-    baby->SetTimelineState(0);
     AI_CrawlTeach* c = rig.Start<AI_CrawlTeach>(MakeCrawlTeachProcess());
     rig.G().SetBabyActor(baby);
     LogRecorder log;
