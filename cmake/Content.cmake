@@ -58,6 +58,25 @@ add_custom_command(OUTPUT ${out}
   VERBATIM)
 list(APPEND CONTENT_OUTPUTS ${out})
 
+# A content source taken away leaves what it was compiled to in the content
+# tree, where the archive (packed from the whole tree) and the level tour
+# would go on finding it: at each configure, the compiled files of the tree
+# (rdbc's .bin, scenec's .r) that no source makes any more go, and with them
+# the archive, which the next build packs again.
+if(EXISTS ${CONTENT_ROOT})
+  file(GLOB_RECURSE built LIST_DIRECTORIES false ${CONTENT_ROOT}/*.bin ${CONTENT_ROOT}/*.r)
+  set(stale "")
+  foreach(file ${built})
+    if(NOT file IN_LIST CONTENT_OUTPUTS)
+      list(APPEND stale ${file})
+    endif()
+  endforeach()
+  if(stale)
+    message(STATUS "content: no source makes these any more, removed: ${stale}")
+    file(REMOVE ${stale} ${BOOT_DATA}/Game.pak)
+  endif()
+endif()
+
 # The texts stay loose in Data/languages, out of the archive: the game reads
 # the archive first, so packed stores would hide what the text editor saves.
 # The speech recogniser's models stay loose in Data/SphinxData: the
