@@ -25,23 +25,14 @@ void Book(s32 row, bool success) {
 }
 
 // Moves the baby and its parent along X (a crawl or a step forward); a
-// missing parent is left out with a warning. The baby goes forward (-X) at
-// most kForwardReach from where it started: `travelled` is how far it has
-// gone so far, and the last move is cut short at the reach. The mini-games'
-// camera shows about 165 units either side of the baby's start, the
-// romper's floor reaches 400; ten crawl steps at full speed would carry the
-// baby some 1,600 units, out of the picture and past the floor.
-void MoveBabyAlongX(Actor* baby, f32 dx, f32* travelled) {
+// missing parent is left out with a warning. The crawl's and the walk's
+// levels lay a floor long enough for their longest run and hang their camera
+// on the baby's parent, so the baby stays on the floor and in the picture.
+void MoveBabyAlongX(Actor* baby, f32 dx) {
   if (!baby) return;
-  Actor* parent = baby->GetParent();
-  if (dx < 0.0f) {
-    const f32 room = -kForwardReach - *travelled;  // negative, or 0 at the reach
-    if (room >= 0.0f) return;
-    if (dx < room) dx = room;
-  }
-  *travelled += dx;
   baby->GetTransform().transform.position.x += dx;
   baby->GetTransform().flags &= static_cast<u16>(~PIVOT_WORLD_VALID);
+  Actor* parent = baby->GetParent();
   if (!parent) {
     minigame::WarnOnce(baby, "the moving baby has no parent to carry along: only the baby moves");
     return;
@@ -96,7 +87,7 @@ bool AI_CrawlTeach::MoveStep() {
 void AI_CrawlTeach::Creep() {
   if (minigame::AnimChanging(baby_)) return;
   if (!minigame::AnimNearEnd(baby_, 5.0f) && !minigame::AnimReachedEnd(baby_))
-    MoveBabyAlongX(baby_, -299.52f * RTimer::frameTime, &travelled_);
+    MoveBabyAlongX(baby_, -299.52f * RTimer::frameTime);
   else
     PlayCrawl(hand_);
 }
@@ -443,7 +434,7 @@ void AI_WalkTeach::Loop(void*) {
     if (stepTime_ < 0.7f)
       stepTime_ += RTimer::frameTime;
     else if (stepTime_ <= 1.0f && (current_ == 87 || current_ == 89))
-      MoveBabyAlongX(baby_, -300.0f * RTimer::frameTime, &travelled_);
+      MoveBabyAlongX(baby_, -300.0f * RTimer::frameTime);
     return;
   }
   Stand();

@@ -15,8 +15,8 @@
 //   "MG-Walk Teach" (kind 14)  the feet are tapped in turn; a wobble after
 //                              4 s without a step wants the rub bar within
 //                              2.5 s. Five steps succeed. Books row 3.
-// The crawl and the walk carry the baby forward (-X) at most kForwardReach
-// from where it started.
+// The crawl and the walk carry the baby forward (-X) on every step; their
+// levels' floor and camera go with it.
 // "MG-Lull", "MG-Swing" and "MG-Balance" hold the emulated tilt sensor on
 // while they exist. Each ends on a tap (MiniGameCommon.h), the swing by its
 // menu action. Props and controls reach a process only through the
@@ -31,11 +31,6 @@
 class Actor;
 class CBehavior;
 struct RPivot;
-
-// How far forward (-X, world units) a crawl or a walk carries the baby from
-// where it started: the baby stays in the mini-game's picture and on the
-// floor however many steps it takes.
-constexpr f32 kForwardReach = 120.0f;
 
 class AI_CrawlTeach final : public AI_Process {
  public:
@@ -73,7 +68,6 @@ class AI_CrawlTeach final : public AI_Process {
   u8 idle_ = 1;
   u8 fails_ = 0;
   u8 steps_ = 0;
-  f32 travelled_ = 0.0f;  // how far the baby has crawled (negative: forward)
   Actor* baby_ = nullptr;
 };
 
@@ -273,7 +267,6 @@ class AI_WalkTeach final : public AI_Process {
   u8 steps_ = 0;
   u8 success_ = 0;
   f32 elapsed_ = 0.0f;
-  f32 travelled_ = 0.0f;  // how far the baby has walked (negative: forward)
   Actor* baby_ = nullptr;
   Actor* rubBar_ = nullptr;
 };

@@ -140,12 +140,12 @@ TEST(CrawlTeach, ThreeRestsFailEvenAfterNineMoves) {
   EXPECT_EQ(RowTime(2, false), rig.G().GetPendingTime());
 }
 
-// However long the baby crawls, it goes forward (-X) no further than the
-// reach from where it started, with or without the parent it carries along:
-// six seconds of crawling at full speed would carry it past 1,700 units, out
-// of the picture and off the room's floor. The baby plays a crawl that never
+// However long the crawl's move plays, the baby goes forward (-X) every
+// frame at 299.52 units a second, with or without the parent it carries
+// along: the crawl's level lays a floor for the longest run and its camera
+// follows, so nothing holds the baby back. The baby plays a crawl that never
 // ends (LoadLongCrawl).
-TEST(CrawlTeach, TheCrawlKeepsTheBabyWithinReachOfItsStart) {
+TEST(CrawlTeach, TheCrawlMovesTheBabyForwardEveryFrameOfItsMove) {
   for (bool parent : {true, false}) {
     SCOPED_TRACE(parent);
     Rig rig;
@@ -162,11 +162,22 @@ TEST(CrawlTeach, TheCrawlKeepsTheBabyWithinReachOfItsStart) {
     const f32 start = worldX();
     TapActor(rig, rig.ById(2));
     ASSERT_EQ(1, c->GetStepCount());
-    rig.Idle(8, minigametest::kDt);  // an eighth of a second: inside the reach
-    EXPECT_LT(worldX(), start - 30.0f);
-    EXPECT_GT(worldX(), start - kForwardReach);
-    rig.Idle(400, minigametest::kDt);
-    EXPECT_NEAR(worldX(), start - kForwardReach, 0.01f);
+    const f32 perFrame = 299.52f * minigametest::kDt;
+    s32 moving = 0;
+    for (s32 f = 0; f < 400; ++f) {
+      const f32 from = worldX();
+      rig.Idle();
+      const f32 moved = from - worldX();
+      if (moved != 0.0f) {
+        ++moving;
+        EXPECT_NEAR(perFrame, moved, 1e-3f) << "frame " << f;
+      }
+    }
+    // Past 1,900 units: far beyond the rooms' floor, which the crawl's
+    // level outreaches.
+    EXPECT_GE(moving, 398);
+    EXPECT_NEAR(start - worldX(), perFrame * static_cast<f32>(moving), 0.5f);
+    EXPECT_GT(start - worldX(), 1800.0f);
     rig.G().SetBabyActor(nullptr);
     baby->SetTimeline(nullptr);
   }
