@@ -366,14 +366,16 @@ def floor_terrain(level, where, x0):
 def limbs(name, bhv, left, right, where, extra=None):
     lv = Level(name, "%s in the %s: tap the %s in turn. They hang on the game's baby (a baby\n"
                "template's actor takes ids no level link can name). The floor reaches past the\n"
-               "longest run; the camera hangs on the baby's carrier." % (
+               "longest run; the camera and the limbs hang on the baby's carrier." % (
                    "Crawling" if "Crawl" in bhv else "Walking", where, "hands" if "Crawl" in bhv else "feet"), bhv,
                carrier=True)
     lv.head.insert(1, "name SceneName = %s" % name)
     lv.follow_carrier()
     lv.floor = (where, floor_end(bhv))
-    lv.prop(left, -15, 10, "mgp_hand")
-    lv.prop(right, 15, 10, "mgp_hand")
+    # The hands or feet go forward with the baby too: on the carrier's node.
+    on_carrier = ["id Coord_Super_id = %d" % lv.carrier, "u16 Coord_Super_offset = 255"]
+    lv.prop(left, -15, 10, "mgp_hand", more=on_carrier)
+    lv.prop(right, 15, 10, "mgp_hand", more=on_carrier)
     if extra:
         extra(lv)
     return lv
