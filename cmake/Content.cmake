@@ -8,7 +8,6 @@
 # compiled by our tools
 # from content/ into build/content-root, the tree the archive is packed from:
 #   content/root/**/<name>.txt   rdbc    -> content-root/**/<name>.bin
-#   content/scenes/Title.txt     scenec  -> content-root/levels_data/Title/Title.r
 #   content/scenes/baby.txt, content/scenes/objects, content/scenes/levels,
 #   content/anims, content/audio, the textures, content/fonts,
 #   content/images, content/sounds, content/speech and the face cascade:
@@ -46,8 +45,6 @@ dvk_content_assets(${CONTENT_ROOT} CONTENT_OUTPUTS)
 # the four phases and the props and room objects.
 dvk_content_shapes(${CONTENT_ROOT} CONTENT_OUTPUTS)
 
-dvk_content_compile(scenec ${CONTENT_SOURCE}/scenes/Title.txt ${CONTENT_ROOT}/levels_data/Title/Title.r CONTENT_OUTPUTS)
-
 # The loading icon: a yellow ring on black, 16 colours (index 0, black, is
 # see-through), as an uncompressed 8-bit BMP.
 find_program(IMAGEMAGICK_CONVERT convert PATHS /usr/bin NO_DEFAULT_PATH)
@@ -60,6 +57,25 @@ add_custom_command(OUTPUT ${out}
   COMMENT "convert content menu/s_loading_icon.bmp"
   VERBATIM)
 list(APPEND CONTENT_OUTPUTS ${out})
+
+# A content source taken away leaves what it was compiled to in the content
+# tree, where the archive (packed from the whole tree) and the level tour
+# would go on finding it: at each configure, the compiled files of the tree
+# (rdbc's .bin, scenec's .r) that no source makes any more go, and with them
+# the archive, which the next build packs again.
+if(EXISTS ${CONTENT_ROOT})
+  file(GLOB_RECURSE built LIST_DIRECTORIES false ${CONTENT_ROOT}/*.bin ${CONTENT_ROOT}/*.r)
+  set(stale "")
+  foreach(file ${built})
+    if(NOT file IN_LIST CONTENT_OUTPUTS)
+      list(APPEND stale ${file})
+    endif()
+  endforeach()
+  if(stale)
+    message(STATUS "content: no source makes these any more, removed: ${stale}")
+    file(REMOVE ${stale} ${BOOT_DATA}/Game.pak)
+  endif()
+endif()
 
 # The texts stay loose in Data/languages, out of the archive: the game reads
 # the archive first, so packed stores would hide what the text editor saves.
@@ -159,9 +175,19 @@ if(TARGET test_launcher_gl)
   add_library(launcher_stub_noexport MODULE ${CMAKE_SOURCE_DIR}/tests/launcher/stub/NoExport.cpp)
   set_target_properties(launcher_stub launcher_stub_noexport PROPERTIES PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/launcher-stubs)
+  # The boot game's title level "Title" (tests/data/bootroot/BootTitle.txt)
+  # and its scene, which the game's content does not ship: a tree of their
+  # own, fixtures/boottitle, copied into the boot game's roots below.
+  set(BOOT_TITLE_TREE ${CMAKE_BINARY_DIR}/fixtures/boottitle)
+  set(BOOT_TITLE_OUTPUTS "")
+  dvk_content_compile(rdbc ${CMAKE_SOURCE_DIR}/tests/data/bootroot/BootTitle.txt
+    ${BOOT_TITLE_TREE}/levels/Title.bin BOOT_TITLE_OUTPUTS)
+  dvk_content_compile(scenec ${CMAKE_SOURCE_DIR}/tests/data/bootroot/TitleScene.txt
+    ${BOOT_TITLE_TREE}/levels_data/Title/Title.r BOOT_TITLE_OUTPUTS)
+
   # The game on the text editor's fixture (fixtures/textroot, copied in by
   # the test): the boot archive without the language list and the texts, so
-  # that the fixture's loose "LangSets" is the one read.
+  # that the fixture's loose "LangSets" is the one read, with the boot title.
   set(TEXT_GAME_PAK_TREE ${CMAKE_BINARY_DIR}/textgame-pak)
   set(TEXT_GAME_PAK ${CMAKE_BINARY_DIR}/tests/textgame/Game.pak)
   add_custom_command(OUTPUT ${TEXT_GAME_PAK}
@@ -170,9 +196,10 @@ if(TARGET test_launcher_gl)
     COMMAND ${CMAKE_COMMAND} -E remove_directory ${TEXT_GAME_PAK_TREE}/languages
     COMMAND ${CMAKE_COMMAND} -E remove ${TEXT_GAME_PAK_TREE}/LangSets.bin
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/fixtures/bootgame/params+.bin ${TEXT_GAME_PAK_TREE}/params+.bin
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${BOOT_TITLE_TREE} ${TEXT_GAME_PAK_TREE}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tests/textgame
     COMMAND $<TARGET_FILE:pakc> ${TEXT_GAME_PAK_TREE} ${TEXT_GAME_PAK}
-    DEPENDS pakc ${CONTENT_OUTPUTS} ${CMAKE_BINARY_DIR}/fixtures/bootgame/params+.bin
+    DEPENDS pakc ${CONTENT_OUTPUTS} ${BOOT_TITLE_OUTPUTS} ${CMAKE_BINARY_DIR}/fixtures/bootgame/params+.bin
     COMMENT "pakc tests/textgame/Game.pak"
     VERBATIM)
   add_custom_target(text_game_pak DEPENDS ${TEXT_GAME_PAK})
@@ -183,8 +210,9 @@ if(TARGET test_launcher_gl)
   # The boot game as a library: Game.so's layers and exports without the unit
   # that installs the game model, so LaunchEmulator makes the host's boot
   # game (tests/launcher-stubs/BootGame.so). Its data root,
-  # fixtures/bootgame, is the boot content with the start-up parameters of
-  # tests/data/bootroot/params+.txt (the title level "Title"); the text
+  # fixtures/bootgame, is the boot content with the boot title and the
+  # start-up parameters of tests/data/bootroot/params+.txt (the title level
+  # "Title"); the text
   # editor's archive and fixtures/bootroot carry the same parameters.
   add_library(boot_game MODULE ${CMAKE_SOURCE_DIR}/tests/launcher/stub/BootGameLibrary.cpp)
   set_target_properties(boot_game PROPERTIES PREFIX "" OUTPUT_NAME "BootGame"
@@ -200,12 +228,13 @@ if(TARGET test_launcher_gl)
   add_custom_command(OUTPUT ${BOOT_PARAMS} ${CMAKE_BINARY_DIR}/fixtures/bootgame/Game.pak
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${BOOTGAME_TREE}
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_PAK_TREE} ${BOOTGAME_TREE}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${BOOT_TITLE_TREE} ${BOOTGAME_TREE}
     COMMAND $<TARGET_FILE:rdbc> -o ${BOOT_PARAMS} ${BOOT_PARAMS_SOURCE}
     COMMAND ${CMAKE_COMMAND} -E copy ${BOOT_PARAMS} ${BOOTGAME_TREE}/params+.bin
     COMMAND $<TARGET_FILE:pakc> ${BOOTGAME_TREE} ${CMAKE_BINARY_DIR}/fixtures/bootgame/Game.pak
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/fixtures/bootgame/languages
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_ROOT}/languages ${CMAKE_BINARY_DIR}/fixtures/bootgame/languages
-    DEPENDS rdbc pakc ${BOOT_DATA}/Game.pak ${BOOT_PARAMS_SOURCE}
+    DEPENDS rdbc pakc ${BOOT_DATA}/Game.pak ${BOOT_TITLE_OUTPUTS} ${BOOT_PARAMS_SOURCE}
     COMMENT "the launcher tests' boot game root fixtures/bootgame"
     VERBATIM)
   add_custom_target(bootgame_fixture DEPENDS ${BOOT_PARAMS})
@@ -222,6 +251,7 @@ if(TARGET test_launcher_gl)
   add_custom_command(OUTPUT ${BOOTROOT}/Game.pak ${BOOTROOT}/params+.bin
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${BOOTROOT_TREE}
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_ROOT} ${BOOTROOT_TREE}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${BOOT_TITLE_TREE} ${BOOTROOT_TREE}
     COMMAND $<TARGET_FILE:rdbc> -o ${BOOTROOT_TREE}/levels/Title.bin ${BOOTROOT_TITLE}
     COMMAND ${CMAKE_COMMAND} -E copy ${BOOT_PARAMS} ${BOOTROOT_TREE}/params+.bin
     COMMAND ${CMAKE_COMMAND} -E make_directory ${BOOTROOT_TREE}/menu ${BOOTROOT_TREE}/atom
@@ -231,7 +261,7 @@ if(TARGET test_launcher_gl)
     COMMAND ${CMAKE_COMMAND} -E copy ${BOOTROOT_TREE}/params+.bin ${BOOTROOT}/params+.bin
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${BOOTROOT}/languages
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CONTENT_ROOT}/languages ${BOOTROOT}/languages
-    DEPENDS rdbc pakc ${CONTENT_OUTPUTS} ${BOOTROOT_TITLE} ${BOOT_PARAMS}
+    DEPENDS rdbc pakc ${CONTENT_OUTPUTS} ${BOOT_TITLE_OUTPUTS} ${BOOTROOT_TITLE} ${BOOT_PARAMS}
     COMMENT "the launcher tests' boot data root fixtures/bootroot"
     VERBATIM)
   add_custom_target(bootroot_fixture DEPENDS ${BOOTROOT}/Game.pak ${BOOTROOT}/params+.bin)

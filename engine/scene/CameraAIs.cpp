@@ -98,7 +98,21 @@ void StartLevelMusic(s32 index) {
 
 struct CameraSimple : BehaviorData {
   void Apply(void* owner) { CameraAI_Apply(AiSelf(owner)); }
-  void GoToCamera(void* owner) { GoTo(AiSelf(owner)); }
+  // The view moves to the camera, and the game's camera (or any, while the
+  // game has none) draws with its own field of view: the renderer's view
+  // angle (both copies) is the template's, not what the start-up or the
+  // level before left. A level's other cameras run too; their lens waits
+  // until the game makes one of them its camera.
+  void GoToCamera(void* owner) {
+    Actor* a = AiSelf(owner);
+    const NodeCamera* t = LensOf(a);
+    GameInfo* game = Game();
+    if (t && (!game || !game->GetCamera() || game->GetCamera() == a)) {
+      BlueRoses::SetFov(t->hFov);
+      BlueRoses::SetFovDefault(t->hFov);
+    }
+    GoTo(a);
+  }
   void ShakeView(void*) { Shake(); }
   void Apply2D(void* owner) {
     Actor* a = AiSelf(owner);

@@ -43,16 +43,9 @@ constexpr f32 kPotTopSpeed = 0.10471976f;
 
 Actor* Self(void* owner) { return static_cast<Actor*>(owner); }
 
-f32 EulerY(const Actor* a) {
-  RVector e;
-  a->GetTransform().transform.rotation.ToEuler(e);
-  return e.y;
-}
-
-void SetEulerY(Actor* a, f32 y) {
-  a->GetTransform().SetRotY(y);
-  a->GetTransform().flags &= static_cast<u16>(~PIVOT_WORLD_VALID);
-}
+// The lighter's knob and the pot turn about y.
+f32 EulerY(const Actor* a) { return PropEulerAngle(a, 1); }
+void SetEulerY(Actor* a, f32 y) { SetPropEulerAngle(a, 1, y); }
 
 u8 Step() {
   const AI_Cook* c = CookOfScreen();

@@ -10,6 +10,7 @@
 #include "engine/scene/ProcessManager.h"
 #include "game/behaviours/GameStates.h"
 #include "game/behaviours/MiniGameCommon.h"
+#include "game/behaviours/PropMechanics.h"
 #include "game/model/BabyStats.h"
 #include "game/model/DisplayHelpers.h"
 #include "game/model/GameMenus.h"
@@ -26,16 +27,9 @@ constexpr f32 kSip = 0.034906585f;
 // Sums of frame times fall short of a whole sip by a few ulps.
 constexpr f32 kSipSlack = 1e-6f;
 
-f32 EulerZ(const Actor* a) {
-  RVector e;
-  a->GetTransform().transform.rotation.ToEuler(e);
-  return e.z;
-}
-
-void SetEulerZ(Actor* a, f32 z) {
-  a->GetTransform().SetRotZ(z);
-  a->GetTransform().flags &= static_cast<u16>(~PIVOT_WORLD_VALID);
-}
+// The bottle and its milk turn about z.
+f32 EulerZ(const Actor* a) { return PropEulerAngle(a, 2); }
+void SetEulerZ(Actor* a, f32 z) { SetPropEulerAngle(a, 2, z); }
 
 }  // namespace
 

@@ -25,7 +25,9 @@ void Book(s32 row, bool success) {
 }
 
 // Moves the baby and its parent along X (a crawl or a step forward); a
-// missing parent is left out with a warning.
+// missing parent is left out with a warning. The crawl's and the walk's
+// levels lay a floor long enough for their longest run and hang their camera
+// on the baby's parent, so the baby stays on the floor and in the picture.
 void MoveBabyAlongX(Actor* baby, f32 dx) {
   if (!baby) return;
   baby->GetTransform().transform.position.x += dx;

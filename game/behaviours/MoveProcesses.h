@@ -15,6 +15,8 @@
 //   "MG-Walk Teach" (kind 14)  the feet are tapped in turn; a wobble after
 //                              4 s without a step wants the rub bar within
 //                              2.5 s. Five steps succeed. Books row 3.
+// The crawl and the walk carry the baby forward (-X) on every step; their
+// levels' floor and camera go with it.
 // "MG-Lull", "MG-Swing" and "MG-Balance" hold the emulated tilt sensor on
 // while they exist. Each ends on a tap (MiniGameCommon.h), the swing by its
 // menu action. Props and controls reach a process only through the

@@ -5,8 +5,10 @@
 
 #include "engine/core/FastMath.h"
 #include "engine/core/Log.h"
+#include "engine/core/RQuat.h"
 #include "engine/core/RTimer.h"
 #include "engine/device/Touch.h"
+#include "engine/render/RPivot.h"
 #include "engine/render/ScreenMapping.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/Behavior.h"
@@ -241,6 +243,19 @@ void PauseTimeline(Actor* actor) {
   if (!t) return;
   t->SetPlayMode(0);
   t->SetFramerate(0);
+}
+
+f32 PropEulerAngle(const Actor* actor, s32 axis) {
+  RVector e;
+  actor->GetTransform().transform.rotation.ToEuler(e);
+  return axis == 0 ? e.x : axis == 1 ? e.y : e.z;
+}
+
+void SetPropEulerAngle(Actor* actor, s32 axis, f32 angle) {
+  static void (RPivot::*const kSetRot[3])(f32) = {&RPivot::SetRotX, &RPivot::SetRotY, &RPivot::SetRotZ};
+  RPivot& node = actor->GetTransform();
+  (node.*kSetRot[axis == 0 ? 0 : axis == 1 ? 1 : 2])(angle);
+  node.flags &= static_cast<u16>(~PIVOT_WORLD_VALID);
 }
 
 void RestartTimeline(Actor* actor) {

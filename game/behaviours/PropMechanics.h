@@ -94,6 +94,13 @@ void StopBehaviour(Actor* prop);
 // actors below it too with onActors); nothing without a level.
 void DropToGround(Actor* prop, bool onActors);
 
+// One Euler angle of an actor's rest rotation, by axis (0 x, 1 y, 2 z):
+// read, and replaced with the other two kept (the world matrix marked
+// stale). The turning props (the lighter's knob, the pot, the bottle) turn
+// about one axis this way.
+f32 PropEulerAngle(const Actor* actor, s32 axis);
+void SetPropEulerAngle(Actor* actor, s32 axis, f32 angle);
+
 // Timeline helpers: pause (play mode 0, frame rate 0), restart (frame rate
 // 60, state cleared, time 0, run bit set). Nothing without a timeline.
 void PauseTimeline(Actor* actor);

@@ -141,6 +141,11 @@ void GameState::RefreshBaby(s32 phase, Actor* b, bool replace) {
   if (b && n) {
     if (replace) {
       n->SetLinkedActor(b->GetLinkedActor());
+      // A level's baby placed under a carrier (the crawl's and the walk's
+      // levels: crawling and walking carry the baby's parent along, and
+      // the camera hangs on it) leaves the carrier to the baby that
+      // replaces it.
+      if (!n->GetParent() && b->GetParent()) n->SetParent(b->GetParent());
       n->GetTransform().SetTransform(b->GetTransform().transform);
       RScene* from = b->GetScene();
       RScene* to = n->GetScene();

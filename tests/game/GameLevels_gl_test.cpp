@@ -241,7 +241,8 @@ TEST_F(GameLevelsTest, MissingBabySetAndMissingTimelineAreLogged) {
 // A baby replaced by its set's baby hands over what it held: an actor hung on
 // its node 0 moves to the new baby's node 0; one hung on node 2, which the
 // new baby's one-node scene lacks, is let go where it stands; an actor linked
-// to the old baby is linked to the new one, which takes the old one's link.
+// to the old baby is linked to the new one, which takes the old one's link
+// and its carrier (the parent actor that crawling and walking carry along).
 TEST_F(GameLevelsTest, ReplacedBabyHandsOverByNodeIndex) {
   Load("Room_Romper");
   Actor* old = G().GetBabyActor();
@@ -262,6 +263,9 @@ TEST_F(GameLevelsTest, ReplacedBabyHandsOverByNodeIndex) {
   onHand->GetTransform().parent = &rig->nodes[2];
   onRoot->SetLinkedActor(old);
   old->SetLinkedActor(holder);
+  Actor* carrier = pool->CreateDefaultActor(CLASS_GENERIC);
+  ASSERT_NE(nullptr, carrier);
+  old->SetParent(carrier);
 
   G().RefreshBaby(0, old, true);
   Actor* now = G().GetBabyActor();
@@ -274,6 +278,7 @@ TEST_F(GameLevelsTest, ReplacedBabyHandsOverByNodeIndex) {
   EXPECT_EQ(nullptr, onHand->GetTransform().parent);
   EXPECT_EQ(now, onRoot->GetLinkedActor());
   EXPECT_EQ(holder, now->GetLinkedActor());
+  EXPECT_EQ(carrier, now->GetParent());
   EXPECT_TRUE(now->IsActive());
 }
 

@@ -17,11 +17,14 @@
 #include <vector>
 
 #include "engine/device/Touch.h"
+#include "engine/physics/RTerrain.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/ActorTemplate.h"
 #include "engine/scene/LevelData.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
+#include "game/behaviours/MiniGameCommon.h"
+#include "game/behaviours/MoveProcesses.h"
 #include "game/model/GameMenuTables.h"
 #include "game/model/GameState.h"
 #include "game/model/Inventory.h"
@@ -196,6 +199,92 @@ TEST_P(MiniGameLevelsTest, EnteredFromTheRoomRunsWithoutErrors) {
   // A piece the props or the process miss is said as a warning (left out)
   // or an error; the content's levels miss none.
   for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
+}
+
+// The crawl and the walk played to their end on their levels as the game
+// loads them (the level's floor and ground, its camera following the
+// baby's carrier): every tap on the limb whose turn it is carries the baby
+// forward (-x), and at the end the baby stands over the level's ground (the
+// current terrain, at the floor's height below it) and inside the camera's
+// 640 x 480 picture, the limb to tap next where the player sees it; nothing
+// is missing on the way (the game's baby, which takes the place of the
+// level's, carries the level's carrier along).
+TEST_F(MiniGameLevelsTest, CrawlAndWalkKeepTheBabyOnTheFloorAndInThePicture) {
+  struct Play {
+    const char* level;
+    s32 phase;
+    const char* limbs[2];  // first states of the left and the right limb
+    s32 steps;
+  };
+  const Play plays[] = {{"MGCwl_Romper", 1, {"AI_CRASH_CRAWL_L_Init", "AI_CRASH_CRAWL_R_Init"}, 10},
+                        {"MGWlk_Garden", 3, {"AI_CRASH_WALK_L_Init", "AI_CRASH_WALK_R_Init"}, 5}};
+  for (const Play& p : plays) {
+    SCOPED_TRACE(p.level);
+    G().Baby().SetPhase(p.phase);
+    ASSERT_EQ(1, G().OnLevelLoaded(p.level));
+    CBehavior* process = Process_GetBehavior(PROCESS_SELECT_CURRENT);
+    NodePool* pool = Process_GetPool(PROCESS_SELECT_CURRENT);
+    ASSERT_NE(nullptr, process);
+    ASSERT_NE(nullptr, pool);
+    const RTerrain* ground = GetCurrentTerrain();
+    ASSERT_NE(nullptr, ground);
+    Actor* limbs[2] = {nullptr, nullptr};
+    for (Actor* a = pool->GetFirstActor(); a; a = NodePool::GetNextActor(a))
+      if (const CBehavior* b = a->GetBehavior())
+        for (s32 k = 0; k < 2; ++k)
+          if (b->GetStateName(0) && std::string(b->GetStateName(0)) == p.limbs[k]) limbs[k] = a;
+    ASSERT_NE(nullptr, limbs[0]);
+    ASSERT_NE(nullptr, limbs[1]);
+    auto idle = [process] {
+      const AI_Process* data = static_cast<const AI_Process*>(process->GetData());
+      if (const AI_CrawlTeach* c = dynamic_cast<const AI_CrawlTeach*>(data)) return c->IsIdle();
+      if (const AI_WalkTeach* w = dynamic_cast<const AI_WalkTeach*>(data)) return w->IsIdle();
+      return false;
+    };
+    auto frame = [&](s32 x, s32 y, bool held) {
+      touch.Frame(x, y, held);
+      RMotion::Update();
+      if (process->IsRunning()) process->ElaborateTransitions(Process_GetSlot(PROCESS_SELECT_CURRENT));
+      pool->Update();
+    };
+    LogRecorder log;
+    for (s32 f = 0; f < 64; ++f) frame(0, 0, false);
+    Actor* baby = G().GetBabyActor();
+    ASSERT_NE(nullptr, baby);
+    // The game's baby took the place of the level's under its carrier,
+    // which the moves carry along and the camera hangs on.
+    ASSERT_NE(nullptr, baby->GetParent());
+    const f32 start = baby->GetTransform().transform.position.x;
+    for (s32 step = 0; step < p.steps; ++step) {
+      SCOPED_TRACE(step);
+      for (s32 f = 0; f < 256 && !idle(); ++f) frame(0, 0, false);
+      ASSERT_TRUE(idle());
+      s32 at[2];
+      ASSERT_TRUE(minigame::ScreenPosition(limbs[step % 2], at));
+      const f32 from = baby->GetTransform().transform.position.x;
+      frame(at[0], at[1], true);
+      frame(at[0], at[1], false);
+      for (s32 f = 0; f < 256 && !idle(); ++f) frame(0, 0, false);
+      EXPECT_GT(from - baby->GetTransform().transform.position.x, 30.0f);
+    }
+    EXPECT_GT(start - baby->GetTransform().transform.position.x, 150.0f);
+    baby->GetTransform().UpdateWorld();
+    const f32* w = baby->GetTransform().world.t;
+    RVector at;
+    at.Set(w[0], w[1], w[2]);
+    f32 height = 0.0f;
+    EXPECT_NE(nullptr, ground->GetHeight(at, &height)) << "no ground under the baby at x " << w[0];
+    EXPECT_LT(height, w[1]);
+    EXPECT_GT(height, w[1] - 60.0f);
+    s32 box[4];
+    ASSERT_TRUE(minigame::ScreenBox(baby, box));
+    EXPECT_GE(box[0], -320);
+    EXPECT_GE(box[1], -240);
+    EXPECT_LE(box[2], 320);
+    EXPECT_LE(box[3], 240);
+    for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
+    G().UnloadLevel();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Content, MiniGameLevelsTest, ::testing::ValuesIn(kCases),

@@ -21,6 +21,8 @@
 #include <string>
 
 #include "engine/core/Hash.h"
+#include "engine/core/RFile.h"
+#include "engine/physics/RTerrain.h"
 #include "engine/render/RenderCamera.h"
 #include "engine/render/View.h"
 #include "engine/scene/Fader.h"
@@ -168,6 +170,33 @@ std::string Limbs(const char* left, const char* right, const std::string& more =
          PropSection(1, 2, left, -100, 0, 400, 1) + PropSection(2, 3, right, 100, 0, 400, 1) + more;
 }
 
+// The baby at the end of a crawl or a walk on the content's level: on the
+// level's ground (its terrain reaches under the baby, at the floor's height
+// below it) and in the picture of the level's camera (the baby's screen box
+// inside the 640 x 480 screen).
+void ExpectOnTheFloorAndInView(Actor* baby, const char* level) {
+  RTerrain ground;
+  const std::string folder = std::string("/levels_data/") + level;
+  RFile::PushDir(false);
+  RFile::ChangeDir(folder.c_str(), false);
+  const int loaded = ground.Load((std::string(level) + ".rt").c_str(), 0, 0, 0);
+  RFile::PopDir(false);
+  ASSERT_EQ(1, loaded) << level;
+  baby->GetTransform().UpdateWorld();
+  RVector at;
+  at.Set(baby->GetTransform().world.t[0], baby->GetTransform().world.t[1], baby->GetTransform().world.t[2]);
+  f32 height = 0.0f;
+  EXPECT_NE(nullptr, ground.GetHeight(at, &height)) << "no floor under the baby at x " << at.x;
+  EXPECT_LT(height, at.y);
+  EXPECT_GT(height, at.y - 60.0f);
+  s32 box[4];
+  ASSERT_TRUE(minigame::ScreenBox(baby, box));
+  EXPECT_GE(box[0], -320);
+  EXPECT_GE(box[1], -240);
+  EXPECT_LE(box[2], 320);
+  EXPECT_LE(box[3], 240);
+}
+
 }  // namespace
 
 // Crawling: ten hand taps in turn succeed; three rests fail.
@@ -199,8 +228,10 @@ TEST(MiniGameScenario, CrawlFromTheRoomMenu) {
 
 // Crawling on the content's own level ("MGCwl_Romper": the babies of the
 // phases and the hands, which take the game's baby): ten hand taps in turn
-// succeed, each carries the baby forward (towards -x) by a real distance
-// while its crawl animation plays, and nothing is missing or wrong on the
+// succeed; each carries the baby forward (towards -x) by a real distance
+// while its crawl animation plays, the hands staying on it where a tap
+// finds them; at the end the baby is still on the level's floor and in the
+// picture of its camera, which followed; nothing is missing or wrong on the
 // way.
 TEST(MiniGameScenario, CrawlOnTheContentLevel) {
   Rig rig;
@@ -225,6 +256,7 @@ TEST(MiniGameScenario, CrawlOnTheContentLevel) {
   ASSERT_NE(nullptr, hands[1]);
   rig.Idle(2, kDt);
   for (s32 f = 0; f < 64 * 3 && !c->IsIdle(); ++f) rig.Idle();
+  const f32 start = baby->GetTransform().transform.position.x;
   for (s32 move = 1; move <= 10; ++move) {
     SCOPED_TRACE(move);
     // Each move once the baby is idle again on its hands; the step's
@@ -237,10 +269,11 @@ TEST(MiniGameScenario, CrawlOnTheContentLevel) {
     const f32 moved = from - baby->GetTransform().transform.position.x;
     EXPECT_GT(frames, 16);
     EXPECT_GT(moved, 60.0f);
-    EXPECT_LT(moved, 400.0f);
   }
+  EXPECT_GT(start - baby->GetTransform().transform.position.x, 600.0f);
   rig.Idle();
   ASSERT_TRUE(c->IsEnded());
+  ExpectOnTheFloorAndInView(baby, kCrawl.level);
   EXPECT_EQ(baby, hands[0]->GetParent());
   EXPECT_EQ(baby, hands[1]->GetParent());
   // The level's node the baby would carry along as it crawls forward.
@@ -1079,8 +1112,8 @@ TEST(MiniGameScenario, CleanRoomOnTheContentLevel) {
 
 // Walking, balancing and lulling on their content levels, each started from
 // its room's button and won: the feet tapped in turn five times, each step
-// carrying the baby forward (towards -x) while it plays; the knob
-// held against every push (the tilt by a held touch's x) for 50 s; the
+// carrying the baby forward (towards -x) while it plays, the baby at the
+// end on the level's floor and in its camera's picture; the knob held against every push (the tilt by a held touch's x) for 50 s; the
 // slider's marker kept on its rocking zone by the tilt until the baby
 // sleeps (the bear placed in the room rocks). Back in the room each books
 // its row's success.
@@ -1106,8 +1139,9 @@ TEST(MiniGameScenario, WalkBalanceAndLullOnTheContentLevels) {
          AI_WalkTeach* w = static_cast<AI_WalkTeach*>(rig.Process()->GetData());
          Actor* feet[2] = {ByState(rig, "AI_CRASH_WALK_L_Init"), ByState(rig, "AI_CRASH_WALK_R_Init")};
          rig.Idle(3, kDt);
+         const f32 start = X(rig.G().GetBabyActor());
          for (s32 step = 0; step < 5; ++step) {
-           // Each step once the baby stands again.
+           // Each step once the baby stands again carries it forward.
            for (s32 f = 0; f < 64 * 3 && !w->IsIdle(); ++f) rig.Idle();
            Actor* baby = rig.G().GetBabyActor();
            const f32 from = X(baby);
@@ -1116,6 +1150,9 @@ TEST(MiniGameScenario, WalkBalanceAndLullOnTheContentLevels) {
            for (s32 f = 0; f < 64 * 3 && !w->IsIdle(); ++f) rig.Idle();
            EXPECT_GT(from - X(baby), 30.0f) << "step " << step;
          }
+         EXPECT_GT(start - X(rig.G().GetBabyActor()), 150.0f);
+         // On the floor and in the picture of the camera, which followed.
+         ExpectOnTheFloorAndInView(rig.G().GetBabyActor(), kWalk.level);
          for (s32 f = 0; f < 64 * 3 && !w->IsEnded(); ++f) rig.Idle();
          rig.Idle();
          return w->IsSuccess();

@@ -39,6 +39,32 @@ std::string Limbs(const char* left, const char* right) {
          PropSection(1, 2, left, -100, 0, 400, 1) + PropSection(2, 3, right, 100, 0, 400, 1);
 }
 
+// The crawl's level: the baby 1 (under the carrier 5, or alone) with its
+// hands 2 and 3. The baby, left out of the pool's update, plays a crawl that
+// never ends: a timeline of 200 frames, stopped, which the test keeps while
+// the level runs. Null when the level does not load.
+std::unique_ptr<REventTable> LoadLongCrawl(Rig& rig, bool parent) {
+  if (!rig.Load(LevelHead(4, 0) + PropSection(0, 5, nullptr, 0, -150, 400) +
+                PropSection(1, 1, nullptr, 0, 0, 0, parent ? 5 : 0, "baby") +
+                PropSection(2, 2, "Crawl-Left Hand", -100, 0, 400, 1) +
+                PropSection(3, 3, "Crawl-Right Hand", 100, 0, 400, 1)))
+    return nullptr;
+  Actor* baby = rig.ById(1);
+  baby->Deactivate();
+  std::unique_ptr<REventTable> crawl(new REventTable(baby));
+  baby->SetTimeline(crawl.get());
+  REvent* track = crawl->SetEvent(EvtPos, baby, true);
+  if (!track->Reserve(2)) {
+    baby->SetTimeline(nullptr);
+    return nullptr;
+  }
+  track->count = 2;
+  const s16 times[2] = {0, 200};
+  for (s32 k = 0; k < 2; ++k) std::memcpy(track->KeyAt(k), &times[k], sizeof times[k]);
+  baby->SetTimelineState(0);
+  return crawl;
+}
+
 u32 RowTime(s32 row, bool success) {
   const MiniGame* m = Minigames::Get(row);
   return static_cast<u32>(success ? m->successTime : m->failedTime);
@@ -112,6 +138,49 @@ TEST(CrawlTeach, ThreeRestsFailEvenAfterNineMoves) {
   EXPECT_EQ(2, rig.State());
   EXPECT_EQ(34, rig.G().GetShownAdvice());
   EXPECT_EQ(RowTime(2, false), rig.G().GetPendingTime());
+}
+
+// However long the crawl's move plays, the baby goes forward (-X) every
+// frame at 299.52 units a second, with or without the parent it carries
+// along: the crawl's level lays a floor for the longest run and its camera
+// follows, so nothing holds the baby back. The baby plays a crawl that never
+// ends (LoadLongCrawl).
+TEST(CrawlTeach, TheCrawlMovesTheBabyForwardEveryFrameOfItsMove) {
+  for (bool parent : {true, false}) {
+    SCOPED_TRACE(parent);
+    Rig rig;
+    std::unique_ptr<REventTable> crawl = LoadLongCrawl(rig, parent);
+    ASSERT_NE(nullptr, crawl);
+    Actor* baby = rig.ById(1);
+    AI_CrawlTeach* c = rig.Start<AI_CrawlTeach>(MakeCrawlTeachProcess());
+    rig.G().SetBabyActor(baby);
+    rig.Idle(2, minigametest::kDt);
+    auto worldX = [baby] {
+      baby->GetTransform().UpdateWorld();
+      return baby->GetTransform().world.t[0];
+    };
+    const f32 start = worldX();
+    TapActor(rig, rig.ById(2));
+    ASSERT_EQ(1, c->GetStepCount());
+    const f32 perFrame = 299.52f * minigametest::kDt;
+    s32 moving = 0;
+    for (s32 f = 0; f < 400; ++f) {
+      const f32 from = worldX();
+      rig.Idle();
+      const f32 moved = from - worldX();
+      if (moved != 0.0f) {
+        ++moving;
+        EXPECT_NEAR(perFrame, moved, 1e-3f) << "frame " << f;
+      }
+    }
+    // Past 1,900 units: far beyond the rooms' floor, which the crawl's
+    // level outreaches.
+    EXPECT_GE(moving, 398);
+    EXPECT_NEAR(start - worldX(), perFrame * static_cast<f32>(moving), 0.5f);
+    EXPECT_GT(start - worldX(), 1800.0f);
+    rig.G().SetBabyActor(nullptr);
+    baby->SetTimeline(nullptr);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -391,22 +460,10 @@ TEST(CrawlTeach, ABabyWithoutParentCrawlsAloneWithOneWarning) {
     SCOPED_TRACE(parent);
     Rig rig;
     rig.NameLevel("MGCwl_Romper");
-    // The baby 1 (under the carrier 5 or alone) with its hands 2 and 3.
-    ASSERT_TRUE(rig.Load(LevelHead(4, 0) + PropSection(0, 5, nullptr, 0, -150, 400) +
-                         PropSection(1, 1, nullptr, 0, 0, 0, parent ? 5 : 0, "baby") +
-                         PropSection(2, 2, "Crawl-Left Hand", -100, 0, 400, 1) +
-                         PropSection(3, 3, "Crawl-Right Hand", 100, 0, 400, 1)));
+    std::unique_ptr<REventTable> crawl = LoadLongCrawl(rig, parent);
+    ASSERT_NE(nullptr, crawl);
     Actor* baby = rig.ById(1);
     Actor* carrier = rig.ById(5);
-    baby->Deactivate();
-    std::unique_ptr<REventTable> crawl(new REventTable(baby));
-    baby->SetTimeline(crawl.get());
-    REvent* track = crawl->SetEvent(EvtPos, baby, true);
-    ASSERT_TRUE(track->Reserve(2));
-    track->count = 2;
-    const s16 times[2] = {0, 200};
-    for (s32 k = 0; k < 2; ++k) std::memcpy(track->KeyAt(k), &times[k], sizeof times[k]);
-    baby->SetTimelineState(0);
     AI_CrawlTeach* c = rig.Start<AI_CrawlTeach>(MakeCrawlTeachProcess());
     rig.G().SetBabyActor(baby);
     LogRecorder log;

@@ -233,6 +233,20 @@ TEST_F(PropMechanicsTest, TimelinePauseAndRestart) {
   RestartTimeline(level.ById(4));  // no timeline: nothing
 }
 
+// A turning prop's angle about one axis replaces that angle alone, and the
+// world matrix follows: each axis in turn on a prop already turned about
+// the other two.
+TEST_F(PropMechanicsTest, EulerAngleByAxisTurnsAboutThatAxisOnly) {
+  const f32 others[3] = {0.3f, -0.2f, 0.1f};
+  for (s32 axis = 0; axis < 3; ++axis) {
+    SCOPED_TRACE(axis);
+    for (s32 k = 0; k < 3; ++k) SetPropEulerAngle(prop, k, others[k]);
+    SetPropEulerAngle(prop, axis, 0.7f);
+    for (s32 k = 0; k < 3; ++k) EXPECT_NEAR(PropEulerAngle(prop, k), k == axis ? 0.7f : others[k], 1e-5f) << k;
+    EXPECT_EQ(0, prop->GetTransform().flags & PIVOT_WORLD_VALID);
+  }
+}
+
 // A stroke tested with a box (the target's screen box, and boxes cut through
 // it) answers as the walk over every sample, each tested against the box,
 // does: the samples the box lets the walk skip never hold the first hit.

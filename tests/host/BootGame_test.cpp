@@ -106,7 +106,7 @@ TEST(BootContent, TheArchiveHoldsEveryFileTheBootGameReadsButTheTexts) {
   const char* const files[][2] = {
       {"/", "params+.bin"},          {"/", "LangSets.bin"},
       {"/database", "DBDefs.bin"},   {"/database", "ColorList.bin"},
-      {"/levels", "Title.bin"},      {"/levels_data/Title", "Title.r"},
+      {"/levels", "BootScreen.bin"}, {"/levels", "Menu_Title.bin"},
       {"/fonts", "minifont.fnt"},    {"/fonts", "minifont.tga"},
       {"/fonts", "f_dbg.fnt"},       {"/fonts", "f_dbg.tga"},
       {"/fonts", "f_title.fnt"},     {"/fonts", "f_title.tga"},

@@ -258,7 +258,6 @@ Way WayOf(const std::string& level) {
 // Levels whose picture is known to show nothing yet, and why; the tour
 // says so when one of them shows a picture again (its line can go).
 const std::map<std::string, const char*> kKnownPlain = {
-    {"Title", "the boot game object's title: its behaviour is the host's boot game's, which the game does not run"},
     {"Test", "the level makers' check of a table: it draws nothing"},
 };
 

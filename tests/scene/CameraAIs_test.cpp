@@ -91,6 +91,43 @@ TEST_F(CameraAIs, StaticAppliesTheLensAndNodeOnce) {
   EXPECT_FLOAT_EQ(TheView().GetFov(), 1.0f);
 }
 
+// "CameraGoTo" moves the view to its node and draws with its own field of
+// view, whatever the renderer held before (the start-up's default, or the
+// lens of the level before); "CameraStaticGoTo" follows once applied.
+TEST_F(CameraAIs, GoToDrawsWithTheCamerasFieldOfView) {
+  for (const char* bhv : {"CameraGoTo", "CameraStaticGoTo"}) {
+    for (f32 before : {0.785398f, 1.1f}) {
+      SCOPED_TRACE(std::string(bhv) + " after " + std::to_string(before));
+      BlueRoses::SetFov(before);
+      BlueRoses::SetFovDefault(before);
+      AiLevel level;
+      ASSERT_TRUE(level.Load(std::string("[LEVEL]\nint N_Camera = 1\n[Camera_0]\nid _id = 1\nname bhv = ") + bhv +
+                             "\n29 Pos = 0 0 -160\n" + kLens));
+      level.Frames(3);
+      EXPECT_FLOAT_EQ(BlueRoses::GetFov(), 0.5f);
+      EXPECT_FLOAT_EQ(BlueRoses::GetFovDefault(), 0.5f);
+      EXPECT_FLOAT_EQ(TheView().GetPosition()[2], -160.0f);
+    }
+  }
+}
+
+// A level's cameras all run; the lens is the game's camera's (a room's far
+// camera, not its near ones), and follows the game to another camera.
+TEST_F(CameraAIs, GoToTakesTheLensOfTheGamesCameraOnly) {
+  GameInfo game;
+  ASSERT_TRUE(level_.Load("[LEVEL]\nint N_Camera = 3\n"
+                          "[Camera_0]\nid _id = 1\nname bhv = CameraGoTo\nangle hFov = 0.8\n"
+                          "[Camera_1]\nid _id = 2\nname bhv = CameraGoTo\nangle hFov = 0.6\n"
+                          "[Camera_2]\nid _id = 3\nname bhv = CameraGoTo\nangle hFov = 0.5\n"));
+  game.SetCamera(level_.ById(1), CAMERA_MODE_KEEP);
+  level_.Frames(3);
+  EXPECT_FLOAT_EQ(BlueRoses::GetFov(), 0.8f);
+  game.SetCamera(level_.ById(2), CAMERA_MODE_KEEP);
+  level_.ById(1)->Activate();  // the camera left behind still runs
+  level_.Frames(3);
+  EXPECT_FLOAT_EQ(BlueRoses::GetFov(), 0.6f);
+}
+
 TEST_F(CameraAIs, Camera2DStandsBehindTheScreenPlane) {
   for (f32 z : {30.0f, -5000.0f}) {
     AiLevel level;

@@ -48,8 +48,12 @@ TEST(BootData, TheLooseFilesAreBesideTheArchiveAndNotInIt) {
     EXPECT_FALSE(PakDAT::Exists(name));
     EXPECT_TRUE(RFile::FileExists(name));
   }
-  EXPECT_TRUE(PakDAT::Exists("/levels/Title.bin"));  // what the archive does hold
+  EXPECT_TRUE(PakDAT::Exists("/levels/Menu_Title.bin"));  // what the archive does hold
   EXPECT_TRUE(PakDAT::Exists("/objects/baby_0.r"));
+  // The boot game object's title is the launcher tests' fixture, not the
+  // game's: the shipped data holds only the game.
+  EXPECT_FALSE(PakDAT::Exists("/levels/Title.bin"));
+  EXPECT_FALSE(PakDAT::Exists("/levels_data/Title/Title.r"));
   PakDAT::UnmountAll();
 }
 
@@ -64,11 +68,11 @@ TEST(BootData, TheArchiveDoesNotShadowTheSavedTexts) {
   tmp.MakeDir("languages");
   tmp.MakeDir("levels");
   tmp.WriteText("languages/French.bin", "saved by the editor");
-  tmp.WriteText("levels/Title.bin", "a loose copy");
+  tmp.WriteText("levels/Menu_Title.bin", "a loose copy");
   DataRootScope root(tmp.path + "/");
   ASSERT_NE(PakDAT::Mount("Game"), nullptr);
   EXPECT_EQ(Slurp("/languages/French.bin"), "saved by the editor");
-  const std::string level = Slurp("/levels/Title.bin");
+  const std::string level = Slurp("/levels/Menu_Title.bin");
   EXPECT_NE(level, "a loose copy");
   EXPECT_NE(level, "<missing>");
   PakDAT::UnmountAll();

@@ -56,7 +56,7 @@ TEST(Datalint, AFaultInACopyOfTheContentFailsNamingTheFileAndLine) {
       {"params+.txt", "-up BootScreen", "-up BootScrean", "params+.txt:@: level: -up names level BootScrean"},
       {"database/Minigames.txt", "s32 N_Rows = 17", "s32 N_Rows = 18", "database/Minigames.txt: activity: Minigames has 18 rows"},
       {"database/NannyAdvices.txt", "s32 N_Rows = 110", "s32 N_Rows = 100", "NannyAdvices has 100 rows, ids 1..109"},
-      {"levels/Title.txt", "[LEVEL]", "[LEVEL", "levels/Title.txt:@: parse: "},
+      {"levels/Menu_Title.txt", "[LEVEL]", "[LEVEL", "levels/Menu_Title.txt:@: parse: "},
       {"database/Enemy_Parts.txt", "\"Map\" = \"baby_part010\"", "\"Map\" = \"baby_part999\"",
        "database/Enemy_Parts.txt:@: texture: part texture baby_part999 is not in /objects"},
       {"levels/Menu_Romper.txt", "OptionList = \"MENU_SHOP\"", "OptionList = \"MENU_SHOPS\"",
@@ -104,9 +104,9 @@ TEST(Datalint, ALoadActionNamesFourFollowUpLevels) {
     const char* params;
     const char* named;  // null: clean
   } cases[] = {
-      {"Room_Romper|Room_Romper|Title|Title", nullptr},
-      {"Room_Romper|Title", "load: load action of Menu_Load names 2 follow-up levels, not four"},
-      {"Room_Romper|Room_Romper|Title|Nowhere", "level: the load's follow-up list names level Nowhere"},
+      {"Room_Romper|Room_Romper|Menu_Title|Menu_Title", nullptr},
+      {"Room_Romper|Menu_Title", "load: load action of Menu_Load names 2 follow-up levels, not four"},
+      {"Room_Romper|Room_Romper|Menu_Title|Nowhere", "level: the load's follow-up list names level Nowhere"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.params);

@@ -19,6 +19,8 @@ import math
 import os
 import sys
 
+from levelwriter import level_text
+
 ROOMS = ["Bathroom", "Bedroom", "Romper", "Kitchen", "Garden"]
 # The screens from the start-up straps to a new baby's name play the title's
 # music (genmusic.py); the others keep the music of the room they are opened
@@ -55,25 +57,8 @@ class Level:
         return i
 
     def text(self):
-        out = ["; %s" % line for line in self.comment.strip().split("\n")]
-        out.append("; Written by tools/gamefixtures/genmenus.py.")
-        out.append("[FILE_INFO]\ns32 __rev = 20\n")
-        out.append("[LEVEL]")
-        out += self.head
-        for cls in self.sections:
-            out.append("int N_%s = %d" % (cls, len(self.sections[cls])))
-        out.append("")
-        if self.ai:
-            out.append("[AI_DATA]")
-            out += self.ai
-            out.append("")
-        for cls, bodies in self.sections.items():
-            for n, body in enumerate(bodies):
-                out.append("[%s_%d]" % (cls, n))
-                out += body
-                out.append("")
-        out += self.more
-        return "\n".join(out).rstrip() + "\n"
+        return level_text(self.comment, "; Written by tools/gamefixtures/genmenus.py.", self.head, self.sections,
+                          level_ai=self.ai, after=self.more)
 
 
 def menu(bhv, x, y, image=None, font=None, texts=None, menu_id=None, action=None, params=None,

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the mini-games' levels of the game's content and the props' scenes:
 rdbc sources in content/root/levels (one file a level, each starting with a
-comment that says it was written here) and scenec sources in
-content/scenes/objects (flat coloured squares and boxes). Run it again after
+comment that says it was written here), scenec sources in
+content/scenes/objects (flat coloured squares and boxes), and the crawl's
+and the walk's long floors (content/scenes/levels, content/terrains). Run it again after
 a change and commit the output:
 
     tools/gamefixtures/genminigames.py [content folder]
@@ -21,6 +22,9 @@ import glob
 import math
 import os
 import sys
+
+from levelwriter import level_text
+import gencontent
 
 HEADER = "; Written by tools/gamefixtures/genminigames.py."
 ROOMS_CLEAN = ["Clean_bathroom", "Clean_bedroom", "Clean_Kitchen", "Clean_romper"]
@@ -59,14 +63,22 @@ class Level:
         # A baby that crawls or walks forward carries its parent along: a
         # plain node under it.
         under = []
+        self.carrier = 0
         if carrier:
-            under = ["id superID = %d" % self.add("Generic", ["29 Pos = 0 0 0"])]
+            self.carrier = self.add("Generic", ["29 Pos = 0 0 0"])
+            under = ["id superID = %d" % self.carrier]
         for phase in babies:
             self.baby[phase] = self.add("Entity", ["name Template = baby_%d" % phase, "29 Pos = 0 -8 0"] + under)
         # The camera the game takes as the level's (the rooms' far view):
         # its behaviour points the view at it.
         self.add("Camera", ["name bhv = CameraGoTo", "angle hFov = %g" % CAMERA_HFOV, "distance Near = 10",
                             "distance Far = 5000", "29 Pos = 0 0 %g" % -CAMERA_DISTANCE])
+
+    def follow_carrier(self):
+        """The camera hangs on the baby's carrier (a coordinate link to its
+        node): as the baby crawls or walks forward, the picture goes with
+        it."""
+        self.sections["Camera"][0] += ["id Coord_Super_id = %d" % self.carrier, "u16 Coord_Super_offset = 255"]
 
     def add(self, cls, keys, ai=None):
         i = self.next_id
@@ -110,21 +122,7 @@ class Level:
         return self.prop(bhv, x, y, scene, parent=icon, more=more), icon, target
 
     def text(self):
-        out = ["; %s" % line for line in self.comment.strip().split("\n")]
-        out.append(HEADER)
-        out.append("[FILE_INFO]\ns32 __rev = 20\n")
-        out.append("[LEVEL]")
-        out += self.head
-        for cls in self.sections:
-            out.append("int N_%s = %d" % (cls, len(self.sections[cls])))
-        out.append("")
-        for cls, bodies in self.sections.items():
-            for n, body in enumerate(bodies):
-                out.append("[%s_%d]" % (cls, n))
-                out += body
-                out.append("")
-        out += self.ai
-        return "\n".join(out).rstrip() + "\n"
+        return level_text(self.comment, HEADER, self.head, self.sections, after=self.ai)
 
 
 def sfx(ai=None, collision=None):
@@ -312,13 +310,76 @@ def dish():
     return lv
 
 
+# The crawl and the walk carry the baby forward (-x) on every step, as far
+# as the longest baby animation lets a step move it: the crawl moves while
+# its animation is more than 5 frames from its end (ten steps at 299.52
+# units a second), the walk from 0.7 s into its step (five steps at 300).
+# Their levels lay a floor from x 400 to past the longest run, by this much
+# (the camera at the baby's side sees some 250 units at the floor's back).
+FLOOR_MARGIN = 400
+FLOOR_TILE = 100
+FLOOR_COLOURS = {"romper": (0x5080C0, 0x6090D0), "garden": (0x40A040, 0x50B050)}
+
+
+def longest_motion():
+    """The longest baby motion's seconds (60 frames a second), the asleep
+    one left out."""
+    return max(gencontent.motion_length(m) for m in gencontent.MOTIONS) / 60.0
+
+
+def longest_run(bhv):
+    if "Crawl" in bhv:
+        return 10 * 299.52 * (longest_motion() - 5 / 60.0)
+    return 5 * 300.0 * (longest_motion() - 0.7)
+
+
+def floor_end(bhv):
+    """The floor's far end (x) for the level's process: past the longest run
+    by the margin, on a whole tile."""
+    run = longest_run(bhv) + FLOOR_MARGIN
+    return -int(math.ceil(run / FLOOR_TILE)) * FLOOR_TILE
+
+
+def floor_scene(level, where, x0):
+    """The crawl's or the walk's floor for scenec: tiles of two shades from
+    x 400 to x0 at y -44 (the rooms' floor below the baby), z -200..80, so
+    that the baby's way forward shows."""
+    a, b = FLOOR_COLOURS[where]
+    out = (HEADER.replace(";", "#") + "\n# The floor of %s: tiles of two shades from x 400 to %d.\n" % (level, x0) +
+           "version 14\n" + gencontent.material(a) + gencontent.material(b) + "node name root pos 0 0 0\n" +
+           "mesh node 0 box %d -44 -200 %d 1 280\n" % (x0, 400 - x0))
+    x = 400
+    k = 0
+    while x > x0:
+        out += gencontent.quad(k % 2, x - FLOOR_TILE, -200, x, 80, -44, flat="y")
+        x -= FLOOR_TILE
+        k += 1
+    return out
+
+
+def floor_terrain(level, where, x0):
+    """The floor's ground for terrainc: two triangles facing up at y -44."""
+    r, g, b = [(FLOOR_COLOURS[where][0] >> s) & 0xFF for s in (16, 8, 0)]
+    colour = "0xFF%02X%02X%02X" % (b, g, r)
+    return (HEADER.replace(";", "#") + "\n# The ground of %s: its floor, x %d..400 by z -200..80.\n" % (level, x0) +
+            "shift 9\n"
+            "%d -44 -200   %d -44 80   400 -44 -200   %s 0x11\n" % (x0, x0, colour) +
+            "400 -44 -200    %d -44 80   400 -44 80     %s 0x11\n" % (x0, colour))
+
+
 def limbs(name, bhv, left, right, where, extra=None):
     lv = Level(name, "%s in the %s: tap the %s in turn. They hang on the game's baby (a baby\n"
-               "template's actor takes ids no level link can name)." % (
+               "template's actor takes ids no level link can name). The floor reaches past the\n"
+               "longest run; the camera and the limbs hang on the baby's carrier." % (
                    "Crawling" if "Crawl" in bhv else "Walking", where, "hands" if "Crawl" in bhv else "feet"), bhv,
                carrier=True)
-    lv.prop(left, -15, 10, "mgp_hand")
-    lv.prop(right, 15, 10, "mgp_hand")
+    lv.head.insert(1, "name SceneName = %s" % name)
+    lv.follow_carrier()
+    lv.floor = (where, floor_end(bhv))
+    # The hands or feet go forward with the baby too: on the carrier's node.
+    on_carrier = ["id Coord_Super_id = %d" % lv.carrier, "u16 Coord_Super_offset = 255"]
+    lv.prop(left, -15, 10, "mgp_hand", more=on_carrier)
+    lv.prop(right, 15, 10, "mgp_hand", more=on_carrier)
     if extra:
         extra(lv)
     return lv
@@ -574,6 +635,10 @@ def main():
             shaped.update(line.split()[1] for line in f if line.startswith("scene") and len(line.split()) > 1)
     for lv in levels():
         write(os.path.join(content, "root", "levels", lv.name + ".txt"), lv.text())
+        if getattr(lv, "floor", None):
+            where, x0 = lv.floor
+            write(os.path.join(content, "scenes", "levels", lv.name + ".txt"), floor_scene(lv.name, where, x0))
+            write(os.path.join(content, "terrains", lv.name + ".txt"), floor_terrain(lv.name, where, x0))
     for name, what in SOUNDS.items():
         write(os.path.join(content, "root", "template", "Sound", name + ".txt"), sound_template(name, what))
     for name, (bhv, samples) in VARIED_SOUNDS.items():
