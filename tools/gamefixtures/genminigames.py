@@ -268,6 +268,12 @@ def cook_meal():
     ring = lv.prop(None, 30, -34, "mgp_ring", parent=glow)
     flame = lv.prop(None, 30, -32, "mgp_flame", parent=ring)
     lv.prop("Cook-9-12-Lighter", 50, -36, "mgp_tool", parent=flame, more=channel("Fire", 1), ai=sfx("mg_click"))
+    # The flame's ten seconds: lit, the lighter tells its channel how long;
+    # the marker crosses its track (shown while it moves) to the hidden end
+    # mark, then the three hide again.
+    track = lv.menu(None, 0, 214, mesh="b_mgbar")
+    end = lv.menu(None, 150, 214, parent=track, mesh="b_mgmarker")
+    lv.menu("AiSlideBar", -150, 214, parent=end, mesh="b_mgmarker", more=channel("Fire", 2))
     # The pot from its icon to the stove, then to the served dish.
     served = lv.prop("Cook-9-12-Empty Dish", 0, -42, "mgp_dish")
     stove = lv.prop(None, 30, -28, "mgp_target", parent=served)
