@@ -239,6 +239,7 @@ inline bool Channel::Queue(Actor* sender, u32 index, const void* data, size_t si
   s->m_sender = sender;
   s->m_receiver = to->actor;
   std::memset(s->m_data, 0, sizeof(s->m_data));
+  s->m_size = static_cast<u32>(size);
   if (size == 0)
     std::memcpy(s->m_data, &data, sizeof(data));
   else
