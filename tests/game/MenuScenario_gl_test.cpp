@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/core/RTimer.h"
@@ -26,6 +27,7 @@
 #include "engine/render/ScreenCapture.h"
 #include "engine/scene/Channel.h"
 #include "engine/scene/LevelData.h"
+#include "engine/scene/MsgBoxMgr.h"
 #include "engine/scene/ProcessManager.h"
 #include "game/behaviours/BabyAI.h"
 #include "game/behaviours/MenuTexts.h"
@@ -636,6 +638,31 @@ TEST_F(Scenario, PadPointerDrawsInFrontOfTheMenus) {
     EXPECT_TRUE(Near(ColourAt(x, -190), 0xFF, 0xFF, 0xFF)) << "pointer over the button at " << x;
     EXPECT_FALSE(Near(ColourAt(x + 30, -190), 0xFF, 0xFF, 0xFF)) << "the button beside the pointer";
   }
+  // A message box over the screen: each of its pictures (the panel at 20,
+  // the buttons at 10) stays behind the pointer too.
+  MsgBox* box = MsgBoxMgr::Add(Hash("WII_NEW_SAVE"), Hash("MsgBox_YesNo"), 3);
+  ASSERT_NE(nullptr, box);
+  box->SetMode(MSGBOX_SHOWN);
+  std::vector<Menu*> pictures;
+  box->GetPool()->ForEach(
+      [](Actor* a, void* arg) -> s32 {
+        Menu* m = Menu_Cast(a);
+        if (m && m->GetLookTexture(0)) static_cast<std::vector<Menu*>*>(arg)->push_back(m);
+        return 1;
+      },
+      &pictures, false);
+  ASSERT_GE(pictures.size(), 3u);
+  for (Menu* m : pictures) {
+    const s32 x = static_cast<s32>(m->GetTransform().transform.position.x);
+    const s32 y = static_cast<s32>(m->GetTransform().transform.position.y);
+    Mouse(-300, 220, false);
+    Frames(3);
+    EXPECT_FALSE(Near(ColourAt(x, y), 0xFF, 0xFF, 0xFF, 8)) << m->GetName() << " is white of itself";
+    Mouse(x, y, false);
+    Frames(3);
+    EXPECT_TRUE(Near(ColourAt(x, y), 0xFF, 0xFF, 0xFF, 8)) << "the pointer over " << m->GetName();
+  }
+  MsgBoxMgr::CloseAll();
 }
 
 // Each need of the status screen lights one segment less than its value
