@@ -295,6 +295,18 @@ Signal* Channel::FindSignal(const Actor* sender, const Actor* receiver) const {
   return nullptr;
 }
 
+u32 Channel::Withdraw(const Actor* sender) {
+  u32 taken = 0;
+  for (u32 i = 0; i < m_memberCount; ++i) {
+    for (Signal* s = m_members[i].inHead; s;) {
+      Signal* next = s->m_next;
+      if (s->m_sender == sender && RemoveSignal(s)) ++taken;
+      s = next;
+    }
+  }
+  return taken;
+}
+
 s32 Channel::GetSignalIndex(const Signal* signal) const {
   if (!signal || signal->m_channel != this) return -1;
   // Pending signals queued before it, over every receiver.

@@ -130,6 +130,10 @@ class Channel {
   }
   // The pending signal from sender to receiver, or null.
   Signal* FindSignal(const Actor* sender, const Actor* receiver) const;
+  // Takes back every pending signal the sender queued (a sender whose last
+  // word replaces what it said before, to receivers that read without
+  // removing); the number taken back.
+  u32 Withdraw(const Actor* sender);
   // Position of the signal in the pending list (oldest 0), -1 when absent.
   s32 GetSignalIndex(const Signal* signal) const;
   // Unlinks and frees a pending signal of this channel; false when the

@@ -776,3 +776,64 @@ TEST_F(Scenario, CookFlameBarCrossesInTheLightersTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// The title's frame right of the voices shows where the selected voice
+// leads; every voice's picture comes back when it is picked again (its
+// sender takes back what it said before, so its newer word is the one the
+// frame reads).
+TEST_F(Scenario, TitlePictureFollowsTheSelectedVoice) {
+  Enter("Menu_Title");
+  Frames(3);
+  Menu* frame = MenuRunning(Pool(), "AiMenuChangeMeshOnSignal");
+  ASSERT_NE(nullptr, frame);
+  struct Case {
+    s32 y;  // the voice's centre
+    const char* voice;
+    int r, g, b;
+  };
+  const Case play{40, "play", 0xE0, 0x80, 0x40}, quit{-60, "quit", 0x40, 0xA0, 0xD0};
+  auto shows = [&](const Case& c) {
+    const auto colour = ColourAt(220, -10);
+    return Near(colour, c.r, c.g, c.b, 8);
+  };
+  // Play is selected on entry.
+  EXPECT_TRUE(shows(play));
+  for (const Case& c : {quit, play, quit, play}) {
+    Tap(0, c.y);  // picked
+    Frames(2);
+    ASSERT_EQ("Menu_Title", LevelName());
+    EXPECT_TRUE(shows(c)) << c.voice;
+  }
+}
+
+// The swing's time: the marker at the top crosses its track in the swing's
+// thirty seconds while the clock counts them down; at zero the swing ends as
+// its OK ends it, back in the garden. A swing started again has its whole
+// time (the count is the level's, read anew).
+TEST_F(Scenario, TheSwingsTimeRunsOutBackInTheGarden) {
+  for (s32 round = 0; round < 2; ++round) {
+    G().SetRoom(ROOM_GARDEN);
+    Enter("Menu_Garden");
+    Frames(3);
+    Tap(186, -12);  // the swing
+    ASSERT_TRUE(RunUntilLevel("MiniG_Swing")) << LevelName() << ", advice " << G().GetShownAdvice();
+    Menu* counter = MenuRunning(Pool(), "AiCounter");
+    Menu* bar = MenuRunning(Pool(), "AiSlideBar");
+    ASSERT_NE(nullptr, counter);
+    ASSERT_NE(nullptr, bar);
+    Frames(2);
+    EXPECT_NEAR(30.0f, counter->GetMenuTemplate()->ExtraValue, 0.2f) << "round " << round;
+    EXPECT_FALSE(bar->GetFlags() & ACTOR_HIDDEN);
+    Seconds(15.0f);
+    EXPECT_NEAR(15.0f, counter->GetMenuTemplate()->ExtraValue, 0.2f);
+    EXPECT_NEAR(0.0f, bar->GetTransform().transform.position.x, 8.0f);
+    ASSERT_EQ("MiniG_Swing", LevelName());
+    Seconds(14.5f);
+    ASSERT_EQ("MiniG_Swing", LevelName());
+    EXPECT_TRUE(RunUntilLevel("Room_Garden", 120)) << LevelName();
+  }
+}
+
+}  // namespace

@@ -178,8 +178,31 @@ def title_menu():
     # A tip for the parents, a different one now and then.
     lv.add("Menu", menu("AiMenuRandomText", 0, -130, None, "f_small", ["TITLE_TIP_%d" % i for i in range(4)],
                         sfx=False, rect=(600, 24)))
+    title_pictures(lv)
     pointer(lv)
     return lv
+
+
+# What the title's frame shows for each voice, by MenuID: the nursery the
+# game starts in, the credits' scroll, the door out.
+TITLE_PICTURES = ["p_title_play", "p_title_credits", "p_title_quit"]
+
+
+def title_pictures(lv):
+    """A frame right of the title's voices shows where the selected one
+    leads: each voice has an unseen sender below it ("SendPicture if par
+    sel") that tells the frame ("AiMenuChangeMeshOnSignal") its picture on
+    "TitlePicture" when the voice becomes selected."""
+    for body in list(lv.sections["Menu"]):
+        keys = "\n".join(body)
+        if "ChannelName = Hint" not in keys or "s8 MenuID = " not in keys:
+            continue
+        voice_id = int(body[0].split("=")[1])
+        menu_id = int(keys.split("s8 MenuID = ")[1].split("\n")[0])
+        lv.add("Menu", menu("SendPicture if par sel", 0, 0, parent=voice_id, channel="TitlePicture", chn=1,
+                            sfx=False),
+               ai=['string Picture = "%s"' % TITLE_PICTURES[menu_id]])
+    lv.add("Menu", menu("AiMenuChangeMeshOnSignal", 220, -10, "p_title", channel="TitlePicture", chn=2, sfx=False))
 
 
 def slots():
