@@ -239,6 +239,7 @@ inline bool Channel::Queue(Actor* sender, u32 index, const void* data, size_t si
   s->m_sender = sender;
   s->m_receiver = to->actor;
   std::memset(s->m_data, 0, sizeof(s->m_data));
+  s->m_size = static_cast<u32>(size);
   if (size == 0)
     std::memcpy(s->m_data, &data, sizeof(data));
   else
@@ -292,6 +293,18 @@ Signal* Channel::FindSignal(const Actor* sender, const Actor* receiver) const {
   for (Signal* s = to->inHead; s; s = s->m_next)
     if (s->m_sender == sender) return s;
   return nullptr;
+}
+
+u32 Channel::Withdraw(const Actor* sender) {
+  u32 taken = 0;
+  for (u32 i = 0; i < m_memberCount; ++i) {
+    for (Signal* s = m_members[i].inHead; s;) {
+      Signal* next = s->m_next;
+      if (s->m_sender == sender && RemoveSignal(s)) ++taken;
+      s = next;
+    }
+  }
+  return taken;
 }
 
 s32 Channel::GetSignalIndex(const Signal* signal) const {

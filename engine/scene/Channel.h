@@ -60,6 +60,9 @@ class Signal {
   const void* GetData() const { return m_data; }
   // The data pointer of a signal sent with size 0.
   const void* GetPointer() const;
+  // The payload's size as sent (0: the pointer form), so a receiver can
+  // refuse a signal of another kind than it reads.
+  u32 GetSize() const { return m_size; }
 
  private:
   friend class Channel;
@@ -67,6 +70,7 @@ class Signal {
   Actor* m_sender;
   Actor* m_receiver;
   alignas(8) u8 m_data[SIGNAL_PAYLOAD_SIZE];
+  u32 m_size;           // bytes sent, 0 for the pointer form
   Signal* m_next;       // among the pending signals of the same receiver
   Signal* m_prev;
   u32 m_to;             // index of the receiver's membership
@@ -126,6 +130,10 @@ class Channel {
   }
   // The pending signal from sender to receiver, or null.
   Signal* FindSignal(const Actor* sender, const Actor* receiver) const;
+  // Takes back every pending signal the sender queued (a sender whose last
+  // word replaces what it said before, to receivers that read without
+  // removing); the number taken back.
+  u32 Withdraw(const Actor* sender);
   // Position of the signal in the pending list (oldest 0), -1 when absent.
   s32 GetSignalIndex(const Signal* signal) const;
   // Unlinks and frees a pending signal of this channel; false when the

@@ -513,10 +513,19 @@ class ChangeMeshOnSignal : public BehaviorData {
   }
   void FromSignal(void* owner) {
     Menu* m = M(owner);
-    const Signal* s = WaitingSignal(m);
+    Signal* s = WaitingSignal(m);
     if (!s) return;
-    // Two pointer-sized slots: the name, then the folder.
+    // Two pointer-sized slots: the name, then the folder. A signal of
+    // another size (a voice's number, a duration, a text) holds no such
+    // pointers: read as names they would be wild addresses. It is dropped,
+    // so that it does not stand in for a later one of its sender.
     const char* slots[2];
+    if (s->GetSize() != sizeof slots) {
+      LogError(LOG_LEVELS, "%s: a signal of %u bytes on its channel does not name an image (%u bytes); dropped",
+               m->GetName(), s->GetSize(), static_cast<u32>(sizeof slots));
+      Consume(m, s);
+      return;
+    }
     std::memcpy(slots, s->GetData(), sizeof slots);
     const char* name = slots[0] ? slots[0] : "";
     RFile::PushDir(false);

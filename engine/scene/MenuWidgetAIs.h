@@ -17,7 +17,7 @@
 // another class than a menu counts as no parent. A signal that names an
 // image carries two text pointers in its pointer-sized payload slots: the
 // name, then the folder (null: "/menu"); the folder is changed only for the
-// image's load. Missing textures, parents and channels are logged and the
+// image's load; a signal of any other size is logged and dropped. Missing textures, parents and channels are logged and the
 // behaviour disabled (the signal image deactivates its actor).
 #include "engine/scene/Behavior.h"
 

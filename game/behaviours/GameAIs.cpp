@@ -14,6 +14,7 @@
 #include "game/behaviours/MenuCameras.h"
 #include "game/behaviours/MenuCarousel.h"
 #include "game/behaviours/MenuIndicators.h"
+#include "game/behaviours/MenuSenders.h"
 #include "game/behaviours/MenuTexts.h"
 #include "game/behaviours/MiniGameControls.h"
 #include "game/behaviours/MiniGameProps.h"
@@ -133,6 +134,8 @@ constexpr GameAiInfo kGameAIs[] = {
     {5, "Indicator am pm", 2, -1},
     {5, "Indicator Gender", 2, -1},
     {5, "Show Camera Content", 6, -1},
+    {5, "SendPicture if par sel", 2, -1},
+    {5, "SendTime", 2, -1},
     {11, "Test", 2, -1},
     {11, "BootScreen Wii", 4, -1},
     {11, "Menu For Load-Save", 2, -1},
@@ -172,14 +175,14 @@ constexpr GameAiInfo kGameAIs[] = {
     {8, "Cook-9-12-Show/Hide", 2, -1},
 };
 constexpr s32 kGameAiCount = static_cast<s32>(sizeof kGameAIs / sizeof kGameAIs[0]);
-static_assert(kGameAiCount == 141, "the game registers 141 behaviours");
+static_assert(kGameAiCount == 143, "the game registers 143 behaviours");
 
 // Group boundaries in the table (first row, row count).
 enum : s32 {
   kEntityFirst = 0,
   kEntityCount = 61,
   kMenuFirst = kEntityFirst + kEntityCount,
-  kMenuCount = 43,
+  kMenuCount = 45,
   kProcessFirst = kMenuFirst + kMenuCount,
   kProcessCount = 26,
   kSpeakFirst = kProcessFirst + kProcessCount,
@@ -254,6 +257,8 @@ constexpr WrittenAi kWritten[] = {
     {5, "Indicator am pm", MakeIndicatorAmPm},
     {5, "Indicator Gender", MakeIndicatorGender},
     {5, "Show Camera Content", MakeShowCameraContent},
+    {5, "SendPicture if par sel", MakeSendPicture},
+    {5, "SendTime", MakeSendTime},
     // Screen processes: start, save, credits, creation, text entry,
     // inventory, shop, quick action and the development levels.
     {11, "Test", MakeTestProcess},

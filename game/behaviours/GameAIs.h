@@ -1,8 +1,10 @@
 #pragma once
-// The game's behaviour registration: 141 behaviours by display name in five
+// The game's behaviour registration: 143 behaviours by display name in five
 // of the runtime's twelve lists, in six groups registered in this order:
 //   RegisterGameEntityAIs   list 0 (room and mini-game objects), 61
-//   RegisterGameMenuAIs     list 5 (menus), 43
+//   RegisterGameMenuAIs     list 5 (menus), 45 (the last two, "SendPicture
+//                           if par sel" and "SendTime", our own senders,
+//                           MenuSenders.h)
 //   RegisterGameProcessAIs  list 11 (screen and mini-game processes), 26
 //   RegisterBabySpeakAI     list 7 (sound), 1
 //   RegisterGameBabyAIs     list 0 (the baby), 8

@@ -1,4 +1,4 @@
-// The game's behaviour registration: 141 behaviours by list and order after
+// The game's behaviour registration: 143 behaviours by list and order after
 // the engine's, the export run twice, names of 31 characters, what a
 // factory makes, the process kinds and the game object's own registration.
 #include <gtest/gtest.h>
@@ -37,9 +37,9 @@ const AiListNode* Find(u32 list, const char* name) {
 }  // namespace
 
 TEST(GameAIs, ListsHoldTheGameRegistrationsAfterTheEngines) {
-  const u32 expected[AI_LIST_COUNT] = {69, 0, 0, 0, 0, 43, 0, 1, 2, 0, 0, 26};
+  const u32 expected[AI_LIST_COUNT] = {69, 0, 0, 0, 0, 45, 0, 1, 2, 0, 0, 26};
   for (u32 list = 0; list < AI_LIST_COUNT; ++list) EXPECT_EQ(expected[list], CountsAfterEngine(list)) << list;
-  EXPECT_EQ(141, GetGameAiCount());
+  EXPECT_EQ(143, GetGameAiCount());
 
   scenetest::CleanRegistry clean;
   RegisterGameAIs();
@@ -68,7 +68,7 @@ TEST(GameAIs, GetAiListTwiceKeepsTheGameRegistrationsOnly) {
   EXPECT_EQ(first, second);
   u32 total = 0;
   for (u32 list = 0; list < AI_LIST_COUNT; ++list) total += second[list].count;
-  EXPECT_EQ(141u, total);
+  EXPECT_EQ(143u, total);
   EXPECT_EQ(nullptr, GetAI(Hash("AI_Wind"), 3));  // the engine's are gone
   EXPECT_TRUE(RunGameAiRegistration());
   EXPECT_EQ(138u, GetAiLists()[0].count);

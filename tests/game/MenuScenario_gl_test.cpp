@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/core/RTimer.h"
@@ -24,7 +25,9 @@
 #include "engine/device/Speech.h"
 #include "engine/render/BlueRoses.h"
 #include "engine/render/ScreenCapture.h"
+#include "engine/scene/Channel.h"
 #include "engine/scene/LevelData.h"
+#include "engine/scene/MsgBoxMgr.h"
 #include "engine/scene/ProcessManager.h"
 #include "game/behaviours/BabyAI.h"
 #include "game/behaviours/MenuTexts.h"
@@ -598,6 +601,239 @@ TEST_F(Scenario, StatusClockHandsShowTheBabysTime) {
   Frames(3);
   EXPECT_TRUE(Near(ColourAt(cx + 10, cy), 0xF0, 0xF0, 0xE0));
   EXPECT_TRUE(Near(ColourAt(cx, cy - 19), 0xA0, 0x30, 0x20));
+}
+
+
+// The first menu of the screen running that behaviour.
+Menu* MenuRunning(NodePool* pool, const char* behaviour) {
+  struct Find {
+    Hash name;
+    Menu* found;
+  } find{Hash(behaviour), nullptr};
+  if (!pool) return nullptr;
+  pool->ForEach(
+      [](Actor* a, void* arg) -> s32 {
+        Find* f = static_cast<Find*>(arg);
+        Menu* m = Menu_Cast(a);
+        if (!f->found && m && m->GetTemplate() && m->GetTemplate()->bhv == f->name) f->found = m;
+        return 1;
+      },
+      &find, false);
+  return find.found;
+}
+
+void SetNeed(GameState& g, s32 index, s32 value) {
+  g.Baby().Stats().Change(index, -20, 0);
+  g.Baby().Stats().Change(index, value - 1, 0);
+  ASSERT_EQ(value, g.Baby().Stats().Get(index));
+}
+
+// The pad's pointer comes out in front of the menu under it: over the
+// status screen's Back button (and its text) the pointer's white shows.
+TEST_F(Scenario, PadPointerDrawsInFrontOfTheMenus) {
+  Enter("Menu_GameStatus");
+  for (s32 x : {0, -200, 200}) {
+    Mouse(x, -190, false);
+    Frames(3);
+    EXPECT_TRUE(Near(ColourAt(x, -190), 0xFF, 0xFF, 0xFF)) << "pointer over the button at " << x;
+    EXPECT_FALSE(Near(ColourAt(x + 30, -190), 0xFF, 0xFF, 0xFF)) << "the button beside the pointer";
+  }
+  // A message box over the screen: each of its pictures (the panel at 20,
+  // the buttons at 10) stays behind the pointer too.
+  MsgBox* box = MsgBoxMgr::Add(Hash("WII_NEW_SAVE"), Hash("MsgBox_YesNo"), 3);
+  ASSERT_NE(nullptr, box);
+  box->SetMode(MSGBOX_SHOWN);
+  std::vector<Menu*> pictures;
+  box->GetPool()->ForEach(
+      [](Actor* a, void* arg) -> s32 {
+        Menu* m = Menu_Cast(a);
+        if (m && m->GetLookTexture(0)) static_cast<std::vector<Menu*>*>(arg)->push_back(m);
+        return 1;
+      },
+      &pictures, false);
+  ASSERT_GE(pictures.size(), 3u);
+  for (Menu* m : pictures) {
+    const s32 x = static_cast<s32>(m->GetTransform().transform.position.x);
+    const s32 y = static_cast<s32>(m->GetTransform().transform.position.y);
+    Mouse(-300, 220, false);
+    Frames(3);
+    EXPECT_FALSE(Near(ColourAt(x, y), 0xFF, 0xFF, 0xFF, 8)) << m->GetName() << " is white of itself";
+    Mouse(x, y, false);
+    Frames(3);
+    EXPECT_TRUE(Near(ColourAt(x, y), 0xFF, 0xFF, 0xFF, 8)) << "the pointer over " << m->GetName();
+  }
+  MsgBoxMgr::CloseAll();
+}
+
+// Each need of the status screen lights one segment less than its value
+// (nine segments for 1..10, right of its name) and follows a change while
+// the screen is up.
+TEST_F(Scenario, StatusNeedsShowAsSegments) {
+  const s32 values[6] = {10, 1, 5, 2, 9, 6};
+  for (s32 i = 0; i < 6; ++i) SetNeed(G(), i, values[i]);
+  Enter("Menu_GameStatus");
+  Frames(3);
+  auto lit = [&](s32 need, s32 segment) { return Near(ColourAt(10 + 14 * segment, 40 - 34 * need), 0x40, 0xC0, 0x60); };
+  auto dark = [&](s32 need, s32 segment) {
+    return Near(ColourAt(10 + 14 * segment, 40 - 34 * need), 0x30, 0x38, 0x38);
+  };
+  for (s32 i = 0; i < 6; ++i)
+    for (s32 k = 0; k < 9; ++k) {
+      if (k < values[i] - 1)
+        EXPECT_TRUE(lit(i, k)) << "need " << i << " segment " << k;
+      else
+        EXPECT_TRUE(dark(i, k)) << "need " << i << " segment " << k;
+    }
+  SetNeed(G(), 1, 4);
+  SetNeed(G(), 0, 3);
+  Frames(2);
+  EXPECT_TRUE(lit(1, 2));
+  EXPECT_TRUE(dark(1, 3));
+  EXPECT_TRUE(lit(0, 1));
+  EXPECT_TRUE(dark(0, 2));
+  EXPECT_TRUE(dark(0, 8));
+}
+
+// The kitchen menu's gauge under the effects' slider shows the effects'
+// volume in tenths, rounded up, and follows a change.
+TEST_F(Scenario, KitchenGaugeShowsTheEffectsVolume) {
+  struct Case {
+    s32 volume;
+    s32 filled;  // tenths of the 100-pixel gauge
+  };
+  const Case cases[] = {{127, 10}, {0, 0}, {64, 6}, {13, 2}, {12, 1}};
+  G().SetSfxVolume(127);
+  Enter("Menu_Kitchen");
+  for (const Case& c : cases) {
+    G().SetSfxVolume(c.volume);
+    Frames(2);
+    for (s32 tenth = 0; tenth < 10; ++tenth) {
+      const auto colour = ColourAt(200 - 50 + 10 * tenth + 5, 88);
+      if (tenth < c.filled)
+        EXPECT_TRUE(Near(colour, 0x40, 0xC0, 0x60))
+            << "volume " << c.volume << " tenth " << tenth << ": " << +colour[0] << "," << +colour[1] << "," << +colour[2];
+      else
+        EXPECT_TRUE(Near(colour, 0x20, 0x28, 0x30)) << "volume " << c.volume << " tenth " << tenth;
+    }
+  }
+}
+
+// The title menu's line under its voices says what the selected one does:
+// it follows the voice a touch picks (a first touch on a voice that is not
+// the selected one only picks it).
+TEST_F(Scenario, TitleHintFollowsTheSelectedVoice) {
+  Enter("Menu_Title");
+  Frames(3);
+  Menu* hint = MenuRunning(Pool(), "AiMenuLookSelected");
+  ASSERT_NE(nullptr, hint);
+  EXPECT_EQ(0, hint->GetOption());
+  Tap(0, -60);  // Quit: picked
+  Frames(3);
+  ASSERT_EQ("Menu_Title", LevelName());
+  EXPECT_EQ(2, Props()->GetConfirmedVoice());
+  EXPECT_EQ(2, hint->GetOption());
+  Tap(0, 40);  // Play: picked
+  Frames(3);
+  ASSERT_EQ("Menu_Title", LevelName());
+  EXPECT_EQ(0, hint->GetOption());
+}
+
+// The cooking's flame bar: hidden until the lighter tells its channel the
+// flame's ten seconds; then the marker crosses its track in that time and
+// all of it hides again.
+TEST_F(Scenario, CookFlameBarCrossesInTheLightersTime) {
+  Enter("MiniG_Cook_9_12");
+  Frames(2);
+  Menu* bar = MenuRunning(Pool(), "AiSlideBar");
+  Actor* lighter = nullptr;
+  Pool()->ForEach(
+      [](Actor* a, void* arg) -> s32 {
+        if (a->GetTemplate() && a->GetTemplate()->bhv == Hash("Cook-9-12-Lighter")) *static_cast<Actor**>(arg) = a;
+        return 1;
+      },
+      &lighter, false);
+  ASSERT_NE(nullptr, bar);
+  ASSERT_NE(nullptr, lighter);
+  ASSERT_NE(nullptr, lighter->GetChannel());
+  Actor* track = bar->GetParent() ? bar->GetParent()->GetParent() : nullptr;
+  ASSERT_NE(nullptr, track);
+  EXPECT_TRUE(bar->GetFlags() & ACTOR_HIDDEN);
+  EXPECT_TRUE(track->GetFlags() & ACTOR_HIDDEN);
+  // What the lighter sends when it is lit.
+  const f32 seconds = 10.0f;
+  lighter->GetChannel()->AddMemberFlags(lighter, CHANNEL_SEND);
+  ASSERT_TRUE(lighter->GetChannel()->Broadcast(lighter, -1, &seconds, sizeof seconds));
+  Frames(2);
+  EXPECT_FALSE(bar->GetFlags() & ACTOR_HIDDEN);
+  EXPECT_FALSE(track->GetFlags() & ACTOR_HIDDEN);
+  EXPECT_TRUE(bar->GetParent()->GetFlags() & ACTOR_HIDDEN);
+  Seconds(5.0f);
+  EXPECT_NEAR(0.0f, bar->GetTransform().transform.position.x, 8.0f);
+  Seconds(5.5f);
+  EXPECT_TRUE(bar->GetFlags() & ACTOR_HIDDEN);
+  EXPECT_TRUE(track->GetFlags() & ACTOR_HIDDEN);
+  EXPECT_FLOAT_EQ(-150.0f, bar->GetTransform().transform.position.x);
+}
+
+}  // namespace
+
+namespace {
+
+// The title's frame right of the voices shows where the selected voice
+// leads; every voice's picture comes back when it is picked again (its
+// sender takes back what it said before, so its newer word is the one the
+// frame reads).
+TEST_F(Scenario, TitlePictureFollowsTheSelectedVoice) {
+  Enter("Menu_Title");
+  Frames(3);
+  Menu* frame = MenuRunning(Pool(), "AiMenuChangeMeshOnSignal");
+  ASSERT_NE(nullptr, frame);
+  struct Case {
+    s32 y;  // the voice's centre
+    const char* voice;
+    int r, g, b;
+  };
+  const Case play{40, "play", 0xE0, 0x80, 0x40}, quit{-60, "quit", 0x40, 0xA0, 0xD0};
+  auto shows = [&](const Case& c) {
+    const auto colour = ColourAt(220, -10);
+    return Near(colour, c.r, c.g, c.b, 8);
+  };
+  // Play is selected on entry.
+  EXPECT_TRUE(shows(play));
+  for (const Case& c : {quit, play, quit, play}) {
+    Tap(0, c.y);  // picked
+    Frames(2);
+    ASSERT_EQ("Menu_Title", LevelName());
+    EXPECT_TRUE(shows(c)) << c.voice;
+  }
+}
+
+// The swing's time: the marker at the top crosses its track in the swing's
+// thirty seconds while the clock counts them down; at zero the swing ends as
+// its OK ends it, back in the garden. A swing started again has its whole
+// time (the count is the level's, read anew).
+TEST_F(Scenario, TheSwingsTimeRunsOutBackInTheGarden) {
+  for (s32 round = 0; round < 2; ++round) {
+    G().SetRoom(ROOM_GARDEN);
+    Enter("Menu_Garden");
+    Frames(3);
+    Tap(186, -12);  // the swing
+    ASSERT_TRUE(RunUntilLevel("MiniG_Swing")) << LevelName() << ", advice " << G().GetShownAdvice();
+    Menu* counter = MenuRunning(Pool(), "AiCounter");
+    Menu* bar = MenuRunning(Pool(), "AiSlideBar");
+    ASSERT_NE(nullptr, counter);
+    ASSERT_NE(nullptr, bar);
+    Frames(2);
+    EXPECT_NEAR(30.0f, counter->GetMenuTemplate()->ExtraValue, 0.2f) << "round " << round;
+    EXPECT_FALSE(bar->GetFlags() & ACTOR_HIDDEN);
+    Seconds(15.0f);
+    EXPECT_NEAR(15.0f, counter->GetMenuTemplate()->ExtraValue, 0.2f);
+    EXPECT_NEAR(0.0f, bar->GetTransform().transform.position.x, 8.0f);
+    ASSERT_EQ("MiniG_Swing", LevelName());
+    Seconds(14.5f);
+    ASSERT_EQ("MiniG_Swing", LevelName());
+    EXPECT_TRUE(RunUntilLevel("Room_Garden", 120)) << LevelName();
+  }
 }
 
 }  // namespace

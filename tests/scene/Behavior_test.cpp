@@ -189,7 +189,7 @@ TEST(BehaviorRegistry, GetAiListKeepsOnlyTheGamesRegistrations) {
 }
 
 // The Game library exports the registry's table by its C name; the export
-// gives the game's 141 registrations (its library installs them), by list.
+// gives the game's 143 registrations (its library installs them), by list.
 TEST(BehaviorRegistry, GameLibraryExportsGetAiList) {
   const std::string path = std::string(DVK_FIXTURE_DIR) + "/../Game.so";
   // Kept mapped after dlclose: what the library made at load for good (its
@@ -201,13 +201,13 @@ TEST(BehaviorRegistry, GameLibraryExportsGetAiList) {
   ASSERT_NE(fn, nullptr);
   AiList* lists = fn();
   ASSERT_NE(lists, nullptr);
-  const u32 expected[AI_LIST_COUNT] = {69, 0, 0, 0, 0, 43, 0, 1, 2, 0, 0, 26};
+  const u32 expected[AI_LIST_COUNT] = {69, 0, 0, 0, 0, 45, 0, 1, 2, 0, 0, 26};
   u32 total = 0;
   for (u32 c = 0; c < AI_LIST_COUNT; ++c) {
     EXPECT_EQ(lists[c].count, expected[c]) << c;
     total += lists[c].count;
   }
-  EXPECT_EQ(total, 141u);
+  EXPECT_EQ(total, 143u);
   ASSERT_NE(lists[11].head, nullptr);
   EXPECT_EQ(lists[11].head->name, Hash("Test"));
   EXPECT_EQ(fn(), lists);  // again: the same table, no duplicates

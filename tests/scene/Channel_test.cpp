@@ -96,6 +96,36 @@ TEST_F(ChannelTest, GetSignalGivesTheLatestOfSeveralSenders) {
   EXPECT_FALSE(c->RemoveSignal(nullptr));
 }
 
+// Receivers that read without removing (an image named by the newest
+// signal): a sender takes back what it said before and speaks again, and
+// becomes the newest; the other senders' signals stay.
+TEST_F(ChannelTest, WithdrawTakesBackOnlyTheSendersSignals) {
+  Channel* c = Join(0, "frame", CHANNEL_RECEIVE);
+  Join(1, "frame", CHANNEL_RECEIVE);
+  Join(2, "frame", CHANNEL_SEND);
+  Join(3, "frame", CHANNEL_SEND | CHANNEL_RECEIVE);
+  const u32 a = 1, b = 2;
+  ASSERT_TRUE(c->Broadcast(actors[2], -1, &a, sizeof(a)));
+  ASSERT_TRUE(c->Broadcast(actors[3], -1, &b, sizeof(b)));
+  EXPECT_EQ(c->GetSignal(actors[0])->GetSender(), actors[3]);
+  // Without taking back, the first sender cannot speak again.
+  EXPECT_FALSE(c->Broadcast(actors[2], -1, &b, sizeof(b)));
+  EXPECT_EQ(c->Withdraw(actors[2]), 3u);  // to 0, 1 and 3
+  EXPECT_EQ(c->GetSignalCount(), 2u);
+  EXPECT_EQ((std::vector<int>{0, 1}), ReceiversFrom(c, 3));
+  EXPECT_TRUE(ReceiversFrom(c, 2).empty());
+  ASSERT_TRUE(c->Broadcast(actors[2], -1, &b, sizeof(b)));
+  for (int r : {0, 1}) {
+    Signal* s = c->GetSignal(actors[r]);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->GetSender(), actors[2]);
+    EXPECT_EQ(std::memcmp(s->GetData(), &b, sizeof(b)), 0);
+  }
+  EXPECT_EQ(c->Withdraw(actors[5]), 0u);  // no member: nothing
+  EXPECT_EQ(c->Withdraw(nullptr), 0u);
+  EXPECT_EQ(c->GetSignalCount(), 5u);
+}
+
 TEST_F(ChannelTest, BroadcastToTheReceiverNumberedN) {
   // Members in order of joining: 0 sends and receives, 1 receives, 2 only
   // sends, 3 receives. Receivers are numbered 0 (actor 0), 1 (actor 1),

@@ -593,6 +593,41 @@ TEST_F(MenuRig, TheSignalledImageLoadsInItsFolderOnly) {
   EXPECT_EQ(RFile::GetCurrentDir(), before);
 }
 
+// Signals of other kinds on the image's channel (a voice's number, a slide's
+// duration, a text of a key) name no image: each is logged and dropped, the
+// look stays, and a later image signal of the same sender still arrives.
+TEST_F(MenuRig, OtherSignalsDoNotNameAnImage) {
+  const std::string sender = "[Generic_0]\nid _id = 9\nname ChannelName = img\nu8 ChnType = 1\n";
+  Enter("Signal", Level({"name bhv = AiMenuChangeMeshOnSignal\nbool bImage = 1\nname ChannelName = img\nu8 ChnType = 2\n"},
+                        "int N_Generic = 1\n", sender));
+  Menu* menu = MenuOf(1);
+  Actor* from = Process_GetPool(0)->FindById(9);
+  Frame();
+  const s32 voice = 1;
+  const f32 seconds = 5.0f;
+  struct Text {
+    u32 tag;
+    char text[17];
+    u8 length;
+  } text{0x54584554u, "AB", 2};
+  struct Payload {
+    const void* data;
+    size_t size;
+  } payloads[] = {{&voice, sizeof voice}, {&seconds, sizeof seconds}, {&text, sizeof text}};
+  for (const Payload& p : payloads) {
+    LogRecorder log;
+    ASSERT_TRUE(menu->GetChannel()->Broadcast(from, -1, p.data, p.size));
+    Frames(2);
+    EXPECT_TRUE(log.Contains("does not name an image", 'E')) << p.size;
+    EXPECT_EQ(menu->GetLookTexture(0), nullptr);
+    EXPECT_TRUE(menu->IsActive());
+  }
+  const char* slots[2] = {"b_voice", nullptr};
+  ASSERT_TRUE(menu->GetChannel()->Broadcast(from, -1, slots, sizeof slots));
+  Frames(2);
+  EXPECT_NE(menu->GetLookTexture(0), nullptr);
+}
+
 // Values outside what a widget can take stop it with a message.
 TEST_F(MenuRig, ARemotePointerOfNoPadStops) {
   LogRecorder log;

@@ -1,7 +1,7 @@
 // Menus drawn under a display: each image menu's look reaches the screen as
 // its sprite, placed in screen pixels by its position less its hot spot,
 // and a disabled menu whose set has no disabled look shows nothing; a text
-// menu's text lights pixels in its box.
+// menu's text lights pixels in its box; a lower priority covers a higher.
 #include "tests/render/GlWindow.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +136,39 @@ TEST_F(MenuDraw, ATextMenuPrintsItsTextInItsBox) {
   // Above the box and left of it nothing.
   for (int x = -70; x < 40; ++x) EXPECT_TRUE(IsBackground(Pixel(x, 12)));
   for (int y = -20; y < 10; ++y) EXPECT_TRUE(IsBackground(Pixel(-62, y)));
+}
+
+// A menu of a lower "Priority" covers one of a higher, whichever draws
+// first ("Voice" has 4, "NoDisabled" 0); of equal priorities the later
+// covers.
+TEST_F(MenuDraw, TheLowerPriorityCoversWhateverTheOrder) {
+  const struct {
+    const char* name;
+    s32 look;
+    f32 x, y;
+  } draws[] = {
+      {"NoDisabled", 1, -40, 30}, {"Voice", 0, -40 + 3, 30 + 5},  // yellow first, then red
+      {"Voice", 0, 40 + 3, 30 + 5}, {"NoDisabled", 1, 40, 30},    // red first, then yellow
+      {"Voice", 0, 0 + 3, -30 + 5}, {"Voice", 1, 0 + 3, -30 + 5},  // red, then green, both 4
+  };
+  for (const auto& d : draws) {
+    Menu* menu = At(d.name, d.x, d.y);
+    ASSERT_NE(menu, nullptr) << d.name;
+    menu->SetImageState(d.look);
+    menu->Render();
+  }
+  BlueRoses::EndFrame(0);
+  ReadBack();
+  const struct {
+    int x, y;
+    int r, g, b;
+  } probes[] = {{-40, 30, 0xFF, 0xFF, 0}, {40, 30, 0xFF, 0xFF, 0}, {0, -30, 0, 0xC0, 0}};
+  for (const auto& p : probes) {
+    const u8* c = Pixel(p.x, p.y);
+    EXPECT_NEAR(c[0], p.r, 2) << p.x << ", " << p.y;
+    EXPECT_NEAR(c[1], p.g, 2) << p.x << ", " << p.y;
+    EXPECT_NEAR(c[2], p.b, 2) << p.x << ", " << p.y;
+  }
 }
 
 }  // namespace

@@ -102,8 +102,11 @@ def menu(bhv, x, y, image=None, font=None, texts=None, menu_id=None, action=None
 
 
 def pointer(level):
-    """The pad pointer sprite and the menu that hides it while touching."""
-    level.add("Menu", menu("AiWiiGamePointer", 0, 0, "b_pointer", sfx=False, more=["u16 Priority = 60"]),
+    """The pad pointer sprite and the menu that hides it while touching. A
+    higher priority draws farther back, so the pointer keeps the front one
+    (0) and comes last among its screen's menus; the message boxes' menus
+    (10, 20) stay behind it."""
+    level.add("Menu", menu("AiWiiGamePointer", 0, 0, "b_pointer", sfx=False),
               ai=["s32 ControllerID = 0", "s32 OffSetX = 0", "s32 OffSetY = 0"])
     level.add("Menu", menu("AiWiiGamePointerInvisible", -400, -400, "b_dot", sfx=False))
 
@@ -145,18 +148,47 @@ def boot_screen():
 def title_menu():
     lv = Level("Menu_Title", "The title menu: play (the slots are read first), the credits, quit.")
     title_bar(lv, "MENU_TITLE", 160)
-    button(lv, "MENU_PLAY", 0, 40, 80, "Menu_Slots", "SelButton+OnChange", 0)
+    # The voices tell the line below them which one is selected (their
+    # MenuID over the channel "Hint").
+    hint = ["name ChannelName = Hint", "u8 ChnType = 1"]
+    button(lv, "MENU_PLAY", 0, 40, 80, "Menu_Slots", "SelButton+OnChange", 0, more=hint)
     # The credits leave the title menu as the engine's plain voices do.
-    button(lv, "MENU_CREDITS", 0, -10, 0, "Menu_Credits", "menuAI_ButtonLike", 1)
-    button(lv, "MENU_QUIT", 0, -60, 81, None, "SelButton+OnChange", 2)
+    button(lv, "MENU_CREDITS", 0, -10, 0, "Menu_Credits", "menuAI_ButtonLike", 1, more=hint)
+    button(lv, "MENU_QUIT", 0, -60, 81, None, "SelButton+OnChange", 2, more=hint)
+    lv.add("Menu", menu("AiMenuLookSelected", 0, -100, None, "f_small",
+                        ["TITLE_HINT_PLAY", "TITLE_HINT_CREDITS", "TITLE_HINT_QUIT"], channel="Hint", chn=2,
+                        sfx=False, rect=(600, 20), colour=1))
     # The screen's camera: its menus are all flat, on the screen.
     lv.add("Camera", ['name bhv = "Camera2D"', "angle hFov = 0.8", "distance Near = 10", "distance Far = 5000",
                       "29 Pos = 0 0 0"])
     # A tip for the parents, a different one now and then.
     lv.add("Menu", menu("AiMenuRandomText", 0, -130, None, "f_small", ["TITLE_TIP_%d" % i for i in range(4)],
                         sfx=False, rect=(600, 24)))
+    title_pictures(lv)
     pointer(lv)
     return lv
+
+
+# What the title's frame shows for each voice, by MenuID: the nursery the
+# game starts in, the credits' scroll, the door out.
+TITLE_PICTURES = ["p_title_play", "p_title_credits", "p_title_quit"]
+
+
+def title_pictures(lv):
+    """A frame right of the title's voices shows where the selected one
+    leads: each voice has an unseen sender below it ("SendPicture if par
+    sel") that tells the frame ("AiMenuChangeMeshOnSignal") its picture on
+    "TitlePicture" when the voice becomes selected."""
+    for body in list(lv.sections["Menu"]):
+        keys = "\n".join(body)
+        if "ChannelName = Hint" not in keys or "s8 MenuID = " not in keys:
+            continue
+        voice_id = int(body[0].split("=")[1])
+        menu_id = int(keys.split("s8 MenuID = ")[1].split("\n")[0])
+        lv.add("Menu", menu("SendPicture if par sel", 0, 0, parent=voice_id, channel="TitlePicture", chn=1,
+                            sfx=False),
+               ai=['string Picture = "%s"' % TITLE_PICTURES[menu_id]])
+    lv.add("Menu", menu("AiMenuChangeMeshOnSignal", 220, -10, "p_title", channel="TitlePicture", chn=2, sfx=False))
 
 
 def slots():
@@ -202,6 +234,7 @@ def game_status():
     for i, key in enumerate(stats):
         lv.add("Menu", menu("Marker OnChange", -120, 40 - 34 * i, "b_bar", "f_small", [key], sfx=False,
                             rect=(200, 24), more=["s8 OnValue = %d" % (2 + i)]))
+    need_segments(lv, len(stats))
     button(lv, "MENU_BACK", 0, -190, 4, " ")
     # The game saved into its slot (back here after the save level), and the
     # way out to the title menu, whose Quit ends the program.
@@ -209,6 +242,19 @@ def game_status():
     button(lv, "MENU_TO_TITLE", 200, -190, 0, "Menu_Title")
     pointer(lv)
     return lv
+
+
+def need_segments(lv, count):
+    """Each need (1..10) as nine segments right of its name: a need of n
+    lights n - 1 of them. The status bar sits below the first segment; each
+    segment is the parent of the one before it."""
+    for i in range(count):
+        y = 40 - 34 * i
+        parent = None
+        for k in reversed(range(9)):
+            parent = lv.add("Menu", menu("NONE", 10 + 14 * k, y, "b_seg", parent=parent, sfx=False))
+        lv.add("Menu", menu("AiStatusBar", 0, y, None, parent=parent, sfx=False,
+                            more=["s8 OnValue = %d" % (2 + i)]))
 
 
 def tutorial():
@@ -435,6 +481,8 @@ def room_menu(index, room):
         slider = lv.add("Menu", menu("NONE", 200, 60, "b_marker", sfx=False, more=["s8 OnValue = 1",
                                                                                    "float ExtraValue = 100"]))
         lv.add("Menu", menu("MenuOpt-PickMask", 200, 60, "b_scale", parent=slider, sfx=False))
+        # The effects' volume as a gauge of ten steps under the slider.
+        lv.add("Menu", menu("AiMenuProgressBar", 200, 88, "a_gauge", sfx=False, more=["s8 OnValue = 1"]))
     elif room == "Garden":
         lv.add("Menu", menu("Indicator Gender", 250, 160, "b_gender", sfx=False))
         lv.add("Menu", menu("Collector", 250, 60, "b_icon", menu_id=1))

@@ -270,6 +270,12 @@ def cook_meal():
     ring = lv.prop(None, 30, -34, "mgp_ring", parent=glow)
     flame = lv.prop(None, 30, -32, "mgp_flame", parent=ring)
     lv.prop("Cook-9-12-Lighter", 50, -36, "mgp_tool", parent=flame, more=channel("Fire", 1), ai=sfx("mg_click"))
+    # The flame's ten seconds: lit, the lighter tells its channel how long;
+    # the marker crosses its track (shown while it moves) to the hidden end
+    # mark, then the three hide again.
+    track = lv.menu(None, 0, 214, mesh="b_mgbar")
+    end = lv.menu(None, 150, 214, parent=track, mesh="b_mgmarker")
+    lv.menu("AiSlideBar", -150, 214, parent=end, mesh="b_mgmarker", more=channel("Fire", 2))
     # The pot from its icon to the stove, then to the served dish.
     served = lv.prop("Cook-9-12-Empty Dish", 0, -42, "mgp_dish")
     stove = lv.prop(None, 30, -28, "mgp_target", parent=served)
@@ -410,7 +416,7 @@ def lull():
 
 def swing():
     lv = Level("MiniG_Swing", "The swing: push in time with the slider to swing the baby higher; OK ends\n"
-               "it.", "MG-Swing")
+               "it, or its time running out.", "MG-Swing")
     lv.prop("Swing-ObjectInRoom", 0, 20, "mgp_swing", ai=["link Toys = Toys 1"])
     chain = lv.menu(None, 0, -200, mesh="b_mgbar")
     for _ in range(4):
@@ -423,7 +429,30 @@ def swing():
                   'string OptionList = "MENU_OK"', "u16b Rect_x0 = 65456\nu16b Rect_y0 = 65520\n"
                   "u16b Rect_x1 = 80\nu16b Rect_y1 = 16", "s8 OnAction = 67", 'string ActionParams = " "',
                   "name SFX_Action = menu_click\nname SFX_WrongAction = menu_wrong\nname SFX_Selection = menu_select"])
+    swing_time(lv, SWING_SECONDS)
     return lv
+
+
+# How long a swing lasts at most.
+SWING_SECONDS = 30
+
+
+def swing_time(lv, seconds):
+    """The swing's time: a marker crosses the track at the top in that time
+    (the engine's slide bar, told the seconds once on "SwingTime"), and a
+    counter left of it (the clock) counts them down by the time told each
+    step on "SwingTick"; at zero it ends the swing as its OK does (action
+    67). The two senders stand off screen."""
+    track = lv.menu(None, 0, 214, mesh="b_mgbar")
+    end = lv.menu(None, 150, 214, parent=track, mesh="b_mgmarker")
+    lv.menu("AiSlideBar", -150, 214, parent=end, mesh="b_mgmarker", more=channel("SwingTime", 2))
+    lv.menu("AiCounter", -250, 212, mesh="b_clock",
+            more=channel("SwingTick", 2) + ["float ExtraValue = %g" % seconds, "s8 OnAction = 67",
+                                             'string ActionParams = " "'])
+    for chn, ai in (("SwingTime", ["float Seconds = %g" % seconds]), ("SwingTick", None)):
+        keys = ["u16 flag = 0x80", "29 Pos = -400 -400 0", "bool bImage = 1", "name MeshName = b_dot",
+                "s8 MenuID = -1", 'name bhv = "SendTime"'] + channel(chn, 1)
+        lv.add("Menu", keys, ai)
 
 
 def levels():

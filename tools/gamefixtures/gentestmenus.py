@@ -221,13 +221,33 @@ def quick_action_axes():
     return out
 
 
+def senders():
+    lv = lvl("T_Senders", "The game's senders: a picture sender and a time sender without a channel, a\n"
+             "picture sender without a picture; the time told each step to a counter whose\n"
+             "action is entry 0, the seconds told once to a counter without an action.")
+    # 1, 2, 3: what cannot send.
+    lv.add("Menu", menu("SendPicture if par sel", 0, 0, sfx=False), ai=['string Picture = "b_icon"'])
+    lv.add("Menu", menu("SendPicture if par sel", 0, 0, channel="Pic", chn=1, sfx=False))
+    lv.add("Menu", menu("SendTime", 0, 0, "b_dot", sfx=False))
+    # 4 -> 5: the time each step; the counter's action at zero.
+    lv.add("Menu", menu("SendTime", -400, -400, "b_dot", channel="Tick", chn=1, sfx=False))
+    lv.add("Menu", menu("AiCounter", 0, 100, "b_dot", action=0, params="zero", channel="Tick", chn=2, sfx=False,
+                        more=["float ExtraValue = 0.5"]))
+    # 6 -> 7: 2.5 seconds, once.
+    lv.add("Menu", menu("SendTime", -400, -400, "b_dot", channel="Once", chn=1, sfx=False),
+           ai=["float Seconds = 2.5"])
+    lv.add("Menu", menu("AiCounter", 0, -100, "b_dot", channel="Once", chn=2, sfx=False,
+                        more=["float ExtraValue = 10"]))
+    return lv
+
+
 def all_levels():
     out = [buttons(), execute(), pointer("T_Pointer", 0), pointer("T_PointerNoPad", 3),
            keyboard("T_Keys", "Sel-Name"), keyboard("T_KeysTwo", "Sel-Name", receivers=2, long_key=True),
            keyboard("T_KeysComment", "Photo - Comment", long_key=True), keyboard("T_KeysShop", "Shop"),
            traits(), indicators(), carousel("T_Carousel0", 0, 0.0), carousel("T_Carousel1", 1, 0.0),
            carousel("T_Carousel2", 2, 0.0), carousel_foreign_parent(), targets(), target_alone(), markers(),
-           pickers(), layers(), speak(), microphone(), test_anim_empty()]
+           pickers(), layers(), speak(), microphone(), test_anim_empty(), senders()]
     out += cameras()
     out += quick_action_axes()
     return out
