@@ -212,6 +212,30 @@ TEST(RPathFollow, SpeedZeroAtAPointStopsThere) {
   EXPECT_NEAR(f.Pos().z, 300.0f, 1e-3f);
 }
 
+TEST(RPathFollow, ASpeedAtAPointHoldsFromThePointOn) {
+  // The sub-step that passes the point at 300 runs at the old speed up to
+  // it and at the point's speed after it: from 285.71 (eight steps of
+  // 1000 x 1/28) 14.29 to the point in 1/70 s, then the remaining 3/140 s
+  // at the new speed.
+  const struct {
+    f32 speed;
+    f32 z;  // after nine steps
+  } cases[] = {{500.0f, 300.0f + 500.0f * 3.0f / 140.0f},
+               {3000.0f, 300.0f + 3000.0f * 3.0f / 140.0f},
+               {1000.0f, 9000.0f / 28.0f}};
+  for (const auto& c : cases) {
+    Source src;
+    src.Vertices(Straight({0, 300, 3000})).Speed(3, c.speed);
+    Follow f(src, Plain);
+    FrameTime ft(kStep);
+    for (int i = 0; i < 9; ++i) ASSERT_EQ(f.pf.Update(nullptr), 1);
+    EXPECT_EQ(f.params.speed, c.speed);
+    EXPECT_EQ(f.pf.GetSegmentIndex(), 1);
+    EXPECT_NEAR(f.Pos().z, c.z, 0.01f) << c.speed;
+    EXPECT_NEAR(f.pf.GetPathDistance(), c.z, 0.01f) << c.speed;
+  }
+}
+
 TEST(RPathFollow, NoTurningWithoutRotationShares) {
   // A curved path: with pctRot (0, 0, 0) the rotation is never touched.
   Source src;
