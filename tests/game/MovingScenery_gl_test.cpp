@@ -287,15 +287,25 @@ TEST_F(MovingScenery, CreditsShotsHandOverThenTheCameraTravelsItsPath) {
   EXPECT_EQ(roaming, G().GetCamera());
   const Camera* cam = static_cast<const Camera*>(roaming);
   ASSERT_NE(nullptr, cam->GetPathFollow());
-  // To and fro along the garden: 280 units at 30 a second.
+  // To and fro along the garden: 280 units at 30 a second, half a unit a
+  // frame along the path (the straight step shorter only where the path
+  // turns back on itself at its ends), never a jump.
   f32 lowest = 1e9f, highest = -1e9f;
+  s32 shortSteps = 0;
+  Point last = WorldOf(roaming);
   for (s32 f = 0; f < 60 * 10; ++f) {
     Frame();
     ASSERT_FALSE(first->IsActive()) << f;
     ASSERT_FALSE(second->IsActive()) << f;
-    lowest = std::min(lowest, WorldOf(roaming).x);
-    highest = std::max(highest, WorldOf(roaming).x);
+    const Point p = WorldOf(roaming);
+    const f32 step = p.To(last);
+    ASSERT_LE(step, 0.505f) << f;
+    if (step < 0.49f) ++shortSteps;
+    last = p;
+    lowest = std::min(lowest, p.x);
+    highest = std::max(highest, p.x);
   }
+  EXPECT_LE(shortSteps, 6);
   EXPECT_LT(lowest, -60.0f);
   EXPECT_GT(highest, 60.0f);
   ExpectViewAt(roaming);
