@@ -101,7 +101,7 @@ class RBezier {
   // The arc-length samples: parameter and distance from P0 at each chord's
   // end (the first is t 0, distance 0; the last t 1, the length).
   static constexpr s32 kMaxSamples = 32;
-  f32 sampleT_[kMaxSamples];
-  f32 sampleS_[kMaxSamples];
+  f32 sampleT_[kMaxSamples] = {};
+  f32 sampleS_[kMaxSamples] = {};
   s32 samples_;
 };
