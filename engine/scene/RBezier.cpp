@@ -33,9 +33,11 @@ bool VisitChords(const RBezier& curve, f32 step, Visit visit) {
 
 }  // namespace
 
-RBezier::RBezier() : vertices_(nullptr), length_(0.0f), invLength_(INFINITY) {
+RBezier::RBezier() : vertices_(nullptr), length_(0.0f), invLength_(INFINITY), samples_(1) {
   const RVector zero = {0.0f, 0.0f, 0.0f};
   d0_ = d1_ = d2_ = a_ = b_ = c_ = e_ = f_ = g_ = p0_ = p3_ = tEnd_ = zero;
+  sampleT_[0] = 0.0f;
+  sampleS_[0] = 0.0f;
 }
 
 void RBezier::SetSegment(const sVertex* p0) {
@@ -66,20 +68,72 @@ void RBezier::SetSegment(const sVertex* p0) {
 
   // Arc length: chords at t = 1/28, 2/28, ... (t summed in single precision)
   // until t reaches 1, the last point taken at 1.
+  // Each chord's end is kept as a sample (the sum of t may take one chord
+  // more than 28; the table has room for it).
   f32 length = 0.0f;
   RVector q;
   GetPoint(0.0f, q);
   f32 t = 0.0f;
+  sampleT_[0] = 0.0f;
+  sampleS_[0] = 0.0f;
+  samples_ = 1;
   do {
     t += LENGTH_STEP;
+    const f32 at = t < 1.0f ? t : 1.0f;
     RVector p;
-    GetPoint(t < 1.0f ? t : 1.0f, p);
+    GetPoint(at, p);
     const f32 dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
     length += std::sqrt(dx * dx + dy * dy + dz * dz);
     q = p;
+    if (samples_ < kMaxSamples) {
+      sampleT_[samples_] = at;
+      sampleS_[samples_] = length;
+      ++samples_;
+    }
   } while (t < 1.0f);
   length_ = length;
   invLength_ = 1.0f / length;
+}
+
+f32 RBezier::ParamAt(f32 distance) const {
+  if (!(distance > 0.0f)) return 0.0f;
+  if (distance >= length_) return 1.0f;
+  // The chord holding the distance: the first sample at or beyond it (there
+  // is one: the last holds the length).
+  s32 lo = 0, hi = samples_ - 1;
+  while (hi - lo > 1) {
+    const s32 mid = (lo + hi) / 2;
+    if (sampleS_[mid] < distance)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  const f32 t0 = sampleT_[lo], t1 = sampleT_[hi];
+  const f32 chord = sampleS_[hi] - sampleS_[lo];
+  if (!(chord > 0.0f)) return t1;
+  // Inside the chord the curve's parameter may run far from evenly (control
+  // vertices crowding an end): from the linear guess, Newton steps on the
+  // straight distance from the chord's start, which the chord's own length
+  // ends at t1.
+  const f32 want = distance - sampleS_[lo];
+  f32 t = t0 + (t1 - t0) * (want / chord);
+  RVector start;
+  GetPoint(t0, start);
+  for (int i = 0; i < 4; ++i) {
+    RVector p, tangent;
+    GetPoint(t, p);
+    GetTangent(t, tangent);
+    const f32 dx = p.x - start.x, dy = p.y - start.y, dz = p.z - start.z;
+    const f32 got = std::sqrt(dx * dx + dy * dy + dz * dz);
+    // d(got)/dt: the derivative (1.5 x the tangent) along the chord.
+    const f32 slope = got > 0.0f ? 1.5f * (dx * tangent.x + dy * tangent.y + dz * tangent.z) / got : 0.0f;
+    if (!(slope > 0.0f)) break;
+    f32 next = t - (got - want) / slope;
+    next = next < t0 ? t0 : (next > t1 ? t1 : next);
+    if (next == t) break;
+    t = next;
+  }
+  return t;
 }
 
 f32 RBezier::ClampStep(f32 step) {

@@ -9,6 +9,12 @@
 // The segment does not own the vertices: after any change to the array the
 // spline binds its segments again (Spline::BuildSegments).
 //
+// The arc length is kept per chord as well (the distance from P0 to each
+// sampled t), so that ParamAt turns a distance along the curve into its
+// parameter: a follower that steps by distance then moves at the same speed
+// where the control vertices crowd the curve's parameter as where they
+// spread it.
+//
 // GetPoint is the Bezier point (1-t)^3 P0 + 3t(1-t)^2 P1 + 3t^2(1-t) P2 +
 // t^3 P3; GetTangent is 2(1-t)^2 D0 + 6t(1-t) D1 + 2t^2 D2, not normalised
 // (two thirds of the derivative: its direction is the curve's). Both clamp t
@@ -76,6 +82,10 @@ class RBezier {
   const sVertex* GetVertices() const { return vertices_; }
   f32 GetLength() const { return length_; }
   f32 GetInvLength() const { return invLength_; }
+  // The parameter t of the point at the distance along the curve from P0
+  // (through the chord lengths, linear inside a chord); 0 at or below 0
+  // (and for not-a-number), 1 at or beyond the length.
+  f32 ParamAt(f32 distance) const;
 
   // The step DrawDebug and the picks use for a requested one.
   static f32 ClampStep(f32 step);
@@ -88,4 +98,10 @@ class RBezier {
   // Power form: point = ((a t + b) t + c) t + P0, tangent = (e t + f) t + g.
   RVector a_, b_, c_, e_, f_, g_;
   RVector p0_, p3_, tEnd_;
+  // The arc-length samples: parameter and distance from P0 at each chord's
+  // end (the first is t 0, distance 0; the last t 1, the length).
+  static constexpr s32 kMaxSamples = 32;
+  f32 sampleT_[kMaxSamples] = {};
+  f32 sampleS_[kMaxSamples] = {};
+  s32 samples_;
 };

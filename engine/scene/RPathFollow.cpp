@@ -188,73 +188,97 @@ void RPathFollow::Accelerate(f32 h) {
 
 s32 RPathFollow::Update(sVertexInfo* infoOut) {
   if (!m_path || !m_follower || !HasSegments()) return 0;
-  const s32 count = m_path->GetVertexCount();
-  const s32 segments = m_path->GetBuiltSegmentCount();
   f32 T = RTimer::frameTime;
   if (!(T >= 0.0f)) T = 0.0f;  // a negative or not-a-number frame moves nothing
   const f32 h = T < SUB_STEP ? T : SUB_STEP;
-  RVector& position = m_follower->transform.position;
+  s32 result = 1;
   for (;;) {
-    bool onCurve = true;
+    Accelerate(h);
+    if (Advance(h, infoOut)) result = 0;
+    T -= SUB_STEP;
+    if (T <= 0.0f) return result;
+  }
+}
+
+bool RPathFollow::Advance(f32 h, sVertexInfo* infoOut) {
+  const s32 count = m_path->GetVertexCount();
+  const s32 segments = m_path->GetBuiltSegmentCount();
+  RVector& position = m_follower->transform.position;
+  RVector heading;
+  heading.Set(0.0f, 0.0f, 0.0f);
+  f32 left = h;  // seconds of travel still to make in this step
+  bool ended = false, lapped = false;
+  // The time the follower takes for a distance at its speed, at most what
+  // is left (a distance of 0, or a stopped follower, takes none).
+  auto spend = [&](f32 distance) {
+    const f32 speed = m_params->speed;
+    if (!(distance > 0.0f) || !(speed > 0.0f)) return;
+    left -= distance / speed;
+    if (!(left > 0.0f)) left = 0.0f;
+  };
+  for (;;) {
     if (m_vertexIndex >= count) {
-      // Past the end: back to the first vertex in a straight line.
+      // Past the end: back to the first vertex in a straight line, then on
+      // along the path with the time that is left.
       const sVertex* first = m_path->GetVertex(0);
       RVector dir;
       RVector::Sub(dir, first->Pos, position);
       const f32 dist = std::sqrt(dir.LengthSq());
-      const f32 r = m_params->radius;
-      if (!(dist > 0.0f) || dist * dist < r * r) {
-        Arrive(first, infoOut);
-        m_segIndex = 0;
-        m_segDistance = 0.0f;
-        m_pathDistance = 0.0f;
-        m_vertexIndex = 3;
-      } else {
-        onCurve = false;
-        Accelerate(h);
-        const f32 d = m_params->speed * h;
-        position.AddScaled(dir, (d < dist ? d : dist) / dist);
-        m_follower->flags &= static_cast<u16>(~PIVOT_WORLD_VALID);
-        if (PitchYawRollSet()) Orient(dir, h);
-      }
-    }
-    if (onCurve) {
-      if (m_segIndex < 0) m_segIndex = 0;
-      if (m_segIndex >= segments) m_segIndex = segments - 1;
-      // Arrivals: every point whose segment rest lies inside the radius.
-      for (;;) {
-        const RBezier& seg = *m_path->GetSegment(m_segIndex);
-        const f32 rest = seg.GetLength() - m_segDistance;
-        const f32 r = m_params->radius;
-        if (!(rest <= 0.0f || rest * rest < r * r)) break;
-        const sVertex* target = m_path->GetVertex(3 * (m_segIndex + 1));
-        Arrive(target, infoOut);
-        if (m_segIndex + 1 >= segments) {
-          m_vertexIndex = 3 * (m_segIndex + 2);
-          return 0;
+      const f32 d = m_params->speed * left;
+      if (d < dist || lapped) {
+        if (dist > 0.0f && d > 0.0f) {
+          position.AddScaled(dir, (d < dist ? d : dist) / dist);
+          heading = dir;
         }
-        m_segDistance = 0.0f;
-        m_pathDistance = m_path->GetLengthTo(target);
-        ++m_segIndex;
+        break;
       }
-      Accelerate(h);
-      const RBezier& seg = *m_path->GetSegment(m_segIndex);
-      const f32 d = m_params->speed * h;
+      if (dist > 0.0f) heading = dir;
+      position = first->Pos;
+      spend(dist);
+      Arrive(first, infoOut);
+      m_segIndex = 0;
+      m_segDistance = 0.0f;
+      m_pathDistance = 0.0f;
+      m_vertexIndex = 3;
+      // Once round per step: a path of zero length comes back at once.
+      lapped = true;
+      continue;
+    }
+    if (m_segIndex < 0) m_segIndex = 0;
+    if (m_segIndex >= segments) m_segIndex = segments - 1;
+    const RBezier& seg = *m_path->GetSegment(m_segIndex);
+    const f32 rest = seg.GetLength() - m_segDistance;
+    const f32 d = m_params->speed * left;
+    if (d < rest) {
       m_segDistance += d;
       m_pathDistance += d;
-      const f32 t = m_segDistance * seg.GetInvLength();
+      const f32 t = seg.ParamAt(m_segDistance);
       seg.GetPoint(t, position);
-      m_follower->flags &= static_cast<u16>(~PIVOT_WORLD_VALID);
-      if (PitchYawRollSet()) {
-        RVector tangent;
-        seg.GetTangent(t, tangent);
-        Orient(tangent, h);
-      }
+      seg.GetTangent(t, heading);
       m_vertexIndex = 3 * (m_segIndex + 1);
+      break;
     }
-    T -= SUB_STEP;
-    if (T <= 0.0f) return 1;
+    // The segment's end point lies within this step: the follower passes it
+    // (its info applied there) and goes on with the time left.
+    spend(rest);
+    const sVertex* target = m_path->GetVertex(3 * (m_segIndex + 1));
+    position = seg.GetEnd();
+    seg.GetTangent(1.0f, heading);
+    m_segDistance = seg.GetLength();
+    m_pathDistance = m_path->GetLengthTo(target);
+    Arrive(target, infoOut);
+    if (m_segIndex + 1 >= segments) {
+      m_vertexIndex = 3 * (m_segIndex + 2);
+      ended = true;
+      continue;
+    }
+    m_segDistance = 0.0f;
+    ++m_segIndex;
+    m_vertexIndex = 3 * (m_segIndex + 1);
   }
+  m_follower->flags &= static_cast<u16>(~PIVOT_WORLD_VALID);
+  if (PitchYawRollSet() && heading.LengthSq() > 0.0f) Orient(heading, h);
+  return ended;
 }
 
 void RPathFollow::Orient(const RVector& D, f32 h) {
@@ -307,8 +331,7 @@ const sVertex* RPathFollow::GetPointAt(f32 fraction, RVector& point, RVector& ta
   const f32 target = f * m_totalLength;
   f32 sum;
   const RBezier& seg = *m_path->GetSegment(FindSegment(target, sum));
-  const f32 len = seg.GetLength();
-  const f32 local = len > 0.0f ? FDIV(target - sum, len) : 0.0f;
+  const f32 local = seg.ParamAt(target - sum);
   seg.GetPoint(local, point);
   seg.GetTangent(local, tangent);
   return seg.GetVertices();
@@ -321,9 +344,8 @@ void RPathFollow::SetPosition(f32 fraction) {
   f32 sum;
   const s32 k = FindSegment(target, sum);
   const RBezier& seg = *m_path->GetSegment(k);
-  const f32 len = seg.GetLength();
   RVector point;
-  seg.GetPoint(len > 0.0f ? FDIV(target - sum, len) : 0.0f, point);
+  seg.GetPoint(seg.ParamAt(target - sum), point);
   if (m_follower) {
     m_follower->transform.position = point;
     m_follower->transform.rotation.Identity();

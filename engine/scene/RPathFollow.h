@@ -4,20 +4,24 @@
 // The follower advances in sub-steps of at most 1/28 s of the frame time at
 // a speed that may accelerate toward a maximum (FollowParams::aceIdx picks
 // the rate from a table of eight), places the node on the current segment's
-// curve and, when any of pctRot is set, turns it toward the curve's tangent
-// within omega radians per second. A point counts as reached once the rest
-// of its segment is shorter than the arrival radius (or gone: a segment of
-// length 0 is reached at once); the point's info is then applied (speed,
+// curve by distance along it (RBezier::ParamAt: the speed holds along the
+// curve, not along its parameter) and, when any of pctRot is set, turns it
+// toward the curve's tangent within omega radians per second. A point is
+// reached when the follower passes it: its info is applied there (speed,
 // maximum speed, acceleration index, an Effect actor restarted; other kinds
-// are handed to the caller through Update's info out), and the follower goes
-// on along the next segment. Every point passed is applied once, also when
-// several fall inside one sub-step.
+// are handed to the caller through Update's info out), and the rest of the
+// step goes on along the next segment at the speed the point left, so the
+// follower neither jumps nor pauses at a point. Every point passed is
+// applied once, also when several fall inside one sub-step.
 //
 // Calling order: Init, SetPath, GoToVertex (0, apply), then Update once per
-// frame. Update returns 1 while following and 0 once the last point has been
-// reached; called again after that, it takes the follower back to the first
-// vertex in a straight line at its speed, applies that vertex's info and
-// runs the path again.
+// frame. Update returns 1 while following and 0 for the frame in which the
+// last point has been reached; the rest of that frame, and every call after
+// it, take the follower back to the first vertex in a straight line at its
+// speed (no way at all on a closed path), apply that vertex's info and run
+// the path again, so a loop goes round without a stop. The arrival radius
+// (FollowParams::radius) is kept up to date with the speed for callers
+// that read it.
 //
 // The caller owns the parameter block and the node and keeps them (and the
 // spline actor) alive while the follower uses them. A spline without
@@ -112,6 +116,10 @@ class RPathFollow {
   bool HasSegments();
   void Arrive(const sVertex* vertex, sVertexInfo* infoOut);
   void Accelerate(f32 h);
+  // Moves the follower by h seconds of travel along the path (or back to
+  // its start), applying each point passed; true when the path's end was
+  // reached.
+  bool Advance(f32 h, sVertexInfo* infoOut);
   bool PitchYawRollSet() const;
   // Finds the segment at distance target along the segments (the last when
   // the target lies beyond); sum receives the lengths before it.

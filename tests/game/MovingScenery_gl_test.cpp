@@ -153,9 +153,9 @@ constexpr u32 kFirstShot = 5, kSecondShot = 6, kRoaming = 7;
 }  // namespace
 
 // The butterfly flies round the baby on its path (1.2 km/h, 85 units a
-// second, as path following counts them): every frame a step, never off
-// the loop behind the baby, round all of it and on again (a frame's stop at
-// the end of each lap).
+// second, as path following counts them): every frame the same step, never
+// off the loop behind the baby, round all of it and on again without a
+// stop.
 TEST_F(MovingScenery, GardenButterflyFliesRoundItsPath) {
   LogRecorder log;
   Enter("Room_Garden");
@@ -169,7 +169,7 @@ TEST_F(MovingScenery, GardenButterflyFliesRoundItsPath) {
   EXPECT_GT(lap, 400.0f);
   EXPECT_LT(lap, 600.0f);
   bool right = false, left = false, back = false, front = false;
-  s32 stills = 0;
+  const f32 kStep = 1.2f * 71.111115f * kDt;
   Point last = WorldOf(butterfly);
   const s32 frames = static_cast<s32>(2.5f * lap / 85.3f * 60.0f);  // two laps and a half
   for (s32 f = 0; f < frames; ++f) {
@@ -177,8 +177,10 @@ TEST_F(MovingScenery, GardenButterflyFliesRoundItsPath) {
     ASSERT_EQ(1, State(butterfly)) << f;  // AI_FOLLOW_LOOP, for good
     const Point p = WorldOf(butterfly);
     const f32 step = p.To(last);
-    if (step < 0.5f) ++stills;  // the frame at the end of a lap
-    ASSERT_LT(step, 8.0f) << f;  // a point counts as reached a little before it
+    // 1.2 km/h a frame, measured along the curve: the straight step is
+    // shorter by far less than the allowance, also where the loop turns
+    // tightest, at its points and round the end of each lap.
+    ASSERT_NEAR(step, kStep, 0.01f) << f;
     ASSERT_LE(std::fabs(p.x), 97.0f) << f;
     ASSERT_GE(p.z, 13.0f) << f;  // behind the baby
     ASSERT_LE(p.z, 77.0f) << f;  // before the wall
@@ -191,7 +193,6 @@ TEST_F(MovingScenery, GardenButterflyFliesRoundItsPath) {
     last = p;
   }
   EXPECT_TRUE(right && left && back && front);
-  EXPECT_LE(stills, 3);
   for (const LogRecord& r : log.records()) EXPECT_NE('E', r.severity) << r.text;
 }
 
@@ -286,15 +287,25 @@ TEST_F(MovingScenery, CreditsShotsHandOverThenTheCameraTravelsItsPath) {
   EXPECT_EQ(roaming, G().GetCamera());
   const Camera* cam = static_cast<const Camera*>(roaming);
   ASSERT_NE(nullptr, cam->GetPathFollow());
-  // To and fro along the garden: 280 units at 30 a second.
+  // To and fro along the garden: 280 units at 30 a second, half a unit a
+  // frame along the path (the straight step shorter only where the path
+  // turns back on itself at its ends), never a jump.
   f32 lowest = 1e9f, highest = -1e9f;
+  s32 shortSteps = 0;
+  Point last = WorldOf(roaming);
   for (s32 f = 0; f < 60 * 10; ++f) {
     Frame();
     ASSERT_FALSE(first->IsActive()) << f;
     ASSERT_FALSE(second->IsActive()) << f;
-    lowest = std::min(lowest, WorldOf(roaming).x);
-    highest = std::max(highest, WorldOf(roaming).x);
+    const Point p = WorldOf(roaming);
+    const f32 step = p.To(last);
+    ASSERT_LE(step, 0.505f) << f;
+    if (step < 0.49f) ++shortSteps;
+    last = p;
+    lowest = std::min(lowest, p.x);
+    highest = std::max(highest, p.x);
   }
+  EXPECT_LE(shortSteps, 6);
   EXPECT_LT(lowest, -60.0f);
   EXPECT_GT(highest, 60.0f);
   ExpectViewAt(roaming);

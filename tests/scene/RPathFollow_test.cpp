@@ -212,6 +212,30 @@ TEST(RPathFollow, SpeedZeroAtAPointStopsThere) {
   EXPECT_NEAR(f.Pos().z, 300.0f, 1e-3f);
 }
 
+TEST(RPathFollow, ASpeedAtAPointHoldsFromThePointOn) {
+  // The sub-step that passes the point at 300 runs at the old speed up to
+  // it and at the point's speed after it: from 285.71 (eight steps of
+  // 1000 x 1/28) 14.29 to the point in 1/70 s, then the remaining 3/140 s
+  // at the new speed.
+  const struct {
+    f32 speed;
+    f32 z;  // after nine steps
+  } cases[] = {{500.0f, 300.0f + 500.0f * 3.0f / 140.0f},
+               {3000.0f, 300.0f + 3000.0f * 3.0f / 140.0f},
+               {1000.0f, 9000.0f / 28.0f}};
+  for (const auto& c : cases) {
+    Source src;
+    src.Vertices(Straight({0, 300, 3000})).Speed(3, c.speed);
+    Follow f(src, Plain);
+    FrameTime ft(kStep);
+    for (int i = 0; i < 9; ++i) ASSERT_EQ(f.pf.Update(nullptr), 1);
+    EXPECT_EQ(f.params.speed, c.speed);
+    EXPECT_EQ(f.pf.GetSegmentIndex(), 1);
+    EXPECT_NEAR(f.Pos().z, c.z, 0.01f) << c.speed;
+    EXPECT_NEAR(f.pf.GetPathDistance(), c.z, 0.01f) << c.speed;
+  }
+}
+
 TEST(RPathFollow, NoTurningWithoutRotationShares) {
   // A curved path: with pctRot (0, 0, 0) the rotation is never touched.
   Source src;
@@ -421,7 +445,110 @@ TEST(RPathFollow, RunsThePathAgainAfterTheEnd) {
   EXPECT_EQ(CountContaining(log, "actor 106"), ends.size());
   EXPECT_GE(CountContaining(log, "actor 100"), ends.size());
   EXPECT_LE(CountContaining(log, "actor 100"), ends.size() + 1);
-  EXPECT_EQ(ends[1] - ends[0], ends[2] - ends[1]);
+  // A run and its return are 1200 units: 33.6 frames of 1000 x 1/28 each,
+  // the frames of the ends carried on, not lost.
+  EXPECT_NEAR(ends[2] - ends[0], 2.0f * 1200.0f / (1000.0f * kStep), 1.0f);
+}
+
+// A closed loop of n cubic segments on an ellipse round (cx, cz), each
+// point at its height, controls at their point's height (as the garden's
+// butterfly path is laid out).
+std::vector<P3> Ellipse(f32 cx, f32 cz, f32 rx, f32 rz, const std::vector<f32>& heights) {
+  const size_t n = heights.size();
+  const f32 k = 4.0f / 3.0f * std::tan(3.1415927f / (2.0f * static_cast<f32>(n)));
+  std::vector<P3> out;
+  for (size_t i = 0; i <= n; ++i) {
+    const f32 a = 2.0f * 3.1415927f * static_cast<f32>(i) / static_cast<f32>(n);
+    const f32 y = heights[i % n];
+    const P3 p = {cx + rx * std::cos(a), y, cz + rz * std::sin(a)};
+    const P3 t = {-rx * std::sin(a) * k, 0.0f, rz * std::cos(a) * k};
+    if (i > 0) out.push_back({p.x - t.x, y, p.z - t.z});
+    out.push_back(p);
+    if (i < n) out.push_back({p.x + t.x, y, p.z + t.z});
+  }
+  return out;
+}
+
+f32 Distance(const RVector& a, const RVector& b) {
+  const f32 dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+TEST(RPathFollow, MovesAtItsSpeedAlongTheCurve) {
+  // Every frame the follower moves speed x frame time along the curve
+  // (measured as the straight step, which on these curves differs from the
+  // arc by far less than the tolerance): on segments whose control vertices
+  // crowd one end, through the points and, on a closed loop, round the lap
+  // without a stop.
+  const struct {
+    const char* name;
+    std::vector<P3> vertices;
+    bool closed;
+    f32 frame;
+    f32 speed;
+  } cases[] = {
+      {"straight, controls at the start", {{0, 0, 0}, {0, 0, 10}, {0, 0, 20}, {0, 0, 3000}}, false, 1.0f / 60.0f, 300},
+      {"straight, controls at the end",
+       {{0, 0, 0}, {0, 0, 2980}, {0, 0, 2990}, {0, 0, 3000}},
+       false,
+       1.0f / 60.0f,
+       300},
+      {"curved, uneven handles",
+       {{0, 0, 0}, {0, 0, 900}, {50, 0, 1000}, {1000, 0, 1000}, {1900, 0, 1000}, {2000, 300, 1050}, {2000, 300, 0}},
+       false,
+       1.0f / 60.0f,
+       300},
+      // The garden's butterfly: 1.2 km/h round a loop of tight ends.
+      {"loop (the garden's)", Ellipse(0, 45, 95, 30, {28, 44, 24, 20}), true, 1.0f / 60.0f, 1.2f * 71.111115f},
+      {"loop, two sub-steps a frame", Ellipse(0, 0, 400, 250, {0, 100, 0, -100, 50}), true, 0.05f, 300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const f32 speed = c.speed;
+    Follow f(Source().Vertices(c.vertices), [speed](FollowParams& p) {
+      Plain(p);
+      p.speed = speed;
+    });
+    const f32 length = f.spline->GetLength();
+    const f32 sub = c.frame < kStep ? c.frame : kStep;
+    const f32 expected = speed * sub * std::ceil(c.frame / kStep - 1e-4f);
+    const f32 tolerance = 0.01f * expected;
+    FrameTime ft(c.frame);
+    RVector last = f.Pos();
+    const int frames = static_cast<int>((c.closed ? 2.5f : 0.999f) * length / expected);
+    int laps = 0, ended = -1;
+    // The frame whose step is furthest from the expected one.
+    f32 worst = 0.0f, worstStep = expected;
+    int worstFrame = -1, worstSegment = -1;
+    for (int i = 0; i < frames; ++i) {
+      const int r = f.pf.Update(nullptr);
+      laps += r == 0;
+      if (!r && ended < 0) ended = i;
+      const f32 step = Distance(f.Pos(), last);
+      if (std::fabs(step - expected) > worst) {
+        worst = std::fabs(step - expected);
+        worstStep = step;
+        worstFrame = i;
+        worstSegment = f.pf.GetSegmentIndex();
+      }
+      last = f.Pos();
+    }
+    EXPECT_LE(worst, tolerance) << "a step of " << worstStep << " for " << expected << " at frame " << worstFrame
+                                << ", segment " << worstSegment;
+    if (!c.closed) {
+      EXPECT_EQ(ended, -1);
+    }
+    if (c.closed) {
+      EXPECT_EQ(laps, 2);
+    } else {
+      // The path distance is the distance travelled, and the point at a
+      // fraction of the length lies that far along.
+      EXPECT_NEAR(f.pf.GetPathDistance(), expected * static_cast<f32>(frames), 0.5f);
+      RVector p, t;
+      f.pf.GetPointAt(f.pf.GetPathDistance() / length, p, t);
+      EXPECT_NEAR(Distance(p, f.Pos()), 0.0f, 0.5f);
+    }
+  }
 }
 
 TEST(RPathFollow, ZeroLengthSegmentIsReached) {
