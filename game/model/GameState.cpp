@@ -365,6 +365,7 @@ s32 GameState::OnLevelLoaded(const char* name) {
       }
     }
     PoseLoadedBaby(model);
+    GiveLevelBabyBehaviour();
   }
 
   // The models of the other phases (and the placeholder) go.
@@ -380,6 +381,30 @@ s32 GameState::OnLevelLoaded(const char* name) {
     if (RScene* scene = baby->GetScene()) scene->SetMaterialFlag(128);
   SetSystemBit(1, running);
   return result;
+}
+
+void GameState::GiveLevelBabyBehaviour() {
+  Actor* baby = GetBabyActor();
+  LevelData* level = Process_GetLevelData(PROCESS_SELECT_CURRENT);
+  const DBRecord* data = level ? level->GetAiData() : nullptr;
+  if (!baby || !data || !data->record) return;
+  const RDb::KeyRef k = data->record->FindKey("BabyBhv");
+  if (!k) return;
+  const char* levelName = level->GetLevelName().IsEmpty() ? "?" : level->GetLevelName().GetName();
+  if (!k.size || !std::memchr(k.value, 0, k.size) || !*reinterpret_cast<const char*>(k.value)) {
+    LogError(LOG_GAME, "%s: \"BabyBhv\" names no behaviour: the baby keeps its own", levelName);
+    return;
+  }
+  const char* name = reinterpret_cast<const char*>(k.value);
+  const Hash bhv(name);
+  bool registered = false;
+  for (const AiListNode* n = GetAiLists()[CLASS_ENTITY].head; n && !registered; n = n->next) registered = n->name == bhv;
+  if (!registered) {
+    LogError(LOG_GAME, "%s: \"BabyBhv\" names \"%s\", no behaviour of an entity: the baby keeps its own", levelName,
+             name);
+    return;
+  }
+  baby->SetBehavior(bhv);
 }
 
 void GameState::PoseLoadedBaby(Actor* model) {

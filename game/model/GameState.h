@@ -376,6 +376,10 @@ class GameState : public GameInfo {
   // with the category named in the nanny text; false when missing.
   bool TakeTool(s32 category, bool* anyMissing);
   void PoseLoadedBaby(Actor* phaseModel);
+  // The behaviour the running level gives its baby in place of its phase's
+  // (the level's "AI_DATA" key "BabyBhv"): the baby keeps its template, by
+  // whose name the game finds it, and takes this behaviour.
+  void GiveLevelBabyBehaviour();
   bool IsPhotoView() const { return photoView_ != 0 && GetRoomMode() == ROOM_MODE_PHOTO; }
   u32 MonthForDress() const;
 

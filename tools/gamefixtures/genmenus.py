@@ -306,6 +306,10 @@ def room_name():
     lv = Level("Room_Name", "The baby's name: the keyboard writes it (ten letters at most, no blank\n"
                "first); OK saves the new game in its slot and goes to the romper room.", "Sel-Name")
     babies(lv)
+    # The new baby beside the keyboard keeps its face alive and, tickled (a
+    # double tap on it), plays its reaction to a double tap (id 4).
+    lv.ai_data('name BabyBhv = "Baby Tickling"')
+    lv.ai_data("s32 BabyAnim = 4")
     title_bar(lv, "MENU_NAME", 200)
     keyboard(lv, 13, "Room_Romper")
     pointer(lv)

@@ -42,6 +42,10 @@ def world_of_screen(px, py):
     return round(px * unit, 1), round(py * unit, 1)
 
 
+# The behaviour a mini-game level gives its baby in place of its phase's.
+MINIGAME_BABY_BEHAVIOUR = "AI_Baby_Morphing"
+
+
 class Level:
     def __init__(self, name, comment, bhv, babies=(0, 1, 2, 3), fog="0xFF304860", carrier=False):
         self.name = name
@@ -119,6 +123,11 @@ class Level:
                 out.append("[%s_%d]" % (cls, n))
                 out += body
                 out.append("")
+        if self.baby:
+            # Until the mini-game takes the baby over ("Baby ExternAnim"), it
+            # keeps its face alive and nothing more: none of the room's
+            # reactions.
+            out += ["[AI_DATA]", 'name BabyBhv = "%s"' % MINIGAME_BABY_BEHAVIOUR, ""]
         out += self.ai
         return "\n".join(out).rstrip() + "\n"
 
