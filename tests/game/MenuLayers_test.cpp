@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/device/Sfx.h"
 #include "engine/render/RenderScreen.h"
 #include "engine/render/ScreenMapping.h"
 #include "engine/scene/Sound.h"
@@ -109,6 +110,23 @@ TEST_F(Layers, BabySpeakHandsTheWordToItsSoundActor) {
     EXPECT_EQ(c.adopted, static_cast<Sound*>(a)->HasAdoptedSfx());
     EXPECT_FALSE(a->GetBehavior()->IsRunning());
   }
+
+  // The same actor started again (its speaking animation played once more)
+  // says the word of now: none after the word was cleared, not the last one.
+  BabyWords::SetSound(Hash("mama"));
+  Enter("T_Speak");
+  Frames(2);
+  Sound* speaker = static_cast<Sound*>(ActorOf(1));
+  ASSERT_NE(nullptr, speaker);
+  ASSERT_NE(nullptr, speaker->GetSfx());
+  BabyWords::ClearSound();
+  speaker->Play();
+  EXPECT_EQ(nullptr, speaker->GetSfx());
+  EXPECT_FALSE(speaker->IsPlaying());
+  BabyWords::SetSound(Hash("mama"));
+  speaker->Play();
+  ASSERT_NE(nullptr, speaker->GetSfx());
+  EXPECT_STREQ("mama", speaker->GetSfx()->name.GetName());
 }
 
 }  // namespace

@@ -302,12 +302,20 @@ def keyboard(lv, ok_action, ok_params):
     button(lv, "MENU_OK", 250, -200, ok_action, ok_params)
 
 
+# Where the naming screen's baby stands (the camera at z -160 looks at 0 0 0).
+NAME_BABY_POS = "-56 -52 0"
+
+
 def room_name():
     lv = Level("Room_Name", "The baby's name: the keyboard writes it (ten letters at most, no blank\n"
                "first); OK saves the new game in its slot and goes to the romper room.", "Sel-Name")
     babies(lv)
-    # The new baby beside the keyboard keeps its face alive and, tickled (a
-    # double tap on it), plays its reaction to a double tap (id 4).
+    # The new baby stands in the lower left, beside the keyboard, seen by the
+    # level's camera; it keeps its face alive and, tickled (a double tap on
+    # it), plays its reaction to a double tap (id 4).
+    for body in lv.sections["Entity"]:
+        body[:] = ["29 Pos = %s" % NAME_BABY_POS if k.startswith("29 Pos") else k for k in body]
+    lv.sections["Camera"][-1].append("name bhv = CameraGoTo")
     lv.ai_data('name BabyBhv = "Baby Tickling"')
     lv.ai_data("s32 BabyAnim = 4")
     title_bar(lv, "MENU_NAME", 200)
