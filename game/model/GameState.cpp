@@ -391,7 +391,10 @@ void GameState::GiveLevelBabyBehaviour() {
   const RDb::KeyRef k = data->record->FindKey("BabyBhv");
   if (!k) return;
   const char* levelName = level->GetLevelName().IsEmpty() ? "?" : level->GetLevelName().GetName();
-  if (!k.size || !std::memchr(k.value, 0, k.size) || !*reinterpret_cast<const char*>(k.value)) {
+  // A text (35) or a name (36, 37: the text first), ended inside the value.
+  const u8 type = k.GetType();
+  const bool text = type >= 35 && type <= 37 && k.size && std::memchr(k.value, 0, k.size);
+  if (!text || !*reinterpret_cast<const char*>(k.value)) {
     LogError(LOG_GAME, "%s: \"BabyBhv\" names no behaviour: the baby keeps its own", levelName);
     return;
   }
