@@ -125,8 +125,9 @@ TEST_F(Layers, BabySpeakHandsTheWordToItsSoundActor) {
   EXPECT_FALSE(speaker->IsPlaying());
   BabyWords::SetSound(Hash("mama"));
   speaker->Play();
-  ASSERT_NE(nullptr, speaker->GetSfx());
-  EXPECT_STREQ("mama", speaker->GetSfx()->name.GetName());
+  Sfx* word = speaker->GetSfx();
+  ASSERT_NE(nullptr, word);
+  EXPECT_STREQ("mama", word->name.GetName());
 }
 
 }  // namespace

@@ -405,7 +405,7 @@ TEST_F(LevelTourTest, EveryLevelRunsWithoutAnErrorAndShowsAPicture) {
     if (problem.empty() && g->Baby().Behaviour().SayWord(2, word, true) < 0) problem = "no word of phase 2 is said";
     if (problem.empty()) {
       PlayBabyAnim(g->GetBabyActor(), 17, 0.4f);
-      Frames(10);
+      Frames(60);
       if (WordSpeakers().empty()) problem = "the word's speaking animation makes no sound actor";
     }
     for (const LogRecord& r : log.records())
@@ -533,7 +533,7 @@ TEST_F(LevelTourTest, TheBabyIsTickledKeepsItsFaceInAMiniGameAndSaysItsWords) {
     ASSERT_FALSE(said.IsEmpty());
     PlayBabyAnim(g->GetBabyActor(), 17, 0.4f);
     Sound* speaker = nullptr;
-    for (int i = 0; i < 30 && !speaker; ++i) {
+    for (int i = 0; i < 120 && !speaker; ++i) {
       Frame();
       for (Sound* s : WordSpeakers())
         if (s->GetSfx()) speaker = s;
@@ -547,7 +547,7 @@ TEST_F(LevelTourTest, TheBabyIsTickledKeepsItsFaceInAMiniGameAndSaysItsWords) {
     BabyWords::ClearSound();
     Frames(60);
     PlayBabyAnim(g->GetBabyActor(), 13, 0.4f);
-    Frames(10);
+    Frames(60);
     const std::vector<Sound*> speakers = WordSpeakers();
     EXPECT_EQ(speakers.size(), 2u);
     for (Sound* s : speakers)

@@ -31,6 +31,7 @@ MOTIONS = ["baby_rest", "baby_bob", "baby_sway", "baby_turn", "baby_hop", "baby_
 # word ("baby_speak", whose "Baby Speak" plays the word just said).
 SPEAKING_INDEXES = {2: (49, 4, 66, 70), 3: (21, 25, 66, 70)}
 SPEAK_TEMPLATE = "baby_speak"
+SPEAK_KEY_FRAME = 6
 BABY_BEHAVIOURS = ["Baby 0-4 mo", "Baby 4-9 mo", "Baby 9-12 mo", "Baby 12+ mo"]
 AGES = ["up to four months", "four to nine months", "nine to twelve months", "twelve months and more"]
 
@@ -136,9 +137,12 @@ def baby_template(phase, name=None, bhv=None, what=None):
                   f"[evt_1_{i}_0]", "int eventType = 5", "s32 keyNum = 2", "id dst = 1", "u16 key_0_cmd = 1",
                   f"name key_0_name = {motion}", f"u16 time_1 = {motion_length(motion)}", "u16 key_1_cmd = 2"]
         if speaks:
-            # A sound track: its key starts the word's sound actor (command 2).
-            lines += [f"[evt_1_{i}_1]", "int eventType = 3", "s32 keyNum = 1", "id dst = 1", "u16 key_0_SoundCmd = 2",
-                      f"name key_0_SoundID = {SPEAK_TEMPLATE}"]
+            # A sound track: its key starts the word's sound actor (command 2),
+            # a few frames in: not at frame 0, which the end of a cross-fade
+            # applies again, and not in a photo's pose, whose timeline stops
+            # on its first frames.
+            lines += [f"[evt_1_{i}_1]", "int eventType = 3", "s32 keyNum = 1", "id dst = 1",
+                      f"u16 time_0 = {SPEAK_KEY_FRAME}", "u16 key_0_SoundCmd = 2", f"name key_0_SoundID = {SPEAK_TEMPLATE}"]
     return "\n".join(lines) + "\n"
 
 
