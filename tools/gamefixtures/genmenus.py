@@ -308,7 +308,8 @@ NAME_BABY_POS = "-56 -52 0"
 
 def room_name():
     lv = Level("Room_Name", "The baby's name: the keyboard writes it (ten letters at most, no blank\n"
-               "first); OK saves the new game in its slot and goes to the romper room.", "Sel-Name")
+               "first); OK saves the new game in its slot and goes to the romper room. The new\n"
+               "baby stands beside the keyboard; a double tap on it tickles it.", "Sel-Name")
     babies(lv)
     # The new baby stands in the lower left, beside the keyboard, seen by the
     # level's camera; it keeps its face alive and, tickled (a double tap on
