@@ -561,7 +561,8 @@ TEST_F(LevelTourTest, TheBabyIsTickledKeepsItsFaceInAMiniGameAndSaysItsWords) {
 // The photo screen takes its picture from the camera (a still in place of
 // the device): the shutter writes the photo beside the saves and goes on to
 // its comment. The room's microphone (a recording in place of the device)
-// hears the word it is taught.
+// hears the word it is taught, and the baby of nine months tries it: its
+// speaking animation's sound actor says it.
 TEST_F(LevelTourTest, TheCameraFeedsThePhotoScreenAndTheMicrophoneHearsTheWordTaught) {
   PhotoCam::SetSource((std::string(DVK_TEST_DATA_DIR) + "/camera/astronaut.bmp").c_str());
   const std::string word = std::string(DVK_TEST_DATA_DIR) + "/speech/mama.wav";
@@ -619,7 +620,10 @@ TEST_F(LevelTourTest, TheCameraFeedsThePhotoScreenAndTheMicrophoneHearsTheWordTa
   EXPECT_EQ(::access(hostPath.c_str(), R_OK), 0) << photo.c_str();
 
   // The word taught in the room: the microphone listens in the near view.
+  // The baby of nine months hears it and tries it: its speaking animation's
+  // sound actor says the word as the baby said it.
   ASSERT_TRUE(RSpeech::IsMicReady());
+  g->Baby().SetPhase(2);
   Go2Level("Room_Romper", 0, 0, 0.0f);
   ASSERT_TRUE(WaitForLevel("Room_Romper"));
   Frames(5);
@@ -634,6 +638,20 @@ TEST_F(LevelTourTest, TheCameraFeedsThePhotoScreenAndTheMicrophoneHearsTheWordTa
     wxMilliSleep(5);
   }
   EXPECT_TRUE(heard) << "the microphone heard \"" << (RSpeech::GetMatchText() ? RSpeech::GetMatchText() : "") << "\"";
+  Sound* said = nullptr;
+  for (int i = 0; i < 600 && !said; ++i) {
+    Frame();
+    for (Sound* s : WordSpeakers())
+      if (s->GetSfx() && !BabyWords::GetSound().IsEmpty() &&
+          std::string(s->GetSfx()->name.GetName()) == BabyWords::GetSound().GetName())
+        said = s;
+  }
+  EXPECT_NE(said, nullptr) << "the baby said no word (word sound \"" << BabyWords::GetSound().GetName() << "\")";
+  // A first try at the word heard: the sound of its row while learning.
+  const BabyWords::WordLearn* taught = BabyWords::FindWord(RSpeech::GetMatchIndex(), 2);
+  ASSERT_NE(taught, nullptr);
+  EXPECT_EQ(g->Baby().Behaviour().GetWordCounter(taught->word), 1);
+  EXPECT_EQ(std::string(taught->sound[0].GetName()), BabyWords::GetSound().GetName());
   for (const LogRecord& r : log.records()) EXPECT_NE(r.severity, 'E') << r.text;
 }
 
