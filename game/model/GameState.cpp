@@ -63,6 +63,14 @@ bool InList(const char* name, s32 count) {
   return false;
 }
 
+// The running level's "AI_DATA" has a "BabyBhv" key (whatever its value:
+// GiveLevelBabyBehaviour judges it).
+bool LevelNamesBabyBehaviour() {
+  LevelData* level = Process_GetLevelData(PROCESS_SELECT_CURRENT);
+  const DBRecord* data = level ? level->GetAiData() : nullptr;
+  return data && data->record && data->record->FindKey("BabyBhv");
+}
+
 // The nanny's alert steps, which Nanny::GetAlertRow runs first.
 void AlertSteps(void* user) {
   GameState* game = static_cast<GameState*>(user);
@@ -339,7 +347,12 @@ s32 GameState::OnLevelLoaded(const char* name) {
   }
 
   const s32 result = GameInfo::LoadLevel(name);
-  if (result && babyLevel) {
+  // A screen outside the baby's levels that names a behaviour for its baby
+  // (the status screen) shows the baby of the current phase as well:
+  // dressed, posed where the screen puts it, driven by that behaviour.
+  const bool babyScreen = result && !babyLevel && LevelNamesBabyBehaviour();
+  if (babyScreen) phase = baby_.GetPhase();
+  if (result && (babyLevel || babyScreen)) {
     Actor* model = ShowBabyOfPhase(phase);
     UpdateWornClothFlags();
     const s32 room = GetRoomFromLevelName(name);

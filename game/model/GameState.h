@@ -24,7 +24,9 @@
 // the baby (IsBabyLevel) it keeps the active "baby_<phase>" entity, merges
 // the phase's baby set "BabyPhase_<phase>" from "/levels", dresses the baby
 // and deletes the other phases' models; in photo view (SetPhotoView) it
-// poses the baby of the viewed photo instead.
+// poses the baby of the viewed photo instead. Another screen whose level
+// names a behaviour for its baby ("BabyBhv" in its "AI_DATA") shows the
+// baby of the current phase the same way, outside any room.
 //
 // Money goes through BabyData's bounded money (0 .. 999,999.99). Texts that
 // are formats go through GameText's checked formatter. GUI thread only.

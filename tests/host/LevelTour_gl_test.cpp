@@ -36,6 +36,7 @@
 #include "engine/device/EEPROM_File.h"
 #include "engine/device/PhotoCam.h"
 #include "engine/device/Speech.h"
+#include "engine/render/RMesh.h"
 #include "engine/render/RMovieRecorder.h"
 #include "engine/render/ScreenCapture.h"
 #include "engine/render/ScreenMapping.h"
@@ -555,6 +556,69 @@ TEST_F(LevelTourTest, TheBabyIsTickledKeepsItsFaceInAMiniGameAndSaysItsWords) {
         EXPECT_EQ(s->GetSfx(), nullptr);
       }
   }
+  for (const LogRecord& r : log.records()) EXPECT_NE(r.severity, 'E') << r.text;
+}
+
+// The status screen shows the baby of the phase beside its needs, driven by
+// nothing but its face: through the frames it blinks, its body keeps its
+// growth, and its expression follows how loved and happy it is.
+TEST_F(LevelTourTest, TheStatusScreensBabyKeepsItsFaceAlive) {
+  Open();
+  LogRecorder log;
+  ASSERT_TRUE(WaitForLevel("BootScreen"));
+  GameState* g = GameState::Get();
+  ASSERT_NE(g, nullptr);
+  g->NewGame();
+  g->Baby().SetName("TOUR");
+  g->Baby().SetPhase(1);
+  auto setFeeling = [&](s32 value) {
+    for (s32 i : {BabyStats::kLove, BabyStats::kHappiness})
+      g->Baby().Stats().Change(i, value - g->Baby().Stats().Get(i), 0);
+  };
+  setFeeling(10);
+  Made().clear();
+  Go2Level("Menu_GameStatus", 0, 0, 0.0f);
+  ASSERT_TRUE(WaitForLevel("Menu_GameStatus"));
+  Frames(3);
+  Actor* baby = g->GetBabyActor();
+  ASSERT_NE(baby, nullptr);
+  EXPECT_EQ(std::string(TemplateName(baby)), "baby_1");
+  EXPECT_TRUE(Made().count({CLASS_ENTITY, Hash("AI_Baby_Morphing").GetHash()}));
+  ASSERT_EQ(FirstStateOf(baby), "AI_BABY_MORPHING");
+  EXPECT_TRUE(baby->GetBehavior()->IsRunning());
+  // Inside the screen, right of the middle (beside the needs' bars).
+  s32 at[2];
+  const f32* wt = baby->GetTransform().world.t;
+  ASSERT_TRUE(BlueRoses::WorldToScreen(at, wt)) << at[0] << " " << at[1] << " " << wt[0] << " " << wt[1] << " " << wt[2];
+  EXPECT_GT(at[0], 0);
+  EXPECT_LT(at[0], 320);
+  EXPECT_GT(at[1], -240);
+  EXPECT_LT(at[1], 240);
+
+  RMesh* mesh = baby->GetPartCount() > 0 ? static_cast<RMesh*>(baby->GetPart(0)) : nullptr;
+  ASSERT_NE(mesh, nullptr);
+  ASSERT_GT(mesh->GetTargetCount(), 12);
+  auto weight = [&](s32 n) { return mesh->GetTarget(n)->weight; };
+  // Loved and happy: the smile at its fullest, no sadness.
+  EXPECT_FLOAT_EQ(weight(9), 0.7f);
+  EXPECT_FLOAT_EQ(weight(8), 0.0f);
+  // The blinks come and go (one series every 3 to 6 seconds).
+  std::set<f32> blinks;
+  f32 widest = 0.0f;
+  for (int i = 0; i < 1200 && (blinks.size() < 4 || widest < 1.0f); ++i) {
+    Frame();
+    blinks.insert(weight(6));
+    widest = std::max(widest, weight(6));
+  }
+  EXPECT_GE(blinks.size(), 4u);
+  EXPECT_FLOAT_EQ(widest, 1.0f);
+  EXPECT_EQ(baby->GetBehavior()->GetCurrent(), 0);
+  // Unloved and unhappy: the face turns sad on the next frames.
+  setFeeling(0);
+  Frames(2);
+  EXPECT_FLOAT_EQ(weight(8), 0.7f);
+  EXPECT_FLOAT_EQ(weight(9), 0.0f);
+  EXPECT_EQ(g->GetBabyActor(), baby);
   for (const LogRecord& r : log.records()) EXPECT_NE(r.severity, 'E') << r.text;
 }
 

@@ -197,8 +197,9 @@ def save_level():
 
 
 def game_status():
-    lv = Level("Menu_GameStatus", "The baby's status: name, age, money, the clock and the six needs; the\n"
-               "game saved into its slot, or left for the title menu.", "Game Status")
+    lv = Level("Menu_GameStatus", "The baby's status: name, age, money, the clock and the six needs, the\n"
+               "baby beside them, its face alive; the game saved into its slot, or left\n"
+               "for the title menu.", "Game Status")
     title_bar(lv, "MENU_STATUS")
     lv.add("Menu", menu("NONE", -150, 130, None, "f_menu", None, text_params=5, sfx=False, rect=(280, 30)))
     lv.add("Menu", menu("NONE", 150, 130, None, "f_menu", None, text_params=8, sfx=False, rect=(200, 30)))
@@ -221,8 +222,25 @@ def game_status():
     # way out to the title menu, whose Quit ends the program.
     button(lv, "MENU_SAVE", -200, -190, 13, "Menu_GameStatus")
     button(lv, "MENU_TO_TITLE", 200, -190, 0, "Menu_Title")
+    status_baby(lv)
     pointer(lv)
     return lv
+
+
+# Where the status screen's baby stands: on the right, below the clock,
+# beside the needs' bars (the camera at z -160 looks at 0 0 0).
+STATUS_BABY_POS = "46 -40 0"
+
+
+def status_baby(lv):
+    """The baby of the phase beside its needs, in the view of the level's
+    camera: nothing drives it but its face, which blinks and shows how
+    loved and happy it is."""
+    babies(lv)
+    for body in lv.sections["Entity"]:
+        body[:] = ["29 Pos = %s" % STATUS_BABY_POS if k.startswith("29 Pos") else k for k in body]
+    lv.sections["Camera"][-1].append("name bhv = CameraGoTo")
+    lv.ai_data('name BabyBhv = "AI_Baby_Morphing"')
 
 
 def tutorial():
