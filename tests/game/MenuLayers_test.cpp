@@ -128,6 +128,18 @@ TEST_F(Layers, BabySpeakHandsTheWordToItsSoundActor) {
   Sfx* word = speaker->GetSfx();
   ASSERT_NE(nullptr, word);
   EXPECT_STREQ("mama", word->name.GetName());
+  // The same word said again and again while it plays: each time the
+  // behaviour hands over a reference of its own, and the actor keeps one
+  // in all, without cutting the word short.
+  const u16 refs = word->refCount;
+  ASSERT_TRUE(speaker->IsPlaying());
+  for (int n = 0; n < 4; ++n) {
+    SCOPED_TRACE(n);
+    speaker->Play();
+    EXPECT_EQ(word, speaker->GetSfx());
+    EXPECT_EQ(refs, word->refCount);
+    EXPECT_TRUE(speaker->IsPlaying());
+  }
 }
 
 }  // namespace
