@@ -229,6 +229,12 @@ void RSound::ReleaseSfx(Sfx* sound) {
   if (sound && S().instances.Contains(sound)) sound->Release();
 }
 
+bool RSound::DropSfxReference(Sfx* sound) {
+  RMutexLock hold(MusicPlayer::GetLock());
+  if (!sound || !S().instances.Contains(sound) || sound->refCount < 2) return false;
+  return S().instances.Release(sound) == RResourceList<Sfx*>::RELEASE_KEPT;
+}
+
 void RSound::StopAllSfx() {
   RMutexLock hold(MusicPlayer::GetLock());
   for (Sfx* s : S().slots)

@@ -86,6 +86,11 @@ class RSound {
   static Sfx* GetSfx(const char* name, bool newInstance = false);
   // Sfx::Release, only when the instance is still listed.
   static void ReleaseSfx(Sfx* sound);
+  // Gives back one of several references to a listed instance without
+  // stopping it (ReleaseSfx stops a playing instance, whoever else holds
+  // it). False, and nothing changes, for the last reference, null or an
+  // instance no longer listed.
+  static bool DropSfxReference(Sfx* sound);
   // Stops every effect on a channel, then runs Handler once.
   static void StopAllSfx();
   // Stops all effects, then deletes every instance and sample.

@@ -126,13 +126,23 @@ void Sound::ReleaseHeld() {
 
 s32 Sound::AdoptSfx(Sfx* sfx) {
   if (!sfx) return 0;
-  // An instance the actor holds already keeps the one reference it has;
-  // only the others are given back.
+  // The caller's reference becomes the actor's. The references the actor
+  // held to the same instance (the same word given again) are dropped
+  // without stopping it, as the caller's keeps it alive; the last one is
+  // never dropped here, so an instance handed over without a reference of
+  // its own stays held. The other instances are given back as usual,
+  // which stops them.
   if (OnDemand()) {
-    if (m_current == sfx) m_current = nullptr;
+    if (m_current == sfx) {
+      RSound::DropSfxReference(sfx);
+      m_current = nullptr;
+    }
   } else {
     for (s32 i = 0; i < m_samples.Count(); ++i)
-      if (m_samples[i] == sfx) m_samples[i] = nullptr;
+      if (m_samples[i] == sfx) {
+        RSound::DropSfxReference(sfx);
+        m_samples[i] = nullptr;
+      }
   }
   ReleaseHeld();
   m_samples.Add(sfx);

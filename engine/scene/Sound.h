@@ -96,8 +96,9 @@ class Sound : public Actor {
   // Takes over an instance the game got from the sound engine (RSound::
   // GetSfx) and may have played: the instances the actor held are given
   // back, the instance becomes its one sample, selected, and is given back
-  // (RSound::ReleaseSfx) with the actor or at the next adoption (an
-  // instance the actor held already keeps the one reference it had). One
+  // (RSound::ReleaseSfx) with the actor or at the next adoption. The
+  // caller's reference is always taken over: given an instance it holds
+  // already, the actor drops its older reference without stopping it. One
   // that plays already is not started again; the actor then follows it as
   // it follows its own samples. 0 for null (nothing changes).
   s32 AdoptSfx(Sfx* sfx);

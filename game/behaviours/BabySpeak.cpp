@@ -22,7 +22,14 @@ class BabySpeakData final : public AI_Base {
       RSound::ReleaseSfx(sfx);
       sfx = nullptr;
     }
-    if (sfx) sound->AdoptSfx(sfx);
+    if (sfx) {
+      sound->AdoptSfx(sfx);
+    } else if (sound && sound->HasAdoptedSfx()) {
+      // No word now: the word it gave last time (the same speaking animation
+      // played again) is not said again.
+      sound->Stop(0.0f);
+      sound->SelectSfx(-1);
+    }
     if (CBehavior* b = actor->GetBehavior()) b->SetRunning(false);
   }
 };

@@ -17,6 +17,7 @@
 #include "game/behaviours/BabyAnims.h"
 #include "game/behaviours/GameStates.h"
 #include "game/behaviours/LevelKeys.h"
+#include "game/behaviours/MiniGameCommon.h"
 #include "game/behaviours/PropMechanics.h"
 #include "game/model/GameMenus.h"
 #include "game/model/GameState.h"
@@ -88,6 +89,16 @@ AI_RacialTraits* RacialTraitsOfScreen() {
 // Text entries
 
 void AI_TextEntry::Start(void*) {
+  // The animation a baby shown beside the keyboard plays when tickled
+  // ("Baby Tickling" plays the process's request): the level's "BabyAnim".
+  if (levelkeys::Has("BabyAnim")) {
+    const s32 id = levelkeys::S32("BabyAnim", 0);
+    if (id >= 0 && id < kBabyAnimIds)
+      SetBabyAnim(static_cast<s16>(id), 0, 0.4f);
+    else
+      LogError(LOG_BEHAVIOURS, "%s: \"BabyAnim\" %d is no baby animation (0..%d): none asked for", minigame::LevelName(),
+               id, kBabyAnimIds - 1);
+  }
   if (kind_ != PROCESS_NAME) return;
   if (GameState* game = GameState::Get()) game->SetNannyAdvice(0, 0.0f, true);
 }

@@ -63,6 +63,14 @@ bool InList(const char* name, s32 count) {
   return false;
 }
 
+// The running level's "AI_DATA" has a "BabyBhv" key (whatever its value:
+// GiveLevelBabyBehaviour judges it).
+bool LevelNamesBabyBehaviour() {
+  LevelData* level = Process_GetLevelData(PROCESS_SELECT_CURRENT);
+  const DBRecord* data = level ? level->GetAiData() : nullptr;
+  return data && data->record && data->record->FindKey("BabyBhv");
+}
+
 // The nanny's alert steps, which Nanny::GetAlertRow runs first.
 void AlertSteps(void* user) {
   GameState* game = static_cast<GameState*>(user);
@@ -340,7 +348,12 @@ s32 GameState::OnLevelLoaded(const char* name) {
   }
 
   const s32 result = GameInfo::LoadLevel(name);
-  if (result && babyLevel) {
+  // A screen outside the baby's levels that names a behaviour for its baby
+  // (the status screen) shows the baby of the current phase as well:
+  // dressed, posed where the screen puts it, driven by that behaviour.
+  const bool babyScreen = result && !babyLevel && LevelNamesBabyBehaviour();
+  if (babyScreen) phase = baby_.GetPhase();
+  if (result && (babyLevel || babyScreen)) {
     Actor* model = ShowBabyOfPhase(phase);
     UpdateWornClothFlags();
     const s32 room = GetRoomFromLevelName(name);
@@ -366,6 +379,7 @@ s32 GameState::OnLevelLoaded(const char* name) {
       }
     }
     PoseLoadedBaby(model);
+    GiveLevelBabyBehaviour();
   }
 
   // The models of the other phases (and the placeholder) go.
@@ -381,6 +395,33 @@ s32 GameState::OnLevelLoaded(const char* name) {
     if (RScene* scene = baby->GetScene()) scene->SetMaterialFlag(128);
   SetSystemBit(1, running);
   return result;
+}
+
+void GameState::GiveLevelBabyBehaviour() {
+  Actor* baby = GetBabyActor();
+  LevelData* level = Process_GetLevelData(PROCESS_SELECT_CURRENT);
+  const DBRecord* data = level ? level->GetAiData() : nullptr;
+  if (!baby || !data || !data->record) return;
+  const RDb::KeyRef k = data->record->FindKey("BabyBhv");
+  if (!k) return;
+  const char* levelName = level->GetLevelName().IsEmpty() ? "?" : level->GetLevelName().GetName();
+  // A text (35) or a name (36, 37: the text first), ended inside the value.
+  const u8 type = k.GetType();
+  const bool text = type >= 35 && type <= 37 && k.size && std::memchr(k.value, 0, k.size);
+  if (!text || !*reinterpret_cast<const char*>(k.value)) {
+    LogError(LOG_GAME, "%s: \"BabyBhv\" names no behaviour: the baby keeps its own", levelName);
+    return;
+  }
+  const char* name = reinterpret_cast<const char*>(k.value);
+  const Hash bhv(name);
+  bool registered = false;
+  for (const AiListNode* n = GetAiLists()[CLASS_ENTITY].head; n && !registered; n = n->next) registered = n->name == bhv;
+  if (!registered) {
+    LogError(LOG_GAME, "%s: \"BabyBhv\" names \"%s\", no behaviour of an entity: the baby keeps its own", levelName,
+             name);
+    return;
+  }
+  baby->SetBehavior(bhv);
 }
 
 void GameState::PoseLoadedBaby(Actor* model) {

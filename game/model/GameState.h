@@ -24,7 +24,9 @@
 // the baby (IsBabyLevel) it keeps the active "baby_<phase>" entity, merges
 // the phase's baby set "BabyPhase_<phase>" from "/levels", dresses the baby
 // and deletes the other phases' models; in photo view (SetPhotoView) it
-// poses the baby of the viewed photo instead.
+// poses the baby of the viewed photo instead. Another screen whose level
+// names a behaviour for its baby ("BabyBhv" in its "AI_DATA") shows the
+// baby of the current phase the same way, outside any room.
 //
 // Money goes through BabyData's bounded money (0 .. 999,999.99). Texts that
 // are formats go through GameText's checked formatter. GUI thread only.
@@ -381,6 +383,10 @@ class GameState : public GameInfo {
   // with the category named in the nanny text; false when missing.
   bool TakeTool(s32 category, bool* anyMissing);
   void PoseLoadedBaby(Actor* phaseModel);
+  // The behaviour the running level gives its baby in place of its phase's
+  // (the level's "AI_DATA" key "BabyBhv"): the baby keeps its template, by
+  // whose name the game finds it, and takes this behaviour.
+  void GiveLevelBabyBehaviour();
   bool IsPhotoView() const { return photoView_ != 0 && GetRoomMode() == ROOM_MODE_PHOTO; }
   u32 MonthForDress() const;
 

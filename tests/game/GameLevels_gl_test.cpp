@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,7 @@
 #include "engine/render/RScene.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/ActorTemplate.h"
+#include "engine/scene/Behavior.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
 #include "game/model/GameState.h"
@@ -25,6 +30,8 @@
 #include "tests/game/GameStateFixture.h"
 #include "tests/scene/GameInfoTestKit.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/Spawn.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -236,6 +243,77 @@ TEST_F(GameLevelsTest, MissingBabySetAndMissingTimelineAreLogged) {
   G().UpdateBabyFace(kFrame);
   G().DoPostShotPhoto();
   EXPECT_EQ(0, G().ToggleBabyCamera());
+}
+
+// A level names in its "AI_DATA" the behaviour its baby takes ("BabyBhv"):
+// the naming screen's baby is tickled, a mini-game's keeps its face until the
+// mini-game takes it; the baby keeps its phase's template. A name that is no
+// entity behaviour, or no name, is one error naming the level, and the baby
+// keeps its own behaviour.
+TEST_F(GameLevelsTest, ALevelGivesItsBabyABehaviour) {
+  namespace fs = std::filesystem;
+  TempDir tmp;
+  fs::copy(DataRootScope::Fixture("gameroot"), tmp.At("root"), fs::copy_options::recursive);
+  std::ifstream in(std::string(DVK_SOURCE_DIR) + "/content/root/levels/Room_Name.txt");
+  std::stringstream source;
+  source << in.rdbuf();
+  const std::string given = "name BabyBhv = \"Baby Tickling\"";
+  ASSERT_NE(source.str().find(given), std::string::npos);
+
+  struct Case {
+    const char* level;
+    const char* line;    // in place of the naming screen's "BabyBhv" line (null: the level as made)
+    const char* first;   // the first state of the baby's behaviour then ("": its phase's)
+    const char* error;   // the error line, or null
+  } const cases[] = {
+      {"Room_Name", nullptr, "AI_BABY_TICKLING_INIT", nullptr},
+      {"MiniG_Lull", nullptr, "AI_BABY_MORPHING", nullptr},
+      {"Room_Romper", nullptr, "", nullptr},
+      {"Room_Name", "name BabyBhv = \"Baby Tickle\"", "",
+       "Room_Name: \"BabyBhv\" names \"Baby Tickle\", no behaviour of an entity: the baby keeps its own"},
+      {"Room_Name", "name BabyBhv = \"ProcessRoom\"", "",
+       "Room_Name: \"BabyBhv\" names \"ProcessRoom\", no behaviour of an entity"},
+      {"Room_Name", "name BabyBhv = \"\"", "", "Room_Name: \"BabyBhv\" names no behaviour: the baby keeps its own"},
+      {"Room_Name", "s32 BabyBhv = 7", "", "Room_Name: \"BabyBhv\" names no behaviour"},
+  };
+  G().Baby().SetPhase(1);
+  const std::string own = "AI_BABY1_INIT";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.level) + " " + (c.line ? c.line : "as made"));
+    std::string root = DataRootScope::Fixture("gameroot");
+    if (c.line) {
+      std::string text = source.str();
+      text.replace(text.find(given), given.size(), c.line);
+      tmp.WriteText("Room_Name.txt", text);
+      Spawned rdbc;
+      ASSERT_TRUE(rdbc.Start({std::string(DVK_TOOLS_DIR) + "/rdbc", "-o", tmp.At("root/levels/Room_Name.bin"),
+                              tmp.At("Room_Name.txt")},
+                             tmp.path, {}, tmp.At("rdbc.out"), tmp.At("rdbc.err")));
+      ASSERT_EQ(0, rdbc.Wait(20000));
+      root = tmp.At("root");
+    }
+    G().UnloadLevel();
+    game.reset();
+    game.reset(new gamestate_test::GameScope({"-lang", "en"}, root.c_str()));
+    G().Baby().SetPhase(1);
+    LogRecorder log;
+    Load(c.level);
+    Actor* baby = G().GetBabyActor();
+    ASSERT_NE(nullptr, baby);
+    EXPECT_EQ("baby_1", std::string(TemplateName(baby)));
+    const CBehavior* b = baby->GetBehavior();
+    ASSERT_NE(nullptr, b);
+    ASSERT_TRUE(b->GetStateCount() && b->GetStateName(0));
+    EXPECT_EQ(*c.first ? std::string(c.first) : own, b->GetStateName(0));
+    EXPECT_TRUE(b->IsRunning());
+    if (c.error) {
+      EXPECT_TRUE(log.Contains(c.error, 'E')) << c.error;
+      EXPECT_EQ(1, std::count_if(log.records().begin(), log.records().end(),
+                                 [](const LogRecord& r) { return r.severity == 'E'; }));
+    } else {
+      for (const LogRecord& r : log.records()) EXPECT_NE('E', r.severity) << r.text;
+    }
+  }
 }
 
 // A baby replaced by its set's baby hands over what it held: an actor hung on

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/device/Sfx.h"
 #include "engine/render/RenderScreen.h"
 #include "engine/render/ScreenMapping.h"
 #include "engine/scene/Sound.h"
@@ -108,6 +109,36 @@ TEST_F(Layers, BabySpeakHandsTheWordToItsSoundActor) {
     ASSERT_EQ(static_cast<u32>(CLASS_SOUND), a->GetClassId());
     EXPECT_EQ(c.adopted, static_cast<Sound*>(a)->HasAdoptedSfx());
     EXPECT_FALSE(a->GetBehavior()->IsRunning());
+  }
+
+  // The same actor started again (its speaking animation played once more)
+  // says the word of now: none after the word was cleared, not the last one.
+  BabyWords::SetSound(Hash("mama"));
+  Enter("T_Speak");
+  Frames(2);
+  Sound* speaker = static_cast<Sound*>(ActorOf(1));
+  ASSERT_NE(nullptr, speaker);
+  ASSERT_NE(nullptr, speaker->GetSfx());
+  BabyWords::ClearSound();
+  speaker->Play();
+  EXPECT_EQ(nullptr, speaker->GetSfx());
+  EXPECT_FALSE(speaker->IsPlaying());
+  BabyWords::SetSound(Hash("mama"));
+  speaker->Play();
+  Sfx* word = speaker->GetSfx();
+  ASSERT_NE(nullptr, word);
+  EXPECT_STREQ("mama", word->name.GetName());
+  // The same word said again and again while it plays: each time the
+  // behaviour hands over a reference of its own, and the actor keeps one
+  // in all, without cutting the word short.
+  const u16 refs = word->refCount;
+  ASSERT_TRUE(speaker->IsPlaying());
+  for (int n = 0; n < 4; ++n) {
+    SCOPED_TRACE(n);
+    speaker->Play();
+    EXPECT_EQ(word, speaker->GetSfx());
+    EXPECT_EQ(refs, word->refCount);
+    EXPECT_TRUE(speaker->IsPlaying());
   }
 }
 

@@ -32,11 +32,14 @@
 #include "engine/core/RFile.h"
 #include "engine/core/RTimer.h"
 #include "engine/device/AudioSource.h"
+#include "engine/device/Sfx.h"
 #include "engine/device/EEPROM_File.h"
 #include "engine/device/PhotoCam.h"
 #include "engine/device/Speech.h"
+#include "engine/render/RMesh.h"
 #include "engine/render/RMovieRecorder.h"
 #include "engine/render/ScreenCapture.h"
+#include "engine/render/ScreenMapping.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/ActorTemplate.h"
 #include "engine/scene/Behavior.h"
@@ -47,7 +50,12 @@
 #include "engine/scene/MsgBoxMgr.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
+#include "engine/scene/REventTable.h"
+#include "engine/scene/Sound.h"
+#include "game/behaviours/AI_Process.h"
+#include "game/behaviours/BabyAnims.h"
 #include "game/behaviours/MiniGameCommon.h"
+#include "game/model/BabyBehavioral.h"
 #include "game/model/GameState.h"
 #include "game/model/PhotoExport.h"
 #include "host/EmuLauncherAsker.h"
@@ -266,6 +274,29 @@ const char* TemplateName(const Actor* a) {
   return t && t->HasName() ? t->name.name.c_str() : "";
 }
 
+// The name of the state the actor's behaviour starts in ("" without one).
+std::string FirstStateOf(const Actor* a) {
+  const CBehavior* b = a ? a->GetBehavior() : nullptr;
+  return b && b->GetStateCount() && b->GetStateName(0) ? b->GetStateName(0) : "";
+}
+
+// The sound actors of the current screen made from the word's template.
+std::vector<Sound*> WordSpeakers() {
+  std::vector<Sound*> found;
+  if (NodePool* pool = Process_GetPool(0))
+    for (Actor* a = pool->GetFirstActor(); a; a = NodePool::GetNextActor(a))
+      if (a->GetClassId() == CLASS_SOUND && std::string(TemplateName(a)) == "baby_speak")
+        found.push_back(static_cast<Sound*>(a));
+  return found;
+}
+
+// A word of the phase's list (-1 without one).
+s32 AWordOfPhase(s32 phase) {
+  for (s32 w = 0; w < BabyWords::GetWordTableCount(); ++w)
+    if (BabyWords::FindWord(w, phase)) return w;
+  return -1;
+}
+
 }  // namespace
 
 // Every level of the content: those the archive was packed from and those
@@ -362,6 +393,28 @@ TEST_F(LevelTourTest, EveryLevelRunsWithoutAnErrorAndShowsAPicture) {
       }
     if (!problem.empty()) failures.push_back(level + ": " + problem);
   }
+  // From phase 2 on the baby says words: one said in the romper room plays
+  // its speaking animation, whose sound track makes the word's sound actor.
+  {
+    LogRecorder log;
+    g->Baby().SetPhase(2);
+    Go2Level("Room_Romper", 0, 0, 0.0f);
+    std::string problem;
+    if (!WaitForLevel("Room_Romper")) problem = "the room does not run";
+    const s32 word = AWordOfPhase(2);
+    if (problem.empty() && g->Baby().Behaviour().SayWord(2, word, true) < 0) problem = "no word of phase 2 is said";
+    if (problem.empty()) {
+      PlayBabyAnim(g->GetBabyActor(), 17, 0.4f);
+      Frames(60);
+      if (WordSpeakers().empty()) problem = "the word's speaking animation makes no sound actor";
+    }
+    for (const LogRecord& r : log.records())
+      if (r.severity == 'E') {
+        problem += (problem.empty() ? "" : "; ") + std::string("logs \"") + r.text + "\"";
+        break;
+      }
+    if (!problem.empty()) failures.push_back("a word said in Room_Romper: " + problem);
+  }
   std::string told;
   for (const std::string& f : failures) told += "\n  " + f;
   EXPECT_TRUE(failures.empty()) << failures.size() << " of " << levels.size() << " levels fail (" << pictured
@@ -389,10 +442,190 @@ TEST_F(LevelTourTest, EveryLevelRunsWithoutAnErrorAndShowsAPicture) {
   }
 }
 
+// The baby's own behaviours on the screens of the content that give them,
+// the baby keeping its phase's template (the game finds it by that name):
+// on the naming screen it is tickled (a double tap on it plays its double
+// tap reaction, id 4, as the screen's process asks, and it goes back to its
+// idle); a mini-game's baby keeps its face alive until the mini-game takes
+// it over; from phase 2 a word said plays its speaking animation, whose
+// sound track makes a sound actor that plays that word.
+TEST_F(LevelTourTest, TheBabyIsTickledKeepsItsFaceInAMiniGameAndSaysItsWords) {
+  Open();
+  LogRecorder log;
+  ASSERT_TRUE(WaitForLevel("BootScreen"));
+  GameState* g = GameState::Get();
+  ASSERT_NE(g, nullptr);
+  g->NewGame();
+  g->Baby().SetName("TOUR");
+  g->Baby().SetPhase(1);
+  // Loved and happy: every tickle takes.
+  for (s32 i = 0; i < BabyStats::kCount; ++i) g->Baby().Stats().Change(i, 10 - g->Baby().Stats().Get(i), 0);
+
+  // The naming screen.
+  Go2Level("Room_Name", 0, 0, 0.0f);
+  ASSERT_TRUE(WaitForLevel("Room_Name"));
+  Frames(5);
+  Actor* baby = g->GetBabyActor();
+  ASSERT_NE(baby, nullptr);
+  EXPECT_EQ(std::string(TemplateName(baby)), "baby_1");
+  ASSERT_EQ(FirstStateOf(baby), "AI_BABY_TICKLING_INIT");
+  EXPECT_EQ(baby->GetBehavior()->GetCurrent(), 1);  // the screen's process runs: idle
+  const AI_Process* process = AI_Process::OfScreen(0);
+  ASSERT_NE(process, nullptr);
+  EXPECT_EQ(const_cast<AI_Process*>(process)->GetBabyAnim()->anim, 4);
+  // The baby's torso on the screen, through the last frame's camera.
+  const f32* t = baby->GetTransform().world.t;
+  const f32 torso[3] = {t[0] - 12.0f, t[1], t[2]};
+  s32 at[2];
+  ASSERT_TRUE(BlueRoses::WorldToScreen(at, torso));
+  const int x = at[0], y = at[1];
+  QGLViewBase* view = window_->GetUpperView();
+  const wxSize size = view->GetClientSize();
+  view->WarpPointer(size.x / 2 + x * size.x / 640, size.y / 2 - y * size.y / 480);
+  bool tickled = false;
+  for (int attempt = 0; attempt < 5 && !tickled; ++attempt) {
+    for (int tap = 0; tap < 2 && !tickled; ++tap) {
+      keys_.keys.Press(KEY_LBUTTON);
+      Frame();
+      tickled = g->GetRoomMode() == ROOM_MODE_INTERACTION;
+      keys_.keys.Release(KEY_LBUTTON);
+      Frame();
+      tickled = tickled || g->GetRoomMode() == ROOM_MODE_INTERACTION;
+    }
+    Frames(20);
+  }
+  ASSERT_TRUE(tickled) << "a double tap on the baby at " << x << " " << y << " does not tickle it";
+  const REventTable* reaction = baby->GetTimeline();
+  ASSERT_NE(reaction, nullptr);
+  char reactionName[16];
+  std::snprintf(reactionName, sizeof reactionName, "b1_anim%02d", static_cast<int>(MapBabyAnimOfPhase(1, false, 4)));
+  EXPECT_EQ(std::string(reaction->name.GetName()), reactionName);
+  // The reaction over, the baby is free again.
+  for (int i = 0; i < 600 && g->GetRoomMode() != ROOM_MODE_FREE; ++i) Frame();
+  EXPECT_EQ(g->GetRoomMode(), ROOM_MODE_FREE);
+
+  // A mini-game: its baby is the phase's, made with the face behaviour, and
+  // the mini-game takes it over.
+  for (const char* level : {"MiniG_Lull", "MiniG_Bottle"}) {
+    SCOPED_TRACE(level);
+    Made().clear();
+    Go2Level(level, 0, 0, 0.0f);
+    ASSERT_TRUE(WaitForLevel(level));
+    Frames(10);
+    EXPECT_EQ(std::string(TemplateName(g->GetBabyActor())), "baby_1");
+    EXPECT_TRUE(Made().count({CLASS_ENTITY, Hash("AI_Baby_Morphing").GetHash()}));
+    EXPECT_EQ(FirstStateOf(g->GetBabyActor()), "AI_BABY_EXTERNANIM_INIT");
+  }
+
+  // A word said in the romper room from phase 2 on, by the map's animation
+  // and in the kitchen by the seated one.
+  for (const char* room : {"Room_Romper", "Room_Kitchen"}) {
+    SCOPED_TRACE(room);
+    g->Baby().SetPhase(2);
+    Go2Level(room, 0, 0, 0.0f);
+    ASSERT_TRUE(WaitForLevel(room));
+    Frames(3);
+    EXPECT_TRUE(WordSpeakers().empty());  // no word yet
+    const s32 word = AWordOfPhase(2);
+    ASSERT_GE(word, 0);
+    ASSERT_GE(g->Baby().Behaviour().SayWord(2, word, true), 0);
+    const Hash said = BabyWords::GetSound();
+    ASSERT_FALSE(said.IsEmpty());
+    PlayBabyAnim(g->GetBabyActor(), 17, 0.4f);
+    Sound* speaker = nullptr;
+    for (int i = 0; i < 120 && !speaker; ++i) {
+      Frame();
+      for (Sound* s : WordSpeakers())
+        if (s->GetSfx()) speaker = s;
+    }
+    ASSERT_NE(speaker, nullptr) << "no sound actor plays the word";
+    EXPECT_TRUE(speaker->HasAdoptedSfx());
+    EXPECT_EQ(std::string(speaker->GetSfx()->name.GetName()), said.GetName());
+    EXPECT_FALSE(speaker->GetBehavior()->IsRunning());  // it gave the word and stopped
+    // A babble after the word was cleared makes its own sound actor, which
+    // plays nothing.
+    BabyWords::ClearSound();
+    Frames(60);
+    PlayBabyAnim(g->GetBabyActor(), 13, 0.4f);
+    Frames(60);
+    const std::vector<Sound*> speakers = WordSpeakers();
+    EXPECT_EQ(speakers.size(), 2u);
+    for (Sound* s : speakers)
+      if (s != speaker) {
+        EXPECT_EQ(s->GetSfx(), nullptr);
+      }
+  }
+  for (const LogRecord& r : log.records()) EXPECT_NE(r.severity, 'E') << r.text;
+}
+
+// The status screen shows the baby of the phase beside its needs, driven by
+// nothing but its face: through the frames it blinks, its body keeps its
+// growth, and its expression follows how loved and happy it is.
+TEST_F(LevelTourTest, TheStatusScreensBabyKeepsItsFaceAlive) {
+  Open();
+  LogRecorder log;
+  ASSERT_TRUE(WaitForLevel("BootScreen"));
+  GameState* g = GameState::Get();
+  ASSERT_NE(g, nullptr);
+  g->NewGame();
+  g->Baby().SetName("TOUR");
+  g->Baby().SetPhase(1);
+  auto setFeeling = [&](s32 value) {
+    for (s32 i : {BabyStats::kLove, BabyStats::kHappiness})
+      g->Baby().Stats().Change(i, value - g->Baby().Stats().Get(i), 0);
+  };
+  setFeeling(10);
+  Made().clear();
+  Go2Level("Menu_GameStatus", 0, 0, 0.0f);
+  ASSERT_TRUE(WaitForLevel("Menu_GameStatus"));
+  Frames(3);
+  Actor* baby = g->GetBabyActor();
+  ASSERT_NE(baby, nullptr);
+  EXPECT_EQ(std::string(TemplateName(baby)), "baby_1");
+  EXPECT_TRUE(Made().count({CLASS_ENTITY, Hash("AI_Baby_Morphing").GetHash()}));
+  ASSERT_EQ(FirstStateOf(baby), "AI_BABY_MORPHING");
+  EXPECT_TRUE(baby->GetBehavior()->IsRunning());
+  // Inside the screen, right of the middle (beside the needs' bars).
+  s32 at[2];
+  const f32* wt = baby->GetTransform().world.t;
+  ASSERT_TRUE(BlueRoses::WorldToScreen(at, wt)) << at[0] << " " << at[1] << " " << wt[0] << " " << wt[1] << " " << wt[2];
+  EXPECT_GT(at[0], 0);
+  EXPECT_LT(at[0], 320);
+  EXPECT_GT(at[1], -240);
+  EXPECT_LT(at[1], 240);
+
+  RMesh* mesh = baby->GetPartCount() > 0 ? static_cast<RMesh*>(baby->GetPart(0)) : nullptr;
+  ASSERT_NE(mesh, nullptr);
+  ASSERT_GT(mesh->GetTargetCount(), 12);
+  auto weight = [&](s32 n) { return mesh->GetTarget(n)->weight; };
+  // Loved and happy: the smile at its fullest, no sadness.
+  EXPECT_FLOAT_EQ(weight(9), 0.7f);
+  EXPECT_FLOAT_EQ(weight(8), 0.0f);
+  // The blinks come and go (one series every 3 to 6 seconds).
+  std::set<f32> blinks;
+  f32 widest = 0.0f;
+  for (int i = 0; i < 1200 && (blinks.size() < 4 || widest < 1.0f); ++i) {
+    Frame();
+    blinks.insert(weight(6));
+    widest = std::max(widest, weight(6));
+  }
+  EXPECT_GE(blinks.size(), 4u);
+  EXPECT_FLOAT_EQ(widest, 1.0f);
+  EXPECT_EQ(baby->GetBehavior()->GetCurrent(), 0);
+  // Unloved and unhappy: the face turns sad on the next frames.
+  setFeeling(0);
+  Frames(2);
+  EXPECT_FLOAT_EQ(weight(8), 0.7f);
+  EXPECT_FLOAT_EQ(weight(9), 0.0f);
+  EXPECT_EQ(g->GetBabyActor(), baby);
+  for (const LogRecord& r : log.records()) EXPECT_NE(r.severity, 'E') << r.text;
+}
+
 // The photo screen takes its picture from the camera (a still in place of
 // the device): the shutter writes the photo beside the saves and goes on to
 // its comment. The room's microphone (a recording in place of the device)
-// hears the word it is taught.
+// hears the word it is taught, and the baby of nine months tries it: its
+// speaking animation's sound actor says it.
 TEST_F(LevelTourTest, TheCameraFeedsThePhotoScreenAndTheMicrophoneHearsTheWordTaught) {
   PhotoCam::SetSource((std::string(DVK_TEST_DATA_DIR) + "/camera/astronaut.bmp").c_str());
   const std::string word = std::string(DVK_TEST_DATA_DIR) + "/speech/mama.wav";
@@ -450,7 +683,10 @@ TEST_F(LevelTourTest, TheCameraFeedsThePhotoScreenAndTheMicrophoneHearsTheWordTa
   EXPECT_EQ(::access(hostPath.c_str(), R_OK), 0) << photo.c_str();
 
   // The word taught in the room: the microphone listens in the near view.
+  // The baby of nine months hears it and tries it: its speaking animation's
+  // sound actor says the word as the baby said it.
   ASSERT_TRUE(RSpeech::IsMicReady());
+  g->Baby().SetPhase(2);
   Go2Level("Room_Romper", 0, 0, 0.0f);
   ASSERT_TRUE(WaitForLevel("Room_Romper"));
   Frames(5);
@@ -465,6 +701,20 @@ TEST_F(LevelTourTest, TheCameraFeedsThePhotoScreenAndTheMicrophoneHearsTheWordTa
     wxMilliSleep(5);
   }
   EXPECT_TRUE(heard) << "the microphone heard \"" << (RSpeech::GetMatchText() ? RSpeech::GetMatchText() : "") << "\"";
+  Sound* said = nullptr;
+  for (int i = 0; i < 600 && !said; ++i) {
+    Frame();
+    for (Sound* s : WordSpeakers())
+      if (s->GetSfx() && !BabyWords::GetSound().IsEmpty() &&
+          std::string(s->GetSfx()->name.GetName()) == BabyWords::GetSound().GetName())
+        said = s;
+  }
+  EXPECT_NE(said, nullptr) << "the baby said no word (word sound \"" << BabyWords::GetSound().GetName() << "\")";
+  // A first try at the word heard: the sound of its row while learning.
+  const BabyWords::WordLearn* taught = BabyWords::FindWord(RSpeech::GetMatchIndex(), 2);
+  ASSERT_NE(taught, nullptr);
+  EXPECT_EQ(g->Baby().Behaviour().GetWordCounter(taught->word), 1);
+  EXPECT_EQ(std::string(taught->sound[0].GetName()), BabyWords::GetSound().GetName());
   for (const LogRecord& r : log.records()) EXPECT_NE(r.severity, 'E') << r.text;
 }
 

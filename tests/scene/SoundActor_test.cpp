@@ -425,6 +425,42 @@ TEST_F(SoundActorTest, AnAdoptedInstanceIsTheActorsOneSample) {
   EXPECT_FALSE(speaker->GetBehavior()->IsRunning());
 }
 
+// The same word given again while it plays (a speaking animation played
+// once more): each hand-over brings the caller's own reference, which the
+// actor takes over, so the count stays where one adoption left it and the
+// word goes on without being stopped or started again.
+TEST_F(SoundActorTest, TheSameInstanceAdoptedAgainTakesOverTheCallersReference) {
+  for (const char* flag0 : {"", "u16 flag0 = 0x21\n"}) {
+    SCOPED_TRACE(*flag0 ? "on demand" : "own samples");
+    Sound* s = Make(std::string(flag0) + "int nSfx = 1\nname SFX_0_id = beep\nu8 sndStatus = 0\n");
+    Sfx* word = RSound::GetSfx("chirp");  // the test's own reference
+    ASSERT_NE(word, nullptr);
+    const u16 refs = word->refCount;
+    ASSERT_EQ(s->AdoptSfx(RSound::GetSfx("chirp")), 1);
+    s->Play();
+    RSound::Handler();
+    ASSERT_TRUE(word->IsPlaying());
+    const s8 channel = word->GetChannel();
+    for (int n = 0; n < 5; ++n) {
+      SCOPED_TRACE(n);
+      ASSERT_EQ(s->AdoptSfx(RSound::GetSfx("chirp")), 1);
+      EXPECT_EQ(word->refCount, refs + 1);
+      s->Update();
+      RSound::Handler();
+      EXPECT_TRUE(word->IsPlaying());
+      EXPECT_EQ(word->GetChannel(), channel);
+      EXPECT_EQ(s->GetSfx(), word);
+    }
+    Render();
+    EXPECT_TRUE(word->IsPlaying());  // mixed on, never stopped
+    pool->pool.Delete(s);  // stops the word; its reference goes once stopped
+    RSound::Handler();
+    EXPECT_FALSE(word->IsPlaying());
+    EXPECT_EQ(word->refCount, refs);
+    RSound::ReleaseSfx(word);
+  }
+}
+
 TEST_F(SoundActorTest, TimelineKeysPlayAndStopTheActor) {
   Sound* s = Make("int nSfx = 1\nname SFX_0_id = beep\nu8 sndStatus = 0\n");
   ASSERT_EQ(s->SelectSfx(0), 1);

@@ -77,6 +77,14 @@ TEST(Datalint, AFaultInACopyOfTheContentFailsNamingTheFileAndLine) {
        "database/NannyAdvices.txt:@: music: module music_nany is not in /audio"},
       {"database/NannyAdvices.txt", "\"1:music_nanny\"", "\"0:music_nanny\"",
        "database/NannyAdvices.txt:@: sound: sample music_nanny is not in /audio"},
+      // The behaviour a level gives its baby, and the sound actor a speaking
+      // animation starts.
+      {"levels/Room_Name.txt", "BabyBhv = \"Baby Tickling\"", "BabyBhv = \"Baby Tickle\"",
+       "levels/Room_Name.txt:@: behaviour: behaviour \"Baby Tickle\" is not registered in the list of class 0"},
+      {"levels/MiniG_Lull.txt", "BabyBhv = \"AI_Baby_Morphing\"", "BabyBhv = \"ProcessRoom\"",
+       "levels/MiniG_Lull.txt:@: behaviour: behaviour \"ProcessRoom\" is not registered in the list of class 0"},
+      {"template/Entity/baby_2.txt", "name key_0_SoundID = baby_speak", "name key_0_SoundID = baby_speek",
+       "template/Entity/baby_2.txt:@: template: sound key starts template baby_speek, which is not in template/"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);

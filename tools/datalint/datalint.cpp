@@ -15,7 +15,8 @@
 // the data root, where no line holds it):
 //   parse        every source is a well-formed store
 //   link         a link names a table and a row it has
-//   template     a level's actor names a template of the sources
+//   template     a level's actor names a template of the sources, and so does a
+//                timeline's sound key that starts a sound actor (command 2)
 //   scene        a template's "id" and a table's "Gfx 3D" are scenes of /objects;
 //                a level's "SceneName" a scene of its own levels_data folder
 //   texture      a table's icons ("Shop Icon", "Tools Icon") are images (or
@@ -33,7 +34,8 @@
 //   text         a text key a table or a menu's "OptionList" names is in every
 //                language; every key of one language is in the others; the
 //                save flow's "WII_" keys and the keys the code names
-//   behaviour    every "bhv" is registered in its class's list; names <= 31
+//   behaviour    every "bhv" (and a level's "BabyBhv", the behaviour it gives
+//                its baby) is registered in its class's list; names <= 31
 //   unused       every registered behaviour is used by a level or template,
 //                except those of the allow file (name, tab, reason)
 //   advice       "NannyAdvices" has the rows of advice ids 1..109
@@ -169,6 +171,10 @@ std::string LineOf(const Source& s, int line) {
 }
 
 bool StartsWith(const std::string& s, const char* p) { return s.compare(0, std::strlen(p), p) == 0; }
+bool EndsWith(const std::string& s, const char* p) {
+  const size_t n = std::strlen(p);
+  return s.size() >= n && s.compare(s.size() - n, n, p) == 0;
+}
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
@@ -324,11 +330,16 @@ void CheckKeys(Lint& lint, const Source& s) {
     int onAction = -1, onActionExtra = -1, paramsLine = 0, extraLine = 0, eventType = -1;
     std::string params, extra;
     std::vector<std::pair<std::string, int>> keyNames;  // an event's "key_<n>_name" values
+    // A sound event's "key_<n>_SoundID" values (name, line) and commands.
+    std::map<std::string, std::pair<std::string, int>> soundIds;
+    std::map<std::string, int> soundCmds;
     for (const RDbTextKey& k : r.keys) {
       const std::string v = ValueText(LineOf(s, k.line));
       if (templ && k.name == "eventType") eventType = std::atoi(v.c_str());
       if (templ && StartsWith(k.name, "key_") && k.name.size() > 9 && k.name.compare(k.name.size() - 5, 5, "_name") == 0)
         keyNames.push_back({v, k.line});
+      if (templ && StartsWith(k.name, "key_") && EndsWith(k.name, "_SoundID")) soundIds[k.name] = {v, k.line};
+      if (templ && StartsWith(k.name, "key_") && EndsWith(k.name, "_SoundCmd")) soundCmds[k.name] = std::atoi(v.c_str());
       const std::string key = k.name;
       if (k.type == 34) {
         std::string t;
@@ -346,6 +357,10 @@ void CheckKeys(Lint& lint, const Source& s) {
       if (v.empty()) continue;
       if (key == "bhv") {
         CheckBehaviour(lint, s, k.line, v, level && r.name == "LEVEL" ? static_cast<int>(kClassLevel) : templ ? TemplateClass(s) : -1);
+      } else if (key == "BabyBhv" && level) {
+        // The behaviour the game gives the level's baby in place of its
+        // phase's (the baby keeps its template).
+        CheckBehaviour(lint, s, k.line, v, static_cast<int>(kClassEntity));
       } else if (key == "Template" && level) {
         if (!lint.templates.count(v)) lint.Add(s, k.line, "template", v, "template " + v + " is not in template/");
       } else if (key == "id" && templ && TemplateClass(s) == static_cast<int>(kClassEntity)) {
@@ -414,6 +429,20 @@ void CheckKeys(Lint& lint, const Source& s) {
     }
     // A timeline's event 5 plays the scene animations its keys name, read
     // from the template's folder (/objects).
+    // A timeline's event 3 plays samples (command 0) and starts sound actors
+    // made from the Sound templates its keys name (command 2).
+    if (eventType == 3)
+      for (const auto& id : soundIds) {
+        const std::string prefix = id.first.substr(0, id.first.size() - 8);
+        const auto cmd = soundCmds.find(prefix + "_SoundCmd");
+        const int c = cmd == soundCmds.end() ? 0 : cmd->second;
+        const std::string& name = id.second.first;
+        if (name.empty()) continue;
+        if (c == 2 && !lint.templates.count(name))
+          lint.Add(s, id.second.second, "template", name, "sound key starts template " + name + ", which is not in template/");
+        else if (c == 0 && !SoundExists(lint, name))
+          lint.Add(s, id.second.second, "sound", name, "sample " + name + " is not in /audio");
+      }
     if (eventType == 5)
       for (const auto& n : keyNames)
         if (!n.first.empty() && !Exists("/objects/" + n.first + ".ran"))

@@ -25,6 +25,13 @@ ASLEEP_INDEX = [14, 45, 32, 38]
 MOTIONS = ["baby_rest", "baby_bob", "baby_sway", "baby_turn", "baby_hop", "baby_nod", "baby_lean", "baby_rock",
            "baby_wiggle", "baby_spin", "baby_bounce", "baby_dip", "baby_shiver", "baby_tilt", "baby_lookback",
            "baby_stretch", "baby_wobble"]
+# The animations the baby speaks in, by phase (the words come from phase 2
+# on): ids 13 (a word heard, or babbled) and 17 (a word said), by the phase's
+# map and by its seated map. Their timelines start the sound actor of the
+# word ("baby_speak", whose "Baby Speak" plays the word just said).
+SPEAKING_INDEXES = {2: (49, 4, 66, 70), 3: (21, 25, 66, 70)}
+SPEAK_TEMPLATE = "baby_speak"
+SPEAK_KEY_FRAME = 6
 BABY_BEHAVIOURS = ["Baby 0-4 mo", "Baby 4-9 mo", "Baby 9-12 mo", "Baby 12+ mo"]
 AGES = ["up to four months", "four to nine months", "nine to twelve months", "twelve months and more"]
 
@@ -125,10 +132,34 @@ def baby_template(phase, name=None, bhv=None, what=None):
     lines += ["", "[MassCenter_1_0]", "u16 Primitive = 3", "distance ray = 40", "float Mass = 8"]
     for i in range(n):
         motion = "baby_sleep" if i == ASLEEP_INDEX[phase] else MOTIONS[i % len(MOTIONS)]
-        lines += ["", f"[Timeline_1_{i}]", "s32 eventNum = 1", f"name anim = b{phase}_anim{i:02d}",
+        speaks = i in SPEAKING_INDEXES.get(phase, ())
+        lines += ["", f"[Timeline_1_{i}]", f"s32 eventNum = {2 if speaks else 1}", f"name anim = b{phase}_anim{i:02d}",
                   f"[evt_1_{i}_0]", "int eventType = 5", "s32 keyNum = 2", "id dst = 1", "u16 key_0_cmd = 1",
                   f"name key_0_name = {motion}", f"u16 time_1 = {motion_length(motion)}", "u16 key_1_cmd = 2"]
+        if speaks:
+            # A sound track: its key starts the word's sound actor (command 2),
+            # a few frames in: not at frame 0, which the end of a cross-fade
+            # applies again, and not in a photo's pose, whose timeline stops
+            # on its first frames.
+            lines += [f"[evt_1_{i}_1]", "int eventType = 3", "s32 keyNum = 1", "id dst = 1",
+                      f"u16 time_0 = {SPEAK_KEY_FRAME}", "u16 key_0_SoundCmd = 2", f"name key_0_SoundID = {SPEAK_TEMPLATE}"]
     return "\n".join(lines) + "\n"
+
+
+def speak_template():
+    """The sound actor of the word the baby says: made by the sound track of
+    a speaking animation; "Baby Speak" gives it the word just said (none
+    after a babble: it then plays nothing)."""
+    return (RDB_HEADER +
+            "; The word the baby says: the speaking animations' sound track starts this sound\n"
+            "; actor; its behaviour (\"Baby Speak\") gives it the word just said, in the\n"
+            "; language of the game (none: it plays nothing). Heard wherever the camera is.\n"
+            f"[{SPEAK_TEMPLATE}]\n"
+            "name bhv = \"Baby Speak\"\n"
+            "int nSfx = 0\n"
+            "float vol = 0\n"
+            "u8 priority = 60\n"
+            "u8 sndStatus = 0\n")
 
 
 # ---------------------------------------------------------------------------
@@ -532,6 +563,7 @@ def main():
         write(os.path.join(content, "anims", name + ".txt"), body)
     for p in range(4):
         write(os.path.join(content, "root", "template", "Entity", f"baby_{p}.txt"), baby_template(p))
+    write(os.path.join(content, "root", "template", "Sound", SPEAK_TEMPLATE + ".txt"), speak_template())
     # The baby viewer's baby ("TestAnim"): the first phase's on the test
     # bench, a double tap steps through its animations.
     write(os.path.join(content, "root", "template", "Entity", "baby_testanim.txt"),

@@ -215,8 +215,9 @@ def save_level():
 
 
 def game_status():
-    lv = Level("Menu_GameStatus", "The baby's status: name, age, money, the clock and the six needs; the\n"
-               "game saved into its slot, or left for the title menu.", "Game Status")
+    lv = Level("Menu_GameStatus", "The baby's status: name, age, money, the clock and the six needs, the\n"
+               "baby beside them, its face alive; the game saved into its slot, or left\n"
+               "for the title menu.", "Game Status")
     title_bar(lv, "MENU_STATUS")
     lv.add("Menu", menu("NONE", -150, 130, None, "f_menu", None, text_params=5, sfx=False, rect=(280, 30)))
     lv.add("Menu", menu("NONE", 150, 130, None, "f_menu", None, text_params=8, sfx=False, rect=(200, 30)))
@@ -240,6 +241,7 @@ def game_status():
     # way out to the title menu, whose Quit ends the program.
     button(lv, "MENU_SAVE", -200, -190, 13, "Menu_GameStatus")
     button(lv, "MENU_TO_TITLE", 200, -190, 0, "Menu_Title")
+    status_baby(lv)
     pointer(lv)
     return lv
 
@@ -255,6 +257,22 @@ def need_segments(lv, count):
             parent = lv.add("Menu", menu("NONE", 10 + 14 * k, y, "b_seg", parent=parent, sfx=False))
         lv.add("Menu", menu("AiStatusBar", 0, y, None, parent=parent, sfx=False,
                             more=["s8 OnValue = %d" % (2 + i)]))
+
+
+# Where the status screen's baby stands: on the right, below the clock,
+# beside the needs' bars (the camera at z -160 looks at 0 0 0).
+STATUS_BABY_POS = "46 -40 0"
+
+
+def status_baby(lv):
+    """The baby of the phase beside its needs, in the view of the level's
+    camera: nothing drives it but its face, which blinks and shows how
+    loved and happy it is."""
+    babies(lv)
+    for body in lv.sections["Entity"]:
+        body[:] = ["29 Pos = %s" % STATUS_BABY_POS if k.startswith("29 Pos") else k for k in body]
+    lv.sections["Camera"][-1].append("name bhv = CameraGoTo")
+    lv.ai_data('name BabyBhv = "AI_Baby_Morphing"')
 
 
 def tutorial():
@@ -383,10 +401,23 @@ def keyboard(lv, ok_action, ok_params):
     button(lv, "MENU_OK", 250, -200, ok_action, ok_params)
 
 
+# Where the naming screen's baby stands (the camera at z -160 looks at 0 0 0).
+NAME_BABY_POS = "-56 -52 0"
+
+
 def room_name():
     lv = Level("Room_Name", "The baby's name: the keyboard writes it (ten letters at most, no blank\n"
-               "first); OK saves the new game in its slot and goes to the romper room.", "Sel-Name")
+               "first); OK saves the new game in its slot and goes to the romper room. The new\n"
+               "baby stands beside the keyboard; a double tap on it tickles it.", "Sel-Name")
     babies(lv)
+    # The new baby stands in the lower left, beside the keyboard, seen by the
+    # level's camera; it keeps its face alive and, tickled (a double tap on
+    # it), plays its reaction to a double tap (id 4).
+    for body in lv.sections["Entity"]:
+        body[:] = ["29 Pos = %s" % NAME_BABY_POS if k.startswith("29 Pos") else k for k in body]
+    lv.sections["Camera"][-1].append("name bhv = CameraGoTo")
+    lv.ai_data('name BabyBhv = "Baby Tickling"')
+    lv.ai_data("s32 BabyAnim = 4")
     title_bar(lv, "MENU_NAME", 200)
     keyboard(lv, 13, "Room_Romper")
     pointer(lv)

@@ -50,6 +50,10 @@ def world_of_screen(px, py):
     return round(px * unit, 1), round(py * unit, 1)
 
 
+# The behaviour a mini-game level gives its baby in place of its phase's.
+MINIGAME_BABY_BEHAVIOUR = "AI_Baby_Morphing"
+
+
 class Level:
     def __init__(self, name, comment, bhv, babies=(0, 1, 2, 3), fog="0xFF304860", carrier=False):
         self.name = name
@@ -122,7 +126,10 @@ class Level:
         return self.prop(bhv, x, y, scene, parent=icon, more=more), icon, target
 
     def text(self):
-        return level_text(self.comment, HEADER, self.head, self.sections, after=self.ai)
+        # Until the mini-game takes the baby over ("Baby ExternAnim"), it
+        # keeps its face alive and nothing more: none of the room's reactions.
+        baby = ["[AI_DATA]", 'name BabyBhv = "%s"' % MINIGAME_BABY_BEHAVIOUR, ""] if self.baby else []
+        return level_text(self.comment, HEADER, self.head, self.sections, after=baby + self.ai)
 
 
 def sfx(ai=None, collision=None):
