@@ -1,8 +1,8 @@
 // The content's screens built on the engine's pointer and list widgets,
 // played with the mouse and the pad on the game test root: the options'
 // volume rails, language arrows and list; the house's plan, on which the
-// baby is dragged to a room; a damaged save slot's Delete, whose screen
-// empties the slot as it starts.
+// baby is dragged to a room; a damaged save slot's Delete and its question;
+// the meal's pot, whose food is hidden as the cooking starts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "engine/core/GameString.h"
 #include "engine/render/RImage.h"
 #include "engine/render/RTexture.h"
+#include "engine/scene/Channel.h"
 #include "game/model/GameSaveUI.h"
 #include "tests/game/MenuRig.h"
 #include "tests/support/TempDir.h"
@@ -238,6 +239,28 @@ TEST_F(WidgetScreens, ADamagedSlotsDeleteEmptiesIt) {
   EXPECT_EQ(1, G().SaveFlow().GetHeader(2).empty);
   EXPECT_EQ(0, G().SaveFlow().GetHeader(2).damaged);
   EXPECT_EQ(slot0, savetest::Slot(savetest::ReadCard(), 0));
+}
+
+// The meal's pot holds its food (the rice and the meat, told what to show
+// by the cream and the homogenized) hidden as the cooking starts: the plain
+// node above them hides itself and them. A show word of the cream shows the
+// rice alone; the node stays hidden.
+TEST_F(WidgetScreens, ThePotsFoodIsHiddenUntilTheCookingShowsIt) {
+  G().Baby().SetPhase(2);
+  Enter("MiniG_Cook_9_12");
+  Frames(2);
+  const u32 cream = 26, rice = 33, meat = 34, node = 41;
+  auto hidden = [this](u32 id) { return (ActorOf(id)->GetFlags() & ACTOR_HIDDEN) != 0; };
+  ASSERT_EQ("AI_HideMeOnStart_LOOP", StateOf(ActorOf(node)));
+  EXPECT_TRUE(hidden(node));
+  EXPECT_TRUE(hidden(rice));
+  EXPECT_TRUE(hidden(meat));
+  const u32 show = 0x2FF;
+  ASSERT_TRUE(ActorOf(rice)->GetChannel()->Broadcast(ActorOf(cream), -1, &show, sizeof show));
+  Frames(2);
+  EXPECT_FALSE(hidden(rice));
+  EXPECT_TRUE(hidden(meat));
+  EXPECT_TRUE(hidden(node));
 }
 
 }  // namespace
