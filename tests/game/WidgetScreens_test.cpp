@@ -188,8 +188,8 @@ TEST_F(WidgetScreens, BabyDraggedOntoARoomOfThePlanGoesThere) {
 }
 
 // A slot saved, then damaged on the card: its Delete (the only one enabled:
-// the empty slots' are not) makes it current and asks; No keeps it, Yes
-// empties it and goes back to the slots; the other slots stay.
+// the empty slots' are not) makes it current and asks; No (the pad's B)
+// keeps it, Yes empties it and goes back to the slots; the other slots stay.
 TEST_F(WidgetScreens, ADamagedSlotsDeleteEmptiesIt) {
   Menu_GetActionCallback(80)(nullptr, "Menu_Slots");  // the start-up: the slots read
   ASSERT_TRUE(Through("Menu_Slots"));
@@ -220,9 +220,7 @@ TEST_F(WidgetScreens, ADamagedSlotsDeleteEmptiesIt) {
   Mouse(265, -80, false);
   ASSERT_TRUE(Through("Menu_DeleteSlot"));
   Frames(3);
-  Mouse(100, -100, true);  // No
-  Frame();
-  Mouse(100, -100, false);
+  Press({menurig::kKeyB});  // No
   ASSERT_TRUE(Through("Menu_Slots"));
   EXPECT_EQ(1, G().SaveFlow().GetHeader(2).damaged);
   EXPECT_EQ(bytes, savetest::ReadCard());

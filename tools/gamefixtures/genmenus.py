@@ -189,12 +189,12 @@ def slots():
                             rect=(360, 20), colour=1))
     button(lv, "MENU_BACK", 0, -190, 0, "Menu_Title")
     pointer(lv)
-    # A damaged slot's Delete (enabled for a damaged slot only) makes it
-    # current and empties it.
+    # A damaged slot's Delete (enabled for a damaged slot only; also by the
+    # pad's X, as the photo views' Replace) makes it current and asks.
     for s in range(3):
         lv.add("Menu", menu("ActionButton+OnChange", 265, 100 - 90 * s, "b_button", "f_small", ["MENU_DELETE"],
                             menu_id=s, action=9 + s, params="Menu_DeleteSlot", rect=(160, 32),
-                            more=["s8 OnDisable = 27"]))
+                            more=["s8 OnDisable = 27", "u16 SelectionButton = 0x400"]))
     return lv
 
 
@@ -712,8 +712,9 @@ def delete_slot():
     lv = Level("Menu_DeleteSlot", "A damaged save slot, made current by its Delete on the slots' screen:\n"
                "Yes empties it (the save level, then back to the slots), No keeps it.", None)
     title_bar(lv, "SLOT_DELETE_ASK", 60)
-    button(lv, "BTN_YES", -100, -100, 12, "Menu_Slots")
-    button(lv, "BTN_NO", 100, -100, 0, "Menu_Slots")
+    # Yes also by the pad's A, No by B.
+    button(lv, "BTN_YES", -100, -100, 12, "Menu_Slots", more=["u16 SelectionButton = 1"])
+    button(lv, "BTN_NO", 100, -100, 0, "Menu_Slots", more=["u16 SelectionButton = 2"])
     pointer(lv)
     return lv
 
