@@ -676,10 +676,11 @@ def message_box(name, what, buttons):
 
 def options():
     """The options: the music's volume is a knob on a rail across, the
-    effects' a knob on an upright rail (louder further up); the language's flag turns to the next
-    language when one of the arrows beside it is pressed and slid off (a
-    press let go on the arrow does nothing); "Default volumes" and "Back" are
-    a list the pad's Up and Down go through."""
+    effects' a knob on an upright rail (louder further up); the language's
+    flag turns to the next language when one of the arrows beside it is
+    pressed and slid off (a press let go on the arrow does nothing);
+    "Default volumes" and "Back" are a list the pad's Up and Down go
+    through."""
     lv = Level("Menu_Options", "The options: the music's and the effects' volumes, each a knob dragged\n"
                "along its rail; the language, turned by an arrow pressed and slid off; the\n"
                "default volumes and the way back, a list for the pad's Up and Down.", None)
