@@ -369,13 +369,17 @@ void OTable::DrawTextPacket(OTPacket* raw) {
     return;
   }
 
+  // A text lies on the screen plane of the projection it is drawn under, as
+  // a screen-space sprite does: its matrix gives the place and the scale on
+  // the screen, not the depth, which was taken when the menu was placed and
+  // may belong to another projection (a level's camera sets its own view
+  // angle after the menus were updated).
   RMatrix placement;
-  if (packet->matrix) {
+  if (packet->matrix)
     std::memcpy(&placement, packet->matrix, sizeof placement);
-  } else {
+  else
     placement.Identity();
-    placement.SetTranslation(0.0f, 0.0f, BlueRoses::GetProjectionScale());
-  }
+  placement.t[2] = BlueRoses::GetProjectionScale();
   BeginBatch(BatchKind::Text, texture, kTextState, true);
   OSDVertex* vertices = static_cast<OSDVertex*>(BlueRoses::GetCacheVertex(0));
   BuildTextVertices(packet, bits, blinkOn, vertices);

@@ -25,6 +25,7 @@
 #include "engine/render/RMesh.h"
 #include "engine/render/RScene.h"
 #include "engine/render/RTexture.h"
+#include "engine/render/RenderScreen.h"
 #include "engine/render/ScreenMapping.h"
 #include "engine/scene/MenuProps.h"
 #include "engine/scene/NodePool.h"
@@ -661,6 +662,16 @@ void Menu::GetScreenRect(s16 out[4]) const {
   out[1] = static_cast<s16>(a.y);
   out[2] = static_cast<s16>(b.x);
   out[3] = static_cast<s16>(b.y);
+}
+
+void Menu::GetScissorRect(s16 out[4]) const {
+  s16 r[4];
+  GetScreenRect(r);
+  const s32 halfW = BlueRoses::GetScreenWidth() / 2, halfH = BlueRoses::GetScreenHeight() / 2;
+  out[0] = static_cast<s16>(r[0] + halfW);
+  out[1] = static_cast<s16>(halfH - r[1]);
+  out[2] = static_cast<s16>(r[2] + halfW);
+  out[3] = static_cast<s16>(halfH - r[3]);
 }
 
 // Images and animations.

@@ -238,6 +238,9 @@ class Menu : public Actor {
   s32 HitImage(const RTexture* texture, const s32 point[2]) const;
   // The text rectangle through the world matrix: x0, y0, x1, y1.
   void GetScreenRect(s16 out[4]) const;
+  // The same rectangle in the scissor's terms: pixels from the screen's
+  // top-left corner, y down (the renderer's SetScissor).
+  void GetScissorRect(s16 out[4]) const;
 
   // Images and animations.
   s32 GetImageCount() const;

@@ -216,8 +216,10 @@ class Tachometer : public BehaviorData {
 class Scissor : public BehaviorData {
  public:
   void Clip(void* owner) {
+    // The menu's rectangle is in centred pixels, y up; the scissor counts
+    // from the screen's top-left corner.
     s16 r[4];
-    M(owner)->GetScreenRect(r);
+    M(owner)->GetScissorRect(r);
     BlueRoses::SetScissor(r[0], r[1], r[2], r[3]);
   }
 };

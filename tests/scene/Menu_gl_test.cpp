@@ -171,4 +171,30 @@ TEST_F(MenuDraw, TheLowerPriorityCoversWhateverTheOrder) {
   }
 }
 
+TEST_F(MenuDraw, TheScissorRectCutsDrawingToTheMenusBox) {
+  // "Plain"'s box is 0..100 x 0..20 from the menu, in centred pixels (y up);
+  // the scissor counts from the top-left corner: the box of a menu at
+  // (-60, -10) is x 20..120 and y 50..70 from the top.
+  Menu* plain = At("Plain", -60, -10);
+  ASSERT_NE(plain, nullptr);
+  s16 r[4];
+  plain->GetScissorRect(r);
+  EXPECT_EQ(std::vector<s16>(r, r + 4), (std::vector<s16>{20, 70, 120, 50}));
+  // A clear through the scissor lights the box and nothing beside it.
+  BlueRoses::SetScissor(r[0], r[1], r[2], r[3]);
+  glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  ReadBack();
+  const struct {
+    int x, y;
+    bool inside;
+  } points[] = {{-59, -9, true}, {39, 9, true},    {-10, 0, true},   {-61, 0, false}, {41, 0, false},
+                {0, 11, false},  {0, -11, false}, {-60, 30, false}, {0, -30, false}};
+  for (const auto& p : points) {
+    SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
+    EXPECT_EQ(!IsBackground(Pixel(p.x, p.y)), p.inside);
+  }
+}
+
 }  // namespace

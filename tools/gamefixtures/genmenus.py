@@ -26,6 +26,7 @@ ROOMS = ["Bathroom", "Bedroom", "Romper", "Kitchen", "Garden"]
 # music (genmusic.py); the others keep the music of the room they are opened
 # from.
 TITLE_SCREENS = ["BootScreen", "Menu_Title", "Menu_Slots", "Menu_Traits", "Room_Name", "Menu_Credits"]
+TITLE_SCREENS += ["Menu_Options", "Menu_DeleteSlot"]
 SFX = ("name SFX_Action = menu_click\nname SFX_WrongAction = menu_wrong\n"
        "name SFX_Selection = menu_select\n")
 
@@ -166,6 +167,8 @@ def title_menu():
                         sfx=False, rect=(600, 24)))
     title_pictures(lv)
     pointer(lv)
+    # The options leave the title menu as the credits do.
+    button(lv, "MENU_OPTIONS", 0, -95, 0, "Menu_Options", "menuAI_ButtonLike", 3)
     return lv
 
 
@@ -204,6 +207,12 @@ def slots():
                             rect=(360, 20), colour=1))
     button(lv, "MENU_BACK", 0, -190, 0, "Menu_Title")
     pointer(lv)
+    # A damaged slot's Delete (enabled for a damaged slot only; also by the
+    # pad's X, as the photo views' Replace) makes it current and asks.
+    for s in range(3):
+        lv.add("Menu", menu("ActionButton+OnChange", 265, 100 - 90 * s, "b_button", "f_small", ["MENU_DELETE"],
+                            menu_id=s, action=9 + s, params="Menu_DeleteSlot", rect=(160, 32),
+                            more=["s8 OnDisable = 27", "u16 SelectionButton = 0x400"]))
     return lv
 
 
@@ -626,6 +635,14 @@ def glob_home():
                64, "Room_%s" % room, menu_id=i)
     button(lv, "MENU_STATUS", 0, -120, 46)
     pointer(lv)
+    # The house's plan: the baby dragged onto a room is left there (the room
+    # lights up under it); a touch on the room beside the baby takes it there
+    # (the room, or the nanny's tutorial of it first).
+    baby = lv.add("Menu", menu("AiDragNDrop", 0, -70, "b_babyicon"))
+    for i, room in enumerate(ROOMS):
+        lv.add("Menu", menu("AiMenuPlaceHolderTarget", -240 + 120 * i, -190, "b_target", "f_small",
+                            ["ROOM_%s" % room.upper()], action=64, params="Room_%s" % room, parent=baby,
+                            rect=(100, 20), more=["u16 Priority = 20"]))
     return lv
 
 
@@ -774,6 +791,52 @@ def message_box(name, what, buttons):
     return "\n".join(out).rstrip() + "\n"
 
 
+def options():
+    """The options: the music's volume is a knob on a rail across, the
+    effects' a knob on an upright rail (louder further up); the language's
+    flag turns to the next language when one of the arrows beside it is
+    pressed and slid off (a press let go on the arrow does nothing);
+    "Default volumes" and "Back" are a list the pad's Up and Down go
+    through."""
+    lv = Level("Menu_Options", "The options: the music's and the effects' volumes, each a knob dragged\n"
+               "along its rail; the language, turned by an arrow pressed and slid off; the\n"
+               "default volumes and the way back, a list for the pad's Up and Down.", None)
+    title_bar(lv, "MENU_OPTIONS")
+    # The music: 400 pixels of rail from x -200; the knob starts where the
+    # volume puts it.
+    lv.add("Menu", menu("NONE", 0, 150, None, "f_small", ["OPT_MUSIC"], sfx=False, rect=(400, 20)))
+    lv.add("Menu", menu("NONE", 0, 120, "b_rail_h", sfx=False))
+    lv.add("Menu", menu("AiDragNDropH", -200, 120, "b_knob", more=["s8 OnValue = 0", "float ExtraValue = 400"]))
+    # The effects: 160 pixels of rail up from y -100.
+    lv.add("Menu", menu("NONE", -200, 80, None, "f_small", ["OPT_EFFECTS"], sfx=False, rect=(200, 20)))
+    lv.add("Menu", menu("NONE", -200, -20, "b_rail_v", sfx=False))
+    lv.add("Menu", menu("AiDragNDropV", -200, -100, "b_knob", more=["s8 OnValue = 1", "float ExtraValue = 160"]))
+    # The language: its flag takes the arrows' signals (-1, +1).
+    lv.add("Menu", menu("NONE", 150, 80, None, "f_small", ["OPT_LANGUAGE"], sfx=False, rect=(200, 20)))
+    lv.add("Menu", menu("Marker OnChange", 150, 20, "s_flagen", channel="Language", chn=2, sfx=False,
+                        more=["s8 OnChangeMe = 9"]))
+    for x, key, action in ((60, "OPT_PREV", 54), (240, "OPT_NEXT", 55)):
+        lv.add("Menu", menu("AiDownNLock", x, 20, "b_key", "f_menu", [key], action=action, channel="Language",
+                            chn=1, rect=(48, 36)))
+    # The list: default volumes (the screen again, its knobs in their new
+    # places), back to the title menu.
+    for i, (key, action, params) in enumerate((("OPT_DEFAULTS", 53, "Menu_Options"), ("MENU_BACK", 0, "Menu_Title"))):
+        button(lv, key, 0, -140 - 45 * i, action, params, "menuAI_UpDown", i)
+    pointer(lv)
+    return lv
+
+
+def delete_slot():
+    lv = Level("Menu_DeleteSlot", "A damaged save slot, made current by its Delete on the slots' screen:\n"
+               "Yes empties it (the save level, then back to the slots), No keeps it.", None)
+    title_bar(lv, "SLOT_DELETE_ASK", 60)
+    # Yes also by the pad's A, No by B.
+    button(lv, "BTN_YES", -100, -100, 12, "Menu_Slots", more=["u16 SelectionButton = 1"])
+    button(lv, "BTN_NO", 100, -100, 0, "Menu_Slots", more=["u16 SelectionButton = 2"])
+    pointer(lv)
+    return lv
+
+
 def all_levels():
     levels = [boot_screen(), title_menu(), slots(), save_level(), game_status(), tutorial(), credits(), traits(),
               room_name(), camera(), inventory(), shop(), quick_action(), test_anim(), test_level()]
@@ -785,7 +848,7 @@ def all_levels():
                             "returns to the room's menu.", "PHOTO_PICK", 34, None),
                photo_select("Menu_PhotoSelectFull", "The full photo book's pages: a photo picked is shown to be replaced\n"
                             "by the one just taken; Back returns to the comment.", "PHOTO_FULL", 60, " "),
-               glob_home()]
+               glob_home(), options(), delete_slot()]
     return levels
 
 

@@ -301,14 +301,27 @@ def cook_meal():
         target = lv.prop(None, 30, -24, "mgp_target")
         icon = lv.menu(None, -260, 60 - 70 * n, parent=target)
         lv.prop(bhv, x, y, scene, parent=icon, more=more)
-    lv.prop("VisibilityOnSignal", 30, -26, "elem_rice", more=channel("Cream", 2))
-    lv.prop("VisibilityOnSignal", 30, -26, "elem_meat", more=channel("Meat", 2))
+    food = [lv.prop("VisibilityOnSignal", 30, -26, "elem_rice", more=channel("Cream", 2)),
+            lv.prop("VisibilityOnSignal", 30, -26, "elem_meat", more=channel("Meat", 2))]
     frame = lv.menu(None, 0, -200, mesh="b_mgbar")
     lv.menu("MG-Slidebar Cook912", 0, 0, parent=frame, mesh="b_mgmarker", more=channel("Slide", 2))
     lv.menu("Cook-9-12-Show/Hide", 0, -200, mesh="b_mgbar")
     # The counter's backdrop, behind the pot while the slide bar is up.
     lv.add("Layer", ['name bhv = "Cook-9-12-Show/Hide"', "name MapName = l_cookbar"])
+    lv.hidden_at_start = food
     return lv
+
+
+def hidden_at_start(lv, ids):
+    """Hangs the entities of the ids under a plain node that hides itself and
+    them as the level starts ("AI_HideMeOnStart"): the pot's food shows only
+    when the cooking shows it."""
+    if not ids:
+        return
+    node = lv.add("Generic", ['name bhv = "AI_HideMeOnStart"', "29 Pos = 0 0 0"])
+    for body in lv.sections["Entity"]:
+        if body[0] in ["id _id = %d" % i for i in ids]:
+            body += ["id Coord_Super_id = %d" % node, "u16 Coord_Super_offset = 255"]
 
 
 def dish():
@@ -478,6 +491,8 @@ def levels():
         sparks = lv.emitter(0, 30)
         lv.prop("Generic-Effect Dummy", 0, 30, "mgp_glow", parent=sparks)
         back_button(lv)
+    for lv in out:
+        hidden_at_start(lv, getattr(lv, "hidden_at_start", ()))
     return out
 
 

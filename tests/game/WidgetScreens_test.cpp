@@ -1,0 +1,264 @@
+// The content's screens built on the engine's pointer and list widgets,
+// played with the mouse and the pad on the game test root: the options'
+// volume rails, language arrows and list; the house's plan, on which the
+// baby is dragged to a room; a damaged save slot's Delete and its question;
+// the meal's pot, whose food is hidden as the cooking starts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/GameString.h"
+#include "engine/render/RImage.h"
+#include "engine/render/RTexture.h"
+#include "engine/scene/Channel.h"
+#include "game/model/GameSaveUI.h"
+#include "tests/game/MenuRig.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+constexpr s32 kKeyUp = 315;
+constexpr s32 kKeyDown = 317;
+
+class WidgetScreens : public menurig::MenuRig {
+ protected:
+  std::string CardFolder() override { return card.path; }
+
+  // Frames until the screen has left its level and the named one runs.
+  bool Through(const char* level, s32 limit = 1500) {
+    const std::string start = LevelName();
+    s32 i = 0;
+    for (; i < limit && LevelName() == start && Process_IsIdle(0); ++i) Frame();
+    for (; i < limit; ++i) {
+      if (LevelName() == level && Process_IsIdle(0)) return true;
+      Frame();
+    }
+    return false;
+  }
+  // A drag of the mouse, pressed, in steps of at most 10 pixels.
+  void Drag(s32 x0, s32 y0, s32 x1, s32 y1) {
+    Mouse(x0, y0, true);
+    Frames(2);
+    const s32 steps = std::max(1, std::max(std::abs(x1 - x0), std::abs(y1 - y0)) / 10);
+    for (s32 i = 1; i <= steps; ++i) {
+      Mouse(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps, true);
+      Frame();
+    }
+    Frames(2);
+    Mouse(x1, y1, false);
+    Frames(2);
+  }
+  // A menu's place on the screen, centred and y up.
+  std::pair<s32, s32> Place(u32 id) {
+    s32 p[2] = {0, 0};
+    MenuOf(id)->GetTransform().GetScreenPos(p);
+    return {p[0], p[1]};
+  }
+  static std::string Picture(Menu* m) {
+    const RTexture* t = m ? m->GetLookTexture(MENU_LOOK_NORMAL) : nullptr;
+    const RImage* image = t ? t->GetImage() : nullptr;
+    return image ? image->name.GetName() : "";
+  }
+
+  TempDir card;
+};
+
+// Ids of the options' menus.
+constexpr u32 kMusicKnob = 4, kEffectsKnob = 7, kFlag = 9;
+
+// The knobs start where the volumes put them: the music's 400 pixels of rail
+// across from x -200, the effects' 160 up from y -100. A knob dragged sets
+// its volume by where it is left on its rail, stays on its rail however the
+// pointer strays, and stops at the rail's ends.
+TEST_F(WidgetScreens, OptionsKnobsSetTheVolumesAlongTheirRails) {
+  G().SetMusicVolume(127);
+  G().SetSfxVolume(0);
+  Enter("Menu_Options");
+  Frames(3);
+  EXPECT_EQ(std::make_pair(200, 120), Place(kMusicKnob));
+  EXPECT_EQ(std::make_pair(-200, -100), Place(kEffectsKnob));
+
+  struct Case {
+    u32 knob;
+    s32 x0, y0, x1, y1;  // the drag
+    std::pair<s32, s32> left;  // where the knob is left
+    s32 volume;
+  } const cases[] = {
+      {kMusicKnob, 200, 120, 0, 120, {0, 120}, 201 * 127 / 400},
+      {kMusicKnob, 0, 120, 100, 40, {100, 120}, 301 * 127 / 400},    // strayed down: kept on the rail
+      {kMusicKnob, 100, 120, -310, 120, {-200, 120}, 1 * 127 / 400},  // past the start
+      {kEffectsKnob, -200, -100, -200, -20, {-200, -20}, 81 * 127 / 160},
+      {kEffectsKnob, -200, -20, -120, 150, {-200, 60}, 160 * 127 / 160},  // past the end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x1) + ", " + std::to_string(c.y1));
+    Drag(c.x0, c.y0, c.x1, c.y1);
+    EXPECT_EQ(c.left, Place(c.knob));
+    EXPECT_EQ(c.volume, c.knob == kMusicKnob ? G().GetMusicVolume() : G().GetSfxVolume());
+  }
+  EXPECT_EQ("Menu_Options", LevelName());
+}
+
+// The list: the pad's Down goes from "Default volumes" to Back and Up back
+// again; A on "Default volumes" puts both volumes back to full and shows the
+// screen again, its knobs at the rails' ends; A on Back leaves for the title.
+TEST_F(WidgetScreens, OptionsListGoesUpAndDownAndActs) {
+  G().SetMusicVolume(20);
+  G().SetSfxVolume(30);
+  Enter("Menu_Options");
+  Frames(3);
+  EXPECT_EQ(0, Props()->GetCurrentVoice());
+  Press({kKeyDown});
+  Frames(2);
+  EXPECT_EQ(1, Props()->GetCurrentVoice());
+  EXPECT_EQ("AI_MENU_SELECTED_UD", StateOf(MenuOf(13)));
+  Press({kKeyUp});
+  Frames(2);
+  EXPECT_EQ(0, Props()->GetCurrentVoice());
+  Press({menurig::kKeyA});
+  ASSERT_TRUE(Through("Menu_Options"));
+  EXPECT_EQ(127, G().GetMusicVolume());
+  EXPECT_EQ(127, G().GetSfxVolume());
+  Frames(3);
+  EXPECT_EQ(std::make_pair(200, 120), Place(kMusicKnob));
+  EXPECT_EQ(std::make_pair(-200, 60), Place(kEffectsKnob));
+  Press({kKeyDown});
+  Frames(2);
+  Press({menurig::kKeyA});
+  EXPECT_TRUE(Through("Menu_Title")) << LevelName();
+}
+
+// The title menu's Options, touched, leaves for the options.
+TEST_F(WidgetScreens, TitlesOptionsLeaveForTheOptions) {
+  Enter("Menu_Title");
+  Frames(3);
+  Mouse(0, -95, true);
+  Frame();
+  Mouse(0, -95, false);
+  EXPECT_TRUE(Through("Menu_Options")) << LevelName();
+}
+
+// The language arrows act when pressed and slid off, not when let go on
+// them: ">" turns English to French and its flag, "<" back.
+TEST_F(WidgetScreens, LanguageArrowsTurnTheLanguageWhenSlidOff) {
+  Enter("Menu_Options");
+  Frames(3);
+  ASSERT_EQ(0, GameString::GetCurrentLanguage());
+  EXPECT_EQ("s_flagen", Picture(MenuOf(kFlag)));
+  Mouse(240, 20, true);  // pressed and let go on ">"
+  Frames(3);
+  Mouse(240, 20, false);
+  Frames(3);
+  EXPECT_EQ(0, GameString::GetCurrentLanguage());
+  Drag(240, 20, 240, 90);  // pressed and slid off
+  Frames(3);
+  EXPECT_EQ(1, GameString::GetCurrentLanguage());
+  EXPECT_EQ("s_flagfr", Picture(MenuOf(kFlag)));
+  Drag(60, 20, 60, -50);  // "<"
+  Frames(3);
+  EXPECT_EQ(0, GameString::GetCurrentLanguage());
+  EXPECT_EQ("s_flagen", Picture(MenuOf(kFlag)));
+}
+
+// The house's plan: the baby dragged onto the romper room's place is left
+// there (no other room takes it); a touch on the room beside the baby goes
+// to the room (or its tutorial first).
+TEST_F(WidgetScreens, BabyDraggedOntoARoomOfThePlanGoesThere) {
+  Enter("Menu_GlobHome");
+  Frames(3);
+  const u32 baby = 10, romper = 13;
+  ASSERT_EQ(std::make_pair(0, -70), Place(baby));
+  Drag(0, -70, 5, -185);
+  Frames(2);
+  EXPECT_EQ(std::make_pair(0, -190), Place(baby));  // snapped onto the room
+  EXPECT_EQ("AI_MENUPLACEHOLDERTARGET_DROPPEDIN", StateOf(MenuOf(romper)));
+  for (u32 other : {11u, 12u, 14u, 15u}) EXPECT_NE("AI_MENUPLACEHOLDERTARGET_DROPPEDIN", StateOf(MenuOf(other)));
+  EXPECT_EQ("Menu_GlobHome", LevelName());
+  Mouse(38, -190, true);  // the room, beside the baby
+  Frames(2);
+  Mouse(38, -190, false);
+  Frames(3);
+  ASSERT_FALSE(Process_IsIdle(0) && LevelName() == "Menu_GlobHome");
+  for (s32 i = 0; i < 300 && !Process_IsIdle(0); ++i) Frame();
+  EXPECT_TRUE(LevelName() == "Room_Romper" || LevelName() == "Tutorial") << LevelName();
+}
+
+// A slot saved, then damaged on the card: its Delete (the only one enabled:
+// the empty slots' are not) makes it current and asks; No (the pad's B)
+// keeps it, Yes empties it and goes back to the slots; the other slots stay.
+TEST_F(WidgetScreens, ADamagedSlotsDeleteEmptiesIt) {
+  Menu_GetActionCallback(80)(nullptr, "Menu_Slots");  // the start-up: the slots read
+  ASSERT_TRUE(Through("Menu_Slots"));
+  G().Baby().SetName("Lou");
+  Menu_GetActionCallback(11)(nullptr, "Menu_Slots");  // slot 2 current
+  ASSERT_TRUE(Through("Menu_Slots"));
+  Menu_GetActionCallback(13)(nullptr, "Menu_Slots");  // saved
+  ASSERT_TRUE(Through("Menu_Slots"));
+  ASSERT_EQ(0, G().SaveFlow().GetHeader(2).empty);
+  std::vector<u8> bytes = savetest::ReadCard();
+  ASSERT_GT(bytes.size(), 3 * savetest::kRegion);
+  bytes[2 * savetest::kRegion + 100] ^= 0x04;
+  savetest::WriteCard(bytes);
+  const std::vector<u8> slot0 = savetest::Slot(bytes, 0);
+
+  Restart();
+  Menu_GetActionCallback(80)(nullptr, "Menu_Slots");
+  ASSERT_TRUE(Through("Menu_Slots"));
+  ASSERT_EQ(1, G().SaveFlow().GetHeader(2).damaged);
+  Frames(3);
+  Mouse(265, 100, true);  // the empty first slot's Delete: disabled
+  Frame();
+  Mouse(265, 100, false);
+  Frames(20);
+  EXPECT_TRUE(LevelName() == "Menu_Slots" && Process_IsIdle(0));
+  Mouse(265, -80, true);
+  Frame();
+  Mouse(265, -80, false);
+  ASSERT_TRUE(Through("Menu_DeleteSlot"));
+  Frames(3);
+  Press({menurig::kKeyB});  // No
+  ASSERT_TRUE(Through("Menu_Slots"));
+  EXPECT_EQ(1, G().SaveFlow().GetHeader(2).damaged);
+  EXPECT_EQ(bytes, savetest::ReadCard());
+  Frames(3);
+  Mouse(265, -80, true);
+  Frame();
+  Mouse(265, -80, false);
+  ASSERT_TRUE(Through("Menu_DeleteSlot"));
+  Frames(3);
+  Mouse(-100, -100, true);  // Yes
+  Frame();
+  Mouse(-100, -100, false);
+  ASSERT_TRUE(Through("Menu_Slots"));
+  EXPECT_EQ(1, G().SaveFlow().GetHeader(2).empty);
+  EXPECT_EQ(0, G().SaveFlow().GetHeader(2).damaged);
+  EXPECT_EQ(slot0, savetest::Slot(savetest::ReadCard(), 0));
+}
+
+// The meal's pot holds its food (the rice and the meat, told what to show
+// by the cream and the homogenized) hidden as the cooking starts: the plain
+// node above them hides itself and them. A show word of the cream shows the
+// rice alone; the node stays hidden.
+TEST_F(WidgetScreens, ThePotsFoodIsHiddenUntilTheCookingShowsIt) {
+  G().Baby().SetPhase(2);
+  Enter("MiniG_Cook_9_12");
+  Frames(2);
+  const u32 cream = 26, rice = 33, meat = 34, node = 41;
+  auto hidden = [this](u32 id) { return (ActorOf(id)->GetFlags() & ACTOR_HIDDEN) != 0; };
+  ASSERT_EQ("AI_HideMeOnStart_LOOP", StateOf(ActorOf(node)));
+  EXPECT_TRUE(hidden(node));
+  EXPECT_TRUE(hidden(rice));
+  EXPECT_TRUE(hidden(meat));
+  const u32 show = 0x2FF;
+  ASSERT_TRUE(ActorOf(rice)->GetChannel()->Broadcast(ActorOf(cream), -1, &show, sizeof show));
+  Frames(2);
+  EXPECT_FALSE(hidden(rice));
+  EXPECT_TRUE(hidden(meat));
+  EXPECT_TRUE(hidden(node));
+}
+
+}  // namespace
