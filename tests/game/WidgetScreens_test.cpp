@@ -247,14 +247,39 @@ TEST_F(WidgetScreens, ThePotsFoodIsHiddenUntilTheCookingShowsIt) {
   G().Baby().SetPhase(2);
   Enter("MiniG_Cook_9_12");
   Frames(2);
-  const u32 cream = 26, rice = 33, meat = 34, node = 41;
-  auto hidden = [this](u32 id) { return (ActorOf(id)->GetFlags() & ACTOR_HIDDEN) != 0; };
-  ASSERT_EQ("AI_HideMeOnStart_LOOP", StateOf(ActorOf(node)));
+  // Found by their behaviour and placement, not their ids, which move as the
+  // level gains objects: the hiding node, and the rice then the meat (the
+// pot's two shown-on-a-word objects, placed under the node).
+  std::vector<Actor*> actors;
+  Pool()->ForEach(
+      [](Actor* a, void* out) {
+        static_cast<std::vector<Actor*>*>(out)->push_back(a);
+        return s32{1};  // go on
+      },
+      &actors, false);
+  Actor* node = nullptr;
+  for (Actor* a : actors)
+    if (StateOf(a) == "AI_HideMeOnStart_LOOP") node = a;
+  ASSERT_NE(node, nullptr);
+  std::vector<Actor*> food;
+  for (Actor* a : actors)
+    if (StateOf(a) == "AI_VISIBILITY_LOOP") food.push_back(a);
+  ASSERT_EQ(food.size(), 2u);
+  std::sort(food.begin(), food.end(), [](Actor* a, Actor* b) { return a->GetId() < b->GetId(); });
+  Actor* rice = food[0];
+  Actor* meat = food[1];
+  auto hidden = [](Actor* a) { return (a->GetFlags() & ACTOR_HIDDEN) != 0; };
+  ASSERT_EQ("AI_HideMeOnStart_LOOP", StateOf(node));
   EXPECT_TRUE(hidden(node));
   EXPECT_TRUE(hidden(rice));
   EXPECT_TRUE(hidden(meat));
+  // The cream's word on its channel: the cream is the channel's other member.
+  Actor* cream = nullptr;
+  for (Actor* a : actors)
+    if (a != rice && a->GetChannel() == rice->GetChannel()) cream = a;
+  ASSERT_NE(cream, nullptr);
   const u32 show = 0x2FF;
-  ASSERT_TRUE(ActorOf(rice)->GetChannel()->Broadcast(ActorOf(cream), -1, &show, sizeof show));
+  ASSERT_TRUE(rice->GetChannel()->Broadcast(cream, -1, &show, sizeof show));
   Frames(2);
   EXPECT_FALSE(hidden(rice));
   EXPECT_TRUE(hidden(meat));
