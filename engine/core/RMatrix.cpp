@@ -427,8 +427,12 @@ void RQuat::ToRotmatrix(Rotmatrix& out) const {
 }
 
 void RQuat::ToScaledRotmatrix(Rotmatrix& out, const f32* s) const {
-  ToRotmatrix(out);
-  out.ScaleRows(s);
+  // Each element rounded as the rotation's and then scaled by its row's
+  // factor: what ToRotmatrix and ScaleRows give, in one pass.
+  const f32 a = s[0], b = s[1], c = s[2];
+  SetRows(out.m, (1 - 2 * (y * y + z * z)) * a, (2 * (x * y - w * z)) * a, (2 * (x * z + w * y)) * a,
+          (2 * (x * y + w * z)) * b, (1 - 2 * (x * x + z * z)) * b, (2 * (y * z - w * x)) * b,
+          (2 * (x * z - w * y)) * c, (2 * (y * z + w * x)) * c, (1 - 2 * (x * x + y * y)) * c);
 }
 
 void RQuat::SetRotmatrix(const Rotmatrix& r) {

@@ -164,8 +164,10 @@ bool NodePool::Load(RDb& store, const char* label) {
     const HunkScope scope(&m_hunk);
     for (s32 c = 0; c < nNames; ++c) {
       const NameHasher classPrefix = NameHasher().Text(names[c].name).Text("_");
-      SectionName classSection;
-      classSection.Text(names[c].name).Text("_");
+      // The class's start written once; each section writes its number after it.
+      SectionName sectionName;
+      sectionName.Text(names[c].name).Text("_");
+      const int classLength = sectionName.Length();
       const s32 count = counts[static_cast<size_t>(c)];
       // Each section is found one actor ahead and its keys asked for from
       // memory meanwhile: the records lie all over the store.
@@ -174,8 +176,7 @@ bool NodePool::Load(RDb& store, const char* label) {
         const RDb::Record* record = next;
         next = i + 1 < count ? index.Find(NameHasher(classPrefix).Dec(i + 1).Get()) : nullptr;
         if (next && next->entries) __builtin_prefetch(next->entries);
-        SectionName sectionName;
-        sectionName.From(classSection).Dec(i);
+        sectionName.Keep(classLength).Dec(i);
         const char* section = sectionName.c_str();
         // The section's keys, walked once for every reader.
         const ActorSectionValues keys(record);

@@ -325,6 +325,16 @@ class SectionName {
     return Digits<10>(static_cast<u32>(v));
   }
   const char* c_str() const { return m_buf; }
+  int Length() const { return m_end; }
+  // Keeps the first length characters (all of them when it has fewer): a
+  // name's start is kept and its end written again, with no copy.
+  SectionName& Keep(int length) {
+    if (length >= 0 && length < m_end) {
+      m_end = length;
+      m_buf[m_end] = 0;
+    }
+    return *this;
+  }
   // This name becomes a copy of other (its text only).
   SectionName& From(const SectionName& other) {
     std::memcpy(m_buf, other.m_buf, static_cast<size_t>(other.m_end) + 1u);

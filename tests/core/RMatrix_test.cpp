@@ -332,6 +332,27 @@ TEST(RMatrix, QuaternionConversionBranches) {
   }
 }
 
+// The scaled rotation is the rotation with row i times scale i, to the
+// bit: world matrices made either way must not differ.
+TEST(RMatrix, ScaledRotationIsRotationWithRowsScaled) {
+  const RVector angles[] = {{0, 0, 0}, {0.4f, -1.1f, 2.0f}, {3.1f, 0.0f, -0.7f}, {-2.5f, 1.5f, 0.25f}};
+  const f32 scales[][3] = {{1, 1, 1}, {2, 3, 4}, {-1, 0.5f, 1e-3f}, {0, 7, -0.0f}, {1e20f, 1e-20f, 3}};
+  for (const RVector& e : angles) {
+    RQuat q;
+    q.SetEuler(e);
+    for (const auto& s : scales) {
+      SCOPED_TRACE(testing::Message() << e.x << " " << e.y << " " << e.z << " scale " << s[0] << " " << s[1] << " "
+                                      << s[2]);
+      Rotmatrix expected;
+      q.ToRotmatrix(expected);
+      expected.ScaleRows(s);
+      Rotmatrix got;
+      q.ToScaledRotmatrix(got, s);
+      for (int k = 0; k < 9; ++k) EXPECT_EQ(std::memcmp(&got.m[k], &expected.m[k], sizeof(f32)), 0) << "element " << k;
+    }
+  }
+}
+
 TEST(RMatrix, TransformDecomposition) {
   RQuat q;
   q.SetEuler(RVector{0.4f, -1.1f, 2.0f});

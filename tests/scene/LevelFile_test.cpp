@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,18 @@ TEST(LevelLookups, PieceByPieceHashesMatchTheWholeName) {
     EXPECT_EQ(std::string(name.c_str()), "Generic_" + std::to_string(i));
   }
   EXPECT_EQ(std::string(start.c_str()), "Generic_");
+  // One name reused: its start kept and its number written again, shorter
+  // and longer numbers alike; a kept length past the end changes nothing.
+  SectionName reused;
+  reused.Text("Generic_");
+  const int kept = reused.Length();
+  for (int i : {1999, 3, 70000, -4, 0}) {
+    reused.Keep(kept).Dec(i);
+    EXPECT_EQ(std::string(reused.c_str()), "Generic_" + std::to_string(i));
+    EXPECT_EQ(reused.Length(), static_cast<int>(std::strlen(reused.c_str())));
+  }
+  EXPECT_EQ(std::string(reused.Keep(kept + 40).c_str()), "Generic_0");
+  EXPECT_EQ(std::string(reused.Keep(0).Text("Menu_").Dec(5).c_str()), "Menu_5");
 }
 
 // Every record of the store is found through the index as the store finds it,
