@@ -249,7 +249,7 @@ TEST_F(WidgetScreens, ThePotsFoodIsHiddenUntilTheCookingShowsIt) {
   Frames(2);
   // Found by their behaviour and placement, not their ids, which move as the
   // level gains objects: the hiding node, and the rice then the meat (the
-// pot's two shown-on-a-word objects, placed under the node).
+  // pot's two shown-on-a-word objects, placed under the node).
   std::vector<Actor*> actors;
   Pool()->ForEach(
       [](Actor* a, void* out) {
