@@ -245,6 +245,8 @@ const BehaviorState kFadeStates[] = {{AsHandler(&CameraFade::FadeOut), kFadeOut,
 
 // ---- "CameraSequence" ----------------------------------------------------------
 
+bool RunsSequence(const Actor* camera);
+
 struct CameraSequence : BehaviorData {
   void Start(void* owner) {
     RefreshSwitches(true);
@@ -293,17 +295,26 @@ struct CameraSequence : BehaviorData {
     Actor* parent = a->GetParent();
     GameInfo* game = Game();
     if (!parent || parent->GetClassId() != CLASS_CAMERA || skipped) {
-      EndSequence(game);
+      EndSequence(game, nullptr);
       return;
     }
     if (NodePool* pool = Process_GetCurPool()) pool->AddActivate(parent);
     parent->Activate();
     if (game) game->SetCamera(parent, CAMERA_MODE_SMOOTH);
+    // A camera of another kind next (a fixed or a travelling one) is where
+    // the sequence ends: its end runs (roll-off and glow back, the level's
+    // music), and that camera stays the game's.
+    if (!RunsSequence(parent)) {
+      EndSequence(game, parent);
+      return;
+    }
     if (CBehavior* b = parent->GetBehavior()) {
       if (b->GetStateCount() > 2) b->SetState(2);
     }
   }
-  static void EndSequence(GameInfo* game) {
+  // next: the camera the sequence handed over to, or null when it ends on
+  // its own camera.
+  static void EndSequence(GameInfo* game, Actor* next) {
     // The tracked car is released; the view's target becomes it (the car
     // layer's step; nothing when the tracked actor is no car).
     Actor* tracked = game ? game->GetFollowedActor() : nullptr;
@@ -320,7 +331,9 @@ struct CameraSequence : BehaviorData {
       // Applying "no index" would wake the game's current camera, the
       // sequence camera that has just ended, which would end the sequence
       // anew every frame.
-      if (game->GetCameraIndex() >= 0) {
+      if (next) {
+        // Made the game's camera by the hand-over.
+      } else if (game->GetCameraIndex() >= 0) {
         game->SetCameraIndex(game->GetCameraIndex(), game->GetCameraMode());
       } else if (Actor* camera = FirstActiveCamera()) {
         game->SetCamera(camera, CAMERA_MODE_SMOOTH);
@@ -335,6 +348,11 @@ const BehaviorState kSequenceStates[] = {
     {AsHandler(&CameraSequence::Start), kSeqNext, 1, "CameraAI_Sequence_INIT"},
     {AsHandler(&CameraSequence::Run), nullptr, 0, "CameraAI_Sequence_RUN"},
     {AsHandler(&CameraSequence::ApplyWithDepth), kSeqNext, 1, "CameraAI_Sequence_NEXT"}};
+
+bool RunsSequence(const Actor* camera) {
+  const CBehavior* b = camera ? camera->GetBehavior() : nullptr;
+  return b && b->GetStates() == kSequenceStates;
+}
 
 // ---- "CameraFlyMode" -----------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include "engine/render/FontPrint.h"
 #include "engine/render/RScene.h"
 #include "engine/render/RenderCamera.h"
+#include "engine/render/RenderFlags.h"
 #include "engine/render/RenderState.h"
 #include "engine/render/View.h"
 #include "engine/scene/Actor.h"
@@ -23,6 +24,7 @@
 #include "engine/scene/LevelData.h"
 #include "engine/scene/MenuProps.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/CameraAIs.h"
 #include "engine/scene/MsgBoxMgr.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
@@ -145,6 +147,11 @@ s32 GameInfo::LoadLevel(const char* name) {
   // Exit) is unloaded before the new one takes its place.
   if (slot->GetPool() || slot->GetLevelData()) UnloadSlotLevel();
   BlueRoses::GetCamera().Init(nullptr);
+  // A level starts with the sounds' roll-off on and the renderer's glow flag
+  // set, whatever a camera sequence of the level before left (one cut short
+  // by the level change never runs its end).
+  State().soundRollOff = 1;
+  BlueRoses::SetFlagBits(CAMERA_SEQUENCE_RENDER_FLAG, true);
 
   NodePool* pool = new NodePool;
   LevelData* level = new LevelData;

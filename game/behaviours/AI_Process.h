@@ -74,6 +74,21 @@ class AI_Process : public AI_Base {
   virtual bool IsDone() const { return done_ != 0; }
   virtual void SetDone() { done_ = 1; }
 
+  // The end of a mini-game: once the process stands in its end state (the
+  // result is decided and waits for the player's final tap) it says so each
+  // frame (MarkEnd). The way out of a finished game (the Back button, the
+  // pad's Select, Escape) is then not a quit: it is handed to the end as its
+  // final tap (AskWayOut), which the end takes (TakeWayOut) as soon as it
+  // takes a tap, booking the result as the tap does.
+  void MarkEnd() { atEnd_ = 1; }
+  bool AtEnd() const { return atEnd_ != 0; }
+  void AskWayOut() { wayOut_ = 1; }
+  bool TakeWayOut() {
+    const bool asked = wayOut_ != 0;
+    wayOut_ = 0;
+    return asked;
+  }
+
   // The game process running on a screen (selector as Process_GetBehaviorData:
   // 2 the current screen, 3 the other), or null when the screen runs none
   // or runs an engine level behaviour. Asked by every prop of a mini-game
@@ -86,5 +101,7 @@ class AI_Process : public AI_Base {
   BabyAnimRequest request_;
   u32 word_ = 0;
   u32 done_ = 0;
+  u8 atEnd_ = 0;
+  u8 wayOut_ = 0;
   f32 values_[2] = {0.0f, 0.0f};
 };

@@ -329,7 +329,9 @@ s32 AI_QuickAction::TouchLeft(void*) {
 }
 
 void AI_QuickAction::End(void*) {
-  if (!GameTouch::IsNewPress()) return;
+  MarkEnd();
+  const bool wayOut = TakeWayOut();
+  if (!GameTouch::IsNewPress() && !wayOut) return;
   if (GameState* game = GameState::Get()) game->SetRoomMode(ROOM_MODE_FREE);
   StopLevelBehaviour();
   GoToRoom(nullptr);

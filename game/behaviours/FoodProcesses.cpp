@@ -299,6 +299,8 @@ s32 AI_Dish::Eaten(void*) {
 }
 
 void AI_Dish::Exit(void*) {
+  // Finished: a way out waits for the last spoonful's animation.
+  MarkEnd();
   if (minigame::AnimDone(minigame::Baby())) {
     Advice(77);
     SetBabyAnim(73, 0, 0.4f);

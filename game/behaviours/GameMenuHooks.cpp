@@ -32,6 +32,13 @@ bool MiniGameRunning() {
   return false;
 }
 
+bool WayOutToEnd() {
+  AI_Process* process = AI_Process::OfScreen(PROCESS_SELECT_CURRENT);
+  if (!process || !process->AtEnd()) return false;
+  process->AskWayOut();
+  return true;
+}
+
 u32 BabyFlags(Actor* baby) {
   const BabyAIData* data = BabyAIData::Of(baby);
   return data ? data->GetFlags() : 0u;
@@ -46,5 +53,6 @@ void InstallGameMenuHooks() {
   hooks.thermometerText = BathThermometerText;
   hooks.babyFlags = BabyFlags;
   hooks.miniGameRunning = MiniGameRunning;
+  hooks.wayOutToEnd = WayOutToEnd;
   SetGameMenuHooks(&hooks);
 }

@@ -24,6 +24,7 @@
 #include "engine/scene/LevelData.h"
 #include "engine/scene/ProcessManager.h"
 #include "engine/scene/REventTable.h"
+#include "game/behaviours/AI_Process.h"
 #include "game/behaviours/BabyAnims.h"
 #include "game/model/GameMenus.h"
 #include "game/model/GameState.h"
@@ -98,10 +99,22 @@ bool RestartLevel() {
   return Go2Level(name.c_str(), PROCESS_SELECT_CURRENT, 0, kLevelFadeTime) != 0;
 }
 
-bool EndOnTap() {
-  if (!NewTouch()) return false;
+bool EndingTap() {
+  AI_Process* process = AI_Process::OfScreen(PROCESS_SELECT_CURRENT);
+  if (process) process->MarkEnd();
+  // Both asked: a way out waiting is taken with the touch.
+  const bool wayOut = process && process->TakeWayOut();
+  return NewTouch() || wayOut;
+}
+
+void Leave() {
   StopLevel();
   GoToRoom(nullptr);
+}
+
+bool EndOnTap() {
+  if (!EndingTap()) return false;
+  Leave();
   return true;
 }
 

@@ -8,7 +8,8 @@
 // input and no process change runs there); a new touch is one held in this
 // frame and not in the previous one (RTouch::IsPressed).
 //
-// The end on a tap (EndOnTap): on a new touch the level behaviour of the
+// The end on a tap (EndOnTap): on a new touch (or the way out of a finished
+// game, which books as the tap does) the level behaviour of the
 // current screen stops (its running flag cleared) and the screen goes back
 // to the current room's level (GoToRoom without a name, black fade of
 // 0.1367 s); the caller books the result when it answers true.
@@ -48,7 +49,14 @@ const char* LevelName();
 // When the current screen is idle: the running level is asked for again
 // (fade type 0, 0.1367 s); true when asked.
 bool RestartLevel();
-// The common end: on a new touch, StopLevel and GoToRoom (none); true then.
+// The final tap of a finished game, asked each frame by its end state: a
+// new touch, or the way out handed over by the player (AI_Process::AskWayOut).
+// It marks the screen's process as standing at its end.
+bool EndingTap();
+// StopLevel, then GoToRoom (none): back to the current room.
+void Leave();
+// The common end: on the final tap (EndingTap), StopLevel and GoToRoom
+// (none); true then.
 bool EndOnTap();
 
 // The game's baby actor, or null.

@@ -357,9 +357,9 @@ void AI_Balance::Fall(void*) { SetBabyAnim(pushSide_ == 1 ? 82 : 83, 0, 0.4f); }
 
 void AI_Balance::Success(void*) {
   Advice(86);
-  if (!minigame::NewTouch()) return;
+  if (!minigame::EndingTap()) return;
   Book(4, true);
-  minigame::EndOnTap();
+  minigame::Leave();
 }
 
 s32 AI_Balance::FallOver(void*) {
@@ -371,9 +371,9 @@ s32 AI_Balance::FallOver(void*) {
 }
 
 void AI_Balance::Exit(void*) {
-  if (!minigame::NewTouch()) return;
+  if (!minigame::EndingTap()) return;
   Book(4, false);
-  minigame::EndOnTap();
+  minigame::Leave();
 }
 
 // ---------------------------------------------------------------------------

@@ -164,6 +164,9 @@ void A_GoChoice(Menu*, const char* p) {
 }
 
 void A_QuitActivity(Menu*, const char* p) {
+  // A finished game is left as its final tap leaves it, its result booked.
+  const GameMenuHooks& hooks = GetGameMenuHooks();
+  if (hooks.wayOutToEnd && hooks.wayOutToEnd()) return;
   StopScreenBehaviour();
   if (GameState* g = G()) {
     ClearAdvice(*g);

@@ -50,6 +50,9 @@ struct GameMenuHooks {
   // True when the current screen, idle, runs a mini-game's process (one
   // that has not stopped).
   bool (*miniGameRunning)() = nullptr;
+  // When the current screen's mini-game has finished (its end waits for the
+  // final tap), hands the way out to it as that tap and answers true.
+  bool (*wayOutToEnd)() = nullptr;
 };
 
 // Installs the six tables; the number of action entries (82).
@@ -67,7 +70,8 @@ void GoToRoom(const char* level);
 // Back button is: when it was pressed in this frame and the current screen
 // runs a mini-game, the activity is quit (menu action 15 without a room
 // name, queued in the screen's menu record to run at its end of the frame:
-// back to the current room, nothing booked). Once a frame, from the game
+// back to the current room, nothing booked; a finished game takes it as its
+// final tap and books its result). Once a frame, from the game
 // object's update.
 void LeaveMiniGameOnEscape();
 // When the current screen is idle: the active camera's parent becomes the

@@ -4,8 +4,11 @@
 // activity: the mini-game's process stops, its tools are put back, the
 // nanny's advice goes, nothing is booked (no game time, no stats), and the
 // screen goes back to the room the game was started from, where the
-// activity is none again. Escape and Backspace outside a mini-game leave
+// activity is none again. A game that has finished is left as its final
+// tap leaves it, its result booked. Escape and Backspace outside a mini-game leave
 // the screen where it is.
+#include <algorithm>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -124,6 +127,88 @@ TEST_F(MiniGameWayOut, EveryMiniGameLeavesForItsRoomBookingNothing) {
       EXPECT_EQ(GameState::kNoActivity, G().GetActivity());
       EXPECT_EQ(g.room, G().GetRoom());
       for (const LogRecord& r : log.records()) EXPECT_NE('E', r.severity) << r.text;
+    }
+  }
+}
+
+// A finished game (its end waiting for the final tap) is left by the way
+// out as by that tap: the result is booked as the tap books it (game time,
+// stats, tools used, the room's dirt), not lost.
+struct Finished {
+  Game game;
+  const char* end;  // the process's end state
+};
+const Finished kFinished[] = {
+    {{"Clean_romper", ROOM_ROMPER, 1, 3}, "P_AI_CLEANROOM_EXIT"},
+    {{"MiniG_ChNappy", ROOM_BATHROOM, 1, 0}, "P_AI_CHANGENAPPY_ENDGAME"},
+    {{"MiniG_BathFill", ROOM_BATHROOM, 2, 1}, "P_AI_BATHFILL_DONE"},
+    {{"MiniG_Bottle", ROOM_KITCHEN, 1, -1}, "P_AI_BIBERON_EXIT"},
+    {{"MiniG_CkBottle", ROOM_KITCHEN, 1, 7}, "P_AI_COOKBOTTLE_STOP"},
+    {{"MiniG_Dish", ROOM_KITCHEN, 2, 8}, "P_AI_DISH_EXIT"},
+    {{"MGBal_Romper", ROOM_ROMPER, 2, 5}, "P_AI_BALANCE_SUCCESS"},
+    {{"MGBal_Garden", ROOM_GARDEN, 2, 5}, "P_AI_BALANCE_EXIT"},
+};
+
+struct Booked {
+  u32 time = 0;
+  s32 stats[BabyStats::kCount] = {};
+  s32 tools = 0;
+  s32 objects = 0;
+  f32 dirt = 0.0f;
+  bool operator==(const Booked& o) const {
+    return time == o.time && std::equal(stats, stats + BabyStats::kCount, o.stats) && tools == o.tools &&
+           objects == o.objects && dirt == o.dirt;
+  }
+};
+
+TEST_F(MiniGameWayOut, AFinishedGameBooksItsResultAsItsFinalTapDoes) {
+  for (const Finished& f : kFinished) {
+    const Game& g = f.game;
+    // The same game finished and left by the tap, then by each way out.
+    auto play = [&](const char* how, const std::function<void()>& leave) {
+      SCOPED_TRACE(std::string(g.level) + " left by " + how);
+      Restart();
+      Ready(g);
+      if (g.confirm >= 0) {
+        EXPECT_NE(0, GameMenuConfirmTable()[g.confirm](nullptr)) << G().GetShownAdvice();
+      }
+      const std::string room = G().GetRoomLevelName();
+      Enter(g.level);
+      Frames(3);
+      CBehavior* process = Process_GetBehavior(0);
+      EXPECT_TRUE(ProcessRuns());
+      s32 end = -1;
+      for (u32 i = 0; process && i < process->GetStateCount(); ++i) {
+        if (std::string(process->GetStateName(i)) == f.end) end = static_cast<s32>(i);
+      }
+      EXPECT_LE(0, end) << f.end;
+      if (process && end >= 0) process->SetState(static_cast<u32>(end));
+      Frames(2);
+      EXPECT_TRUE(ProcessRuns()) << "the end waits for its tap";
+      LogRecorder log;
+      leave();
+      for (s32 i = 0; i < 4 && ProcessRuns(); ++i) Frame();
+      EXPECT_FALSE(ProcessRuns());
+      // What the end booked, before the room's arrival spends the time.
+      Booked b;
+      b.time = G().GetPendingTime();
+      for (s32 i = 0; i < BabyStats::kCount; ++i) b.stats[i] = G().Baby().Stats().Get(i);
+      b.tools = G().GetToolCount();
+      b.objects = G().GetInventory().GetCount();
+      b.dirt = G().GetRoomDirt(g.room);
+      for (s32 i = 0; i < 100 && (LevelName() != room || !Process_IsIdle(0)); ++i) Frame();
+      EXPECT_EQ(room, LevelName());
+      EXPECT_EQ(GameState::kNoActivity, G().GetActivity());
+      for (const LogRecord& r : log.records()) EXPECT_NE('E', r.severity) << r.text;
+      return b;
+    };
+    const Booked tapped = play("the final tap", [&] { Tap(0, -120); });
+    EXPECT_NE(0u, tapped.time) << g.level << ": the final tap books the game's time";
+    for (Way way : {Way::BackButton, Way::Backspace, Way::Escape}) {
+      const Booked left = play(Name(way), [&] { Leave(way); });
+      EXPECT_TRUE(left == tapped) << g.level << " by " << Name(way) << ": time " << left.time << " against "
+                                  << tapped.time << ", objects " << left.objects << " against " << tapped.objects
+                                  << ", tools " << left.tools << " against " << tapped.tools;
     }
   }
 }

@@ -339,3 +339,17 @@ TEST_F(MovingScenery, CreditsSkippedWithStartGoStraightToTheTravellingCamera) {
   Frames(60);
   EXPECT_GT(WorldOf(roaming).x, x + 20.0f);  // on its way along the path
 }
+
+// Credits left in the middle of their first shot (the player goes back to
+// the title): the sequence never runs its end, and the next level still has
+// the sounds' roll-off and the glow flag back.
+TEST_F(MovingScenery, CreditsLeftInTheirFirstShotLeaveRollOffAndGlowOn) {
+  Enter("Menu_Credits");
+  Frames(30);
+  ASSERT_TRUE(ById(kFirstShot) && ById(kFirstShot)->IsActive());
+  ASSERT_EQ(0, GameInfo_GetSoundRollOff());
+  ASSERT_EQ(0u, BlueRoses::GetFlags() & CAMERA_SEQUENCE_RENDER_FLAG);
+  Enter("Menu_Title");
+  EXPECT_EQ(1, GameInfo_GetSoundRollOff());
+  EXPECT_NE(0u, BlueRoses::GetFlags() & CAMERA_SEQUENCE_RENDER_FLAG);
+}

@@ -311,6 +311,36 @@ TEST_F(CameraSequenceTest, TheNextCameraJumpsToState2OnlyWhenItHasOne) {
   EXPECT_FALSE(log.Contains("SetBehaviorState"));  // no jump asked of it
 }
 
+// The chain handing over to a camera of another kind ends there: the end
+// runs at the hand-over (roll-off and glow back, the level's music, the game
+// object's state 100) and the next camera stays the game's, running its own
+// behaviour.
+TEST_F(CameraSequenceTest, AHandOverToAnotherKindOfCameraEndsTheSequence) {
+  for (const char* next : {"CameraAI_Static", "CameraGoTo", "Camera2D"}) {
+    SCOPED_TRACE(next);
+    GameInfo game;
+    Load(2, next);
+    level_.Frames(1);
+    ASSERT_EQ(GameInfo_GetSoundRollOff(), 0);
+    for (int frames = 0; Cam(1)->IsActive() && frames < 200; ++frames) level_.Frames(1);
+    ASSERT_FALSE(Cam(1)->IsActive());
+    EXPECT_TRUE(Cam(2)->IsActive());
+    EXPECT_EQ(game.GetCamera(), Cam(2));
+    EXPECT_EQ(GameInfo_GetSoundRollOff(), 1);
+    EXPECT_NE(BlueRoses::GetFlags() & CAMERA_SEQUENCE_RENDER_FLAG, 0u);
+    EXPECT_EQ(screens_.music.played, (std::vector<std::string>{"song1", "song0"}));
+    EXPECT_EQ(game.GetByte(), 100);
+    level_.Frames(30);
+    EXPECT_EQ(game.GetCamera(), Cam(2));
+    EXPECT_TRUE(Cam(2)->IsActive());
+    EXPECT_EQ(screens_.music.played.size(), 2u);  // the end ran once
+    screens_.music.played.clear();
+    screens_.music.playing.clear();
+    Process_SetCurLevelData(nullptr);
+    level_.Pool().Clear();
+  }
+}
+
 TEST_F(CameraSequenceTest, APressOfAOrStartSkipsTheWholeChain) {
   const struct {
     u32 buttons;

@@ -13,8 +13,10 @@
 #include "engine/render/FontPrint.h"
 #include "engine/render/RScene.h"
 #include "engine/render/RenderCamera.h"
+#include "engine/render/RenderFlags.h"
 #include "engine/render/View.h"
 #include "engine/scene/Actor.h"
+#include "engine/scene/CameraAIs.h"
 #include "engine/scene/GameInfo.h"
 #include "engine/scene/LevelData.h"
 #include "engine/scene/LevelProcess.h"
@@ -338,6 +340,27 @@ TEST_F(GameInfoLevels, LoadLevelCases) {
     EXPECT_EQ(Process_GetBehavior(0), nullptr);
     EXPECT_EQ(Process_GetCurPool(), nullptr);
   }
+}
+
+// A camera sequence switches the sounds' roll-off and the renderer's glow
+// flag off until its end; a level left before that end (the player leaves
+// the credits) must not carry them into the next level.
+TEST_F(GameInfoLevels, ALevelStartsWithRollOffOnAndTheGlowFlagSet) {
+  root_.AddLevel("Plain", kTwoActors);
+  const u32 flags = BlueRoses::GetFlags();
+  const u8 rollOff = GameInfo_GetSoundRollOff();
+  GameInfo game;
+  for (s32 result : {1, 0}) {
+    SCOPED_TRACE(result ? "loaded" : "missing level");
+    BlueRoses::SetFlagBits(CAMERA_SEQUENCE_RENDER_FLAG, false);
+    GameInfo_SetSoundRollOff(0);
+    EXPECT_EQ(game.LoadLevel(result ? "Plain" : "Missing"), result);
+    EXPECT_EQ(GameInfo_GetSoundRollOff(), 1);
+    EXPECT_NE(BlueRoses::GetFlags() & CAMERA_SEQUENCE_RENDER_FLAG, 0u);
+    game.UnloadLevel();
+  }
+  BlueRoses::SetFlags(flags);
+  GameInfo_SetSoundRollOff(rollOff);
 }
 
 TEST_F(GameInfoLevels, UnloadForgetsTheFollowedActorAndTheCameraOfTheLevel) {
