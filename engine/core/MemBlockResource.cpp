@@ -110,11 +110,13 @@ void MemBlockResource::FreeSlow(u32 offset) {
                  offset / static_cast<u32>(elementSize_));
     return;
   }
-  // A block given back while the slot is taken: the slot's block goes onto
-  // the stack and this one takes the slot, when the stack has room for both.
+  // A block given back while the slot is taken (blocks given back in a
+  // row): the slot's block and this one go onto the stack, this one on top,
+  // and the slot is free for the next, when the stack has room for both.
   if (hot_ && LinkAt(block_ + offset) == NO_BLOCK && freeTop_ + 1 < limit_) {
     SpillHot();
-    hot_ = payload;
+    stack_[++freeTop_] = offset;
+    topOffset_ = offset;
     return;
   }
   SpillHot();

@@ -89,19 +89,7 @@ class MemBlockResource {
     // The block goes into the empty slot unless it heads a chain or every
     // block is free already; the rest (the slot taken, a chain, a block
     // given back twice) goes the slow way.
-    u8* const hot = hot_;
-    const bool single = LinkAt(block_ + offset) == NO_BLOCK;
-    if ((hot == nullptr) & single & (freeTop_ < limit_)) {
-      hot_ = static_cast<u8*>(payload);
-      return;
-    }
-    // Blocks given back in a row: the slot's block goes onto the stack.
-    const size_t top = freeTop_ + 1;
-    if ((hot != nullptr) & (hot != payload) & single & (top < limit_)) {
-      const u32 hotOffset = static_cast<u32>(hot - block_ - LINK_SIZE);
-      stack_[top] = hotOffset;
-      topOffset_ = hotOffset;
-      freeTop_ = top;
+    if ((hot_ == nullptr) & (LinkAt(block_ + offset) == NO_BLOCK) & (freeTop_ < limit_)) {
       hot_ = static_cast<u8*>(payload);
       return;
     }
