@@ -2,7 +2,7 @@
 # Start-up of the real launcher on a build's boot data root, under Xvfb: the
 # time from starting the launcher to its first presented frame and to its
 # first title frame (the first frame presented once the game's log shows the
-# first level entered: the frames before it are the window's grey), and its
+# first level entered; the views present nothing before it), and its
 # resident memory 10 s after the start. The baseline is bench/StartUpBare: a
 # toolkit window filling the screen with a GL view of the same attributes,
 # the archive entries that the launcher's log shows read before its title

@@ -17,6 +17,8 @@
 namespace {
 struct ViewState {
   QGLViewBase* mainView = nullptr;
+  QGLViewBase::BeforeSwap presentWatcher = nullptr;
+  void* presentWatcherUser = nullptr;
 };
 
 ViewState& Views() {
@@ -135,6 +137,17 @@ void QGLViewBase::SetBeforeSwap(BeforeSwap callback, void* user) {
   m_beforeSwapUser = user;
 }
 
+void QGLViewBase::SetPresentWatcher(BeforeSwap watcher, void* user) {
+  Views().presentWatcher = watcher;
+  Views().presentWatcherUser = user;
+}
+
+void QGLViewBase::Present() {
+  if (Views().presentWatcher) Views().presentWatcher(this, Views().presentWatcherUser);
+  SwapBuffers();
+  ++m_presented;
+}
+
 void QGLViewBase::Render() {
   wxWindow* parent = GetParent();
   if (!m_frame || (parent && !parent->IsShown())) return;
@@ -143,7 +156,7 @@ void QGLViewBase::Render() {
   m_frame->Frame();
   if (m_beforeSwap) m_beforeSwap(this, m_beforeSwapUser);
   glFlush();
-  SwapBuffers();
+  Present();
 }
 
 void QGLViewBase::ApplyScreen() {
@@ -201,13 +214,15 @@ void QGLViewBase::OnSize(wxSizeEvent& event) {
     if (client.x <= 8) client.x = 8;
     if (client.y <= 8) client.y = 8;
     SetClientSize(client);
-    if (MakeCurrent()) {
+    // Until the view has shown a frame of its own, a resize presents
+    // nothing: the first picture on screen is the first frame drawn.
+    if (m_presented && MakeCurrent()) {
       glEnable(GL_SCISSOR_TEST);
       glScissor(0, 0, client.x, client.y);
       glViewport(0, 0, client.x, client.y);
       glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      SwapBuffers();
+      Present();
     }
     m_frame->SetViewportSize(client.x, client.y);
   }

@@ -91,6 +91,12 @@ class QGLViewBase : public wxGLCanvas {
   // at most timeoutMs; true when it is.
   bool WaitUntilOnScreen(int timeoutMs = 2000);
   void SetBeforeSwap(BeforeSwap callback, void* user);
+  // Called for every frame any view presents, after the view's before-swap
+  // callback, with the view's context current and the picture about to be
+  // shown in the back buffer; null stops it.
+  static void SetPresentWatcher(BeforeSwap watcher, void* user);
+  // Frames the view has presented (a resize before the first presents none).
+  u32 CountPresented() const { return m_presented; }
   // Reads the view's finished picture (the back buffer's screen rectangle)
   // as R, G, B bytes, top row first; false when there is nothing to read.
   // Call it before the swap (from the before-swap callback).
@@ -137,6 +143,8 @@ class QGLViewBase : public wxGLCanvas {
  private:
   void OnSize(wxSizeEvent& event);
   void OnPaint(wxPaintEvent& event);
+  // Shows the back buffer: the present watcher first, then the swap.
+  void Present();
   void OnNcPaint(wxNcPaintEvent& event);
   void OnIdle(wxIdleEvent& event);
   void OnMouse(wxMouseEvent& event);
@@ -148,6 +156,7 @@ class QGLViewBase : public wxGLCanvas {
   std::unique_ptr<ViewFrame> m_frame;
   BeforeSwap m_beforeSwap = nullptr;
   void* m_beforeSwapUser = nullptr;
+  u32 m_presented = 0;
   s32 m_anchor[2] = {0, 0};
   s32 m_end[2] = {0, 0};
   s32 m_pointer[2] = {-1, -1};

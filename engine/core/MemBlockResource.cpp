@@ -48,8 +48,8 @@ bool MemBlockResource::Create(s32 count, s32 size, s32 alignment) {
     odd >>= 1;
     ++shift;
   }
-  u32 inverse = odd;  // right to 3 bits; each step doubles them
-  for (int i = 0; i < 4; ++i) inverse *= 2 - odd * inverse;
+  u64 inverse = odd;  // right to 3 bits; each step doubles them
+  for (int i = 0; i < 5; ++i) inverse *= 2 - odd * inverse;
   shift_ = shift;
   limit_ = static_cast<size_t>(count);
   inverse_ = inverse;
@@ -69,6 +69,7 @@ void MemBlockResource::Destroy() {
   std::free(area_);
   area_ = nullptr;
   block_ = nullptr;
+  hot_ = nullptr;
   stack_ = nullptr;
   freeTop_ = 0;
   topOffset_ = 0;
@@ -82,6 +83,7 @@ void MemBlockResource::Destroy() {
 
 void* MemBlockResource::Alloc(s32 num) {
   R_GUARD_V(num>0, nullptr);
+  SpillHot();
   // Fewer than num free takes nothing.
   if (freeTop_ < static_cast<size_t>(num)) return nullptr;
   const size_t first = freeTop_;
@@ -91,6 +93,34 @@ void* MemBlockResource::Alloc(s32 num) {
   freeTop_ = last - 1;
   topOffset_ = stack_[freeTop_];
   return block_ + stack_[first] + LINK_SIZE;
+}
+
+void MemBlockResource::SpillHot() {
+  if (!hot_) return;
+  const u32 offset = static_cast<u32>(hot_ - block_ - LINK_SIZE);
+  hot_ = nullptr;
+  stack_[++freeTop_] = offset;
+  topOffset_ = offset;
+}
+
+void MemBlockResource::FreeSlow(u32 offset) {
+  u8* const payload = block_ + offset + LINK_SIZE;
+  if (hot_ == payload) {
+    R_ASSERT_MSG(hot_ != payload, "MemBlockResource::Free: block %u given back twice",
+                 offset / static_cast<u32>(elementSize_));
+    return;
+  }
+  // A block given back while the slot is taken (blocks given back in a
+  // row): the slot's block and this one go onto the stack, this one on top,
+  // and the slot is free for the next, when the stack has room for both.
+  if (hot_ && LinkAt(block_ + offset) == NO_BLOCK && freeTop_ + 1 < limit_) {
+    SpillHot();
+    stack_[++freeTop_] = offset;
+    topOffset_ = offset;
+    return;
+  }
+  SpillHot();
+  FreeChain(offset);
 }
 
 void MemBlockResource::FreeChain(u32 offset) {
@@ -129,9 +159,10 @@ void MemBlockResource::ReportForeign(const void* payload) const {
                static_cast<u32>(address >> 32), static_cast<u32>(address));
 }
 
-s32 MemBlockResource::CountFree() const { return static_cast<s32>(freeTop_); }
+s32 MemBlockResource::CountFree() const { return static_cast<s32>(freeTop_ + (hot_ != nullptr)); }
 
 s32 MemBlockResource::CountBeforeFree() const {
+  if (hot_) return static_cast<s32>((hot_ - block_ - LINK_SIZE) / elementSize_);
   if (!block_ || freeTop_ == 0) return count_;
   return static_cast<s32>(topOffset_ / static_cast<u32>(elementSize_));
 }

@@ -12,6 +12,11 @@
 // block given back goes on top. Taking a block is one load from the stack,
 // whose address does not depend on any earlier load.
 //
+// The block given back last is held apart, as the top of the stack, until
+// another block comes back or a block is taken: a block taken and given back
+// in turn (one particle, one list node) then passes through that one slot,
+// and neither call reads a count the other has just written.
+//
 // The link word chains blocks taken together (Alloc(num)): it holds the byte
 // offset of the next block of the chain plus one, and 0 ends a chain, so it
 // stays 4 bytes wide with 64-bit pointers. A block handed out on its own has
@@ -53,6 +58,10 @@ class MemBlockResource {
   // Takes the block on top of the free stack: its payload, or null when
   // none is free.
   void* Alloc() {
+    if (u8* hot = hot_) {  // the block given back last (its link word is 0)
+      hot_ = nullptr;
+      return hot;
+    }
     size_t top = freeTop_;
     if (top == 0) return nullptr;
     u8* b = block_ + topOffset_;
@@ -77,15 +86,14 @@ class MemBlockResource {
       return;
     }
     const u32 offset = static_cast<u32>(at);
-    // A chain, or a block given back with every block already free.
-    const size_t top = freeTop_ + 1;
-    if ((LinkAt(block_ + offset) != NO_BLOCK) | (top > limit_)) {
-      FreeChain(offset);
+    // The block goes into the empty slot unless it heads a chain or every
+    // block is free already; the rest (the slot taken, a chain, a block
+    // given back twice) goes the slow way.
+    if ((hot_ == nullptr) & (LinkAt(block_ + offset) == NO_BLOCK) & (freeTop_ < limit_)) {
+      hot_ = static_cast<u8*>(payload);
       return;
     }
-    stack_[top] = offset;
-    topOffset_ = offset;
-    freeTop_ = top;
+    FreeSlow(offset);
   }
 
   s32 CountFree() const;
@@ -112,22 +120,26 @@ class MemBlockResource {
     return reinterpret_cast<uintptr_t>(payload) - reinterpret_cast<uintptr_t>(block_) - LINK_SIZE;
   }
   // True when offset is a block's offset. The element size is 2^shift x an
-  // odd factor, and the pool spans less than 2^32 bytes, so "offset /
-  // element is a whole number below count" is one rotation and one 32-bit
-  // multiplication by the factor's inverse: low bits an offset should not
-  // have are rotated to the top, and an offset that is no exact multiple of
-  // the odd factor gives a quotient beyond the count. Beyond the area also
-  // covers below the first block and no pool at all.
+  // odd factor, so "offset / element is a whole number below count" is one
+  // rotation and one multiplication by the factor's inverse modulo 2^64: low
+  // bits an offset should not have are rotated to the top, and a value that
+  // is no exact multiple of the odd factor gives a product of count or more
+  // (a product q below count means the value is q x the factor, exactly).
+  // That covers below the first block, beyond the area and no pool at all.
   bool IsBlockOffset(uintptr_t offset) const {
-    const u32 o = static_cast<u32>(offset);
+    const u64 o = offset;
     const u32 shift = static_cast<u32>(shift_);
-    const u32 rotated = (o >> shift) | (o << ((32 - shift) & 31));
-    return (offset < bytes_) & (rotated * static_cast<u32>(inverse_) < limit_);
+    const u64 rotated = (o >> shift) | (o << ((64 - shift) & 63));
+    return rotated * inverse_ < limit_;
   }
+  void FreeSlow(u32 offset);
   void FreeChain(u32 offset);
+  // Puts the block held apart onto the stack.
+  void SpillHot();
   void ReportForeign(const void* payload) const;
 
   u8* block_ = nullptr;     // first block, inside area_
+  u8* hot_ = nullptr;       // payload of the block given back last, or null
   // The free stack: offsets of the free blocks in stack_[1..freeTop_]
   // (stack_[0] is a spare that keeps Alloc free of a test), the top one
   // also in topOffset_, so that handing out a block does not wait for the
@@ -143,7 +155,7 @@ class MemBlockResource {
   // stack entries (u32) then cannot be taken for stores to them, so a loop
   // of Free calls loads them once.
   size_t limit_ = 0;        // count_
-  size_t inverse_ = 0;      // inverse of the odd factor modulo 2^32
+  u64 inverse_ = 0;         // inverse of the odd factor modulo 2^64
   size_t shift_ = 0;
 };
 

@@ -387,10 +387,9 @@ bool RSpeech::Init(const Array<Hash>* words) {
     LogError(LOG_DEVICES, "RSpeech::Init() need a dictionary with one or more words");
     return false;
   }
-  if (!BuildDictionary(words)) {
-    Close();
-    return false;
-  }
+  // The microphone first: without one nothing is heard, and the recogniser's
+  // library and models (a good share of a second and tens of megabytes) are
+  // not loaded for nothing.
   if (!s.micReady.load()) {
     u32 rate = SAMPLE_RATE;
     {
@@ -409,6 +408,23 @@ bool RSpeech::Init(const Array<Hash>* words) {
     }
     LogInfo(LOG_DEVICES, "RSpeech::Init() Microphone initialized.");
     s.micReady = true;
+  }
+  if (!BuildDictionary(words)) {
+    Close();
+    return false;
+  }
+  // The microphone was opened at the rate models are made for; a model of
+  // another rate would hear it wrongly.
+  u32 wanted = SAMPLE_RATE, given = SAMPLE_RATE;
+  {
+    RMutexLock lock(s.decoderLock);
+    if (s.config) wanted = static_cast<u32>(Sphinx()->cmd_ln_float_r(s.config.get(), "-samprate"));
+    given = s.source ? s.source->GetRate() : wanted;
+  }
+  if (wanted != given) {
+    LogError(LOG_DEVICES, "RSpeech::Init() the acoustic model wants %u Hz, the microphone gives %u Hz", wanted, given);
+    Close();
+    return false;
   }
   if (!s.threadRunning) {
     s.quit = false;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/DMA_Class.h"
 #include "engine/core/MemBlockResource.h"
@@ -123,6 +124,12 @@ TEST(MemBlockResource, OnlyPayloadAddressesAreOwned) {
   const Case cases[] = {{0, true},    {112, true},  {7 * 112, true}, {16, false}, {96, false}, {1, false},
                         {-4, false},  {-112, false}, {8 * 112, false}, {-16, false}};
   for (const Case& c : cases) EXPECT_EQ(pool.Owns(first + c.offset), c.owned) << c.offset;
+  // Far addresses whose low 32 bits are those of a good payload (the
+  // addresses are only compared, never read).
+  const uintptr_t base = reinterpret_cast<uintptr_t>(first);
+  const uintptr_t far[] = {base + (uintptr_t{1} << 32), base + 112 * (uintptr_t{1} << 32),
+                           base + (uintptr_t{1} << 32) + 112, base - (uintptr_t{7} << 32)};
+  for (uintptr_t address : far) EXPECT_FALSE(pool.Owns(reinterpret_cast<const void*>(address))) << address - base;
   MemBlockResource empty;
   EXPECT_FALSE(empty.Owns(first));
 }
@@ -140,6 +147,66 @@ TEST(MemBlockResource, GivingBackMoreThanThePoolHoldsIsReportedAndIgnored) {
   EXPECT_EQ(pool.Alloc(), a);
   EXPECT_NE(pool.Alloc(), a);
   EXPECT_EQ(pool.Alloc(), nullptr);
+}
+
+TEST(MemBlockResource, TheBlockJustGivenBackTwiceIsReportedAndIgnored) {
+  AssertRecorder rec;
+  MemBlockResource pool;
+  ASSERT_TRUE(pool.Create(4, 12));
+  void* a = pool.Alloc();
+  void* b = pool.Alloc();
+  pool.Free(a);
+  pool.Free(a);
+  EXPECT_EQ(rec.count(), 1u);
+  EXPECT_EQ(pool.CountFree(), 3);
+  EXPECT_EQ(pool.Alloc(), a);
+  EXPECT_NE(pool.Alloc(), a) << "a was handed out twice";
+  pool.Free(b);
+}
+
+// Random takes, chains and gives back against a plain stack of offsets:
+// the pool hands out the same blocks in the same order, and its counts
+// agree, however calls of one kind follow each other.
+TEST(MemBlockResource, BehavesAsOneStackOfFreeBlocks) {
+  const s32 kCount = 24;
+  MemBlockResource pool;
+  ASSERT_TRUE(pool.Create(kCount, 28));
+  u8* first = static_cast<u8*>(pool.Alloc());
+  pool.Free(first);
+  const ptrdiff_t element = pool.GetElementSize();
+  std::vector<ptrdiff_t> model;  // free offsets, top last
+  for (s32 i = kCount - 1; i >= 0; --i) model.push_back(i * element);
+  std::vector<std::vector<ptrdiff_t>> held;  // chains handed out, first block first
+  u32 seed = 12345;
+  auto next = [&seed](u32 n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int step = 0; step < 4000; ++step) {
+    const u32 op = next(10);
+    if (op < 4 || held.empty()) {
+      const s32 num = op == 0 ? static_cast<s32>(1 + next(3)) : 1;
+      void* got = num == 1 ? pool.Alloc() : pool.Alloc(num);
+      if (static_cast<size_t>(num) > model.size()) {
+        EXPECT_EQ(got, nullptr) << step;
+        continue;
+      }
+      ASSERT_NE(got, nullptr) << step;
+      std::vector<ptrdiff_t> chain(model.rbegin(), model.rbegin() + num);
+      model.resize(model.size() - static_cast<size_t>(num));
+      ASSERT_EQ(static_cast<u8*>(got) - first, chain[0]) << step;
+      held.push_back(chain);
+    } else {
+      const size_t pick = next(static_cast<u32>(held.size()));
+      const std::vector<ptrdiff_t> chain = held[pick];
+      held.erase(held.begin() + static_cast<ptrdiff_t>(pick));
+      pool.Free(first + chain[0]);
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it) model.push_back(*it);
+    }
+    ASSERT_EQ(pool.CountFree(), static_cast<s32>(model.size())) << step;
+    const s32 before = model.empty() ? kCount : static_cast<s32>(model.back() / element);
+    ASSERT_EQ(pool.CountBeforeFree(), before) << step;
+  }
 }
 
 TEST(MemBlockResource, CreateFailuresAndEmptyPool) {

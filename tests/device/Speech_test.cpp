@@ -417,6 +417,23 @@ TEST_F(SpeechTest, TheMicrophoneOpensOrInitFailsCleanly) {
   }
 }
 
+TEST_F(SpeechTest, WithoutAMicrophoneTheRecogniserIsNotBuilt) {
+  // The models cost time and memory at start-up; with nothing to hear they
+  // stay unloaded, and a later Init with a microphone builds them.
+  RSpeech::SetSourceOpener([](const char*, u32) { return std::unique_ptr<AudioSource>(); });
+  LogRecorder log;
+  EXPECT_FALSE(RSpeech::Init(&words));
+  EXPECT_TRUE(log.Contains("RSpeech::Init() Microphone device initialization failed", 'E'));
+  EXPECT_FALSE(log.Contains("RSpeech::BuildDictionary")) << "the recogniser was built for no microphone";
+  RSpeech::SetSourceOpener([](const char*, u32 rate) {
+    return std::unique_ptr<AudioSource>(new SampleSource({}, rate, {}));
+  });
+  EXPECT_TRUE(RSpeech::Init(&words));
+  EXPECT_TRUE(log.Contains("RSpeech::BuildDictionary(): success", 'I'));
+  EXPECT_TRUE(RSpeech::IsMicReady());
+  RSpeech::Shutdown();
+}
+
 TEST_F(SpeechTest, InitRefusesAnEmptyWordList) {
   LogRecorder log;
   Array<Hash> none;

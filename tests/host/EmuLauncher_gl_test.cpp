@@ -411,6 +411,64 @@ TEST_F(EmuLauncherTest, TheFirstFramePresentedShowsTheLevelsClearColour) {
   EXPECT_NEAR(p[2], 0x30, 6);
 }
 
+// Every frame presented from the window's making on, through the views'
+// present watcher: the screen and the colour at (20, 20) of the picture.
+class PresentedFrames {
+ public:
+  struct Frame {
+    s32 screen;
+    bool levelRuns;  // the screen's level existed when the frame went out
+    int rgb[3];
+  };
+  PresentedFrames() { QGLViewBase::SetPresentWatcher(&PresentedFrames::Watch, this); }
+  ~PresentedFrames() { QGLViewBase::SetPresentWatcher(nullptr, nullptr); }
+  PresentedFrames(const PresentedFrames&) = delete;
+  PresentedFrames& operator=(const PresentedFrames&) = delete;
+  std::vector<Frame> frames;
+
+ private:
+  static void Watch(QGLViewBase* view, void* user) {
+    std::vector<u8> rgb;
+    u32 width = 0, height = 0;
+    Frame f = {view->GetScreen(), Process_GetLevelData(view->GetScreen()) != nullptr, {-1, -1, -1}};
+    if (view->ReadPixels(rgb, &width, &height) && width > 20 && height > 20)
+      for (int c = 0; c < 3; ++c) f.rgb[c] = rgb[(20 * width + 20) * 3 + c];
+    static_cast<PresentedFrames*>(user)->frames.push_back(f);
+  }
+};
+
+TEST_F(EmuLauncherTest, NoFrameIsPresentedBeforeTheScreensLevelRuns) {
+  // From the window's making: nothing the window's sizing or the start-up
+  // does before the level runs may reach the screen. The upper level enters
+  // without a fade, so its first picture is its clear colour; the lower one
+  // fades in.
+  struct Case {
+    std::vector<std::string> options;
+    std::string startup;
+    int screens;
+  };
+  const Case cases[] = {{{}, "-up Empty", 1}, {{"-dualscreen"}, "-up Empty -dn Other", 2}};
+  const int colour[3] = {0xC0, 0x60, 0x30};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.startup);
+    PresentedFrames shown;
+    EmuLauncher* w = Open(c.options, c.startup);
+    ASSERT_NE(w, nullptr);
+    w->UpdateFrame();
+    std::vector<bool> seen(2, false);
+    for (const PresentedFrames::Frame& f : shown.frames) {
+      ASSERT_TRUE(f.screen == 0 || f.screen == 1) << f.screen;
+      EXPECT_TRUE(f.levelRuns) << "a frame of screen " << f.screen << " before its level";
+      if (seen[static_cast<size_t>(f.screen)]) continue;
+      seen[static_cast<size_t>(f.screen)] = true;
+      if (f.screen != 0) continue;
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(f.rgb[k], colour[k], 6) << "the first presented frame, channel " << k;
+    }
+    for (int screen = 0; screen < c.screens; ++screen) EXPECT_TRUE(seen[static_cast<size_t>(screen)]) << screen;
+    Close();
+  }
+}
+
 // The finished pictures of frames run one after another, each at (20, 20),
 // with the name of the level running at the end of the frame.
 struct ShownFrame {
