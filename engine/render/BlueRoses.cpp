@@ -263,6 +263,7 @@ void EndFrame(u32 glow) {
   StoreMaterialMode(0);
   SetActiveTable(&GetTable3D());
   DrawBackground();
+  PlaceScreenPlaneMatrices();
 
   if (!(GetFlags() & BR_WIREFRAME)) {
     GetTable3D().Draw();

@@ -1,6 +1,8 @@
 // What a frame queues, kept from BeginFrame to EndFrame.
 #include "engine/render/FrameLists.h"
 
+#include <GL/gl.h>
+
 #include <cstdlib>
 
 #include "engine/core/NODE.h"
@@ -8,6 +10,7 @@
 #include "engine/render/FrameServices.h"
 #include "engine/render/Lights.h"
 #include "engine/render/OTable.h"
+#include "engine/render/Projection.h"
 #include "engine/render/QueuedDraw.h"
 
 namespace {
@@ -15,6 +18,14 @@ namespace {
 // A saved modelview matrix.
 struct SavedMatrix {
   f32 m[16];
+};
+
+// A saved matrix of a screen-plane draw: the depth it was saved at and the
+// direction along which that depth moves its translation.
+struct ScreenPlaneMatrix {
+  f32* m;
+  f32 axis[3];
+  f32 scale;
 };
 
 // One node of the render-callback list.
@@ -35,6 +46,10 @@ struct FrameListsState {
   Array<LightData*> lights;
   Array<RFlare*> flares;
   Array<SavedMatrix> matrices;
+  Array<ScreenPlaneMatrix> planeMatrices;
+  bool screenPlane = false;
+  f32 planeAxis[3] = {0.0f, 0.0f, 0.0f};
+  f32 planeScale = 0.0f;
   ShadowList shadows;
   RenderCallbackNode* callbackHead = nullptr;
   RenderCallbackNode* callbackTail = nullptr;
@@ -73,9 +88,42 @@ s32 GetRenderCallbackCount() { return Lists().callbackCount; }
 bool HasRenderCallbacks() { return Lists().callbackHead != nullptr; }
 
 f32* SaveMatrix() {
-  Array<SavedMatrix>& matrices = Lists().matrices;
+  FrameListsState& s = Lists();
+  Array<SavedMatrix>& matrices = s.matrices;
   if (matrices.Count() >= matrices.Capacity()) return nullptr;
-  return matrices.AddNew()->m;
+  if (s.screenPlane && s.planeMatrices.Count() >= s.planeMatrices.Capacity()) return nullptr;
+  f32* m = matrices.AddNew()->m;
+  if (s.screenPlane) {
+    ScreenPlaneMatrix* p = s.planeMatrices.AddNew();
+    p->m = m;
+    for (int i = 0; i < 3; ++i) p->axis[i] = s.planeAxis[i];
+    p->scale = s.planeScale;
+  }
+  return m;
+}
+
+void BeginScreenPlane() {
+  FrameListsState& s = Lists();
+  f32 gl[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, gl);
+  s.planeAxis[0] = gl[8];
+  s.planeAxis[1] = gl[9];
+  s.planeAxis[2] = gl[10];
+  s.planeScale = GetProjectionScale();
+  s.screenPlane = true;
+}
+
+void EndScreenPlane() { Lists().screenPlane = false; }
+
+void PlaceScreenPlaneMatrices() {
+  FrameListsState& s = Lists();
+  const f32 now = GetProjectionScale();
+  for (s32 i = 0; i < s.planeMatrices.Count(); ++i) {
+    ScreenPlaneMatrix& p = s.planeMatrices[i];
+    const f32 shift = now - p.scale;
+    for (int k = 0; k < 3; ++k) p.m[12 + k] += shift * p.axis[k];
+    p.scale = now;
+  }
 }
 
 void StartFrameLists(u32 capacity) {
@@ -85,6 +133,8 @@ void StartFrameLists(u32 capacity) {
   s.lights.Realloc(16);
   s.flares.Realloc(32);
   s.matrices.Realloc(32000);
+  s.planeMatrices.Realloc(4096);
+  s.screenPlane = false;
   s.shadows.Init(256);
   FreeRenderCallbacks();
   s.table3D.Init(4096, 1024);
@@ -102,6 +152,8 @@ void FreeFrameLists() {
   s.lights.Reset();
   s.flares.Reset();
   s.matrices.Reset();
+  s.planeMatrices.Reset();
+  s.screenPlane = false;
   s.shadows.Free();
   FreeRenderCallbacks();
 }
@@ -114,6 +166,8 @@ void EmptyFrameLists(bool lights) {
   if (lights) EmptyList(s.lights);
   EmptyList(s.flares);
   EmptyList(s.matrices);
+  EmptyList(s.planeMatrices);
+  s.screenPlane = false;
 }
 
 void AddRenderCallback(void (*function)(void*), void* argument) {

@@ -36,6 +36,17 @@ bool HasRenderCallbacks();
 // the frame has saved as many as it holds.
 f32* SaveMatrix();
 
+// Screen-plane draws (a 3D menu placed in screen pixels): the matrices saved
+// between Begin and End lie on the screen plane of the projection of the
+// time they were saved, and PlaceScreenPlaneMatrices, called as the frame is
+// drawn, moves them onto the screen plane of the projection of then (a
+// level's camera may set its own view angle after the menus were drawn).
+// Begin takes the current modelview as the base the screen depth is measured
+// in.
+void BeginScreenPlane();
+void EndScreenPlane();
+void PlaceScreenPlaneMatrices();
+
 // The renderer's start sizes the lists (points and lines hold `capacity`
 // each) and its stop frees them. BeginFrame empties them (the lights only
 // when asked: their GL lights are the caller's) and the callbacks.

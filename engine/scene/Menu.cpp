@@ -19,6 +19,7 @@
 #include "engine/device/Touch.h"
 #include "engine/render/ColorResource.h"
 #include "engine/render/FontPrint.h"
+#include "engine/render/FrameLists.h"
 #include "engine/render/FrameServices.h"
 #include "engine/render/OTable.h"
 #include "engine/render/RImage.h"
@@ -859,6 +860,11 @@ void Menu::Render() {
     f32 saved[12];
     BlueRoses::GetMatrix43(saved);
     BlueRoses::LoadMatrix43(kIdentity43);
+    // A menu placed in screen pixels lies on the screen plane of the
+    // projection the frame is drawn under, which a level's camera may set
+    // after this: its depth is taken as the frame is drawn.
+    const bool screen = (GetTransform().flags & PIVOT_SCREEN) != 0;
+    if (screen) BlueRoses::BeginScreenPlane();
     BlueRoses::MultMatrix43(&GetTransform().world);
     const u32 priority = GetTemplate() ? GetTemplate()->Priority : 0u;
     if (m_look == MENU_LOOK_ALL) {
@@ -866,6 +872,7 @@ void Menu::Render() {
     } else if (m_look >= 0 && m_look < scene->meshCount && !scene->meshes[m_look].IsHidden()) {
       scene->meshes[m_look].Draw(priority);
     }
+    if (screen) BlueRoses::EndScreenPlane();
     BlueRoses::LoadMatrix43(saved);
   } else {
     LoadDeferred();
