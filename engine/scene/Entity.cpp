@@ -107,7 +107,12 @@ Entity::Entity(NodePool* pool, NodeEvent* t) : Actor(pool) {
 Entity::~Entity() {
   SetTimeline(nullptr);  // the tables are the entity's
   if (m_countedAsync && --g_asyncEntities == 0) GetJobThread().Destroy();
-  m_tables.clear();
+  // A table's keys may own actors (a sound track's sound actor), and
+  // deleting one walks every entity's tables: this entity's leave its list
+  // before they are destroyed.
+  std::vector<std::unique_ptr<REventTable>> tables;
+  tables.swap(m_tables);
+  tables.clear();
 }
 
 bool Entity::IsAsync() const { return (GetFlags() & TEMPLATE_ASYNC_ANIMS) && !IsKeepLittleEndian(); }
