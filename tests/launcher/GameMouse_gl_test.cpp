@@ -57,10 +57,11 @@ class GameMouseTest : public LauncherSessionTest {
     tmp.MakeDir("home");
     UseTouchProbeGame();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(launcher.Start({DVK_LAUNCHER}, tmp.path,
-                               {"DISPLAY=" + session->Name(), "HOME=" + tmp.At("home"),
-                                "XDG_CONFIG_HOME=" + tmp.At("home/.config"), "ALSOFT_DRIVERS=null", "GDK_BACKEND"},
-                               tmp.At("out.txt"), tmp.At("err.txt")));
+    std::vector<std::string> env = {"DISPLAY=" + session->Name(), "HOME=" + tmp.At("home"),
+                                    "XDG_CONFIG_HOME=" + tmp.At("home/.config"), "ALSOFT_DRIVERS=null",
+                                    "GDK_BACKEND"};
+    if (frameMs > 0) env.push_back("DVK_TOUCH_PROBE_FRAME_MS=" + std::to_string(frameMs));
+    ASSERT_TRUE(launcher.Start({DVK_LAUNCHER}, tmp.path, env, tmp.At("out.txt"), tmp.At("err.txt")));
     ASSERT_TRUE(session->WaitForFocus("Dorvelkin", 30000)) << tmp.ReadText("err.txt");
     // The window fills the screen ("-fullscreen"), then the title level runs.
     int screenW = 0, screenH = 0, w = 0, h = 0;
@@ -91,6 +92,16 @@ class GameMouseTest : public LauncherSessionTest {
   }
 
   Spawned launcher;
+  int frameMs = 0;  // the probe's least frame time (0: as fast as it runs)
+};
+
+// Frames of 400 ms, as a heavily loaded machine draws them.
+class SlowFrameMouseTest : public GameMouseTest {
+ protected:
+  void SetUp() override {
+    frameMs = 400;
+    GameMouseTest::SetUp();
+  }
 };
 
 TEST_F(GameMouseTest, TapsAndADragReachTheGameAtTheMappedPoints) {
@@ -145,6 +156,36 @@ TEST_F(GameMouseTest, TapsAndADragReachTheGameAtTheMappedPoints) {
   ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
   EXPECT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");
   EXPECT_EQ(GameLog().find("[E]: "), std::string::npos) << GameLog();
+}
+
+// Clicks shorter than a frame, pressed and released between two of the
+// game's looks at the button: each reaches the game as a press, then a
+// release, at its point (a tap lost so made the title's Quit go unanswered).
+TEST_F(SlowFrameMouseTest, ClicksShorterThanAFrameReachTheGame) {
+  XSession::Rect view;
+  ASSERT_TRUE(session->GameView("Dorvelkin", &view));
+  const int points[][2] = {{320, 240}, {100, 400}, {600, 60}};
+  size_t seen = 0;
+  for (const auto& p : points) {
+    SCOPED_TRACE(std::to_string(p[0]) + "," + std::to_string(p[1]));
+    int sx = 0, sy = 0;
+    XSession::MapGamePoint(view, p[0], p[1], &sx, &sy);
+    ASSERT_TRUE(session->MoveMouse(sx, sy));
+    Sleep(900);  // two frames with the pointer there
+    ASSERT_TRUE(session->PressMouse());
+    Sleep(20);
+    ASSERT_TRUE(session->ReleaseMouse());
+    const std::vector<Touch> touches = WaitForTouches(seen + 2);
+    ASSERT_GE(touches.size(), seen + 2) << GameLog();
+    EXPECT_TRUE(touches[seen].press);
+    EXPECT_FALSE(touches[seen + 1].press);
+    double gx = 0, gy = 0;
+    GamePointOf(touches[seen], &gx, &gy);
+    EXPECT_NEAR(gx, p[0] + 0.5, 1.0);
+    EXPECT_NEAR(gy, p[1] + 0.5, 1.0);
+    seen += 2;
+  }
+  EXPECT_EQ(TouchesIn(GameLog()).size(), seen) << GameLog();
 }
 
 }  // namespace

@@ -18,10 +18,13 @@
 //                               a module opened at first use" is logged (a
 //                               one-time cost, as a library the game opens
 //                               when first needed).
+//   DVK_TOUCH_PROBE_FRAME_MS=<ms> each frame takes that long at least (a
+//                               loaded machine's frames).
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -36,6 +39,9 @@ class TouchProbeGame : public BootGame {
  public:
   void Update() override {
     BootGame::Update();
+    static const char* frame = std::getenv("DVK_TOUCH_PROBE_FRAME_MS");
+    static const int frameMs = frame ? std::atoi(frame) : 0;
+    if (frameMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(frameMs));
     const bool down = RTouch::IsTouching();
     if (down == m_down) return;
     m_down = down;
