@@ -228,6 +228,20 @@ class Playthrough : public LauncherSessionTest {
                                          << ">; " << LogTail();
   }
 
+  // Presses the key until the game goes to the level: the keys are sampled
+  // once a frame, and a press shorter than a frame of a loaded machine is
+  // not seen, so one the game did not answer within five seconds is given
+  // again (three at most).
+  ::testing::AssertionResult KeyTo(const std::string& key, const std::string& level) {
+    for (int press = 0; press < 3; ++press) {
+      if (!session->SendKey(key.c_str(), {}, 150)) return ::testing::AssertionFailure() << "no key " << key << " sent";
+      if (WaitLog("Go2Level: <" + level + ">", mark, 5000) != std::string::npos) return WaitLevel(level);
+      if (WaitLog("Go2Level: <", mark, 0) != std::string::npos) return WaitLevel(level);
+    }
+    return ::testing::AssertionFailure() << "three presses of " << key << " did not reach <" << level << ">; "
+                                         << LogTail();
+  }
+
   // The step's picture: Print until a new file is in the screenshot folder;
   // it is copied as NN_<step>.jpg, decodes, is not one colour and is not the
   // last step's picture.
@@ -297,8 +311,7 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   ASSERT_NO_FATAL_FAILURE(StartGame());
   ASSERT_TRUE(WaitLevel("BootScreen"));
   ASSERT_NO_FATAL_FAILURE(Shot("straps"));
-  ASSERT_TRUE(session->SendKey("Return", {}, 150));
-  ASSERT_TRUE(WaitLevel("Menu_Title")) << GameLog();
+  ASSERT_TRUE(KeyTo("Return", "Menu_Title"));
   ASSERT_NO_FATAL_FAILURE(Shot("title"));
 
   // Play: the slots (read by the save level first); the first slot, empty,
@@ -430,8 +443,7 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   mark = 0;
   ASSERT_NO_FATAL_FAILURE(StartGame());
   ASSERT_TRUE(WaitLevel("BootScreen"));
-  ASSERT_TRUE(session->SendKey("Return", {}, 150));
-  ASSERT_TRUE(WaitLevel("Menu_Title"));
+  ASSERT_TRUE(KeyTo("Return", "Menu_Title"));
   ASSERT_TRUE(TapTo(0, 40, "Menu_Slots"));
   ASSERT_NO_FATAL_FAILURE(Shot("slots-again"));
   ASSERT_TRUE(Tap(0, 100));
