@@ -7,9 +7,12 @@
 #include <wx/utils.h>
 
 #include "engine/core/Log.h"
+#include "engine/device/Touch.h"
 #include "engine/render/BlueRoses.h"
 #include "engine/render/RenderScreen.h"
 #include "engine/render/ScreenCapture.h"
+#include "engine/scene/ProcessManager.h"
+#include "host/KeyPressNotes.h"
 #include "host/ViewCamera.h"
 
 #include <X11/Xlib.h>
@@ -83,6 +86,11 @@ QGLViewBase::QGLViewBase(wxWindow* parent, QGLViewBase* share, wxWindowID id, lo
   m_frame->SetViewportSize(client.x, client.y);
   m_frame->SetLogicalSize(client.x, client.y);
   if (m_idleDriven) Bind(wxEVT_IDLE, &QGLViewBase::OnIdle, this);
+  // Bound whether or not the view's own navigation takes the mouse.
+  Bind(wxEVT_LEFT_DOWN, &QGLViewBase::OnLeftPress, this);
+  Bind(wxEVT_LEFT_DCLICK, &QGLViewBase::OnLeftPress, this);
+  // The key table samples once a frame: presses are told as they come.
+  TellKeyPresses(this);
 }
 
 QGLViewBase::~QGLViewBase() {
@@ -255,6 +263,13 @@ void QGLViewBase::OnIdle(wxIdleEvent& event) {
     Render();
     Refresh(false);
   }
+  event.Skip();
+}
+
+// The touch point samples the button once a frame: a click shorter than a
+// frame is told as its press comes, so that it is not lost.
+void QGLViewBase::OnLeftPress(wxMouseEvent& event) {
+  if (m_frame && Process_IsTouchScreen(GetScreen())) RTouch::NotePress();
   event.Skip();
 }
 

@@ -148,6 +148,7 @@ class QGLViewBase : public wxGLCanvas {
   void OnNcPaint(wxNcPaintEvent& event);
   void OnIdle(wxIdleEvent& event);
   void OnMouse(wxMouseEvent& event);
+  void OnLeftPress(wxMouseEvent& event);
   void OnChar(wxKeyEvent& event);
   void OnCaptureLost(wxMouseCaptureLostEvent& event);
   void OnEraseBackground(wxEraseEvent& event);

@@ -4,6 +4,7 @@
 #include "engine/core/Platform.h"
 #include "engine/core/RTimer.h"
 #include "engine/device/KeyStateSource.h"
+#include "engine/device/NotedPress.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ struct TouchState {
   s32 x = 0, y = 0;
   s32 prevX = 0, prevY = 0;
   f32 pickDistance = 0.0f;
+  NotedPress told;
 };
 
 struct MotionState {
@@ -52,6 +54,7 @@ void ResetPoints(TouchState& s) {
   s.x = s.y = s.prevX = s.prevY = RTouch::NONE;
   s.pickDistance = kNoPick;
   s.flags = s.prevFlags = 0;
+  s.told.Clear();
 }
 
 // One coordinate by the position rules: in pointer mode the stored value;
@@ -94,12 +97,19 @@ void RTouch::UpdateFromMouse(const s32 p[2], bool leftDown) {
   s.x = p[0] - (size[0] >> 1);
   s.y = (size[1] >> 1) - p[1];
   s.prevFlags = s.flags;
-  s.flags = leftDown ? FLAG_PRESSED : 0;
+  // A click that began and ended since the last sample: pressed now, the
+  // release read by the next update.
+  const bool pressed = s.told.Show(leftDown, (s.prevFlags & FLAG_PRESSED) != 0);
+  s.flags = pressed ? FLAG_PRESSED : 0;
   if ((s.flags & FLAG_PRESSED) && !(s.prevFlags & FLAG_PRESSED)) {
     if (RTimer::gameTime - s.lastPressTime <= kDoubleTapTime) s.flags |= FLAG_DOUBLE_TAP;
     s.lastPressTime = RTimer::gameTime;
   }
   s.pickDistance = kNoPick;
+}
+
+void RTouch::NotePress() {
+  Touch().told.Note();
 }
 
 s32 RTouch::GetPos(RTouchPos* out) {

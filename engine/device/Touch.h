@@ -53,8 +53,17 @@ class RTouch {
   // One update from the cursor position p in the touch screen's view, in
   // pixels from its top-left corner. The left button comes from the
   // key-state source, or is given.
+  //
+  // The button is sampled once a frame, so a click whose press and release
+  // both fall between two samples (a frame longer than the click, as on a
+  // loaded machine) would not be seen. The host tells each press of the
+  // left button as its event comes (NotePress): an update that samples the
+  // button up while a told press has not been shown reads pressed, and the
+  // next one reads the release. A press the sample showed before its event
+  // was told is not shown twice; at most one press waits to be shown.
   static void UpdateFromMouse(const s32 p[2]);
   static void UpdateFromMouse(const s32 p[2], bool leftDown);
+  static void NotePress();
 
   static s32 GetPos(RTouchPos* out);
   static s32 GetPrevPos(RTouchPos* out);

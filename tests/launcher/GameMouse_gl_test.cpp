@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,15 @@ std::vector<Touch> TouchesIn(const std::string& log) {
   return touches;
 }
 
+// The key codes the probe logged pressed, in order.
+std::vector<int> KeyPressesIn(const std::string& log) {
+  std::vector<int> keys;
+  const std::string tag = "Key probe: press ";
+  for (size_t at = log.find(tag); at != std::string::npos; at = log.find(tag, at + 1))
+    keys.push_back(std::atoi(log.c_str() + at + tag.size()));
+  return keys;
+}
+
 // The game screen's point that a touch names: the touch is in pixels of the
 // drawn screen from its centre, y up; the drawn screen shows 640 x 480.
 void GamePointOf(const Touch& t, double* gx, double* gy) {
@@ -57,10 +67,11 @@ class GameMouseTest : public LauncherSessionTest {
     tmp.MakeDir("home");
     UseTouchProbeGame();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(launcher.Start({DVK_LAUNCHER}, tmp.path,
-                               {"DISPLAY=" + session->Name(), "HOME=" + tmp.At("home"),
-                                "XDG_CONFIG_HOME=" + tmp.At("home/.config"), "ALSOFT_DRIVERS=null", "GDK_BACKEND"},
-                               tmp.At("out.txt"), tmp.At("err.txt")));
+    std::vector<std::string> env = {"DISPLAY=" + session->Name(), "HOME=" + tmp.At("home"),
+                                    "XDG_CONFIG_HOME=" + tmp.At("home/.config"), "ALSOFT_DRIVERS=null",
+                                    "GDK_BACKEND"};
+    if (frameMs > 0) env.push_back("DVK_TOUCH_PROBE_FRAME_MS=" + std::to_string(frameMs));
+    ASSERT_TRUE(launcher.Start({DVK_LAUNCHER}, tmp.path, env, tmp.At("out.txt"), tmp.At("err.txt")));
     ASSERT_TRUE(session->WaitForFocus("Dorvelkin", 30000)) << tmp.ReadText("err.txt");
     // The window fills the screen ("-fullscreen"), then the title level runs.
     int screenW = 0, screenH = 0, w = 0, h = 0;
@@ -91,6 +102,16 @@ class GameMouseTest : public LauncherSessionTest {
   }
 
   Spawned launcher;
+  int frameMs = 0;  // the probe's least frame time (0: as fast as it runs)
+};
+
+// Frames of 400 ms, as a heavily loaded machine draws them.
+class SlowFrameMouseTest : public GameMouseTest {
+ protected:
+  void SetUp() override {
+    frameMs = 400;
+    GameMouseTest::SetUp();
+  }
 };
 
 TEST_F(GameMouseTest, TapsAndADragReachTheGameAtTheMappedPoints) {
@@ -145,6 +166,63 @@ TEST_F(GameMouseTest, TapsAndADragReachTheGameAtTheMappedPoints) {
   ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
   EXPECT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");
   EXPECT_EQ(GameLog().find("[E]: "), std::string::npos) << GameLog();
+}
+
+// Clicks shorter than a frame, pressed and released between two of the
+// game's looks at the button: each reaches the game as a press, then a
+// release, at its point (a tap lost so made the title's Quit go unanswered).
+TEST_F(SlowFrameMouseTest, ClicksShorterThanAFrameReachTheGame) {
+  XSession::Rect view;
+  ASSERT_TRUE(session->GameView("Dorvelkin", &view));
+  const int points[][2] = {{320, 240}, {100, 400}, {600, 60}};
+  size_t seen = 0;
+  for (const auto& p : points) {
+    SCOPED_TRACE(std::to_string(p[0]) + "," + std::to_string(p[1]));
+    int sx = 0, sy = 0;
+    XSession::MapGamePoint(view, p[0], p[1], &sx, &sy);
+    ASSERT_TRUE(session->MoveMouse(sx, sy));
+    Sleep(900);  // two frames with the pointer there
+    ASSERT_TRUE(session->PressMouse());
+    Sleep(20);
+    ASSERT_TRUE(session->ReleaseMouse());
+    const std::vector<Touch> touches = WaitForTouches(seen + 2);
+    ASSERT_GE(touches.size(), seen + 2) << GameLog();
+    EXPECT_TRUE(touches[seen].press);
+    EXPECT_FALSE(touches[seen + 1].press);
+    double gx = 0, gy = 0;
+    GamePointOf(touches[seen], &gx, &gy);
+    EXPECT_NEAR(gx, p[0] + 0.5, 1.0);
+    EXPECT_NEAR(gy, p[1] + 0.5, 1.0);
+    seen += 2;
+  }
+  EXPECT_EQ(TouchesIn(GameLog()).size(), seen) << GameLog();
+}
+
+// Key presses shorter than a frame, pressed and released between two of the
+// game's looks at the key table: each reaches the game as one press (a lost
+// Return left the straps unanswered; a lost Escape kept a mini-game open).
+TEST_F(SlowFrameMouseTest, KeyPressesShorterThanAFrameReachTheGame) {
+  const struct {
+    const char* key;
+    int code;
+  } keys[] = {{"Return", 13}, {"Escape", 27}, {"BackSpace", 8}, {"Left", 314}, {"Up", 315}, {"Return", 13}};
+  size_t seen = 0;
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.key);
+    Sleep(900);  // two frames with every key up
+    ASSERT_TRUE(session->SendKey(k.key, {}, 20));
+    std::vector<int> presses = KeyPressesIn(GameLog());
+    for (int waited = 0; waited < 5000 && presses.size() <= seen; waited += 20) {
+      Sleep(20);
+      presses = KeyPressesIn(GameLog());
+    }
+    ASSERT_GT(presses.size(), seen) << GameLog();
+    EXPECT_EQ(presses[seen], k.code);
+    ++seen;
+  }
+  Sleep(900);
+  // Each once: a press both sampled and told is not shown twice.
+  EXPECT_EQ(KeyPressesIn(GameLog()).size(), seen) << GameLog();
 }
 
 }  // namespace

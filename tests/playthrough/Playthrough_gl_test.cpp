@@ -136,6 +136,16 @@ class Playthrough : public LauncherSessionTest {
   }
 
   std::string GameLog() { return tmp.ReadText("home/DorvelkinSavegame/Game.log"); }
+  // What the game was doing when a wait ran out: its log's last lines and
+  // whether it still runs.
+  std::string LogTail(size_t lines = 40) {
+    const std::string log = GameLog();
+    size_t at = log.size();
+    for (size_t n = 0; n <= lines && at != std::string::npos && at > 0; ++n) at = log.rfind('\n', at - 1);
+    const size_t from = at == std::string::npos ? 0 : at + 1;
+    return std::string(launcher.Running() ? "the game still runs" : "the game has ended") + "; its log ends:\n" +
+           log.substr(from);
+  }
   // This run's log and standard error, into the output folder.
   void KeepLog() {
     WriteText(out + "/Game.log", GameLog());
@@ -158,10 +168,11 @@ class Playthrough : public LauncherSessionTest {
   ::testing::AssertionResult WaitLevel(const std::string& level, int timeoutMs = 30000) {
     const size_t went = WaitLog("Go2Level: <" + level + ">", mark, timeoutMs);
     if (went == std::string::npos)
-      return ::testing::AssertionFailure() << "no \"Go2Level: <" << level << ">\" within " << timeoutMs << " ms";
+      return ::testing::AssertionFailure() << "no \"Go2Level: <" << level << ">\" within " << timeoutMs << " ms; "
+                                           << LogTail();
     const size_t shown = WaitLog("screen change finished", went, timeoutMs);
     if (shown == std::string::npos)
-      return ::testing::AssertionFailure() << "<" << level << ">: no \"screen change finished\"";
+      return ::testing::AssertionFailure() << "<" << level << ">: no \"screen change finished\"; " << LogTail();
     mark = shown;
     Sleep(300);  // the first frames drawn
     return ::testing::AssertionSuccess();
@@ -213,7 +224,22 @@ class Playthrough : public LauncherSessionTest {
       if (WaitLog("Go2Level: <" + level + ">", mark, 5000) != std::string::npos) return WaitLevel(level);
       if (WaitLog("Go2Level: <", mark, 0) != std::string::npos) return WaitLevel(level);
     }
-    return ::testing::AssertionFailure() << "three taps at (" << x << ", " << y << ") did not reach <" << level << ">";
+    return ::testing::AssertionFailure() << "three taps at (" << x << ", " << y << ") did not reach <" << level
+                                         << ">; " << LogTail();
+  }
+
+  // Presses the key until the game goes to the level: the keys are sampled
+  // once a frame, and a press shorter than a frame of a loaded machine is
+  // not seen, so one the game did not answer within five seconds is given
+  // again (three at most).
+  ::testing::AssertionResult KeyTo(const std::string& key, const std::string& level) {
+    for (int press = 0; press < 3; ++press) {
+      if (!session->SendKey(key.c_str(), {}, 150)) return ::testing::AssertionFailure() << "no key " << key << " sent";
+      if (WaitLog("Go2Level: <" + level + ">", mark, 5000) != std::string::npos) return WaitLevel(level);
+      if (WaitLog("Go2Level: <", mark, 0) != std::string::npos) return WaitLevel(level);
+    }
+    return ::testing::AssertionFailure() << "three presses of " << key << " did not reach <" << level << ">; "
+                                         << LogTail();
   }
 
   // The step's picture: Print until a new file is in the screenshot folder;
@@ -255,15 +281,19 @@ class Playthrough : public LauncherSessionTest {
     lastSamples = samples;
   }
 
-  // Closes the program through the title menu's Quit: exit code 0.
+  // Closes the program through the title menu's Quit: exit code 0. The
+  // title's menu is a list: the first tap on Quit selects it, a tap on the
+  // selected voice fires it. A tap the game did not answer within five
+  // seconds is given again (five taps at most); a loaded machine may drop a
+  // tap shorter than its frames were, before the game told each press.
   void QuitFromTitle() {
-    ASSERT_TRUE(Tap(0, -60));
-    int code = launcher.Wait(20000);
-    if (code == -2) {  // a tap during the fade-in: once more
-      ASSERT_TRUE(Tap(0, -60));
-      code = launcher.Wait(20000);
+    int code = -2;
+    for (int tap = 0; tap < 5 && code == -2; ++tap) {
+      if (!Tap(0, -60)) break;  // the window is gone: the game is ending
+      code = launcher.Wait(tap == 0 ? 1000 : 5000);
     }
-    EXPECT_EQ(code, 0) << tmp.ReadText("err.txt");
+    if (code == -2) code = launcher.Wait(20000);  // quitting, slowly, or no view to tap
+    EXPECT_EQ(code, 0) << tmp.ReadText("err.txt") << LogTail();
   }
 
   const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
@@ -281,8 +311,7 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   ASSERT_NO_FATAL_FAILURE(StartGame());
   ASSERT_TRUE(WaitLevel("BootScreen"));
   ASSERT_NO_FATAL_FAILURE(Shot("straps"));
-  ASSERT_TRUE(session->SendKey("Return", {}, 150));
-  ASSERT_TRUE(WaitLevel("Menu_Title")) << GameLog();
+  ASSERT_TRUE(KeyTo("Return", "Menu_Title"));
   ASSERT_NO_FATAL_FAILURE(Shot("title"));
 
   // Play: the slots (read by the save level first); the first slot, empty,
@@ -414,8 +443,7 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   mark = 0;
   ASSERT_NO_FATAL_FAILURE(StartGame());
   ASSERT_TRUE(WaitLevel("BootScreen"));
-  ASSERT_TRUE(session->SendKey("Return", {}, 150));
-  ASSERT_TRUE(WaitLevel("Menu_Title"));
+  ASSERT_TRUE(KeyTo("Return", "Menu_Title"));
   ASSERT_TRUE(TapTo(0, 40, "Menu_Slots"));
   ASSERT_NO_FATAL_FAILURE(Shot("slots-again"));
   ASSERT_TRUE(Tap(0, 100));
