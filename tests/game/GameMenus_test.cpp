@@ -97,15 +97,16 @@ void FillBook(GameState& g, s32 n, s32 split = 1000) {
 
 TEST(GameMenus, InitInstallsSixTablesAndANeverAbortingLoadCheck) {
   GameScope game;
-  EXPECT_EQ(82, game->GetMenuActionCount());
+  // 82 actions, then one of ours (the shop's department by room).
+  EXPECT_EQ(83, game->GetMenuActionCount());
   const MenuCallbackTables& t = Menu_GetCallbackTables();
   EXPECT_EQ(41, t.textCount);
-  EXPECT_EQ(82, t.actionCount);
+  EXPECT_EQ(83, t.actionCount);
   EXPECT_EQ(15, t.confirmCount);
   EXPECT_EQ(28, t.disableCount);
   EXPECT_EQ(12, t.valueCount);
   EXPECT_EQ(10, t.changeCount);
-  for (s32 i = 0; i < 82; ++i) EXPECT_EQ(i == 30 || i == 63 || i == 66, t.action[i] == nullptr) << i;
+  for (s32 i = 0; i < 83; ++i) EXPECT_EQ(i == 30 || i == 63 || i == 66, t.action[i] == nullptr) << i;
   for (s32 i = 0; i < 41; ++i) EXPECT_NE(nullptr, t.text[i]) << i;
   EXPECT_FALSE(LevelData::IsLoadAborted());
 }
