@@ -266,6 +266,38 @@ TEST(GameMenus, ConfirmingAnEmptyShopCategoryRefusesTellsItsChannelAndCostsAnHou
   EXPECT_EQ(3600u, game->GetPendingTime());
 }
 
+// The shop's department by the room it was entered from: a department with
+// objects for sale fills the shop with them and becomes the game's (so the
+// shop's own fill at its start takes it too); one with nothing for sale
+// leaves the shop as it was.
+TEST(GameMenus, TheRoomsShopDepartmentFillsTheShopWhenItHasObjectsForSale) {
+  GameScope game;
+  game->SetShopCategory(0);
+  const struct {
+    GameRoom room;
+    s32 department;
+  } cases[] = {{ROOM_BEDROOM, 3}, {ROOM_KITCHEN, 1}, {ROOM_BATHROOM, 2}, {ROOM_GARDEN, 0}, {ROOM_ROMPER, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.room);
+    game->SetRoom(c.room);
+    Act(82, nullptr, nullptr);
+    EXPECT_EQ(c.department, game->GetShopCategory());
+    EXPECT_EQ(c.department, GameShop().GetShopCategory());
+    ASSERT_GT(GameShop().GetOfferCount(), 0);
+    const GameObject* o = GameShop().GetSelectedObject();
+    ASSERT_NE(nullptr, o);
+    EXPECT_EQ(c.department, o->shopCategory);
+  }
+  // The baby holds every garment as many times as it may: the bedroom's
+  // clothes have nothing for sale, the toys stay.
+  for (s32 i = 0; i < Objects::GetCount(3); ++i)
+    if (const GameObject* o = Objects::Get(3, i)) game->GetInventory().AddObj(o, 3, o->maxQuantity);
+  game->SetRoom(ROOM_BEDROOM);
+  Act(82, nullptr, nullptr);
+  EXPECT_EQ(0, game->GetShopCategory());
+  EXPECT_EQ(0, GameShop().GetShopCategory());
+}
+
 TEST(GameMenus, DisableTestsAtTheEdges) {
   GameScope game;
   GameShop().Reset();  // page 0 of 1
