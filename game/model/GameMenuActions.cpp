@@ -1,4 +1,5 @@
-// The action table of the game's menus (82 entries; 30, 63 and 66 empty),
+// The action table of the game's menus (83 entries; 30, 63 and 66 empty;
+// 82, the room's shop department, is ours),
 // GoToRoom, ReturnToParentCamera, SetMenuToolIcon and the shop they drive.
 // An action gets its source menu M (may be null) and the template's
 // parameter text P (may be null); " " stands for no level.
@@ -31,6 +32,9 @@ const char* const kPhotoSelectFull = "Menu_PhotoSelectFull";
 
 struct ActionState {
   s32 levelChoice = 0;
+  // A department button of the shop itself was pressed: the shop's level
+  // entered again keeps the department the player chose.
+  bool departmentPicked = false;
   Shops shop;
 };
 
@@ -182,8 +186,14 @@ void A_ToggleParent(Menu* m, const char*) {
   parent->Show((parent->GetFlags() & ACTOR_HIDDEN) != 0, true);
 }
 
+bool OnShopScreen() {
+  const LevelData* level = Process_GetLevelData(PROCESS_SELECT_CURRENT);
+  return level && StrCmpNoCase(level->GetLevelName().GetName(), "Menu_Shop") == 0;
+}
+
 void ShopCategory(u32 c, const char* p) {
   if (GameState* g = G()) g->SetShopCategory(c);
+  if (OnShopScreen() && gamemenu::Idle()) S().departmentPicked = true;
   gamemenu::Go(p);
 }
 void A_ShopToys(Menu*, const char* p) { ShopCategory(0, p); }
@@ -554,6 +564,34 @@ void A_StartUp(Menu*, const char* p) {
 
 void A_Quit(Menu*, const char*) { SetSystemState(4); }
 
+// Ours: the shop opens on the department of the room it was entered from
+// (bathroom: care, bedroom: clothes, kitchen: food, the others: toys),
+// refilled where it stands: no level change, so it is safe as the shop's
+// screen is still coming in (queued by the screen's start). A department
+// the player picked in the shop is kept; a room's department with nothing
+// for sale leaves the offer as it is.
+void A_RoomDepartment(Menu*, const char*) {
+  GameState* g = G();
+  if (!g) return;
+  if (S().departmentPicked) {
+    S().departmentPicked = false;
+    return;
+  }
+  static const s32 kDepartment[ROOM_COUNT] = {2, 3, 0, 1, 0};
+  const s32 room = g->GetRoom();
+  if (room < 0 || room >= ROOM_COUNT) return;
+  const s32 c = kDepartment[room];
+  if (c == g->GetShopCategory() && c == Shop().GetShopCategory()) return;
+  const u32 month = g->Baby().GetMonth();
+  const u32 sex = g->GetBabyGender() + 1u;
+  bool forSale = false;
+  for (s32 i = 0; i < Objects::GetCount(c) && !forSale; ++i)
+    forSale = Shops::CanBuy(Objects::Get(c, i), month, sex, g->GetInventory());
+  if (!forSale) return;
+  g->SetShopCategory(static_cast<u32>(c));
+  Shop().FillCategory(c, month, sex, g->GetInventory());
+}
+
 const MenuActionCallback kActions[kGameMenuActions] = {
     A_Go,              A_ToggleCamera,   A_Go,              A_ParentCamera,    A_GoToRoomUnlessHidden,  // 0-4
     A_SwapScreens,     A_Slot0,          A_Slot1,           A_Slot2,           A_Pick0,                 // 5-9
@@ -571,7 +609,7 @@ const MenuActionCallback kActions[kGameMenuActions] = {
     A_TutorialEnd,     nullptr,          A_SwingEnd,        A_BathFill,        A_TutorialOrGo,          // 65-69
     A_ContestMessage,  A_SendToContest,  A_Wear,            A_PendingTime,     A_PlatformChoice,        // 70-74
     A_Item4,           A_ShowDeletePhoto, A_DeletePageBack, A_DeletePageNext,  A_DeleteView,            // 75-79
-    A_StartUp,         A_Quit};                                                                          // 80-81
+    A_StartUp,         A_Quit,           A_RoomDepartment};                                                  // 80-82
 
 }  // namespace
 
@@ -579,6 +617,7 @@ const MenuActionCallback* GameMenuActionTable() { return kActions; }
 
 void ResetMenuActionState() {
   S().levelChoice = 0;
+  S().departmentPicked = false;
   S().shop.Reset();
 }
 

@@ -3,11 +3,12 @@
 // indexes their templates name (MenuCallbacks.h), and three operations other
 // game code calls.
 //
-// Tables (entries): text 41, action 82 (30, 63 and 66 empty), confirm 15,
+// Tables (entries): text 41, action 83 (30, 63 and 66 empty; 82 is ours:
+// the shop's department by the room it was entered from), confirm 15,
 // disable 28, value 12, change 10. InstallMenuCallbacks installs them once
-// (GameState::Init) and answers the action count, 82; the engine answers an
+// (GameState::Init) and answers the action count, 83; the engine answers an
 // empty entry or an index past a table with the table's default and one
-// error per template, and drops a queued action of 82 or more.
+// error per template, and drops a queued action of 83 or more.
 //
 // What the callbacks keep between calls, each in its own source file:
 // - texts: one buffer of 256 bytes shared by every formatting text; a text
@@ -55,7 +56,7 @@ struct GameMenuHooks {
   bool (*wayOutToEnd)() = nullptr;
 };
 
-// Installs the six tables; the number of action entries (82).
+// Installs the six tables; the number of action entries (83).
 u16 InstallMenuCallbacks();
 // The level-loading abort check: never aborts.
 void InstallLoadAbortCheck();

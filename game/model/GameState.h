@@ -82,7 +82,7 @@ class GameState : public GameInfo {
   // value, change).
   enum : u16 {
     kMenuTextCount = 41,
-    kMenuActionCount = 82,
+    kMenuActionCount = 83,
     kMenuConfirmCount = 15,
     kMenuDisableCount = 28,
     kMenuValueCount = 12,
@@ -124,7 +124,7 @@ class GameState : public GameInfo {
   // destructor calls it, and so can a test that read the tables itself.
   static void UnloadModelTables();
   bool GetInitResult() const { return initResult_; }
-  // The action count the menu tables answered at Init (82).
+  // The action count the menu tables answered at Init (83).
   u16 GetMenuActionCount() const { return menuActions_; }
   s32 GetStartPhase() const { return startPhase_; }
 

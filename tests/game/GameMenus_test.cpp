@@ -97,15 +97,16 @@ void FillBook(GameState& g, s32 n, s32 split = 1000) {
 
 TEST(GameMenus, InitInstallsSixTablesAndANeverAbortingLoadCheck) {
   GameScope game;
-  EXPECT_EQ(82, game->GetMenuActionCount());
+  // 82 actions, then one of ours (the shop's department by room).
+  EXPECT_EQ(83, game->GetMenuActionCount());
   const MenuCallbackTables& t = Menu_GetCallbackTables();
   EXPECT_EQ(41, t.textCount);
-  EXPECT_EQ(82, t.actionCount);
+  EXPECT_EQ(83, t.actionCount);
   EXPECT_EQ(15, t.confirmCount);
   EXPECT_EQ(28, t.disableCount);
   EXPECT_EQ(12, t.valueCount);
   EXPECT_EQ(10, t.changeCount);
-  for (s32 i = 0; i < 82; ++i) EXPECT_EQ(i == 30 || i == 63 || i == 66, t.action[i] == nullptr) << i;
+  for (s32 i = 0; i < 83; ++i) EXPECT_EQ(i == 30 || i == 63 || i == 66, t.action[i] == nullptr) << i;
   for (s32 i = 0; i < 41; ++i) EXPECT_NE(nullptr, t.text[i]) << i;
   EXPECT_FALSE(LevelData::IsLoadAborted());
 }
@@ -263,6 +264,38 @@ TEST(GameMenus, ConfirmingAnEmptyShopCategoryRefusesTellsItsChannelAndCostsAnHou
   game->SetPendingTime(0);
   EXPECT_EQ(1, Confirm(12, toys));
   EXPECT_EQ(3600u, game->GetPendingTime());
+}
+
+// The shop's department by the room it was entered from: a department with
+// objects for sale fills the shop with them and becomes the game's (so the
+// shop's own fill at its start takes it too); one with nothing for sale
+// leaves the shop as it was.
+TEST(GameMenus, TheRoomsShopDepartmentFillsTheShopWhenItHasObjectsForSale) {
+  GameScope game;
+  game->SetShopCategory(0);
+  const struct {
+    GameRoom room;
+    s32 department;
+  } cases[] = {{ROOM_BEDROOM, 3}, {ROOM_KITCHEN, 1}, {ROOM_BATHROOM, 2}, {ROOM_GARDEN, 0}, {ROOM_ROMPER, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.room);
+    game->SetRoom(c.room);
+    Act(82, nullptr, nullptr);
+    EXPECT_EQ(c.department, game->GetShopCategory());
+    EXPECT_EQ(c.department, GameShop().GetShopCategory());
+    ASSERT_GT(GameShop().GetOfferCount(), 0);
+    const GameObject* o = GameShop().GetSelectedObject();
+    ASSERT_NE(nullptr, o);
+    EXPECT_EQ(c.department, o->shopCategory);
+  }
+  // The baby holds every garment as many times as it may: the bedroom's
+  // clothes have nothing for sale, the toys stay.
+  for (s32 i = 0; i < Objects::GetCount(3); ++i)
+    if (const GameObject* o = Objects::Get(3, i)) game->GetInventory().AddObj(o, 3, o->maxQuantity);
+  game->SetRoom(ROOM_BEDROOM);
+  Act(82, nullptr, nullptr);
+  EXPECT_EQ(0, game->GetShopCategory());
+  EXPECT_EQ(0, GameShop().GetShopCategory());
 }
 
 TEST(GameMenus, DisableTestsAtTheEdges) {

@@ -409,6 +409,40 @@ TEST_F(Scenario, ShopDepartmentsPagesSlotsAndBuy) {
   ASSERT_TRUE(RunUntilLevel("Room_Romper"));
 }
 
+// The shop opens on the department of the room it was entered from, set as
+// its screen starts (the room menu's Shop asks for the toys); a department
+// picked in the shop is kept when the shop's level comes in again.
+TEST_F(Scenario, ShopOpensOnTheRoomsDepartment) {
+  const struct {
+    GameRoom room;
+    const char* menu;
+    s32 department;
+  } cases[] = {{ROOM_BATHROOM, "Menu_Bathroom", 2},
+               {ROOM_BEDROOM, "Menu_Bedroom", 3},
+               {ROOM_ROMPER, "Menu_Romper", 0},
+               {ROOM_KITCHEN, "Menu_Kitchen", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.menu);
+    G().SetRoom(c.room);
+    Enter(c.menu);
+    Frames(3);
+    Tap(-130, -60);  // Shop
+    ASSERT_TRUE(RunUntilLevel("Menu_Shop"));
+    Frames(3);
+    EXPECT_EQ(c.department, G().GetShopCategory());
+    EXPECT_EQ(c.department, GameShop().GetShopCategory());
+    ASSERT_NE(nullptr, GameShop().GetSelectedObject());
+    EXPECT_EQ(c.department, GameShop().GetSelectedObject()->shopCategory);
+  }
+  // From the kitchen (food), the toys picked in the shop stay.
+  Tap(-225, 150);
+  for (s32 i = 0; i < 200 && Process_IsIdle(0); ++i) Frame();
+  ASSERT_TRUE(RunUntilLevel("Menu_Shop"));
+  Frames(3);
+  EXPECT_EQ(0, G().GetShopCategory());
+  EXPECT_EQ(0, GameShop().GetShopCategory());
+}
+
 // The name's keyboard writes only what a saved name holds (the save's name
 // alphabet: blank, the capitals and the accented capitals): a digit, a
 // small letter or a punctuation mark was cut off the saved name with an

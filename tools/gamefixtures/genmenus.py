@@ -702,6 +702,9 @@ def shop():
     lv.add("Menu", menu("NONE", 0, -80, None, "f_small", None, text_params=10, sfx=False, rect=(560, 24)))
     button(lv, "MENU_BUY", -100, -150, 33)
     button(lv, "MENU_BACK", 100, -150, 4, " ")
+    # As the shop starts: the department of the room it was entered from
+    # (action 82, ours; a department picked in the shop is kept).
+    lv.add("Menu", menu("AiExecuteAction", 0, 0, sfx=False, action=82))
     pointer(lv)
     return lv
 
