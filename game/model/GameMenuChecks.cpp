@@ -491,6 +491,8 @@ void ResetMenuChangeState() {
   S().lastShopSelection = 255;
 }
 
+void ForgetShopPreview() { S().lastShopSelection = 255; }
+
 void SetGameMenuHooks(const GameMenuHooks* hooks) { S().hooks = hooks ? *hooks : GameMenuHooks(); }
 
 const GameMenuHooks& GetGameMenuHooks() { return S().hooks; }
