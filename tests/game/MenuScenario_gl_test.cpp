@@ -415,9 +415,10 @@ TEST_F(Scenario, ShopDepartmentsPagesSlotsAndBuy) {
 // -200, y -200..-100), turns up inside it and nowhere around it; two of its
 // corners at least stay clear (a model, not a square grown to the box);
 // another selection (the toys' rattle, then the care department's first two
-// objects) shows another picture in the box. The care department's first
-// object, selected at the same place as the toys' was, showed nothing: the
-// preview kept the last screen's selection as the one it showed.
+// objects) shows another picture in the box; the object shown turns. The
+// care department's first object, selected at the same place as the toys'
+// was, showed nothing: the preview kept the last screen's selection as the
+// one it showed.
 TEST_F(Scenario, ShopPreviewShowsTheSelectedModelInsideItsBox) {
   constexpr s32 x0 = -300, x1 = -200, y0 = -200, y1 = -100, band = 6;
   Enter("Menu_Romper");
@@ -478,6 +479,15 @@ TEST_F(Scenario, ShopPreviewShowsTheSelectedModelInsideItsBox) {
         if (std::memcmp(at(pictures[k - 1], x, y), at(rgba, x, y), 3) != 0) ++changed;
     EXPECT_GT(changed, 300);
   }
+  // The object shown turns in its box while the selection stays.
+  Frames(15);
+  glFinish();
+  const std::vector<unsigned char> later = GlWindow::ReadBack(kW, kH);
+  s32 turned = 0;
+  for (s32 y = y0; y < y1; ++y)
+    for (s32 x = x0; x < x1; ++x)
+      if (std::memcmp(at(pictures.back(), x, y), at(later, x, y), 3) != 0) ++turned;
+  EXPECT_GT(turned, 100);
 }
 
 // The name's keyboard writes only what a saved name holds (the save's name
