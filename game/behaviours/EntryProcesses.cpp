@@ -19,6 +19,7 @@
 #include "game/behaviours/LevelKeys.h"
 #include "game/behaviours/MiniGameCommon.h"
 #include "game/behaviours/PropMechanics.h"
+#include "game/model/GameMenuTables.h"
 #include "game/model/GameMenus.h"
 #include "game/model/GameState.h"
 #include "game/model/Shops.h"
@@ -149,6 +150,7 @@ class AI_Shop final : public MenuScreenProcess {
     if (!game) return;
     const u32 month = game->Baby().GetAge() / kSecondsPerMonth;
     GameShop().FillCategory(game->GetShopCategory(), month, game->GetBabyGender() + 1u, game->GetInventory());
+    ForgetShopPreview();
     game->SetPendingTime(3600);
   }
 };

@@ -6,6 +6,7 @@
 
 #include "engine/core/GameString.h"
 #include "engine/core/Log.h"
+#include "engine/core/RTimer.h"
 #include "engine/device/Speech.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/Behavior.h"
@@ -15,6 +16,7 @@
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
 #include "engine/render/RImage.h"
+#include "engine/render/RPivot.h"
 #include "engine/render/RTexture.h"
 #include "game/model/DisplayHelpers.h"
 #include "game/model/GameMenuTables.h"
@@ -26,10 +28,13 @@ namespace {
 
 constexpr f32 kPi = 3.14159265358979f;
 constexpr u32 kSecondsPerMonth = 2592000;
+// The shop's preview turns its object at this speed (radians a second).
+constexpr f32 kShopPreviewTurnSpeed = 1.2f;
 
 struct ChangeState {
   s32 lastHoveredAdvice = 0;
   u8 lastShopSelection = 255;
+  f32 shopPreviewTurn = 0.0f;
   GameMenuHooks hooks;
 };
 
@@ -338,7 +343,18 @@ s32 H_AdviceHover(Menu* m) {
 
 s32 H_ShopPreview(Menu* m) {
   Shops& shop = GameShop();
-  if (!m || shop.GetSelected() == S().lastShopSelection) return 0;
+  if (!m) return 0;
+  if (shop.GetSelected() == S().lastShopSelection) {
+    // The object shown turns about its upright axis.
+    if (m->GetScene()) {
+      S().shopPreviewTurn = std::fmod(S().shopPreviewTurn + RTimer::frameTime * kShopPreviewTurnSpeed, 2.0f * kPi);
+      RPivot& pivot = m->GetTransform();
+      pivot.transform.rotation.SetRotY(S().shopPreviewTurn);
+      pivot.flags &= static_cast<u16>(~(PIVOT_LOCAL_VALID | PIVOT_WORLD_VALID));
+      pivot.UpdateWorld();
+    }
+    return 0;
+  }
   S().lastShopSelection = static_cast<u8>(shop.GetSelected());
   const GameObject* o = shop.GetSelectedObject();
   const char* model = shop.GetSelectedModel();
@@ -490,6 +506,8 @@ void ResetMenuChangeState() {
   S().lastHoveredAdvice = 0;
   S().lastShopSelection = 255;
 }
+
+void ForgetShopPreview() { S().lastShopSelection = 255; }
 
 void SetGameMenuHooks(const GameMenuHooks* hooks) { S().hooks = hooks ? *hooks : GameMenuHooks(); }
 

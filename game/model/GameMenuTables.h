@@ -26,6 +26,9 @@ const MenuChangeCallback* GameMenuChangeTable();
 void ResetMenuActionState();
 void ResetMenuTextState();
 void ResetMenuChangeState();
+// A shop screen starts: its preview shows the selection it starts with,
+// even one equal to the last screen's (another department's first object).
+void ForgetShopPreview();
 
 namespace gamemenu {
 // The current screen has no change under way.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -441,6 +442,86 @@ TEST_F(Scenario, ShopOpensOnTheRoomsDepartment) {
   Frames(3);
   EXPECT_EQ(0, G().GetShopCategory());
   EXPECT_EQ(0, GameShop().GetShopCategory());
+}
+
+// The shop's preview: the selected object's round model, grown to the
+// preview box's width and cut by the box (centred pixels, y up: x -300..
+// -200, y -200..-100), turns up inside it and nowhere around it; two of its
+// corners at least stay clear (a model, not a square grown to the box);
+// another selection (the toys' rattle, then the care department's first two
+// objects) shows another picture in the box; the object shown turns. The
+// care department's first object, selected at the same place as the toys'
+// was, showed nothing: the preview kept the last screen's selection as the
+// one it showed.
+TEST_F(Scenario, ShopPreviewShowsTheSelectedModelInsideItsBox) {
+  constexpr s32 x0 = -300, x1 = -200, y0 = -200, y1 = -100, band = 6;
+  Enter("Menu_Romper");
+  Frames(3);
+  Tap(-130, -60);
+  ASSERT_TRUE(RunUntilLevel("Menu_Shop"));
+  ASSERT_EQ(0, G().GetShopCategory());
+  auto at = [](const std::vector<unsigned char>& rgba, s32 x, s32 y) {
+    return &rgba[(static_cast<size_t>(kH / 2 + y) * kW + static_cast<size_t>(kW / 2 + x)) * 4];
+  };
+  std::vector<std::vector<unsigned char>> pictures;
+  std::vector<std::string> models;
+  for (s32 department : {0, 2}) {
+    if (department == 2) {
+      Tap(75, 150);  // care: the shop's level entered again
+      for (s32 i = 0; i < 200 && Process_IsIdle(0); ++i) Frame();
+      ASSERT_TRUE(RunUntilLevel("Menu_Shop"));
+      ASSERT_EQ(2, G().GetShopCategory());
+    }
+    for (s32 slot = 0; slot < (department == 0 ? 1 : 2); ++slot) {
+      Tap(-240 + 120 * slot, 70);
+      Frames(4);
+      glFinish();
+      pictures.push_back(GlWindow::ReadBack(kW, kH));
+      ASSERT_NE(nullptr, GameShop().GetSelectedObject());
+      ASSERT_NE(nullptr, GameShop().GetSelectedModel());
+      models.push_back(GameShop().GetSelectedModel());
+    }
+  }
+  for (size_t k = 0; k < pictures.size(); ++k) {
+    SCOPED_TRACE(models[k]);
+    const std::vector<unsigned char>& rgba = pictures[k];
+    const unsigned char* clear = at(rgba, kW / 2 - 20, -kH / 2 + 10);  // the screen's empty lower right corner
+    auto background = [&](const unsigned char* p) {
+      return std::abs(p[0] - clear[0]) <= 4 && std::abs(p[1] - clear[1]) <= 4 && std::abs(p[2] - clear[2]) <= 4;
+    };
+    s32 inside = 0, outside = 0;
+    for (s32 y = y0 - band; y < y1 + band; ++y) {
+      for (s32 x = x0 - band; x < x1 + band; ++x) {
+        if (x < -kW / 2 || y < -kH / 2) continue;
+        const bool in = x >= x0 && x < x1 && y >= y0 && y < y1;
+        if (!background(at(rgba, x, y))) ++(in ? inside : outside);
+      }
+    }
+    EXPECT_GT(inside, 300);
+    EXPECT_EQ(0, outside);
+    s32 clearCorners = 0;
+    for (s32 corner = 0; corner < 4; ++corner) {
+      const s32 x = corner & 1 ? x1 - 3 : x0 + 2, y = corner & 2 ? y1 - 3 : y0 + 2;
+      if (background(at(rgba, x, y))) ++clearCorners;
+    }
+    EXPECT_GE(clearCorners, 2);
+    if (k == 0) continue;
+    EXPECT_NE(models[k - 1], models[k]);
+    s32 changed = 0;
+    for (s32 y = y0; y < y1; ++y)
+      for (s32 x = x0; x < x1; ++x)
+        if (std::memcmp(at(pictures[k - 1], x, y), at(rgba, x, y), 3) != 0) ++changed;
+    EXPECT_GT(changed, 300);
+  }
+  // The object shown turns in its box while the selection stays.
+  Frames(15);
+  glFinish();
+  const std::vector<unsigned char> later = GlWindow::ReadBack(kW, kH);
+  s32 turned = 0;
+  for (s32 y = y0; y < y1; ++y)
+    for (s32 x = x0; x < x1; ++x)
+      if (std::memcmp(at(pictures.back(), x, y), at(later, x, y), 3) != 0) ++turned;
+  EXPECT_GT(turned, 100);
 }
 
 // The name's keyboard writes only what a saved name holds (the save's name

@@ -229,9 +229,19 @@ TEST_F(RoomScenario, ADayInTheRooms) {
   Actor* toy = ByTemplate("room_rattle");
   ASSERT_NE(nullptr, toy);
   EXPECT_EQ(nullptr, ByTemplate("room_bear"));  // not held: gone
+  // The rattle's handle (its model stands on its origin) is drawn: the
+  // pixel there changes as the rattle is hidden for a frame.
+  const f32* at = toy->GetTransform().world.t;
+  const f32 handle[3] = {at[0], at[1] + 4.0f, at[2]};
   s32 onToy[2];
-  Project(toy->GetTransform().world.t, onToy);
-  EXPECT_TRUE(Near(Pixel(onToy), 0xFFD000, 24)) << std::hex << Pixel(onToy);
+  Project(handle, onToy);
+  const u32 shown = Pixel(onToy);
+  toy->Hide(true);
+  Frame();
+  const u32 hidden = Pixel(onToy);
+  toy->Show(true, true);
+  Frame();
+  EXPECT_FALSE(Near(shown, hidden, 24)) << std::hex << shown << " hidden " << hidden;
   EXPECT_EQ(0, G().Photos().WorkPhoto().roomObjects[0]);  // the placed rattle enters the photo
 
   // --- a double tap on the baby picks it up (row 0: Love + 2)

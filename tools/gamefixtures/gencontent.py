@@ -236,6 +236,12 @@ OBJECTS = [("toy_rattle", 0xFFD000, 6, "the rattle (Toys row 0), yellow"),
            ("elem_fish", 0xA0A0A0, 6, "the fish of the cooking, grey")]
 
 
+# The objects the shop sells whose round models shapegen makes (content/
+# shapes/props.txt, under the model names their tables give): no square of
+# their own, so the shop's preview shows them whole. Their icons stay.
+SHAPED_OBJECTS = {"toy_rattle", "toy_bear", "toy_blocks", "food_milk", "cloth_shoes", "cloth_cap"}
+
+
 def object_scene(name, colour, half, what):
     h = half
     return (HEADER + f"# {what[0].upper() + what[1:]}: one square facing the camera.\n"
@@ -575,6 +581,8 @@ def main():
         write(os.path.join(content, "scenes", "levels", level + ".txt"), room_scene(level, floor, wall, what))
         write(os.path.join(content, "terrains", level + ".txt"), room_terrain(level, floor, what))
     for name, colour, half, what in OBJECTS:
+        if name in SHAPED_OBJECTS:
+            continue
         write(os.path.join(content, "scenes", "objects", name + ".txt"), object_scene(name, colour, half, what))
     for o in ROOM_OBJECTS:
         write(os.path.join(content, "root", "template", "Entity", o[0] + ".txt"), object_template(*o))

@@ -706,7 +706,25 @@ def shop():
     # (action 82, ours; a department picked in the shop is kept).
     lv.add("Menu", menu("AiExecuteAction", 0, 0, sfx=False, action=82))
     pointer(lv)
+    shop_preview(lv)
     return lv
+
+
+# The shop's preview box, in the lower left corner: the selected object's
+# model (change 2), grown to the box's width by the object's display
+# percent; the box cuts the frame's 3D drawing to itself.
+SHOP_PREVIEW_POS = (-250, -150)
+SHOP_PREVIEW_SIZE = (100, 100)
+
+
+def shop_preview(lv):
+    x, y = SHOP_PREVIEW_POS
+    box = lv.add("Menu", menu("AiMenu3DScissor", x, y, sfx=False, rect=SHOP_PREVIEW_SIZE))
+    # The model's fit moves it about its own centre: the box carries it. At
+    # priority 255 it is drawn with the frame's 3D scene, which the box cuts.
+    lv.add("Menu", menu("Marker OnChange", 0, 0, sfx=False, rect=SHOP_PREVIEW_SIZE,
+                        more=["s8 OnChangeMe = 2", "u16 Priority = 255", "id Coord_Super_id = %d" % box,
+                              "u16 Coord_Super_offset = 255"]))
 
 
 def quick_action():
