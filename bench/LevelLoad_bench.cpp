@@ -58,7 +58,10 @@ void BM_TerrainReadBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_TerrainReadBytes)->Unit(benchmark::kMicrosecond);
 
-void BM_TerrainLoad(benchmark::State& state) {
+// The terrain fixture loaded over and over, each load handed to `use`
+// before it goes.
+template <typename Use>
+void LoadTerrainEachRound(benchmark::State& state, Use use) {
   const std::string name = WaveTerrain();
   ClearLogOutputs();  // the load's time line goes nowhere
   u64 bytes = RFile::GetFileLength(name.c_str());
@@ -69,30 +72,21 @@ void BM_TerrainLoad(benchmark::State& state) {
       state.SkipWithError("no terrain fixture (build the fixtures target)");
       return;
     }
-    benchmark::DoNotOptimize(terrain.GetTriangleCount());
+    use(terrain);
     total += bytes;
   }
   state.SetBytesProcessed(static_cast<int64_t>(total));
+}
+
+void BM_TerrainLoad(benchmark::State& state) {
+  LoadTerrainEachRound(state, [](RTerrain& terrain) { benchmark::DoNotOptimize(terrain.GetTriangleCount()); });
 }
 BENCHMARK(BM_TerrainLoad)->Unit(benchmark::kMicrosecond);
 
 // The load and then every triangle prepared (GetTriangles): what a level
 // pays at most for its terrain over its whole run, all at once.
 void BM_TerrainLoadAndPrepareAll(benchmark::State& state) {
-  const std::string name = WaveTerrain();
-  ClearLogOutputs();
-  u64 bytes = RFile::GetFileLength(name.c_str());
-  u64 total = 0;
-  for (auto _ : state) {
-    RTerrain terrain;
-    if (!terrain.Load(name.c_str(), 10, 20, 30)) {
-      state.SkipWithError("no terrain fixture (build the fixtures target)");
-      return;
-    }
-    benchmark::DoNotOptimize(terrain.GetTriangles());
-    total += bytes;
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(total));
+  LoadTerrainEachRound(state, [](RTerrain& terrain) { benchmark::DoNotOptimize(terrain.GetTriangles()); });
 }
 BENCHMARK(BM_TerrainLoadAndPrepareAll)->Unit(benchmark::kMicrosecond);
 

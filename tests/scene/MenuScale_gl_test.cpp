@@ -18,6 +18,7 @@
 #include "engine/scene/Menu.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
+#include "tests/scene/MenuTextRig.h"
 #include "tests/scene/SceneTestKit.h"
 #include "tests/support/DataRootScope.h"
 
@@ -43,35 +44,14 @@ class MenuScale : public ::testing::TestWithParam<int> {
     BlueRoses::SetLogicalSize(kLogicalWidth, kLogicalHeight);
     BlueRoses::SetWindowSize(static_cast<u16>(width), static_cast<u16>(height));
     BlueRoses::ComputeProjection();
-    root.emplace(DataRootScope::Fixture("menuroot"));
-    GameString::Init();
-    ASSERT_TRUE(GameString::LoadLanguages("LangSets"));
-    GameString::InitTexts();
-    font = GetFontList().Get(Hash("f_Test"));
-    ASSERT_NE(font, nullptr);
-    saved = GetTextState();
-    Process_SetCurrentScreen(0);
-    Process_GetOAM(0)->Clear();
+    ASSERT_NO_FATAL_FAILURE(rig.Start());
   }
   void TearDown() override {
-    current.pool.Clear();
-    if (font) GetFontList().Release(font);
-    GameString::Release();
-    GameString::Init();
-    GetTextState() = saved;
-    Process_GetOAM(0)->Clear();
-    root.reset();
+    rig.Stop();
     StopRenderer();
   }
 
-  Menu* At(const char* name, f32 x, f32 y) {
-    Menu* m = Menu_Cast(current.pool.CreateActorFromTemplate(name, CLASS_MENU));
-    if (!m) return nullptr;
-    m->GetTransform().flags = PIVOT_SCREEN;
-    m->GetTransform().transform.position.Set(x, y, 0.0f);
-    m->GetTransform().UpdateWorld();
-    return m;
-  }
+  Menu* At(const char* name, f32 x, f32 y) { return rig.At(name, x, y); }
   // The box of the pixels that are not the background, in centred window
   // pixels (y up).
   Box LitBox() {
@@ -110,10 +90,7 @@ class MenuScale : public ::testing::TestWithParam<int> {
 
   int width = 0, height = 0;
   std::optional<GlWindow> window;
-  std::optional<DataRootScope> root;
-  scenetest::CurrentPool current;
-  FontPrint* font = nullptr;
-  TextState saved;
+  scenetest::MenuTextRig rig;
 };
 
 // The picture of "NoDisabled" (b_nod) and the text of "Plain" ("Alpha" at
@@ -133,7 +110,7 @@ TEST_P(MenuScale, TextAndPictureScaleAndPlaceAlikeWhateverTheViewAngle) {
     picture->SetImageState(1);
     const Box t = DrawUnder(text, angle);
     const Box p = DrawUnder(picture, angle);
-    current.pool.Clear();
+    rig.Pool().Clear();
     ASSERT_FALSE(t.Empty());
     ASSERT_FALSE(p.Empty());
     // The picture: 16 x 16 logical pixels from its position (no hot spot),

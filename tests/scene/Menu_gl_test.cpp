@@ -16,6 +16,7 @@
 #include "engine/scene/Menu.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
+#include "tests/scene/MenuTextRig.h"
 #include "tests/scene/SceneTestKit.h"
 #include "tests/support/DataRootScope.h"
 
@@ -30,36 +31,14 @@ class MenuDraw : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(StartScreenFrame(window, kWidth, kHeight, kBackground));
     BlueRoses::ComputeProjection();
-    root.emplace(DataRootScope::Fixture("menuroot"));
-    GameString::Init();
-    ASSERT_TRUE(GameString::LoadLanguages("LangSets"));
-    GameString::InitTexts();
-    font = GetFontList().Get(Hash("f_Test"));
-    ASSERT_NE(font, nullptr);
-    saved = GetTextState();
-    Process_SetCurrentScreen(0);
-    Process_GetOAM(0)->Clear();
+    ASSERT_NO_FATAL_FAILURE(rig.Start());
   }
   void TearDown() override {
-    current.pool.Clear();
-    if (font) GetFontList().Release(font);
-    GameString::Release();
-    GameString::Init();
-    GetTextState() = saved;
-    Process_GetOAM(0)->Clear();
-    root.reset();
+    rig.Stop();
     StopRenderer();
   }
 
-  // A menu of the template placed at centred screen pixels (x, y).
-  Menu* At(const char* name, f32 x, f32 y) {
-    Menu* m = Menu_Cast(current.pool.CreateActorFromTemplate(name, CLASS_MENU));
-    if (!m) return nullptr;
-    m->GetTransform().flags = PIVOT_SCREEN;
-    m->GetTransform().transform.position.Set(x, y, 0.0f);
-    m->GetTransform().UpdateWorld();
-    return m;
-  }
+  Menu* At(const char* name, f32 x, f32 y) { return rig.At(name, x, y); }
   void ReadBack() {
     pixels.assign(static_cast<size_t>(kWidth) * kHeight * 4, 0);
     glFinish();
@@ -74,10 +53,7 @@ class MenuDraw : public ::testing::Test {
   static bool IsBackground(const u8* p) { return p[0] == 0x10 && p[1] == 0x20 && p[2] == 0x30; }
 
   GlWindow window{kWidth, kHeight};
-  std::optional<DataRootScope> root;
-  scenetest::CurrentPool current;
-  FontPrint* font = nullptr;
-  TextState saved;
+  scenetest::MenuTextRig rig;
   std::vector<u8> pixels;
 };
 
