@@ -1,5 +1,7 @@
 #include "engine/scene/Menu.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -652,17 +654,22 @@ s32 Menu::HitImage(const RTexture* texture, const s32 point[2]) const {
 }
 
 void Menu::GetScreenRect(s16 out[4]) const {
+  // The rectangle's corners are signed pixels stored in 16 bits (as the text
+  // box reads them); a corner carried off the 16-bit range by its matrix
+  // stops at the range's end.
   const u16* r = m_menuTemplate->rect;
   const RMatrix& world = GetTransform().world;
+  auto corner = [](u16 v) { return static_cast<f32>(static_cast<s16>(v)); };
+  auto pixel = [](f32 v) { return static_cast<s16>(std::clamp(v, -32768.0f, 32767.0f)); };
   RVector a, b;
-  a.Set(static_cast<f32>(r[0]), static_cast<f32>(r[1]), 0.0f);
-  b.Set(static_cast<f32>(r[2]), static_cast<f32>(r[3]), 0.0f);
+  a.Set(corner(r[0]), corner(r[1]), 0.0f);
+  b.Set(corner(r[2]), corner(r[3]), 0.0f);
   MulVectorMatrix(&a, &a, &world);
   MulVectorMatrix(&b, &b, &world);
-  out[0] = static_cast<s16>(a.x);
-  out[1] = static_cast<s16>(a.y);
-  out[2] = static_cast<s16>(b.x);
-  out[3] = static_cast<s16>(b.y);
+  out[0] = pixel(a.x);
+  out[1] = pixel(a.y);
+  out[2] = pixel(b.x);
+  out[3] = pixel(b.y);
 }
 
 void Menu::GetScissorRect(s16 out[4]) const {
