@@ -182,6 +182,19 @@ bool ShowsSomething(const std::vector<u8>& rgb, u32 width, u32 height) {
 
 class LevelTourTest : public EmuWindowTest<TourGame, ScriptedAsker> {
  protected:
+  // Once the boot screen runs: a new game of a baby named "TOUR" (null, with
+  // a failure, when the screen or the game is not there).
+  GameState* NewTourGame() {
+    if (!WaitForLevel("BootScreen")) {
+      ADD_FAILURE() << "the boot screen never came";
+      return nullptr;
+    }
+    GameState* g = GameState::Get();
+    if (!g) return nullptr;
+    g->NewGame();
+    g->Baby().SetName("TOUR");
+    return g;
+  }
   void SetUp() override {
     EmuWindowTest::SetUp();
     Made().clear();
@@ -455,11 +468,8 @@ TEST_F(LevelTourTest, EveryLevelRunsWithoutAnErrorAndShowsAPicture) {
 TEST_F(LevelTourTest, TheBabyIsTickledKeepsItsFaceInAMiniGameAndSaysItsWords) {
   Open();
   LogRecorder log;
-  ASSERT_TRUE(WaitForLevel("BootScreen"));
-  GameState* g = GameState::Get();
+  GameState* g = NewTourGame();
   ASSERT_NE(g, nullptr);
-  g->NewGame();
-  g->Baby().SetName("TOUR");
   g->Baby().SetPhase(1);
   // Loved and happy: every tickle takes.
   for (s32 i = 0; i < BabyStats::kCount; ++i) g->Baby().Stats().Change(i, 10 - g->Baby().Stats().Get(i), 0);
@@ -567,11 +577,8 @@ TEST_F(LevelTourTest, TheBabyIsTickledKeepsItsFaceInAMiniGameAndSaysItsWords) {
 TEST_F(LevelTourTest, TheStatusScreensBabyKeepsItsFaceAlive) {
   Open();
   LogRecorder log;
-  ASSERT_TRUE(WaitForLevel("BootScreen"));
-  GameState* g = GameState::Get();
+  GameState* g = NewTourGame();
   ASSERT_NE(g, nullptr);
-  g->NewGame();
-  g->Baby().SetName("TOUR");
   g->Baby().SetPhase(1);
   auto setFeeling = [&](s32 value) {
     for (s32 i : {BabyStats::kLove, BabyStats::kHappiness})
@@ -639,11 +646,8 @@ TEST_F(LevelTourTest, TheCameraFeedsThePhotoScreenAndTheMicrophoneHearsTheWordTa
   RSpeech::Shutdown();  // the game starts it again on the recording
   Open();
   LogRecorder log;  // (the window's start-up puts the log's outputs in place)
-  ASSERT_TRUE(WaitForLevel("BootScreen"));
-  GameState* g = GameState::Get();
+  GameState* g = NewTourGame();
   ASSERT_NE(g, nullptr);
-  g->NewGame();
-  g->Baby().SetName("TOUR");
 
   // The camera's picture comes up on the photo screen in place of the grey
   // (0x30) of no picture, in the frame around the middle; the shutter
@@ -729,11 +733,8 @@ TEST_F(LevelTourTest, TheCameraFeedsThePhotoScreenAndTheMicrophoneHearsTheWordTa
 TEST_F(LevelTourTest, TheCleanRoomShowsEachDirtSpotInItsToolsBandAndAScrubTakesItAway) {
   Open();
   LogRecorder log;
-  ASSERT_TRUE(WaitForLevel("BootScreen"));
-  GameState* g = GameState::Get();
+  GameState* g = NewTourGame();
   ASSERT_NE(g, nullptr);
-  g->NewGame();
-  g->Baby().SetName("TOUR");
   g->SetRoomDirt(g->GetRoom(), 1.0f);
   Go2Level("Clean_romper", 0, 0, 0.0f);
   ASSERT_TRUE(WaitForLevel("Clean_romper"));
