@@ -445,6 +445,17 @@ void Actor::ResolveParent() {
              static_cast<s32>(stored));
     return;
   }
+  // A parent that has this actor above it would close a loop, and every walk
+  // up the logical parents (menus, switches) would never end.
+  const s32 bound = m_pool->GetActorCount() + 1;
+  s32 steps = 0;
+  for (const Actor* a = target; a; a = a->m_parent) {
+    if (a == this || ++steps > bound) {
+      LogError(LOG_LEVELS, "NodePool::Load(): parent link refused, it would close a cycle (%s)->(%X)", GetName(),
+               target->GetId());
+      return;
+    }
+  }
   // A switch owns its children: the link goes both ways.
   if (Switch* s = target->m_classId == CLASS_SWITCH ? dynamic_cast<Switch*>(target) : nullptr)
     s->AddChild(this);

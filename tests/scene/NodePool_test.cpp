@@ -336,7 +336,7 @@ class NodePoolFiles : public NodePoolTest {
 // Coordinate links and parent actors resolve after every actor exists.
 TEST_F(NodePoolFiles, LinksResolveAfterLoading) {
   LogRecorder log;
-  ASSERT_TRUE(Load("[LEVEL]\nint N_Entity = 2\nint N_Generic = 9\n"
+  ASSERT_TRUE(Load("[LEVEL]\nint N_Entity = 2\nint N_Generic = 11\n"
                    "[Entity_0]\nid _id = 1\n"                               // no scene
                    "[Entity_1]\nid _id = 10\nname Template = Boned\n"        // scene of 4 nodes
                    "[Generic_0]\nid _id = 2\nid Coord_Super_id = 1\nu16 Coord_Super_offset = 255\n"
@@ -347,7 +347,9 @@ TEST_F(NodePoolFiles, LinksResolveAfterLoading) {
                    "[Generic_5]\nid _id = 7\n"
                    "[Generic_6]\nid _id = 8\nid Coord_Super_id = 9\nu16 Coord_Super_offset = 255\n"
                    "[Generic_7]\nid _id = 9\nid Coord_Super_id = 8\nu16 Coord_Super_offset = 255\n"
-                   "[Generic_8]\nid _id = 11\nid superID = 99\nid Coord_Super_id = 10\nu16 Coord_Super_offset = 3\n"));
+                   "[Generic_8]\nid _id = 11\nid superID = 99\nid Coord_Super_id = 10\nu16 Coord_Super_offset = 3\n"
+                   "[Generic_9]\nid _id = 12\nid superID = 13\n"
+                   "[Generic_10]\nid _id = 13\nid superID = 12\n"));
   Actor* boned = pool().FindFirstByClass(CLASS_ENTITY);
   boned = pool().FindNextByClass(CLASS_ENTITY);
   ASSERT_NE(boned, nullptr);
@@ -380,6 +382,10 @@ TEST_F(NodePoolFiles, LinksResolveAfterLoading) {
               log.Contains("Generic 3: has an invalid coordSuper (3), Entity without scene", 'E'));
   EXPECT_TRUE(log.Contains("isn't Entity", 'E'));
   EXPECT_TRUE(log.Contains("would close a cycle", 'E'));
+  // Logical parents too: 12 under 13 holds, 13 under 12 is refused.
+  EXPECT_EQ(ById(12)->GetParent(), ById(13));
+  EXPECT_EQ(ById(13)->GetParent(), nullptr);
+  EXPECT_TRUE(log.Contains("parent link refused, it would close a cycle", 'E'));
   EXPECT_TRUE(log.Contains("parent not found! (Generic b)->(??? 99)", 'E'));
   EXPECT_FALSE(log.Contains("(Generic 5)"));
 
