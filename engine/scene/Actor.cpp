@@ -445,16 +445,19 @@ void Actor::ResolveParent() {
              static_cast<s32>(stored));
     return;
   }
-  // A parent that has this actor above it would close a loop, and every walk
-  // up the logical parents (menus, switches) would never end.
-  const s32 bound = m_pool->GetActorCount() + 1;
+  // Cameras may name each other as parents (a zoom turns to the other), but a
+  // loop through a menu is refused: menus walk up their parents.
+  bool menu = m_classId == CLASS_MENU;
   s32 steps = 0;
-  for (const Actor* a = target; a; a = a->m_parent) {
-    if (a == this || ++steps > bound) {
-      LogError(LOG_LEVELS, "NodePool::Load(): parent link refused, it would close a cycle (%s)->(%X)", GetName(),
-               target->GetId());
+  for (const Actor* a = target; a && steps <= kParentChainLimit; a = a->m_parent, ++steps) {
+    if (a->m_classId == CLASS_MENU) menu = true;
+    if (a != this) continue;
+    if (menu) {
+      LogError(LOG_LEVELS, "NodePool::Load(): parent link refused, it would close a loop of menus (%s)->(%X)",
+               GetName(), target->GetId());
       return;
     }
+    break;
   }
   // A switch owns its children: the link goes both ways.
   if (Switch* s = target->m_classId == CLASS_SWITCH ? dynamic_cast<Switch*>(target) : nullptr)

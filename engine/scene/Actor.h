@@ -145,6 +145,9 @@ class Actor : public HunkObject {
   NodeEvent* GetTemplate() const { return m_template; }
   NodePool* GetPool() const { return m_pool; }
   CBehavior* GetBehavior() const { return m_behavior; }
+  // Walks up the logical parents stop after this many steps: cameras may be
+  // each other's parent.
+  static constexpr s32 kParentChainLimit = 64;
   Actor* GetParent() const { return m_parent; }
   Channel* GetChannel() const { return m_channel; }
   RScene* GetScene() const { return m_scene; }

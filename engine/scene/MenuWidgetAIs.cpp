@@ -78,7 +78,7 @@ void Recompute(Actor* a) {
 
 // The actor with or without every parent above it shown.
 void ShowWithParents(Actor* a, bool show) {
-  for (Actor* p = a; p; p = p->GetParent()) p->Show(show, false);
+  for (s32 n = 0; a && n < Actor::kParentChainLimit; ++n, a = a->GetParent()) a->Show(show, false);
 }
 
 const BehaviorTransition kNever[] = {{nullptr, -1.0f, -1}};
@@ -485,7 +485,8 @@ class StatusBar : public BehaviorData {
     s32 v = HasValue(m) ? static_cast<s8>(static_cast<s32>(Value(m, 0.0f, 0.0f))) : -1;
     if (v == m_last) return;
     m_last = v;
-    for (Menu* p = MenuParent(m); p; p = MenuParent(p)) {
+    s32 n = 0;
+    for (Menu* p = MenuParent(m); p && n < Actor::kParentChainLimit; p = MenuParent(p), ++n) {
       --v;
       p->SetImageState(v > 0 ? 0 : 2);
     }

@@ -109,8 +109,7 @@ void SetGamePointerVisible(s32 visible) { Pointer().visible = visible; }
 Menu* ParentMenu(const Actor* actor) { return actor ? Menu_Cast(actor->GetParent()) : nullptr; }
 
 void ShowChain(Actor* actor, bool show) {
-  // A chain of parents is short; the bound only guards against a loop.
-  for (s32 n = 0; actor && n < 64; ++n, actor = actor->GetParent()) actor->Show(show, false);
+  for (s32 n = 0; actor && n < Actor::kParentChainLimit; ++n, actor = actor->GetParent()) actor->Show(show, false);
 }
 
 }  // namespace menuterms

@@ -62,7 +62,7 @@ Actor* Up(Actor* a, s32 n) {
 
 // The topmost actor of the parent chain (the actor itself without parents).
 Actor* Top(Actor* a) {
-  for (s32 n = 0; a && a->GetParent() && n < 64; ++n) a = a->GetParent();
+  for (s32 n = 0; a && a->GetParent() && n < Actor::kParentChainLimit; ++n) a = a->GetParent();
   return a;
 }
 
@@ -469,7 +469,8 @@ class BalanceMarker final : public AI_Base {
     Actor* menu = Self(owner);
     static const s8 kLook[3] = {MENU_LOOK_DISABLED, MENU_LOOK_NORMAL, MENU_LOOK_SELECTED};
     const u8 side = b->GetPushSide();
-    for (Actor* a = menu->GetParent(); a; a = a->GetParent())
+    s32 n = 0;
+    for (Actor* a = menu->GetParent(); a && n < Actor::kParentChainLimit; a = a->GetParent(), ++n)
       if (Menu* m = Menu_Cast(a)) m->SetImageState(kLook[side <= 2 ? side : 0]);
     menu->GetTransform().SetRotZ(b->GetTilt());
     menu->GetTransform().flags &= static_cast<u16>(~PIVOT_WORLD_VALID);

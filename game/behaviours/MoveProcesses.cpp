@@ -393,7 +393,8 @@ void AI_WalkTeach::ShowRubBar() {
     minigame::WarnOnce(nullptr, "MG-Walk Teach: the level has no walk rub bar: the wobble cannot be steadied");
     return;
   }
-  for (Actor* a = rubBar_; a; a = a->GetParent()) a->Show(true, false);
+  s32 n = 0;
+  for (Actor* a = rubBar_; a && n < Actor::kParentChainLimit; a = a->GetParent(), ++n) a->Show(true, false);
 }
 
 s32 AI_WalkTeach::BabyReady(void*) {

@@ -426,7 +426,8 @@ s32 H_GroupMarker(Menu* m) {
 s32 H_WakeParents(Menu* m) {
   if (!m) return 0;
   NodePool* pool = Process_GetPool(PROCESS_SELECT_CURRENT);
-  for (Actor* a = m->GetParent(); a; a = a->GetParent()) {
+  s32 n = 0;
+  for (Actor* a = m->GetParent(); a && n < Actor::kParentChainLimit; a = a->GetParent(), ++n) {
     if (a->IsActive()) continue;
     if (pool) pool->AddActivate(a);
     a->Activate();

@@ -352,6 +352,18 @@ TEST_F(MenuRig, TheStatusBarFillsItsParentsUpToOneOfAnotherClass) {
   Frames(2);
   EXPECT_EQ(MenuOf(2)->GetImageState(), MENU_LOOK_DISABLED);
   EXPECT_EQ(MenuOf(3)->GetImageState(), MENU_LOOK_NORMAL);  // above the generic: not reached
+
+  // Two menus naming each other: the link closing the loop is refused, and
+  // the bar's walk ends.
+  LogRecorder log;
+  Enter("Status3", Level({"name bhv = AiStatusBar\nbool bImage = 1\ns8 OnValue = 0\nid superID = 2\n",
+                          parent + "id superID = 3\n", parent + "id superID = 2\n"}));
+  game_.value = 5.0f;
+  Frames(2);
+  EXPECT_TRUE(log.Contains("parent link refused, it would close a loop of menus", 'E'));
+  EXPECT_EQ(MenuOf(3)->GetParent(), nullptr);
+  EXPECT_EQ(MenuOf(2)->GetParent(), MenuOf(3));
+  EXPECT_EQ(MenuOf(3)->GetImageState(), MENU_LOOK_NORMAL);
 }
 
 // A music change moves through the level's music list, wrapping at both

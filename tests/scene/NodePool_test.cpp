@@ -382,10 +382,9 @@ TEST_F(NodePoolFiles, LinksResolveAfterLoading) {
               log.Contains("Generic 3: has an invalid coordSuper (3), Entity without scene", 'E'));
   EXPECT_TRUE(log.Contains("isn't Entity", 'E'));
   EXPECT_TRUE(log.Contains("would close a cycle", 'E'));
-  // Logical parents too: 12 under 13 holds, 13 under 12 is refused.
+  // Logical parents may loop (cameras name each other), unless a menu is in the loop.
   EXPECT_EQ(ById(12)->GetParent(), ById(13));
-  EXPECT_EQ(ById(13)->GetParent(), nullptr);
-  EXPECT_TRUE(log.Contains("parent link refused, it would close a cycle", 'E'));
+  EXPECT_EQ(ById(13)->GetParent(), ById(12));
   EXPECT_TRUE(log.Contains("parent not found! (Generic b)->(??? 99)", 'E'));
   EXPECT_FALSE(log.Contains("(Generic 5)"));
 
