@@ -242,6 +242,12 @@ TEST_F(RoomScenario, ADayInTheRooms) {
   toy->Show(true, true);
   Frame();
   EXPECT_FALSE(Near(shown, hidden, 24)) << std::hex << shown << " hidden " << hidden;
+  // In its yellow (0xF0D040 in content/shapes, darkened by the model's
+  // shading): red and green well above blue (drawn teal when the model's
+  // red and blue were exchanged).
+  const s32 red = shown >> 16 & 0xFF, green = shown >> 8 & 0xFF, blue = shown & 0xFF;
+  EXPECT_GT(red, blue + 0x40) << std::hex << shown;
+  EXPECT_GT(green, blue + 0x30) << std::hex << shown;
   EXPECT_EQ(0, G().Photos().WorkPhoto().roomObjects[0]);  // the placed rattle enters the photo
 
   // --- a double tap on the baby picks it up (row 0: Love + 2)

@@ -1,6 +1,7 @@
-// The babies shapegen makes, drawn by the engine and read back: the phase's
+// The models shapegen makes, drawn by the engine and read back: the phase's
 // baby stands in the middle of the view, lit round (lighter on the side of
-// the light), and a head target moves pixels of the head when weighted.
+// the light), and a head target moves pixels of the head when weighted; the
+// parts of a description show the colours it gives them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,12 +11,15 @@
 
 #include "engine/core/RFile.h"
 #include "engine/render/BlueRoses.h"
+#include "engine/render/Projection.h"
 #include "engine/render/RMesh.h"
 #include "engine/render/RScene.h"
 #include "engine/render/View.h"
 #include "host/ViewFrame.h"
 #include "tests/render/GlWindow.h"
 #include "tests/support/DataRootScope.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/ToolRun.h"
 
 namespace {
 
@@ -105,6 +109,54 @@ TEST(ShapeView, TheBabyStandsLitInTheMiddleAndItsFaceMoves) {
   EXPECT_GT(upper, 0);
   EXPECT_EQ(lower, 0);
   GetSceneList().Release(scene);
+}
+
+// Colours are written 0xAARRGGBB in a description: parts coloured pure red,
+// green and blue and one coloured by its material's diffuse (orange), stacked
+// unshaded from the top down, go through shapegen and scenec and are drawn by
+// the engine; each reads back in its own colour (red and blue came out
+// exchanged: the rattle's yellow handle drawn teal).
+TEST(ShapeView, PartsAreDrawnInTheColoursTheDescriptionGives) {
+  TempDir tmp;
+  ASSERT_FALSE(tmp.path.empty());
+  tmp.WriteText("in.txt",
+                "scene rgb\n  light off\n  material plain\n  material orange diffuse 0xFFFF8000\n  mesh\n"
+                "  box plain at 0 15 0 size 40 9 4 colour 0xFFFF0000\n"
+                "  box plain at 0 5 0 size 40 9 4 colour 0xFF00FF00\n"
+                "  box plain at 0 -5 0 size 40 9 4 colour 0xFF0000FF\n"
+                "  box orange at 0 -15 0 size 40 9 4\n");
+  ToolRun run = RunTool("shapegen -o '" + tmp.path + "' '" + tmp.At("in.txt") + "'");
+  ASSERT_EQ(run.code, 0) << run.out;
+  run = RunTool("scenec -o '" + tmp.At("rgb.r") + "' '" + tmp.At("rgb.txt") + "'");
+  ASSERT_EQ(run.code, 0) << run.out;
+
+  GlWindow window{kSize, kSize};
+  ASSERT_TRUE(window.ok());
+  DataRootScope root(tmp.path + "/");
+  RFile::ChangeDir("/", false);
+  RScene* scene = GetScene(Hash("rgb"));
+  ASSERT_NE(scene, nullptr);
+  constexpr float kDistance = 100;
+  const std::vector<unsigned char> rgba = DrawFront(window, scene, kDistance, 0);
+  GetSceneList().Release(scene);
+  const float k = BlueRoses::GetProjectionScale() / kDistance;  // pixels per unit at z = 0
+  struct Band {
+    const char* name;
+    float y;
+    unsigned char rgb[3];
+  };
+  const Band bands[] = {{"red", 15, {0xFF, 0x00, 0x00}},
+                        {"green", 5, {0x00, 0xFF, 0x00}},
+                        {"blue", -5, {0x00, 0x00, 0xFF}},
+                        {"material orange", -15, {0xFF, 0x80, 0x00}}};
+  for (const Band& b : bands) {
+    const int y = kSize / 2 + static_cast<int>(std::lround(b.y * k));
+    ASSERT_TRUE(y >= 0 && y < kSize) << b.name;
+    const unsigned char* p = &rgba[(static_cast<size_t>(y) * kSize + kSize / 2) * 4];
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(p[c], b.rgb[c], 8) << b.name << " channel " << c << " reads " << int(p[0]) << " " << int(p[1])
+                                     << " " << int(p[2]);
+  }
 }
 
 }  // namespace

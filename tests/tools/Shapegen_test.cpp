@@ -101,7 +101,7 @@ TEST(ShapegenContent, PropsLoadStandingOnTheFloor) {
 TEST(Shapegen, DescriptionBecomesASceneTheReaderLoads) {
   TempDir tmp;
   tmp.WriteText("m.txt",
-                "scene ball\n  material red diffuse 0xFF0000FF\n  bone root\n  bone top at 0 10 0 parent root\n"
+                "scene ball\n  material red diffuse 0xFFFF0000\n  bone root\n  bone top at 0 10 0 parent root\n"
                 "  mesh ball bone root\n  sphere red at 0 5 0 radius 5 segments 12 8 as b\n"
                 "  target 0 up\n    move b by 0 3 0\n  target 2\n    scale * by 2 1 1 about 0 5 0\n"
                 "  mesh stick bone root\n  capsule red from 0 0 0 to 0 10 0 radius 1 blend top 0 0 0 0 10 0\n"

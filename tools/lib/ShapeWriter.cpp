@@ -945,6 +945,12 @@ std::string Hex(u32 v) {
   return buf;
 }
 
+// A description's colour (0xAARRGGBB, as colours are written by hand) as
+// the scene file stores colour words: red in the low byte (0xAABBGGRR).
+u32 SceneColour(u32 argb) {
+  return (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
+}
+
 struct PartBuild {
   Surface rest;
   u32 firstSlot = 0;
@@ -965,8 +971,9 @@ bool WriteShapeScene(const ShapeScene& scene, std::string& text, std::string& er
   o << "version 14\n";
   for (const ShapeMaterial& m : scene.materials) {
     o << "material   # " << m.name << "\n";
-    o << "  diffuse " << Hex(m.diffuse) << "\n  ambient " << Hex(m.ambient) << "\n  specular " << Hex(m.specular)
-      << "\n  emission " << Hex(m.emission) << "\n  flags " << Hex(m.flags) << "\n";
+    o << "  diffuse " << Hex(SceneColour(m.diffuse)) << "\n  ambient " << Hex(SceneColour(m.ambient))
+      << "\n  specular " << Hex(SceneColour(m.specular)) << "\n  emission " << Hex(SceneColour(m.emission))
+      << "\n  flags " << Hex(m.flags) << "\n";
     if (m.alpha != 255) o << "  alpha " << static_cast<int>(m.alpha) << "\n";
     if (m.shininess) o << "  shininess " << static_cast<int>(m.shininess) << "\n";
     if (!m.map.empty()) o << "  map 0 " << m.map << "\n";
@@ -1129,8 +1136,8 @@ bool WriteShapeScene(const ShapeScene& scene, std::string& text, std::string& er
             const double lit = scene.shade ? scene.ambient + (1 - scene.ambient) * std::fmax(0.0, Dot(rest[index].n, light))
                                            : 1.0;
             o << "    v " << Num(p.x) << " " << Num(p.y) << " " << Num(p.z) << " uv " << Num(v.u) << " " << Num(v.v)
-              << " c " << Hex(Shade(base, lit)) << " n " << Num(v.n.x) << " " << Num(v.n.y) << " " << Num(v.n.z)
-              << "\n";
+              << " c " << Hex(SceneColour(Shade(base, lit))) << " n " << Num(v.n.x) << " " << Num(v.n.y) << " "
+              << Num(v.n.z) << "\n";
             slotsOfCorners.push_back(parts[pi].firstSlot + index);
           }
         }

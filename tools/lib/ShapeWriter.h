@@ -29,9 +29,12 @@
 //     pull X Y Z radius R by DX DY DZ
 //   (PART: a part's "as" name, or * for every part of the mesh)
 // Numbers are decimal or 0x hexadecimal, or expressions of numbers, $names,
-// + - * / and parentheses written without blanks ($h*1.5+2). Positions are
-// in the scene's space as it stands at rest; y points up and the front of
-// a model faces -z (the camera's side). Angles are in degrees.
+// + - * / and parentheses written without blanks ($h*1.5+2). Colours (C) are
+// written 0xAARRGGBB: alpha, red, green, blue, as a picture tool shows them
+// (0xFFFF0000 is an opaque red); the scene file gets them in its own order
+// (red in the low byte). Positions are in the scene's space as it stands at
+// rest; y points up and the front of a model faces -z (the camera's side).
+// Angles are in degrees.
 //
 // What a scene becomes:
 // - Materials in the order given. A part's vertex colour is its colour (else
