@@ -96,6 +96,62 @@ TEST(ShapegenContent, PropsLoadStandingOnTheFloor) {
   }
 }
 
+// The objects the levels once showed as one square facing the camera (the
+// hair bow, the mobile, the small lamp, the cooking's food) are round models:
+// their faces turn toward the camera, away from it and upward, where the
+// square had the one plane; each is about as large as the square was and
+// centred on its node as the square was (the levels place them so), in the
+// one material the hair texture or the food's alpha goes on.
+TEST(ShapegenContent, OnceFlatObjectsHaveDepthAtTheSquaresSize) {
+  struct Case {
+    const char* name;
+    f32 side;  // the square's
+  } const cases[] = {{"cloth_bow", 8},  {"mobile", 20},   {"lamp", 12},     {"elem_rice", 12},
+                     {"elem_tapioc", 12}, {"elem_meat", 12}, {"elem_fish", 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RScene scene;
+    ASSERT_TRUE(scene.LoadFile(("host:" + ContentObjects() + c.name + ".r").c_str()));
+    EXPECT_EQ(scene.materialCount, 1);
+    scene.UpdateNodes();
+    f32 box[6];  // corner, size
+    scene.GetBox(box);
+    const f32 largest = std::max({box[3], box[4], box[5]});
+    EXPECT_GT(largest, 0.75f * c.side);
+    EXPECT_LT(largest, 1.15f * c.side);
+    EXPECT_GT(box[5], 0.15f * c.side);  // deep, not a card
+    EXPECT_NEAR(box[0] + box[3] / 2, 0.0f, 0.1f * c.side);
+    EXPECT_NEAR(box[1] + box[4] / 2, 0.0f, 0.2f * c.side);
+    // Faces toward -z, +z and +y: a model all round.
+    bool front = false, back = false, up = false;
+    for (u16 m = 0; m < scene.meshCount; ++m)
+      for (u16 p = 0; p < scene.meshes[m].primitiveCount; ++p) {
+        const Primitive& prim = scene.meshes[m].primitives[p];
+        const s32 at = prim.PositionOffset();
+        ASSERT_GE(at, 0);
+        prim.ForEachTriangle(
+            [&](const u8* a, const u8* b, const u8* d) {
+              f32 pa[3], pb[3], pd[3];
+              std::memcpy(pa, a + at, sizeof pa);
+              std::memcpy(pb, b + at, sizeof pb);
+              std::memcpy(pd, d + at, sizeof pd);
+              const f32 u[3] = {pb[0] - pa[0], pb[1] - pa[1], pb[2] - pa[2]};
+              const f32 v[3] = {pd[0] - pa[0], pd[1] - pa[1], pd[2] - pa[2]};
+              const f32 n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+              const f32 len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+              if (len < 1e-6f) return;
+              front |= n[2] / len < -0.7f;
+              back |= n[2] / len > 0.7f;
+              up |= n[1] / len > 0.7f;
+            },
+            true);
+      }
+    EXPECT_TRUE(front);
+    EXPECT_TRUE(back);
+    EXPECT_TRUE(up);
+  }
+}
+
 // A small description through shapegen and scenec: the scene reader sees
 // the rigid mesh with its targets and the skinned one, sizes as written.
 TEST(Shapegen, DescriptionBecomesASceneTheReaderLoads) {

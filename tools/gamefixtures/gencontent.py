@@ -240,6 +240,10 @@ OBJECTS = [("toy_rattle", 0xFFD000, 6, "the rattle (Toys row 0), yellow"),
 # shapes/props.txt, under the model names their tables give): no square of
 # their own, so the shop's preview shows them whole. Their icons stay.
 SHAPED_OBJECTS = {"toy_rattle", "toy_bear", "toy_blocks", "food_milk", "cloth_shoes", "cloth_cap"}
+# The hair bow (content/shapes/props.txt), the mobile, the small lamp and the
+# cooking's food (content/shapes/objects.txt) are round models too, centred
+# and sized as the squares they replace.
+SHAPED_OBJECTS |= {"cloth_bow", "mobile", "lamp", "elem_rice", "elem_tapioc", "elem_meat", "elem_fish"}
 
 
 def object_scene(name, colour, half, what):

@@ -541,7 +541,7 @@ SCENES = {
     "mgp_flame": ("square", 16, 5, 0, "0xC04080FF", False),
     "mgp_oil": ("box", 5, 14, 5, "0xFFE0D040", False),
     # What the meal's receivers show in the pot ("VisibilityOnSignal"), the
-    # "elem_" scenes, are the cooking's meshes written by gencontent.py.
+    # "elem_" scenes, are shapegen's models of content/shapes/objects.txt.
     "mgp_jar": ("box", 8, 10, 8, "0xFFE0D0A0", False),
     "mgp_towel": ("square", 16, 10, 0, "0xFF80B0FF", False),
     "mgp_water": ("square", 50, 20, 0, "0x804080FF", False),
