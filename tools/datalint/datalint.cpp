@@ -43,6 +43,11 @@
 //                template's timeline event 5 names animations of /objects
 //   activity     "Minigames" has no row 17 (activity 17 is "none")
 //   load         a menu's load action names four follow-up levels ("|")
+//   pointer      on a screen with the pad pointer (a menu of behaviour
+//                "AiWiiGamePointer"), no menu has a lower "Priority" (none
+//                given: 0) than the pointer's: a lower number draws in front,
+//                and such a menu would cover the pointer. Priorities compare
+//                as the signed 16-bit keys sprites and texts are sorted by.
 // The pending file lists problems known while the content is being made: a
 // line "rule<tab>item" (item: the missing name, as in the problem) hides
 // the problems of that rule and item; '#' starts a comment. A pending line
@@ -60,6 +65,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -85,6 +91,8 @@ constexpr u32 kClassLevel = 11;
 constexpr u32 kClassEntity = 0;
 constexpr u32 kClassMenu = 5;
 constexpr size_t kMaxDisplayName = 31;
+// The behaviour of the pad's pointer menu.
+const char kPadPointer[] = "AiWiiGamePointer";
 
 // The save flow's messages (the "WII_" keys every language must have).
 const char* const kSaveFlowKeys[] = {
@@ -468,6 +476,37 @@ void CheckKeys(Lint& lint, const Source& s) {
   }
 }
 
+// The menus of a level file against its pad pointer's priority.
+void CheckPointerPriority(Lint& lint, const Source& s) {
+  struct MenuPriority {
+    const RDbTextRecord* record;
+    int priority, line;
+    bool pointer;
+  };
+  std::vector<MenuPriority> menus;
+  for (const RDbTextRecord& r : s.db.Records()) {
+    if (!StartsWith(r.name, "Menu_")) continue;
+    MenuPriority m{&r, 0, r.line, false};
+    for (const RDbTextKey& k : r.keys) {
+      const std::string v = ValueText(LineOf(s, k.line));
+      if (k.name == "bhv") m.pointer = v == kPadPointer;
+      if (k.name == "Priority") {
+        m.priority = static_cast<s16>(static_cast<u16>(std::strtoul(v.c_str(), nullptr, 0)));
+        m.line = k.line;
+      }
+    }
+    menus.push_back(m);
+  }
+  for (const MenuPriority& p : menus) {
+    if (!p.pointer) continue;
+    for (const MenuPriority& m : menus)
+      if (!m.pointer && m.priority < p.priority)
+        lint.Add(s, m.line, "pointer", Stem(s.relative),
+                 "menu " + m.record->name + " (priority " + std::to_string(m.priority) + ") covers the pad pointer " +
+                     p.record->name + " (priority " + std::to_string(p.priority) + "): a lower number draws in front");
+  }
+}
+
 void CheckTables(Lint& lint) {
   const Source* anyTable = nullptr;
   for (const Source* s : lint.sources)
@@ -651,6 +690,8 @@ int main(int argc, char** argv) {
   CollectNames(lint);
   for (const Source* s : lint.sources)
     if (s->ok && !IsLanguageFile(*s)) CheckKeys(lint, *s);
+  for (const Source* s : lint.sources)
+    if (s->ok && IsLevelFile(*s)) CheckPointerPriority(lint, *s);
   CheckTables(lint);
   CheckLanguages(lint);
   CheckBehaviourNames(lint, allowed);
