@@ -630,8 +630,10 @@ def glob_home():
     lv = Level("Menu_GlobHome", "The home the nanny's last tutorial leads to: a button for each room (the room,\n"
                "or the nanny's tutorial of it first) and the baby's status.", None, "0xFF304050")
     title_bar(lv, "HOME_TITLE", 200)
+    # The room buttons (160 wide) in two rows, 200 apart: three, then two
+    # between them; none covers another.
     for i, room in enumerate(ROOMS):
-        button(lv, "ROOM_%s" % room.upper(), -240 + 120 * i if i < 3 else -60 + 120 * (i - 3), 60 if i < 3 else -20,
+        button(lv, "ROOM_%s" % room.upper(), -200 + 200 * i if i < 3 else -100 + 200 * (i - 3), 60 if i < 3 else -20,
                64, "Room_%s" % room, menu_id=i)
     button(lv, "MENU_STATUS", 0, -120, 46)
     pointer(lv)
