@@ -753,6 +753,13 @@ TEST_F(Scenario, PadPointerDrawsInFrontOfTheMenus) {
     EXPECT_TRUE(Near(ColourAt(x, -190), 0xFF, 0xFF, 0xFF)) << "pointer over the button at " << x;
     EXPECT_FALSE(Near(ColourAt(x + 30, -190), 0xFF, 0xFF, 0xFF)) << "the button beside the pointer";
   }
+  // The house's plan: the pointer over the baby it drags (listed before
+  // the pointer, of the same priority) shows too.
+  Enter("Menu_GlobHome");
+  Mouse(0, -70, false);
+  Frames(3);
+  EXPECT_TRUE(Near(ColourAt(0, -70), 0xFF, 0xFF, 0xFF)) << "pointer over the baby of the house's plan";
+  Enter("Menu_GameStatus");
   // A message box over the screen: each of its pictures (the panel at 20,
   // the buttons at 10) stays behind the pointer too.
   MsgBox* box = MsgBoxMgr::Add(Hash("WII_NEW_SAVE"), Hash("MsgBox_YesNo"), 3);

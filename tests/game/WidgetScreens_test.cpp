@@ -170,13 +170,13 @@ TEST_F(WidgetScreens, LanguageArrowsTurnTheLanguageWhenSlidOff) {
 TEST_F(WidgetScreens, BabyDraggedOntoARoomOfThePlanGoesThere) {
   Enter("Menu_GlobHome");
   Frames(3);
-  const u32 baby = 10, romper = 13;
+  const u32 baby = 8, romper = 11;
   ASSERT_EQ(std::make_pair(0, -70), Place(baby));
   Drag(0, -70, 5, -185);
   Frames(2);
   EXPECT_EQ(std::make_pair(0, -190), Place(baby));  // snapped onto the room
   EXPECT_EQ("AI_MENUPLACEHOLDERTARGET_DROPPEDIN", StateOf(MenuOf(romper)));
-  for (u32 other : {11u, 12u, 14u, 15u}) EXPECT_NE("AI_MENUPLACEHOLDERTARGET_DROPPEDIN", StateOf(MenuOf(other)));
+  for (u32 other : {9u, 10u, 12u, 13u}) EXPECT_NE("AI_MENUPLACEHOLDERTARGET_DROPPEDIN", StateOf(MenuOf(other)));
   EXPECT_EQ("Menu_GlobHome", LevelName());
   Mouse(38, -190, true);  // the room, beside the baby
   Frames(2);
@@ -234,7 +234,7 @@ TEST_F(WidgetScreens, ThePlansButtonsLieApartOnTheScreenAndEachRoomTakesTheBaby)
   }
   // Each place takes the baby dragged onto it (and no other place does),
   // the baby snapped onto it.
-  const u32 baby = 10;
+  const u32 baby = 8;
   for (u32 target : found.targets) {
     SCOPED_TRACE("place " + std::to_string(target));
     Enter("Menu_GlobHome");

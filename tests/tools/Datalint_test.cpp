@@ -134,8 +134,9 @@ TEST(Datalint, ALoadActionNamesFourFollowUpLevels) {
 }
 
 // No menu of a screen draws in front of the pad pointer: one of a lower
-// priority number (as the sprites sort it: 65535 is -1) fails the run,
-// named at its priority (or its record, when it takes the default 0).
+// priority number (as the sprites sort it: 65535 is -1), or of the same
+// listed after it, fails the run, named at its priority (or its record,
+// when it takes the default 0).
 TEST(Datalint, NoMenuOfAScreenCoversThePadPointer) {
   struct Case {
     const char* file;
@@ -145,9 +146,13 @@ TEST(Datalint, NoMenuOfAScreenCoversThePadPointer) {
     const char* named;
   } cases[] = {
       {"levels/Menu_GlobHome.txt", "u16 Priority = 20", "u16 Priority = 65535", "u16 Priority = 65535",
-       "pointer: menu Menu_10 (priority -1) covers the pad pointer Menu_7 (priority 0)"},
+       "pointer: menu Menu_8 (priority -1) covers the pad pointer Menu_13 (priority 0)"},
       {"levels/Menu_Title.txt", "name bhv = \"AiWiiGamePointer\"\n", "name bhv = \"AiWiiGamePointer\"\nu16 Priority = 5\n",
-       "[Menu_0]", "pointer: menu Menu_0 (priority 0) covers the pad pointer Menu_10 (priority 5)"},
+       "[Menu_0]", "pointer: menu Menu_0 (priority 0) covers the pad pointer Menu_11 (priority 5)"},
+      // Of equal priorities the one listed after the pointer draws later.
+      {"levels/Menu_Title.txt", "name bhv = \"AiWiiGamePointerInvisible\"\n",
+       "name bhv = \"AiWiiGamePointerInvisible\"\n[Menu_99]\n", "[Menu_99]",
+       "pointer: menu Menu_99 (priority 0) covers the pad pointer Menu_11 (priority 0): listed after it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);
