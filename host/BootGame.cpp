@@ -72,10 +72,12 @@ bool IsListed(const Hash& name, u32 classId) {
 
 }  // namespace
 
-void RegisterBootBehaviours() {
+bool RegisterBootBehaviours() {
   const Hash name(kTitleBehaviour);
-  if (!IsListed(name, kLevelBehaviours)) RegisterAI(&MakeBootTitle, name, kLevelBehaviours);
+  return !IsListed(name, kLevelBehaviours) && RegisterAI(&MakeBootTitle, name, kLevelBehaviours);
 }
+
+bool UnregisterBootBehaviours() { return UnregisterAI(&MakeBootTitle, Hash(kTitleBehaviour), kLevelBehaviours); }
 
 const char* FindStartupLanguage(int count, const char* const* words) {
   if (!words) return nullptr;
@@ -84,12 +86,12 @@ const char* FindStartupLanguage(int count, const char* const* words) {
   return nullptr;
 }
 
-BootGame::BootGame() {
-  RegisterBootBehaviours();
-  Input::Init(INPUT_FLAGS, INPUT_PADS);
-}
+BootGame::BootGame() : m_registered(RegisterBootBehaviours()) { Input::Init(INPUT_FLAGS, INPUT_PADS); }
 
-BootGame::~BootGame() = default;
+// A listing made by another (a test registering it for its own) is theirs.
+BootGame::~BootGame() {
+  if (m_registered) UnregisterBootBehaviours();
+}
 
 void BootGame::Init(uintptr_t count, uintptr_t words) {
   GameInfo::Init(count, words);

@@ -7,7 +7,8 @@
 // case; none or an unknown one: the first language), and registers the level
 // behaviour "Boot Title", which prints the text "BOOT_TITLE" of the current
 // language centred on the screen in the font "f_title" (the key itself when
-// the language lacks it).
+// the language lacks it). The behaviour is listed for the object's life: the
+// object takes back at its end the registration it made.
 #include <cstdint>
 
 #include "engine/scene/GameInfo.h"
@@ -23,10 +24,17 @@ class BootGame : public GameInfo {
   // GameInfo::Init, then the languages. count and words are the start-up
   // words (an int and a char** as the host passes them).
   void Init(uintptr_t count, uintptr_t words) override;
+
+ private:
+  bool m_registered = false;  // the behaviour is listed by this object
 };
 
-// Adds "Boot Title" to the level behaviours unless it is listed already.
-void RegisterBootBehaviours();
+// Adds "Boot Title" to the level behaviours unless it is listed already;
+// true when this call listed it.
+bool RegisterBootBehaviours();
+// Takes "Boot Title" out of the level behaviours again; false when it was
+// not listed.
+bool UnregisterBootBehaviours();
 
 // The language prefix the start-up words name ("-lang" followed by a word),
 // or null; the first "-lang" ends the scan.

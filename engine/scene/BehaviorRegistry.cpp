@@ -57,6 +57,21 @@ bool RegisterAI(BehaviorFactory factory, const Hash& name, u32 classId) {
   return true;
 }
 
+bool UnregisterAI(BehaviorFactory factory, const Hash& name, u32 classId) {
+  if (classId >= AI_LIST_COUNT) return false;
+  AiList& list = Ai().lists[classId];
+  for (AiListNode* node = list.head; node; node = node->next) {
+    if (node->factory != factory || node->name.hash != name.hash) continue;
+    (node->prev ? node->prev->next : list.head) = node->next;
+    (node->next ? node->next->prev : list.tail) = node->prev;
+    --list.count;
+    node->~AiListNode();
+    std::free(node);
+    return true;
+  }
+  return false;
+}
+
 CBehavior* GetAI(const Hash& name, u32 classId) {
   if (classId >= AI_LIST_COUNT) {
     LogError(LOG_ENGINE, "Wrong classID while looking for an AI: %s, class %u", name.GetName(), classId);

@@ -37,6 +37,10 @@ struct AiList {
 // Appends a factory to the list of the class id; false for a class id of 12
 // or more (logged) or when no node can be had.
 bool RegisterAI(BehaviorFactory factory, const Hash& name, u32 classId);
+// Takes out of the class id's list the first node of that name made by that
+// factory (a registration given back by whoever made it); false when none
+// matches or for a class id of 12 or more.
+bool UnregisterAI(BehaviorFactory factory, const Hash& name, u32 classId);
 // A new behaviour made by the first factory of that name in the class id's
 // list; null when none matches, and for a class id of 12 or more (logged).
 // The caller owns the result.

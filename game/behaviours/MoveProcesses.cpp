@@ -353,7 +353,15 @@ s32 AI_Balance::BackToRest(void*) {
   return 1;
 }
 
-void AI_Balance::Fall(void*) { SetBabyAnim(pushSide_ == 1 ? 82 : 83, 0, 0.4f); }
+// The fall decides the game: from its first frame a way out (Back, Select,
+// Escape) is the final tap, and it cuts the fall short to the end, which
+// books the fall as that tap does.
+void AI_Balance::Fall(void*) {
+  MarkEnd();
+  SetBabyAnim(pushSide_ == 1 ? 82 : 83, 0, 0.4f);
+}
+
+s32 AI_Balance::WayOutAsked(void*) { return wayOut_ != 0; }
 
 void AI_Balance::Success(void*) {
   Advice(86);
@@ -363,8 +371,9 @@ void AI_Balance::Success(void*) {
 }
 
 s32 AI_Balance::FallOver(void*) {
+  MarkEnd();
   Actor* baby = minigame::Baby();
-  if (!minigame::AnimNearEnd(baby, 3.0f)) return 0;
+  if (!wayOut_ && !minigame::AnimNearEnd(baby, 3.0f)) return 0;
   Advice(87);
   StopTimeline(baby);
   return 1;
@@ -548,7 +557,7 @@ const BehaviorTransition kBa3[] = {{AsCondition(&Ba::Balanced), -1.0f, 7},
                                    {AsCondition(&Ba::PushedLeft), -1.0f, 4},
                                    {AsCondition(&Ba::PushedRight), -1.0f, 5}};
 const BehaviorTransition kBaLean[] = {{AsCondition(&Ba::Fell), -1.0f, 6}, {AsCondition(&Ba::BackToRest), -1.0f, 2}};
-const BehaviorTransition kBa6[] = {{nullptr, 0.25f, 8}};
+const BehaviorTransition kBa6[] = {{AsCondition(&Ba::WayOutAsked), -1.0f, 8}, {nullptr, 0.25f, 8}};
 const BehaviorTransition kBa8[] = {{AsCondition(&Ba::FallOver), -1.0f, 9}};
 const BehaviorState kBalance[] = {{AsHandler(&Ba::PreInit), kTo<1>, 1, "P_AI_BALANCE_PREINIT"},
                                   {AsHandler(&Ba::Instructions), kBa1, 1, "P_AI_BALANCE_INSTR"},
@@ -556,7 +565,7 @@ const BehaviorState kBalance[] = {{AsHandler(&Ba::PreInit), kTo<1>, 1, "P_AI_BAL
                                   {AsHandler(&Ba::Choose), kBa3, 3, "P_AI_BALANCE_CHOOSE"},
                                   {AsHandler(&Ba::Left), kBaLean, 2, "P_AI_BALANCE_LEFT"},
                                   {AsHandler(&Ba::Right), kBaLean, 2, "P_AI_BALANCE_RIGHT"},
-                                  {AsHandler(&Ba::Fall), kBa6, 1, "P_AI_BALANCE_FALL"},
+                                  {AsHandler(&Ba::Fall), kBa6, 2, "P_AI_BALANCE_FALL"},
                                   {AsHandler(&Ba::Success), kStay, 1, "P_AI_BALANCE_SUCCESS"},
                                   {nullptr, kBa8, 1, "P_AI_BALANCE_EXIT_WAIT"},
                                   {AsHandler(&Ba::Exit), kStay, 1, "P_AI_BALANCE_EXIT"}};

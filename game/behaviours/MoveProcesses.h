@@ -11,7 +11,9 @@
 //                              menu action that ends the swing books row 15.
 //   "MG-Balance" (kind 11)     the sitting baby is pushed left or right; the
 //                              rub bar brings it back; 50 s succeed, 85
-//                              degrees from rest make it fall. Books row 4.
+//                              degrees from rest make it fall (a way out
+//                              while it falls ends the fall and books it).
+//                              Books row 4.
 //   "MG-Walk Teach" (kind 14)  the feet are tapped in turn; a wobble after
 //                              4 s without a step wants the rub bar within
 //                              2.5 s. Five steps succeed. Books row 3.
@@ -198,6 +200,7 @@ class AI_Balance final : public AI_Process {
   s32 Fell(void* owner);
   s32 BackToRest(void* owner);
   void Fall(void* owner);
+  s32 WayOutAsked(void* owner);
   void Success(void* owner);
   s32 FallOver(void* owner);
   void Exit(void* owner);

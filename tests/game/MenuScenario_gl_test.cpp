@@ -753,6 +753,19 @@ TEST_F(Scenario, PadPointerDrawsInFrontOfTheMenus) {
     EXPECT_TRUE(Near(ColourAt(x, -190), 0xFF, 0xFF, 0xFF)) << "pointer over the button at " << x;
     EXPECT_FALSE(Near(ColourAt(x + 30, -190), 0xFF, 0xFF, 0xFF)) << "the button beside the pointer";
   }
+  // Over menus of the pointer's own priority the pointer shows too: the
+  // baby the house's plan drags, the title's Options, a slot's Delete.
+  const struct {
+    const char* level;
+    s32 x, y;
+  } same[] = {{"Menu_GlobHome", 0, -70}, {"Menu_Title", 0, -95}, {"Menu_Slots", 265, 100}};
+  for (const auto& m : same) {
+    Enter(m.level);
+    Mouse(m.x, m.y, false);
+    Frames(3);
+    EXPECT_TRUE(Near(ColourAt(m.x, m.y), 0xFF, 0xFF, 0xFF)) << "pointer over " << m.level << " at " << m.x << ", " << m.y;
+  }
+  Enter("Menu_GameStatus");
   // A message box over the screen: each of its pictures (the panel at 20,
   // the buttons at 10) stays behind the pointer too.
   MsgBox* box = MsgBoxMgr::Add(Hash("WII_NEW_SAVE"), Hash("MsgBox_YesNo"), 3);

@@ -133,10 +133,13 @@ TEST_F(MiniGameWayOut, EveryMiniGameLeavesForItsRoomBookingNothing) {
 
 // A finished game (its end waiting for the final tap) is left by the way
 // out as by that tap: the result is booked as the tap books it (game time,
-// stats, tools used, the room's dirt), not lost.
+// stats, tools used, the room's dirt), not lost. The balance is decided by
+// the baby's fall: left while the baby falls, it books what the tap after
+// the fall books.
 struct Finished {
   Game game;
-  const char* end;  // the process's end state
+  const char* end;              // the process's state the game is put in
+  const char* tapIn = nullptr;  // the state the final tap waits for (null: the end)
 };
 const Finished kFinished[] = {
     {{"Clean_romper", ROOM_ROMPER, 1, 3}, "P_AI_CLEANROOM_EXIT"},
@@ -147,6 +150,8 @@ const Finished kFinished[] = {
     {{"MiniG_Dish", ROOM_KITCHEN, 2, 8}, "P_AI_DISH_EXIT"},
     {{"MGBal_Romper", ROOM_ROMPER, 2, 5}, "P_AI_BALANCE_SUCCESS"},
     {{"MGBal_Garden", ROOM_GARDEN, 2, 5}, "P_AI_BALANCE_EXIT"},
+    {{"MGBal_Romper", ROOM_ROMPER, 2, 5}, "P_AI_BALANCE_FALL", "P_AI_BALANCE_EXIT"},
+    {{"MGBal_Garden", ROOM_GARDEN, 2, 5}, "P_AI_BALANCE_EXIT_WAIT", "P_AI_BALANCE_EXIT"},
 };
 
 struct Booked {
@@ -166,7 +171,7 @@ TEST_F(MiniGameWayOut, AFinishedGameBooksItsResultAsItsFinalTapDoes) {
     const Game& g = f.game;
     // The same game finished and left by the tap, then by each way out.
     auto play = [&](const char* how, const std::function<void()>& leave) {
-      SCOPED_TRACE(std::string(g.level) + " left by " + how);
+      SCOPED_TRACE(std::string(g.level) + " in " + f.end + " left by " + how);
       Restart();
       Ready(g);
       if (g.confirm >= 0) {
@@ -202,8 +207,15 @@ TEST_F(MiniGameWayOut, AFinishedGameBooksItsResultAsItsFinalTapDoes) {
       for (const LogRecord& r : log.records()) EXPECT_NE('E', r.severity) << r.text;
       return b;
     };
-    const Booked tapped = play("the final tap", [&] { Tap(0, -120); });
-    EXPECT_NE(0u, tapped.time) << g.level << ": the final tap books the game's time";
+    const Booked tapped = play("the final tap", [&] {
+      for (s32 i = 0; f.tapIn && i < 600; ++i) {
+        const CBehavior* process = Process_GetBehavior(0);
+        if (!process || std::string(process->GetStateName(process->GetCurrent())) == f.tapIn) break;
+        Frame();
+      }
+      Tap(0, -120);
+    });
+    EXPECT_NE(0u, tapped.time) << g.level << " in " << f.end << ": the final tap books the game's time";
     for (Way way : {Way::BackButton, Way::Backspace, Way::Escape}) {
       const Booked left = play(Name(way), [&] { Leave(way); });
       EXPECT_TRUE(left == tapped) << g.level << " by " << Name(way) << ": time " << left.time << " against "

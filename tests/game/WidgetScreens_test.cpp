@@ -170,13 +170,13 @@ TEST_F(WidgetScreens, LanguageArrowsTurnTheLanguageWhenSlidOff) {
 TEST_F(WidgetScreens, BabyDraggedOntoARoomOfThePlanGoesThere) {
   Enter("Menu_GlobHome");
   Frames(3);
-  const u32 baby = 10, romper = 13;
+  const u32 baby = 8, romper = 11;
   ASSERT_EQ(std::make_pair(0, -70), Place(baby));
   Drag(0, -70, 5, -185);
   Frames(2);
   EXPECT_EQ(std::make_pair(0, -190), Place(baby));  // snapped onto the room
   EXPECT_EQ("AI_MENUPLACEHOLDERTARGET_DROPPEDIN", StateOf(MenuOf(romper)));
-  for (u32 other : {11u, 12u, 14u, 15u}) EXPECT_NE("AI_MENUPLACEHOLDERTARGET_DROPPEDIN", StateOf(MenuOf(other)));
+  for (u32 other : {9u, 10u, 12u, 13u}) EXPECT_NE("AI_MENUPLACEHOLDERTARGET_DROPPEDIN", StateOf(MenuOf(other)));
   EXPECT_EQ("Menu_GlobHome", LevelName());
   Mouse(38, -190, true);  // the room, beside the baby
   Frames(2);
@@ -185,6 +185,69 @@ TEST_F(WidgetScreens, BabyDraggedOntoARoomOfThePlanGoesThere) {
   ASSERT_FALSE(Process_IsIdle(0) && LevelName() == "Menu_GlobHome");
   for (s32 i = 0; i < 300 && !Process_IsIdle(0); ++i) Frame();
   EXPECT_TRUE(LevelName() == "Room_Romper" || LevelName() == "Tutorial") << LevelName();
+}
+
+// The house's plan as compiled: its buttons (the rooms, the status, the
+// rooms the baby is dropped on) lie side by side on the 640x480 screen, no
+// two sharing a pixel; and each room of the plan takes the dragged baby.
+TEST_F(WidgetScreens, ThePlansButtonsLieApartOnTheScreenAndEachRoomTakesTheBaby) {
+  Enter("Menu_GlobHome");
+  Frames(3);
+  struct Button {
+    Menu* menu;
+    s32 x0, y0, x1, y1;
+  };
+  struct Found {
+    std::vector<Button> buttons;
+    std::vector<u32> targets;  // ids: the screen is entered again for each
+  } found;
+  Pool()->ForEach(
+      [](Actor* a, void* arg) -> s32 {
+        Found* f = static_cast<Found*>(arg);
+        Menu* m = Menu_Cast(a);
+        if (!m || !m->GetTemplate()) return 1;
+        const Hash& bhv = m->GetTemplate()->bhv;
+        const bool target = bhv == Hash("AiMenuPlaceHolderTarget");
+        if (!target && !(bhv == Hash("ActionButton+OnChange"))) return 1;
+        s16 r[4];
+        m->GetScreenRect(r);
+        f->buttons.push_back({m, std::min(r[0], r[2]), std::min(r[1], r[3]), std::max(r[0], r[2]), std::max(r[1], r[3])});
+        if (target) f->targets.push_back(m->GetId());
+        return 1;
+      },
+      &found, false);
+  ASSERT_EQ(found.buttons.size(), 11u);  // five rooms, the status, five places
+  ASSERT_EQ(found.targets.size(), 5u);
+  for (size_t i = 0; i < found.buttons.size(); ++i) {
+    const Button& a = found.buttons[i];
+    SCOPED_TRACE(a.menu->GetName());
+    EXPECT_LT(a.x0, a.x1);
+    EXPECT_LT(a.y0, a.y1);
+    EXPECT_GE(a.x0, -320);
+    EXPECT_LE(a.x1, 320);
+    EXPECT_GE(a.y0, -240);
+    EXPECT_LE(a.y1, 240);
+    for (size_t j = i + 1; j < found.buttons.size(); ++j) {
+      const Button& b = found.buttons[j];
+      EXPECT_FALSE(a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1) << "covers " << b.menu->GetName();
+    }
+  }
+  // Each place takes the baby dragged onto it (and no other place does),
+  // the baby snapped onto it.
+  const u32 baby = 8;
+  for (u32 target : found.targets) {
+    SCOPED_TRACE("place " + std::to_string(target));
+    Enter("Menu_GlobHome");
+    Frames(3);
+    ASSERT_NE(MenuOf(target), nullptr);
+    const auto to = Place(target);
+    const auto from = Place(baby);
+    Drag(from.first, from.second, to.first + 5, to.second + 5);
+    Frames(2);
+    EXPECT_EQ(to, Place(baby));
+    for (u32 other : found.targets)
+      EXPECT_EQ(other == target, StateOf(MenuOf(other)) == "AI_MENUPLACEHOLDERTARGET_DROPPEDIN") << other;
+  }
 }
 
 // A slot saved, then damaged on the card: its Delete (the only one enabled:

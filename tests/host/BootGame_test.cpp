@@ -69,20 +69,37 @@ TEST(BootGame, InitSelectsTheLanguageOfTheStartupWordsAndTheTitleBehaviourIsRegi
     EXPECT_STREQ(title->GetStateName(0), "BOOT_TITLE_SHOW");
     game.reset();
     EXPECT_EQ(GameInfo::Get(), nullptr);
+    // The game's end takes its behaviour back: a later game or test of the
+    // same process starts without it.
+    EXPECT_EQ(std::unique_ptr<CBehavior>(GetAI(Hash("Boot Title"), N_EVENT)), nullptr);
   }
   if (foundLanguage < 0) GameString::Init();
 }
 
-TEST(BootGame, RegistersItsBehaviourOnce) {
-  auto count = [] {
-    int n = 0;
-    for (const AiListNode* node = GetAiLists()[N_EVENT].head; node; node = node->next)
-      n += node->name.hash == Hash("Boot Title").hash;
-    return n;
-  };
-  RegisterBootBehaviours();
-  RegisterBootBehaviours();
-  EXPECT_EQ(count(), 1);
+int BootTitleListings() {
+  int n = 0;
+  for (const AiListNode* node = GetAiLists()[N_EVENT].head; node; node = node->next)
+    n += node->name.hash == Hash("Boot Title").hash;
+  return n;
+}
+
+TEST(BootGame, RegistersItsBehaviourOnceAndGivesItBack) {
+  ASSERT_EQ(BootTitleListings(), 0);
+  EXPECT_TRUE(RegisterBootBehaviours());
+  EXPECT_FALSE(RegisterBootBehaviours());
+  EXPECT_EQ(BootTitleListings(), 1);
+  EXPECT_TRUE(UnregisterBootBehaviours());
+  EXPECT_FALSE(UnregisterBootBehaviours());
+  EXPECT_EQ(BootTitleListings(), 0);
+}
+
+// A game object takes back only the listing it made: one listed before it
+// (by a test, or an object still alive) stays when it ends.
+TEST(BootGame, AGameLeavesAListingItDidNotMake) {
+  ASSERT_TRUE(RegisterBootBehaviours());
+  delete new BootGame;
+  EXPECT_EQ(BootTitleListings(), 1);
+  EXPECT_TRUE(UnregisterBootBehaviours());
 }
 
 }  // namespace

@@ -442,10 +442,7 @@ TEST_F(LevelTourTest, EveryLevelRunsWithoutAnErrorAndShowsAPicture) {
   for (u32 c = 0; c < AI_LIST_COUNT; ++c)
     for (const AiListNode* n = GetAiLists()[c].head; n; n = n->next) {
       const std::string name = n->name.GetName();
-      // "Boot Title" is the host's boot game's, registered when a test of the
-      // boot root starts that game (in any order before this one): the game
-      // itself never runs it.
-      if (allowed.count(name) || name == "Boot Title" || Made().count({c, n->name.GetHash()})) continue;
+      if (allowed.count(name) || Made().count({c, n->name.GetHash()})) continue;
       (pending.count(name) ? pendingMissing : missing).push_back(name + " (class " + std::to_string(c) + ")");
     }
   std::string never;

@@ -1,6 +1,7 @@
 // Behaviour state machines and the behaviour registry.
 #include <dlfcn.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,56 @@ TEST(BehaviorRegistry, FindsByNameWithinTheClassOnly) {
   }
   EXPECT_TRUE(log.Contains("Wrong classID", 'E'));
   EXPECT_FALSE(RegisterAI(MakeFirst, Hash("AI_Bad"), 12));
+}
+
+// A registration given back leaves the list linked as before: the node of
+// that name and factory goes, wherever it stands, and nothing else.
+TEST(BehaviorRegistry, UnregisterTakesOutOnlyTheNodeOfThatNameAndFactory) {
+  struct Case {
+    const char* what;
+    BehaviorFactory factory;
+    const char* name;
+    u32 classId;
+    bool taken;
+    std::vector<std::string> left;  // the list's first states, head to tail
+  };
+  const Case cases[] = {
+      {"the head", MakeFirst, "AI_A", 3, true, {"SECOND", "SECOND"}},
+      {"the middle", MakeSecond, "AI_A", 3, true, {"FIRST", "SECOND"}},
+      {"the tail", MakeSecond, "AI_B", 3, true, {"FIRST", "SECOND"}},
+      {"another factory's name", MakeFirst, "AI_B", 3, false, {"FIRST", "SECOND", "SECOND"}},
+      {"another class", MakeFirst, "AI_A", 4, false, {"FIRST", "SECOND", "SECOND"}},
+      {"a class out of range", MakeFirst, "AI_A", 12, false, {"FIRST", "SECOND", "SECOND"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CleanRegistry clean;
+    ASSERT_TRUE(RegisterAI(MakeFirst, Hash("AI_A"), 3));
+    ASSERT_TRUE(RegisterAI(MakeSecond, Hash("AI_A"), 3));
+    ASSERT_TRUE(RegisterAI(MakeSecond, Hash("AI_B"), 3));
+    EXPECT_EQ(UnregisterAI(c.factory, Hash(c.name), c.classId), c.taken);
+    const AiList& list = GetAiLists()[3];
+    EXPECT_EQ(list.count, c.left.size());
+    auto state = [](const AiListNode* n) {
+      std::unique_ptr<CBehavior> made(n->factory());
+      return std::string(made->GetStateName(0));
+    };
+    std::vector<std::string> forward, backward;
+    for (const AiListNode* n = list.head; n; n = n->next) forward.push_back(state(n));
+    for (const AiListNode* n = list.tail; n; n = n->prev) backward.insert(backward.begin(), state(n));
+    EXPECT_EQ(forward, c.left);
+    EXPECT_EQ(backward, c.left);
+  }
+  // The last node given back leaves the list empty, and a name asked again
+  // then finds nothing.
+  CleanRegistry clean;
+  ASSERT_TRUE(RegisterAI(MakeFirst, Hash("AI_A"), 3));
+  EXPECT_TRUE(UnregisterAI(MakeFirst, Hash("AI_A"), 3));
+  EXPECT_FALSE(UnregisterAI(MakeFirst, Hash("AI_A"), 3));
+  EXPECT_EQ(GetAiLists()[3].head, nullptr);
+  EXPECT_EQ(GetAiLists()[3].tail, nullptr);
+  EXPECT_EQ(GetAiLists()[3].count, 0u);
+  EXPECT_EQ(GetAI(Hash("AI_A"), 3), nullptr);
 }
 
 void RegisterGameProbe() { RegisterAI(MakeSecond, Hash("AI_Game"), 5); }

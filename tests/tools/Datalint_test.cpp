@@ -133,6 +133,46 @@ TEST(Datalint, ALoadActionNamesFourFollowUpLevels) {
   }
 }
 
+// No menu of a screen draws in front of the pad pointer: one of a lower
+// priority number (as the sprites sort it: 65535 is -1), or of the same
+// listed after it, fails the run, named at its priority (or its record,
+// when it takes the default 0).
+TEST(Datalint, NoMenuOfAScreenCoversThePadPointer) {
+  struct Case {
+    const char* file;
+    const char* from;
+    const char* to;
+    const char* at;  // the text whose line the problem names
+    const char* named;
+  } cases[] = {
+      {"levels/Menu_GlobHome.txt", "u16 Priority = 20", "u16 Priority = 65535", "u16 Priority = 65535",
+       "pointer: menu Menu_8 (priority -1) covers the pad pointer Menu_13 (priority 0)"},
+      {"levels/Menu_Title.txt", "name bhv = \"AiWiiGamePointer\"\n", "name bhv = \"AiWiiGamePointer\"\nu16 Priority = 5\n",
+       "[Menu_0]", "pointer: menu Menu_0 (priority 0) covers the pad pointer Menu_11 (priority 5)"},
+      // Of equal priorities the one listed after the pointer draws later.
+      {"levels/Menu_Title.txt", "name bhv = \"AiWiiGamePointerInvisible\"\n",
+       "name bhv = \"AiWiiGamePointerInvisible\"\n[Menu_99]\n", "[Menu_99]",
+       "pointer: menu Menu_99 (priority 0) covers the pad pointer Menu_11 (priority 0): listed after it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    TempDir tmp;
+    fs::copy(std::string(DVK_SOURCE_DIR) + "/content/root", tmp.At("root"), fs::copy_options::recursive);
+    std::string text = ReadFile(tmp.At("root/") + c.file);
+    const size_t from = text.find(c.from);
+    ASSERT_NE(from, std::string::npos);
+    text.replace(from, std::strlen(c.from), c.to);
+    tmp.WriteText(std::string("root/") + c.file, text);
+    const size_t at = text.find(c.at);
+    ASSERT_NE(at, std::string::npos);
+    const std::string named = std::string(c.file) + ":" +
+                              std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n')) + ": " + c.named;
+    const ToolRun run = Lint(tmp.At("root"));
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.out.find(named), std::string::npos) << named << "\n" << run.out;
+  }
+}
+
 TEST(Datalint, BadCommandLinesAndDataRoots) {
   EXPECT_EQ(RunTool("datalint").code, 2);
   EXPECT_EQ(RunTool("datalint --frob a b").code, 2);

@@ -43,6 +43,13 @@
 //                template's timeline event 5 names animations of /objects
 //   activity     "Minigames" has no row 17 (activity 17 is "none")
 //   load         a menu's load action names four follow-up levels ("|")
+//   pointer      on a screen with the pad pointer (a menu of behaviour
+//                "AiWiiGamePointer"), no menu has a lower "Priority" (none
+//                given: 0) than the pointer's, nor the same one listed after
+//                it (the pointer's hider, "AiWiiGamePointerInvisible", aside):
+//                a lower number draws in front, and of equal ones the later
+//                drawn; either would cover the pointer. Priorities compare as
+//                the signed 16-bit keys sprites and texts are sorted by.
 // The pending file lists problems known while the content is being made: a
 // line "rule<tab>item" (item: the missing name, as in the problem) hides
 // the problems of that rule and item; '#' starts a comment. A pending line
@@ -60,6 +67,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -85,6 +93,10 @@ constexpr u32 kClassLevel = 11;
 constexpr u32 kClassEntity = 0;
 constexpr u32 kClassMenu = 5;
 constexpr size_t kMaxDisplayName = 31;
+// The behaviour of the pad's pointer menu, and of the menu that hides it
+// while the screen is touched.
+const char kPadPointer[] = "AiWiiGamePointer";
+const char kPadPointerHider[] = "AiWiiGamePointerInvisible";
 
 // The save flow's messages (the "WII_" keys every language must have).
 const char* const kSaveFlowKeys[] = {
@@ -468,6 +480,46 @@ void CheckKeys(Lint& lint, const Source& s) {
   }
 }
 
+// The menus of a level file against its pad pointer's priority.
+void CheckPointerPriority(Lint& lint, const Source& s) {
+  struct MenuPriority {
+    const RDbTextRecord* record;
+    int priority, line;
+    bool pointer, hider;
+  };
+  std::vector<MenuPriority> menus;
+  for (const RDbTextRecord& r : s.db.Records()) {
+    if (!StartsWith(r.name, "Menu_")) continue;
+    MenuPriority m{&r, 0, r.line, false, false};
+    for (const RDbTextKey& k : r.keys) {
+      const std::string v = ValueText(LineOf(s, k.line));
+      if (k.name == "bhv") {
+        m.pointer = v == kPadPointer;
+        m.hider = v == kPadPointerHider;
+      }
+      if (k.name == "Priority") {
+        m.priority = static_cast<s16>(static_cast<u16>(std::strtoul(v.c_str(), nullptr, 0)));
+        m.line = k.line;
+      }
+    }
+    menus.push_back(m);
+  }
+  for (size_t i = 0; i < menus.size(); ++i) {
+    const MenuPriority& p = menus[i];
+    if (!p.pointer) continue;
+    for (size_t j = 0; j < menus.size(); ++j) {
+      const MenuPriority& m = menus[j];
+      if (m.pointer || m.hider) continue;
+      const bool lower = m.priority < p.priority, later = m.priority == p.priority && j > i;
+      if (lower || later)
+        lint.Add(s, m.line, "pointer", Stem(s.relative),
+                 "menu " + m.record->name + " (priority " + std::to_string(m.priority) + ") covers the pad pointer " +
+                     p.record->name + " (priority " + std::to_string(p.priority) + "): " +
+                     (lower ? "a lower number draws in front" : "listed after it, it draws later"));
+    }
+  }
+}
+
 void CheckTables(Lint& lint) {
   const Source* anyTable = nullptr;
   for (const Source* s : lint.sources)
@@ -651,6 +703,8 @@ int main(int argc, char** argv) {
   CollectNames(lint);
   for (const Source* s : lint.sources)
     if (s->ok && !IsLanguageFile(*s)) CheckKeys(lint, *s);
+  for (const Source* s : lint.sources)
+    if (s->ok && IsLevelFile(*s)) CheckPointerPriority(lint, *s);
   CheckTables(lint);
   CheckLanguages(lint);
   CheckBehaviourNames(lint, allowed);

@@ -166,9 +166,10 @@ def title_menu():
     lv.add("Menu", menu("AiMenuRandomText", 0, -130, None, "f_small", ["TITLE_TIP_%d" % i for i in range(4)],
                         sfx=False, rect=(600, 24)))
     title_pictures(lv)
-    pointer(lv)
     # The options leave the title menu as the credits do.
     button(lv, "MENU_OPTIONS", 0, -95, 0, "Menu_Options", "menuAI_ButtonLike", 3)
+    # The pointer last: drawn after every menu of its priority.
+    pointer(lv)
     return lv
 
 
@@ -206,13 +207,14 @@ def slots():
         lv.add("Menu", menu("NONE", 0, y - 22, None, "f_small", None, text_params=38 + s, sfx=False,
                             rect=(360, 20), colour=1))
     button(lv, "MENU_BACK", 0, -190, 0, "Menu_Title")
-    pointer(lv)
     # A damaged slot's Delete (enabled for a damaged slot only; also by the
     # pad's X, as the photo views' Replace) makes it current and asks.
     for s in range(3):
         lv.add("Menu", menu("ActionButton+OnChange", 265, 100 - 90 * s, "b_button", "f_small", ["MENU_DELETE"],
                             menu_id=s, action=9 + s, params="Menu_DeleteSlot", rect=(160, 32),
                             more=["s8 OnDisable = 27", "u16 SelectionButton = 0x400"]))
+    # The pointer last: drawn after every menu of its priority.
+    pointer(lv)
     return lv
 
 
@@ -630,11 +632,12 @@ def glob_home():
     lv = Level("Menu_GlobHome", "The home the nanny's last tutorial leads to: a button for each room (the room,\n"
                "or the nanny's tutorial of it first) and the baby's status.", None, "0xFF304050")
     title_bar(lv, "HOME_TITLE", 200)
+    # The room buttons (160 wide) in two rows, 200 apart: three, then two
+    # between them; none covers another.
     for i, room in enumerate(ROOMS):
-        button(lv, "ROOM_%s" % room.upper(), -240 + 120 * i if i < 3 else -60 + 120 * (i - 3), 60 if i < 3 else -20,
+        button(lv, "ROOM_%s" % room.upper(), -200 + 200 * i if i < 3 else -100 + 200 * (i - 3), 60 if i < 3 else -20,
                64, "Room_%s" % room, menu_id=i)
     button(lv, "MENU_STATUS", 0, -120, 46)
-    pointer(lv)
     # The house's plan: the baby dragged onto a room is left there (the room
     # lights up under it); a touch on the room beside the baby takes it there
     # (the room, or the nanny's tutorial of it first).
@@ -643,6 +646,8 @@ def glob_home():
         lv.add("Menu", menu("AiMenuPlaceHolderTarget", -240 + 120 * i, -190, "b_target", "f_small",
                             ["ROOM_%s" % room.upper()], action=64, params="Room_%s" % room, parent=baby,
                             rect=(100, 20), more=["u16 Priority = 20"]))
+    # The pointer last: drawn after the baby it drags (of the same priority).
+    pointer(lv)
     return lv
 
 
@@ -705,8 +710,9 @@ def shop():
     # As the shop starts: the department of the room it was entered from
     # (action 82, ours; a department picked in the shop is kept).
     lv.add("Menu", menu("AiExecuteAction", 0, 0, sfx=False, action=82))
-    pointer(lv)
     shop_preview(lv)
+    # The pointer last: drawn after every menu of its priority.
+    pointer(lv)
     return lv
 
 
