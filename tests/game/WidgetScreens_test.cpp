@@ -273,14 +273,14 @@ TEST_F(WidgetScreens, ADamagedSlotsDeleteEmptiesIt) {
   ASSERT_TRUE(Through("Menu_Slots"));
   ASSERT_EQ(1, G().SaveFlow().GetHeader(2).damaged);
   Frames(3);
-  Mouse(265, 100, true);  // the empty first slot's Delete: disabled
+  Mouse(250, 100, true);  // the empty first slot's Delete: disabled
   Frame();
-  Mouse(265, 100, false);
+  Mouse(250, 100, false);
   Frames(20);
   EXPECT_TRUE(LevelName() == "Menu_Slots" && Process_IsIdle(0));
-  Mouse(265, -80, true);
+  Mouse(250, -80, true);
   Frame();
-  Mouse(265, -80, false);
+  Mouse(250, -80, false);
   ASSERT_TRUE(Through("Menu_DeleteSlot"));
   Frames(3);
   Press({menurig::kKeyB});  // No
@@ -288,9 +288,9 @@ TEST_F(WidgetScreens, ADamagedSlotsDeleteEmptiesIt) {
   EXPECT_EQ(1, G().SaveFlow().GetHeader(2).damaged);
   EXPECT_EQ(bytes, savetest::ReadCard());
   Frames(3);
-  Mouse(265, -80, true);
+  Mouse(250, -80, true);
   Frame();
-  Mouse(265, -80, false);
+  Mouse(250, -80, false);
   ASSERT_TRUE(Through("Menu_DeleteSlot"));
   Frames(3);
   Mouse(-100, -100, true);  // Yes

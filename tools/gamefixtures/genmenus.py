@@ -156,14 +156,14 @@ def title_menu():
     # The credits leave the title menu as the engine's plain voices do.
     button(lv, "MENU_CREDITS", 0, -10, 0, "Menu_Credits", "menuAI_ButtonLike", 1, more=hint)
     button(lv, "MENU_QUIT", 0, -60, 81, None, "SelButton+OnChange", 2, more=hint)
-    lv.add("Menu", menu("AiMenuLookSelected", 0, -100, None, "f_small",
+    lv.add("Menu", menu("AiMenuLookSelected", 0, -128, None, "f_small",
                         ["TITLE_HINT_PLAY", "TITLE_HINT_CREDITS", "TITLE_HINT_QUIT"], channel="Hint", chn=2,
                         sfx=False, rect=(600, 20), colour=1))
     # The screen's camera: its menus are all flat, on the screen.
     lv.add("Camera", ['name bhv = "Camera2D"', "angle hFov = 0.8", "distance Near = 10", "distance Far = 5000",
                       "29 Pos = 0 0 0"])
     # A tip for the parents, a different one now and then.
-    lv.add("Menu", menu("AiMenuRandomText", 0, -130, None, "f_small", ["TITLE_TIP_%d" % i for i in range(4)],
+    lv.add("Menu", menu("AiMenuRandomText", 0, -160, None, "f_small", ["TITLE_TIP_%d" % i for i in range(4)],
                         sfx=False, rect=(600, 24)))
     title_pictures(lv)
     # The options leave the title menu as the credits do.
@@ -210,8 +210,8 @@ def slots():
     # A damaged slot's Delete (enabled for a damaged slot only; also by the
     # pad's X, as the photo views' Replace) makes it current and asks.
     for s in range(3):
-        lv.add("Menu", menu("ActionButton+OnChange", 265, 100 - 90 * s, "b_button", "f_small", ["MENU_DELETE"],
-                            menu_id=s, action=9 + s, params="Menu_DeleteSlot", rect=(160, 32),
+        lv.add("Menu", menu("ActionButton+OnChange", 250, 100 - 90 * s, "b_button", "f_small", ["MENU_DELETE"],
+                            menu_id=s, action=9 + s, params="Menu_DeleteSlot", rect=(120, 32),
                             more=["s8 OnDisable = 27", "u16 SelectionButton = 0x400"]))
     # The pointer last: drawn after every menu of its priority.
     pointer(lv)
