@@ -329,6 +329,16 @@ u32 RTexture::GetGLTexture() const {
   return m_image->frames[m_currentFrame].glTexture;
 }
 
+bool RTexture::FreeUploadedPixels() {
+  if (!m_image || m_ownsImage || m_image->refCount != 1) return false;
+  if (m_currentFrame < 0 || m_currentFrame >= m_image->GetFrameCount()) return false;
+  RImage::Frame& frame = m_image->frames[m_currentFrame];
+  if (!frame.glTexture || !frame.pixels) return false;
+  std::free(frame.pixels);
+  frame.pixels = nullptr;
+  return true;
+}
+
 u32 RTexture::CreateGLTexture(bool mipmapped) {
   if (!m_image || m_currentFrame < 0 || m_currentFrame >= m_image->GetFrameCount()) return 0;
   RImage::Frame& frame = m_image->frames[m_currentFrame];
