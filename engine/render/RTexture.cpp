@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
@@ -336,6 +339,12 @@ bool RTexture::FreeUploadedPixels() {
   if (!frame.glTexture || !frame.pixels) return false;
   std::free(frame.pixels);
   frame.pixels = nullptr;
+#if defined(__GLIBC__)
+  // The C library raises its threshold for mapping large blocks of their own
+  // as such blocks are freed, so by now a picture's block mostly lies inside
+  // the heap, where free alone keeps its pages: they are handed back here.
+  malloc_trim(0);
+#endif
   return true;
 }
 
