@@ -410,6 +410,9 @@ void DrawBackground() {
   } else if (s.backgroundMode == BACKGROUND_IMAGE) {
     RTexture* texture = static_cast<RTexture*>(s.background);
     if (!BindTexture(texture)) return;
+    // Nothing reads a background picture back: once on the GL side its
+    // pixels (a screen's worth, padded to powers of two) need not stay.
+    texture->FreeUploadedPixels();
     Begin2D();
     Apply2DCamera();
     SetRenderState(0x10000097);

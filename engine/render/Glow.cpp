@@ -26,14 +26,17 @@ const u32 kOpaqueNoDepth = 0x86;    // unlit, no depth test, no depth write, no 
 const u32 kAdditiveOverlay = 0xA4;  // unlit, additive, no depth test
 const u32 kMaskOverlay = 0xA1;      // unlit, additive, no culling
 
-// What the glow keeps between calls: its two intensities (0..255), the
-// off-screen buffer and the two glow textures the renderer's start makes, the
-// blur's scratch buffer (256 KB), the read-back block (one screen of RGBA
+// What the glow keeps between calls: its two intensities (0..255), the two
+// glow textures the renderer's start makes, the off-screen buffer the first
+// pass that draws off screen makes (offscreenMade: made, failed or set from
+// outside; not tried again until the renderer's next start), the blur's
+// scratch buffer (256 KB), the read-back block (one screen of RGBA
 // pixels, and at least the glow's three images; grown on demand, freed at
 // shutdown) and the buffer textures.
 struct GlowState {
   u8 glowStrength = 0, glowExtra = 0;
   RPBuffer* offscreen = nullptr;
+  bool offscreenMade = false;
   u32 glowTextures[2] = {0, 0};
   u32 blurScratch[BLUR_MAX_PIXELS];
   u32* readBack = nullptr;
@@ -44,6 +47,37 @@ struct GlowState {
 GlowState& Glows() {
   static GlowState state;
   return state;
+}
+
+// The off-screen target of the passes (1280 x 1024 pixels, 24 depth bits),
+// made on first use: a second GL context and its buffers cost some 15 MB, and
+// the host's frames never glow. Called with the window's context current,
+// which it leaves current with the window's flags as they were.
+RPBuffer* Offscreen() {
+  GlowState& g = Glows();
+  if (g.offscreenMade) return g.offscreen;
+  g.offscreenMade = true;
+  const u32 savedFlags = BlueRoses::GetFlags();
+  RPBuffer* buffer = new RPBuffer;
+  if (!buffer->Create(1280, 1024, 24, 0, PBUFFER_ALPHA) || !buffer->MakeCurrent()) {
+    delete buffer;
+    BlueRoses::SetFlags(savedFlags);
+    return nullptr;
+  }
+  BlueRoses::SetupProjection(0.0f, 16.0f);
+  glViewport(7, 7, 249, 121);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glDisable(GL_SCISSOR_TEST);
+  BlueRoses::ResetGLState();
+  glEnable(GL_TEXTURE_2D);
+  glDisable(GL_COLOR_MATERIAL);
+  BlueRoses::SetFog(0xFF000000, 256.0f, 128000.0f, 1.0f);
+  buffer->Restore();
+  // That fog belongs to the off-screen context; the window's flags (its fog
+  // among them) stay as the frame had them.
+  BlueRoses::SetFlags(savedFlags);
+  g.offscreen = buffer;
+  return buffer;
 }
 
 u32* ReadBackBlock(size_t pixels) {
@@ -180,11 +214,12 @@ void DrawGlow() {
   const u32 level = GlowLevel(s.glowStrength, s.glowExtra);
   if (!level) return;
   const s32 width = GetScreenWidth(), height = GetScreenHeight();
-  if (width <= 0 || height <= 0 || !s.offscreen || !s.glowTextures[0]) return;
+  if (width <= 0 || height <= 0 || !s.glowTextures[0]) return;
   if (!glWindowPos2i) {
     LogError(LOG_ENGINE, "BlueRoses::DrawGlow: the GL offers no window raster position");
     return;
   }
+  if (!Offscreen()) return;
   u32* block = ReadBackBlock(static_cast<size_t>(width) * height);
   if (!block) return;
 
@@ -305,7 +340,7 @@ bool ApplyBlur(RTexture* destination, RTexture* source, u32 radius) {
 
 void DrawFogMask() {
   GlowState& s = Glows();
-  if (!s.offscreen || !s.glowTextures[0]) return;
+  if (!s.glowTextures[0] || !Offscreen()) return;
   u32* block = ReadBackBlock(GLOW_IMAGE_PIXELS);
   if (!block) return;
   const u32 savedFlags = GetFlags();
@@ -448,7 +483,10 @@ void SetGlowBytes(u8 strength, u8 extra) {
 }
 u32 GetGlowTexture(s32 index) { return Glows().glowTextures[index & 1]; }
 RPBuffer* GetOffscreen() { return Glows().offscreen; }
-void SetOffscreen(RPBuffer* buffer) { Glows().offscreen = buffer; }
+void SetOffscreen(RPBuffer* buffer) {
+  Glows().offscreen = buffer;
+  Glows().offscreenMade = true;
+}
 
 void StartGlowBuffers() {
   GlowState& g = Glows();
@@ -456,22 +494,8 @@ void StartGlowBuffers() {
   g.glowExtra = 0;
   g.glowTextures[0] = CreateRGBATexture(256, 128);
   g.glowTextures[1] = CreateRGBATexture(512, 256);
-  g.offscreen = new RPBuffer;
-  if (g.offscreen->Create(1280, 1024, 24, 0, PBUFFER_ALPHA) && g.offscreen->MakeCurrent()) {
-    SetupProjection(0.0f, 16.0f);
-    glViewport(7, 7, 249, 121);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glDisable(GL_SCISSOR_TEST);
-    ResetGLState();
-    glEnable(GL_TEXTURE_2D);
-    glDisable(GL_COLOR_MATERIAL);
-    SetFog(0xFF000000, 256.0f, 128000.0f, 1.0f);
-    g.offscreen->Restore();
-    // That fog belongs to the off-screen context. The window's context keeps
-    // fog off, and so must the flag: with it set, a fogged material would
-    // switch on GL's default exponential fog there and draw black.
-    SetFlagBits(BR_FOG, false);
-  }
+  g.offscreen = nullptr;
+  g.offscreenMade = false;
 }
 
 void FreeGlowBuffers() {
@@ -481,6 +505,7 @@ void FreeGlowBuffers() {
     delete g.offscreen;
     g.offscreen = nullptr;
   }
+  g.offscreenMade = false;
   FreeBufferTextures();
   DeleteTexture(&g.glowTextures[0]);
   DeleteTexture(&g.glowTextures[1]);

@@ -13,12 +13,16 @@ void SetGlowBytes(u8 strength, u8 extra);
 void SetGlowStrength(u8 strength);
 void SetGlowExtra(u8 extra);
 u32 GetGlowTexture(s32 index);
+// The off-screen buffer (1280 x 1024, in a context of its own set up for the
+// passes): none until the first glow or fog-mask pass makes it.
 RPBuffer* GetOffscreen();
+// Puts a buffer (or none) in its place; the passes then make none of their
+// own until the renderer's next start.
 void SetOffscreen(RPBuffer* buffer);
 
-// The renderer's start makes the glow textures and the off-screen buffer
-// (set up for the glow passes) with both intensities 0; its stop frees them
-// with the buffer textures and the read-back block.
+// The renderer's start makes the glow textures with both intensities 0; its
+// stop frees them with the off-screen buffer, the buffer textures and the
+// read-back block.
 void StartGlowBuffers();
 void FreeGlowBuffers();
 

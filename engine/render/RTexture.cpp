@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
@@ -327,6 +330,22 @@ bool RTexture::IsPowerOfTwo() const {
 u32 RTexture::GetGLTexture() const {
   if (!m_image || m_currentFrame < 0 || m_currentFrame >= m_image->GetFrameCount()) return 0;
   return m_image->frames[m_currentFrame].glTexture;
+}
+
+bool RTexture::FreeUploadedPixels() {
+  if (!m_image || m_ownsImage || m_image->refCount != 1) return false;
+  if (m_currentFrame < 0 || m_currentFrame >= m_image->GetFrameCount()) return false;
+  RImage::Frame& frame = m_image->frames[m_currentFrame];
+  if (!frame.glTexture || !frame.pixels) return false;
+  std::free(frame.pixels);
+  frame.pixels = nullptr;
+#if defined(__GLIBC__)
+  // The C library raises its threshold for mapping large blocks of their own
+  // as such blocks are freed, so by now a picture's block mostly lies inside
+  // the heap, where free alone keeps its pages: they are handed back here.
+  malloc_trim(0);
+#endif
+  return true;
 }
 
 u32 RTexture::CreateGLTexture(bool mipmapped) {

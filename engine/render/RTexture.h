@@ -79,6 +79,11 @@ class RTexture {
   u32 CreateGLTexture(bool mipmapped);
   // The current frame's GL texture name, 0 when none was made.
   u32 GetGLTexture() const;
+  // For a picture that is only drawn from now on: frees the current frame's
+  // pixels once its GL texture is made. Only a picture of the image list that
+  // no other texture holds lets them go (a picture of its own may be painted
+  // and uploaded again); true when they went.
+  bool FreeUploadedPixels();
   // Colour-key mode used for palettised pictures: 1, 2 or 3 from the flags.
   u32 GetKeyMode() const;
 

@@ -3,6 +3,7 @@
 // back from the window.
 #include "tests/render/GlWindow.h"
 
+#include <GL/glxew.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +14,7 @@
 #include "engine/render/FrameServices.h"
 #include "engine/scene/ProcessManager.h"
 #include "engine/render/BlueRoses.h"
+#include "engine/render/Glow.h"
 #include "engine/render/RPBuffer.h"
 #include "host/ViewFrame.h"
 #include "tests/support/Recorders.h"
@@ -34,6 +36,9 @@ TEST_F(BlueRosesTest, StartAndStopAreCounted) {
   ASSERT_TRUE(BlueRoses::IsRunning());
   u8* cache = BlueRoses::GetVertexCache();
   ASSERT_NE(cache, nullptr);
+  // The off-screen target comes with the first pass that draws off screen.
+  EXPECT_EQ(BlueRoses::GetOffscreen(), nullptr);
+  BlueRoses::DrawFogMask();
   RPBuffer* offscreen = BlueRoses::GetOffscreen();
   ASSERT_NE(offscreen, nullptr);
 
@@ -66,6 +71,7 @@ TEST_F(BlueRosesTest, StartAndStopAreCounted) {
   EXPECT_EQ(BlueRoses::GetRefCount(), 1);
   EXPECT_NE(BlueRoses::GetVertexCache(), nullptr);
   EXPECT_EQ(BlueRoses::GetQueuedPoints().Capacity(), 16);
+  EXPECT_EQ(BlueRoses::GetOffscreen(), nullptr);
 }
 
 TEST_F(BlueRosesTest, FirstStartBuildsTheState) {
@@ -109,7 +115,18 @@ TEST_F(BlueRosesTest, FirstStartBuildsTheState) {
   EXPECT_EQ(height, 256);
   glBindTexture(GL_TEXTURE_2D, 0);
 
-  // The off-screen target, set up in its own context.
+  // The off-screen target: none until a pass draws off screen, then one of
+  // 1280 x 1024 in a context of its own; the window's context is current
+  // again after it, with the window's flags (its fog among them) as they were.
+  EXPECT_EQ(BlueRoses::GetOffscreen(), nullptr);
+  BlueRoses::SetFlagBits(BR_FOG, true);
+  const u32 flags = BlueRoses::GetFlags();
+  const GLXContext windowContext = glXGetCurrentContext();
+  BlueRoses::DrawFogMask();
+  EXPECT_EQ(glXGetCurrentContext(), windowContext);
+  EXPECT_EQ(BlueRoses::GetFlags(), flags);
+  EXPECT_FALSE(glIsEnabled(GL_FOG));
+  BlueRoses::SetFlagBits(BR_FOG, false);
   ASSERT_NE(BlueRoses::GetOffscreen(), nullptr);
   ASSERT_TRUE(BlueRoses::GetOffscreen()->IsValid());
   EXPECT_EQ(BlueRoses::GetOffscreen()->GetWidth(), 1280u);
@@ -117,14 +134,8 @@ TEST_F(BlueRosesTest, FirstStartBuildsTheState) {
   EXPECT_EQ(BlueRoses::GetOffscreen()->GetDepthBits(), 24u);
   EXPECT_FALSE(BlueRoses::GetOffscreen()->IsBindable());
   ASSERT_TRUE(BlueRoses::GetOffscreen()->MakeCurrent());
-  GLint viewport[4] = {0, 0, 0, 0};
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  EXPECT_EQ(viewport[0], 7);
-  EXPECT_EQ(viewport[1], 7);
-  EXPECT_EQ(viewport[2], 249);
-  EXPECT_EQ(viewport[3], 121);
+  EXPECT_NE(glXGetCurrentContext(), windowContext);
   EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
-  EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
   ASSERT_TRUE(BlueRoses::GetOffscreen()->Restore());
 
   // The window's context got the defaults.

@@ -124,6 +124,23 @@ TEST_F(GlowGlTest, DrawsNothingAtLevelZeroOrWithoutTheArgumentOrTarget) {
   BlueRoses::SetOffscreen(target);
 }
 
+TEST_F(GlowGlTest, FirstGlowMakesItsTargetInTheFrameAndKeepsTheFramesFog) {
+  // Frames without glow make no off-screen target.
+  const std::vector<u8> plain = Frame(255, 0, 0);
+  EXPECT_EQ(BlueRoses::GetOffscreen(), nullptr);
+  // The first glowing frame of a level with fog makes it between the frame's
+  // drawing and its end: the picture glows and the fog stays on.
+  BlueRoses::SetFlagBits(BR_FOG, true);
+  const u32 flags = BlueRoses::GetFlags();
+  const std::vector<u8> first = Frame(255, 0, 1);
+  EXPECT_EQ(BlueRoses::GetFlags(), flags);
+  ASSERT_NE(BlueRoses::GetOffscreen(), nullptr);
+  EXPECT_GT(At(first, 69, 31)[0], At(plain, 69, 31)[0] + 8);
+  // A target made in an earlier frame glows the same.
+  EXPECT_EQ(Frame(255, 0, 1), first);
+  BlueRoses::SetFlagBits(BR_FOG, false);
+}
+
 TEST_F(GlowGlTest, LevelAboveTheByteIsClampedTo255) {
   // 200 + 200 / 2 = 300 must draw as 255, not wrap to 44.
   EXPECT_EQ(Frame(200, 200, 1), Frame(255, 0, 1));
