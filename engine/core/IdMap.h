@@ -37,6 +37,11 @@ class IdMapBase {
   // Room for n entries without growing.
   void Reserve(size_t n);
   size_t Count() const { return m_count; }
+  // Asks for the line where id's probe starts (a bulk filler a few entries
+  // ahead of its inserts); does nothing on an empty map.
+  void Prefetch(u32 id) const {
+    if (!m_slots.empty()) __builtin_prefetch(&m_slots[Home(id)], 1);
+  }
 
  private:
   struct Slot {
@@ -64,6 +69,7 @@ class IdMap {
   void Clear() { m_base.Clear(); }
   void Reserve(size_t n) { m_base.Reserve(n); }
   size_t Count() const { return m_base.Count(); }
+  void Prefetch(u32 id) const { m_base.Prefetch(id); }
 
  private:
   IdMapBase m_base;

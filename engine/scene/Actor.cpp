@@ -52,6 +52,9 @@ bool IsBelow(const RPivot* node, const RPivot* top, s32 bound) {
 }  // namespace
 
 Actor::Actor(NodePool* pool) : m_pool(pool) {
+  // A new actor has no id yet: InitTransform must not take whatever the
+  // memory held for an id to take out of the pool's table.
+  m_transform.user = 0;
   InitTransform();
   if (pool) pool->AddToAll(this);
 }

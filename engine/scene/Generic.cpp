@@ -57,7 +57,8 @@ void NodeGeneric::ReadClass(RDb& store, const char* section) {
   // GenericParam would hash its empty background name again.
   param.f[0] = param.f[1] = param.f[2] = 0.0f;
   param.i = 0;
-  param.background.Copy(Hash());
+  // A new template's background is empty already.
+  if (param.background.GetHash() || *param.background.GetName()) param.background.Copy(Hash());
   const GenericKeys* k = FindKeys(bhv);
   if (!k) return;
   switch (k->kind) {

@@ -69,6 +69,17 @@ const LevelClassName kOldNames[] = {
     {"Menu", CLASS_MENU},      {"TextBox", CLASS_MENU},     {"Light", CLASS_LIGHT},    {"Sound", CLASS_SOUND},
     {"Layer", CLASS_LAYER},    {"ActScene", CLASS_ENTITY},  {"Spline", CLASS_SPLINE}};
 
+// How far ahead the passes over a load's actors ask for the next actors'
+// lines: the actors of a large level lie beyond the caches by then.
+constexpr size_t kPassAhead = 6;
+
+// The lines of an actor's node (id, flags, parent, placement, world matrix),
+// what the link and world passes read and write first.
+inline void PrefetchNode(const Actor* a) {
+  const char* at = reinterpret_cast<const char*>(&a->GetTransform());
+  for (size_t offset = 0; offset < sizeof(RPivot); offset += 64) __builtin_prefetch(at + offset, 1);
+}
+
 }  // namespace
 
 RecordIndex::RecordIndex(const RDb& store, bool build) : m_store(store) {
@@ -159,6 +170,9 @@ bool NodePool::Load(RDb& store, const char* label) {
   }
   if (room) m_hunk.Reserve(room);
   LoadTemplates named;
+  // The ids the actors take as they are made are filed all at once after.
+  const bool idsDeferred = m_idsDeferred;
+  m_idsDeferred = true;
   {
     // Behaviours made for these actors take their room from the hunk too.
     const HunkScope scope(&m_hunk);
@@ -228,7 +242,14 @@ bool NodePool::Load(RDb& store, const char* label) {
     }
   }
 
-  for (Actor* a : created) a->Link();
+  m_idsDeferred = idsDeferred;
+  FileIds(created);
+
+  const size_t made = created.size();
+  for (size_t i = 0; i < made; ++i) {
+    if (i + kPassAhead < made) PrefetchNode(created[i + kPassAhead]);
+    created[i]->Link();
+  }
 
   // The update list is sorted like the actors: when it holds just the
   // actors this load listed, in the order they were made, it takes them in
@@ -237,7 +258,9 @@ bool NodePool::Load(RDb& store, const char* label) {
   // One depth per actor for both sorts.
   const u32 stamp = NewDepthStamp();
   SortByDepth(created.data(), static_cast<s32>(created.size()), stamp);
-  for (Actor* a : created) {
+  for (size_t i = 0; i < made; ++i) {
+    if (i + kPassAhead < made) PrefetchNode(created[i + kPassAhead]);
+    Actor* a = created[i];
     RPivot& node = a->GetTransform();
     node.flags &= static_cast<u16>(~PIVOT_UPDATED);
     node.flags &= static_cast<u16>(~PIVOT_WORLD_VALID);

@@ -118,8 +118,22 @@ void NodePool::AddToAll(Actor* actor) {
 }
 
 void NodePool::OnIdChanged(Actor* actor, u32 oldId) {
+  if (m_idsDeferred) return;  // filed when the load has made its actors
   m_byId.Remove(oldId, actor);
   m_byId.Insert(actor->GetId(), actor);  // an actor already listed under it keeps it
+}
+
+void NodePool::FileIds(const std::vector<Actor*>& actors) {
+  m_byId.Reserve(m_byId.Count() + actors.size());
+  // The table's lines are asked for a few actors ahead: the ids of a load
+  // land all over it.
+  constexpr size_t kAhead = 8;
+  const size_t n = actors.size();
+  for (size_t i = 0; i < n && i < kAhead; ++i) m_byId.Prefetch(actors[i]->GetId());
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) m_byId.Prefetch(actors[i + kAhead]->GetId());
+    m_byId.Insert(actors[i]->GetId(), actors[i]);
+  }
 }
 
 void NodePool::RemoveFromAll(Actor* actor) {
@@ -631,7 +645,12 @@ void NodePool::SortUpdateList(u32 stamp) {
 
 void NodePool::RelistInOrder(const std::vector<Actor*>& actors) {
   ActorListNode* node = m_update.First();
-  for (Actor* a : actors) {
+  const size_t n = actors.size();
+  for (size_t i = 0; i < n; ++i) {
+    // The actors lie all over the load's block by now: their node fields
+    // are asked for a few actors ahead.
+    if (i + 8 < n) __builtin_prefetch(&actors[i + 8]->m_updateNode, 1);
+    Actor* a = actors[i];
     if (!a->m_updateNode) continue;
     node->actor = a;
     a->m_updateNode = node;

@@ -26,7 +26,9 @@
 // makes, their inline templates and the behaviours their factories make
 // meanwhile (Hunk.h); actors made afterwards live on the heap. Deleting an
 // actor ends it either way; the hunk's room comes back when the pool is
-// cleared. Actors are found by id through a flat table (IdMap.h).
+// cleared. Actors are found by id through a flat table (IdMap.h); a load
+// files its actors' ids there once they are all made, in the order made
+// (of two actors of one id, the one made first is found).
 //
 // Profiling: two profilers time the walks per class (update "Ent", "Cam",
 // "Swc", "Gen", "Eff", "Mnu", "Lgt", "Snd", "Lyr", "Spl" for classes 0, 2, 1,
@@ -150,6 +152,9 @@ class NodePool {
   void RelistInOrder(const std::vector<Actor*>& actors);
   u32 NewDepthStamp();
   void OnIdChanged(Actor* actor, u32 oldId);
+  // Files the ids of a load's actors in the id table in one pass, in their
+  // order (the first of two actors of one id keeps it).
+  void FileIds(const std::vector<Actor*>& actors);
   // CreateActor in the hunk given (null: on the heap).
   Actor* CreateActor(NodeEvent* t, Hunk* hunk);
   // The room an actor of the class takes in a hunk (header included).
@@ -168,6 +173,9 @@ class NodePool {
   u32 m_depthStamp = 0;
   // Actors by run-time id (checked on use; a miss falls back to the list).
   mutable IdMap<Actor> m_byId;
+  // While a load makes its actors, their ids are not filed one by one: the
+  // load files them all once they are made (FileIds).
+  bool m_idsDeferred = false;
   // The room of the loads' actors, inline templates and behaviours.
   Hunk m_hunk;
   // The per-class counters, by class id 0..9 (owned by the profilers).

@@ -279,6 +279,26 @@ TEST_F(NodePoolTest, CreatedActorsAreListedActiveAndLinked) {
   EXPECT_EQ(pool().FindNextByClass(CLASS_SOUND), nullptr);
 }
 
+// Two actors of one id: the one made first is the one found, within a load
+// and across loads into one pool, and the other once the first is gone.
+TEST_F(NodePoolTest, DuplicateIdsFindTheActorMadeFirst) {
+  ASSERT_TRUE(Load("[LEVEL]\nint N_Generic = 3\n[Generic_0]\nid _id = 5\nu16 Priority = 1\n"
+                   "[Generic_1]\nid _id = 6\nu16 Priority = 2\n[Generic_2]\nid _id = 5\nu16 Priority = 3\n"));
+  ASSERT_TRUE(Load("[LEVEL]\nint N_Generic = 2\n[Generic_0]\nid _id = 6\nu16 Priority = 4\n"
+                   "[Generic_1]\nid _id = 7\nu16 Priority = 5\n"));
+  auto priority = [&](u32 id) {
+    const Actor* a = ById(id);
+    return a && a->GetTemplate() ? static_cast<int>(a->GetTemplate()->Priority) : -1;
+  };
+  EXPECT_EQ(priority(5), 1);
+  EXPECT_EQ(priority(6), 2);
+  EXPECT_EQ(priority(7), 5);
+  pool().Delete(ById(5));
+  pool().Delete(ById(6));
+  EXPECT_EQ(priority(5), 3);
+  EXPECT_EQ(priority(6), 4);
+}
+
 // Every update-list node comes from the shared 4096-node pool: the actors
 // beyond it stay inactive, with one warning per load.
 TEST_F(NodePoolTest, MoreActiveActorsThanNodesWarnOncePerLoad) {
