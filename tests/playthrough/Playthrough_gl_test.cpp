@@ -179,14 +179,12 @@ class Playthrough : public LauncherSessionTest {
   }
 
   // A point of the game's screen given from its middle, y up (as the menus
-  // are placed and drawn, one pixel a unit) on the X screen. The game's view
-  // is the size of its screenshots, at the top left of the window's client
-  // area (the status bar below it).
+  // are placed), on the X screen: the game's view draws its 640 x 480
+  // screen grown to the view's size, in the view's middle.
   bool ToScreen(int x, int y, int* sx, int* sy) {
-    XSession::Rect area;
-    if (!viewWidth || !session->ClientArea(kTitle, &area)) return false;
-    *sx = area.x + viewWidth / 2 + x;
-    *sy = area.y + viewHeight / 2 - y;
+    XSession::Rect view;
+    if (!viewWidth || !session->GameView(kTitle, &view)) return false;
+    XSession::MapGamePoint(view, 320 + x, 240 - y, sx, sy);
     return true;
   }
   // A drag from one point to another: held at the first, moved there in
