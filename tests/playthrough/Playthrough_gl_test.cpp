@@ -374,7 +374,8 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   ASSERT_TRUE(TapTo(100, -150, "Room_Garden"));
   // The kitchen (its first visit: the tutorial), its menu's Bottle: the
   // bottle made. Each prop offered in turn is dragged from where it lies
-  // (the level's props at world x, y: 4.02 pixels a unit on the screen) to
+  // (the level's props at world x, y: 2.01 points of the game's screen a
+  // unit, the 3D view grown with the window as its 2D layer is) to
   // its place: the dirty bottle into the sterilizer, the milk and the
   // formula to the board, the final bottle onto the warmer. A drag of a
   // prop not offered yet, or already placed, moves nothing: the drags go
@@ -387,7 +388,7 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   ASSERT_NO_FATAL_FAILURE(Shot("kitchen-menu"));
   ASSERT_TRUE(TapTo(-124, -12, "MiniG_CkBottle")) << GameLog().substr(mark);
   ASSERT_NO_FATAL_FAILURE(Shot("bottle-making"));
-  const auto px = [](double units) { return static_cast<int>(units * 4.02 + (units < 0 ? -0.5 : 0.5)); };
+  const auto px = [](double units) { return static_cast<int>(units * 2.01 + (units < 0 ? -0.5 : 0.5)); };
   const int cook[4][4] = {{-50, 30, 45, 34}, {-50, -10, 0, -10}, {20, 40, 0, -10}, {-50, -30, 45, -26}};
   bool made = false;
   for (int round = 0; round < 12 && !made; ++round) {
