@@ -86,8 +86,12 @@ void HostHookFrame(QGLViewBase* view, void*) {
   if (!view) return;
   const s32 screen = view->GetScreen();
   if (Process_IsTouchScreen(screen)) {
+    // The cursor over the screen drawn in the view: the bands beside a
+    // fitted screen are off it.
     const wxPoint p = view->ScreenToClient(wxGetMousePosition());
-    const s32 point[2] = {p.x, p.y};
+    const s32 client[2] = {p.x, p.y};
+    s32 point[2];
+    view->GetFrame().ClientToScreen(client, point);
     RTouch::UpdateFromMouse(point);
   }
   if (GameInfo* game = GameInfo::Get()) game->Update();
@@ -215,6 +219,7 @@ void EmuLauncher::BuildWindow(wxEvtHandler* owner) {
   m_upper->SetAxesOverlay(false);
   m_upper->SetScreen(0);
   m_upper->SetLogicalSize(w, h);
+  m_upper->GetFrame().SetFitted(true);
   m_upper->AddHooks(&kHostHooks, const_cast<s32*>(&kScreenIndex[0]));
   m_upper->EnableMouse(false);
   m_upper->SetBeforeSwap(&EmuLauncher::BeforeSwap, this);
@@ -224,6 +229,7 @@ void EmuLauncher::BuildWindow(wxEvtHandler* owner) {
     m_lower->SetAxesOverlay(false);
     m_lower->SetScreen(1);
     m_lower->SetLogicalSize(w, h);
+    m_lower->GetFrame().SetFitted(true);
     m_lower->AddHooks(&kHostHooks, const_cast<s32*>(&kScreenIndex[1]));
     m_lower->SetBeforeSwap(&EmuLauncher::BeforeSwap, this);
   }
@@ -231,9 +237,11 @@ void EmuLauncher::BuildWindow(wxEvtHandler* owner) {
   BlueRoses::SetWindowSize(static_cast<u16>(w), static_cast<u16>(h));
 
   // The views keep the screen's aspect, whatever size the toolkit gave them
-  // while it realised them.
+  // while it realised them, centred in the room the window gives them (a
+  // full-screen window is wider than the screens); each view draws its
+  // screen, and the 2D layer over it, at the view's whole size.
   m_upper->SetSize(wxSize(w, h));
-  m_sizer->Add(m_upper, 1, wxSHAPED)->SetRatio(w, h);
+  m_sizer->Add(m_upper, 1, wxSHAPED | wxALIGN_CENTER)->SetRatio(w, h);
   if (m_lower) {
     if (GetPlatform() == PLATFORM_DS) {
       m_separator = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
@@ -245,7 +253,7 @@ void EmuLauncher::BuildWindow(wxEvtHandler* owner) {
       m_sizer->Add(m_separator, 0, wxSHAPED);
     }
     m_lower->SetSize(wxSize(w, h));
-    m_sizer->Add(m_lower, 1, wxSHAPED)->SetRatio(w, h);
+    m_sizer->Add(m_lower, 1, wxSHAPED | wxALIGN_CENTER)->SetRatio(w, h);
   }
   SetSizer(m_sizer, true);
 
@@ -782,8 +790,12 @@ void EmuLauncher::SwapScreens(void* window) {
   self->m_sizer->Detach(0);
   QGLViewBase* top = self->m_swapped ? self->m_lower : self->m_upper;
   QGLViewBase* bottom = self->m_swapped ? self->m_upper : self->m_lower;
-  self->m_sizer->Insert(0, top, 0, 0, 0);
-  self->m_sizer->Insert(lowerIndex, bottom, 0, 0, 0);
+  // Placed as they were made: each keeps the screen's shape and grows with
+  // the window.
+  s32 w = 0, h = 0;
+  GetHostScreenSize(&w, &h);
+  self->m_sizer->Insert(0, top, 1, wxSHAPED | wxALIGN_CENTER)->SetRatio(w, h);
+  self->m_sizer->Insert(lowerIndex, bottom, 1, wxSHAPED | wxALIGN_CENTER)->SetRatio(w, h);
   self->m_sizer->Layout();
 }
 

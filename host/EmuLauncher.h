@@ -3,6 +3,10 @@
 // logical screen (the upper view "view", id 6001, and with two screens the
 // lower view "view down", id 6002, sharing the first one's GL objects),
 // driven by an 11 ms one-shot timer that runs one game frame per tick.
+// Each view keeps the screen's shape, centred in the frame, and draws its
+// screen fitted to its size (ViewFrame::SetFitted): the 3D view and the 2D
+// layer grow together with the window, and the mouse is mapped back through
+// the same rectangle.
 //
 // Construction reads the command line (HostOptions.h), fixes the data root
 // (made absolute, so that nothing that changes the process's folder breaks

@@ -129,9 +129,50 @@ void ViewFrame::SetSelectionRect(s32 x1, s32 y1, s32 x2, s32 y2) {
   m_rect[3] = y2;
 }
 
+void ViewFrame::FitScreen(s32 clientWidth, s32 clientHeight, s32 logicalWidth, s32 logicalHeight, s32 area[4]) {
+  const s64 cw = clientWidth, ch = clientHeight, lw = logicalWidth, lh = logicalHeight;
+  area[0] = area[1] = 0;
+  area[2] = clientWidth;
+  area[3] = clientHeight;
+  if (cw < 2 || ch < 2 || lw <= 0 || lh <= 0) return;
+  // The side that runs out first sets the scale: the width when
+  // cw / lw <= ch / lh.
+  s64 w = cw, h = ch;
+  if (cw * lh <= ch * lw)
+    h = cw * lh / lw;
+  else
+    w = ch * lw / lh;
+  w = std::clamp<s64>(w & ~s64{1}, 2, cw);
+  h = std::clamp<s64>(h & ~s64{1}, 2, ch);
+  area[0] = static_cast<s32>((cw - w) / 2);
+  area[1] = static_cast<s32>((ch - h) / 2);
+  area[2] = static_cast<s32>(w);
+  area[3] = static_cast<s32>(h);
+}
+
+void ViewFrame::GetScreenArea(s32 area[4]) const {
+  if (m_fitted) {
+    FitScreen(m_clientWidth, m_clientHeight, m_logicalWidth, m_logicalHeight, area);
+    return;
+  }
+  area[0] = area[1] = 0;
+  area[2] = m_clientWidth;
+  area[3] = m_clientHeight;
+}
+
+void ViewFrame::ClientToScreen(const s32 client[2], s32 out[2]) const {
+  s32 area[4];
+  GetScreenArea(area);
+  out[0] = client[0] - area[0];
+  out[1] = client[1] - area[1];
+}
+
 void ViewFrame::ApplyScreen() {
-  // The whole view, or the game viewport of the screen within it.
-  s32 x = m_originX, y = m_originY, w = m_clientWidth, h = m_clientHeight;
+  // The whole view or its fitted screen (GL counts rows from the bottom),
+  // or the game viewport of the screen within it.
+  s32 area[4];
+  GetScreenArea(area);
+  s32 x = m_originX + area[0], y = m_originY + (m_clientHeight - area[1] - area[3]), w = area[2], h = area[3];
   s32 r[4];
   if (w > 0 && h > 0 && BlueRoses::GetGameViewport(m_screen, r)) {
     const s32 x0 = std::clamp(r[0], 0, w - 1), y0 = std::clamp(r[1], 0, h - 1);
@@ -144,11 +185,6 @@ void ViewFrame::ApplyScreen() {
   BlueRoses::SetViewportOrigin(static_cast<s16>(x), static_cast<s16>(y));
   BlueRoses::SetScreenSize(static_cast<u16>(w), static_cast<u16>(h));
   BlueRoses::SetAspect(w ? static_cast<f32>(h) / static_cast<f32>(w) : 0.75f);
-  // The logical screen is the platform's console screen; the window size
-  // sets the scale of the 2D layer over it.
-  BlueRoses::SetLogicalSize(static_cast<u16>(GetScreenWidth(GetPlatform())),
-                            static_cast<u16>(GetScreenHeight(GetPlatform())));
-  BlueRoses::SetWindowSize(static_cast<u16>(m_logicalWidth), static_cast<u16>(m_logicalHeight));
   BlueRoses::SetCorrection(1.0f, 1.0f);
   if (m_camera) {
     View& camera = BlueRoses::GetCamera();
@@ -157,6 +193,17 @@ void ViewFrame::ApplyScreen() {
     BlueRoses::SetFov(m_camera->GetFieldOfView());
     camera.UpdateMatrix();
   }
+  // The logical screen is the platform's console screen; the window size
+  // sets the scale of the 2D layer over it: a fitted screen's own size, so
+  // that the 2D layer grows with it. It sets the renderer camera's 2D
+  // camera too, after the view's camera (which carries the last frame's)
+  // was copied in: a free camera loaded later brings its own.
+  BlueRoses::SetLogicalSize(static_cast<u16>(GetScreenWidth(GetPlatform())),
+                            static_cast<u16>(GetScreenHeight(GetPlatform())));
+  if (m_fitted)
+    BlueRoses::SetWindowSize(static_cast<u16>(area[2]), static_cast<u16>(area[3]));
+  else
+    BlueRoses::SetWindowSize(static_cast<u16>(m_logicalWidth), static_cast<u16>(m_logicalHeight));
   BlueRoses::SetOrtho3D(m_ortho ? 1 : 0);
   BlueRoses::ComputeProjection(BlueRoses::GetAspect());
   BlueRoses::SetupProjection(0.0f);
@@ -205,10 +252,27 @@ void ViewFrame::BeginViewFrame() {
   BlueRoses::SetAmbientColor(0xFF000000);
   BlueRoses::SetGlowIntensity(0.0f);
   BlueRoses::EnableFog(false);
+  ClearBands();
   BlueRoses::SetClearColor(m_clearColour, 0.0f);
+  ScissorScreen();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   m_frameClearColour = m_clearColour;
   LayoutVideo();
+}
+
+void ViewFrame::ScissorScreen() {
+  s32 area[4];
+  GetScreenArea(area);
+  glScissor(area[0], m_clientHeight - area[1] - area[3], area[2], area[3]);
+}
+
+void ViewFrame::ClearBands() {
+  s32 area[4];
+  GetScreenArea(area);
+  if (area[2] >= m_clientWidth && area[3] >= m_clientHeight) return;
+  glScissor(0, 0, m_clientWidth, m_clientHeight);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 bool ViewFrame::ClearAgainIfChanged(u32 colour) {
@@ -216,7 +280,7 @@ bool ViewFrame::ClearAgainIfChanged(u32 colour) {
   if (colour == m_frameClearColour) return false;
   m_frameClearColour = colour;
   BlueRoses::SetClearColor(colour, 0.0f);
-  glScissor(0, 0, m_clientWidth, m_clientHeight);
+  ScissorScreen();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   return true;
 }

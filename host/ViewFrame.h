@@ -7,11 +7,11 @@
 //
 // The frame, in order: the view becomes the current view, its debug overlay
 // is selected, shown or hidden and cleared; the screen (origin, size,
-// aspect, window size: the whole view, or the game viewport the screen
-// keeps, see BlueRoses::SetGameViewport) and the view's camera go to the
-// renderer; scissor,
+// aspect, window size: the whole view or its fitted screen, or the game
+// viewport the screen keeps within it, see BlueRoses::SetGameViewport) and
+// the view's camera go to the renderer; scissor,
 // viewport, ambient light, glow, fog and the clear colour are set and the
-// buffers cleared; a video background of the level is laid out; the
+// buffers cleared (the bands beside a fitted screen black); a video background of the level is laid out; the
 // screen's sprite table is cleared, the fonts reset, the projection computed
 // and the renderer frame begun. A space press ends the free camera. The
 // camera steps, the before-frame hooks run and the view's render callbacks
@@ -108,6 +108,25 @@ class ViewFrame {
   s32 GetLogicalWidth() const { return m_logicalWidth; }
   s32 GetLogicalHeight() const { return m_logicalHeight; }
 
+  // Fitted (the game's views): the screen is the largest rectangle of the
+  // logical size's shape centred in the client area (even sizes, at least
+  // 2 x 2), and the 2D layer grows with it, by the rectangle's size over the
+  // logical size; the bands beside it are cleared black each frame and drawn
+  // on by nothing else. Not fitted (tool views, the default): the screen is
+  // the whole client area and the logical size alone sets the 2D scale.
+  void SetFitted(bool on) { m_fitted = on; }
+  bool IsFitted() const { return m_fitted; }
+  // The screen's rectangle in the client area: x and y of its top-left
+  // corner counted from the client's top-left corner, width and height.
+  void GetScreenArea(s32 area[4]) const;
+  // The fitted screen's rectangle so for a client and a logical size; the
+  // whole client when either has no area (or the client is under 2 x 2).
+  static void FitScreen(s32 clientWidth, s32 clientHeight, s32 logicalWidth, s32 logicalHeight, s32 area[4]);
+  // A client point (pixels from the client's top-left corner) as pixels
+  // from the screen's top-left corner (outside the screen for a point in a
+  // band), the point the touch screen takes.
+  void ClientToScreen(const s32 client[2], s32 out[2]) const;
+
   s32 GetScreen() const { return m_screen; }
   void SetScreen(s32 screen) { m_screen = screen; }
   u32 GetClearColor() const { return m_clearColour; }
@@ -181,6 +200,10 @@ class ViewFrame {
   static void DrawGrid(void* frame);
   static void DrawAxesOverlay(void* frame);
   void DrawGridLines(f32 spacing, s32 count);
+  // Clears the client area outside the fitted screen black.
+  void ClearBands();
+  // The scissor box on the screen (the whole client area unless fitted).
+  void ScissorScreen();
 
   struct HookEntry {
     const ViewHooks* hooks;
@@ -220,4 +243,5 @@ class ViewFrame {
   bool m_overlayVisible = false;
   bool m_drawSamplers = false;
   bool m_freeCamera = false;
+  bool m_fitted = false;
 };

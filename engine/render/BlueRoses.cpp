@@ -364,7 +364,8 @@ void SetScissor(s16 x0, s16 y0, s16 x1, s16 y1) {
   s32 height = std::abs(static_cast<s16>(y1 - y0));
   s32 left = x0 < x1 ? x0 : x1;
   s32 top = y0 < y1 ? y0 : y1;
-  glScissor(left, static_cast<s32>(GetScreenHeight()) - top - height, width, height);
+  glScissor(GetViewportX() + left, GetViewportY() + static_cast<s32>(GetScreenHeight()) - top - height, width,
+            height);
   glEnable(GL_SCISSOR_TEST);
 }
 

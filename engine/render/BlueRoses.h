@@ -85,7 +85,8 @@ void EndFrame(u32 glow);
 void SetClearColor(u32 colour, f32 alpha);
 // Clears the depth buffer with depth writes on.
 void ClearDepth();
-// Scissor box from two corners in screen pixels measured from the top.
+// Scissor box from two corners in screen pixels measured from the screen's
+// top-left corner (wherever the screen's origin puts it in the window).
 void SetScissor(s16 x0, s16 y0, s16 x1, s16 y1);
 void SetAmbientColor(u32 colour);
 

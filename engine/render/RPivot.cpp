@@ -28,6 +28,7 @@ void RPivot::Reset() {
   SetIdentity(transform);
   parent = nullptr;
   flags = 0;
+  scale2D = 0;
   user = 0;
   world.Identity();
 }
@@ -88,7 +89,8 @@ RPivot* RPivot::GetRoot() {
 bool RPivot::UpdateWorld() {
   if (flags & PIVOT_FROZEN) return false;
   if ((flags & (PIVOT_WORLD_VALID | PIVOT_LOCAL_VALID)) == (PIVOT_WORLD_VALID | PIVOT_LOCAL_VALID) &&
-      (!parent || !(parent->flags & PIVOT_UPDATED)))
+      (!parent || !(parent->flags & PIVOT_UPDATED)) &&
+      (!(flags & PIVOT_SCREEN) || scale2D == BlueRoses::Get2DScaleSerial()))
     return false;
 
   if (!(flags & PIVOT_LOCAL_VALID)) {
@@ -124,6 +126,7 @@ bool RPivot::UpdateWorld() {
   flags |= PIVOT_WORLD_VALID | PIVOT_UPDATED;
 
   if (flags & PIVOT_SCREEN) {
+    scale2D = BlueRoses::Get2DScaleSerial();
     world.t[2] = transform.position.z + BlueRoses::GetProjectionScale();
     if (!parent || !(parent->flags & PIVOT_SCREEN))
       MulMatrix(&world, &world, &BlueRoses::GetCamera().camera2D);

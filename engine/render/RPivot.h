@@ -43,6 +43,7 @@ struct RPivot {
   RTransform transform;
   RPivot* parent;
   u16 flags;
+  u16 scale2D;  // screen-space nodes: the 2D scale's serial the world matrix was made under
   u32 user;
   Rotmatrix localRotation;  // valid while PIVOT_LOCAL_VALID is set
   RMatrix world;            // node-to-world rotation (with all scales), then world position

@@ -23,6 +23,10 @@ struct ScreenMappingState {
   u16 logicalWidth = 640, logicalHeight = 480;
   f32 viewCache[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
   f32 screenScale[2] = {1.0f, 1.0f};
+  // The scale SetWindowSize gave the 2D camera last, and the count of its
+  // changes (from 1, so that a pivot never placed differs).
+  f32 camera2DScale[2] = {1.0f, 1.0f};
+  u16 camera2DSerial = 1;
   // Per screen: the kept game viewport and the count of its settings.
   struct GameViewport {
     bool set = false;
@@ -286,10 +290,17 @@ void SetWindowSize(u16 width, u16 height) {
   s.windowWidth = width;
   s.windowHeight = height;
   const f32* scale = GetScreenScale();
+  if (scale[0] != s.camera2DScale[0] || scale[1] != s.camera2DScale[1]) {
+    s.camera2DScale[0] = scale[0];
+    s.camera2DScale[1] = scale[1];
+    if (++s.camera2DSerial == 0) s.camera2DSerial = 1;
+  }
   RMatrix& camera2D = GetCamera().camera2D;
   camera2D.SetScale(scale[0], scale[1], 1.0f);
   camera2D.t[0] = camera2D.t[1] = camera2D.t[2] = 0.0f;
 }
+
+u16 Get2DScaleSerial() { return Mapping().camera2DSerial; }
 
 void SetLogicalSize(u16 width, u16 height) {
   ScreenMappingState& s = Mapping();

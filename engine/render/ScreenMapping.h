@@ -102,6 +102,10 @@ const f32* GetScreenScale();
 // Stores the window size and resets the 2D camera to diag(scale x, scale y, 1)
 // with a zero offset.
 void SetWindowSize(u16 width, u16 height);
+// Counts the changes of the scale SetWindowSize gives the 2D camera (never
+// 0): a screen-space pivot whose world matrix was made under another count
+// makes it again (the 2D layer grows with the window).
+u16 Get2DScaleSerial();
 // The platform's console screen size.
 void SetLogicalSize(u16 width, u16 height);
 // On the current matrix: the 2D camera's offset and matrix, then 1 / scale.

@@ -156,7 +156,7 @@ class MenuRig : public ::testing::Test {
   // The game's part of a frame: the touch point from the mouse, the answers
   // to message boxes, the game object's step, the screen's process.
   void Step() {
-    mouse_.Feed();
+    FeedPointer();
     boxes_.Prepare();
     G().Update();
     Process_GetSlot(0)->Update();
@@ -176,6 +176,10 @@ class MenuRig : public ::testing::Test {
   void Seconds(f32 seconds) { Frames(static_cast<s32>(seconds / RTimer::frameTime + 0.5f)); }
   // The mouse over a centred point (y up), pressed or not.
   void Mouse(s32 x, s32 y, bool down) { mouse_.Move(x, y, down); }
+  // The touch point of the step from the mouse: the centred point taken
+  // from the middle of the renderer's screen (a rig with a window of its
+  // own maps it as that window's host does).
+  virtual void FeedPointer() { mouse_.Feed(); }
   // A touch at the point for one frame, then let go for one.
   void Tap(s32 x, s32 y) {
     Mouse(x, y, true);

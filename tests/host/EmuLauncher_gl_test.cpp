@@ -38,6 +38,7 @@
 #include "engine/scene/ProcessManager.h"
 #include "engine/core/GameString.h"
 #include "engine/device/RSound.h"
+#include "engine/device/Touch.h"
 #include "host/EmuLauncherAsker.h"
 #include "host/LogFrame.h"
 #include "host/ProgressStatusBar.h"
@@ -833,6 +834,39 @@ TEST_F(EmuLauncherTest, ScaleSnapsToHalfSteps) {
   }
 }
 
+// A larger window draws the screen at its size, the 2D layer scaled alike,
+// and the mouse over the view reaches the touch point in the same scaled
+// pixels from the screen's middle (y up), wherever the view lies.
+TEST_F(EmuLauncherTest, TheScreenAndThePointerGrowWithTheWindow) {
+  EmuLauncher* w = Open({});
+  RunUntilLevel();
+  ASSERT_NE(Process_GetLevelData(0), nullptr);
+  QGLViewBase* view = w->GetUpperView();
+  for (const f32 scale : {2.0f, 1.5f, 1.0f}) {
+    SCOPED_TRACE(scale);
+    w->SetScale(scale, false);
+    const wxSize client(static_cast<int>(640 * scale), static_cast<int>(480 * scale));
+    for (int i = 0; i < 100 && view->GetClientSize() != client; ++i) {
+      wxYield();
+      wxMilliSleep(2);
+    }
+    ASSERT_EQ(view->GetClientSize(), client);
+    view->WarpPointer(client.x / 2 + 100, client.y / 2 - 40);
+    for (int i = 0; i < 20; ++i) wxYield();
+    w->UpdateFrame();
+    w->UpdateFrame();
+    view->ApplyScreen();
+    EXPECT_EQ(BlueRoses::GetScreenWidth(), client.x);
+    EXPECT_EQ(BlueRoses::GetScreenHeight(), client.y);
+    EXPECT_FLOAT_EQ(BlueRoses::GetScreenScale()[0], scale);
+    EXPECT_FLOAT_EQ(BlueRoses::GetScreenScale()[1], scale);
+    RTouchPos p;
+    RTouch::GetRawPos(&p);
+    EXPECT_EQ(p.x, 100);
+    EXPECT_EQ(p.y, 40);
+  }
+}
+
 TEST_F(EmuLauncherTest, ADraggedBorderSnapsTheProposalToAHalfStepScale) {
   EmuLauncher* w = Open({});
   const wxSize frame = w->GetSize() - w->GetClientSize();
@@ -880,6 +914,13 @@ TEST_F(EmuLauncherTest, TheFullscreenOptionCoversTheDisplay) {
   EXPECT_TRUE(view->IsSizedOnScreen());
   EXPECT_GE(view->GetSize().y, 960);
   EXPECT_NEAR(view->GetSize().x * 3, view->GetSize().y * 4, 6);
+  // Centred in the display, the screen and its 2D layer at the view's size.
+  EXPECT_NEAR(view->GetPosition().x, (client.x - view->GetSize().x) / 2, 1);
+  EXPECT_NEAR(view->GetPosition().y, (client.y - view->GetSize().y) / 2, 1);
+  w->UpdateFrame();
+  view->ApplyScreen();
+  EXPECT_EQ(BlueRoses::GetScreenWidth(), view->GetClientSize().x & ~1);
+  EXPECT_NEAR(BlueRoses::GetScreenScale()[0], view->GetClientSize().x / 640.0f, 0.01f);
 }
 
 TEST_F(EmuLauncherTest, EmbeddedUnderAParentTakesTheRootFromTheEnvironment) {

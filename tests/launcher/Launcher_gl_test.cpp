@@ -756,14 +756,15 @@ class RealGameTest : public GameProcessTest {
     }
     return false;
   }
-  // A touch at a point of the game's screen (pixels from the centre of the
-  // game's view, y up, as the menus are placed and drawn): the left button
-  // pressed and released there. The view is the size of the screenshots, at
-  // the top left of the window's client area (the status bar below it).
+  // A touch at a point of the game's screen (pixels of the 640 x 480 screen
+  // from its centre, y up, as the menus are placed): the left button
+  // pressed and released there. The game's view draws the screen grown to
+  // the view's size, in the view's middle.
   bool Tap(int x, int y) {
-    XSession::Rect area;
-    if (!session->ClientArea("Dorvelkin", &area) || !viewWidth) return false;
-    const int px = area.x + viewWidth / 2 + x, py = area.y + viewHeight / 2 - y;
+    XSession::Rect view;
+    if (!viewWidth || !session->GameView("Dorvelkin", &view)) return false;
+    int px = 0, py = 0;
+    XSession::MapGamePoint(view, 320 + x, 240 - y, &px, &py);
     // The pointer rests on the point first; the press is held 200 ms (a drag
     // that stays where it started).
     if (!session->MoveMouse(px, py)) return false;

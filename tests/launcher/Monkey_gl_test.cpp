@@ -93,9 +93,10 @@ TEST_F(MonkeyTest, AOneTimeCostToldInTheLogTakesTheMemoryLevelAnew) {
 }
 
 // The save script's steps reach the game as the script says: a point of the
-// 640 x 480 game screen is that point of the screen the game draws (one
-// pixel a unit around the middle of its view, which fills the X screen
-// here), "if-seen" runs its step only after its text was logged, and
+// 640 x 480 game screen is that point of the screen the game draws (grown
+// with its view, which fills the 1280 x 1024 X screen here: 1280 x 960, two
+// pixels a unit around its middle), "if-seen" runs its step only after its
+// text was logged, and
 // "on-level" lets the script go on only on the screens it names; on another
 // it waits for the next sample without failing the run.
 TEST_F(MonkeyTest, TheSaveScriptTapsTheGameScreenOnTheScreensItNames) {
@@ -104,10 +105,12 @@ TEST_F(MonkeyTest, TheSaveScriptTapsTheGameScreenOnTheScreensItNames) {
     const char* told;
   };
   const Case cases[] = {
-      // (420, 190) is 100 right of the middle and 50 above it; an
-      // "if-seen" step runs only after its text was in the log.
+      // (420, 190) is 100 right of the middle and 50 above it: the middle of
+      // its 2 x 2 pixels is pixel (201, 99) of the drawn screen from its
+      // middle, y up; an "if-seen" step runs only after its text was in the
+      // log.
       {"on-level Ti*\nif-seen \"no line says this\" wait-log no line says this\n"
-       "if-seen \"Go2Level: <Title>\" tap 420 190\nwait-log Touch probe: press at 100 50 \n",
+       "if-seen \"Go2Level: <Title>\" tap 420 190\nwait-log Touch probe: press at 201 99 on 1280 x 960\n",
        "save: done"},
       {"on-level Room_Romper Menu_GameStatus\ntap 420 190\nwait-log never logged\n",
        "save: postponed: the screen <Title> offers no save"},

@@ -179,14 +179,12 @@ class Playthrough : public LauncherSessionTest {
   }
 
   // A point of the game's screen given from its middle, y up (as the menus
-  // are placed and drawn, one pixel a unit) on the X screen. The game's view
-  // is the size of its screenshots, at the top left of the window's client
-  // area (the status bar below it).
+  // are placed), on the X screen: the game's view draws its 640 x 480
+  // screen grown to the view's size, in the view's middle.
   bool ToScreen(int x, int y, int* sx, int* sy) {
-    XSession::Rect area;
-    if (!viewWidth || !session->ClientArea(kTitle, &area)) return false;
-    *sx = area.x + viewWidth / 2 + x;
-    *sy = area.y + viewHeight / 2 - y;
+    XSession::Rect view;
+    if (!viewWidth || !session->GameView(kTitle, &view)) return false;
+    XSession::MapGamePoint(view, 320 + x, 240 - y, sx, sy);
     return true;
   }
   // A drag from one point to another: held at the first, moved there in
@@ -376,7 +374,8 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   ASSERT_TRUE(TapTo(100, -150, "Room_Garden"));
   // The kitchen (its first visit: the tutorial), its menu's Bottle: the
   // bottle made. Each prop offered in turn is dragged from where it lies
-  // (the level's props at world x, y: 4.02 pixels a unit on the screen) to
+  // (the level's props at world x, y: 2.01 points of the game's screen a
+  // unit, the 3D view grown with the window as its 2D layer is) to
   // its place: the dirty bottle into the sterilizer, the milk and the
   // formula to the board, the final bottle onto the warmer. A drag of a
   // prop not offered yet, or already placed, moves nothing: the drags go
@@ -389,7 +388,7 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   ASSERT_NO_FATAL_FAILURE(Shot("kitchen-menu"));
   ASSERT_TRUE(TapTo(-124, -12, "MiniG_CkBottle")) << GameLog().substr(mark);
   ASSERT_NO_FATAL_FAILURE(Shot("bottle-making"));
-  const auto px = [](double units) { return static_cast<int>(units * 4.02 + (units < 0 ? -0.5 : 0.5)); };
+  const auto px = [](double units) { return static_cast<int>(units * 2.01 + (units < 0 ? -0.5 : 0.5)); };
   const int cook[4][4] = {{-50, 30, 45, 34}, {-50, -10, 0, -10}, {20, 40, 0, -10}, {-50, -30, 45, -26}};
   bool made = false;
   for (int round = 0; round < 12 && !made; ++round) {

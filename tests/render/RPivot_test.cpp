@@ -178,6 +178,53 @@ TEST(RPivot, ScreenSpaceNodes) {
   EXPECT_EQ(xy[0], 32);
 }
 
+// A screen-space node placed once (a menu that never moves) follows a
+// change of the 2D scale (a window grown or shrunk) at its next update, and
+// its screen-space child with it; a 3D node's valid cache stays; a window
+// size of the same scale redoes nothing.
+TEST(RPivot, PlacedScreenNodesFollowTheTwoDimensionalScale) {
+  BlueRoses::SetScreenWidth(640);
+  BlueRoses::SetScreenHeight(480);
+  BlueRoses::GetCamera().Init(nullptr);
+  BlueRoses::SetLogicalSize(640, 480);
+  BlueRoses::SetWindowSize(640, 480);
+  RPivot menu = MakeNode(100, -40, 0);
+  menu.flags |= PIVOT_SCREEN;
+  RPivot label = MakeNode(10, 5, 0);
+  label.flags |= PIVOT_SCREEN;
+  label.parent = &menu;
+  RPivot prop = MakeNode(1, 2, 3);
+  ASSERT_TRUE(menu.UpdateWorld());
+  ASSERT_TRUE(label.UpdateWorld());
+  ASSERT_TRUE(prop.UpdateWorld());
+  EXPECT_FLOAT_EQ(menu.world.t[0], 100.0f);
+  EXPECT_FLOAT_EQ(label.world.t[0], 110.0f);
+
+  const struct {
+    u16 w, h;
+    f32 scale;
+  } sizes[] = {{1280, 960, 2.0f}, {1000, 600, 1.25f}, {640, 480, 1.0f}};
+  for (const auto& c : sizes) {
+    SCOPED_TRACE(c.scale);
+    BlueRoses::SetWindowSize(c.w, c.h);
+    menu.flags &= ~PIVOT_UPDATED;
+    EXPECT_TRUE(menu.UpdateWorld());
+    EXPECT_TRUE(label.UpdateWorld());
+    EXPECT_FALSE(prop.UpdateWorld());
+    EXPECT_FLOAT_EQ(menu.world.t[0], 100.0f * c.scale);
+    EXPECT_FLOAT_EQ(menu.world.t[1], -40.0f * c.scale);
+    EXPECT_FLOAT_EQ(menu.world.m[0], c.scale);
+    EXPECT_FLOAT_EQ(label.world.t[0], 110.0f * c.scale);
+    EXPECT_FLOAT_EQ(label.world.t[1], -35.0f * c.scale);
+    // Placed under this scale: nothing to redo, again or after a window
+    // size of the same scale.
+    menu.flags &= ~PIVOT_UPDATED;
+    EXPECT_FALSE(menu.UpdateWorld());
+    BlueRoses::SetWindowSize(c.w, c.h);
+    EXPECT_FALSE(menu.UpdateWorld());
+  }
+}
+
 TEST(RPivot, EulerSettersReplaceOneAngle) {
   RPivot node = MakeNode(0, 0, 0);
   node.SetRotY(0.5f);

@@ -1,6 +1,8 @@
 // Menus on a window larger than the logical screen, drawn after the level's
 // camera set a view angle of its own: a text menu's text and an image menu's
-// picture grow and move alike with the window's scale.
+// picture grow and move alike with the window's scale, the smaller of its
+// two ratios to the logical screen (a window of another shape keeps the
+// layout's shape, centred).
 #include "tests/render/GlWindow.h"
 
 #include <gtest/gtest.h>
@@ -34,11 +36,16 @@ struct Box {
   bool Empty() const { return x1 < x0; }
 };
 
-class MenuScale : public ::testing::TestWithParam<int> {
+struct WindowSize {
+  int width, height;
+  f32 scale;  // the layout's scale in it
+};
+
+class MenuScale : public ::testing::TestWithParam<WindowSize> {
  protected:
   void SetUp() override {
-    width = kLogicalWidth * GetParam();
-    height = kLogicalHeight * GetParam();
+    width = GetParam().width;
+    height = GetParam().height;
     window.emplace(width, height);
     ASSERT_TRUE(StartScreenFrame(*window, width, height, kBackground));
     BlueRoses::SetLogicalSize(kLogicalWidth, kLogicalHeight);
@@ -98,7 +105,7 @@ class MenuScale : public ::testing::TestWithParam<int> {
 // the menus were placed under, once after the level's camera set a view
 // angle of its own before the frame was drawn, as the host's view does.
 TEST_P(MenuScale, TextAndPictureScaleAndPlaceAlikeWhateverTheViewAngle) {
-  const int s = GetParam();
+  const f32 s = GetParam().scale;
   const f32 placedAngle = BlueRoses::GetFov();
   const f32 angles[] = {placedAngle, placedAngle * 0.5f, placedAngle * 1.6f};
   for (const f32 angle : angles) {
@@ -130,6 +137,8 @@ TEST_P(MenuScale, TextAndPictureScaleAndPlaceAlikeWhateverTheViewAngle) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, MenuScale, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(Window, MenuScale,
+                         ::testing::Values(WindowSize{640, 480, 1.0f}, WindowSize{1280, 960, 2.0f},
+                                           WindowSize{1000, 600, 1.25f}));
 
 }  // namespace

@@ -157,13 +157,13 @@ void LargestBelow(Display* d, Window w, Window* best, long* bestArea) {
 
 struct GameView {
   int x = 0, y = 0, width = 0, height = 0;  // the view, in screen pixels
-  // A point of the game screen in screen pixels. The game draws one pixel a
-  // unit around the middle of its view, whatever the view's size (a full
-  // screen's logical size is the display's): the 640 x 480 screen is the
-  // middle of the view.
+  // A point of the game screen in screen pixels. The view draws the 640 x
+  // 480 screen as large as it holds (the smaller of its two ratios to it),
+  // in its middle.
   void Map(int gx, int gy, int* sx, int* sy) const {
-    *sx = x + width / 2 + gx - kGameWidth / 2;
-    *sy = y + height / 2 + gy - kGameHeight / 2;
+    const double scale = std::min(static_cast<double>(width) / kGameWidth, static_cast<double>(height) / kGameHeight);
+    *sx = x + static_cast<int>((width - kGameWidth * scale) / 2 + (gx + 0.5) * scale);
+    *sy = y + static_cast<int>((height - kGameHeight * scale) / 2 + (gy + 0.5) * scale);
   }
 };
 
