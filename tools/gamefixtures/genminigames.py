@@ -511,7 +511,10 @@ def back_button(lv):
 
 # ---------------------------------------------------------------------------
 # The props' scenes: a flat square (two-sided) or a box, of a size and a
-# colour, centred on the node.
+# colour (0xAARRGGBB), centred on the node. The props that are round or
+# shaped (the bottle, the jar, the tub, the vegetables...) are shapegen's
+# models of content/shapes/minigames.txt, at the size and centre given here;
+# what is flat by nature stays a square.
 
 SCENES = {
     # name: (shape, width, height, depth, colour, second node)
@@ -572,7 +575,15 @@ def strip(a, b, c, d):
     return [a, b, d, c]
 
 
+def scene_colour(argb):
+    """A colour of the tables above, written 0xAARRGGBB as a picture tool
+    shows it, in the scene file's order: red in the low byte (0xAABBGGRR)."""
+    c = int(argb, 16)
+    return "0x%08X" % (c & 0xFF00FF00 | (c >> 16) & 0xFF | (c & 0xFF) << 16)
+
+
 def scene(name, shape, w, h, d, colour, second):
+    colour = scene_colour(colour)
     x, y, z = w / 2.0, h / 2.0, d / 2.0
     if shape == "square":
         faces = [strip((-x, -y, 0), (x, -y, 0), (x, y, 0), (-x, y, 0))]
@@ -696,7 +707,14 @@ def main():
         write(os.path.join(content, "root", "template", "Sound", name + ".txt"),
               varied_sound_template(name, SOUNDS[name], bhv, samples))
     for name, spec in SCENES.items():
-        write(os.path.join(content, "scenes", "objects", name + ".txt"), scene(name, *spec))
+        path = os.path.join(content, "scenes", "objects", name + ".txt")
+        if name in shaped:
+            # Its model is content/shapes/minigames.txt's: a scene left here
+            # from before would be shipped in its place.
+            if os.path.exists(path):
+                os.remove(path)
+            continue
+        write(path, scene(name, *spec))
     for name, spec in TOOL_SCENES.items():
         if name not in shaped:
             write(os.path.join(content, "scenes", "objects", name + ".txt"), scene(name, *spec, False))
