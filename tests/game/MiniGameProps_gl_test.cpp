@@ -1,9 +1,11 @@
-// The mini-games' props as the player sees them: the cooking's level of the
+// The mini-games' props as the player sees them: a mini-game level of the
 // content (build/fixtures/gameroot) loaded by the game object, a few frames
-// of its process, then its pool drawn through the level's camera over a
-// white clear colour and read back. The vegetables are orange: where a
-// carrot stands the picture is red well above blue (the props' colours are
-// meant 0xAARRGGBB; the scene files hold red in the low byte).
+// of its process, then the level (its ambient) and its pool drawn through
+// the level's camera over a white clear colour and read back. Each prop is
+// in its colour at its centre: the cooking's carrots orange (red well above
+// blue: the props' colours are meant 0xAARRGGBB, the scene files hold red in
+// the low byte), the bath's flat hand towel light blue (a lit square in a
+// level without lights is black unless the level's ambient lights it).
 #include "tests/render/GlWindow.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include "engine/render/RScene.h"
 #include "engine/render/View.h"
 #include "engine/scene/Actor.h"
+#include "engine/scene/LevelData.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
 #include "game/model/GameState.h"
@@ -28,9 +31,10 @@ namespace {
 
 constexpr s32 kWidth = 640, kHeight = 480;
 
-void DrawPool(QGLViewBase*, void* user) {
+void DrawLevel(QGLViewBase*, void*) {
   BlueRoses::LoadMatrix43(BlueRoses::GetCamera());
-  static_cast<NodePool*>(user)->Draw();
+  if (LevelData* level = Process_GetLevelData(PROCESS_SELECT_CURRENT)) level->Draw();
+  if (NodePool* pool = Process_GetPool(PROCESS_SELECT_CURRENT)) pool->Draw();
 }
 
 struct Rgb {
@@ -46,7 +50,16 @@ Rgb At(const std::vector<u8>& rgba, const s32 centred[2]) {
 
 }  // namespace
 
-TEST(MiniGamePropsGl, TheCookingsVegetablesAreDrawnOrange) {
+struct Case {
+  const char* level;
+  const char* scene;  // the props shown in it, sampled at their centres
+  bool orange;        // else light blue
+};
+
+class MiniGamePropsGl : public ::testing::TestWithParam<Case> {};
+
+TEST_P(MiniGamePropsGl, PropsAreDrawnInTheirColours) {
+  const Case& c = GetParam();
   GlWindow window(kWidth, kHeight);
   ASSERT_TRUE(window.ok());
   ASSERT_TRUE(window.MakeCurrent());
@@ -57,7 +70,7 @@ TEST(MiniGamePropsGl, TheCookingsVegetablesAreDrawnOrange) {
   gamestate_test::GameScope game({"-lang", "en"});
   GameState& g = *game;
   g.Baby().SetPhase(2);
-  ASSERT_EQ(1, g.OnLevelLoaded("MiniG_Cook_9_12"));
+  ASSERT_EQ(1, g.OnLevelLoaded(c.level));
   CBehavior* process = Process_GetBehavior(PROCESS_SELECT_CURRENT);
   NodePool* pool = Process_GetPool(PROCESS_SELECT_CURRENT);
   ASSERT_NE(nullptr, process);
@@ -70,29 +83,37 @@ TEST(MiniGamePropsGl, TheCookingsVegetablesAreDrawnOrange) {
   View camera = BlueRoses::GetCamera();  // the level's, as its frames left it
   view.SetCamera(&camera);
   view.SetClearColor(0xFFFFFFFF);
-  view.SetHooks(DrawPool, nullptr, pool);
+  view.SetHooks(DrawLevel, nullptr, nullptr);
   view.Frame();
   ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   const std::vector<u8> picture = GlWindow::ReadBack(kWidth, kHeight);
 
-  // Every carrot shown (the piece on the board and the one for the pot),
-  // sampled at its centre: the body's orange.
-  const Hash carrot("mgp_veg");
+  const Hash wanted(c.scene);
   s32 seen = 0;
   for (Actor* a = pool->GetFirstActor(); a; a = NodePool::GetNextActor(a)) {
-    if (!a->GetScene() || a->GetScene()->name != carrot || (a->GetFlags() & ACTOR_HIDDEN)) continue;
+    if (!a->GetScene() || a->GetScene()->name != wanted || (a->GetFlags() & ACTOR_HIDDEN)) continue;
     a->GetTransform().UpdateWorld();
     f32 p[3];
     a->GetTransform().GetWorldPosition(p);
     s32 at[2];
     if (!BlueRoses::WorldToScreen(at, p)) continue;
     SCOPED_TRACE(a->GetName());
-    const Rgb c = At(picture, at);
-    EXPECT_GT(c.r, 150) << c.r << " " << c.g << " " << c.b;
-    EXPECT_GT(c.r, c.b + 60) << c.r << " " << c.g << " " << c.b;
-    EXPECT_GT(c.g, c.b) << c.r << " " << c.g << " " << c.b;  // orange, not pink
+    const Rgb px = At(picture, at);
+    SCOPED_TRACE(testing::Message() << px.r << " " << px.g << " " << px.b);
+    if (c.orange) {
+      EXPECT_GT(px.r, 150);
+      EXPECT_GT(px.r, px.b + 60);
+      EXPECT_GT(px.g, px.b);  // orange, not pink
+    } else {
+      EXPECT_GT(px.b, 150);
+      EXPECT_GT(px.b, px.r + 40);
+    }
     ++seen;
   }
   EXPECT_GT(seen, 0);
   g.UnloadLevel();
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, MiniGamePropsGl,
+                         ::testing::Values(Case{"MiniG_Cook_9_12", "mgp_veg", true},
+                                           Case{"MiniG_BathFill", "mgp_towel", false}));

@@ -58,7 +58,10 @@ class Level:
     def __init__(self, name, comment, bhv, babies=(0, 1, 2, 3), fog="0xFF304860", carrier=False):
         self.name = name
         self.comment = comment
+        # The rooms' white ambient: the props' lit materials (and the baby)
+        # show their colours in a level without lights, not black.
         self.head = ['name bhv = "%s"' % bhv, "color FogColor = %s" % fog, "bool FogEnabled = 0",
+                     "color AmbColor = 255 255 255 255",
                      "s32 Music_N = 1", "name Music_0 = %s" % MUSIC.get(name, "M_minigame")]
         self.sections = {}  # class -> list of bodies
         self.ai = []
