@@ -187,6 +187,7 @@ TEST(ShapegenContent, MiniGamePropsAreRoundInsideTheirBoxes) {
     RScene scene;
     ASSERT_TRUE(scene.LoadFile(("host:" + ContentObjects() + c.name + ".r").c_str()));
     EXPECT_EQ(scene.materialCount, 1);
+    EXPECT_GT(scene.GetVertexCount(), 100u);  // rounded, not the box's 24 corners
     scene.UpdateNodes();
     f32 box[6];  // corner, size
     scene.GetBox(box);

@@ -2,7 +2,8 @@
 """Writes the mini-games' levels of the game's content and the props' scenes:
 rdbc sources in content/root/levels (one file a level, each starting with a
 comment that says it was written here), scenec sources in
-content/scenes/objects (flat coloured squares and boxes), and the crawl's
+content/scenes/objects (flat coloured squares; the round props are
+content/shapes/minigames.txt's models), and the crawl's
 and the walk's long floors (content/scenes/levels, content/terrains). Run it again after
 a change and commit the output:
 
@@ -523,9 +524,11 @@ SCENES = {
     # name: (shape, width, height, depth, colour, second node)
     "mgp_prop": ("square", 12, 12, 0, "0xFFC0C0C0", False),
     "mgp_target": ("square", 14, 14, 0, "0x8040A040", False),
-    "mgp_dirt0": ("square", 10, 8, 0, "0xC0604020", False),
-    "mgp_dirt1": ("square", 8, 8, 0, "0xC0806030", False),
-    "mgp_dirt2": ("square", 12, 6, 0, "0xC0503828", False),
+    # The dirt: muddy browns light enough to stand out on the cleaning's
+    # dark blue.
+    "mgp_dirt0": ("square", 10, 8, 0, "0xE0A07040", False),
+    "mgp_dirt1": ("square", 8, 8, 0, "0xE0806030", False),
+    "mgp_dirt2": ("square", 12, 6, 0, "0xE0B09060", False),
     "mgp_tab": ("square", 6, 4, 0, "0xFFE0E0FF", False),
     "mgp_nappy": ("square", 22, 12, 0, "0xFFF8F8F8", False),
     "mgp_nappyd": ("square", 22, 12, 0, "0xFFC8B070", False),
@@ -709,18 +712,17 @@ def main():
     for name, (bhv, samples) in VARIED_SOUNDS.items():
         write(os.path.join(content, "root", "template", "Sound", name + ".txt"),
               varied_sound_template(name, SOUNDS[name], bhv, samples))
-    for name, spec in SCENES.items():
+    scenes = [(name, spec) for name, spec in SCENES.items()]
+    scenes += [(name, spec + (False,)) for name, spec in TOOL_SCENES.items()]
+    for name, spec in scenes:
         path = os.path.join(content, "scenes", "objects", name + ".txt")
         if name in shaped:
-            # Its model is content/shapes/minigames.txt's: a scene left here
-            # from before would be shipped in its place.
+            # Its model is content/shapes' (minigames.txt, props.txt): a scene
+            # left here from before would be shipped in its place.
             if os.path.exists(path):
                 os.remove(path)
             continue
         write(path, scene(name, *spec))
-    for name, spec in TOOL_SCENES.items():
-        if name not in shaped:
-            write(os.path.join(content, "scenes", "objects", name + ".txt"), scene(name, *spec, False))
 
 
 if __name__ == "__main__":
