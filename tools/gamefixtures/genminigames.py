@@ -526,9 +526,9 @@ SCENES = {
     "mgp_target": ("square", 14, 14, 0, "0x8040A040", False),
     # The dirt: muddy browns light enough to stand out on the cleaning's
     # dark blue.
-    "mgp_dirt0": ("square", 10, 8, 0, "0xE0A07040", False),
-    "mgp_dirt1": ("square", 8, 8, 0, "0xE0806030", False),
-    "mgp_dirt2": ("square", 12, 6, 0, "0xE0B09060", False),
+    "mgp_dirt0": ("square", 10, 8, 0, "0xF0A07040", False),
+    "mgp_dirt1": ("square", 8, 8, 0, "0xF0A86838", False),
+    "mgp_dirt2": ("square", 12, 6, 0, "0xF0B09060", False),
     "mgp_tab": ("square", 6, 4, 0, "0xFFE0E0FF", False),
     "mgp_nappy": ("square", 22, 12, 0, "0xFFF8F8F8", False),
     "mgp_nappyd": ("square", 22, 12, 0, "0xFFC8B070", False),
