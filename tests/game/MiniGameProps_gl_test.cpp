@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <ostream>
 #include <vector>
 
 #include "engine/core/Hash.h"
@@ -48,15 +48,17 @@ Rgb At(const std::vector<u8>& rgba, const s32 centred[2]) {
   return Rgb{p[0], p[1], p[2]};
 }
 
-}  // namespace
-
 struct Case {
   const char* level;
   const char* scene;  // the props shown in it, sampled at their centres
   bool orange;        // else light blue
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.level << " " << c.scene; }
+
 class MiniGamePropsGl : public ::testing::TestWithParam<Case> {};
+
+}  // namespace
 
 TEST_P(MiniGamePropsGl, PropsAreDrawnInTheirColours) {
   const Case& c = GetParam();
