@@ -30,12 +30,12 @@ inline bool DecodeJpeg(const std::string& bytes, Picture& out) {
 }
 inline bool ReadJpeg(const std::string& path, Picture& out) { return DecodeJpeg(ReadAll(path), out); }
 
-// The colours of a picture on a 16 x 16 grid of points.
-inline std::vector<int> Samples(const Picture& picture) {
+// The colours of a picture on a grid of points, 16 x 16 unless told.
+inline std::vector<int> Samples(const Picture& picture, int grid = 16) {
   std::vector<int> out;
-  for (int gy = 0; gy < 16; ++gy)
-    for (int gx = 0; gx < 16; ++gx) {
-      const u8* p = picture.At((2 * gx + 1) * picture.width / 32, (2 * gy + 1) * picture.height / 32);
+  for (int gy = 0; gy < grid; ++gy)
+    for (int gx = 0; gx < grid; ++gx) {
+      const u8* p = picture.At((2 * gx + 1) * picture.width / (2 * grid), (2 * gy + 1) * picture.height / (2 * grid));
       out.push_back(p[0] << 16 | p[1] << 8 | p[2]);
     }
   return out;

@@ -268,15 +268,18 @@ class Playthrough : public LauncherSessionTest {
     ASSERT_TRUE(DecodeJpeg(bytes, picture)) << newest;
     const std::vector<int> samples = Samples(picture);
     EXPECT_GT(Distinct(samples), 1) << name << " is blank";
+    // Unlike the last step's on a finer grid: two mini-games' screens are
+    // mostly the same background with a few small props.
+    const std::vector<int> fine = Samples(picture, 64);
     if (!lastSamples.empty()) {
-      EXPECT_GT(Differing(lastSamples, samples), 8) << name << " is the last step's picture";
+      EXPECT_GT(Differing(lastSamples, fine), 8) << name << " is the last step's picture";
     }
     viewWidth = picture.width;
     viewHeight = picture.height;
     std::printf("playthrough: %s (%s, %dx%d, %d colours) at %.1f s\n", name, newest.c_str(), picture.width,
                 picture.height, Distinct(samples),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-    lastSamples = samples;
+    lastSamples = fine;
   }
 
   // Closes the program through the title menu's Quit: exit code 0. The

@@ -13,6 +13,7 @@
 
 #include "engine/render/Primitive.h"
 #include "engine/render/RMesh.h"
+#include "engine/render/RPivot.h"
 #include "engine/render/RScene.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ToolRun.h"
@@ -48,6 +49,33 @@ float LargestMove(const RMesh& a, const RMesh& b) {
       for (int k = 0; k < 3; ++k) most = std::max(most, std::fabs(pa[i][k] - pb[i][k]));
   }
   return most;
+}
+
+// Whether some triangle of the scene faces the camera (-z), away from it
+// (+z) and upward (+y).
+void FacingSides(const RScene& scene, bool& front, bool& back, bool& up) {
+  for (u16 m = 0; m < scene.meshCount; ++m)
+    for (u16 p = 0; p < scene.meshes[m].primitiveCount; ++p) {
+      const Primitive& prim = scene.meshes[m].primitives[p];
+      const s32 at = prim.PositionOffset();
+      ASSERT_GE(at, 0);
+      prim.ForEachTriangle(
+          [&](const u8* a, const u8* b, const u8* d) {
+            f32 pa[3], pb[3], pd[3];
+            std::memcpy(pa, a + at, sizeof pa);
+            std::memcpy(pb, b + at, sizeof pb);
+            std::memcpy(pd, d + at, sizeof pd);
+            const f32 u[3] = {pb[0] - pa[0], pb[1] - pa[1], pb[2] - pa[2]};
+            const f32 v[3] = {pd[0] - pa[0], pd[1] - pa[1], pd[2] - pa[2]};
+            const f32 n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+            const f32 len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            if (len < 1e-6f) return;
+            front |= n[2] / len < -0.7f;
+            back |= n[2] / len > 0.7f;
+            up |= n[1] / len > 0.7f;
+          },
+          true);
+    }
 }
 
 // Every phase's baby: six meshes in the outfits' slots over the nine
@@ -124,32 +152,62 @@ TEST(ShapegenContent, OnceFlatObjectsHaveDepthAtTheSquaresSize) {
     EXPECT_NEAR(box[1] + box[4] / 2, 0.0f, 0.2f * c.side);
     // Faces toward -z, +z and +y: a model all round.
     bool front = false, back = false, up = false;
-    for (u16 m = 0; m < scene.meshCount; ++m)
-      for (u16 p = 0; p < scene.meshes[m].primitiveCount; ++p) {
-        const Primitive& prim = scene.meshes[m].primitives[p];
-        const s32 at = prim.PositionOffset();
-        ASSERT_GE(at, 0);
-        prim.ForEachTriangle(
-            [&](const u8* a, const u8* b, const u8* d) {
-              f32 pa[3], pb[3], pd[3];
-              std::memcpy(pa, a + at, sizeof pa);
-              std::memcpy(pb, b + at, sizeof pb);
-              std::memcpy(pd, d + at, sizeof pd);
-              const f32 u[3] = {pb[0] - pa[0], pb[1] - pa[1], pb[2] - pa[2]};
-              const f32 v[3] = {pd[0] - pa[0], pd[1] - pa[1], pd[2] - pa[2]};
-              const f32 n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-              const f32 len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-              if (len < 1e-6f) return;
-              front |= n[2] / len < -0.7f;
-              back |= n[2] / len > 0.7f;
-              up |= n[1] / len > 0.7f;
-            },
-            true);
-      }
+    FacingSides(scene, front, back, up);
     EXPECT_TRUE(front);
     EXPECT_TRUE(back);
     EXPECT_TRUE(up);
   }
+}
+
+// The mini-games' props that were boxes (and the tools' looks they take in
+// play) are round models: faces toward the camera, away from it and upward,
+// inside the box the prop was (the levels place them by their centres and
+// the games pick them by their size) and filling most of its largest side,
+// in the one material a fade goes on. The swing's board hangs on the second
+// node, which the swing turns.
+TEST(ShapegenContent, MiniGamePropsAreRoundInsideTheirBoxes) {
+  struct Case {
+    const char* name;
+    f32 size[3];  // the box's width, height and depth, centred on the node
+  } const cases[] = {
+      {"mgp_bottle", {6, 16, 6}},   {"mgp_bottled", {6, 16, 6}}, {"mgp_jar", {8, 10, 8}},
+      {"mgp_pot", {20, 12, 20}},    {"mgp_spoon", {12, 2, 2}},   {"mgp_sponge", {9, 6, 5}},
+      {"mgp_soap", {8, 5, 5}},      {"mgp_thermo", {3, 14, 3}},  {"mgp_mixer", {6, 10, 6}},
+      {"mgp_dryer", {12, 8, 6}},    {"mgp_tub", {60, 18, 30}},   {"mgp_bin", {14, 16, 14}},
+      {"mgp_dish", {20, 3, 20}},    {"mgp_veg", {8, 6, 6}},      {"mgp_veg1", {8, 3, 6}},
+      {"mgp_veg2", {8, 2, 6}},      {"mgp_veg3", {9, 1, 7}},     {"mgp_knife", {16, 3, 2}},
+      {"mgp_biscuit", {8, 2, 8}},   {"mgp_oil", {5, 14, 5}},     {"mgp_toy", {10, 12, 8}},
+      {"mgp_swing", {24, 4, 10}},   {"mgp_box", {16, 14, 12}},   {"mgp_board", {24, 2, 14}},
+      {"thermometer", {3, 14, 3}},  {"sponge", {9, 6, 5}},       {"bath_soap", {8, 5, 5}},
+      {"bathtub", {60, 18, 30}},    {"hair_dryer", {12, 8, 6}},  {"bottled", {6, 16, 6}},
+      {"bottlef", {6, 16, 6}},      {"oil", {5, 14, 5}},         {"wooden_spoon", {14, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RScene scene;
+    ASSERT_TRUE(scene.LoadFile(("host:" + ContentObjects() + c.name + ".r").c_str()));
+    EXPECT_EQ(scene.materialCount, 1);
+    EXPECT_GT(scene.GetVertexCount(), 100u);  // rounded, not the box's 24 corners
+    scene.UpdateNodes();
+    f32 box[6];  // corner, size
+    scene.GetBox(box);
+    for (int k = 0; k < 3; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_GE(box[k], -c.size[k] / 2 - 0.05f);
+      EXPECT_LE(box[k] + box[3 + k], c.size[k] / 2 + 0.05f);
+      EXPECT_GT(box[3 + k], 0.6f * c.size[k]);
+    }
+    bool front = false, back = false, up = false;
+    FacingSides(scene, front, back, up);
+    EXPECT_TRUE(front);
+    EXPECT_TRUE(back);
+    EXPECT_TRUE(up);
+  }
+  RScene swing;
+  ASSERT_TRUE(swing.LoadFile(("host:" + ContentObjects() + "mgp_swing.r").c_str()));
+  ASSERT_GE(swing.nodeCount, 2);
+  ASSERT_EQ(swing.meshCount, 1);
+  EXPECT_EQ(swing.meshes[0].placement, &swing.nodes[1]);
 }
 
 // A small description through shapegen and scenec: the scene reader sees

@@ -2,7 +2,8 @@
 """Writes the mini-games' levels of the game's content and the props' scenes:
 rdbc sources in content/root/levels (one file a level, each starting with a
 comment that says it was written here), scenec sources in
-content/scenes/objects (flat coloured squares and boxes), and the crawl's
+content/scenes/objects (flat coloured squares; the round props are
+content/shapes/minigames.txt's models), and the crawl's
 and the walk's long floors (content/scenes/levels, content/terrains). Run it again after
 a change and commit the output:
 
@@ -58,7 +59,10 @@ class Level:
     def __init__(self, name, comment, bhv, babies=(0, 1, 2, 3), fog="0xFF304860", carrier=False):
         self.name = name
         self.comment = comment
+        # The rooms' white ambient: the props' lit materials (and the baby)
+        # show their colours in a level without lights, not black.
         self.head = ['name bhv = "%s"' % bhv, "color FogColor = %s" % fog, "bool FogEnabled = 0",
+                     "color AmbColor = 255 255 255 255",
                      "s32 Music_N = 1", "name Music_0 = %s" % MUSIC.get(name, "M_minigame")]
         self.sections = {}  # class -> list of bodies
         self.ai = []
@@ -511,15 +515,20 @@ def back_button(lv):
 
 # ---------------------------------------------------------------------------
 # The props' scenes: a flat square (two-sided) or a box, of a size and a
-# colour, centred on the node.
+# colour (0xAARRGGBB), centred on the node. The props that are round or
+# shaped (the bottle, the jar, the tub, the vegetables...) are shapegen's
+# models of content/shapes/minigames.txt, at the size and centre given here;
+# what is flat by nature stays a square.
 
 SCENES = {
     # name: (shape, width, height, depth, colour, second node)
     "mgp_prop": ("square", 12, 12, 0, "0xFFC0C0C0", False),
     "mgp_target": ("square", 14, 14, 0, "0x8040A040", False),
-    "mgp_dirt0": ("square", 10, 8, 0, "0xC0604020", False),
-    "mgp_dirt1": ("square", 8, 8, 0, "0xC0806030", False),
-    "mgp_dirt2": ("square", 12, 6, 0, "0xC0503828", False),
+    # The dirt: muddy browns light enough to stand out on the cleaning's
+    # dark blue.
+    "mgp_dirt0": ("square", 10, 8, 0, "0xF0A07040", False),
+    "mgp_dirt1": ("square", 8, 8, 0, "0xF0A86838", False),
+    "mgp_dirt2": ("square", 12, 6, 0, "0xF0B09060", False),
     "mgp_tab": ("square", 6, 4, 0, "0xFFE0E0FF", False),
     "mgp_nappy": ("square", 22, 12, 0, "0xFFF8F8F8", False),
     "mgp_nappyd": ("square", 22, 12, 0, "0xFFC8B070", False),
@@ -572,7 +581,15 @@ def strip(a, b, c, d):
     return [a, b, d, c]
 
 
+def scene_colour(argb):
+    """A colour of the tables above, written 0xAARRGGBB as a picture tool
+    shows it, in the scene file's order: red in the low byte (0xAABBGGRR)."""
+    c = int(argb, 16)
+    return "0x%08X" % (c & 0xFF00FF00 | (c >> 16) & 0xFF | (c & 0xFF) << 16)
+
+
 def scene(name, shape, w, h, d, colour, second):
+    colour = scene_colour(colour)
     x, y, z = w / 2.0, h / 2.0, d / 2.0
     if shape == "square":
         faces = [strip((-x, -y, 0), (x, -y, 0), (x, y, 0), (-x, y, 0))]
@@ -695,11 +712,17 @@ def main():
     for name, (bhv, samples) in VARIED_SOUNDS.items():
         write(os.path.join(content, "root", "template", "Sound", name + ".txt"),
               varied_sound_template(name, SOUNDS[name], bhv, samples))
-    for name, spec in SCENES.items():
-        write(os.path.join(content, "scenes", "objects", name + ".txt"), scene(name, *spec))
-    for name, spec in TOOL_SCENES.items():
-        if name not in shaped:
-            write(os.path.join(content, "scenes", "objects", name + ".txt"), scene(name, *spec, False))
+    scenes = [(name, spec) for name, spec in SCENES.items()]
+    scenes += [(name, spec + (False,)) for name, spec in TOOL_SCENES.items()]
+    for name, spec in scenes:
+        path = os.path.join(content, "scenes", "objects", name + ".txt")
+        if name in shaped:
+            # Its model is content/shapes' (minigames.txt, props.txt): a scene
+            # left here from before would be shipped in its place.
+            if os.path.exists(path):
+                os.remove(path)
+            continue
+        write(path, scene(name, *spec))
 
 
 if __name__ == "__main__":
