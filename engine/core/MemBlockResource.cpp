@@ -110,15 +110,8 @@ void MemBlockResource::FreeSlow(u32 offset) {
                  offset / static_cast<u32>(elementSize_));
     return;
   }
-  // A block given back while the slot is taken (blocks given back in a
-  // row): the slot's block and this one go onto the stack, this one on top,
-  // and the slot is free for the next, when the stack has room for both.
-  if (hot_ && LinkAt(block_ + offset) == NO_BLOCK && freeTop_ + 1 < limit_) {
-    SpillHot();
-    stack_[++freeTop_] = offset;
-    topOffset_ = offset;
-    return;
-  }
+  // A chain, or a block with every block already free: FreeChain checks
+  // the room for the whole chain and reports when there is none.
   SpillHot();
   FreeChain(offset);
 }

@@ -15,7 +15,10 @@
 // The block given back last is held apart, as the top of the stack, until
 // another block comes back or a block is taken: a block taken and given back
 // in turn (one particle, one list node) then passes through that one slot,
-// and neither call reads a count the other has just written.
+// and neither call reads a count the other has just written. A block given
+// back while the slot is taken moves the slot's block onto the stack in the
+// same inline call, so a burst of blocks given back costs one count update
+// each and no call.
 //
 // The link word chains blocks taken together (Alloc(num)): it holds the byte
 // offset of the next block of the chain plus one, and 0 ends a chain, so it
@@ -86,11 +89,23 @@ class MemBlockResource {
       return;
     }
     const u32 offset = static_cast<u32>(at);
-    // The block goes into the empty slot unless it heads a chain or every
-    // block is free already; the rest (the slot taken, a chain, a block
-    // given back twice) goes the slow way.
-    if ((hot_ == nullptr) & (LinkAt(block_ + offset) == NO_BLOCK) & (freeTop_ < limit_)) {
-      hot_ = static_cast<u8*>(payload);
+    u8* const block = static_cast<u8*>(payload);
+    // A plain block goes into the slot, and the block held there (if any)
+    // onto the stack. A chain, the block held already, or a block given
+    // back while none can be out go the slow way.
+    if ((LinkAt(block_ + offset) == NO_BLOCK) & (freeTop_ < limit_)) {
+      if (u8* const held = hot_) {
+        const size_t top = freeTop_ + 1;
+        if ((held == block) | (top >= limit_)) {
+          FreeSlow(offset);
+          return;
+        }
+        const u32 heldOffset = static_cast<u32>(held - block_ - LINK_SIZE);
+        stack_[top] = heldOffset;
+        topOffset_ = heldOffset;
+        freeTop_ = top;
+      }
+      hot_ = block;
       return;
     }
     FreeSlow(offset);

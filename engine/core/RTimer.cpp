@@ -120,6 +120,9 @@ u64 RTimer::ReadTicks() { return Timer().ticks(); }
 void RTimer::Sleep(u32 ms) { Timer().sleepMs(ms); }
 
 u32 RTimer::TicksPer100ms() {
+  // The system's ticks are nanoseconds: nothing to measure, and no 100 ms
+  // sleep on the thread that reads the first file.
+  if (ticksPer100ms == 0 && Timer().ticks == &MonotonicNanos) ticksPer100ms = 100000000u;
   if (ticksPer100ms == 0) {
     u64 start = ReadTicks();
     Sleep(100);

@@ -63,7 +63,8 @@ class RTimer {
 
   static u64 ReadMillis();
   static u64 ReadTicks();
-  // Ticks counted over a 100 ms sleep, measured on first use.
+  // Ticks in 100 ms: known for the system's ticks (nanoseconds), counted
+  // over a 100 ms sleep on first use for a clock put in place.
   static u32 TicksPer100ms();
   static void Sleep(u32 ms);
 

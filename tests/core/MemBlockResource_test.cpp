@@ -164,6 +164,33 @@ TEST(MemBlockResource, TheBlockJustGivenBackTwiceIsReportedAndIgnored) {
   pool.Free(b);
 }
 
+// A block that was never handed out, given back while the block given back
+// last still waits apart and every other block is free: the stack has no
+// room, so it is reported, and no block is handed out twice afterwards.
+TEST(MemBlockResource, AFreeBlockGivenBackBehindTheLastOneIsReportedAndIgnored) {
+  AssertRecorder rec;
+  MemBlockResource pool;
+  ASSERT_TRUE(pool.Create(3, 12));
+  void* a = pool.Alloc();
+  void* b = pool.Alloc();
+  pool.Free(b);
+  void* c = pool.Alloc();
+  ASSERT_EQ(c, b);
+  pool.Free(c);
+  pool.Free(a);
+  EXPECT_TRUE(rec.empty());
+  pool.Free(b);  // on the stack already, with a waiting apart
+  EXPECT_EQ(rec.count(), 1u);
+  EXPECT_EQ(pool.CountFree(), 3);
+  void* got[3] = {pool.Alloc(), pool.Alloc(), pool.Alloc()};
+  EXPECT_EQ(got[0], a);
+  EXPECT_EQ(got[1], b);
+  EXPECT_NE(got[2], a);
+  EXPECT_NE(got[2], b);
+  EXPECT_NE(got[2], nullptr);
+  EXPECT_EQ(pool.Alloc(), nullptr);
+}
+
 // Random takes, chains and gives back against a plain stack of offsets:
 // the pool hands out the same blocks in the same order, and its counts
 // agree, however calls of one kind follow each other.

@@ -192,6 +192,15 @@ TEST_F(RTimerTest, TicksPer100msIsMeasuredOnce) {
   EXPECT_EQ(g_sleeps[0], 100u);
 }
 
+// The system's ticks are nanoseconds: the first file read must not wait
+// 100 ms to learn it (a fake sleep stands in to see that none happens).
+TEST_F(RTimerTest, SystemTicksNeedNoMeasuringSleep) {
+  const RTimerClock systemTicks = {FakeMillis, nullptr, FakeSleep};
+  RTimer::SetClock(&systemTicks);
+  EXPECT_EQ(RTimer::TicksPer100ms(), 100000000u);
+  EXPECT_TRUE(g_sleeps.empty());
+}
+
 TEST(RTimerSystemClock, MonotonicAndNeverZero) {
   RTimer::SetClock(nullptr);
   u64 a = RTimer::ReadMillis();

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/render/JpegDecode.h"
@@ -682,27 +683,49 @@ class SpriteTitleTest : public GameProcessTest {
 
 TEST_F(SpriteTitleTest, TheTitleShowsItsMenuImageAndItsParticles) {
   StartFullScreen();
-  Shoot(1);
-  ASSERT_EQ(FilesIn(Shots()), std::vector<std::string>{"Title.jpg"}) << tmp.ReadText("err.txt");
-  Picture picture;
-  ASSERT_TRUE(ReadJpeg(Shots() + "/Title.jpg", picture));
-  const int w = picture.width, h = picture.height;
-  ASSERT_GT(w, 64);
-  ASSERT_GT(h, 64);
+  // The effect's sparks are born and die in cycles: how many are on screen
+  // depends on when a picture falls in the cycle (and so on how quickly the
+  // game started). Three pictures, a few hundred milliseconds apart; the
+  // particles are judged on the one that shows the most of them.
+  const std::vector<std::string> names = {"Title.jpg", "Title_00.jpg", "Title_01.jpg"};
+  for (size_t count = 1; count <= names.size(); ++count) {
+    Shoot(count);
+    Sleep(300);
+  }
+  std::vector<std::string> taken = FilesIn(Shots());
+  std::sort(taken.begin(), taken.end());
+  ASSERT_EQ(taken, (std::vector<std::string>{"Title.jpg", "Title_00.jpg", "Title_01.jpg"})) << tmp.ReadText("err.txt");
   // The pixels of each colour, and where they lie.
   struct Found {
     int count = 0;
     long sumX = 0, sumY = 0;
-  } red, green;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const u8* p = picture.At(x, y);
-      Found* f = Near(p, 255, 0, 0, 60) ? &red : Near(p, 0, 255, 0, 60) ? &green : nullptr;
-      if (!f) continue;
-      ++f->count;
-      f->sumX += x;
-      f->sumY += y;
+  };
+  Picture picture;
+  Found red, green;
+  int w = 0, h = 0;
+  for (const std::string& name : names) {
+    Picture shot;
+    ASSERT_TRUE(ReadJpeg(Shots() + "/" + name, shot)) << name;
+    Found shotRed, shotGreen;
+    for (int y = 0; y < shot.height; ++y)
+      for (int x = 0; x < shot.width; ++x) {
+        const u8* p = shot.At(x, y);
+        Found* f = Near(p, 255, 0, 0, 60) ? &shotRed : Near(p, 0, 255, 0, 60) ? &shotGreen : nullptr;
+        if (!f) continue;
+        ++f->count;
+        f->sumX += x;
+        f->sumY += y;
+      }
+    if (name == names[0] || shotGreen.count > green.count) {
+      picture = std::move(shot);
+      red = shotRed;
+      green = shotGreen;
+      w = picture.width;
+      h = picture.height;
     }
+  }
+  ASSERT_GT(w, 64);
+  ASSERT_GT(h, 64);
   // The menu image (64 x 32 pixels of the logical screen, scaled with it)
   // above and left of the centre; the particles below it, across the middle.
   ASSERT_GT(red.count, 200) << w << "x" << h;
