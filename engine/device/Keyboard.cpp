@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/RTimer.h"
+#include "engine/device/NotedPress.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ struct KeyboardState {
   u8 btnStatus[RKEYBOARD::KEY_COUNT] = {};
   u8 prevBtnStatus[RKEYBOARD::KEY_COUNT] = {};
   f32 timers[RKEYBOARD::KEY_COUNT] = {};
+  NotedPress told[RKEYBOARD::KEY_COUNT];
 };
 
 KeyboardState& Keys() {
@@ -32,6 +34,7 @@ void RKEYBOARD::Reset() {
   for (f32& t : s.timers) t = kFirstRepeat;
   std::memset(s.btnStatus, 0, sizeof(s.btnStatus));
   std::memset(s.prevBtnStatus, 0, sizeof(s.prevBtnStatus));
+  for (NotedPress& t : s.told) t.Clear();
 }
 
 void RKEYBOARD::Update() {
@@ -41,7 +44,9 @@ void RKEYBOARD::Update() {
   GetKeyStateSource().Snapshot(s.btnStatus);
   const f32 dt = RTimer::frameTime;
   for (s32 k = 0; k < KEY_COUNT; ++k) {
-    s.btnStatus[k] = s.btnStatus[k] ? 1 : 0;
+    // A press that began and ended since the last snapshot reads down now,
+    // its release at the next update.
+    s.btnStatus[k] = s.told[k].Show(s.btnStatus[k] != 0, s.prevBtnStatus[k] != 0) ? 1 : 0;
     if (!IsRepeatable(k)) continue;
     if (!s.btnStatus[k]) {
       s.timers[k] = kFirstRepeat;
@@ -53,6 +58,10 @@ void RKEYBOARD::Update() {
       s.prevBtnStatus[k] = 0;
     }
   }
+}
+
+void RKEYBOARD::NotePress(s32 code) {
+  if (InRange(code)) Keys().told[code].Note();
 }
 
 void RKEYBOARD::Freeze(bool frozen) { Keys().frozen = frozen; }

@@ -2,11 +2,15 @@
 // repeat, and one snapshot per update.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "tests/device/ScriptedKeys.h"
 
 namespace {
+
+// Escape in the toolkit numbering.
+constexpr s32 kEscape = 27;
 
 // Holds key for the given number of updates (updatesPerFrame per frame of
 // 1/60 s) and returns the times, in seconds of frames, at which it showed a
@@ -91,6 +95,68 @@ TEST(KeyboardTest, UpdateTakesOneSnapshotAndResetClearsBothTables) {
   // Still held: the next update shows a fresh edge.
   RKEYBOARD::Update();
   EXPECT_TRUE(RKEYBOARD::IsPressed('Q'));
+}
+
+// The host's key-down events against the once-an-update snapshots. A script:
+// 'N' a key-down told by the host, 'F' and 'T' the table frozen and thawed,
+// 'd' and 'u' an update sampling the key down or up; each update of a thawed
+// table reads 'P' pressed, 'H' held, 'R' released or '-' nothing.
+TEST(KeyboardTest, AKeyPressToldBetweenUpdatesIsShownOnceThenReleased) {
+  const struct {
+    const char* what;
+    const char* script;
+    const char* reads;
+  } table[] = {
+      {"a tap between two updates", "uNuuu", "-PR-"},
+      {"told, then held", "Nddu", "PHR"},
+      {"held, told, released", "dNdu", "PHR"},
+      {"sampled before it was told, then let go", "dNuu", "PR-"},
+      {"two taps between two updates: one waits", "NNuuuu", "PR--"},
+      {"a second tap while the first is read held", "NdNuuu", "PRPR"},
+      {"no press told: the snapshots alone", "uddudu", "-PHRPR"},
+      {"shown but never told (typed into another window), then a told tap", "duuNuu", "PR-PR"},
+      {"told while the frame's table is frozen: shown at the next update", "FNuTuu", "PR"},
+  };
+  for (const s32 key : {s32(KEY_RETURN), s32(KEY_BACK), s32('Z'), s32(KEY_SHIFT)}) {
+    for (const auto& row : table) {
+      SCOPED_TRACE(testing::Message() << "key " << key << ": " << row.what);
+      KeyScope scope;
+      std::string reads;
+      for (const char* c = row.script; *c; ++c) {
+        if (*c == 'N') {
+          RKEYBOARD::NotePress(key);
+          continue;
+        }
+        if (*c == 'F' || *c == 'T') {
+          RKEYBOARD::Freeze(*c == 'F');
+          continue;
+        }
+        if (*c == 'd')
+          scope.keys.Press(key);
+        else
+          scope.keys.Release(key);
+        RKEYBOARD::Update();
+        if (RKEYBOARD::IsFrozen()) continue;
+        reads += RKEYBOARD::IsPressed(key) ? 'P' : RKEYBOARD::IsDown(key) ? 'H' : RKEYBOARD::WasDown(key) ? 'R' : '-';
+      }
+      RKEYBOARD::Freeze(false);
+      EXPECT_EQ(reads, row.reads);
+    }
+  }
+}
+
+TEST(KeyboardTest, ToldPressesStayWithTheirKeyAndResetForgetsThem) {
+  KeyScope scope;
+  RKEYBOARD::NotePress(KEY_RETURN);
+  RKEYBOARD::NotePress(-1);
+  RKEYBOARD::NotePress(RKEYBOARD::KEY_COUNT);
+  RKEYBOARD::Update();
+  for (s32 k = 0; k < RKEYBOARD::KEY_COUNT; ++k) EXPECT_EQ(RKEYBOARD::IsDown(k), k == KEY_RETURN ? 1 : 0) << k;
+
+  RKEYBOARD::NotePress(kEscape);
+  RKEYBOARD::Reset();
+  RKEYBOARD::Update();
+  EXPECT_EQ(RKEYBOARD::IsDown(kEscape), 0);
 }
 
 }  // namespace

@@ -129,6 +129,7 @@ TEST_F(TouchTest, APressToldBetweenSamplesIsShownOnceThenReleased) {
       {"two clicks between two samples: one waits", "NNuuuu", "PR--"},
       {"a second click while the first is read held", "NdNuuu", "PRPR"},
       {"no press told: the samples alone", "uddudu", "-PHRPR"},
+      {"shown but never told (a click on another window), then a told click", "duuNuu", "PR-PR"},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.what);
