@@ -197,6 +197,7 @@ void EmuLauncher::BuildWindow(wxEvtHandler* owner) {
 
   Bind(wxEVT_TIMER, &EmuLauncher::OnTimer, this, m_timer.GetId());
   Bind(wxEVT_CLOSE_WINDOW, &EmuLauncher::OnClose, this);
+  m_keyPresses.BindTo(this);
   Bind(wxEVT_SIZE, &EmuLauncher::OnSize, this);
   Bind(wxEVT_SIZING, &EmuLauncher::OnSizing, this);
   Bind(wxEVT_MOVING, &EmuLauncher::OnMoving, this);

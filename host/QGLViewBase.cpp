@@ -7,7 +7,6 @@
 #include <wx/utils.h>
 
 #include "engine/core/Log.h"
-#include "engine/device/Keyboard.h"
 #include "engine/device/Touch.h"
 #include "engine/render/BlueRoses.h"
 #include "engine/render/RenderScreen.h"
@@ -89,9 +88,8 @@ QGLViewBase::QGLViewBase(wxWindow* parent, QGLViewBase* share, wxWindowID id, lo
   // Bound whether or not the view's own navigation takes the mouse.
   Bind(wxEVT_LEFT_DOWN, &QGLViewBase::OnLeftPress, this);
   Bind(wxEVT_LEFT_DCLICK, &QGLViewBase::OnLeftPress, this);
-  Bind(wxEVT_KEY_DOWN, &QGLViewBase::OnKeyPress, this);
-  Bind(wxEVT_KEY_UP, &QGLViewBase::OnKeyRelease, this);
-  Bind(wxEVT_KILL_FOCUS, &QGLViewBase::OnFocusLost, this);
+  // The key table samples once a frame: presses are told as they come.
+  m_keyPresses.BindTo(this);
 }
 
 QGLViewBase::~QGLViewBase() {
@@ -271,31 +269,6 @@ void QGLViewBase::OnIdle(wxIdleEvent& event) {
 // frame is told as its press comes, so that it is not lost.
 void QGLViewBase::OnLeftPress(wxMouseEvent& event) {
   if (m_frame && Process_IsTouchScreen(GetScreen())) RTouch::NotePress();
-  event.Skip();
-}
-
-// The key table is sampled once a frame: a key press shorter than a frame is
-// told as its first down event comes (auto-repeats left out), so that it is
-// not lost.
-void QGLViewBase::OnKeyPress(wxKeyEvent& event) {
-  const int code = event.GetKeyCode();
-  if (code >= 0 && code < static_cast<int>(m_keysHeld.size())) {
-    const bool repeat = event.IsAutoRepeat() || m_keysHeld.test(static_cast<size_t>(code));
-    m_keysHeld.set(static_cast<size_t>(code));
-    if (m_frame && !repeat) RKEYBOARD::NotePress(code);
-  }
-  event.Skip();
-}
-
-void QGLViewBase::OnKeyRelease(wxKeyEvent& event) {
-  const int code = event.GetKeyCode();
-  if (code >= 0 && code < static_cast<int>(m_keysHeld.size())) m_keysHeld.reset(static_cast<size_t>(code));
-  event.Skip();
-}
-
-// Up events go to the window that has the focus then.
-void QGLViewBase::OnFocusLost(wxFocusEvent& event) {
-  m_keysHeld.reset();
   event.Skip();
 }
 

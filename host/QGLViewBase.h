@@ -21,12 +21,11 @@
 #include <wx/frame.h>
 #include <wx/glcanvas.h>
 
-#include <bitset>
 #include <memory>
 #include <vector>
 
 #include "engine/core/Types.h"
-#include "engine/device/KeyStateSource.h"
+#include "host/KeyPressNotes.h"
 #include "host/ViewFrame.h"
 
 class LevelData;
@@ -151,9 +150,6 @@ class QGLViewBase : public wxGLCanvas {
   void OnIdle(wxIdleEvent& event);
   void OnMouse(wxMouseEvent& event);
   void OnLeftPress(wxMouseEvent& event);
-  void OnKeyPress(wxKeyEvent& event);
-  void OnKeyRelease(wxKeyEvent& event);
-  void OnFocusLost(wxFocusEvent& event);
   void OnChar(wxKeyEvent& event);
   void OnCaptureLost(wxMouseCaptureLostEvent& event);
   void OnEraseBackground(wxEraseEvent& event);
@@ -171,9 +167,7 @@ class QGLViewBase : public wxGLCanvas {
   bool m_simpleBorder = false;
   bool m_selectionEnabled = false;
   bool m_mouseEnabled = false;
-  // Keys whose down event came and whose up event has not: a further down
-  // event of one is the toolkit's auto-repeat.
-  std::bitset<KEY_CODE_COUNT> m_keysHeld;
+  KeyPressNotes m_keyPresses;
   bool m_idleDriven = false;
   bool m_inFrame = false;
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +41,15 @@ std::vector<Touch> TouchesIn(const std::string& log) {
     }
   }
   return touches;
+}
+
+// The key codes the probe logged pressed, in order.
+std::vector<int> KeyPressesIn(const std::string& log) {
+  std::vector<int> keys;
+  const std::string tag = "Key probe: press ";
+  for (size_t at = log.find(tag); at != std::string::npos; at = log.find(tag, at + 1))
+    keys.push_back(std::atoi(log.c_str() + at + tag.size()));
+  return keys;
 }
 
 // The game screen's point that a touch names: the touch is in pixels of the
@@ -186,6 +196,33 @@ TEST_F(SlowFrameMouseTest, ClicksShorterThanAFrameReachTheGame) {
     seen += 2;
   }
   EXPECT_EQ(TouchesIn(GameLog()).size(), seen) << GameLog();
+}
+
+// Key presses shorter than a frame, pressed and released between two of the
+// game's looks at the key table: each reaches the game as one press (a lost
+// Return left the straps unanswered; a lost Escape kept a mini-game open).
+TEST_F(SlowFrameMouseTest, KeyPressesShorterThanAFrameReachTheGame) {
+  const struct {
+    const char* key;
+    int code;
+  } keys[] = {{"Return", 13}, {"Escape", 27}, {"BackSpace", 8}, {"Left", 314}, {"Up", 315}, {"Return", 13}};
+  size_t seen = 0;
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.key);
+    Sleep(900);  // two frames with every key up
+    ASSERT_TRUE(session->SendKey(k.key, {}, 20));
+    std::vector<int> presses = KeyPressesIn(GameLog());
+    for (int waited = 0; waited < 5000 && presses.size() <= seen; waited += 20) {
+      Sleep(20);
+      presses = KeyPressesIn(GameLog());
+    }
+    ASSERT_GT(presses.size(), seen) << GameLog();
+    EXPECT_EQ(presses[seen], k.code);
+    ++seen;
+  }
+  Sleep(900);
+  // Each once: a press both sampled and told is not shown twice.
+  EXPECT_EQ(KeyPressesIn(GameLog()).size(), seen) << GameLog();
 }
 
 }  // namespace

@@ -20,6 +20,10 @@
 //                               when first needed).
 //   DVK_TOUCH_PROBE_FRAME_MS=<ms> each frame takes that long at least (a
 //                               loaded machine's frames).
+//
+// It also logs the press edges of the keys the game takes (Return,
+// Escape, Backspace, the arrows), as the key table shows them to the game:
+// "Key probe: press CODE" (CODE in the toolkit numbering).
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +32,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/device/Keyboard.h"
 #include "engine/device/Touch.h"
 #include "engine/render/RenderScreen.h"
 #include "host/BootGame.h"
@@ -42,6 +47,9 @@ class TouchProbeGame : public BootGame {
     static const char* frame = std::getenv("DVK_TOUCH_PROBE_FRAME_MS");
     static const int frameMs = frame ? std::atoi(frame) : 0;
     if (frameMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(frameMs));
+    for (const s32 key : {s32(KEY_RETURN), s32(27), s32(KEY_BACK), s32(KEY_LEFT), s32(KEY_UP), s32(KEY_RIGHT),
+                          s32(KEY_DOWN)})
+      if (RKEYBOARD::IsEnabled() && RKEYBOARD::IsPressed(key)) LogInfo(LOG_GAME, "Key probe: press %d", key);
     const bool down = RTouch::IsTouching();
     if (down == m_down) return;
     m_down = down;
