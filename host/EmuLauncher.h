@@ -60,7 +60,6 @@
 
 #include "engine/core/Types.h"
 #include "host/HostOptions.h"
-#include "host/KeyPressNotes.h"
 
 class FontPrint;
 class GameInfo;
@@ -224,8 +223,6 @@ class EmuLauncher : public wxFrame {
   std::string m_labelText, m_labelScratch;  // the separator's label, the same way
   wxString m_requestedTitle;
   wxTimer m_timer;
-  // Key presses told as they come while the frame itself has the focus.
-  KeyPressNotes m_keyPresses;
   bool m_sfxOn = true;
   bool m_musicOn = true;
   bool m_paused = false;

@@ -12,6 +12,7 @@
 #include "engine/render/RenderScreen.h"
 #include "engine/render/ScreenCapture.h"
 #include "engine/scene/ProcessManager.h"
+#include "host/KeyPressNotes.h"
 #include "host/ViewCamera.h"
 
 #include <X11/Xlib.h>
@@ -89,7 +90,7 @@ QGLViewBase::QGLViewBase(wxWindow* parent, QGLViewBase* share, wxWindowID id, lo
   Bind(wxEVT_LEFT_DOWN, &QGLViewBase::OnLeftPress, this);
   Bind(wxEVT_LEFT_DCLICK, &QGLViewBase::OnLeftPress, this);
   // The key table samples once a frame: presses are told as they come.
-  m_keyPresses.BindTo(this);
+  TellKeyPresses(this);
 }
 
 QGLViewBase::~QGLViewBase() {

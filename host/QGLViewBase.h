@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "engine/core/Types.h"
-#include "host/KeyPressNotes.h"
 #include "host/ViewFrame.h"
 
 class LevelData;
@@ -167,7 +166,6 @@ class QGLViewBase : public wxGLCanvas {
   bool m_simpleBorder = false;
   bool m_selectionEnabled = false;
   bool m_mouseEnabled = false;
-  KeyPressNotes m_keyPresses;
   bool m_idleDriven = false;
   bool m_inFrame = false;
 
