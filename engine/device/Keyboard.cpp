@@ -43,10 +43,11 @@ void RKEYBOARD::Update() {
   std::memcpy(s.prevBtnStatus, s.btnStatus, sizeof(s.btnStatus));
   GetKeyStateSource().Snapshot(s.btnStatus);
   const f32 dt = RTimer::frameTime;
+  const u64 now = RTimer::ReadMillis();
   for (s32 k = 0; k < KEY_COUNT; ++k) {
     // A press that began and ended since the last snapshot reads down now,
     // its release at the next update.
-    s.btnStatus[k] = s.told[k].Show(s.btnStatus[k] != 0, s.prevBtnStatus[k] != 0) ? 1 : 0;
+    s.btnStatus[k] = s.told[k].Show(s.btnStatus[k] != 0, s.prevBtnStatus[k] != 0, now) ? 1 : 0;
     if (!IsRepeatable(k)) continue;
     if (!s.btnStatus[k]) {
       s.timers[k] = kFirstRepeat;

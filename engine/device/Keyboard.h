@@ -20,8 +20,9 @@
 // The host tells each key-down event as it comes (NotePress, auto-repeats
 // left out): an update that samples the key up while a told press has not
 // been shown reads it down, and the next update reads the release. A press
-// the snapshot showed before its event was told is not shown twice; at most
-// one press per key waits to be shown (see NotedPress.h).
+// the snapshot showed before its event was told is not shown again when the
+// event comes, however many updates later; at most one press per key waits
+// to be shown (see NotedPress.h).
 //
 // Readers test keys only while the table is enabled (RKEYBOARD::Reset
 // enables it; nothing disables it). One process-wide table, GUI thread only.

@@ -99,7 +99,7 @@ void RTouch::UpdateFromMouse(const s32 p[2], bool leftDown) {
   s.prevFlags = s.flags;
   // A click that began and ended since the last sample: pressed now, the
   // release read by the next update.
-  const bool pressed = s.told.Show(leftDown, (s.prevFlags & FLAG_PRESSED) != 0);
+  const bool pressed = s.told.Show(leftDown, (s.prevFlags & FLAG_PRESSED) != 0, RTimer::ReadMillis());
   s.flags = pressed ? FLAG_PRESSED : 0;
   if ((s.flags & FLAG_PRESSED) && !(s.prevFlags & FLAG_PRESSED)) {
     if (RTimer::gameTime - s.lastPressTime <= kDoubleTapTime) s.flags |= FLAG_DOUBLE_TAP;

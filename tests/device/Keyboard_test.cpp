@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/device/PressScripts.h"
 #include "tests/device/ScriptedKeys.h"
 
 namespace {
@@ -97,44 +98,37 @@ TEST(KeyboardTest, UpdateTakesOneSnapshotAndResetClearsBothTables) {
   EXPECT_TRUE(RKEYBOARD::IsPressed('Q'));
 }
 
-// The host's key-down events against the once-an-update snapshots. A script:
-// 'N' a key-down told by the host, 'F' and 'T' the table frozen and thawed,
-// 'd' and 'u' an update sampling the key down or up; each update of a thawed
-// table reads 'P' pressed, 'H' held, 'R' released or '-' nothing.
+// The host's key-down events against the once-an-update snapshots (the
+// scripts of PressScripts.h), and 'F' and 'T' the table frozen and thawed:
+// a frozen table reads nothing.
 TEST(KeyboardTest, AKeyPressToldBetweenUpdatesIsShownOnceThenReleased) {
-  const struct {
-    const char* what;
-    const char* script;
-    const char* reads;
-  } table[] = {
-      {"a tap between two updates", "uNuuu", "-PR-"},
-      {"told, then held", "Nddu", "PHR"},
-      {"held, told, released", "dNdu", "PHR"},
-      {"sampled before it was told, then let go", "dNuu", "PR-"},
-      {"two taps between two updates: one waits", "NNuuuu", "PR--"},
-      {"a second tap while the first is read held", "NdNuuu", "PRPR"},
-      {"no press told: the snapshots alone", "uddudu", "-PHRPR"},
-      {"shown but never told (typed into another window), then a told tap", "duuNuu", "PR-PR"},
-      {"told while the frame's table is frozen: shown at the next update", "FNuTuu", "PR"},
-  };
-  for (const s32 key : {s32(KEY_RETURN), s32(KEY_BACK), s32('Z'), s32(KEY_SHIFT)}) {
-    for (const auto& row : table) {
+  std::vector<PressScript> table = SharedPressScripts();
+  table.push_back({"told while the frame's table is frozen: shown at the next update", "FNuTuu", "PR"});
+  table.push_back({"sampled while frozen is not sampled: told, shown once", "FdTNuu", "PR"});
+  for (const s32 key : {s32(KEY_RETURN), s32(KEY_BACK), s32('Z'), s32(KEY_SHIFT), s32(KEY_SNAPSHOT)}) {
+    for (const PressScript& row : table) {
       SCOPED_TRACE(testing::Message() << "key " << key << ": " << row.what);
       KeyScope scope;
+      ScriptClock clock;
       std::string reads;
-      for (const char* c = row.script; *c; ++c) {
-        if (*c == 'N') {
+      for (const char c : row.script) {
+        if (c == 'N') {
           RKEYBOARD::NotePress(key);
           continue;
         }
-        if (*c == 'F' || *c == 'T') {
-          RKEYBOARD::Freeze(*c == 'F');
+        if (c == 'w') {
+          clock.Step(1000);
           continue;
         }
-        if (*c == 'd')
+        if (c == 'F' || c == 'T') {
+          RKEYBOARD::Freeze(c == 'F');
+          continue;
+        }
+        if (c == 'd')
           scope.keys.Press(key);
         else
           scope.keys.Release(key);
+        clock.Step(17);
         RKEYBOARD::Update();
         if (RKEYBOARD::IsFrozen()) continue;
         reads += RKEYBOARD::IsPressed(key) ? 'P' : RKEYBOARD::IsDown(key) ? 'H' : RKEYBOARD::WasDown(key) ? 'R' : '-';
