@@ -16,14 +16,16 @@
 // the event, when it comes, pays it off instead of being shown again; an
 // event that comes first is paid off by the sampled press it told. A press
 // shown whose event never comes (it went to another window) would swallow
-// the next told press: what is owed is forgotten once the button has read
-// up at kForgetSamples samples in a row spanning kForgetMs milliseconds,
-// longer than an event is ever held back.
+// the next told press: what is owed is forgotten when the owner stops
+// taking input (ForgetOwed: the window lost the focus, so that window took
+// the events), and once the button has read up at kForgetSamples samples in
+// a row spanning kForgetMs milliseconds, longer than an event is held back
+// (a press the window manager took while the window kept the focus).
 #include "engine/core/Types.h"
 
 class NotedPress {
  public:
-  enum : u32 { kForgetSamples = 8, kForgetMs = 1000, kMaxOwed = 4 };
+  enum : u32 { kForgetSamples = 16, kForgetMs = 2000, kMaxOwed = 4 };
 
   void Note() {
     if (m_owed > 0)
@@ -32,6 +34,12 @@ class NotedPress {
       ++m_waiting;
   }
   void Clear() { *this = NotedPress(); }
+  // Presses shown whose events have not come are not waited for any more;
+  // a told press still waits to be shown.
+  void ForgetOwed() {
+    m_owed = 0;
+    m_upSamples = 0;
+  }
   // sampled: down at this sample; wasDown: shown down at the previous one;
   // nowMs: a monotonic clock. Returns whether to show it down now.
   bool Show(bool sampled, bool wasDown, u64 nowMs) {

@@ -112,6 +112,8 @@ void RTouch::NotePress() {
   Touch().told.Note();
 }
 
+void RTouch::ForgetOwedPresses() { Touch().told.ForgetOwed(); }
+
 s32 RTouch::GetPos(RTouchPos* out) {
   out->x = GetX();
   out->y = GetY();

@@ -65,6 +65,10 @@ class RTouch {
   static void UpdateFromMouse(const s32 p[2]);
   static void UpdateFromMouse(const s32 p[2], bool leftDown);
   static void NotePress();
+  // Presses the samples showed whose events have not come are not waited
+  // for: input is not taken now (Input::FlushAll), the window that took the
+  // focus took their events. A told press still waits to be shown.
+  static void ForgetOwedPresses();
 
   static s32 GetPos(RTouchPos* out);
   static s32 GetPrevPos(RTouchPos* out);

@@ -120,6 +120,10 @@ TEST(KeyboardTest, AKeyPressToldBetweenUpdatesIsShownOnceThenReleased) {
           clock.Step(1000);
           continue;
         }
+        if (c == 'X') {
+          Input::FlushAll();
+          continue;
+        }
         if (c == 'F' || c == 'T') {
           RKEYBOARD::Freeze(c == 'F');
           continue;

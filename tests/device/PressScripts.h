@@ -4,12 +4,14 @@
 //
 // A script: 'N' a press told by the host (its event handed on), 'd' and 'u'
 // an update sampling the key or button down or up, 'w' a second passing
-// with no update. The clock moves 17 ms at each update. Each update reads
-// 'P' pressed, 'H' held, 'R' released or '-' nothing.
+// with no update, 'X' input flushed (the window inactive: Input::FlushAll).
+// The clock moves 17 ms at each update. Each update reads 'P' pressed, 'H'
+// held, 'R' released or '-' nothing.
 #include <string>
 #include <vector>
 
 #include "engine/core/RTimer.h"
+#include "engine/device/NotedPress.h"
 
 struct PressScript {
   const char* what;
@@ -18,7 +20,9 @@ struct PressScript {
 };
 
 inline std::vector<PressScript> SharedPressScripts() {
-  const std::string quickUps(7, 'u');  // 119 ms: the event may still come
+  // Up at one update less than it takes to forget a press.
+  const std::string ups(NotedPress::kForgetSamples - 1, 'u');
+  const std::string dashes(NotedPress::kForgetSamples - 2, '-');
   return {
       {"a tap between two updates", "uNuuu", "-PR-"},
       // The event before the update's look at the key.
@@ -27,18 +31,18 @@ inline std::vector<PressScript> SharedPressScripts() {
       // The update's look before the event: the press is shown once.
       {"sampled before it was told, then let go", "dNuu", "PR-"},
       {"sampled, let go, told two updates later", "duuNuu", "PR---"},
-      {"held at three updates, told after seven more", "ddd" + quickUps + "Nuu", "PHHR--------"},
-      {"sampled, let go, a second passes at two updates, then told", "duwuNuu", "PR---"},
+      {"held at three updates, told after fifteen more", "ddd" + ups + "Nuu", "PHHR" + dashes + "--"},
+      {"sampled, let go, three seconds pass at two updates, then told", "duwwwuNuu", "PR---"},
       {"two taps sampled, both told late", "duduNNuu", "PRPR--"},
       {"a tap told first, a second one sampled first", "uNuudNuu", "-PRPR-"},
       {"two taps between two updates: one waits", "NNuuuu", "PR--"},
       {"a second tap while the first is read held", "NdNuuu", "PRPR"},
       {"no press told: the samples alone", "uddudu", "-PHRPR"},
       // A press the samples showed whose event went to another window is
-      // forgotten after a second and eight updates up: the next told tap
-      // shows.
-      {"shown but never told, forgotten, then a told tap", "duw" + std::string(8, 'u') + "Nuu",
-       "PR--------PR"},
+      // forgotten once the window is inactive, or after two seconds and
+      // sixteen updates up: the next told tap shows.
+      {"shown but never told, the window inactive, then a told tap", "duXNuu", "PRPR"},
+      {"shown but never told, forgotten, then a told tap", "duww" + ups + "uNuu", "PR" + dashes + "--PR"},
   };
 }
 

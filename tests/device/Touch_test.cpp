@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/device/PressScripts.h"
 #include "tests/device/ScriptedKeys.h"
@@ -116,7 +117,10 @@ TEST_F(TouchTest, PressReleaseAndHeldStates) {
 // The host's press events against the once-a-frame samples of the button
 // (the scripts of PressScripts.h).
 TEST_F(TouchTest, APressToldBetweenSamplesIsShownOnceThenReleased) {
-  for (const PressScript& row : SharedPressScripts()) {
+  std::vector<PressScript> table = SharedPressScripts();
+  // The click that brings the window back is told while it is inactive.
+  table.push_back({"told while the window is inactive, shown once it is back", "NXuu", "PR"});
+  for (const PressScript& row : table) {
     SCOPED_TRACE(row.what);
     RTouch::Clear();
     ScriptClock clock;
@@ -129,6 +133,10 @@ TEST_F(TouchTest, APressToldBetweenSamplesIsShownOnceThenReleased) {
       }
       if (c == 'w') {
         clock.Step(1000);
+        continue;
+      }
+      if (c == 'X') {
+        Input::FlushAll();
         continue;
       }
       t += 1.0f;  // no double taps
