@@ -48,6 +48,12 @@ void RKEYBOARD::Update() {
     // A press that began and ended since the last snapshot reads down now,
     // its release at the next update.
     s.btnStatus[k] = s.told[k].Show(s.btnStatus[k] != 0, s.prevBtnStatus[k] != 0, now) ? 1 : 0;
+    // Let go and pressed again between two snapshots, so read held: the
+    // told press is a press edge now, and the repeat counts from it.
+    if (s.btnStatus[k] && s.prevBtnStatus[k] && s.told[k].TakeWaitingWhileHeld()) {
+      s.prevBtnStatus[k] = 0;
+      s.timers[k] = kFirstRepeat;
+    }
     if (!IsRepeatable(k)) continue;
     if (!s.btnStatus[k]) {
       s.timers[k] = kFirstRepeat;

@@ -22,7 +22,10 @@
 // been shown reads it down, and the next update reads the release. A press
 // the snapshot showed before its event was told is not shown again when the
 // event comes, however many updates later; at most one press per key waits
-// to be shown (see NotedPress.h).
+// to be shown (see NotedPress.h). A told press of a key the snapshots read
+// held (let go and pressed again between two of them) is a press edge at
+// once, and the repeat counts from it: two quick presses are two presses,
+// never one held long enough to repeat.
 //
 // Readers test keys only while the table is enabled (RKEYBOARD::Reset
 // enables it; nothing disables it). One process-wide table, GUI thread only.

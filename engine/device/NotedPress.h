@@ -34,6 +34,14 @@ class NotedPress {
       ++m_waiting;
   }
   void Clear() { *this = NotedPress(); }
+  // A told press waiting while the samples read the button held through it
+  // (let go and pressed again between two samples): taken, for the owner to
+  // show a press edge now.
+  bool TakeWaitingWhileHeld() {
+    if (m_waiting == 0) return false;
+    --m_waiting;
+    return true;
+  }
   // Presses shown whose events have not come are not waited for any more;
   // a told press still waits to be shown.
   void ForgetOwed() {

@@ -234,7 +234,7 @@ TEST_F(GameProcessTest, ShowsTheTitleTakesNumberedScreenshotsAndClosesWithAltF4)
   Sleep(300);
   std::vector<std::string> taken = FilesIn(shots);
   std::sort(taken.begin(), taken.end());
-  ASSERT_EQ(taken, (std::vector<std::string>{"Title.jpg", "Title_00.jpg"}));
+  ASSERT_EQ(taken, (std::vector<std::string>{"Title.jpg", "Title_00.jpg"})) << GameLog();
   for (const std::string& name : taken) {
     SCOPED_TRACE(name);
     Picture picture;
