@@ -42,6 +42,7 @@
 #include "host/DataRootCheck.h"
 #include "host/EmuLauncherAsker.h"
 #include "host/HostLog.h"
+#include "host/KeyPressNotes.h"
 #include "host/LaunchEmulator.h"
 #include "host/QGLViewBase.h"
 #include "host/Screenshot.h"
@@ -201,6 +202,8 @@ void EmuLauncher::BuildWindow(wxEvtHandler* owner) {
 
   Bind(wxEVT_TIMER, &EmuLauncher::OnTimer, this, m_timer.GetId());
   Bind(wxEVT_CLOSE_WINDOW, &EmuLauncher::OnClose, this);
+  // Key presses told as they come while the frame itself has the focus.
+  TellKeyPresses(this);
   Bind(wxEVT_SIZE, &EmuLauncher::OnSize, this);
   Bind(wxEVT_SIZING, &EmuLauncher::OnSizing, this);
   Bind(wxEVT_MOVING, &EmuLauncher::OnMoving, this);

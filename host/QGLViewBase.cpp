@@ -12,6 +12,7 @@
 #include "engine/render/RenderScreen.h"
 #include "engine/render/ScreenCapture.h"
 #include "engine/scene/ProcessManager.h"
+#include "host/KeyPressNotes.h"
 #include "host/ViewCamera.h"
 
 #include <X11/Xlib.h>
@@ -88,6 +89,8 @@ QGLViewBase::QGLViewBase(wxWindow* parent, QGLViewBase* share, wxWindowID id, lo
   // Bound whether or not the view's own navigation takes the mouse.
   Bind(wxEVT_LEFT_DOWN, &QGLViewBase::OnLeftPress, this);
   Bind(wxEVT_LEFT_DCLICK, &QGLViewBase::OnLeftPress, this);
+  // The key table samples once a frame: presses are told as they come.
+  TellKeyPresses(this);
 }
 
 QGLViewBase::~QGLViewBase() {

@@ -241,6 +241,7 @@ void Input::Flush(Input* pad) {
 
 void Input::FlushAll() {
   RKEYBOARD::Reset();
+  RTouch::ForgetOwedPresses();
   for (Input& pad : Pads().pads) Flush(&pad);
   RMotion::Reset();
 }

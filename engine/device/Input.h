@@ -20,7 +20,8 @@
 // Classic's in its status too). Once per frame
 // Input::UpdateAll reads the keyboard, every pad and the motion sensor;
 // while the window is inactive Input::FlushAll runs instead, so no edges
-// appear when it comes back.
+// appear when it comes back and no press event that went to the window
+// taking the focus is waited for (RTouch::ForgetOwedPresses).
 //
 // The records are public: the engine and the game read their fields
 // directly. The array of pads and the link flag are process-wide; GUI thread

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/RTimer.h"
+#include "engine/device/NotedPress.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ struct KeyboardState {
   u8 btnStatus[RKEYBOARD::KEY_COUNT] = {};
   u8 prevBtnStatus[RKEYBOARD::KEY_COUNT] = {};
   f32 timers[RKEYBOARD::KEY_COUNT] = {};
+  NotedPress told[RKEYBOARD::KEY_COUNT];
 };
 
 KeyboardState& Keys() {
@@ -32,6 +34,7 @@ void RKEYBOARD::Reset() {
   for (f32& t : s.timers) t = kFirstRepeat;
   std::memset(s.btnStatus, 0, sizeof(s.btnStatus));
   std::memset(s.prevBtnStatus, 0, sizeof(s.prevBtnStatus));
+  for (NotedPress& t : s.told) t.Clear();
 }
 
 void RKEYBOARD::Update() {
@@ -40,8 +43,17 @@ void RKEYBOARD::Update() {
   std::memcpy(s.prevBtnStatus, s.btnStatus, sizeof(s.btnStatus));
   GetKeyStateSource().Snapshot(s.btnStatus);
   const f32 dt = RTimer::frameTime;
+  const u64 now = RTimer::ReadMillis();
   for (s32 k = 0; k < KEY_COUNT; ++k) {
-    s.btnStatus[k] = s.btnStatus[k] ? 1 : 0;
+    // A press that began and ended since the last snapshot reads down now,
+    // its release at the next update.
+    s.btnStatus[k] = s.told[k].Show(s.btnStatus[k] != 0, s.prevBtnStatus[k] != 0, now) ? 1 : 0;
+    // Let go and pressed again between two snapshots, so read held: the
+    // told press is a press edge now, and the repeat counts from it.
+    if (s.btnStatus[k] && s.prevBtnStatus[k] && s.told[k].TakeWaitingWhileHeld()) {
+      s.prevBtnStatus[k] = 0;
+      s.timers[k] = kFirstRepeat;
+    }
     if (!IsRepeatable(k)) continue;
     if (!s.btnStatus[k]) {
       s.timers[k] = kFirstRepeat;
@@ -53,6 +65,10 @@ void RKEYBOARD::Update() {
       s.prevBtnStatus[k] = 0;
     }
   }
+}
+
+void RKEYBOARD::NotePress(s32 code) {
+  if (InRange(code)) Keys().told[code].Note();
 }
 
 void RKEYBOARD::Freeze(bool frozen) { Keys().frozen = frozen; }

@@ -15,6 +15,18 @@
 // level processes of both screens, which update the table again) sees the
 // same states and the same press edges.
 //
+// The table is sampled once an update, so a press whose down and up both
+// fall between two updates (a frame longer than the press) would be lost.
+// The host tells each key-down event as it comes (NotePress, auto-repeats
+// left out): an update that samples the key up while a told press has not
+// been shown reads it down, and the next update reads the release. A press
+// the snapshot showed before its event was told is not shown again when the
+// event comes, however many updates later; at most one press per key waits
+// to be shown (see NotedPress.h). A told press of a key the snapshots read
+// held (let go and pressed again between two of them) is a press edge at
+// once, and the repeat counts from it: two quick presses are two presses,
+// never one held long enough to repeat.
+//
 // Readers test keys only while the table is enabled (RKEYBOARD::Reset
 // enables it; nothing disables it). One process-wide table, GUI thread only.
 #include "engine/core/Types.h"
@@ -27,6 +39,8 @@ class RKEYBOARD {
   // Enabled, every timer 0.3, both tables cleared.
   static void Reset();
   static void Update();
+  // A key-down event of code (out of range: ignored), told as it comes.
+  static void NotePress(s32 code);
   // Update does nothing while frozen (Reset still clears the table).
   static void Freeze(bool frozen);
   static bool IsFrozen();

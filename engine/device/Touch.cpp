@@ -4,6 +4,7 @@
 #include "engine/core/Platform.h"
 #include "engine/core/RTimer.h"
 #include "engine/device/KeyStateSource.h"
+#include "engine/device/NotedPress.h"
 
 namespace {
 
@@ -27,9 +28,7 @@ struct TouchState {
   s32 x = 0, y = 0;
   s32 prevX = 0, prevY = 0;
   f32 pickDistance = 0.0f;
-  // Presses told by the host less press edges shown, -1..1: 1 is a press
-  // still to show; -1 a press the sample showed before its event was told.
-  s32 pressBalance = 0;
+  NotedPress told;
 };
 
 struct MotionState {
@@ -55,7 +54,7 @@ void ResetPoints(TouchState& s) {
   s.x = s.y = s.prevX = s.prevY = RTouch::NONE;
   s.pickDistance = kNoPick;
   s.flags = s.prevFlags = 0;
-  s.pressBalance = 0;
+  s.told.Clear();
 }
 
 // One coordinate by the position rules: in pointer mode the stored value;
@@ -98,12 +97,9 @@ void RTouch::UpdateFromMouse(const s32 p[2], bool leftDown) {
   s.x = p[0] - (size[0] >> 1);
   s.y = (size[1] >> 1) - p[1];
   s.prevFlags = s.flags;
-  bool pressed = leftDown;
-  const bool wasPressed = (s.prevFlags & FLAG_PRESSED) != 0;
   // A click that began and ended since the last sample: pressed now, the
   // release read by the next update.
-  if (!pressed && !wasPressed && s.pressBalance > 0) pressed = true;
-  if (pressed && !wasPressed) s.pressBalance = s.pressBalance > -1 ? s.pressBalance - 1 : -1;
+  const bool pressed = s.told.Show(leftDown, (s.prevFlags & FLAG_PRESSED) != 0, RTimer::ReadMillis());
   s.flags = pressed ? FLAG_PRESSED : 0;
   if ((s.flags & FLAG_PRESSED) && !(s.prevFlags & FLAG_PRESSED)) {
     if (RTimer::gameTime - s.lastPressTime <= kDoubleTapTime) s.flags |= FLAG_DOUBLE_TAP;
@@ -113,9 +109,10 @@ void RTouch::UpdateFromMouse(const s32 p[2], bool leftDown) {
 }
 
 void RTouch::NotePress() {
-  TouchState& s = Touch();
-  if (s.pressBalance < 1) ++s.pressBalance;
+  Touch().told.Note();
 }
+
+void RTouch::ForgetOwedPresses() { Touch().told.ForgetOwed(); }
 
 s32 RTouch::GetPos(RTouchPos* out) {
   out->x = GetX();

@@ -60,10 +60,15 @@ class RTouch {
   // left button as its event comes (NotePress): an update that samples the
   // button up while a told press has not been shown reads pressed, and the
   // next one reads the release. A press the sample showed before its event
-  // was told is not shown twice; at most one press waits to be shown.
+  // was told is not shown again when the event comes, however many updates
+  // later; at most one press waits to be shown (see NotedPress.h).
   static void UpdateFromMouse(const s32 p[2]);
   static void UpdateFromMouse(const s32 p[2], bool leftDown);
   static void NotePress();
+  // Presses the samples showed whose events have not come are not waited
+  // for: input is not taken now (Input::FlushAll), the window that took the
+  // focus took their events. A told press still waits to be shown.
+  static void ForgetOwedPresses();
 
   static s32 GetPos(RTouchPos* out);
   static s32 GetPrevPos(RTouchPos* out);

@@ -2,11 +2,16 @@
 // repeat, and one snapshot per update.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "tests/device/PressScripts.h"
 #include "tests/device/ScriptedKeys.h"
 
 namespace {
+
+// Escape in the toolkit numbering.
+constexpr s32 kEscape = 27;
 
 // Holds key for the given number of updates (updatesPerFrame per frame of
 // 1/60 s) and returns the times, in seconds of frames, at which it showed a
@@ -91,6 +96,85 @@ TEST(KeyboardTest, UpdateTakesOneSnapshotAndResetClearsBothTables) {
   // Still held: the next update shows a fresh edge.
   RKEYBOARD::Update();
   EXPECT_TRUE(RKEYBOARD::IsPressed('Q'));
+}
+
+// Runs a script of PressScripts.h ('F' and 'T' the table frozen and thawed
+// too) on key; the reads of the thawed table.
+std::string RunKeyScript(s32 key, const std::string& script) {
+  KeyScope scope;
+  ScriptClock clock;
+  std::string reads;
+  for (const char c : script) {
+    if (c == 'N') {
+      RKEYBOARD::NotePress(key);
+      continue;
+    }
+    if (c == 'w') {
+      clock.Step(1000);
+      continue;
+    }
+    if (c == 'X') {
+      Input::FlushAll();
+      continue;
+    }
+    if (c == 'F' || c == 'T') {
+      RKEYBOARD::Freeze(c == 'F');
+      continue;
+    }
+    if (c == 'd')
+      scope.keys.Press(key);
+    else
+      scope.keys.Release(key);
+    clock.Step(17);
+    RKEYBOARD::Update();
+    if (RKEYBOARD::IsFrozen()) continue;
+    reads += RKEYBOARD::IsPressed(key) ? 'P' : RKEYBOARD::IsDown(key) ? 'H' : RKEYBOARD::WasDown(key) ? 'R' : '-';
+  }
+  RKEYBOARD::Freeze(false);
+  return reads;
+}
+
+// The host's key-down events against the once-an-update snapshots (the
+// scripts of PressScripts.h), and 'F' and 'T' the table frozen and thawed:
+// a frozen table reads nothing.
+TEST(KeyboardTest, AKeyPressToldBetweenUpdatesIsShownOnceThenReleased) {
+  std::vector<PressScript> table = SharedPressScripts();
+  table.push_back({"told while the frame's table is frozen: shown at the next update", "FNuTuu", "PR"});
+  table.push_back({"sampled while frozen is not sampled: told, shown once", "FdTNuu", "PR"});
+  // Two presses the snapshots merge into one hold (a Print pressed again
+  // took a shot for the second press and one for the hold's repeat).
+  table.push_back({"let go and pressed again between two updates: a press edge when told", "NdNdduu", "PPHR-"});
+
+  for (const s32 key : {s32(KEY_RETURN), s32(KEY_BACK), s32('Z'), s32(KEY_SHIFT), s32(KEY_SNAPSHOT)}) {
+    for (const PressScript& row : table) {
+      SCOPED_TRACE(testing::Message() << "key " << key << ": " << row.what);
+      EXPECT_EQ(RunKeyScript(key, row.script), row.reads);
+    }
+  }
+}
+
+// Pressed again between two updates and held past the first repeat's
+// delay: the repeat counts from the second press (0.3 s after it), not from
+// the first.
+TEST(KeyboardTest, APressToldWhileTheKeyReadsHeldRepeatsFromItself) {
+  const std::string script = "Nd" + std::string(10, 'd') + "N" + std::string(19, 'd') + "u";
+  // Seventeen updates (0.283 s) after the second press: no repeat yet.
+  EXPECT_EQ(RunKeyScript(KEY_RETURN, script), "P" + std::string(10, 'H') + "P" + std::string(16, 'H') + "PHR");
+  EXPECT_EQ(RunKeyScript(KEY_SHIFT, script), "P" + std::string(10, 'H') + "P" + std::string(18, 'H') + "R");
+}
+
+TEST(KeyboardTest, ToldPressesStayWithTheirKeyAndResetForgetsThem) {
+  KeyScope scope;
+  RKEYBOARD::NotePress(KEY_RETURN);
+  RKEYBOARD::NotePress(-1);
+  RKEYBOARD::NotePress(RKEYBOARD::KEY_COUNT);
+  RKEYBOARD::Update();
+  for (s32 k = 0; k < RKEYBOARD::KEY_COUNT; ++k) EXPECT_EQ(RKEYBOARD::IsDown(k), k == KEY_RETURN ? 1 : 0) << k;
+
+  RKEYBOARD::NotePress(kEscape);
+  RKEYBOARD::Reset();
+  RKEYBOARD::Update();
+  EXPECT_EQ(RKEYBOARD::IsDown(kEscape), 0);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "tests/device/PressScripts.h"
 #include "tests/device/ScriptedKeys.h"
 
 namespace {
@@ -112,36 +114,34 @@ TEST_F(TouchTest, PressReleaseAndHeldStates) {
   EXPECT_FALSE(RTouch::IsTouching());
 }
 
-// The host's press events against the once-a-frame samples of the button.
-// A script: 'N' a press told by the host, 'd' and 'u' an update sampling the
-// button down or up; each update reads 'P' pressed, 'H' held, 'R' released
-// or '-' nothing.
+// The host's press events against the once-a-frame samples of the button
+// (the scripts of PressScripts.h).
 TEST_F(TouchTest, APressToldBetweenSamplesIsShownOnceThenReleased) {
-  const struct {
-    const char* what;
-    const char* script;
-    const char* reads;
-  } table[] = {
-      {"a click between two samples", "uNuuu", "-PR-"},
-      {"told, then held", "Nddu", "PHR"},
-      {"held, told, released", "dNdu", "PHR"},
-      {"sampled before it was told, then let go", "dNuu", "PR-"},
-      {"two clicks between two samples: one waits", "NNuuuu", "PR--"},
-      {"a second click while the first is read held", "NdNuuu", "PRPR"},
-      {"no press told: the samples alone", "uddudu", "-PHRPR"},
-  };
-  for (const auto& row : table) {
+  std::vector<PressScript> table = SharedPressScripts();
+  // The click that brings the window back is told while it is inactive.
+  table.push_back({"told while the window is inactive, shown once it is back", "NXuu", "PR"});
+  for (const PressScript& row : table) {
     SCOPED_TRACE(row.what);
     RTouch::Clear();
+    ScriptClock clock;
     std::string reads;
     f32 t = 10.0f;
-    for (const char* c = row.script; *c; ++c) {
-      if (*c == 'N') {
+    for (const char c : row.script) {
+      if (c == 'N') {
         RTouch::NotePress();
         continue;
       }
+      if (c == 'w') {
+        clock.Step(1000);
+        continue;
+      }
+      if (c == 'X') {
+        Input::FlushAll();
+        continue;
+      }
       t += 1.0f;  // no double taps
-      Mouse(t, 100, 100, *c == 'd');
+      clock.Step(17);
+      Mouse(t, 100, 100, c == 'd');
       reads += RTouch::IsPressed() ? 'P' : RTouch::IsReleased() ? 'R' : RTouch::IsTouching() ? 'H' : '-';
     }
     EXPECT_EQ(reads, row.reads);

@@ -211,15 +211,13 @@ class GameProcessTest : public LauncherTest {
     EXPECT_EQ(windowH, screenH);
   }
 
-  // Presses Print until the game has written count pictures into its
-  // screenshot folder. The game samples the keyboard once a frame; a press
-  // held 150 ms is seen unless a frame of a heavily loaded machine takes
-  // longer than that, so a press that no picture followed is repeated.
+  // Presses Print once and waits for the game to write the count-th picture
+  // into its screenshot folder. A press shorter than a frame is not lost
+  // (its event is told), so it is never pressed again: a second press would
+  // be a second picture once a slow frame has taken the first.
   void Shoot(size_t count) {
-    for (int press = 0; press < 5 && FilesIn(Shots()).size() < count; ++press) {
-      if (!session->SendKey("Print", {}, 150)) return;
-      for (int waited = 0; waited < 2000 && FilesIn(Shots()).size() < count; waited += 20) Sleep(20);
-    }
+    if (!session->SendKey("Print", {}, 150)) return;
+    for (int waited = 0; waited < 15000 && FilesIn(Shots()).size() < count; waited += 20) Sleep(20);
   }
   std::string Shots() { return tmp.At("Data/+shot"); }
 };
@@ -237,7 +235,7 @@ TEST_F(GameProcessTest, ShowsTheTitleTakesNumberedScreenshotsAndClosesWithAltF4)
   Sleep(300);
   std::vector<std::string> taken = FilesIn(shots);
   std::sort(taken.begin(), taken.end());
-  ASSERT_EQ(taken, (std::vector<std::string>{"Title.jpg", "Title_00.jpg"}));
+  ASSERT_EQ(taken, (std::vector<std::string>{"Title.jpg", "Title_00.jpg"})) << GameLog();
   for (const std::string& name : taken) {
     SCOPED_TRACE(name);
     Picture picture;
@@ -359,10 +357,9 @@ TEST_F(GameProcessTest, AReadOnlySaveFolderIsToldInABoxThenTheGamePlaysOnAndTheE
   // The game plays on: a screenshot on Print.
   const std::string shots = tmp.At("Data/+shot");
   Sleep(1000);
-  for (int press = 0; press < 5 && FilesIn(shots).empty(); ++press) {
-    ASSERT_TRUE(session->SendKey("Print", {}, 150));
-    for (int waited = 0; waited < 2000 && FilesIn(shots).empty(); waited += 20) Sleep(20);
-  }
+  ASSERT_TRUE(session->SendKey("Print", {}, 150));
+  for (int waited = 0; waited < 15000 && FilesIn(shots).empty(); waited += 20) Sleep(20);
+  Sleep(300);
   EXPECT_EQ(FilesIn(shots), std::vector<std::string>{"Title.jpg"});
   ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
   EXPECT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");
@@ -384,10 +381,8 @@ TEST_F(GameProcessTest, ThePlayersWordsReachTheGameAfterTheDataRootsOwn) {
     Start(c.words, {"GDK_BACKEND"});
     ASSERT_TRUE(session->WaitForFocus("Dorvelkin", 30000)) << tmp.ReadText("err.txt");
     Sleep(1500);
-    for (int press = 0; press < 5 && FilesIn(shots).empty(); ++press) {
-      ASSERT_TRUE(session->SendKey("Print", {}, 150));
-      for (int waited = 0; waited < 2000 && FilesIn(shots).empty(); waited += 20) Sleep(20);
-    }
+    ASSERT_TRUE(session->SendKey("Print", {}, 150));
+    for (int waited = 0; waited < 15000 && FilesIn(shots).empty(); waited += 20) Sleep(20);
     Sleep(300);
     ASSERT_EQ(FilesIn(shots), std::vector<std::string>{"Title.jpg"});
     c.width = TitleTextWidth(shots + "/Title.jpg");

@@ -20,6 +20,18 @@
 //                               when first needed).
 //   DVK_TOUCH_PROBE_FRAME_MS=<ms> each frame takes that long at least (a
 //                               loaded machine's frames).
+//   DVK_TOUCH_PROBE_EVENT_MS=<ms> each key event takes that long to handle
+//                               (a loaded machine's): the toolkit then hands
+//                               on one event between two frames, and a key's
+//                               event comes frames after the frames that read
+//                               the key down.
+//
+// It also logs the press edges of the keys the game takes (Return,
+// Escape, Backspace, the arrows) and of Shift (a key that never repeats), as
+// the key table shows them to the game: "Key probe: press CODE" (CODE in the
+// toolkit numbering). With slow frames asked for, each update of the game
+// first logs "Frame probe: keys read" (the host has just read the keys for
+// this frame; the next reading is one frame later).
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +39,11 @@
 #include <thread>
 #include <vector>
 
+#include <wx/event.h>
+#include <wx/eventfilter.h>
+
 #include "engine/core/Log.h"
+#include "engine/device/Keyboard.h"
 #include "engine/device/Touch.h"
 #include "engine/render/RenderScreen.h"
 #include "host/BootGame.h"
@@ -35,13 +51,42 @@
 
 namespace {
 
+// Sleeps in every key event, before anyone handles it.
+class SlowKeyEvents : public wxEventFilter {
+ public:
+  explicit SlowKeyEvents(int ms) : m_ms(ms) { wxEvtHandler::AddFilter(this); }
+  ~SlowKeyEvents() override { wxEvtHandler::RemoveFilter(this); }
+  SlowKeyEvents(const SlowKeyEvents&) = delete;
+  SlowKeyEvents& operator=(const SlowKeyEvents&) = delete;
+
+  int FilterEvent(wxEvent& event) override {
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_KEY_DOWN || type == wxEVT_KEY_UP) std::this_thread::sleep_for(std::chrono::milliseconds(m_ms));
+    return Event_Skip;
+  }
+
+ private:
+  int m_ms;
+};
+
 class TouchProbeGame : public BootGame {
  public:
+  TouchProbeGame() {
+    const char* eventMs = std::getenv("DVK_TOUCH_PROBE_EVENT_MS");
+    if (eventMs && std::atoi(eventMs) > 0) m_slowKeys = std::make_unique<SlowKeyEvents>(std::atoi(eventMs));
+  }
+
   void Update() override {
     BootGame::Update();
     static const char* frame = std::getenv("DVK_TOUCH_PROBE_FRAME_MS");
     static const int frameMs = frame ? std::atoi(frame) : 0;
-    if (frameMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(frameMs));
+    if (frameMs > 0) {
+      LogInfo(LOG_GAME, "Frame probe: keys read");
+      std::this_thread::sleep_for(std::chrono::milliseconds(frameMs));
+    }
+    for (const s32 key : {s32(KEY_RETURN), s32(27), s32(KEY_BACK), s32(KEY_LEFT), s32(KEY_UP), s32(KEY_RIGHT),
+                          s32(KEY_DOWN), s32(KEY_SHIFT)})
+      if (RKEYBOARD::IsEnabled() && RKEYBOARD::IsPressed(key)) LogInfo(LOG_GAME, "Key probe: press %d", key);
     const bool down = RTouch::IsTouching();
     if (down == m_down) return;
     m_down = down;
@@ -76,6 +121,7 @@ class TouchProbeGame : public BootGame {
 
  private:
   bool m_down = false;
+  std::unique_ptr<SlowKeyEvents> m_slowKeys;
 };
 
 GameInfo* MakeTouchProbeGame() { return new TouchProbeGame; }
