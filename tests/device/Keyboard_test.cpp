@@ -102,34 +102,22 @@ TEST(KeyboardTest, UpdateTakesOneSnapshotAndResetClearsBothTables) {
 // too) on key; the reads of the thawed table.
 std::string RunKeyScript(s32 key, const std::string& script) {
   KeyScope scope;
-  ScriptClock clock;
-  std::string reads;
-  for (const char c : script) {
-    if (c == 'N') {
-      RKEYBOARD::NotePress(key);
-      continue;
-    }
-    if (c == 'w') {
-      clock.Step(1000);
-      continue;
-    }
-    if (c == 'X') {
-      Input::FlushAll();
-      continue;
-    }
-    if (c == 'F' || c == 'T') {
-      RKEYBOARD::Freeze(c == 'F');
-      continue;
-    }
-    if (c == 'd')
-      scope.keys.Press(key);
-    else
-      scope.keys.Release(key);
-    clock.Step(17);
-    RKEYBOARD::Update();
-    if (RKEYBOARD::IsFrozen()) continue;
-    reads += RKEYBOARD::IsPressed(key) ? 'P' : RKEYBOARD::IsDown(key) ? 'H' : RKEYBOARD::WasDown(key) ? 'R' : '-';
-  }
+  const std::string reads = RunPressScript(
+      script, [&] { RKEYBOARD::NotePress(key); },
+      [&](char c, ScriptClock& clock, std::string& out) {
+        if (c == 'F' || c == 'T') {
+          RKEYBOARD::Freeze(c == 'F');
+          return;
+        }
+        if (c == 'd')
+          scope.keys.Press(key);
+        else
+          scope.keys.Release(key);
+        clock.Step(17);
+        RKEYBOARD::Update();
+        if (RKEYBOARD::IsFrozen()) return;
+        out += RKEYBOARD::IsPressed(key) ? 'P' : RKEYBOARD::IsDown(key) ? 'H' : RKEYBOARD::WasDown(key) ? 'R' : '-';
+      });
   RKEYBOARD::Freeze(false);
   return reads;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/RTimer.h"
+#include "engine/device/Input.h"
 #include "engine/device/NotedPress.h"
 
 struct PressScript {
@@ -67,3 +68,23 @@ class ScriptClock {
   }
   static u64 Read() { return Now(); }
 };
+
+// Runs a script: 'N' calls tell, 'w' moves the clock a second, 'X' flushes
+// the input; any other letter goes to sample(c, clock, reads), which moves
+// the clock for an update and appends what the update reads.
+template <class Tell, class Sample>
+std::string RunPressScript(const std::string& script, Tell tell, Sample sample) {
+  ScriptClock clock;
+  std::string reads;
+  for (const char c : script) {
+    if (c == 'N')
+      tell();
+    else if (c == 'w')
+      clock.Step(1000);
+    else if (c == 'X')
+      Input::FlushAll();
+    else
+      sample(c, clock, reads);
+  }
+  return reads;
+}

@@ -123,27 +123,14 @@ TEST_F(TouchTest, APressToldBetweenSamplesIsShownOnceThenReleased) {
   for (const PressScript& row : table) {
     SCOPED_TRACE(row.what);
     RTouch::Clear();
-    ScriptClock clock;
-    std::string reads;
     f32 t = 10.0f;
-    for (const char c : row.script) {
-      if (c == 'N') {
-        RTouch::NotePress();
-        continue;
-      }
-      if (c == 'w') {
-        clock.Step(1000);
-        continue;
-      }
-      if (c == 'X') {
-        Input::FlushAll();
-        continue;
-      }
-      t += 1.0f;  // no double taps
-      clock.Step(17);
-      Mouse(t, 100, 100, c == 'd');
-      reads += RTouch::IsPressed() ? 'P' : RTouch::IsReleased() ? 'R' : RTouch::IsTouching() ? 'H' : '-';
-    }
+    const std::string reads =
+        RunPressScript(row.script, [] { RTouch::NotePress(); }, [&](char c, ScriptClock& clock, std::string& out) {
+          t += 1.0f;  // no double taps
+          clock.Step(17);
+          Mouse(t, 100, 100, c == 'd');
+          out += RTouch::IsPressed() ? 'P' : RTouch::IsReleased() ? 'R' : RTouch::IsTouching() ? 'H' : '-';
+        });
     EXPECT_EQ(reads, row.reads);
   }
 }
