@@ -63,6 +63,8 @@ class Hunk {
   // included).
   size_t GetBlockCount() const { return m_blockCount; }
   size_t GetUsed() const { return m_used; }
+  // Where the next allocation starts (null before the first block).
+  const u8* GetNextFree() const { return m_next; }
   // True when p lies in one of the hunk's blocks.
   bool Contains(const void* p) const;
 

@@ -73,6 +73,11 @@ const LevelClassName kOldNames[] = {
 // lines: the actors of a large level lie beyond the caches by then.
 constexpr size_t kPassAhead = 6;
 
+// The part of the hunk after its free room asked for while an actor is
+// made: about the next actor's actor, template and behaviour.
+constexpr size_t kActorAheadFrom = 768;
+constexpr size_t kActorAheadTo = 1600;
+
 // The lines of an actor's node (id, flags, parent, placement, world matrix),
 // what the link and world passes read and write first.
 inline void PrefetchNode(const Actor* a) {
@@ -185,12 +190,29 @@ bool NodePool::Load(RDb& store, const char* label) {
       const s32 count = counts[static_cast<size_t>(c)];
       // Each section is found one actor ahead and its keys asked for from
       // memory meanwhile: the records lie all over the store.
+      // Two actors ahead its key entries are asked for, one ahead (the
+      // entries there by then) its values.
       const RDb::Record* next = count ? index.Find(NameHasher(classPrefix).Dec(0).Get()) : nullptr;
+      const RDb::Record* afterNext = count > 1 ? index.Find(NameHasher(classPrefix).Dec(1).Get()) : nullptr;
       for (s32 i = 0; i < count; ++i) {
         const RDb::Record* record = next;
-        next = i + 1 < count ? index.Find(NameHasher(classPrefix).Dec(i + 1).Get()) : nullptr;
-        if (next && next->entries) __builtin_prefetch(next->entries);
+        next = afterNext;
+        afterNext = i + 2 < count ? index.Find(NameHasher(classPrefix).Dec(i + 2).Get()) : nullptr;
+        if (afterNext && afterNext->entries) {
+          __builtin_prefetch(afterNext->entries);
+          __builtin_prefetch(afterNext->entries + 64);
+        }
+        if (next && next->entries) {
+          const u8* value = next->image + ReadLE32(next->entries + 4);
+          __builtin_prefetch(value);
+          __builtin_prefetch(value + 64);
+        }
         sectionName.Keep(classLength).Dec(i);
+        // The room the next actor will be made in, asked for ahead: the
+        // stores of making an actor then do not wait for their lines.
+        if (const u8* ahead = m_hunk.GetNextFree())
+          for (size_t offset = kActorAheadFrom; offset < kActorAheadTo; offset += 64)
+            __builtin_prefetch(ahead + offset, 1);
         const char* section = sectionName.c_str();
         // The section's keys, walked once for every reader.
         const ActorSectionValues keys(record);
