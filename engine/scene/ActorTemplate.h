@@ -36,6 +36,7 @@
 
 struct DBRecord;
 class RecordIndex;
+class NodeGeneric;
 struct ActorSectionValues;
 
 // Actor class ids.
@@ -113,6 +114,9 @@ class NodeEvent : public HunkObject {
   // GameInfo::CheckStartDoor); -1 for none, which every template gives until
   // the Switch template holds one.
   virtual s32 GetStartValue() const { return -1; }
+  // The template as a generic's (its own class or one made from it), or
+  // null: what a cast would give, without comparing type names.
+  virtual NodeGeneric* AsGeneric() { return nullptr; }
 
   DBRecord* aiData = nullptr;  // owned copy of "AI_DATA_<id>", or null
   Hash bhv;
@@ -137,7 +141,6 @@ class NodeClass : public NodeEvent {
 class NodeEntity;   // Entity.h
 class NodeSwitch;   // Switch.h
 class NodeCamera;   // Camera.h
-class NodeGeneric;  // Generic.h
 class NodeEffect;   // Effect.h
 class NodeMenu;     // Menu.h
 class NodeLight;    // Light.h

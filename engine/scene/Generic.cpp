@@ -1,7 +1,5 @@
 #include "engine/scene/Generic.h"
 
-#include <typeinfo>
-
 #include "engine/core/RDb.h"
 #include "engine/scene/ActorClasses.h"
 #include "engine/scene/LevelFile.h"
@@ -76,8 +74,7 @@ void NodeGeneric::ReadClass(RDb& store, const char* section) {
 
 Generic::Generic(NodePool* pool, NodeEvent* t) : Actor(pool) {
   Setup(t, GetClassSceneName(CLASS_GENERIC, t), CLASS_GENERIC);
-  // The exact type asked first: cheaper than the general cast.
-  m_node = !t ? nullptr : typeid(*t) == typeid(NodeGeneric) ? static_cast<NodeGeneric*>(t) : dynamic_cast<NodeGeneric*>(t);
+  m_node = t ? t->AsGeneric() : nullptr;
   SetFlags(GetFlags() | ACTOR_FLAG_8);
   userTime = 0.0f;
 }

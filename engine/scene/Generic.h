@@ -32,6 +32,7 @@ class NodeGeneric : public NodeEvent {
  public:
   NodeGeneric();
   void ReadClass(RDb& store, const char* section) override;
+  NodeGeneric* AsGeneric() override { return this; }
 
   GenericParam param;
 };
