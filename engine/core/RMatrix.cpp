@@ -430,6 +430,15 @@ void RQuat::ToScaledRotmatrix(Rotmatrix& out, const f32* s) const {
   // Each element rounded as the rotation's and then scaled by its row's
   // factor: what ToRotmatrix and ScaleRows give, in one pass.
   const f32 a = s[0], b = s[1], c = s[2];
+  // No rotation (x, y and z +0, w 1; most placed objects): the same values,
+  // the products with zero keeping the sign of their row's factor.
+  u32 bits[4];
+  static_assert(sizeof(RQuat) == sizeof bits, "four packed floats");
+  std::memcpy(bits, this, sizeof bits);
+  if ((bits[0] | bits[1] | bits[2]) == 0 && bits[3] == 0x3F800000u) {
+    SetRows(out.m, a, 0.0f * a, 0.0f * a, 0.0f * b, b, 0.0f * b, 0.0f * c, 0.0f * c, c);
+    return;
+  }
   SetRows(out.m, (1 - 2 * (y * y + z * z)) * a, (2 * (x * y - w * z)) * a, (2 * (x * z + w * y)) * a,
           (2 * (x * y + w * z)) * b, (1 - 2 * (x * x + z * z)) * b, (2 * (y * z - w * x)) * b,
           (2 * (x * z - w * y)) * c, (2 * (y * z + w * x)) * c, (1 - 2 * (x * x + y * y)) * c);

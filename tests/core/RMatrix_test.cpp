@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/RMatrix.h"
 #include "tests/support/Recorders.h"
@@ -337,12 +338,23 @@ TEST(RMatrix, QuaternionConversionBranches) {
 TEST(RMatrix, ScaledRotationIsRotationWithRowsScaled) {
   const RVector angles[] = {{0, 0, 0}, {0.4f, -1.1f, 2.0f}, {3.1f, 0.0f, -0.7f}, {-2.5f, 1.5f, 0.25f}};
   const f32 scales[][3] = {{1, 1, 1}, {2, 3, 4}, {-1, 0.5f, 1e-3f}, {0, 7, -0.0f}, {1e20f, 1e-20f, 3}};
+  std::vector<RQuat> quats;
   for (const RVector& e : angles) {
     RQuat q;
     q.SetEuler(e);
+    quats.push_back(q);
+  }
+  // No rotation, and no rotation written with negative zeros.
+  const f32 plainQuats[][4] = {{0, 0, 0, 1}, {-0.0f, 0, 0, 1}, {0, -0.0f, -0.0f, 1}, {0, 0, 0, -1}};
+  for (const auto& v : plainQuats) {
+    RQuat q;
+    q.Set(v[0], v[1], v[2], v[3]);
+    quats.push_back(q);
+  }
+  for (const RQuat& q : quats) {
     for (const auto& s : scales) {
-      SCOPED_TRACE(testing::Message() << e.x << " " << e.y << " " << e.z << " scale " << s[0] << " " << s[1] << " "
-                                      << s[2]);
+      SCOPED_TRACE(testing::Message() << q.x << " " << q.y << " " << q.z << " " << q.w << " scale " << s[0] << " "
+                                      << s[1] << " " << s[2]);
       Rotmatrix expected;
       q.ToRotmatrix(expected);
       expected.ScaleRows(s);
