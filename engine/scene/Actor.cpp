@@ -114,7 +114,9 @@ void Actor::Setup(NodeEvent* t, const Hash& sceneName, u32 classId) {
 void Actor::Init(NodeEvent* t, RScene* scene, u32 classId) {
   m_template = t;
   m_classId = classId;
-  SetBehavior(t ? t->bhv : Hash());
+  // Both sides named, so the template's name is not copied for the call.
+  static const Hash kNoBehaviour;
+  SetBehavior(t ? t->bhv : kNoBehaviour);
   userTime = 0.0f;
   m_flags = (t ? (t->flag0 & TEMPLATE_ACTOR_FLAGS) : 0u) | ACTOR_KEEP;
   m_parent = nullptr;
