@@ -649,97 +649,170 @@ static bool CheckRow(const s16* row, u32 n, u32 z, u32 cellsX, u32 count, u32 ro
 
 namespace {
 
-// What RowWalk gives for a row that CheckRow has to judge: above any last index.
+// What a row walk gives for rows that CheckRow has to judge: above any last index.
 constexpr s32 kRowSuspect = 32768;
 
 // The lowest and highest of n words, folded into lo and hi.
 inline void FoldWordRange(const s16* p, u32 n, s32& lo, s32& hi) {
-  u32 i = 0;
-#if defined(__SSE2__)
-  if (n >= 8) {
-    __m128i vlo = _mm_set1_epi16(static_cast<s16>(lo)), vhi = _mm_set1_epi16(static_cast<s16>(hi));
-    for (; i + 8 <= n; i += 8) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      vlo = _mm_min_epi16(vlo, v);
-      vhi = _mm_max_epi16(vhi, v);
-    }
-    alignas(16) s16 l[8], h[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(l), vlo);
-    _mm_store_si128(reinterpret_cast<__m128i*>(h), vhi);
-    for (int k = 0; k < 8; ++k) {
-      lo = std::min<s32>(lo, l[k]);
-      hi = std::max<s32>(hi, h[k]);
-    }
-  }
-#endif
-  for (; i < n; ++i) {
+  for (u32 i = 0; i < n; ++i) {
     lo = std::min<s32>(lo, p[i]);
     hi = std::max<s32>(hi, p[i]);
   }
 }
 
-// One row walked before the triangle count (which follows the rows) is
-// known. row[n] is 0. Sets the row's cells as CheckRow does and gives the
-// highest index word of the row (at most 32767), or kRowSuspect when the
-// runs break the row's cells or words or an index is negative: CheckRow
-// then judges the row and says why. The scan of the row's words for their
-// range runs in the walk's loop, beside the steps from cell to cell, which
-// wait on each other's loads.
-s32 RowWalk(const s16* row, u32 n, u32 cellsX, u32 rowStart, u32* cellRow) {
-  s32 lo = 32767, hi = -32768;
-  u32 x = 0, i = 0, s = 0;  // i <= n throughout, so row[i] is always a word or the 0 after them
-#if defined(__SSE2__)
-  __m128i vlo = _mm_set1_epi16(32767), vhi = _mm_set1_epi16(-32768);
+#if defined(DVK_TERRAIN_AVX)
+__attribute__((target("avx2"))) u32 HighestWordAvx2(const s16* p, u32 n) {
+  u32 i = 0;
+  __m256i a = _mm256_setzero_si256(), b = a, c = a, d = a;
+  for (; i + 64 <= n; i += 64) {
+    a = _mm256_max_epu16(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)));
+    b = _mm256_max_epu16(b, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 16)));
+    c = _mm256_max_epu16(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32)));
+    d = _mm256_max_epu16(d, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 48)));
+  }
+  for (; i + 16 <= n; i += 16) a = _mm256_max_epu16(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)));
+  a = _mm256_max_epu16(_mm256_max_epu16(a, b), _mm256_max_epu16(c, d));
+  // The highest of eight as the lowest of their complements.
+  const __m128i m = _mm_max_epu16(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
+  u32 hi = static_cast<u16>(~_mm_cvtsi128_si32(_mm_minpos_epu16(_mm_xor_si128(m, _mm_set1_epi16(-1)))));
+  for (; i < n; ++i) hi = std::max<u32>(hi, static_cast<u16>(p[i]));
+  return hi;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") != 0;
+  return has;
+}
 #endif
+
+// The highest of n words read as unsigned: a negative word counts as 32768
+// or more.
+u32 HighestWord(const s16* p, u32 n) {
+#if defined(DVK_TERRAIN_AVX)
+  if (HasAvx2()) return HighestWordAvx2(p, n);
+#endif
+  u32 i = 0, hi = 0;
+#if defined(__SSE2__)
+  // Unsigned order through the signed compare: the sign bit flipped.
+  const __m128i flip = _mm_set1_epi16(static_cast<s16>(0x8000));
+  __m128i a = _mm_set1_epi16(-32768), b = a;
+  for (; i + 16 <= n; i += 16) {
+    a = _mm_max_epi16(a, _mm_xor_si128(flip, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))));
+    b = _mm_max_epi16(b, _mm_xor_si128(flip, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8))));
+  }
+  alignas(16) u16 lanes[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_xor_si128(flip, _mm_max_epi16(a, b)));
+  for (u16 v : lanes) hi = std::max<u32>(hi, v);
+#endif
+  for (; i < n; ++i) hi = std::max<u32>(hi, static_cast<u16>(p[i]));
+  return hi;
+}
+
+// One row waiting for its walk: its words (row[n] is 0), the word offset of
+// its first word in the rows' block, and its cells in the table (or null).
+struct RowToWalk {
+  const s16* row;
+  u32 n;
+  u32 rowStart;
+  u32* cellRow;
+};
+
+// Walks a row on from word i and cell x to its end, setting its cells as
+// CheckRow does; false when its runs break the row's cells or words.
+inline bool WalkRowFrom(const RowToWalk& r, u32 cellsX, u32 i, u32 x) {
+  // i <= n throughout, so row[i] is always a word or the 0 after them.
   for (;;) {
-#if defined(__SSE2__)
-    if (s + 16 <= n) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + s));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + s + 8));
-      vlo = _mm_min_epi16(vlo, _mm_min_epi16(a, b));
-      vhi = _mm_max_epi16(vhi, _mm_max_epi16(a, b));
-      s += 16;
-    }
-#endif
-    const s32 w = row[i];
+    const s32 w = r.row[i];
     if (w > 0) {
-      if (x >= cellsX || i + 1u + static_cast<u32>(w) > n) return kRowSuspect;
-      if (cellRow) cellRow[x] = rowStart + i;
+      if (x >= cellsX || i + 1u + static_cast<u32>(w) > r.n) return false;
+      if (r.cellRow) r.cellRow[x] = r.rowStart + i;
       i += 1u + static_cast<u32>(w);
       ++x;
       continue;
     }
     if (w == 0) break;
-    if (x + static_cast<u32>(-w) > cellsX) return kRowSuspect;
-    if (cellRow) std::fill(cellRow + x, cellRow + x + static_cast<u32>(-w), 0u);
+    if (x + static_cast<u32>(-w) > cellsX) return false;
+    if (r.cellRow) std::fill(r.cellRow + x, r.cellRow + x + static_cast<u32>(-w), 0u);
     x += static_cast<u32>(-w);
     ++i;
   }
-  if (cellRow && x < cellsX) std::fill(cellRow + x, cellRow + cellsX, 0u);
-#if defined(__SSE2__)
-  alignas(16) s16 l[8], h[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(l), vlo);
-  _mm_store_si128(reinterpret_cast<__m128i*>(h), vhi);
-  for (int k = 0; k < 8; ++k) {
-    lo = std::min<s32>(lo, l[k]);
-    hi = std::max<s32>(hi, h[k]);
+  if (r.cellRow && x < cellsX) std::fill(r.cellRow + x, r.cellRow + cellsX, 0u);
+  return true;
+}
+
+// Rows are walked four at a time: the steps from cell to cell of one row
+// wait on each other's loads, those of different rows do not.
+constexpr u32 kWalkGroup = 4;
+
+// Side by side while every row is at a cell that passes; the first run,
+// end or fault stops them all. Gives the cell they reached; i gets each
+// row's word.
+template <bool kTable>
+u32 WalkSideBySide(const RowToWalk* rows, u32 cellsX, u32* iOut) {
+  const s16* row[kWalkGroup];
+  u32 n[kWalkGroup], start[kWalkGroup], i[kWalkGroup];
+  u32* cell[kWalkGroup];
+  for (u32 k = 0; k < kWalkGroup; ++k) {
+    row[k] = rows[k].row;
+    n[k] = rows[k].n;
+    start[k] = rows[k].rowStart;
+    cell[k] = rows[k].cellRow;
+    i[k] = 0;
   }
-#endif
-  FoldWordRange(row + s, n - s, lo, hi);
-  if (lo >= 0) return hi;  // every word, the counts with the indices
-  // Negative words: empty runs, or negative indices. The indices alone.
-  lo = 32767;
-  hi = -32768;
-  for (u32 k = 0; row[k] != 0;) {
-    const s32 w = row[k];
-    if (w < 0) {
-      ++k;
+  u32 x = 0;
+  for (; x < cellsX; ++x) {
+    u32 next[kWalkGroup];
+    bool stop = false;
+    for (u32 k = 0; k < kWalkGroup; ++k) {
+      const s32 w = row[k][i[k]];
+      next[k] = i[k] + 1u + static_cast<u32>(w);
+      stop |= (w <= 0) | (next[k] > n[k]);
+    }
+    if (stop) break;
+    for (u32 k = 0; k < kWalkGroup; ++k) {
+      if (kTable) cell[k][x] = start[k] + i[k];
+      i[k] = next[k];
+    }
+  }
+  for (u32 k = 0; k < kWalkGroup; ++k) iOut[k] = i[k];
+  return x;
+}
+
+// The rows walked before the triangle count (which follows the rows) is
+// known: sets their cells as CheckRow does and gives the highest index word
+// among them (at most 32767), or kRowSuspect when a row's runs break its
+// cells or words or an index is negative: CheckRow then judges the rows and
+// says why.
+s32 WalkRows(const RowToWalk* rows, u32 count, u32 cellsX) {
+  u32 i[kWalkGroup] = {}, x[kWalkGroup] = {};
+  if (count == kWalkGroup) {
+    const u32 reached = rows[0].cellRow ? WalkSideBySide<true>(rows, cellsX, i) : WalkSideBySide<false>(rows, cellsX, i);
+    for (u32 k = 0; k < kWalkGroup; ++k) x[k] = reached;
+  }
+  s32 highest = -32768;
+  for (u32 k = 0; k < count; ++k) {
+    const RowToWalk& r = rows[k];
+    if (!WalkRowFrom(r, cellsX, i[k], x[k])) return kRowSuspect;
+    const u32 top = HighestWord(r.row, r.n);
+    if (top <= 32767u) {  // every word, the counts with the indices
+      highest = std::max(highest, static_cast<s32>(top));
       continue;
     }
-    FoldWordRange(row + k + 1, static_cast<u32>(w), lo, hi);
-    k += 1u + static_cast<u32>(w);
+    // Negative words: empty runs, or negative indices. The indices alone.
+    s32 lo = 32767, hi = -32768;
+    for (u32 at = 0; r.row[at] != 0;) {
+      const s32 w = r.row[at];
+      if (w < 0) {
+        ++at;
+        continue;
+      }
+      FoldWordRange(r.row + at + 1, static_cast<u32>(w), lo, hi);
+      at += 1u + static_cast<u32>(w);
+    }
+    if (lo < 0) return kRowSuspect;
+    highest = std::max(highest, hi);
   }
-  return lo < 0 ? kRowSuspect : hi;
+  return highest;
 }
 
 // Brings the file's bytes into the terrain's block piece by piece as the
@@ -873,7 +946,13 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
   }
   s16* const base = inPlace ? owned.get() : rowCopy.get();
   s16* out = base + 1;
-  s32 highest = -32768;  // of all rows' index words; kRowSuspect for a row CheckRow has to judge
+  s32 highest = -32768;  // of all rows' index words; kRowSuspect for rows CheckRow has to judge
+  RowToWalk pending[kWalkGroup];
+  u32 pendingCount = 0;
+  auto walkPending = [&] {
+    if (pendingCount) highest = std::max(highest, WalkRows(pending, pendingCount, cellsX));
+    pendingCount = 0;
+  };
   auto walkRow = [&](u32 z, u32 at) {
     const u32 n = rowWords[z];
     s16* row;
@@ -886,11 +965,13 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
     }
     row[n] = 0;
     rows[z] = row;
-    const u32 rowStart = static_cast<u32>(row - base);
-    highest = std::max(highest, RowWalk(row, n, cellsX, rowStart, cells ? cells.get() + static_cast<u64>(z) * cellsX : nullptr));
+    pending[pendingCount++] = {row, n, static_cast<u32>(row - base),
+                               cells ? cells.get() + static_cast<u64>(z) * cellsX : nullptr};
+    if (pendingCount == kWalkGroup) walkPending();
   };
 
-  // The rows in file order, each walked as soon as the word after it is read.
+  // The rows in file order, each walked (with the three before it) as soon
+  // as the word after it is read.
   u32 rowAt = 0;
   for (u32 z = 0; z < cellsZ; ++z) {
     if (readFails(static_cast<u64>(in.Pos()) + 2)) return 0;
@@ -918,6 +999,7 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
   }
   const u32 count = ReadLE16(countField);
   if (cellsZ > 0) walkRow(cellsZ - 1u, rowAt);
+  walkPending();
   const u32 recordsAt = in.Pos();
   if (readFails(size)) return 0;
   if (static_cast<u64>(count) * recordSize > in.Remaining()) {
