@@ -746,35 +746,34 @@ constexpr u32 kWalkGroup = 4;
 
 // Side by side while every row is at a cell that passes; the first run,
 // end or fault stops them all. Gives the cell they reached; i gets each
-// row's word.
+// row's word. The rows lie in one block, whose word offsets stand for their
+// words and are the cells' own values; they are consecutive rows of the
+// grid, so their cells follow each other in the table. (So few values live
+// through the loop that they all stay in registers.)
 template <bool kTable>
-u32 WalkSideBySide(const RowToWalk* rows, u32 cellsX, u32* iOut) {
-  const s16* row[kWalkGroup];
-  u32 n[kWalkGroup], start[kWalkGroup], i[kWalkGroup];
-  u32* cell[kWalkGroup];
+u32 WalkSideBySide(const s16* block, const RowToWalk* rows, u32 cellsX, u32* iOut) {
+  u32 at[kWalkGroup], end[kWalkGroup];
   for (u32 k = 0; k < kWalkGroup; ++k) {
-    row[k] = rows[k].row;
-    n[k] = rows[k].n;
-    start[k] = rows[k].rowStart;
-    cell[k] = rows[k].cellRow;
-    i[k] = 0;
+    at[k] = rows[k].rowStart;
+    end[k] = rows[k].rowStart + rows[k].n;
   }
+  u32* const cells = rows[0].cellRow;
   u32 x = 0;
   for (; x < cellsX; ++x) {
     u32 next[kWalkGroup];
     bool stop = false;
     for (u32 k = 0; k < kWalkGroup; ++k) {
-      const s32 w = row[k][i[k]];
-      next[k] = i[k] + 1u + static_cast<u32>(w);
-      stop |= (w <= 0) | (next[k] > n[k]);
+      const s32 w = block[at[k]];
+      next[k] = at[k] + 1u + static_cast<u32>(w);
+      stop |= (w <= 0) | (next[k] > end[k]);
     }
     if (stop) break;
     for (u32 k = 0; k < kWalkGroup; ++k) {
-      if (kTable) cell[k][x] = start[k] + i[k];
-      i[k] = next[k];
+      if (kTable) cells[k * cellsX + x] = at[k];
+      at[k] = next[k];
     }
   }
-  for (u32 k = 0; k < kWalkGroup; ++k) iOut[k] = i[k];
+  for (u32 k = 0; k < kWalkGroup; ++k) iOut[k] = at[k] - rows[k].rowStart;
   return x;
 }
 
@@ -782,11 +781,12 @@ u32 WalkSideBySide(const RowToWalk* rows, u32 cellsX, u32* iOut) {
 // known: sets their cells as CheckRow does and gives the highest index word
 // among them (at most 32767), or kRowSuspect when a row's runs break its
 // cells or words or an index is negative: CheckRow then judges the rows and
-// says why.
-s32 WalkRows(const RowToWalk* rows, u32 count, u32 cellsX) {
+// says why. The rows are consecutive rows of the grid in the block.
+s32 WalkRows(const s16* block, const RowToWalk* rows, u32 count, u32 cellsX) {
   u32 i[kWalkGroup] = {}, x[kWalkGroup] = {};
   if (count == kWalkGroup) {
-    const u32 reached = rows[0].cellRow ? WalkSideBySide<true>(rows, cellsX, i) : WalkSideBySide<false>(rows, cellsX, i);
+    const u32 reached = rows[0].cellRow ? WalkSideBySide<true>(block, rows, cellsX, i)
+                                        : WalkSideBySide<false>(block, rows, cellsX, i);
     for (u32 k = 0; k < kWalkGroup; ++k) x[k] = reached;
   }
   s32 highest = -32768;
@@ -950,7 +950,7 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
   RowToWalk pending[kWalkGroup];
   u32 pendingCount = 0;
   auto walkPending = [&] {
-    if (pendingCount) highest = std::max(highest, WalkRows(pending, pendingCount, cellsX));
+    if (pendingCount) highest = std::max(highest, WalkRows(base, pending, pendingCount, cellsX));
     pendingCount = 0;
   };
   auto walkRow = [&](u32 z, u32 at) {
