@@ -527,6 +527,7 @@ void RTerrain::Unload() {
   m_rows.reset();
   m_words.reset();
   m_rowCopy.reset();
+  m_cellBase = nullptr;
   m_records = nullptr;
   m_recordSize = 0;
   m_brightness = m_contrast = m_saturation = 0;
@@ -595,10 +596,12 @@ const RPolyColl* RTerrain::GetTriangles() const {
 }
 
 // Checks one row's runs against the row's cells and the triangle count,
-// and sets every cell of the row in the cell table (when there is one): a
-// pointer at its count word, or null for an empty cell. A refused row may
-// leave cells unset: the table then goes with the refused file.
-static bool CheckRow(const s16* row, u32 n, u32 z, u32 cellsX, u32 count, const s16** cellRow, LoadError& why) {
+// and sets every cell of the row in the cell table (when there is one): the
+// word offset of its count word from the rows' block (rowStart is the row's),
+// or 0 for an empty cell. A refused row may leave cells unset: the table
+// then goes with the refused file.
+static bool CheckRow(const s16* row, u32 n, u32 z, u32 cellsX, u32 count, u32 rowStart, u32* cellRow,
+                     LoadError& why) {
   const s32 lastIndex = static_cast<s32>(count < 32768u ? count : 32768u) - 1;
   // A row whose every word could name a triangle (no empty runs, counts no
   // larger than the last index: the usual full row) has its indices checked
@@ -617,7 +620,7 @@ static bool CheckRow(const s16* row, u32 n, u32 z, u32 cellsX, u32 count, const 
         why.Set("row %u: a run of %d empty cells from column %u passes the row's %u cells", z, -w, x, cellsX);
         return false;
       }
-      if (cellRow) std::fill(cellRow + x, cellRow + x + static_cast<u32>(-w), nullptr);
+      if (cellRow) std::fill(cellRow + x, cellRow + x + static_cast<u32>(-w), 0u);
       x += static_cast<u32>(-w);
       ++i;
       continue;
@@ -636,13 +639,217 @@ static bool CheckRow(const s16* row, u32 n, u32 z, u32 cellsX, u32 count, const 
       }
       return false;
     }
-    if (cellRow) cellRow[x] = row + i;
+    if (cellRow) cellRow[x] = rowStart + i;
     i += 1u + static_cast<u32>(w);
     ++x;
   }
-  if (cellRow && x < cellsX) std::fill(cellRow + x, cellRow + cellsX, nullptr);
+  if (cellRow && x < cellsX) std::fill(cellRow + x, cellRow + cellsX, 0u);
   return true;
 }
+
+namespace {
+
+// What a row walk gives for rows that CheckRow has to judge: above any last index.
+constexpr s32 kRowSuspect = 32768;
+
+// The lowest and highest of n words, folded into lo and hi.
+inline void FoldWordRange(const s16* p, u32 n, s32& lo, s32& hi) {
+  for (u32 i = 0; i < n; ++i) {
+    lo = std::min<s32>(lo, p[i]);
+    hi = std::max<s32>(hi, p[i]);
+  }
+}
+
+#if defined(DVK_TERRAIN_AVX)
+__attribute__((target("avx2"))) u32 HighestWordAvx2(const s16* p, u32 n) {
+  u32 i = 0;
+  __m256i a = _mm256_setzero_si256(), b = a, c = a, d = a;
+  for (; i + 64 <= n; i += 64) {
+    a = _mm256_max_epu16(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)));
+    b = _mm256_max_epu16(b, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 16)));
+    c = _mm256_max_epu16(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32)));
+    d = _mm256_max_epu16(d, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 48)));
+  }
+  for (; i + 16 <= n; i += 16) a = _mm256_max_epu16(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)));
+  a = _mm256_max_epu16(_mm256_max_epu16(a, b), _mm256_max_epu16(c, d));
+  // The highest of eight as the lowest of their complements.
+  const __m128i m = _mm_max_epu16(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
+  u32 hi = static_cast<u16>(~_mm_cvtsi128_si32(_mm_minpos_epu16(_mm_xor_si128(m, _mm_set1_epi16(-1)))));
+  for (; i < n; ++i) hi = std::max<u32>(hi, static_cast<u16>(p[i]));
+  return hi;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") != 0;
+  return has;
+}
+#endif
+
+// The highest of n words read as unsigned: a negative word counts as 32768
+// or more.
+u32 HighestWord(const s16* p, u32 n) {
+#if defined(DVK_TERRAIN_AVX)
+  if (HasAvx2()) return HighestWordAvx2(p, n);
+#endif
+  u32 i = 0, hi = 0;
+#if defined(__SSE2__)
+  // Unsigned order through the signed compare: the sign bit flipped.
+  const __m128i flip = _mm_set1_epi16(static_cast<s16>(0x8000));
+  __m128i a = _mm_set1_epi16(-32768), b = a;
+  for (; i + 16 <= n; i += 16) {
+    a = _mm_max_epi16(a, _mm_xor_si128(flip, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))));
+    b = _mm_max_epi16(b, _mm_xor_si128(flip, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8))));
+  }
+  alignas(16) u16 lanes[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_xor_si128(flip, _mm_max_epi16(a, b)));
+  for (u16 v : lanes) hi = std::max<u32>(hi, v);
+#endif
+  for (; i < n; ++i) hi = std::max<u32>(hi, static_cast<u16>(p[i]));
+  return hi;
+}
+
+// One row waiting for its walk: its words (row[n] is 0), the word offset of
+// its first word in the rows' block, and its cells in the table (or null).
+struct RowToWalk {
+  const s16* row;
+  u32 n;
+  u32 rowStart;
+  u32* cellRow;
+};
+
+// Walks a row on from word i and cell x to its end, setting its cells as
+// CheckRow does; false when its runs break the row's cells or words.
+inline bool WalkRowFrom(const RowToWalk& r, u32 cellsX, u32 i, u32 x) {
+  // i <= n throughout, so row[i] is always a word or the 0 after them.
+  for (;;) {
+    const s32 w = r.row[i];
+    if (w > 0) {
+      if (x >= cellsX || i + 1u + static_cast<u32>(w) > r.n) return false;
+      if (r.cellRow) r.cellRow[x] = r.rowStart + i;
+      i += 1u + static_cast<u32>(w);
+      ++x;
+      continue;
+    }
+    if (w == 0) break;
+    if (x + static_cast<u32>(-w) > cellsX) return false;
+    if (r.cellRow) std::fill(r.cellRow + x, r.cellRow + x + static_cast<u32>(-w), 0u);
+    x += static_cast<u32>(-w);
+    ++i;
+  }
+  if (r.cellRow && x < cellsX) std::fill(r.cellRow + x, r.cellRow + cellsX, 0u);
+  return true;
+}
+
+// Rows are walked four at a time: the steps from cell to cell of one row
+// wait on each other's loads, those of different rows do not.
+constexpr u32 kWalkGroup = 4;
+
+// Side by side while every row is at a cell that passes; the first run,
+// end or fault stops them all. Gives the cell they reached; i gets each
+// row's word. The rows lie in one block, whose word offsets stand for their
+// words and are the cells' own values; they are consecutive rows of the
+// grid, so their cells follow each other in the table. (So few values live
+// through the loop that they all stay in registers.)
+template <bool kTable>
+u32 WalkSideBySide(const s16* block, const RowToWalk* rows, u32 cellsX, u32* iOut) {
+  u32 at[kWalkGroup], end[kWalkGroup];
+  for (u32 k = 0; k < kWalkGroup; ++k) {
+    at[k] = rows[k].rowStart;
+    end[k] = rows[k].rowStart + rows[k].n;
+  }
+  u32* const cells = rows[0].cellRow;
+  u32 x = 0;
+  for (; x < cellsX; ++x) {
+    u32 next[kWalkGroup];
+    bool stop = false;
+    for (u32 k = 0; k < kWalkGroup; ++k) {
+      const s32 w = block[at[k]];
+      next[k] = at[k] + 1u + static_cast<u32>(w);
+      stop |= (w <= 0) | (next[k] > end[k]);
+    }
+    if (stop) break;
+    for (u32 k = 0; k < kWalkGroup; ++k) {
+      if (kTable) cells[k * cellsX + x] = at[k];
+      at[k] = next[k];
+    }
+  }
+  for (u32 k = 0; k < kWalkGroup; ++k) iOut[k] = at[k] - rows[k].rowStart;
+  return x;
+}
+
+// The rows walked before the triangle count (which follows the rows) is
+// known: sets their cells as CheckRow does and gives the highest index word
+// among them (at most 32767), or kRowSuspect when a row's runs break its
+// cells or words or an index is negative: CheckRow then judges the rows and
+// says why. The rows are consecutive rows of the grid in the block.
+s32 WalkRows(const s16* block, const RowToWalk* rows, u32 count, u32 cellsX) {
+  u32 i[kWalkGroup] = {}, x[kWalkGroup] = {};
+  if (count == kWalkGroup) {
+    const u32 reached = rows[0].cellRow ? WalkSideBySide<true>(block, rows, cellsX, i)
+                                        : WalkSideBySide<false>(block, rows, cellsX, i);
+    for (u32 k = 0; k < kWalkGroup; ++k) x[k] = reached;
+  }
+  s32 highest = -32768;
+  for (u32 k = 0; k < count; ++k) {
+    const RowToWalk& r = rows[k];
+    if (!WalkRowFrom(r, cellsX, i[k], x[k])) return kRowSuspect;
+    const u32 top = HighestWord(r.row, r.n);
+    if (top <= 32767u) {  // every word, the counts with the indices
+      highest = std::max(highest, static_cast<s32>(top));
+      continue;
+    }
+    // Negative words: empty runs, or negative indices. The indices alone.
+    s32 lo = 32767, hi = -32768;
+    for (u32 at = 0; r.row[at] != 0;) {
+      const s32 w = r.row[at];
+      if (w < 0) {
+        ++at;
+        continue;
+      }
+      FoldWordRange(r.row + at + 1, static_cast<u32>(w), lo, hi);
+      at += 1u + static_cast<u32>(w);
+    }
+    if (lo < 0) return kRowSuspect;
+    highest = std::max(highest, hi);
+  }
+  return highest;
+}
+
+// Brings the file's bytes into the terrain's block piece by piece as the
+// load comes to them, so that each row is walked while its words are still
+// in the nearer caches; the triangle records come in one read at the end.
+class PieceReader {
+ public:
+  PieceReader(RFileMEM& file, u8* block, u32 size) : m_file(file), m_held(file.GetData()), m_block(block), m_size(size) {}
+  // Bytes 0 .. end - 1 (or to the file's end) in the block; false on a read error.
+  bool Reach(u64 end) {
+    if (end <= m_filled) return true;
+    if (m_failed) return false;
+    u64 to = end > m_filled + kPiece ? end : m_filled + kPiece;
+    if (to > m_size) to = m_size;
+    if (to <= m_filled) return true;
+    const u32 n = static_cast<u32>(to - m_filled);
+    if (m_held) {
+      std::memcpy(m_block + m_filled, m_held + m_filled, n);
+    } else if (m_file.ReadAt(m_filled, m_block + m_filled, n) != static_cast<s32>(n)) {
+      m_failed = true;
+      return false;
+    }
+    m_filled = static_cast<u32>(to);
+    return true;
+  }
+
+ private:
+  static constexpr u32 kPiece = 64u << 10;
+  RFileMEM& m_file;
+  const u8* m_held;
+  u8* m_block;
+  u32 m_size;
+  u32 m_filled = 0;
+  bool m_failed = false;
+};
+
+}  // namespace
 
 int RTerrain::Load(const char* fileName, int brightness, int contrast, int saturation) {
   Unload();
@@ -662,13 +869,16 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
     LogError(LOG_LEVELS, "%s: no memory to read the terrain file's %u bytes", name, size);
     return 0;
   }
-  if (const u8* held = file.GetData()) {
-    std::memcpy(owned.get(), held, size);
-  } else if (file.ReadAt(0, owned.get(), size) != static_cast<s32>(size)) {
-    LogError(LOG_LEVELS, "%s: read error in the terrain file", name);
-    return 0;
-  }
   const u8* data = reinterpret_cast<const u8*>(owned.get());
+  PieceReader reader(file, reinterpret_cast<u8*>(owned.get()), size);
+  // A read error anywhere in the file is what a load reports, before any
+  // fault of the file's contents: a refusal reads the rest first.
+  auto readFails = [&](u64 end) {
+    if (reader.Reach(end)) return false;
+    LogError(LOG_LEVELS, "%s: read error in the terrain file", name);
+    return true;
+  };
+  if (readFails(TERRAIN_HEADER_SIZE)) return 0;
 
   LoadError why;
   TerrainBytes in(data, size);
@@ -678,7 +888,7 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
     return 0;
   }
   if (std::memcmp(sig, TERRAIN_SIGNATURE, 4) != 0) {
-    LogError(LOG_LEVELS, "%s: wrong signature, not a terrain file", name);
+    if (!readFails(size)) LogError(LOG_LEVELS, "%s: wrong signature, not a terrain file", name);
     return 0;
   }
   static const struct {
@@ -703,43 +913,112 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
 
   // Each row holds at least its word count, and the triangle count follows.
   if (static_cast<u64>(cellsZ) * 2 + 2 > in.Remaining()) {
-    LogError(LOG_LEVELS, "%s: cut short: %u rows need at least %u bytes, %u remain", name, cellsZ,
-             cellsZ * 2u + 2u, in.Remaining());
+    if (!readFails(size))
+      LogError(LOG_LEVELS, "%s: cut short: %u rows need at least %u bytes, %u remain", name, cellsZ,
+               cellsZ * 2u + 2u, in.Remaining());
     return 0;
   }
-  // First pass: where each row's words lie.
-  std::unique_ptr<u32[]> rowAt(new (std::nothrow) u32[cellsZ + 1u]);
-  if (!rowAt) {
-    LogError(LOG_LEVELS, "%s: no memory for %u rows", name, cellsZ);
+
+  // The rows stay in the file's own block (little-endian): a row's end, a 0
+  // word, takes the place of the next row's count word (the last row's, of
+  // the triangle count), written once that word is read. Elsewhere the rows
+  // are copied from word 1 of a block of their own (word 0 stays unused, as
+  // the signature's place does in the file's block: a cell's offset is never 0).
+  bool inPlace = false;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  inPlace = true;
+#endif
+  std::unique_ptr<s16, FreeWords> rowCopy;
+  if (!inPlace) rowCopy.reset(static_cast<s16*>(std::malloc(size + 4u)));  // the rows take at most size / 2 words
+  std::unique_ptr<const s16*[]> rows(new (std::nothrow) const s16*[cellsZ ? cellsZ : 1u]);
+  std::unique_ptr<u32[]> rowWords(new (std::nothrow) u32[cellsZ ? cellsZ : 1u]);
+  const u64 cellCount = static_cast<u64>(cellsX) * cellsZ;
+  std::unique_ptr<u32[]> cells;
+  std::unique_ptr<std::atomic<u8>[]> cellPrepared;
+  if (cellCount > 0 && cellCount <= TERRAIN_MAX_CELL_TABLE) {
+    // Every cell is set by the row walks; without the table the rows are walked.
+    cells.reset(new (std::nothrow) u32[cellCount]);
+    if (cells) cellPrepared.reset(new (std::nothrow) std::atomic<u8>[cellCount]());  // else groups are asked
+  }
+  if ((!inPlace && !rowCopy) || !rows || !rowWords) {
+    LogError(LOG_LEVELS, "%s: no memory for the terrain's %u rows", name, cellsZ);
     return 0;
   }
-  u64 totalWords = 0;
+  s16* const base = inPlace ? owned.get() : rowCopy.get();
+  s16* out = base + 1;
+  s32 highest = -32768;  // of all rows' index words; kRowSuspect for rows CheckRow has to judge
+  RowToWalk pending[kWalkGroup];
+  u32 pendingCount = 0;
+  auto walkPending = [&] {
+    if (pendingCount) highest = std::max(highest, WalkRows(base, pending, pendingCount, cellsX));
+    pendingCount = 0;
+  };
+  auto walkRow = [&](u32 z, u32 at) {
+    const u32 n = rowWords[z];
+    s16* row;
+    if (inPlace) {
+      row = owned.get() + at / 2u;
+    } else {
+      row = out;
+      out += n + 1;
+      for (u32 i = 0; i < n; ++i) row[i] = static_cast<s16>(ReadLE16(data + at + 2 * i));
+    }
+    row[n] = 0;
+    rows[z] = row;
+    pending[pendingCount++] = {row, n, static_cast<u32>(row - base),
+                               cells ? cells.get() + static_cast<u64>(z) * cellsX : nullptr};
+    if (pendingCount == kWalkGroup) walkPending();
+  };
+
+  // The rows in file order, each walked (with the three before it) as soon
+  // as the word after it is read.
+  u32 rowAt = 0;
   for (u32 z = 0; z < cellsZ; ++z) {
+    if (readFails(static_cast<u64>(in.Pos()) + 2)) return 0;
     const u8* countWord = in.Take(2);
     if (!countWord) {
-      LogError(LOG_LEVELS, "%s: cut short in row %u's word count", name, z);
+      if (!readFails(size)) LogError(LOG_LEVELS, "%s: cut short in row %u's word count", name, z);
       return 0;
     }
     const u32 n = ReadLE16(countWord);
-    rowAt[z] = in.Pos();
+    if (z > 0) walkRow(z - 1, rowAt);
+    rowAt = in.Pos();
+    rowWords[z] = n;
+    if (readFails(static_cast<u64>(in.Pos()) + 2ull * n)) return 0;
     if (!in.Take(2ull * n)) {
-      LogError(LOG_LEVELS, "%s: cut short in row %u: %u words, %u bytes remain", name, z, n, in.Remaining());
+      if (!readFails(size))
+        LogError(LOG_LEVELS, "%s: cut short in row %u: %u words, %u bytes remain", name, z, n, in.Remaining());
       return 0;
     }
-    totalWords += n + 1u;
   }
+  if (readFails(static_cast<u64>(in.Pos()) + 2)) return 0;
   const u8* countField = in.Take(2);
   if (!countField) {
-    LogError(LOG_LEVELS, "%s: cut short in the triangle count", name);
+    if (!readFails(size)) LogError(LOG_LEVELS, "%s: cut short in the triangle count", name);
     return 0;
   }
   const u32 count = ReadLE16(countField);
+  if (cellsZ > 0) walkRow(cellsZ - 1u, rowAt);
+  walkPending();
   const u32 recordsAt = in.Pos();
-  rowAt[cellsZ] = recordsAt;  // row z has (rowAt[z + 1] - rowAt[z]) / 2 - 1 words
+  if (readFails(size)) return 0;
   if (static_cast<u64>(count) * recordSize > in.Remaining()) {
     LogError(LOG_LEVELS, "%s: cut short in triangle %u: %u triangles need %u bytes, %u remain", name,
              in.Remaining() / recordSize, count, count * recordSize, in.Remaining());
     return 0;
+  }
+
+  // Rows whose indices may reach past the triangles, or whose runs broke
+  // the walk, are judged again in order; the first refused one is reported.
+  const s32 lastIndex = static_cast<s32>(count < 32768u ? count : 32768u) - 1;
+  if (highest > lastIndex) {
+    for (u32 z = 0; z < cellsZ; ++z) {
+      u32* cellRow = cells ? cells.get() + static_cast<u64>(z) * cellsX : nullptr;
+      if (!CheckRow(rows[z], rowWords[z], z, cellsX, count, static_cast<u32>(rows[z] - base), cellRow, why)) {
+        LogError(LOG_LEVELS, "%s: %s", name, why.Text());
+        return 0;
+      }
+    }
   }
 
   // The triangles are prepared when first asked for (see PrepareGroup);
@@ -752,56 +1031,12 @@ int RTerrain::Load(const char* fileName, int brightness, int contrast, int satur
     return 0;
   }
 
-  // Second pass: the words, each row ended by a 0 word, checked run by run;
-  // the cell table points at the cells' count words. In the file's own
-  // block (little-endian) a row's end takes the place of the next row's
-  // count word (the last row's, of the triangle count, which was read).
-  std::unique_ptr<s16, FreeWords> rowCopy;
-  bool inPlace = false;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  inPlace = true;
-#endif
-  if (!inPlace) rowCopy.reset(static_cast<s16*>(std::malloc(totalWords ? 2u * totalWords : 2u)));
-  std::unique_ptr<const s16*[]> rows(new (std::nothrow) const s16*[cellsZ ? cellsZ : 1u]);
-  const u64 cellCount = static_cast<u64>(cellsX) * cellsZ;
-  std::unique_ptr<const s16*[]> cells;
-  std::unique_ptr<std::atomic<u8>[]> cellPrepared;
-  if (cellCount > 0 && cellCount <= TERRAIN_MAX_CELL_TABLE) {
-    // Every cell is set by the row checks; without the table the rows are walked.
-    cells.reset(new (std::nothrow) const s16*[cellCount]);
-    if (cells) cellPrepared.reset(new (std::nothrow) std::atomic<u8>[cellCount]());  // else groups are asked
-  }
-  if ((!inPlace && !rowCopy) || !rows) {
-    LogError(LOG_LEVELS, "%s: no memory for the terrain's %u rows", name, cellsZ);
-    return 0;
-  }
-  s16* out = rowCopy.get();
-  bool bad = false;
-  for (u32 z = 0; z < cellsZ && !bad; ++z) {
-    const u32 n = (rowAt[z + 1] - rowAt[z]) / 2u - 1u;
-    s16* row;
-    if (inPlace) {
-      row = owned.get() + rowAt[z] / 2u;
-    } else {
-      const u8* src = data + rowAt[z];
-      row = out;
-      out += n + 1;
-      for (u32 i = 0; i < n; ++i) row[i] = static_cast<s16>(ReadLE16(src + 2 * i));
-    }
-    row[n] = 0;
-    rows[z] = row;
-    bad = !CheckRow(row, n, z, cellsX, count, cells ? cells.get() + static_cast<u64>(z) * cellsX : nullptr, why);
-  }
-  if (bad) {
-    LogError(LOG_LEVELS, "%s: %s", name, why.Text());
-    return 0;
-  }
-
   m_triangles = std::move(triangles);
   m_groupState = std::move(groupState);
   m_allPrepared.store(false, std::memory_order_relaxed);
   m_words = std::move(owned);
   m_rowCopy = std::move(rowCopy);
+  m_cellBase = base;
   m_records = data + recordsAt;
   m_recordSize = static_cast<u8>(recordSize);
   m_brightness = brightness;
@@ -845,7 +1080,10 @@ s32 RTerrain::CellZ(f32 z) const {
 
 // The count word of a cell, or null for an empty one.
 const s16* RTerrain::CellList(s32 col, s32 row) const {
-  if (m_cells) return m_cells[static_cast<u32>(row) * m_cellsX + static_cast<u32>(col)];
+  if (m_cells) {
+    const u32 at = m_cells[static_cast<u32>(row) * m_cellsX + static_cast<u32>(col)];
+    return at ? m_cellBase + at : nullptr;
+  }
   const s16* w = m_rows[row];
   s32 x = 0;
   while (x < m_cellsX && *w != 0) {

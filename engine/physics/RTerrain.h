@@ -253,7 +253,10 @@ class RTerrain {
   u8 m_recordSize = 0;
   int m_brightness = 0, m_contrast = 0, m_saturation = 0;  // as Load was given them
   std::unique_ptr<const s16*[]> m_rows;     // cellsZ pointers into m_words
-  std::unique_ptr<const s16*[]> m_cells;    // cellsX * cellsZ count words or null; may be absent
+  // cellsX * cellsZ cells, each the offset in words of its count word from
+  // m_cellBase (the block that holds the rows), 0 for an empty cell; may be absent.
+  std::unique_ptr<u32[]> m_cells;
+  const s16* m_cellBase = nullptr;
   // Beside the cell table: 1 once the cell's triangles are all prepared.
   std::unique_ptr<std::atomic<u8>[]> m_cellPrepared;
   u16 m_count = 0;

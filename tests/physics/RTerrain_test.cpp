@@ -778,6 +778,165 @@ TEST(RTerrain, EveryTruncationIsRefusedNamingItsField) {
   }
 }
 
+// The cells of a file decoded here from its bytes: per cell (row by row)
+// its index list, empty for an empty cell.
+std::vector<std::vector<s16>> DecodeCells(const std::vector<u8>& bytes) {
+  auto word = [&](size_t at) { return static_cast<s16>(bytes[at] | (bytes[at + 1] << 8)); };
+  const u32 cellsX = static_cast<u16>(word(8)), cellsZ = static_cast<u16>(word(10));
+  std::vector<std::vector<s16>> cells(static_cast<size_t>(cellsX) * cellsZ);
+  size_t at = 22;
+  for (u32 z = 0; z < cellsZ; ++z) {
+    const u32 n = static_cast<u16>(word(at));
+    const size_t end = at + 2 + 2 * n;
+    u32 x = 0;
+    for (size_t w = at + 2; w < end && word(w) != 0;) {
+      const s16 v = word(w);
+      if (v < 0) {
+        x += static_cast<u32>(-v);
+        w += 2;
+        continue;
+      }
+      for (s16 k = 1; k <= v; ++k) cells[z * cellsX + x].push_back(word(w + 2 * k));
+      w += 2 * (1 + v);
+      ++x;
+    }
+    at = end;
+  }
+  return cells;
+}
+
+// A grid of cols x rows cells of 256 units, one small triangle inside each
+// cell but those where (x + z) % holeEvery == 1 (no holes for 0).
+std::string CellTriangles(int cols, int rows, int holeEvery) {
+  std::string text = "shift 8\noffset 0 0\n";
+  for (int z = 0; z < rows; ++z)
+    for (int x = 0; x < cols; ++x) {
+      if (holeEvery && (x + z) % holeEvery == 1) continue;
+      const int x0 = x * 256 + 100, z0 = z * 256 + 100;
+      text += std::to_string(x0) + " 0 " + std::to_string(z0) + "  " + std::to_string(x0) + " 0 " +
+              std::to_string(z0 + 20) + "  " + std::to_string(x0 + 20) + " 0 " + std::to_string(z0) + "\n";
+    }
+  return text;
+}
+
+// Every cell of a file gives the list its row's words give it: full rows
+// and rows with empty runs, in groups of rows and in the rows after the last
+// whole group, read from disk in pieces or copied from an archive.
+TEST(RTerrain, EveryCellListsWhatItsRowSays) {
+  TempDir tmp;
+  const std::string holes = MakeTerrain(tmp, "holes", CellTriangles(7, 11, 3));
+  const std::string full = MakeTerrain(tmp, "full", CellTriangles(5, 6, 0));
+  ASSERT_FALSE(holes.empty());
+  ASSERT_FALSE(full.empty());
+  const std::string wave = std::string(DVK_FIXTURE_DIR) + "/terrain/wave.rt";
+  PakWriter pak;
+  struct File {
+    std::string name;  // the host name loaded
+    std::string path;  // its bytes
+  };
+  std::vector<File> files = {{holes, tmp.At("holes.rt")}, {full, tmp.At("full.rt")}, {"host:" + wave, wave}};
+  for (const char* name : {"holes", "wave"}) {
+    const std::string path = std::string(name) == "wave" ? wave : tmp.At(std::string(name) + ".rt");
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty()) << path;
+    ASSERT_TRUE(pak.Add((std::string("/") + name + ".rt").c_str(), bytes.data(), static_cast<u32>(bytes.size())));
+    files.push_back({std::string("/") + name + ".rt", path});
+  }
+  std::vector<u8> image;
+  ASSERT_TRUE(pak.Build(image));
+  tmp.Write("Terrains.pak", image);
+  const DataRootScope root(tmp.path);
+  ASSERT_NE(PakDAT::Mount("Terrains"), nullptr);
+  for (const File& f : files) {
+    SCOPED_TRACE(f.name);
+    std::ifstream in(f.path, std::ios::binary);
+    const std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::vector<s16>> expected = DecodeCells(bytes);
+    RTerrain t;
+    ASSERT_EQ(t.Load(f.name.c_str(), 0, 0, 0), 1);
+    ASSERT_TRUE(t.HasCellTable());
+    const u32 cellsX = t.GetCellsX(), cellsZ = t.GetCellsZ();
+    ASSERT_EQ(expected.size(), static_cast<size_t>(cellsX) * cellsZ);
+    const f32 side = static_cast<f32>(1u << t.GetShift());
+    u32 empty = 0, mismatched = 0;
+    for (u32 z = 0; z < cellsZ; ++z) {
+      for (u32 x = 0; x < cellsX; ++x) {
+        const s16* list = nullptr;
+        u32 n = 99;
+        t.GetCell(V((x + 0.5f) * side - t.GetOffsetX(), 0, (z + 0.5f) * side - t.GetOffsetZ()), &list, &n);
+        const std::vector<s16>& want = expected[z * cellsX + x];
+        empty += want.empty();
+        if (std::vector<s16>(list, list + n) != want && ++mismatched < 5)
+          ADD_FAILURE() << "cell " << x << ", " << z << ": " << n << " indices, " << want.size() << " expected";
+      }
+    }
+    EXPECT_EQ(mismatched, 0u);
+    // The hole pattern leaves empty cells in every row of the first file.
+    if (f.path == tmp.At("holes.rt")) {
+      EXPECT_GT(empty, cellsZ);
+    }
+  }
+  PakDAT::UnmountAll();
+}
+
+// A damaged row is reported for itself wherever it lies among the rows
+// walked together, and of two damaged rows the first; a cell listing more
+// indices than there are triangles (its count word above the last index)
+// is no fault.
+TEST(RTerrain, AFaultIsReportedForItsRowWhereverItLies) {
+  TempDir tmp;
+  // Six columns, nine rows (two groups of four and one more), one triangle
+  // a cell: 54 triangles.
+  const std::string grid = CellTriangles(6, 9, 0);
+  std::string sixty = "row 1 60";
+  for (int i = 0; i < 60; ++i) sixty += " 0";
+  struct Case {
+    const char* what;
+    std::string rows;
+    const char* message;  // null: loads
+  } cases[] = {
+      {"an index at the count in the first row", "row 0 1 54 1 0 1 0 1 0 1 0 1 0\n",
+       "row 0, column 0 names triangle 54 of 54"},
+      {"a negative index in the fourth row", "row 3 1 0 1 0 1 0 1 0 2 0 -3 1 0\n",
+       "row 3, column 4 names triangle -3 of 54"},
+      {"a cell past the row in the fifth row", "row 4 1 0 1 0 1 0 1 0 1 0 1 0 1 0\n",
+       "row 4: word 12 lies past the row's 6 cells"},
+      {"an empty run past the row in the last row", "row 8 -3 1 0 -3\n",
+       "row 8: a run of 3 empty cells from column 4 passes the row's 6 cells"},
+      // Its indices would end on a 0 word of the next row.
+      {"a cell running past its row into the next", "row 6 1 0 1 0 1 0 1 0 1 0 4 0 1\nrow 7 1 0 1 0 1 0 1 0 1 0 1 0\n",
+       "row 6, column 5: 4 indices run past the row's 13 words"},
+      {"a cell running past its row after an empty run", "row 8 -5 4 0 0\n",
+       "row 8, column 5: 4 indices run past the row's 4 words"},
+      {"an index past the count after empty runs", "row 5 -2 1 0 -2 1 60\n",
+       "row 5, column 5 names triangle 60 of 54"},
+      {"two damaged rows", "row 7 1 99 -5\nrow 2 -6 1 0\n", "row 2: word 1 lies past the row's 6 cells"},
+      {"a cell listing triangle 0 sixty times", sixty + " -5\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = MakeTerrain(tmp, "rows", grid + c.rows);
+    ASSERT_FALSE(file.empty());
+    RTerrain t;
+    LogRecorder log;
+    if (!c.message) {
+      ASSERT_EQ(t.Load(file.c_str(), 0, 0, 0), 1);
+      const s16* list = nullptr;
+      u32 n = 0;
+      t.GetCell(V(100, 0, 256 + 100), &list, &n);
+      EXPECT_EQ(n, 60u);
+      t.GetCell(V(256 + 100, 0, 256 + 100), &list, &n);
+      EXPECT_EQ(n, 0u);
+      continue;
+    }
+    EXPECT_EQ(t.Load(file.c_str(), 0, 0, 0), 0);
+    EXPECT_FALSE(t.IsLoaded());
+    ASSERT_EQ(log.records().size(), 1u);
+    EXPECT_NE(log.records()[0].text.find(c.message), std::string::npos) << log.records()[0].text;
+  }
+}
+
 TEST(RTerrain, AFailedLoadLeavesTheTerrainEmptyAndALoadReplaces) {
   RTerrain t;
   ASSERT_EQ(t.Load(Fixture("ramp.rt").c_str(), 0, 0, 0), 1);
