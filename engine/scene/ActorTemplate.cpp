@@ -178,10 +178,14 @@ void NodeEvent::Read(NodeEvent* t, RDb& store, const RecordIndex& index, const A
   t->bhv = keys.GetString(AK_BHV, "");
   t->id = keys.GetString(AK_ASSET, "");
 
+  // The template's own sections are named after its id. A store known to
+  // hold no section but those its reader found (a level of actors alone)
+  // has none of them to look for.
+  const bool ownSections = index.MayHoldOthers();
   const u32 id = t->_id;
   // The id's hex digits, hashed once for the four section names below.
-  const NameHasher::Piece hexId = NameHasher::HexPiece(id);
-  if (const RDb::Record* ai = index.Find(NameHasher(KeyHash("AI_DATA_")).Then(hexId).Get())) {
+  const NameHasher::Piece hexId = ownSections ? NameHasher::HexPiece(id) : NameHasher::Piece{0u, 1u};
+  if (const RDb::Record* ai = ownSections ? index.Find(NameHasher(KeyHash("AI_DATA_")).Then(hexId).Get()) : nullptr) {
     RDb::Record* copy = new RDb::Record;
     copy->CopyFrom(ai, nullptr);
     delete t->aiData;
@@ -200,38 +204,40 @@ void NodeEvent::Read(NodeEvent* t, RDb& store, const RecordIndex& index, const A
   }
   const s32 capacity = animNum + nMass;
 
-  // Section names hashed piece by piece from hashes of their fixed starts;
-  // the copies' names are spelt only for the sections found.
-  const NameHasher massPrefix = NameHasher(KeyHash("MassCenter_")).Then(hexId).Text("_");
-  for (s32 k = 0;; ++k) {
-    if (!CopySection(index, t, NameHasher(massPrefix).Dec(k).Get(), capacity,
-                     [k] { return SectionName().Text("MassCenter_").Dec(k); }))
-      break;
-  }
-  const NameHasher timelinePrefix = NameHasher(KeyHash("Timeline_")).Then(hexId);
-  const NameHasher eventPrefix = NameHasher(KeyHash("evt_")).Then(hexId).Text("_");
-  s32 nTimelines = 0;
-  if (animNum) {
+  if (ownSections) {
+    // Section names hashed piece by piece from hashes of their fixed starts;
+    // the copies' names are spelt only for the sections found.
+    const NameHasher massPrefix = NameHasher(KeyHash("MassCenter_")).Then(hexId).Text("_");
     for (s32 k = 0;; ++k) {
-      if (!CopySection(index, t, NameHasher(timelinePrefix).Text("_").Dec(k).Get(), capacity,
-                       [k] { return SectionName().Text("Timeline_").Dec(k); }))
+      if (!CopySection(index, t, NameHasher(massPrefix).Dec(k).Get(), capacity,
+                       [k] { return SectionName().Text("MassCenter_").Dec(k); }))
         break;
-      ++nTimelines;
     }
-    for (s32 k = 0; k < nTimelines; ++k) {
+    const NameHasher timelinePrefix = NameHasher(KeyHash("Timeline_")).Then(hexId);
+    const NameHasher eventPrefix = NameHasher(KeyHash("evt_")).Then(hexId).Text("_");
+    s32 nTimelines = 0;
+    if (animNum) {
+      for (s32 k = 0;; ++k) {
+        if (!CopySection(index, t, NameHasher(timelinePrefix).Text("_").Dec(k).Get(), capacity,
+                         [k] { return SectionName().Text("Timeline_").Dec(k); }))
+          break;
+        ++nTimelines;
+      }
+      for (s32 k = 0; k < nTimelines; ++k) {
+        for (s32 j = 0;; ++j) {
+          if (!CopySection(index, t, NameHasher(eventPrefix).Dec(k).Text("_").Dec(j).Get(), capacity,
+                           [k, j] { return SectionName().Text("evt_").Dec(k).Text("_").Dec(j); }))
+            break;
+        }
+      }
+    } else {
+      if (CopySection(index, t, timelinePrefix.Get(), capacity, [] { return SectionName().Text("Timeline_0"); }))
+        nTimelines = 1;
       for (s32 j = 0;; ++j) {
-        if (!CopySection(index, t, NameHasher(eventPrefix).Dec(k).Text("_").Dec(j).Get(), capacity,
-                         [k, j] { return SectionName().Text("evt_").Dec(k).Text("_").Dec(j); }))
+        if (!CopySection(index, t, NameHasher(eventPrefix).Dec(j).Get(), capacity,
+                         [j] { return SectionName().Text("evt_0_").Dec(j); }))
           break;
       }
-    }
-  } else {
-    if (CopySection(index, t, timelinePrefix.Get(), capacity, [] { return SectionName().Text("Timeline_0"); }))
-      nTimelines = 1;
-    for (s32 j = 0;; ++j) {
-      if (!CopySection(index, t, NameHasher(eventPrefix).Dec(j).Get(), capacity,
-                       [j] { return SectionName().Text("evt_0_").Dec(j); }))
-        break;
     }
   }
   if (t->sections) t->sections->SortRecords();

@@ -114,6 +114,20 @@ RecordIndex::RecordIndex(const RDb& store, bool build) : m_store(store) {
   }
 }
 
+const RDb::Record* RecordIndex::FindKnown(u32 hash) {
+  if (m_slots.empty()) return m_store.FindRecordByHash(hash);
+  if (m_seen.empty()) m_seen.assign(static_cast<size_t>(m_store.GetRecordCount()), 0u);
+  for (u32 at = Slot(hash);; at = (at + 1) & m_mask) {
+    const Entry& e = m_slots[at];
+    if (!e.record) return nullptr;
+    if (e.hash != hash) continue;
+    u8& seen = m_seen[e.record - 1];
+    m_known += seen ^ 1u;
+    seen = 1;
+    return m_store.GetRecordAt(static_cast<s32>(e.record - 1));
+  }
+}
+
 const LevelClassName* GetLevelClassNames(s32 revision, s32* count) {
   if (revision >= 20) {
     if (count) *count = static_cast<s32>(sizeof kNewNames / sizeof kNewNames[0]);
@@ -155,8 +169,19 @@ bool NodePool::Load(RDb& store, const char* label) {
   s32 listed = 0;
   bool inOrder = true;
   std::vector<Actor*> stepping;  // the generics that step once the level is there
-  // Every section is found through one index of the store's records.
-  const RecordIndex index(store, total > 0);
+  // Every section is found through one index of the store's records: the
+  // level's own and every actor's first, so that the templates' readers
+  // know whether the store holds any other section.
+  RecordIndex index(store, total > 0);
+  index.FindKnown(KeyHash("FILE_INFO"));
+  index.FindKnown(KeyHash("LEVEL"));
+  std::vector<const RDb::Record*> sections(total);
+  for (s32 c = 0, at = 0; c < nNames; ++c) {
+    const NameHasher classPrefix = NameHasher().Text(names[c].name).Text("_");
+    for (s32 i = 0; i < counts[static_cast<size_t>(c)]; ++i, ++at)
+      sections[static_cast<size_t>(at)] = index.FindKnown(NameHasher(classPrefix).Dec(i).Get());
+  }
+  index.Seal();
   std::vector<Actor*> created;
   created.reserve(total);
   m_byId.Reserve(static_cast<size_t>(m_allCount) + total);
@@ -181,29 +206,24 @@ bool NodePool::Load(RDb& store, const char* label) {
   {
     // Behaviours made for these actors take their room from the hunk too.
     const HunkScope scope(&m_hunk);
+    const RDb::Record* const* record = sections.data();
+    const RDb::Record* const* const lastRecord = record + total;
     for (s32 c = 0; c < nNames; ++c) {
-      const NameHasher classPrefix = NameHasher().Text(names[c].name).Text("_");
       // The class's start written once; each section writes its number after it.
       SectionName sectionName;
       sectionName.Text(names[c].name).Text("_");
       const int classLength = sectionName.Length();
       const s32 count = counts[static_cast<size_t>(c)];
-      // Each section is found one actor ahead and its keys asked for from
-      // memory meanwhile: the records lie all over the store.
-      // Two actors ahead its key entries are asked for, one ahead (the
-      // entries there by then) its values.
-      const RDb::Record* next = count ? index.Find(NameHasher(classPrefix).Dec(0).Get()) : nullptr;
-      const RDb::Record* afterNext = count > 1 ? index.Find(NameHasher(classPrefix).Dec(1).Get()) : nullptr;
-      for (s32 i = 0; i < count; ++i) {
-        const RDb::Record* record = next;
-        next = afterNext;
-        afterNext = i + 2 < count ? index.Find(NameHasher(classPrefix).Dec(i + 2).Get()) : nullptr;
-        if (afterNext && afterNext->entries) {
-          __builtin_prefetch(afterNext->entries);
-          __builtin_prefetch(afterNext->entries + 64);
+      for (s32 i = 0; i < count; ++i, ++record) {
+        // The records lie all over the store: two actors ahead a section's
+        // key entries are asked for, one ahead (the entries there by then)
+        // its values.
+        if (lastRecord - record > 2 && record[2] && record[2]->entries) {
+          __builtin_prefetch(record[2]->entries);
+          __builtin_prefetch(record[2]->entries + 64);
         }
-        if (next && next->entries) {
-          const u8* value = next->image + ReadLE32(next->entries + 4);
+        if (lastRecord - record > 1 && record[1] && record[1]->entries) {
+          const u8* value = record[1]->image + ReadLE32(record[1]->entries + 4);
           __builtin_prefetch(value);
           __builtin_prefetch(value + 64);
         }
@@ -215,7 +235,7 @@ bool NodePool::Load(RDb& store, const char* label) {
             __builtin_prefetch(ahead + offset, 1);
         const char* section = sectionName.c_str();
         // The section's keys, walked once for every reader.
-        const ActorSectionValues keys(record);
+        const ActorSectionValues keys(*record);
         const char* templateName = keys.GetString(AK_TEMPLATE, "");
         u32 classId = names[c].classId;
         NodeEvent* t = nullptr;

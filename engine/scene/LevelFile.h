@@ -172,6 +172,15 @@ class RecordIndex {
   }
   const RDb& GetStore() const { return m_store; }
 
+  // A reader that finds every section it knows of through FindKnown and
+  // then calls Seal learns whether the store holds any other section:
+  // sections that are mostly missing (a template's own) need no look-up
+  // when it holds none. Until sealed, and for an index made without
+  // building, the store may hold others.
+  const RDb::Record* FindKnown(u32 hash);
+  void Seal() { m_sealed = !m_seen.empty(); }
+  bool MayHoldOthers() const { return !m_sealed || m_known < m_seen.size(); }
+
  private:
   u32 Slot(u32 hash) const { return (hash * 0x9E3779B1u) >> m_shift; }
   const RDb& m_store;
@@ -185,6 +194,11 @@ class RecordIndex {
   // One bit per hash value class, 16 bits per record: set for every record.
   std::vector<u64> m_filter;
   u32 m_filterShift = 32;
+  // The records FindKnown found (one flag each, made on its first call),
+  // how many they are, and whether the reader has found all it knows of.
+  std::vector<u8> m_seen;
+  size_t m_known = 0;
+  bool m_sealed = false;
 };
 
 // A reader's wanted keys as a table made when compiling: each wanted name

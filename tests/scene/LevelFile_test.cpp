@@ -87,6 +87,50 @@ TEST(LevelLookups, RecordIndexFindsWhatTheStoreFinds) {
   }
 }
 
+// A reader learns that the store holds no section besides those it found
+// only once it has found every record (each counted once) and sealed the
+// index; an index too small to be built never tells.
+TEST(LevelLookups, SealedIndexTellsWhetherOtherSectionsRemain) {
+  struct Case {
+    const char* what;
+    int records;
+    std::vector<int> found;  // the sections found, in order
+    bool seal;
+    bool mayHoldOthers;
+  };
+  auto all = [](int n) {
+    std::vector<int> v;
+    for (int i = 0; i < n; ++i) v.push_back(i);
+    return v;
+  };
+  std::vector<int> allButOne = all(39);
+  std::vector<int> oneTwice = all(39);
+  oneTwice.push_back(7);
+  const Case cases[] = {
+      {"every record found and sealed", 40, all(40), true, false},
+      {"every record found, not sealed", 40, all(40), false, true},
+      {"one record never found", 40, allButOne, true, true},
+      {"one found twice, one never", 40, oneTwice, true, true},
+      {"a missing name found too", 40, [&] { auto v = all(40); v.push_back(99); return v; }(), true, false},
+      {"a store too small to be indexed", 3, all(3), true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text;
+    for (int i = 0; i < c.records; ++i) text += "[Sect_" + std::to_string(i) + "]\nint k = " + std::to_string(i) + "\n";
+    RDb store;
+    ASSERT_TRUE(scenetest::LoadStore(store, text));
+    RecordIndex index(store, true);
+    index.FindKnown(KeyHash("FILE_INFO"));  // the store's revision
+    for (int i : c.found) {
+      const u32 hash = Hash::Compute(("Sect_" + std::to_string(i)).c_str());
+      EXPECT_EQ(index.FindKnown(hash), store.FindRecordByHash(hash)) << i;
+    }
+    if (c.seal) index.Seal();
+    EXPECT_EQ(index.MayHoldOthers(), c.mayHoldOthers);
+  }
+}
+
 // One walk over a section gives each wanted key what a lookup by hash gives,
 // in the caller's order, for a loaded record and a copy built in memory, and
 // a missing record has no keys. The key table finds every wanted key in its

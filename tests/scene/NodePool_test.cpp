@@ -161,6 +161,59 @@ TEST_F(NodePoolTest, InlineTemplatesAndStartFlags) {
   EXPECT_EQ(script_.updates[3], 1);
 }
 
+// An inline template copies its own sections (named after its id) from a
+// level large enough to be read through an index, wherever they lie and
+// whichever actor shares the id; a level of actors alone gives none.
+TEST_F(NodePoolTest, InlineTemplatesFindTheirOwnSectionsInLargeLevels) {
+  struct Case {
+    const char* what;
+    const char* extra;                             // sections besides the actors'
+    std::vector<std::pair<u32, bool>> aiData;      // (actor id, has AI data)
+    std::vector<std::pair<u32, s32>> copies;       // (actor id, sections copied)
+  };
+  const Case cases[] = {
+      {"actors alone", "", {{4, false}, {18, false}}, {{4, 0}, {18, 0}, {20, 0}}},
+      {"a section of the level's own, none of a template", "[Extra]\nint k = 1\n", {{4, false}}, {{4, 0}}},
+      {"sections of two ids, one id shared by two actors",
+       "[AI_DATA_4]\nint speed = 3\n[AI_DATA_12]\nint speed = 7\n[Timeline_12]\nint k = 1\n"
+       "[MassCenter_12_0]\nint k = 1\n[evt_12_0]\nint k = 1\n",
+       {{4, true}, {18, true}, {20, true}, {5, false}},
+       {{4, 0}, {18, 3}, {20, 3}, {5, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pool().Clear();
+    // Twenty actors, ids 1 to 20; the last one takes id 18 (hex 12) again
+    // through its own key, so that two templates name the same sections.
+    std::string text = "[LEVEL]\nint N_Generic = 20\n";
+    for (int i = 0; i < 20; ++i)
+      text += "[Generic_" + std::to_string(i) + "]\nid _id = " + std::to_string(i == 19 ? 18 : i + 1) + "\n";
+    text += c.extra;
+    ASSERT_TRUE(Load(text));
+    std::vector<Actor*> withId18;
+    for (Actor* a = pool().GetFirstActor(); a; a = NodePool::GetNextActor(a))
+      if (a->GetTemplate() && a->GetTemplate()->_id == 18) withId18.push_back(a);
+    ASSERT_EQ(withId18.size(), 2u);
+    auto templateOf = [&](u32 id) -> const NodeEvent* {
+      // Id 20 stands for the second actor of id 18.
+      if (id == 20) return withId18[1]->GetTemplate();
+      if (id == 18) return withId18[0]->GetTemplate();
+      const Actor* a = ById(id);
+      return a ? a->GetTemplate() : nullptr;
+    };
+    for (const auto& [id, has] : c.aiData) {
+      const NodeEvent* t = templateOf(id);
+      ASSERT_NE(t, nullptr) << id;
+      EXPECT_EQ(t->aiData != nullptr, has) << id;
+    }
+    for (const auto& [id, count] : c.copies) {
+      const NodeEvent* t = templateOf(id);
+      ASSERT_NE(t, nullptr) << id;
+      EXPECT_EQ(t->sections ? t->sections->GetRecordCount() : 0, count) << id;
+    }
+  }
+}
+
 // An actor that deactivates itself leaves the update list in the same pass;
 // it survives with flag 0x400 and is deleted without it. Deleting the actor
 // being updated does the same as deactivating it without 0x400.
