@@ -219,8 +219,11 @@ bool NodePool::Load(RDb& store, const char* label) {
         // key entries are asked for, one ahead (the entries there by then)
         // its values.
         if (lastRecord - record > 2 && record[2] && record[2]->entries) {
-          __builtin_prefetch(record[2]->entries);
-          __builtin_prefetch(record[2]->entries + 64);
+          const u8* entries = record[2]->entries;
+          const u32 bytes = record[2]->entryCount * 12u;
+          __builtin_prefetch(entries);
+          __builtin_prefetch(entries + (bytes > 64 ? 64 : bytes - 1));
+          __builtin_prefetch(entries + bytes - 1);
         }
         if (lastRecord - record > 1 && record[1] && record[1]->entries) {
           const u8* value = record[1]->image + ReadLE32(record[1]->entries + 4);
