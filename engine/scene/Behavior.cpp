@@ -11,33 +11,14 @@ CBehavior::CBehavior(const BehaviorState* states, u8 nStates, BehaviorData* data
 
 CBehavior::~CBehavior() { delete m_data; }
 
-void CBehavior::ElaborateTransitions(void* owner) {
-  if (!m_running || !m_data || !m_states || m_current >= m_nStates) return;
-  const BehaviorState& s = m_states[m_current];
-  if (s.handler) (m_data->*s.handler)(owner);
-  const f32 inc = RTimer::frameTime;
-  if (!(m_timer + inc < 3.402823466e+38F))
-    LogError(LOG_ENGINE, "Behavior timer overflow in %s", s.name ? s.name : "?");
-  m_timer += inc;
-  for (u8 i = 0; i < s.nTransitions; ++i) {
-    const BehaviorTransition& t = s.transitions[i];
-    bool fires = false;
-    if (t.time >= 0.0f && t.time <= m_timer)
-      fires = true;
-    else if (t.condition && (m_data->*t.condition)(owner) != 0)
-      fires = true;
-    if (!fires) continue;
-    m_timer = 0.0f;
-    if (t.target < 0) return;
-    if (t.target >= m_nStates) {
-      m_running = 0;
-      LogError(LOG_ENGINE, "Wrong state jump! AI disabled to prevent crashes (%s requested state %d [0,%d])",
-               s.name ? s.name : "?", static_cast<s32>(t.target), static_cast<s32>(m_nStates));
-      return;
-    }
-    m_current = static_cast<u8>(t.target);
-    return;
-  }
+void CBehavior::ReportTimerOverflow(const BehaviorState& s) {
+  LogError(LOG_ENGINE, "Behavior timer overflow in %s", s.name ? s.name : "?");
+}
+
+void CBehavior::StopOnWrongJump(const BehaviorState& s, s8 target) {
+  m_running = 0;
+  LogError(LOG_ENGINE, "Wrong state jump! AI disabled to prevent crashes (%s requested state %d [0,%d])",
+           s.name ? s.name : "?", static_cast<s32>(target), static_cast<s32>(m_nStates));
 }
 
 const char* CBehavior::GetStateName(u32 index) const {

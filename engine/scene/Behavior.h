@@ -24,6 +24,7 @@
 // actors (Hunk.h); made at any other time, from the heap. `delete` ends
 // either.
 #include "engine/core/Hunk.h"
+#include "engine/core/RTimer.h"
 #include "engine/core/Types.h"
 
 // Base of every behaviour's data object: deleting the behaviour deletes it.
@@ -58,7 +59,10 @@ struct BehaviorState {
   const char* name;
 };
 
-class CBehavior : public HunkScopedObject {
+// Every behaviour is of this one class (what differs lies in the state table
+// and the data object), so that an actor's update steps it without a
+// virtual call.
+class CBehavior final : public HunkScopedObject {
  public:
   // Takes the data object (may be null when it could not be made).
   CBehavior(const BehaviorState* states, u8 nStates, BehaviorData* data);
@@ -68,11 +72,12 @@ class CBehavior : public HunkScopedObject {
   CBehavior& operator=(const CBehavior&) = delete;
 
   // One step of the machine with the owner (nothing while not running or
-  // without data).
-  virtual void ElaborateTransitions(void* owner);
+  // without data). Inline: every active actor with a behaviour takes it
+  // once a frame.
+  void ElaborateTransitions(void* owner);
   // The state's name; null without a table or for an index outside it
   // (reported as a warning).
-  virtual const char* GetStateName(u32 index) const;
+  const char* GetStateName(u32 index) const;
 
   // When running: state 0 and one step.
   void Restart(void* owner);
@@ -90,6 +95,11 @@ class CBehavior : public HunkScopedObject {
   f32 GetTimer() const { return m_timer; }
 
  private:
+  // The step's rare ends, out of line: the timer about to overflow (logged,
+  // the step goes on) and a jump outside the table (the machine stops).
+  static void ReportTimerOverflow(const BehaviorState& s);
+  void StopOnWrongJump(const BehaviorState& s, s8 target);
+
   BehaviorData* m_data;
   const BehaviorState* m_states;
   u8 m_nStates;
@@ -97,3 +107,27 @@ class CBehavior : public HunkScopedObject {
   u8 m_running = 0;
   f32 m_timer = 0.0f;
 };
+
+inline void CBehavior::ElaborateTransitions(void* owner) {
+  if (!m_running || !m_data || !m_states || m_current >= m_nStates) return;
+  // The state as the step began: a handler that jumps elsewhere still has
+  // this state's transitions tried.
+  const BehaviorState& s = m_states[m_current];
+  if (s.handler) (m_data->*s.handler)(owner);
+  const f32 timer = m_timer + RTimer::frameTime;
+  if (__builtin_expect(!(timer < 3.402823466e+38F), 0)) ReportTimerOverflow(s);
+  m_timer = timer;
+  for (u8 i = 0; i < s.nTransitions; ++i) {
+    const BehaviorTransition& t = s.transitions[i];
+    // A timed transition fires on its time alone; its condition is not asked.
+    if (!(t.time >= 0.0f && t.time <= m_timer) && !(t.condition && (m_data->*t.condition)(owner) != 0)) continue;
+    m_timer = 0.0f;
+    if (t.target < 0) return;
+    if (__builtin_expect(t.target >= m_nStates, 0)) {
+      StopOnWrongJump(s, t.target);
+      return;
+    }
+    m_current = static_cast<u8>(t.target);
+    return;
+  }
+}

@@ -40,7 +40,6 @@ constexpr s32 kProfileX = 250;
 constexpr s32 kProfileY = 62;
 constexpr s32 kProfileBarOffset = 62;
 
-// Times one actor's step on the counter of its class (none: untimed).
 // The lines an actor's update reads first: the walk's fields, its node's
 // placement and world matrix.
 inline void PrefetchForUpdate(const Actor* a) {
@@ -51,28 +50,13 @@ inline void PrefetchForUpdate(const Actor* a) {
   __builtin_prefetch(at + 192);
 }
 
-// The behaviour an actor's update steps, when it has one, and its scene's
-// head (whose node array the update walks).
+// The behaviour an actor's update steps, when it has one, and the scene head
+// of an actor whose update moves its scene's nodes.
 inline void PrefetchBehaviorAndScene(const Actor* a) {
-  if (const CBehavior* b = a->GetBehavior()) {
-    __builtin_prefetch(b);
-    __builtin_prefetch(reinterpret_cast<const char*>(b) + sizeof(CBehavior) - 1);
-  }
-  if (const RScene* scene = a->GetScene()) __builtin_prefetch(scene);
+  if (const CBehavior* b = a->GetBehavior()) __builtin_prefetch(b);
 }
 
-// The first nodes and mesh of the actor's scene: the behaviour may look at
-// where its meshes are, and the update then moves the nodes.
-inline void PrefetchSceneNodes(const Actor* a) {
-  const RScene* scene = a->GetScene();
-  if (!scene) return;
-  if (scene->nodes) {
-    __builtin_prefetch(scene->nodes);
-    __builtin_prefetch(reinterpret_cast<const char*>(scene->nodes) + 64);
-  }
-  if (scene->meshes) __builtin_prefetch(scene->meshes);
-}
-
+// Times one actor's step on the counter of its class (none: untimed).
 class ClassTimer {
  public:
   explicit ClassTimer(RProfCounter* counter) : m_counter(counter) {
@@ -350,34 +334,47 @@ RProfCounter* NodePool::ProfiledCounter(RProfCounter* const* counters, u32 class
 void NodePool::Update() {
   m_updateProfiler.BeginFrame();
   m_drawProfiler.BeginFrame();
-  const bool profiling = DebugOverlay::IsVisible() != 0;
-  if (profiling) m_updateProfiler.StartTotal();
+  // Asked once per frame: the overlay does not change meanwhile, and the
+  // walk without it has no timer to ask about per actor.
+  if (DebugOverlay::IsVisible()) {
+    m_updateProfiler.StartTotal();
+    WalkUpdateList<true>();
+    m_updateProfiler.StopTotal();
+  } else {
+    WalkUpdateList<false>();
+  }
+}
+
+template <bool kProfiling>
+void NodePool::WalkUpdateList() {
   ActorListNode* node = m_update.First();
   while (node) {
     Actor* a = node->actor;
     // The actors are scattered over the heap and one update is shorter than
     // a trip to memory: each step asks for what a later update reads, one
     // link further each time, so that every ask rests on lines asked for a
-    // step before: the lines of the actor three nodes ahead (its first line
-    // and its node's), the behaviour and the scene head of the one two
-    // ahead, and the scene's first nodes and mesh of the next one. A
-    // prefetch never faults; the pointers are read before this update, when
-    // every actor listed is alive, and the list nodes lie in one pool.
+    // step before: the lines of the actor three nodes ahead (its fields and
+    // its node's placement), and the behaviour and scene head of the one two
+    // ahead. A prefetch never faults; the pointers are read before this
+    // update, when every actor listed is alive, and the list nodes lie in
+    // one pool.
     if (const ActorListNode* n1 = node->next) {
-      PrefetchSceneNodes(n1->actor);
       if (const ActorListNode* n2 = n1->next) {
         PrefetchBehaviorAndScene(n2->actor);
         if (const ActorListNode* n3 = n2->next) PrefetchForUpdate(n3->actor);
       }
     }
-    {
-      // Asked once per frame above: the overlay does not change meanwhile.
-      ClassTimer timer(profiling ? ProfiledCounter(m_updateCounters, a->GetClassId()) : nullptr);
+    if (kProfiling) {
+      ClassTimer timer(ProfiledCounter(m_updateCounters, a->GetClassId()));
       if (a->IsActive()) {
         m_currentActor = a;
         a->Update();
         m_currentActor = nullptr;
       }
+    } else if (a->IsActive()) {
+      m_currentActor = a;
+      a->Update();
+      m_currentActor = nullptr;
     }
     // The actor keeps its node through its update; what follows it is read
     // now, after any deletion the update made.
@@ -390,7 +387,6 @@ void NodePool::Update() {
     }
     node = next;
   }
-  if (profiling) m_updateProfiler.StopTotal();
 }
 
 void NodePool::Draw() {
