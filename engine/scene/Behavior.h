@@ -24,7 +24,6 @@
 // actors (Hunk.h); made at any other time, from the heap. `delete` ends
 // either.
 #include "engine/core/Hunk.h"
-#include "engine/core/RTimer.h"
 #include "engine/core/Types.h"
 
 // Base of every behaviour's data object: deleting the behaviour deletes it.

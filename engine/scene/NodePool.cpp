@@ -50,9 +50,8 @@ inline void PrefetchForUpdate(const Actor* a) {
   __builtin_prefetch(at + 192);
 }
 
-// The behaviour an actor's update steps, when it has one, and the scene head
-// of an actor whose update moves its scene's nodes.
-inline void PrefetchBehaviorAndScene(const Actor* a) {
+// The behaviour an actor's update steps, when it has one.
+inline void PrefetchBehavior(const Actor* a) {
   if (const CBehavior* b = a->GetBehavior()) __builtin_prefetch(b);
 }
 
@@ -348,22 +347,29 @@ void NodePool::Update() {
 template <bool kProfiling>
 void NodePool::WalkUpdateList() {
   ActorListNode* node = m_update.First();
+  const ActorListNode* ahead2 = nullptr;
+  const ActorListNode* ahead3 = nullptr;
+  u32 seenChanges = m_update.Changes() - 1;  // none found yet
   while (node) {
     Actor* a = node->actor;
     // The actors are scattered over the heap and one update is shorter than
-    // a trip to memory: each step asks for what a later update reads, one
-    // link further each time, so that every ask rests on lines asked for a
-    // step before: the lines of the actor three nodes ahead (its fields and
-    // its node's placement), and the behaviour and scene head of the one two
-    // ahead. A prefetch never faults; the pointers are read before this
-    // update, when every actor listed is alive, and the list nodes lie in
-    // one pool.
-    if (const ActorListNode* n1 = node->next) {
-      if (const ActorListNode* n2 = n1->next) {
-        PrefetchBehaviorAndScene(n2->actor);
-        if (const ActorListNode* n3 = n2->next) PrefetchForUpdate(n3->actor);
-      }
+    // a trip to memory: each step asks for what a later update reads: the
+    // lines of the actor three nodes ahead (its fields and its node's
+    // placement), and the behaviour of the one two ahead, whose lines were
+    // asked for a step before. A prefetch never faults. The nodes ahead are
+    // carried from step to step while the list keeps its links (an update
+    // may add or remove actors: then they are found again from here); their
+    // actors are alive while listed.
+    if (m_update.Changes() == seenChanges) {
+      ahead2 = ahead3;
+      ahead3 = ahead3 ? ahead3->next : nullptr;
+    } else {
+      seenChanges = m_update.Changes();
+      ahead2 = node->next ? node->next->next : nullptr;
+      ahead3 = ahead2 ? ahead2->next : nullptr;
     }
+    if (ahead2) PrefetchBehavior(ahead2->actor);
+    if (ahead3) PrefetchForUpdate(ahead3->actor);
     if (kProfiling) {
       ClassTimer timer(ProfiledCounter(m_updateCounters, a->GetClassId()));
       if (a->IsActive()) {
