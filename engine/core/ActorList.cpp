@@ -17,6 +17,7 @@ bool ActorList::Add(Actor* actor) {
   node->actor = actor;
   LinkNodeAtTail(head, tail, node);
   ++count;
+  ++changes;
   return true;
 }
 
@@ -24,6 +25,7 @@ ActorListNode* ActorList::Remove(ActorListNode* node) {
   if (!node) return nullptr;
   ActorListNode* next = UnlinkNode(head, tail, node);
   --count;
+  ++changes;
   NodePool().Free(node);
   return next;
 }

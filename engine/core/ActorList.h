@@ -35,6 +35,10 @@ class ActorList {
   ActorListNode* First() const { return head; }
   ActorListNode* Last() const { return tail; }
   s32 Count() const { return count; }
+  // Counts the links made and undone (Add, Remove, Clear): a walker that
+  // holds nodes ahead of where it is knows them still linked, in the same
+  // order, while the count has not moved.
+  u32 Changes() const { return changes; }
 
   // The pool shared by every actor list, made at library load (or on first
   // use, whichever comes first) and kept to the end.
@@ -44,4 +48,5 @@ class ActorList {
   ActorListNode* head = nullptr;
   ActorListNode* tail = nullptr;
   s32 count = 0;
+  u32 changes = 0;
 };

@@ -229,8 +229,11 @@ void Actor::Update() {
   }
   if (m_behavior && m_behavior->IsRunning()) m_behavior->ElaborateTransitions(this);
   m_transform.flags &= static_cast<u16>(~PIVOT_UPDATED);
+  // Placing the node changes neither the flags nor the scene: asked first,
+  // the placement ends the step of an actor without a scene on its node.
+  RScene* const movedScene = (m_flags & ACTOR_SCENE_ON_NODE) ? m_scene : nullptr;
   m_transform.UpdateWorld();
-  if ((m_flags & ACTOR_SCENE_ON_NODE) && m_scene) m_scene->UpdateNodes();
+  if (movedScene) movedScene->UpdateNodes();
 }
 
 void Actor::SetScene(RScene* scene) {

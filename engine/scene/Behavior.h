@@ -58,7 +58,10 @@ struct BehaviorState {
   const char* name;
 };
 
-class CBehavior : public HunkScopedObject {
+// Every behaviour is of this one class (what differs lies in the state table
+// and the data object), so that an actor's update steps it without a
+// virtual call.
+class CBehavior final : public HunkScopedObject {
  public:
   // Takes the data object (may be null when it could not be made).
   CBehavior(const BehaviorState* states, u8 nStates, BehaviorData* data);
@@ -68,11 +71,12 @@ class CBehavior : public HunkScopedObject {
   CBehavior& operator=(const CBehavior&) = delete;
 
   // One step of the machine with the owner (nothing while not running or
-  // without data).
-  virtual void ElaborateTransitions(void* owner);
+  // without data). Inline: every active actor with a behaviour takes it
+  // once a frame.
+  void ElaborateTransitions(void* owner);
   // The state's name; null without a table or for an index outside it
   // (reported as a warning).
-  virtual const char* GetStateName(u32 index) const;
+  const char* GetStateName(u32 index) const;
 
   // When running: state 0 and one step.
   void Restart(void* owner);
@@ -90,6 +94,11 @@ class CBehavior : public HunkScopedObject {
   f32 GetTimer() const { return m_timer; }
 
  private:
+  // The step's rare ends, out of line: the timer about to overflow (logged,
+  // the step goes on) and a jump outside the table (the machine stops).
+  static void ReportTimerOverflow(const BehaviorState& s);
+  void StopOnWrongJump(const BehaviorState& s, s8 target);
+
   BehaviorData* m_data;
   const BehaviorState* m_states;
   u8 m_nStates;

@@ -40,7 +40,6 @@ constexpr s32 kProfileX = 250;
 constexpr s32 kProfileY = 62;
 constexpr s32 kProfileBarOffset = 62;
 
-// Times one actor's step on the counter of its class (none: untimed).
 // The lines an actor's update reads first: the walk's fields, its node's
 // placement and world matrix.
 inline void PrefetchForUpdate(const Actor* a) {
@@ -51,28 +50,12 @@ inline void PrefetchForUpdate(const Actor* a) {
   __builtin_prefetch(at + 192);
 }
 
-// The behaviour an actor's update steps, when it has one, and its scene's
-// head (whose node array the update walks).
-inline void PrefetchBehaviorAndScene(const Actor* a) {
-  if (const CBehavior* b = a->GetBehavior()) {
-    __builtin_prefetch(b);
-    __builtin_prefetch(reinterpret_cast<const char*>(b) + sizeof(CBehavior) - 1);
-  }
-  if (const RScene* scene = a->GetScene()) __builtin_prefetch(scene);
+// The behaviour an actor's update steps, when it has one.
+inline void PrefetchBehavior(const Actor* a) {
+  if (const CBehavior* b = a->GetBehavior()) __builtin_prefetch(b);
 }
 
-// The first nodes and mesh of the actor's scene: the behaviour may look at
-// where its meshes are, and the update then moves the nodes.
-inline void PrefetchSceneNodes(const Actor* a) {
-  const RScene* scene = a->GetScene();
-  if (!scene) return;
-  if (scene->nodes) {
-    __builtin_prefetch(scene->nodes);
-    __builtin_prefetch(reinterpret_cast<const char*>(scene->nodes) + 64);
-  }
-  if (scene->meshes) __builtin_prefetch(scene->meshes);
-}
-
+// Times one actor's step on the counter of its class (none: untimed).
 class ClassTimer {
  public:
   explicit ClassTimer(RProfCounter* counter) : m_counter(counter) {
@@ -350,34 +333,54 @@ RProfCounter* NodePool::ProfiledCounter(RProfCounter* const* counters, u32 class
 void NodePool::Update() {
   m_updateProfiler.BeginFrame();
   m_drawProfiler.BeginFrame();
-  const bool profiling = DebugOverlay::IsVisible() != 0;
-  if (profiling) m_updateProfiler.StartTotal();
+  // Asked once per frame: the overlay does not change meanwhile, and the
+  // walk without it has no timer to ask about per actor.
+  if (DebugOverlay::IsVisible()) {
+    m_updateProfiler.StartTotal();
+    WalkUpdateList<true>();
+    m_updateProfiler.StopTotal();
+  } else {
+    WalkUpdateList<false>();
+  }
+}
+
+template <bool kProfiling>
+void NodePool::WalkUpdateList() {
   ActorListNode* node = m_update.First();
+  const ActorListNode* ahead2 = nullptr;
+  const ActorListNode* ahead3 = nullptr;
+  u32 seenChanges = m_update.Changes() - 1;  // none found yet
   while (node) {
     Actor* a = node->actor;
     // The actors are scattered over the heap and one update is shorter than
-    // a trip to memory: each step asks for what a later update reads, one
-    // link further each time, so that every ask rests on lines asked for a
-    // step before: the lines of the actor three nodes ahead (its first line
-    // and its node's), the behaviour and the scene head of the one two
-    // ahead, and the scene's first nodes and mesh of the next one. A
-    // prefetch never faults; the pointers are read before this update, when
-    // every actor listed is alive, and the list nodes lie in one pool.
-    if (const ActorListNode* n1 = node->next) {
-      PrefetchSceneNodes(n1->actor);
-      if (const ActorListNode* n2 = n1->next) {
-        PrefetchBehaviorAndScene(n2->actor);
-        if (const ActorListNode* n3 = n2->next) PrefetchForUpdate(n3->actor);
-      }
+    // a trip to memory: each step asks for what a later update reads: the
+    // lines of the actor three nodes ahead (its fields and its node's
+    // placement), and the behaviour of the one two ahead, whose lines were
+    // asked for a step before. A prefetch never faults. The nodes ahead are
+    // carried from step to step while the list keeps its links (an update
+    // may add or remove actors: then they are found again from here); their
+    // actors are alive while listed.
+    if (m_update.Changes() == seenChanges) {
+      ahead2 = ahead3;
+      ahead3 = ahead3 ? ahead3->next : nullptr;
+    } else {
+      seenChanges = m_update.Changes();
+      ahead2 = node->next ? node->next->next : nullptr;
+      ahead3 = ahead2 ? ahead2->next : nullptr;
     }
-    {
-      // Asked once per frame above: the overlay does not change meanwhile.
-      ClassTimer timer(profiling ? ProfiledCounter(m_updateCounters, a->GetClassId()) : nullptr);
+    if (ahead2) PrefetchBehavior(ahead2->actor);
+    if (ahead3) PrefetchForUpdate(ahead3->actor);
+    if (kProfiling) {
+      ClassTimer timer(ProfiledCounter(m_updateCounters, a->GetClassId()));
       if (a->IsActive()) {
         m_currentActor = a;
         a->Update();
         m_currentActor = nullptr;
       }
+    } else if (a->IsActive()) {
+      m_currentActor = a;
+      a->Update();
+      m_currentActor = nullptr;
     }
     // The actor keeps its node through its update; what follows it is read
     // now, after any deletion the update made.
@@ -390,7 +393,6 @@ void NodePool::Update() {
     }
     node = next;
   }
-  if (profiling) m_updateProfiler.StopTotal();
 }
 
 void NodePool::Draw() {

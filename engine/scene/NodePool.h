@@ -144,6 +144,9 @@ class NodePool {
   void AddToAll(Actor* actor);
   void RemoveFromAll(Actor* actor);
   void RemoveFromUpdate(Actor* actor);
+  // Update's walk of the update list, with or without the per-class timers.
+  template <bool kProfiling>
+  void WalkUpdateList();
   // Stable sort by depth; depths found under the same stamp are reused.
   void SortByDepth(Actor** actors, s32 n, u32 stamp) const;
   void SortUpdateList(u32 stamp);

@@ -128,6 +128,53 @@ TEST(Behavior, StateIndexesOutsideTheTableAreRefused) {
   EXPECT_TRUE(log.Contains("outside", 'W'));
 }
 
+// Handlers and conditions that reach back into the machine (the owner here
+// is the behaviour itself): a handler that moves to another state still has
+// the transitions of the state the step began in tried, and the transitions
+// after a condition that restarted the machine see the timer the restart
+// left.
+struct Reentrant : BehaviorData {
+  int condCalls = 0;
+  void JumpToSecond(void* owner) { static_cast<CBehavior*>(owner)->SetState(1); }
+  // First call: restarts the machine (whose nested step calls this again and
+  // fires on it, resetting the timer); every call after: false.
+  s32 RestartOnce(void* owner) {
+    const int call = ++condCalls;
+    if (call == 1) static_cast<CBehavior*>(owner)->Restart(owner);
+    return call == 2 ? 1 : 0;
+  }
+};
+const BehaviorTransition kStayAtOnce[] = {{nullptr, 0.0f, -1}};
+const BehaviorTransition kRestartThenTimed[] = {{AsCondition(&Reentrant::RestartOnce), -1.0f, -1},
+                                                {nullptr, 0.05f, 1}};
+
+TEST(Behavior, StepsSeeWhatReentrantHandlersAndConditionsDid) {
+  FrameTime dt(0.1f);
+  struct Case {
+    const char* what;
+    BehaviorState first;
+    u8 current;
+    float timer;
+  };
+  const Case cases[] = {
+      // The first state's "stay at once" fires: the timer is reset although
+      // the handler moved to a state that never fires.
+      {"handler jumps", {AsHandler(&Reentrant::JumpToSecond), kStayAtOnce, 1, "JUMPS"}, 1, 0.0f},
+      // The restart reset the timer to 0: the 0.05 s transition does not fire
+      // on the 0.1 s the step had counted before the condition.
+      {"condition restarts", {nullptr, kRestartThenTimed, 2, "RESTARTS"}, 0, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const BehaviorState states[2] = {c.first, {nullptr, kStay, 1, "STAYS"}};
+    CBehavior b(states, 2, new Reentrant);
+    b.SetRunning(true);
+    b.ElaborateTransitions(&b);
+    EXPECT_EQ(b.GetCurrent(), c.current);
+    EXPECT_NEAR(b.GetTimer(), c.timer, 1e-6f);
+  }
+}
+
 CBehavior* MakeFirst() {
   static const BehaviorState states[1] = {{nullptr, kStay, 1, "FIRST"}};
   return new CBehavior(states, 1, new Probe);
