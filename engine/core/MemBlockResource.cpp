@@ -71,6 +71,7 @@ void MemBlockResource::Destroy() {
   area_ = nullptr;
   first_ = nullptr;
   hot_ = nullptr;
+  lastOut_ = nullptr;
   stack_ = nullptr;
   freeTop_ = 0;
   bytes_ = 0;
@@ -95,6 +96,7 @@ void* MemBlockResource::Alloc(s32 num) {
 }
 
 void MemBlockResource::SpillHot() {
+  lastOut_ = nullptr;  // a block may come back before the slot hands one out
   if (!hot_) return;
   stack_[++freeTop_] = static_cast<u32>(hot_ - first_);
   hot_ = nullptr;

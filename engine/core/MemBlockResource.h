@@ -20,6 +20,10 @@
 // same inline call, so a burst of blocks given back costs one count update
 // each and no call.
 //
+// A block taken from the slot and given back before any other comes back
+// (the usual way of a particle or a list node) is known to be out and a
+// plain block: it goes back into the slot with no check at all.
+//
 // The stack never holds every block: while all are free, the top one waits
 // in the slot. A block given back with the slot empty therefore always has
 // room, and that path checks only that the block is one of this pool's and
@@ -76,6 +80,7 @@ class MemBlockResource {
   void* Alloc() {
     if (u8* const hot = hot_) {  // the block given back last
       hot_ = nullptr;
+      lastOut_ = hot;
       return hot;
     }
     const size_t top = freeTop_;
@@ -96,6 +101,13 @@ class MemBlockResource {
     u8* const held = hot_;
     const size_t top = freeTop_ + 1;
     u8* const block = static_cast<u8*>(payload);
+    // The block the slot handed out last, given back with the slot empty:
+    // nothing came back since it went out, so it is one of this pool's
+    // plain blocks and out, and it needs no check.
+    if ((block == lastOut_) & (held == nullptr)) {
+      hot_ = block;
+      return;
+    }
     const uintptr_t at = OffsetOf(payload);
     if (!IsBlockOffset(at)) {
       Keep(FreeForeign(payload));  // null, far outside any pool, is no report
@@ -178,6 +190,11 @@ class MemBlockResource {
 
   u8* first_ = nullptr;     // first payload, inside area_
   u8* hot_ = nullptr;       // payload of the block given back last, or null
+  // The block the slot handed out last while the slot stayed empty since
+  // (a block given back fills it, and it empties again only by handing out,
+  // which sets this, or by moving its block onto the stack, which clears
+  // this), or null.
+  u8* lastOut_ = nullptr;
   // The free stack: offsets of the free blocks in stack_[1..freeTop_]
   // (stack_[0] is a spare), fewer than count_ of them.
   u32* stack_ = nullptr;    // inside area_

@@ -289,6 +289,48 @@ TEST(MemBlockResource, AnyBlockGivenBackWhileAllAreFreeIsReportedAndIgnored) {
   }
 }
 
+// A block handed out by the slot goes back with no check while nothing
+// else came back. Once it has come back, or gone onto the stack and out
+// again in a chain, giving it back takes the checked way.
+TEST(MemBlockResource, TheBlockTheSlotHandedOutGoesBackUncheckedOnlyWhileItIsOut) {
+  struct Case {
+    const char* name;
+    // Moves the block the slot handed out; sets how many reports giving it
+    // back then makes and how many blocks that frees.
+    void (*move)(MemBlockResource& pool, void* p, s32& reports, s32& freed);
+  };
+  const Case cases[] = {
+      {"still out", [](MemBlockResource&, void*, s32& reports, s32& freed) {
+         reports = 0;
+         freed = 1;
+       }},
+      {"taken again in a chain", [](MemBlockResource& pool, void* p, s32& reports, s32& freed) {
+         pool.Free(p);
+         ASSERT_EQ(pool.Alloc(3), p);
+         reports = 0;
+         freed = 3;
+       }},
+      {"given back already", [](MemBlockResource& pool, void* p, s32& reports, s32& freed) {
+         pool.Free(p);
+         reports = 1;
+         freed = 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AssertRecorder rec;
+    MemBlockResource pool;
+    ASSERT_TRUE(pool.Create(4, 12));
+    void* p = pool.Alloc();  // from the slot
+    s32 reports = 0, freed = 0;
+    c.move(pool, p, reports, freed);
+    const s32 freeBefore = pool.CountFree();
+    pool.Free(p);
+    EXPECT_EQ(rec.count(), static_cast<size_t>(reports));
+    EXPECT_EQ(pool.CountFree(), freeBefore + freed);
+  }
+}
+
 // Free blocks keep link word 0, so a block handed out on its own has link 0
 // whether it last came back alone, in a chain, or never left.
 TEST(MemBlockResource, BlocksTakenAloneAfterAChainCameBackHaveLinkZero) {
