@@ -37,8 +37,8 @@ bool MemBlockResource::Create(s32 count, s32 size, s32 alignment) {
   const uintptr_t firstPayload =
       (reinterpret_cast<uintptr_t>(area) + LINK_SIZE + ELEMENT_ALIGN - 1) & ~static_cast<uintptr_t>(ELEMENT_ALIGN - 1);
   area_ = area;
-  block_ = reinterpret_cast<u8*>(firstPayload - LINK_SIZE);
-  stack_ = reinterpret_cast<u32*>(block_ + bytes);  // 4-byte aligned: block_ and elements are
+  first_ = reinterpret_cast<u8*>(firstPayload);
+  stack_ = reinterpret_cast<u32*>(first_ - LINK_SIZE + bytes);  // 4-byte aligned: blocks and elements are
   count_ = count;
   elementSize_ = element;
   bytes_ = static_cast<uintptr_t>(bytes);
@@ -53,26 +53,27 @@ bool MemBlockResource::Create(s32 count, s32 size, s32 alignment) {
   shift_ = shift;
   limit_ = static_cast<size_t>(count);
   inverse_ = inverse;
-  // The first block on top, so blocks are handed out in address order.
+  // Blocks are handed out in address order: the first one waits in the slot
+  // (the stack never holds every block), the second is on top of the stack.
   stack_[0] = 0;
   for (s32 i = 0; i < count; ++i) {
     const u32 offset = static_cast<u32>(count - 1 - i) * static_cast<u32>(element);
     stack_[i + 1] = offset;
-    SetLinkAt(block_ + offset, NO_BLOCK);
+    SetLinkAt(first_ + offset, NO_BLOCK);
   }
-  freeTop_ = static_cast<size_t>(count);
-  topOffset_ = 0;
+  freeTop_ = static_cast<size_t>(count) - 1;
+  hot_ = first_;
   return true;
 }
 
 void MemBlockResource::Destroy() {
   std::free(area_);
   area_ = nullptr;
-  block_ = nullptr;
+  first_ = nullptr;
   hot_ = nullptr;
+  lastOut_ = nullptr;
   stack_ = nullptr;
   freeTop_ = 0;
-  topOffset_ = 0;
   bytes_ = 0;
   count_ = 0;
   elementSize_ = 0;
@@ -83,37 +84,41 @@ void MemBlockResource::Destroy() {
 
 void* MemBlockResource::Alloc(s32 num) {
   R_GUARD_V(num>0, nullptr);
-  SpillHot();
   // Fewer than num free takes nothing.
-  if (freeTop_ < static_cast<size_t>(num)) return nullptr;
+  if (static_cast<size_t>(CountFree()) < static_cast<size_t>(num)) return nullptr;
+  SpillHot();
   const size_t first = freeTop_;
   const size_t last = freeTop_ + 1 - static_cast<size_t>(num);
-  for (size_t at = first; at > last; --at) SetLinkAt(block_ + stack_[at], stack_[at - 1] + 1);
-  SetLinkAt(block_ + stack_[last], NO_BLOCK);
+  for (size_t at = first; at > last; --at) SetLinkAt(first_ + stack_[at], stack_[at - 1] + 1);
+  SetLinkAt(first_ + stack_[last], NO_BLOCK);
   freeTop_ = last - 1;
-  topOffset_ = stack_[freeTop_];
-  return block_ + stack_[first] + LINK_SIZE;
+  return first_ + stack_[first];
 }
 
 void MemBlockResource::SpillHot() {
+  lastOut_ = nullptr;  // a block may come back before the slot hands one out
   if (!hot_) return;
-  const u32 offset = static_cast<u32>(hot_ - block_ - LINK_SIZE);
+  stack_[++freeTop_] = static_cast<u32>(hot_ - first_);
   hot_ = nullptr;
-  stack_[++freeTop_] = offset;
-  topOffset_ = offset;
 }
 
-void MemBlockResource::FreeSlow(u32 offset) {
-  u8* const payload = block_ + offset + LINK_SIZE;
+MemBlockResource::FreeState MemBlockResource::FreeSlow(u32 offset) {
+  u8* const payload = first_ + offset;
   if (hot_ == payload) {
     R_ASSERT_MSG(hot_ != payload, "MemBlockResource::Free: block %u given back twice",
                  offset / static_cast<u32>(elementSize_));
-    return;
+    return {freeTop_, hot_};
   }
   // A chain, or a block with every block already free: FreeChain checks
   // the room for the whole chain and reports when there is none.
   SpillHot();
   FreeChain(offset);
+  // The stack never holds every block: the top one waits in the slot.
+  if (freeTop_ == limit_) {
+    hot_ = first_ + stack_[freeTop_];
+    --freeTop_;
+  }
+  return {freeTop_, hot_};
 }
 
 void MemBlockResource::FreeChain(u32 offset) {
@@ -122,7 +127,7 @@ void MemBlockResource::FreeChain(u32 offset) {
   // stack whole.
   size_t length = 1;
   for (u32 at = offset; length <= static_cast<size_t>(count_);) {
-    const u32 next = LinkAt(block_ + at);
+    const u32 next = LinkAt(first_ + at);
     if (next == NO_BLOCK || next > bytes_ || (next - 1) % static_cast<u32>(elementSize_) != 0) break;
     at = next - 1;
     ++length;
@@ -133,31 +138,33 @@ void MemBlockResource::FreeChain(u32 offset) {
                  static_cast<u32>(length), static_cast<u32>(freeTop_), static_cast<u32>(count_));
     return;
   }
-  // The first block of the chain ends on top.
+  // The first block of the chain ends on top; every free block has link 0.
   size_t slot = freeTop_ + length + 1;
   u32 at = offset;
   for (size_t k = 0; k < length; ++k) {
     stack_[--slot] = at;
-    const u32 next = LinkAt(block_ + at);
-    SetLinkAt(block_ + at, NO_BLOCK);
+    const u32 next = LinkAt(first_ + at);
+    SetLinkAt(first_ + at, NO_BLOCK);
     at = next - 1;
   }
   freeTop_ += length;
-  topOffset_ = offset;
 }
 
-void MemBlockResource::ReportForeign(const void* payload) const {
-  const u64 address = reinterpret_cast<uintptr_t>(payload);
-  R_ASSERT_MSG(payload == nullptr, "MemBlockResource::Free: %x%08x is not a block of this pool",
-               static_cast<u32>(address >> 32), static_cast<u32>(address));
+MemBlockResource::FreeState MemBlockResource::FreeForeign(const void* payload) const {
+  if (payload) {
+    const u64 address = reinterpret_cast<uintptr_t>(payload);
+    R_ASSERT_MSG(payload == nullptr, "MemBlockResource::Free: %x%08x is not a block of this pool",
+                 static_cast<u32>(address >> 32), static_cast<u32>(address));
+  }
+  return {freeTop_, hot_};
 }
 
 s32 MemBlockResource::CountFree() const { return static_cast<s32>(freeTop_ + (hot_ != nullptr)); }
 
 s32 MemBlockResource::CountBeforeFree() const {
-  if (hot_) return static_cast<s32>((hot_ - block_ - LINK_SIZE) / elementSize_);
-  if (!block_ || freeTop_ == 0) return count_;
-  return static_cast<s32>(topOffset_ / static_cast<u32>(elementSize_));
+  if (hot_) return static_cast<s32>((hot_ - first_) / elementSize_);
+  if (!first_ || freeTop_ == 0) return count_;
+  return static_cast<s32>(stack_[freeTop_] / static_cast<u32>(elementSize_));
 }
 
 u32 GetMemoryUsed() { return 0; }

@@ -236,6 +236,169 @@ TEST(MemBlockResource, BehavesAsOneStackOfFreeBlocks) {
   }
 }
 
+// Every way to have all blocks free again: a block given back then is
+// reported and ignored, and no block is handed out twice afterwards (a
+// block given back with the slot empty is not checked against the count).
+TEST(MemBlockResource, AnyBlockGivenBackWhileAllAreFreeIsReportedAndIgnored) {
+  const s32 kCount = 3;
+  struct Case {
+    const char* name;
+    void (*freeAll)(MemBlockResource& pool);
+  };
+  const Case cases[] = {
+      {"one block taken and given back", [](MemBlockResource&) {}},
+      {"one chain of all", [](MemBlockResource& pool) { pool.Free(pool.Alloc(kCount)); }},
+      {"a chain after a block", [](MemBlockResource& pool) {
+         void* a = pool.Alloc();
+         void* chain = pool.Alloc(kCount - 1);
+         pool.Free(a);
+         pool.Free(chain);
+       }},
+      {"one by one", [](MemBlockResource& pool) {
+         void* got[kCount];
+         for (void*& p : got) p = pool.Alloc();
+         for (void* p : got) pool.Free(p);
+       }},
+      {"a chain too long asked for", [](MemBlockResource& pool) {
+         void* a = pool.Alloc();
+         EXPECT_EQ(pool.Alloc(kCount), nullptr);
+         pool.Free(a);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AssertRecorder rec;
+    MemBlockResource pool;
+    ASSERT_TRUE(pool.Create(kCount, 12));
+    u8* const first = static_cast<u8*>(pool.Alloc());
+    pool.Free(first);
+    c.freeAll(pool);
+    ASSERT_TRUE(rec.empty());
+    ASSERT_EQ(pool.CountFree(), kCount);
+    const s32 element = pool.GetElementSize();
+    for (s32 i = 0; i < kCount; ++i) pool.Free(first + i * element);
+    EXPECT_EQ(rec.count(), static_cast<size_t>(kCount));
+    EXPECT_EQ(pool.CountFree(), kCount);
+    void* got[kCount];
+    for (void*& p : got) p = pool.Alloc();
+    EXPECT_EQ(pool.Alloc(), nullptr);
+    for (s32 i = 0; i < kCount; ++i) {
+      ASSERT_NE(got[i], nullptr);
+      for (s32 j = 0; j < i; ++j) EXPECT_NE(got[i], got[j]) << "handed out twice";
+    }
+  }
+}
+
+// A block handed out by the slot goes back with no check while nothing
+// else came back. Once it has come back, or gone onto the stack and out
+// again in a chain, giving it back takes the checked way.
+TEST(MemBlockResource, TheBlockTheSlotHandedOutGoesBackUncheckedOnlyWhileItIsOut) {
+  struct Case {
+    const char* name;
+    // Moves the block the slot handed out; sets how many reports giving it
+    // back then makes and how many blocks that frees.
+    void (*move)(MemBlockResource& pool, void* p, s32& reports, s32& freed);
+  };
+  const Case cases[] = {
+      {"still out", [](MemBlockResource&, void*, s32& reports, s32& freed) {
+         reports = 0;
+         freed = 1;
+       }},
+      {"taken again in a chain", [](MemBlockResource& pool, void* p, s32& reports, s32& freed) {
+         pool.Free(p);
+         ASSERT_EQ(pool.Alloc(3), p);
+         reports = 0;
+         freed = 3;
+       }},
+      {"given back already", [](MemBlockResource& pool, void* p, s32& reports, s32& freed) {
+         pool.Free(p);
+         reports = 1;
+         freed = 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AssertRecorder rec;
+    MemBlockResource pool;
+    ASSERT_TRUE(pool.Create(4, 12));
+    void* p = pool.Alloc();  // from the slot
+    s32 reports = 0, freed = 0;
+    c.move(pool, p, reports, freed);
+    const s32 freeBefore = pool.CountFree();
+    pool.Free(p);
+    EXPECT_EQ(rec.count(), static_cast<size_t>(reports));
+    EXPECT_EQ(pool.CountFree(), freeBefore + freed);
+  }
+}
+
+// Free blocks keep link word 0, so a block handed out on its own has link 0
+// whether it last came back alone, in a chain, or never left.
+TEST(MemBlockResource, BlocksTakenAloneAfterAChainCameBackHaveLinkZero) {
+  MemBlockResource pool;
+  ASSERT_TRUE(pool.Create(6, 28));
+  void* single = pool.Alloc();
+  void* chain = pool.Alloc(4);
+  ASSERT_NE(chain, nullptr);
+  pool.Free(chain);
+  pool.Free(single);
+  for (s32 i = 0; i < 6; ++i) {
+    void* p = pool.Alloc();
+    ASSERT_NE(p, nullptr) << i;
+    u32 link = 0xFFFFFFFFu;
+    std::memcpy(&link, Block(p), sizeof link);
+    EXPECT_EQ(link, 0u) << i;
+  }
+}
+
+// A burst of blocks given back in one loop, with the rare ways (null, a
+// pointer of no pool, the block just given back again, a chain) among them:
+// those change nothing but what they should, and the blocks come out again
+// in the order they went back, last first.
+TEST(MemBlockResource, RareWaysAmongABurstGivenBackKeepTheStack) {
+  const s32 kCount = 40;
+  AssertRecorder rec;
+  MemBlockResource pool;
+  ASSERT_TRUE(pool.Create(kCount, 96));
+  std::vector<void*> singles;
+  for (int i = 0; i < 30; ++i) singles.push_back(pool.Alloc());
+  void* chain = pool.Alloc(3);
+  ASSERT_NE(chain, nullptr);
+  const s32 freeBefore = pool.CountFree();
+  int outside = 0;
+  std::vector<void*> order;  // what went back, in order (a chain's first block last)
+  size_t reports = 0;
+  for (size_t i = 0; i < singles.size(); ++i) {
+    pool.Free(singles[i]);
+    order.push_back(singles[i]);
+    switch (i % 5) {
+      case 1:
+        pool.Free(nullptr);
+        break;
+      case 2:
+        pool.Free(&outside);
+        ++reports;
+        break;
+      case 3:
+        pool.Free(singles[i]);  // twice in a row
+        ++reports;
+        break;
+      default:
+        break;
+    }
+    if (i == 17) {
+      pool.Free(chain);
+      u8* const c = static_cast<u8*>(chain);
+      const ptrdiff_t element = pool.GetElementSize();
+      order.push_back(c + 2 * element);
+      order.push_back(c + element);
+      order.push_back(c);
+    }
+  }
+  EXPECT_EQ(rec.count(), reports);
+  EXPECT_EQ(pool.CountFree(), freeBefore + static_cast<s32>(order.size()));
+  for (auto it = order.rbegin(); it != order.rend(); ++it) ASSERT_EQ(pool.Alloc(), *it);
+}
+
 TEST(MemBlockResource, CreateFailuresAndEmptyPool) {
   LogRecorder log;
   MemBlockResource pool;
