@@ -178,8 +178,9 @@ bool NodePool::Load(RDb& store, const char* label) {
   std::vector<const RDb::Record*> sections(total);
   for (s32 c = 0, at = 0; c < nNames; ++c) {
     const NameHasher classPrefix = NameHasher().Text(names[c].name).Text("_");
-    for (s32 i = 0; i < counts[static_cast<size_t>(c)]; ++i, ++at)
-      sections[static_cast<size_t>(at)] = index.FindKnown(NameHasher(classPrefix).Dec(i).Get());
+    DecimalCounter number;
+    for (s32 i = 0; i < counts[static_cast<size_t>(c)]; ++i, ++at, number.Next())
+      sections[static_cast<size_t>(at)] = index.FindKnown(NameHasher(classPrefix).Text(number.c_str()).Get());
   }
   index.Seal();
   std::vector<Actor*> created;
@@ -214,7 +215,8 @@ bool NodePool::Load(RDb& store, const char* label) {
       sectionName.Text(names[c].name).Text("_");
       const int classLength = sectionName.Length();
       const s32 count = counts[static_cast<size_t>(c)];
-      for (s32 i = 0; i < count; ++i, ++record) {
+      DecimalCounter number;
+      for (s32 i = 0; i < count; ++i, ++record, number.Next()) {
         // The records lie all over the store: two actors ahead a section's
         // key entries are asked for, one ahead (the entries there by then)
         // its values.
@@ -230,7 +232,7 @@ bool NodePool::Load(RDb& store, const char* label) {
           __builtin_prefetch(value);
           __builtin_prefetch(value + 64);
         }
-        sectionName.Keep(classLength).Dec(i);
+        sectionName.Keep(classLength).Text(number.c_str());
         // The room the next actor will be made in, asked for ahead: the
         // stores of making an actor then do not wait for their lines.
         if (const u8* ahead = m_hunk.GetNextFree())

@@ -320,6 +320,31 @@ struct ActorSectionValues : SectionValues<AK_COUNT> {
   explicit ActorSectionValues(const RDb::Record* record) : SectionValues<AK_COUNT>(record, kActorKeys) {}
 };
 
+// The numbers 0, 1, 2 ... written in decimal one after another, each step
+// a carry over the digits instead of a division per digit: what Dec writes
+// for a run of sections.
+class DecimalCounter {
+ public:
+  DecimalCounter() {
+    m_digits[kLast] = '0';
+    m_digits[kLast + 1] = 0;
+  }
+  const char* c_str() const { return m_digits + m_first; }
+  void Next() {
+    int i = kLast;
+    for (; i >= m_first && m_digits[i] == '9'; --i) m_digits[i] = '0';
+    if (i >= m_first)
+      ++m_digits[i];
+    else if (m_first > 0)
+      m_digits[--m_first] = '1';
+  }
+
+ private:
+  enum { kLast = 10 };  // room for every u32
+  char m_digits[kLast + 2];
+  int m_first = kLast;
+};
+
 // Section names built without the formatter: "<prefix><hex>_<k>_<j>" and the
 // like, lower-case hex without leading zeros, decimal counters.
 class SectionName {

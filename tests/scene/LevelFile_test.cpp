@@ -61,6 +61,17 @@ TEST(LevelLookups, PieceByPieceHashesMatchTheWholeName) {
   EXPECT_EQ(std::string(reused.Keep(0).Text("Menu_").Dec(5).c_str()), "Menu_5");
 }
 
+// The counter writes what the formatter writes for every number it passes,
+// across each carry to a new digit.
+TEST(LevelLookups, DecimalCounterWritesEachNumberInTurn) {
+  DecimalCounter number;
+  for (int i = 0; i <= 1000000; ++i, number.Next()) {
+    if (i > 1100 && i % 9973 != 0 && i != 999999 && i != 1000000) continue;
+    ASSERT_EQ(std::string(number.c_str()), std::to_string(i));
+    ASSERT_EQ(NameHasher().Text("Generic_").Text(number.c_str()).Get(), NameHasher().Text("Generic_").Dec(i).Get());
+  }
+}
+
 // Every record of the store is found through the index as the store finds it,
 // names it lacks are not, for stores large enough to be indexed and small ones.
 TEST(LevelLookups, RecordIndexFindsWhatTheStoreFinds) {
