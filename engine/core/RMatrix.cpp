@@ -3,6 +3,9 @@
 #include <cmath>
 #include <climits>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/Assert.h"
 #include "engine/core/FastMath.h"
@@ -38,10 +41,33 @@ RVector RemoveComponent(const RVector& v, const RVector& n) {
 }
 
 // The rotation product on raw rows: out = a * b (out must not alias a or b).
+// Each element is (a[3r] b[c] + a[3r+1] b[3+c]) + a[3r+2] b[6+c], rounded in
+// that order: the SSE form takes a whole row of b per product and gives the
+// same bits as the element-by-element form.
 void Product(f32* out, const f32* a, const f32* b) {
+#if defined(__SSE2__)
+  // b's rows as lanes 0-2 (lane 3 unused); nothing is read or written
+  // beyond the nine elements.
+  const __m128 b0 = _mm_loadu_ps(b);
+  const __m128 b1 = _mm_loadu_ps(b + 3);
+  const __m128 b2 = _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(b + 6)),
+                                  _mm_load_ss(b + 8));
+  auto row = [&](int r) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(a[3 * r]), b0), _mm_mul_ps(_mm_set1_ps(a[3 * r + 1]), b1)),
+                      _mm_mul_ps(_mm_set1_ps(a[3 * r + 2]), b2));
+  };
+  const __m128 r0 = row(0), r1 = row(1), r2 = row(2);
+  // Rows 0 and 1 four wide (the fourth lane is overwritten by the next
+  // row), row 2 three wide.
+  _mm_storeu_ps(out, r0);
+  _mm_storeu_ps(out + 3, r1);
+  _mm_storel_pi(reinterpret_cast<__m64*>(out + 6), r2);
+  _mm_store_ss(out + 8, _mm_movehl_ps(r2, r2));
+#else
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c)
       out[3 * r + c] = a[3 * r] * b[c] + a[3 * r + 1] * b[3 + c] + a[3 * r + 2] * b[6 + c];
+#endif
 }
 
 // v * m (+ t when given), reading v whole before writing.

@@ -62,6 +62,40 @@ TEST(RMatrix, RowVectorConventionAndProductOrder) {
   EXPECT_NEAR(MulVectorMatrixComponent(&origin, &dst, 1), 1.0f, 1e-7f);
 }
 
+// Every element of a product is (a[3r] b[c] + a[3r+1] b[3+c]) + a[3r+2]
+// b[6+c], rounded in that order, to the bit: world matrices must not depend
+// on how the product is computed. Values of mixed sizes and signs, zeros of
+// both signs, and a denormal.
+TEST(RMatrix, ProductsRoundEachElementInOrder) {
+  const f32 values[] = {0.1f, -3.7f, 1e-3f, 12345.678f, -0.0f, 0.0f, 1.0f, 2.5e-39f, -7.25f, 0.333333f, 9e5f, -1e-7f};
+  const int n = static_cast<int>(sizeof values / sizeof values[0]);
+  for (int round = 0; round < 40; ++round) {
+    Rotmatrix a, b;
+    RMatrix ma, mb;
+    for (int k = 0; k < 9; ++k) {
+      a.m[k] = ma.m[k] = values[(round * 7 + k * 5) % n];
+      b.m[k] = mb.m[k] = values[(round * 3 + k * 11 + 1) % n];
+    }
+    ma.SetTranslation(values[round % n], values[(round + 4) % n], values[(round + 8) % n]);
+    mb.SetTranslation(1, 2, 3);
+    Rotmatrix got;
+    MulRotmatrix(&got, &a, &b);
+    RMatrix gotM;
+    MulMatrix(&gotM, &ma, &mb);
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) {
+        volatile f32 p0 = a.m[3 * r] * b.m[c];
+        volatile f32 p1 = a.m[3 * r + 1] * b.m[3 + c];
+        volatile f32 p2 = a.m[3 * r + 2] * b.m[6 + c];
+        volatile f32 sum = p0 + p1;
+        const f32 expected = sum + p2;
+        EXPECT_EQ(std::memcmp(&got.m[3 * r + c], &expected, sizeof expected), 0) << round << " " << r << c;
+        EXPECT_EQ(std::memcmp(&gotM.m[3 * r + c], &expected, sizeof expected), 0) << round << " " << r << c;
+      }
+    }
+  }
+}
+
 TEST(RMatrix, ProductsAcceptFirstOperandAsDestinationAndReportTheSecond) {
   const RMatrix A = Affine(RVector{0.3f, -0.5f, 1.2f}, 1, 2, 3);
   const RMatrix B = Affine(RVector{-1.1f, 0.4f, 0.2f}, -4, 5, 0.5f);
