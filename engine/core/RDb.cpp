@@ -421,14 +421,14 @@ const char* RDb::CheckValue(u8 type, const u8* v, u32 n) {
   switch (type) {
     case 35:
       // A text ends inside its value (as a rule with its last byte).
-      if (n == 0 || (v[n - 1] != 0 && !std::memchr(v, 0, n))) return "text without terminator";
+      if (n == 0 || (v[n - 1] != 0 && !HasTerminator(v, n))) return "text without terminator";
       return nullptr;
     case 36:
     case 37:
-      if (n < kHashImageSize || !std::memchr(v, 0, 32)) return "name image too short or without terminator";
+      if (n < kHashImageSize || !HasTerminator(v, 32)) return "name image too short or without terminator";
       return nullptr;
     case 34:
-      if (n < kHashImageSize + 2 || !std::memchr(v, 0, 32)) return "link too short or without terminator";
+      if (n < kHashImageSize + 2 || !HasTerminator(v, 32)) return "link too short or without terminator";
       return nullptr;
     default:
       return nullptr;  // raw values: any bytes
@@ -533,7 +533,7 @@ const void* RDb::GetPtr(const char* key, const char* record, const void* def, u8
 
 const char* RDb::GetString(const char* key, const char* record, const char* def) {
   const KeyRef k = GetKey(key, record);
-  if (!k || !k.size || !std::memchr(k.value, 0, k.size)) return def;
+  if (!k || !HasTerminator(k.value, k.size)) return def;
   return reinterpret_cast<const char*>(k.value);
 }
 

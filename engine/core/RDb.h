@@ -34,6 +34,9 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/Array.h"
 #include "engine/core/ByteOrder.h"
@@ -145,6 +148,19 @@ class RDb {
   // without terminator, a name image or link shorter than its layout), or
   // null when it takes it. The store compiler asks the same question.
   static const char* CheckValue(u8 type, const u8* value, u32 size);
+  // True when one of the size bytes at value is 0 (a text ends inside its
+  // value). A short name, the usual case, is told from the first sixteen
+  // bytes without a call.
+  static bool HasTerminator(const u8* value, u32 size) {
+#if defined(__SSE2__)
+    if (size >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) return true;
+      return std::memchr(value + 16, 0, size - 16) != nullptr;
+    }
+#endif
+    return size && std::memchr(value, 0, size) != nullptr;
+  }
   // Frees every block and owned record; no records, no cached record.
   void Unload();
   // No records, no cached record, revision 1; blocks stay until Unload.

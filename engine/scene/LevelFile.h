@@ -55,7 +55,7 @@ class KeyReads {
   // The text of a key; def when missing or without a terminator.
   const char* GetString(u32 key, const char* def) const {
     const RDb::KeyRef k = Self().Find(key);
-    if (!k || !k.size || !std::memchr(k.value, 0, k.size)) return def;
+    if (!k || !RDb::HasTerminator(k.value, k.size)) return def;
     return reinterpret_cast<const char*>(k.value);
   }
   // n floats of a key, def where the value is missing or too short.

@@ -499,3 +499,24 @@ TEST(NamedValue, StartsEmpty) {
 }
 
 }  // namespace
+
+// A text's end is found wherever it lies in its value, in the first sixteen
+// bytes or after them, and never beyond the value's size.
+TEST(RDbTerminator, FoundWhereverItLiesWithinTheSize) {
+  struct Case {
+    u32 size;
+    int zeroAt;  // -1: none
+    bool found;
+  };
+  const Case cases[] = {{0, -1, false}, {1, 0, true},   {1, -1, false},  {15, 14, true}, {15, -1, false},
+                        {16, 0, true},  {16, 15, true}, {16, -1, false}, {17, 16, true}, {32, 31, true},
+                        {32, 20, true}, {32, -1, false}, {36, 35, true}, {40, -1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "size " << c.size << " zero at " << c.zeroAt);
+    // The bytes after the value hold a zero that must not count.
+    std::vector<u8> bytes(c.size + 1, 'a');
+    bytes[c.size] = 0;
+    if (c.zeroAt >= 0) bytes[static_cast<size_t>(c.zeroAt)] = 0;
+    EXPECT_EQ(RDb::HasTerminator(bytes.data(), c.size), c.found);
+  }
+}
