@@ -117,15 +117,12 @@ RecordIndex::RecordIndex(const RDb& store, bool build) : m_store(store) {
 const RDb::Record* RecordIndex::FindKnown(u32 hash) {
   if (m_slots.empty()) return m_store.FindRecordByHash(hash);
   if (m_seen.empty()) m_seen.assign(static_cast<size_t>(m_store.GetRecordCount()), 0u);
-  for (u32 at = Slot(hash);; at = (at + 1) & m_mask) {
-    const Entry& e = m_slots[at];
-    if (!e.record) return nullptr;
-    if (e.hash != hash) continue;
-    u8& seen = m_seen[e.record - 1];
-    m_known += seen ^ 1u;
-    seen = 1;
-    return m_store.GetRecordAt(static_cast<s32>(e.record - 1));
-  }
+  const u32 number = RecordNumber(hash);
+  if (!number) return nullptr;
+  u8& seen = m_seen[number - 1];
+  m_known += seen ^ 1u;
+  seen = 1;
+  return m_store.GetRecordAt(static_cast<s32>(number - 1));
 }
 
 const LevelClassName* GetLevelClassNames(s32 revision, s32* count) {

@@ -164,11 +164,8 @@ class RecordIndex {
     // the filter, small enough to stay in the nearest cache, answers them.
     const u32 bit = (hash * 0x85EBCA77u) >> m_filterShift;
     if (!(m_filter[bit >> 6] >> (bit & 63) & 1u)) return nullptr;
-    for (u32 at = Slot(hash);; at = (at + 1) & m_mask) {
-      const Entry& e = m_slots[at];
-      if (!e.record) return nullptr;
-      if (e.hash == hash) return m_store.GetRecordAt(static_cast<s32>(e.record - 1));
-    }
+    const u32 number = RecordNumber(hash);
+    return number ? m_store.GetRecordAt(static_cast<s32>(number - 1)) : nullptr;
   }
   const RDb& GetStore() const { return m_store; }
 
@@ -183,6 +180,13 @@ class RecordIndex {
 
  private:
   u32 Slot(u32 hash) const { return (hash * 0x9E3779B1u) >> m_shift; }
+  // The record's index + 1 in the built slots, or 0 when the store lacks it.
+  u32 RecordNumber(u32 hash) const {
+    for (u32 at = Slot(hash);; at = (at + 1) & m_mask) {
+      const Entry& e = m_slots[at];
+      if (!e.record || e.hash == hash) return e.record;
+    }
+  }
   const RDb& m_store;
   struct Entry {
     u32 hash;
