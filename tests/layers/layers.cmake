@@ -35,3 +35,14 @@ set_tests_properties(Layers.GameExportsOnlyItsEntryPoints PROPERTIES LABELS "lay
 add_test(NAME Layers.RendererSharesNoStateStruct
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/RendererState.cmake)
 set_tests_properties(Layers.RendererSharesNoStateStruct PROPERTIES LABELS "layers")
+
+# The documents: every relative link of README.md and docs/ names a file (and
+# heading) that exists, and every tool and start-up word is documented; the
+# second test holds the check to naming each gap.
+add_test(NAME Docs.LinksToolsAndStartUpWordsAreDocumented
+  COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-docs.sh ${CMAKE_SOURCE_DIR})
+set_tests_properties(Docs.LinksToolsAndStartUpWordsAreDocumented PROPERTIES LABELS "layers;docs")
+
+add_test(NAME Docs.CheckNamesEachBrokenLinkAndGap
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_docs_test.sh ${CMAKE_SOURCE_DIR})
+set_tests_properties(Docs.CheckNamesEachBrokenLinkAndGap PROPERTIES LABELS "layers;docs")

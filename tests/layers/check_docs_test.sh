@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# scripts/check-docs.sh on copies of the documents and of the code it reads:
+# the copy as it is passes; each case below changes one thing in a fresh
+# copy and the check must fail naming the file (and the link, tool or word),
+# or, for the last cases, must still pass.
+set -euo pipefail
+src=$1
+check=$src/scripts/check-docs.sh
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+fresh_copy() {
+  rm -rf "$scratch/tree"
+  mkdir -p "$scratch/tree"
+  (cd "$src" && cp --parents -r README.md docs host/HostOptions.cpp host/BootGame.cpp \
+     game/model/GameState.cpp engine/core/Platform.cpp "$scratch/tree/")
+  for dir in "$src"/tools/*/; do mkdir -p "$scratch/tree/tools/$(basename "$dir")"; done
+}
+
+fresh_copy
+out=$(bash "$check" "$scratch/tree") || { echo "the unchanged copy fails:"; echo "$out"; exit 1; }
+
+failures=0
+# name | shell change made in the copy | text the check's output must hold
+# (empty: the check must pass)
+cases=(
+  "a broken link in a docs file|echo '[more](nothere.md)' >> docs/tools.md|docs/tools.md: broken link: nothere.md"
+  "a link to a heading that is not there|echo '[save](docs/game.md#no-such-heading)' >> README.md|README.md: broken link: docs/game.md#no-such-heading"
+  "a picture that is gone|rm docs/room.png|README.md: broken link: docs/room.png"
+  "a link up from docs/ to a missing file|echo '[x](../NOTES.md)' >> docs/formats.md|docs/formats.md: broken link: ../NOTES.md"
+  "a tool nobody documented|mkdir tools/zzztool|tools/zzztool/: tool not documented"
+  "a host option nobody documented|echo '} else if (std::strcmp(name, \"zzzoption\") == 0) {' >> host/HostOptions.cpp|host/HostOptions.cpp: start-up word -zzzoption not documented"
+  "a game word nobody documented|echo 'const bool isZ = std::strcmp(option, \"zzzgame\") == 0;' >> game/model/GameState.cpp|game/model/GameState.cpp: start-up word -zzzgame not documented"
+  "a platform nobody documented|echo '    {\"zzzbox\", 320, 240},' >> engine/core/Platform.cpp|engine/core/Platform.cpp: start-up word -zzzbox not documented"
+  "the game's word parsing moved away|: > game/model/GameState.cpp|game/model/GameState.cpp: no start-up words found"
+  "a link inside a code block is no link|printf '\`\`\`\n[x](nothere.md)\n\`\`\`\n' >> docs/tools.md|"
+  "a link to another site is not followed|echo '[x](https://example.org/none.md)' >> docs/tools.md|"
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r name change expected <<<"$entry"
+  fresh_copy
+  (cd "$scratch/tree" && eval "$change")
+  if out=$(bash "$check" "$scratch/tree" 2>&1); then status=0; else status=$?; fi
+  if [ -z "$expected" ]; then
+    if [ "$status" -ne 0 ]; then
+      echo "FAIL: $name: the check failed:"; echo "$out"; failures=$((failures + 1))
+    fi
+    continue
+  fi
+  if [ "$status" -eq 0 ]; then
+    echo "FAIL: $name: the check passed"; failures=$((failures + 1))
+  elif ! grep -qF -- "$expected" <<<"$out"; then
+    echo "FAIL: $name: the output does not say \"$expected\":"; echo "$out"; failures=$((failures + 1))
+  fi
+done
+[ "$failures" -eq 0 ] || exit 1
+echo "the documents' check names each broken link, undocumented tool and start-up word"
