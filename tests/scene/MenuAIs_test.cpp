@@ -403,6 +403,40 @@ TEST_F(MenuRig, TheMusicChangeWrapsThroughTheLevelsList) {
   }
 }
 
+// The step is the level's word, any s32: past the last music the first
+// starts, before the first the last, the extremes of s32 included (with
+// nothing playing, a plain sum of -1 and INT_MIN would overflow).
+TEST_F(MenuRig, TheMusicChangeTakesAnyStep) {
+  const std::string sender = "[Generic_0]\nid _id = 9\nname ChannelName = mus\nu8 ChnType = 1\n";
+  Enter("MusicSteps", Level({"name bhv = Ai_ChangeMusic\nname ChannelName = mus\nu8 ChnType = 2\n"},
+                            "int N_Generic = 1\ns32 Music_N = 3\nname Music_0 = m0\nname Music_1 = m1\n"
+                            "name Music_2 = m2\n",
+                            sender));
+  const struct {
+    const char* playing;  // "other": none of the list
+    s32 step;
+    const char* started;
+  } cases[] = {
+      {"other", INT32_MIN, "m2"},     {"m0", INT32_MIN, "m2"},     {"m2", INT32_MIN, "m2"},
+      {"m1", INT32_MIN + 1, "m2"},    {"other", INT32_MAX, "m0"},  {"m2", INT32_MAX, "m0"},
+      {"m1", INT32_MAX - 1, "m0"},    {"other", -1, "m2"},         {"m0", -1, "m2"},
+      {"other", 0, "m2"},             {"m1", 0, "m1"},             {"m0", 2, "m2"},
+      {"m1", 2, "m0"},                {"m2", -3, "m2"},            {"m1", -2, "m2"},
+  };
+  Actor* from = Process_GetPool(0)->FindById(9);
+  Menu* menu = MenuOf(1);
+  ASSERT_NE(menu->GetChannel(), nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.playing) + " " + std::to_string(c.step));
+    screens_.music.playing = c.playing;
+    screens_.music.played.clear();
+    ASSERT_TRUE(menu->GetChannel()->Broadcast(from, -1, &c.step, sizeof c.step));
+    Frame();
+    EXPECT_EQ(menu->GetChannel()->GetSignal(menu), nullptr);
+    EXPECT_EQ(screens_.music.played, std::vector<std::string>{c.started});
+  }
+}
+
 // The skipper ignores keys for its no-buttons time and fires at the latest
 // when its delay has run out.
 TEST_F(MenuRig, TheSkipperWaitsItsTimesThenQueuesAtOnce) {
