@@ -49,6 +49,7 @@ struct Game {
   s32 confirms = 0;
   s32 confirmAnswer = 1;
   f32 value = 0.0f;
+  f32 valueArgs[2] = {0.0f, 0.0f};  // the last value call's
 };
 Game* g_game = nullptr;
 
@@ -57,7 +58,11 @@ s32 Confirm(Menu*) {
   ++g_game->confirms;
   return g_game->confirmAnswer;
 }
-f32 Value(f32, f32) { return g_game->value; }
+f32 Value(f32 a, f32 b) {
+  g_game->valueArgs[0] = a;
+  g_game->valueArgs[1] = b;
+  return g_game->value;
+}
 
 // One menu section: id i + 1, the keys given.
 std::string MenuSection(s32 i, const std::string& keys) {
@@ -608,6 +613,44 @@ TEST_F(MenuRig, ADraggedMenuFollowsTheTouchAndQueuesWhereItIsDropped) {
   menu->GetTransform().GetScreenPos(at);
   EXPECT_EQ(at[0], 40);
   EXPECT_EQ(at[1], 20);
+}
+
+// A rail's knob starts at the value past the rail's start and follows the
+// touch along the rail, held to its length, the level's "ExtraValue"; a
+// length beyond any screen is held to 65536 pixels before it joins the
+// pixel sums.
+TEST_F(MenuRig, ARailHoldsItsKnobWithinTheLevelsLength) {
+  const struct {
+    const char* extra;
+    s32 dragTo;
+    s32 knob;
+    f32 length;
+  } cases[] = {{"100", 250, 100, 100.0f}, {"100.75", 60, 60, 100.0f}, {"1e30", 250, 250, 65536.0f},
+               {"3e9", 250, 250, 65536.0f}};
+  s32 n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extra);
+    game_.value = 30.0f;
+    Enter("Rail" + std::to_string(n++),
+          Level({"name bhv = AiDragNDropH\nbool bImage = 1\nname MeshName = b_voice\nu16 flag = 128\n"
+                 "s8 OnValue = 0\nfloat ExtraValue = " + std::string(c.extra) + "\n"}));
+    Frame();
+    Menu* menu = MenuOf(1);
+    s32 at[2] = {0, 0};
+    menu->GetTransform().GetScreenPos(at);
+    EXPECT_EQ(at[0], 30);  // the value past the start
+    Mouse(30, 0, true);
+    Frames(2);
+    Mouse(c.dragTo, 0, true);
+    Frames(2);
+    menu->GetTransform().GetScreenPos(at);
+    EXPECT_EQ(at[0], c.knob);
+    EXPECT_EQ(at[1], 0);
+    EXPECT_FLOAT_EQ(game_.valueArgs[0], static_cast<f32>(c.knob + 1));
+    EXPECT_FLOAT_EQ(game_.valueArgs[1], c.length);
+    Mouse(c.dragTo, 0, false);
+    Frames(2);
+  }
 }
 
 // A drop target needs a menu as its parent: a parent of another class
