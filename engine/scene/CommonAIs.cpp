@@ -152,3 +152,11 @@ void AiConsumeSignal(const Actor* actor, Signal* signal) {
   Channel* c = actor ? actor->GetChannel() : nullptr;
   if (c && signal) c->RemoveSignal(signal);
 }
+
+s32 AiStepIndex(s32 index, s32 step, s32 count) {
+  if (count <= 0) return index;
+  const s64 next = static_cast<s64>(index) + step;
+  if (next < 0) return count - 1;
+  if (next > count - 1) return 0;
+  return static_cast<s32>(next);
+}

@@ -49,6 +49,11 @@ Signal* AiPeekSignal(const Actor* actor);
 s32 AiSignalValue(const Signal* signal);
 // Removes the signal from the actor's channel.
 void AiConsumeSignal(const Actor* actor, Signal* signal);
+// An index of a list of count entries moved by a step that comes from data
+// (a signal's word): below 0 it lands on the last entry, past the last on
+// the first. Any step is taken, the extremes of s32 too (the sum is made
+// wider than s32). With no entries (count 0 or less) the index stays.
+s32 AiStepIndex(s32 index, s32 step, s32 count);
 
 // The behaviour's own actor (owner of an actor behaviour's step).
 inline Actor* AiSelf(void* owner) { return static_cast<Actor*>(owner); }

@@ -23,6 +23,7 @@
 #include "engine/render/RTexture.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/Channel.h"
+#include "engine/scene/CommonAIs.h"
 #include "engine/scene/LevelData.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuButtonAIs.h"
@@ -334,7 +335,14 @@ class DragNDrop : public BehaviorData {
   }
 
  private:
+  static constexpr f32 kRailLimit = 65536.0f;  // pixels
   static s32 Clamp(s32 v, s32 lo, s32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
+  // A finite pixel sum truncated into s32, its ends where it lies beyond.
+  static s32 HeldPixel(f64 v) {
+    if (v <= static_cast<f64>(INT32_MIN)) return INT32_MIN;
+    if (v >= static_cast<f64>(INT32_MAX)) return INT32_MAX;
+    return static_cast<s32>(v);
+  }
   static void Touch(s32 out[2]) {
     RTouchPos p;
     RTouch::GetPos(&p);
@@ -350,15 +358,15 @@ class DragNDrop : public BehaviorData {
     m->GetTransform().GetScreenPos(p);
     m_min[0] = m_max[0] = p[0];
     m_min[1] = m_max[1] = p[1];
-    const f32 extra = T(m)->ExtraValue;
+    // The rail's length is the level's "ExtraValue", any f32: held to a
+    // length no screen reaches (a non-finite one counts as 0) before it joins
+    // the pixels, and the knob's place is held within s32 too.
+    f32 extra = T(m)->ExtraValue;
+    extra = std::isfinite(extra) ? std::fmax(-kRailLimit, std::fmin(extra, kRailLimit)) : 0.0f;
     const f32 v = Value(m, -1.0f, extra);
-    if (horizontal) {
-      m_max[0] = m_min[0] + static_cast<s32>(extra);
-      p[0] = static_cast<s32>(static_cast<f32>(m_min[0]) + v);
-    } else {
-      m_max[1] = m_min[1] + static_cast<s32>(extra);
-      p[1] = static_cast<s32>(static_cast<f32>(m_min[1]) + v);
-    }
+    const s32 a = horizontal ? 0 : 1;
+    m_max[a] = HeldPixel(static_cast<f64>(m_min[a]) + std::trunc(extra));
+    p[a] = std::isfinite(v) ? HeldPixel(static_cast<f32>(m_min[a]) + v) : m_min[a];
     m->GetTransform().SetScreenPosV(p);
     Recompute(m);
   }
@@ -732,9 +740,9 @@ class ChangeMusic : public BehaviorData {
           break;
         }
       }
-      i += step;
-      if (i < 0) i = count - 1;
-      if (i > count - 1) i = 0;
+      // The step is the level's word, any s32 (INT_MIN with nothing playing
+      // would overflow a plain sum).
+      i = AiStepIndex(i, step, count);
       PlayMusic(list[static_cast<size_t>(i)].GetName(), 0.3f);
     }
   }

@@ -8,6 +8,7 @@
 #include "engine/device/RSound.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/Channel.h"
+#include "engine/scene/CommonAIs.h"
 #include "engine/scene/Entity.h"
 #include "engine/scene/LevelData.h"
 #include "engine/scene/Menu.h"
@@ -68,9 +69,7 @@ bool StepBySignals(Menu* m, s32* index, s32 count, void (*step)(s32 index, void*
     c->RemoveSignal(s);
     any = true;
     if (count <= 0) continue;
-    *index += value;
-    if (*index < 0) *index = count - 1;
-    if (*index > count - 1) *index = 0;
+    *index = AiStepIndex(*index, value, count);  // any word, the extremes too
     if (step) step(*index, user);
   }
   return any;

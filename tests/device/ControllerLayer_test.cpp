@@ -395,13 +395,22 @@ TEST_F(ControllerLayerTest, PointerAreasFollowTheLayout) {
 }
 
 TEST_F(ControllerLayerTest, CalibrationCornersAreTakenInPointerUnitsAndOrdered) {
-  PlugRemote(0);
-  Started(0x101);  // a bare remote with its pointer
-  WiiController::StopPolling();  // the remote is polled here, frame by frame
-  RTimer::frameTime = kFrame;
   // The sensor bar seen at two places: the pointer at raw x a, then b.
   const FakeRemote::IRPoint barA[4] = {{211, 511, 2}, {411, 511, 2}, {0, 0, 15}, {0, 0, 15}};
   const FakeRemote::IRPoint barB[4] = {{611, 511, 2}, {811, 511, 2}, {0, 0, 15}, {0, 0, 15}};
+  PlugRemote(0);
+  // The remote reports all the time, as a real one in a reporting mode does:
+  // the poll thread may read once between its start and its stop, and a
+  // read that meets a silent bus is a lost remote, reopened only after four
+  // seconds of frames.
+  hid.bus.SetSteadyReport(0, FakeRemote::WithIR(0, FakeRemote::kLevel, barA), 2);
+  Started(0x101);  // a bare remote with its pointer
+  WiiController::StopPolling();  // the remote is polled here, frame by frame
+  struct FrameTimeScope {
+    f32 saved = RTimer::frameTime;
+    ~FrameTimeScope() { RTimer::frameTime = saved; }
+  } frameTimeScope;
+  RTimer::frameTime = kFrame;
   auto frames = [&](const FakeRemote::IRPoint* bar, int n) {
     for (int i = 0; i < n; ++i) {
       hid.bus.QueueReport(0, FakeRemote::WithIR(0, FakeRemote::kLevel, bar));
@@ -432,7 +441,7 @@ TEST_F(ControllerLayerTest, CalibrationCornersAreTakenInPointerUnitsAndOrdered) 
   block.GetCorners(corners);
   EXPECT_EQ(std::vector<f32>(corners, corners + 4), (std::vector<f32>{0, 0, 1, 1}));
   EXPECT_EQ(block.GetConnectionCode(), 0);
-  RTimer::frameTime = 0.0f;
+  EXPECT_EQ(hid.bus.OpenCount(0), 1u);  // never lost on the way
 }
 
 std::vector<std::string> g_info;

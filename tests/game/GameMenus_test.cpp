@@ -558,3 +558,45 @@ TEST(GameMenus, TheMusicPickerCountsAndStartsTheLevelsMusics) {
   }
   Menu_SetCallbackTables(nullptr);
 }
+
+// The picker takes any word on its channel as its step, the extremes of s32
+// too (with nothing playing, a plain sum of -1 and INT_MIN would overflow):
+// past the last music the first, before the first the last.
+TEST(GameMenus, TheMusicPickerTakesAnyStep) {
+  scenetest::FrameTime dt(1.0f / 60.0f);
+  InstallMenuCallbacks();
+  {
+    MusicLevel level(3);
+    Menus menus;
+    Menu* picker = menus.OnChannel(-1, "music", CHANNEL_RECEIVE);
+    Menu* sender = menus.OnChannel(-1, "music", CHANNEL_SEND);
+    ASSERT_NE(nullptr, sender->GetChannel());
+    const struct {
+      const char* playing;  // "": none
+      s32 step;
+      const char* shown;
+      const char* started;
+    } cases[] = {
+        {"", INT32_MIN, "3/3", "J_fanfare"},       {"theme", INT32_MIN, "3/3", "J_fanfare"},
+        {"A_wind", INT32_MIN + 1, "3/3", "J_fanfare"}, {"", INT32_MAX, "1/3", "theme"},
+        {"J_fanfare", INT32_MAX, "1/3", "theme"},  {"A_wind", INT32_MAX - 1, "1/3", "theme"},
+        {"A_wind", -1, "1/3", "theme"},            {"A_wind", 0, "2/3", "A_wind"},
+        {"theme", 2, "3/3", "J_fanfare"},          {"A_wind", 2, "1/3", "theme"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.playing) + " " + std::to_string(c.step));
+      if (*c.playing)
+        RSound::PlayMusic(c.playing, 0.0f);
+      else
+        RSound::StopMusic();
+      MusicLevel::Settle();
+      ASSERT_STREQ(c.playing, RSound::GetCurrentMusic());
+      ASSERT_TRUE(sender->GetChannel()->Broadcast(sender, -1, &c.step, sizeof c.step));
+      EXPECT_EQ(c.shown, Text(29, picker));
+      EXPECT_EQ(nullptr, sender->GetChannel()->GetSignal(picker));  // taken
+      MusicLevel::Settle();
+      EXPECT_STREQ(c.started, RSound::GetCurrentMusic());
+    }
+  }
+  Menu_SetCallbackTables(nullptr);
+}

@@ -49,6 +49,7 @@ struct Game {
   s32 confirms = 0;
   s32 confirmAnswer = 1;
   f32 value = 0.0f;
+  f32 valueArgs[2] = {0.0f, 0.0f};  // the last value call's
 };
 Game* g_game = nullptr;
 
@@ -57,7 +58,11 @@ s32 Confirm(Menu*) {
   ++g_game->confirms;
   return g_game->confirmAnswer;
 }
-f32 Value(f32, f32) { return g_game->value; }
+f32 Value(f32 a, f32 b) {
+  g_game->valueArgs[0] = a;
+  g_game->valueArgs[1] = b;
+  return g_game->value;
+}
 
 // One menu section: id i + 1, the keys given.
 std::string MenuSection(s32 i, const std::string& keys) {
@@ -403,6 +408,40 @@ TEST_F(MenuRig, TheMusicChangeWrapsThroughTheLevelsList) {
   }
 }
 
+// The step is the level's word, any s32: past the last music the first
+// starts, before the first the last, the extremes of s32 included (with
+// nothing playing, a plain sum of -1 and INT_MIN would overflow).
+TEST_F(MenuRig, TheMusicChangeTakesAnyStep) {
+  const std::string sender = "[Generic_0]\nid _id = 9\nname ChannelName = mus\nu8 ChnType = 1\n";
+  Enter("MusicSteps", Level({"name bhv = Ai_ChangeMusic\nname ChannelName = mus\nu8 ChnType = 2\n"},
+                            "int N_Generic = 1\ns32 Music_N = 3\nname Music_0 = m0\nname Music_1 = m1\n"
+                            "name Music_2 = m2\n",
+                            sender));
+  const struct {
+    const char* playing;  // "other": none of the list
+    s32 step;
+    const char* started;
+  } cases[] = {
+      {"other", INT32_MIN, "m2"},     {"m0", INT32_MIN, "m2"},     {"m2", INT32_MIN, "m2"},
+      {"m1", INT32_MIN + 1, "m2"},    {"other", INT32_MAX, "m0"},  {"m2", INT32_MAX, "m0"},
+      {"m1", INT32_MAX - 1, "m0"},    {"other", -1, "m2"},         {"m0", -1, "m2"},
+      {"other", 0, "m2"},             {"m1", 0, "m1"},             {"m0", 2, "m2"},
+      {"m1", 2, "m0"},                {"m2", -3, "m2"},            {"m1", -2, "m2"},
+  };
+  Actor* from = Process_GetPool(0)->FindById(9);
+  Menu* menu = MenuOf(1);
+  ASSERT_NE(menu->GetChannel(), nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.playing) + " " + std::to_string(c.step));
+    screens_.music.playing = c.playing;
+    screens_.music.played.clear();
+    ASSERT_TRUE(menu->GetChannel()->Broadcast(from, -1, &c.step, sizeof c.step));
+    Frame();
+    EXPECT_EQ(menu->GetChannel()->GetSignal(menu), nullptr);
+    EXPECT_EQ(screens_.music.played, std::vector<std::string>{c.started});
+  }
+}
+
 // The skipper ignores keys for its no-buttons time and fires at the latest
 // when its delay has run out.
 TEST_F(MenuRig, TheSkipperWaitsItsTimesThenQueuesAtOnce) {
@@ -574,6 +613,44 @@ TEST_F(MenuRig, ADraggedMenuFollowsTheTouchAndQueuesWhereItIsDropped) {
   menu->GetTransform().GetScreenPos(at);
   EXPECT_EQ(at[0], 40);
   EXPECT_EQ(at[1], 20);
+}
+
+// A rail's knob starts at the value past the rail's start and follows the
+// touch along the rail, held to its length, the level's "ExtraValue"; a
+// length beyond any screen is held to 65536 pixels before it joins the
+// pixel sums.
+TEST_F(MenuRig, ARailHoldsItsKnobWithinTheLevelsLength) {
+  const struct {
+    const char* extra;
+    s32 dragTo;
+    s32 knob;
+    f32 length;
+  } cases[] = {{"100", 250, 100, 100.0f}, {"100.75", 60, 60, 100.0f}, {"1e30", 250, 250, 65536.0f},
+               {"3e9", 250, 250, 65536.0f}};
+  s32 n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extra);
+    game_.value = 30.0f;
+    Enter("Rail" + std::to_string(n++),
+          Level({"name bhv = AiDragNDropH\nbool bImage = 1\nname MeshName = b_voice\nu16 flag = 128\n"
+                 "s8 OnValue = 0\nfloat ExtraValue = " + std::string(c.extra) + "\n"}));
+    Frame();
+    Menu* menu = MenuOf(1);
+    s32 at[2] = {0, 0};
+    menu->GetTransform().GetScreenPos(at);
+    EXPECT_EQ(at[0], 30);  // the value past the start
+    Mouse(30, 0, true);
+    Frames(2);
+    Mouse(c.dragTo, 0, true);
+    Frames(2);
+    menu->GetTransform().GetScreenPos(at);
+    EXPECT_EQ(at[0], c.knob);
+    EXPECT_EQ(at[1], 0);
+    EXPECT_FLOAT_EQ(game_.valueArgs[0], static_cast<f32>(c.knob + 1));
+    EXPECT_FLOAT_EQ(game_.valueArgs[1], c.length);
+    Mouse(c.dragTo, 0, false);
+    Frames(2);
+  }
 }
 
 // A drop target needs a menu as its parent: a parent of another class
