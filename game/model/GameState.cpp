@@ -318,10 +318,13 @@ s32 GameState::GetRoomFromLevelName(const char* name) {
   if (StrCmpNoCase(name, "Room_Romper") == 0 || StrCmpNoCase(name, "Room_Name") == 0) return ROOM_ROMPER;
   if (StrCmpNoCase(name, "Room_Kitchen") == 0) return ROOM_KITCHEN;
   if (StrCmpNoCase(name, "Room_Garden") == 0) return ROOM_GARDEN;
+  // The photo screens of a room: prefix and room name, both without case.
   static const char* const kPrefixes[] = {"Photo_", "DelPhoto_", "PhtCom_"};
   for (const char* prefix : kPrefixes) {
     const size_t n = std::strlen(prefix);
-    if (std::strncmp(name, prefix, n) != 0) continue;
+    size_t i = 0;
+    while (i < n && name[i] && FoldUp(name[i]) == FoldUp(prefix[i])) ++i;
+    if (i != n) continue;
     for (s32 r = 0; r < ROOM_COUNT; ++r)
       if (StrCmpNoCase(name + n, kRoomNames[r]) == 0) return r;
   }

@@ -69,7 +69,10 @@ TEST(GameStateNames, BabyLevelsCameraLevelsAndRooms) {
   } const rooms[] = {{"Room_Bathroom", 0}, {"Room_Night", 1},     {"Room_Bedroom", 1},    {"Room_Romper", 2},
                      {"Room_Name", 2},     {"Room_Kitchen", 3},   {"room_garden", 4},     {"Photo_Kitchen", 3},
                      {"DelPhoto_Garden", 4}, {"PhtCom_bedroom", 1}, {"Photo_Attic", -1},  {"Menu_Romper", -1},
-                     {"", -1}};
+                     {"", -1},
+                     // The photo screens' prefixes compare without case too.
+                     {"PHOTO_ROMPER", 2}, {"delphoto_Bathroom", 0}, {"phtcom_KITCHEN", 3}, {"Phot", -1},
+                     {"DelPhoto_", -1}, {"XPhoto_Romper", -1}};
   for (const Case& c : rooms) EXPECT_EQ(c.room, GameState::GetRoomFromLevelName(c.name)) << c.name;
 }
 
@@ -247,7 +250,7 @@ TEST(GameStateTime, NightsRaiseDirtPayMoneyAndDressForTheNight) {
   // Money stays within its bound.
   game->Baby().SetMoney(999990.0f);
   game->StartNight();
-  EXPECT_NEAR(BabyData::kMaxMoney, game->Baby().GetMoney(), 0.01f);
+  EXPECT_EQ(BabyData::kMaxMoneyCents, game->Baby().GetMoneyCents());
 }
 
 TEST(GameStateTime, TutorialsOfRoomsAndPhaseFourKeepsTheCurrentOne) {
