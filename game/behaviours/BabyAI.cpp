@@ -303,10 +303,9 @@ bool BabyAIData::SayHourlyWord() {
   wordStamp_ = now;
   GameState* gs = GameState::Get();
   if (!gs) return false;
-  const s32 phase = gs->Baby().GetPhase();
-  const s32 word = BabyWords::PickWord(gs->Baby().Behaviour(), phase);
+  const s32 word = BabyWords::PickWord(gs->Baby().Behaviour(), gs->Baby().GetPhase());
   if (word == -1) return false;
-  return gs->Baby().Behaviour().SayWord(phase, word, false) != -1;
+  return gs->Baby().Behaviour().SayWord(BabyWords::kCurrentPhase, word, false) != -1;
 }
 
 // ---------------------------------------------------------------------------

@@ -128,13 +128,16 @@ s32 GameState::ScanStartupWords(s32 count, const char* const* words, const char*
     const bool isPhase = std::strcmp(option, "phase") == 0;
     const bool isLang = std::strcmp(option, "lang") == 0;
     // The host's own words (the first and the second screen's level, and
-    // two switches) come in the same list: the game passes them by, the
-    // levels' names with them.
+    // its switches: the tools' window, full screen, texture filtering) come
+    // in the same list: the game passes them by, the levels' names with
+    // them.
     if (std::strcmp(option, "up") == 0 || std::strcmp(option, "dn") == 0) {
       ++i;
       continue;
     }
-    if (std::strcmp(option, "fullscreen") == 0 || std::strcmp(option, "force_texturefilter") == 0) continue;
+    if (std::strcmp(option, "tools") == 0 || std::strcmp(option, "fullscreen") == 0 ||
+        std::strcmp(option, "force_texturefilter") == 0)
+      continue;
     if (!isPhase && !isLang) {
       LogWarning(LOG_GAME, "GameState::Init: start-up option \"%s\" is not known: skipped", w);
       continue;

@@ -90,6 +90,8 @@ TEST(GameStateNames, StartupWords) {
       {{"-up", "Room_Romper", "-phase", "2"}, 2, nullptr, false},
       {{"-dn", "-phase", "-phase", "1"}, 1, nullptr, false},
       {{"-fullscreen", "-force_texturefilter", "-phase", "0"}, 0, nullptr, false},
+      {{"-tools", "-phase", "1"}, 1, nullptr, false},
+      {{"-Tools"}, -1, nullptr, true},  // the host's words are case-sensitive too
       {{"-up"}, -1, nullptr, false},
       {{"-title", "x", "-phase", "1"}, 1, nullptr, true},  // not the host's start-up word
       {{"phase", "1"}, -1, nullptr, false},                // no dash: skipped
@@ -781,6 +783,28 @@ TEST(GameStateGender, NightWearAndWornObjectsFollowTheBabysGender) {
     game->UpdateWornClothFlags();
     EXPECT_EQ(1, game->GetClothInRoom()) << +c.gender;
   }
+}
+
+// In photo view with no photo viewed the worn-cloth flags are both 0, not
+// those of the photo being taken (which here wears a cloth).
+TEST(GameStateGender, PhotoViewWithoutAViewedPhotoWearsNothing) {
+  GameScope game;
+  SetGender(*game, 1);
+  BabyBody::Traits t = game->Baby().Body().GetTraits();
+  t.fourth = 2;
+  game->Baby().Body().SetTraits(t);
+  Give(*game, 3, kCap);
+  game->GetInventory().SetInvObjInRoom(game->GetInventory().FindEntry(Objects::Get(3, kCap)));
+  game->UpdateWornClothFlags();
+  ASSERT_EQ(1, game->GetClothInRoom());
+  ASSERT_EQ(2, game->GetBodyMorph());
+  ASSERT_EQ(nullptr, game->Photos().PeekViewedPhoto());
+  game->Photos().GetViewedPhotoToEdit()->wornObject = static_cast<s8>(kCap);
+  game->SetPhotoView(1);
+  game->LoadViewedPhoto();
+  game->UpdateWornClothFlags();
+  EXPECT_EQ(0, game->GetClothInRoom());
+  EXPECT_EQ(0, game->GetBodyMorph());
 }
 
 // A relative's gift must suit the baby: both relatives hold one gift, the
