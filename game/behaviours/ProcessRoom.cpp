@@ -171,8 +171,8 @@ bool ProcessRoom::StartRandomActivity(const char* level) {
   Inventory& inventory = gs->GetInventory();
   const u32 month = gs->Baby().GetMonth();
   const u32 sex = gs->Baby().Body().GetTraits().gender + 1u;
-  const s32 best = inventory.FindBestObj(kCategoryInRoom, month, sex);
-  const InventoryData* entry = inventory.GetEntry(best);
+  s32 best = -1;
+  const InventoryData* entry = inventory.GetBestObj(kCategoryInRoom, month, sex, &best);
   if (entry && entry->inRoom) {
     if (inventory.UseObj(best)) gs->SetNannyAdvice(29, kAdviceTime, true);
     return false;
