@@ -851,8 +851,18 @@ void TextBrowser::Rename() {
   const wxTreeItemId item = m_tree->GetSelection();
   if (!item.IsOk() || item == m_tree->GetRootItem()) return;
   if (wxTextCtrl* edit = m_tree->EditLabel(item)) {
-    edit->SetMaxLength(31);
     edit->SetInsertionPointEnd();
+    // A Space and a Backspace typed at the end: the field counts as edited
+    // (its text unchanged), as a user's touch would leave it. The keys go to
+    // the field itself, never to whatever window has the keyboard.
+    wxKeyEvent key(wxEVT_CHAR);
+    key.m_keyCode = WXK_SPACE;
+    key.m_uniChar = ' ';
+    edit->EmulateKeyPress(key);
+    key.m_keyCode = WXK_BACK;
+    key.m_uniChar = WXK_BACK;
+    edit->EmulateKeyPress(key);
+    edit->SetMaxLength(31);
   }
 }
 

@@ -324,6 +324,36 @@ TEST_F(TextBrowserTest, NamingNewTextsAndGroups) {
   EXPECT_EQ(Selected(), "MENU_START_00");
 }
 
+// Renaming opens the label's field with the caret at its end after a Space
+// and a Backspace typed there: the text as it was, the field edited, and a
+// label of the full 31 characters kept whole.
+TEST_F(TextBrowserTest, RenameTypesSpaceAndBackspaceIntoTheLabelsField) {
+  Open();
+  const std::string full(31, 'K');
+  for (const std::string& label : {std::string("MENU_QUIT"), full}) {
+    SCOPED_TRACE(label);
+    Select("MENU_QUIT");
+    editor_->GetTree()->SetItemText(editor_->GetTree()->GetSelection(), wxString::FromUTF8(label.c_str()));
+    editor_->Rename();
+    wxTextCtrl* edit = editor_->GetTree()->GetEditControl();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(std::string(edit->GetValue().utf8_str()), label);
+    EXPECT_TRUE(edit->IsModified());
+    EXPECT_EQ(edit->GetInsertionPoint(), static_cast<long>(label.size()));
+    // The limit holds after them: one more character is refused.
+    edit->EmulateKeyPress([] {
+      wxKeyEvent k(wxEVT_CHAR);
+      k.m_keyCode = 'A';
+      k.m_uniChar = 'A';
+      return k;
+    }());
+    EXPECT_EQ(edit->GetValue().length(), std::min<size_t>(label.size() + 1, 31));
+    editor_->GetTree()->EndEditLabel(editor_->GetTree()->GetSelection(), true);
+    wxTheApp->ProcessPendingEvents();
+    editor_->GetTree()->SetItemText(editor_->GetTree()->GetSelection(), "MENU_QUIT");
+  }
+}
+
 // Each filter keystroke rebuilds the tree to the matches: groups without
 // matches go, and come back in their sorted places when they match again.
 TEST_F(TextBrowserTest, FilterKeystrokesBuildTheTreeOfTheMatches) {
