@@ -30,6 +30,7 @@
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
 #include "game/model/BabyBehavioral.h"
+#include "game/model/GameNames.h"
 #include "game/model/GameMenus.h"
 #include "game/model/Minigames.h"
 
@@ -202,10 +203,10 @@ void GameState::Init(uintptr_t count, uintptr_t words) {
                font);
 
   MsgBoxMgr::Init();
-  static const char* const kLayouts[] = {"MsgBox_NoBtn", "MsgBox_Ok", "MsgBox_YesNo", "MsgBox_RetryCancel",
-                                         "MsgBox_WiiBackMenu"};
-  for (const char* layout : kLayouts) MsgBoxMgr::LoadGUI(Hash(layout));
-  if (GetPlatform() == PLATFORM_WII) MsgBoxMgr::LoadGUI(Hash("MsgBox_Modal_NoBtn"));
+  // Every layout but the modal one, which only the console's controller
+  // message uses.
+  for (s32 l = 0; l < gamenames::LAYOUT_MODAL; ++l) MsgBoxMgr::LoadGUI(gamenames::Get(static_cast<gamenames::Layout>(l)));
+  if (GetPlatform() == PLATFORM_WII) MsgBoxMgr::LoadGUI(gamenames::Get(gamenames::LAYOUT_MODAL));
 
   GameString::InitTexts();
   SetLanguage(GameString::GetCurrentLanguage());

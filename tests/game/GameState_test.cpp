@@ -9,10 +9,12 @@
 
 #include "engine/core/DB.h"
 #include "engine/core/GameString.h"
+#include "engine/core/RFile.h"
 #include "engine/core/RRandom.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/MenuCallbacks.h"
 #include "engine/scene/NodePool.h"
+#include "game/model/GameNames.h"
 #include "game/model/GameState.h"
 #include "game/model/Minigames.h"
 #include "tests/game/GameStateFixture.h"
@@ -74,6 +76,24 @@ TEST(GameStateNames, BabyLevelsCameraLevelsAndRooms) {
                      {"PHOTO_ROMPER", 2}, {"delphoto_Bathroom", 0}, {"phtcom_KITCHEN", 3}, {"Phot", -1},
                      {"DelPhoto_", -1}, {"XPhoto_Romper", -1}};
   for (const Case& c : rooms) EXPECT_EQ(c.room, GameState::GetRoomFromLevelName(c.name)) << c.name;
+}
+
+// The levels the game goes to by name are levels of its content, but for
+// the second screen's (a two-screen system's), which the desktop content
+// does not have; each constant's hash is that of its text.
+TEST(GameStateNames, TheNamedLevelsAreTheContents) {
+  GameScope game;
+  for (s32 l = 0; l < gamenames::LEVEL_COUNT; ++l) {
+    const auto level = static_cast<gamenames::Level>(l);
+    const std::string name = gamenames::LevelName(level);
+    SCOPED_TRACE(name);
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(Hash(name.c_str()).hash, gamenames::Get(level).hash);
+    EXPECT_EQ(!gamenames::IsSecondScreenLevel(level), RFile::Exists(("/levels/" + name + ".bin").c_str()));
+  }
+  EXPECT_STREQ("", gamenames::LevelName(gamenames::LEVEL_COUNT));
+  EXPECT_STREQ("elem_tapioc", gamenames::Get(gamenames::FOOD_TAPIOCA).name.c_str());
+  EXPECT_STREQ("MsgBox_Modal_NoBtn", gamenames::Get(gamenames::LAYOUT_MODAL).name.c_str());
 }
 
 TEST(GameStateNames, StartupWords) {
