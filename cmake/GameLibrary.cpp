@@ -11,11 +11,16 @@
 //     the first screen runs, so that "-up Room_Romper -phase 2" opens the
 //     romper room on the baby of the third phase (a new game started from the
 //     title menu makes its own baby).
+//   - the export GetMenuCallbackTables, which installs the game's six menu
+//     callback tables as the game object's start does and answers them, so
+//     that a tool (tools/datalint) sees their sizes and empty entries.
 // The library exports only the names listed in cmake/Game.map
-// (LaunchEmulator, GetAiList), which are defined with C linkage (extern "C")
-// where they are written.
+// (LaunchEmulator, GetAiList, GetMenuCallbackTables), which are defined with
+// C linkage (extern "C") where they are written.
 #include "engine/scene/BehaviorRegistry.h"
+#include "engine/scene/MenuCallbacks.h"
 #include "game/behaviours/GameAIs.h"
+#include "game/model/GameMenus.h"
 #include "game/model/GameState.h"
 #include "host/LaunchEmulator.h"
 
@@ -40,3 +45,8 @@ struct InstallGame {
 const InstallGame g_installGame;
 
 }  // namespace
+
+extern "C" const MenuCallbackTables* GetMenuCallbackTables() {
+  InstallMenuCallbacks();
+  return &Menu_GetCallbackTables();
+}

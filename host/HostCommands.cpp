@@ -16,6 +16,7 @@
 #include "engine/scene/GameInfo.h"
 #include "engine/scene/ProcessManager.h"
 #include "host/EmuLauncher.h"
+#include "host/FormatInto.h"
 #include "host/LogFrame.h"
 #include "host/ProgressStatusBar.h"
 #include "host/QGLViewBase.h"
@@ -149,14 +150,19 @@ void EmuLauncher::UpdateStatusBar() {
     m_developerMenu->Check(EMU_ID_SAVE_MOVIE, IsRecording());
   wxStatusBar* bar = GetStatusBar();
   if (!bar) return;
-  wxString text = wxString::Format("%d byte", 0);
-  if (RTimer::Blink(0.5f)) {
-    if (BlueRoses::GetFlags() & BR_GUARDBAND) text += "  --- Guardband Check!!! ---";
-    if (IsRecording()) text += "  --- Recording!!! ---";
-  }
-  bar->SetStatusText(text, 0);
-  if (m_progressBar)
+  // The memory in use (none counted on this platform), and in the second
+  // half of every half second the guard band's and the movie's notes.
+  const bool blink = RTimer::Blink(0.5f);
+  const bool guardband = blink && (BlueRoses::GetFlags() & BR_GUARDBAND);
+  const bool recording = blink && IsRecording();
+  FastString<1024> text;
+  FormatInto(text, "%d byte%s%s", 0, guardband ? "  --- Guardband Check!!! ---" : "",
+             recording ? "  --- Recording!!! ---" : "");
+  bar->SetStatusText(wxString::FromUTF8(text.c_str()), 0);
+  if (m_progressBar) {
     m_progressBar->UpdateFps();
-  else if (bar->GetFieldsCount() > 1)
-    bar->SetStatusText(wxString::Format("fps:%6.3f", static_cast<double>(RTimer::fpsMeter.fps)), 1);
+  } else if (bar->GetFieldsCount() > 1) {
+    FormatInto(text, "fps:%6.3f", static_cast<double>(RTimer::fpsMeter.fps));
+    bar->SetStatusText(wxString::FromUTF8(text.c_str()), 1);
+  }
 }

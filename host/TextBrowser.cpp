@@ -213,6 +213,7 @@ void TextBrowser::CreateControls() {
   m_toolbar->AddCheckTool(ID_EMPTY_TEXTS, wxEmptyString, LoadToolBitmap("newItem"), wxNullBitmap,
                           "Select empty texts in current language");
   m_toolbar->Realize();
+  if (!ReportBugPage().empty()) AddReportBugTool();
   leftSizer->Add(m_toolbar, 0, wxEXPAND);
 
   m_tree = new XTreeCtrl(left, m_resourceFolder.c_str(), wxTR_HAS_BUTTONS | wxTR_EDIT_LABELS | wxTR_FULL_ROW_HIGHLIGHT,
@@ -851,8 +852,18 @@ void TextBrowser::Rename() {
   const wxTreeItemId item = m_tree->GetSelection();
   if (!item.IsOk() || item == m_tree->GetRootItem()) return;
   if (wxTextCtrl* edit = m_tree->EditLabel(item)) {
-    edit->SetMaxLength(31);
     edit->SetInsertionPointEnd();
+    // A Space and a Backspace typed at the end: the field counts as edited
+    // (its text unchanged), as a user's touch would leave it. The keys go to
+    // the field itself, never to whatever window has the keyboard.
+    wxKeyEvent key(wxEVT_CHAR);
+    key.m_keyCode = WXK_SPACE;
+    key.m_uniChar = ' ';
+    edit->EmulateKeyPress(key);
+    key.m_keyCode = WXK_BACK;
+    key.m_uniChar = WXK_BACK;
+    edit->EmulateKeyPress(key);
+    edit->SetMaxLength(31);
   }
 }
 
@@ -1220,6 +1231,34 @@ int TextBrowser::RunVersionControl(const char* command, const std::string& path)
   for (size_t i = 0; i < errors.size() && i < 8; ++i) box += "\n" + errors[i];
   GetTextBrowserAsker().ShowMessage(this, box, "Version control");
   return code;
+}
+
+std::string TextBrowser::ReportBugPage() {
+  std::string tracker = GetToolProgram(TOOL_BUG_TRACKER);
+  if (tracker.empty()) return tracker;
+  while (!tracker.empty() && tracker.back() == '/') tracker.pop_back();
+  return tracker + "/mantis/set_project.php?ref=bug_report_advanced_page.php&project_id=15";
+}
+
+int TextBrowser::AddReportBugTool() {
+  if (!m_toolbar) return -1;
+  m_toolbar->AddSeparator();
+  wxToolBarToolBase* tool = m_toolbar->AddTool(wxID_ANY, wxEmptyString, LoadToolBitmap("TB_Mantis"), "Report a Bug");
+  const int id = tool->GetId();
+  Bind(wxEVT_TOOL, &TextBrowser::OnReportBug, this, id);
+  m_toolbar->Realize();
+  return id;
+}
+
+void TextBrowser::OnReportBug(wxCommandEvent&) {
+  const std::string page = ReportBugPage();
+  const std::string browser = GetToolProgram(TOOL_BROWSER);
+  if (page.empty()) {
+    GetTextBrowserAsker().ShowMessage(this, "No bug tracker is set (Tools/BugTracker)", "Report a Bug");
+    return;
+  }
+  if (StartProcess({browser, page}) != 0)
+    GetTextBrowserAsker().ShowMessage(this, browser + " could not be started", "Report a Bug");
 }
 
 void TextBrowser::CharMap() {

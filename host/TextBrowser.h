@@ -178,6 +178,14 @@ class TextBrowser : public wxDialog {
   void CollapseAll();
   void ShowEmptyTexts(bool on);
   void CharMap();
+  // The "Report a Bug" tool at the end of the tool bar (the constructor adds
+  // it when a bug tracker's address is set, Tools/BugTracker); its command
+  // opens the tracker's advanced bug report page of the project in the web
+  // browser (Tools/Browser). The tool's id, or -1 without a tool bar.
+  int AddReportBugTool();
+  void OnReportBug(wxCommandEvent& event);
+  // The page the tool opens ("" without a tracker's address).
+  static std::string ReportBugPage();
   void CommitTexts();
   void UpdateTexts();
   // Ends the naming of an item (what the tree's label edit ends in).

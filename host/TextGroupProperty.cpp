@@ -1,12 +1,14 @@
 #include "host/TextGroupProperty.h"
 
 #include <wx/frame.h>
+#include <wx/icon.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/propgrid/props.h>
 #include <wx/sizer.h>
 
 #include "host/TextBrowser.h"
 #include "host/TextDatabase.h"
+#include "host/ToolImages.h"
 #include "host/XTreeCtrl.h"
 
 wxIMPLEMENT_CLASS(TextGroupProperty, wxDialog);
@@ -23,6 +25,10 @@ TextGroupProperty::TextGroupProperty(wxWindow* parent, wxWindowID id, TextDataba
                    wxFRAME_FLOAT_ON_PARENT,
                "dialog"),
       m_database(database) {
+  // Its icon: the property tool's image of the library.
+  wxIcon icon;
+  icon.CopyFromBitmap(LoadToolBitmap("PROPERTY"));
+  if (icon.IsOk()) SetIcon(icon);
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
   SetSizer(sizer);
   m_grid = new wxPropertyGrid(this, id + 1, wxDefaultPosition, wxDefaultSize, wxPG_DEFAULT_STYLE, "wxPropertyGrid");

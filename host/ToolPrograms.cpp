@@ -18,8 +18,9 @@ ToolConfigState& Config() {
   return s;
 }
 
-const char* const kKeys[] = {"Tools/VersionControl", "Tools/Svn", "Tools/CharMap", "Tools/Compressor"};
-const char* const kDefaults[] = {"rabbitvcs", "svn", "gucharmap", ""};
+const char* const kKeys[] = {"Tools/VersionControl", "Tools/Svn",     "Tools/CharMap",
+                             "Tools/Compressor",     "Tools/Browser", "Tools/BugTracker"};
+const char* const kDefaults[] = {"rabbitvcs", "svn", "gucharmap", "", "xdg-open", ""};
 
 }  // namespace
 

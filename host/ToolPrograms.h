@@ -8,6 +8,11 @@
 //   Tools/Svn             "svn" ("svn status [-u] <file>")
 //   Tools/CharMap         the character map; "gucharmap"
 //   Tools/Compressor      no default: without it nothing is compressed
+//   Tools/Browser         the web browser the editor opens a page with;
+//                         "xdg-open"
+//   Tools/BugTracker      the address of the project's bug tracker; no
+//                         default: without it the text editor has no
+//                         "Report a Bug" tool
 //
 // A program is run by name (PATH) or path, never through a shell.
 #include <string>
@@ -15,7 +20,7 @@
 class wxConfigBase;
 struct wxRect;
 
-enum ToolProgramKind { TOOL_VERSION_CONTROL, TOOL_SVN, TOOL_CHARMAP, TOOL_COMPRESSOR };
+enum ToolProgramKind { TOOL_VERSION_CONTROL, TOOL_SVN, TOOL_CHARMAP, TOOL_COMPRESSOR, TOOL_BROWSER, TOOL_BUG_TRACKER };
 
 // The program set for the tool, else its default ("" for the compressor).
 std::string GetToolProgram(ToolProgramKind kind);

@@ -303,10 +303,9 @@ bool BabyAIData::SayHourlyWord() {
   wordStamp_ = now;
   GameState* gs = GameState::Get();
   if (!gs) return false;
-  const s32 phase = gs->Baby().GetPhase();
-  const s32 word = BabyWords::PickWord(gs->Baby().Behaviour(), phase);
+  const s32 word = BabyWords::PickWord(gs->Baby().Behaviour(), gs->Baby().GetPhase());
   if (word == -1) return false;
-  return gs->Baby().Behaviour().SayWord(phase, word, false) != -1;
+  return gs->Baby().Behaviour().SayWord(BabyWords::kCurrentPhase, word, false) != -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -703,10 +702,10 @@ static_assert(N(kBaby0) == 8 && N(kBaby1) == 9 && N(kBaby2) == 11 && N(kBaby3) =
 
 }  // namespace
 
-CBehavior* MakeBaby0to4() { return new CBehavior(kBaby0, N(kBaby0), new BabyAIData); }
-CBehavior* MakeBaby4to9() { return new CBehavior(kBaby1, N(kBaby1), new BabyAIData); }
-CBehavior* MakeBaby9to12() { return new CBehavior(kBaby2, N(kBaby2), new BabyAIData); }
-CBehavior* MakeBaby12Plus() { return new CBehavior(kBaby3, N(kBaby3), new BabyAIData); }
+CBehavior* MakeBaby0to4() { return new CBehavior(kBaby0, N(kBaby0), new BabyAI0to4Data); }
+CBehavior* MakeBaby4to9() { return new CBehavior(kBaby1, N(kBaby1), new BabyAI4to9Data); }
+CBehavior* MakeBaby9to12() { return new CBehavior(kBaby2, N(kBaby2), new BabyAI9to12Data); }
+CBehavior* MakeBaby12Plus() { return new CBehavior(kBaby3, N(kBaby3), new BabyAI12PlusData); }
 
 #undef N
 #undef BABY_H

@@ -129,6 +129,13 @@ class BabyAIData : public AI_Base {
   u8 flags_ = 0;
 };
 
+// The data of each age's behaviour: its own kind, carrying nothing beyond
+// BabyAIData (what differs by age is the state machine).
+class BabyAI0to4Data final : public BabyAIData {};
+class BabyAI4to9Data final : public BabyAIData {};
+class BabyAI9to12Data final : public BabyAIData {};
+class BabyAI12PlusData final : public BabyAIData {};
+
 // The stroke test of the near view.
 bool IsBabyStroked(Actor* baby);
 // A double tap on the baby: the double tap, "StatsOnAction" row r, then the

@@ -8,10 +8,9 @@
 #include "engine/scene/LevelData.h"
 #include "engine/scene/ProcessManager.h"
 #include "game/behaviours/AI_Process.h"
+#include "game/behaviours/FoodProcesses.h"
 #include "game/behaviours/GameStates.h"
 #include "game/model/GameState.h"
-
-SlideBarRequest::~SlideBarRequest() = default;
 
 namespace {
 
@@ -53,10 +52,11 @@ class ActivePhotoData final : public AI_Base {
   }
 };
 
+// The running screen process is a cooking one (kind 9: only AI_Cook answers
+// it) and asks for its slide bar.
 bool SlideBarShown() {
-  AI_Process* cook = AI_Process::OfScreen(PROCESS_SELECT_CURRENT, PROCESS_COOK);
-  const SlideBarRequest* request = dynamic_cast<const SlideBarRequest*>(cook);
-  return request && request->IsSlideBarRequested();
+  const AI_Process* process = AI_Process::OfScreen(PROCESS_SELECT_CURRENT, PROCESS_COOK);
+  return process && static_cast<const AI_Cook*>(process)->IsSlideRequested();
 }
 
 class ShowOnCookData final : public AI_Base {

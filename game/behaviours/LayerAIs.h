@@ -11,18 +11,11 @@
 //                                    (or the layer goes);
 //   "Cook-9-12-Show/Hide" (layer and menu)
 //                                    shown while the running cooking
-//                                    process (kind 9) asks for its slide
-//                                    bar, hidden otherwise.
+//                                    process (kind 9, AI_Cook) asks for
+//                                    its slide bar, hidden otherwise.
 #include "engine/core/Types.h"
 
 class CBehavior;
-
-// What a cooking process tells the show/hide behaviours.
-class SlideBarRequest {
- public:
-  virtual ~SlideBarRequest();
-  virtual bool IsSlideBarRequested() const = 0;
-};
 
 CBehavior* MakeActiveWhenPhotoBook();
 CBehavior* MakeCookShowHideLayer();

@@ -6,6 +6,7 @@
 #include "engine/scene/Behavior.h"
 #include "engine/scene/Fader.h"
 #include "engine/scene/ProcessManager.h"
+#include "game/model/GameNames.h"
 #include "game/model/GameState.h"
 #include "game/model/Nanny.h"
 
@@ -78,7 +79,7 @@ bool ProcessRoom::EndNight() {
       nanny.SetTutorial(0);
       nightLevel_ = nanny.GetTutorialLevel();
     } else if (after == before) {
-      nightLevel_ = "Room_Bedroom";
+      nightLevel_ = gamenames::LevelName(gamenames::LEVEL_BEDROOM);
     } else {
       gs->GetContests().InitContest(after);
       gs->GetInventory().RemoveOutdated(gs->Baby().GetAge() / kSecondsPerMonth);
@@ -110,7 +111,7 @@ void ProcessRoom::Step(void*) {
   // 4. The garden at night: back to the romper room.
   if (gs->IsGardenAtNight()) {
     gs->QueueNannyAdvice(101, kAdviceTime, true);
-    if (IsIdle()) Request("Room_Romper");
+    if (IsIdle()) Request(gamenames::LevelName(gamenames::LEVEL_ROMPER));
     return;
   }
   // 5. The player ended the night.
@@ -121,7 +122,7 @@ void ProcessRoom::Step(void*) {
   // 6. Night falls.
   const u8 hour = gs->Baby().GetClock().hour;
   if (NoFadeRunning() && (hour > 21 || hour < 8) && mode != ROOM_MODE_NIGHT && gs->CanStartEvent(false)) {
-    if (IsIdle() && Request("Room_Night")) {
+    if (IsIdle() && Request(gamenames::LevelName(gamenames::LEVEL_NIGHT))) {
       gs->QueueNannyAdvice(99, kAdviceTime, true);
       gs->StartNight();
       Leave();
@@ -171,14 +172,14 @@ bool ProcessRoom::StartRandomActivity(const char* level) {
   Inventory& inventory = gs->GetInventory();
   const u32 month = gs->Baby().GetMonth();
   const u32 sex = gs->Baby().Body().GetTraits().gender + 1u;
-  const s32 best = inventory.FindBestObj(kCategoryInRoom, month, sex);
-  const InventoryData* entry = inventory.GetEntry(best);
+  s32 best = -1;
+  const InventoryData* entry = inventory.GetBestObj(kCategoryInRoom, month, sex, &best);
   if (entry && entry->inRoom) {
     if (inventory.UseObj(best)) gs->SetNannyAdvice(29, kAdviceTime, true);
     return false;
   }
   if (!Request(level)) return false;
-  Request("Menu_GameStatus", PROCESS_SELECT_OTHER);
+  Request(gamenames::LevelName(gamenames::LEVEL_GAME_STATUS), PROCESS_SELECT_OTHER);
   gs->SetNannyAdvice(0, 0.0f, true);
   gs->SetRoomMode(ROOM_MODE_ACTIVITY);
   if (CBehavior* b = Process_GetBehavior(PROCESS_SELECT_CURRENT)) b->SetRunning(false);

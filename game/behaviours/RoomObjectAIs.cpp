@@ -20,6 +20,7 @@
 #include "engine/scene/ProcessManager.h"
 #include "engine/scene/REventTable.h"
 #include "game/behaviours/AI_Process.h"
+#include "game/model/GameNames.h"
 #include "game/model/GameState.h"
 #include "game/model/Inventory.h"
 #include "game/model/RoomObjectInfo.h"
@@ -278,15 +279,15 @@ class VisibilityOnSignal final : public AI_Base {
   // One signal word; true when it ends the behaviour.
   // The scene first, so that the alpha and the look apply to what shows.
   static bool Apply(Actor* a, u32 word) {
-    const char* mesh = (word & VISIBILITY_RICE)      ? "elem_rice"
-                       : (word & VISIBILITY_TAPIOCA) ? "elem_tapioc"
-                       : (word & VISIBILITY_MEAT)    ? "elem_meat"
-                       : (word & VISIBILITY_FISH)    ? "elem_fish"
+    const Hash* mesh = (word & VISIBILITY_RICE)      ? &gamenames::Get(gamenames::FOOD_RICE)
+                       : (word & VISIBILITY_TAPIOCA) ? &gamenames::Get(gamenames::FOOD_TAPIOCA)
+                       : (word & VISIBILITY_MEAT)    ? &gamenames::Get(gamenames::FOOD_MEAT)
+                       : (word & VISIBILITY_FISH)    ? &gamenames::Get(gamenames::FOOD_FISH)
                                                      : nullptr;
     if (mesh) {
       RFile::PushDir(false);
       RFile::ChangeDir(NodePool::GetDirData(CLASS_ENTITY), false);
-      a->SetMesh(Hash(mesh));
+      a->SetMesh(*mesh);
       RFile::PopDir(false);
     }
     a->SetMeshAlpha(word & VISIBILITY_ALPHA_MASK);

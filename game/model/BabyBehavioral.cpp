@@ -3,6 +3,7 @@
 #include "engine/core/Array.h"
 #include "engine/core/Log.h"
 #include "engine/core/RRandom.h"
+#include "game/model/GameState.h"
 #include "game/model/GameText.h"
 #include "game/model/SaveFields.h"
 #include "game/model/TableRead.h"
@@ -328,6 +329,11 @@ bool LoadDB() { return TableRead::Read("AnimOnStats", BeginArray<StatTest>, Read
 namespace BabyWords {
 
 const WordLearn* FindWord(s32 word, s32 phase) {
+  if (phase == kCurrentPhase) {
+    const GameState* game = GameState::Get();
+    if (!game) return nullptr;
+    phase = game->Baby().GetPhase();
+  }
   if (phase < 2) {
     LogError(LOG_GAME, "BabyWords::SayWord error, don't support baby phase %d", phase);
     return nullptr;

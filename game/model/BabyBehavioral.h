@@ -98,8 +98,12 @@ struct WordLearn {
   u8 correct;    // "times for correct"
   Hash sound[3]; // for results 0, 1, 2
 };
+// The phase that stands for the current baby's phase (BabyData::GetPhase of
+// the game object's baby) in FindWord and BabyBehavioral::SayWord.
+constexpr s32 kCurrentPhase = 255;
 // The row of the phase's list with that word, or null (phases below 2 are
-// logged; phases above 3 have no list).
+// logged; phases above 3 have no list). kCurrentPhase: the current phase
+// (none without a game object).
 const WordLearn* FindWord(s32 word, s32 phase);
 // The sound of the word just said (empty: none).
 const Hash& GetSound();

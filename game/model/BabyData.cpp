@@ -44,7 +44,7 @@ void MonthDay(u32 year, u32 dayOfYear, u8* month, u8* day) {
 }  // namespace
 
 BabyData::BabyData()
-    : money_(100.0f), timeAccum_(0.0f), age_(kNewBabyAge), birthYear_(0), birthMonth_(1), birthDay_(1) {
+    : moneyCents_(10000), timeAccum_(0.0f), age_(kNewBabyAge), birthYear_(0), birthMonth_(1), birthDay_(1) {
   UpdateClock();
 }
 
@@ -52,7 +52,7 @@ void BabyData::Reset() {
   body_.Reset();
   behaviour_.Reset();
   SetName(GetDefaultName());
-  money_ = 100.0f;
+  moneyCents_ = 10000;
   timeAccum_ = 0.0f;
   RDate today;
   today.SetNow();
@@ -157,15 +157,36 @@ bool BabyData::SetBirthDate(u8 year, u8 month, u8 day) {
   return true;
 }
 
+f32 BabyData::GetMoney() const {
+  f32 money = static_cast<f32>(moneyCents_ / 100);
+  return money + static_cast<f32>(moneyCents_ % 100) / 100.0f;
+}
+
+void BabyData::SetMoneyCents(s64 cents) {
+  moneyCents_ = static_cast<s32>(cents < 0 ? 0 : cents > kMaxMoneyCents ? kMaxMoneyCents : cents);
+}
+
 void BabyData::SetMoney(f32 money) {
-  if (!(money >= 0.0f)) money = 0.0f;  // NaN too
-  if (money > kMaxMoney) money = kMaxMoney;
-  money_ = money;
+  s32 whole, cents;
+  SplitMoney(money, &whole, &cents);  // NaN and below 0: 0
+  SetMoneyCents(static_cast<s64>(whole) * 100 + cents);
+}
+
+void BabyData::AddMoney(f32 amount) {
+  if (!(amount == amount)) return;  // NaN
+  s32 whole, cents;
+  SplitMoney(amount < 0.0f ? -amount : amount, &whole, &cents);
+  const s64 delta = static_cast<s64>(whole) * 100 + cents;
+  SetMoneyCents(static_cast<s64>(moneyCents_) + (amount < 0.0f ? -delta : delta));
 }
 
 void BabyData::SplitMoney(f32 money, s32* whole, s32* cents) {
   if (!(money >= 0.0f)) money = 0.0f;
-  if (money > kMaxMoney) money = kMaxMoney;
+  if (money >= static_cast<f32>(kMaxMoneyWhole) + 1.0f) {
+    *whole = kMaxMoneyWhole;
+    *cents = 99;
+    return;
+  }
   s32 w = static_cast<s32>(money);
   if (w > kMaxMoneyWhole) {
     *whole = kMaxMoneyWhole;
@@ -228,10 +249,8 @@ f32 BabyData::GetWeight() const {
 bool BabyData::Save(BitStream& stream) const {
   ::SetName(stream, kFieldName, name_.c_str(), 10);
   if (!body_.Save(stream) || !behaviour_.Save(stream)) return false;
-  s32 whole, cents;
-  SplitMoney(money_, &whole, &cents);
-  stream.Set(kFieldMoneyWhole, static_cast<u32>(whole));
-  stream.Set(kFieldMoneyCents, static_cast<u32>(cents));
+  stream.Set(kFieldMoneyWhole, static_cast<u32>(moneyCents_ / 100));
+  stream.Set(kFieldMoneyCents, static_cast<u32>(moneyCents_ % 100));
   stream.Set(kFieldAge, age_);
   stream.Set(kFieldBirthDate + 0, birthYear_);
   stream.Set(kFieldBirthDate + 1, birthMonth_);
@@ -250,9 +269,7 @@ bool BabyData::LoadFields(BitStream& stream) {
       !ReadField(stream, kFieldAge, age) || !ReadField(stream, kFieldBirthDate + 0, y) ||
       !ReadField(stream, kFieldBirthDate + 1, m) || !ReadField(stream, kFieldBirthDate + 2, d))
     return false;
-  f32 money = static_cast<f32>(whole);
-  money = money + static_cast<f32>(cents) / 100.0f;
-  money_ = money;
+  SetMoneyCents(static_cast<s64>(whole) * 100 + (cents > 99 ? 99 : cents));
   age_ = static_cast<u32>(age);
   birthYear_ = static_cast<u8>(y);
   birthMonth_ = static_cast<u8>(m);

@@ -33,7 +33,9 @@ class BabyData {
     kNewBabyAge = 7776000,  // 90 days
     kMorningSeconds = 32400,  // 09:00
   };
-  static constexpr f32 kMaxMoney = 999999.99f;
+  // The money's bound, 999,999.99, in hundredths: money is kept in whole
+  // hundredths (a float cannot hold 999,999.99: it would be 1,000,000.00).
+  static constexpr s32 kMaxMoneyCents = 99999999;
 
   BabyData();
 
@@ -67,10 +69,16 @@ class BabyData {
   // days for phases 0..3, 0 otherwise.
   static u32 PhaseStartDay(s32 phase);
 
-  f32 GetMoney() const { return money_; }
-  // Money set within 0 .. 999,999.99.
+  // The money as a float (at the bound the float's nearest, 1,000,000).
+  f32 GetMoney() const;
+  // The money in hundredths, 0 .. kMaxMoneyCents.
+  s32 GetMoneyCents() const { return moneyCents_; }
+  // Money set within 0 .. 999,999.99, as whole hundredths (SplitMoney).
   void SetMoney(f32 money);
-  void AddMoney(f32 amount) { SetMoney(money_ + amount); }
+  void SetMoneyCents(s64 cents);
+  // The amount's hundredths (SplitMoney of its size) added or, negative,
+  // taken; the result kept within the bound.
+  void AddMoney(f32 amount);
   // Money + 25, paid for each night.
   void AddNightMoney() { AddMoney(25.0f); }
 
@@ -109,7 +117,7 @@ class BabyData {
   BabyBody body_;
   BabyBehavioral behaviour_;
   FastString<11> name_;
-  f32 money_;
+  s32 moneyCents_;  // hundredths
   f32 timeAccum_;
   u32 age_;
   u8 birthYear_;

@@ -19,6 +19,7 @@
 #include "game/model/DisplayHelpers.h"
 #include "game/model/GameMenuTables.h"
 #include "game/model/GameMenus.h"
+#include "game/model/GameNames.h"
 #include "game/model/GameState.h"
 #include "game/model/Shops.h"
 
@@ -277,7 +278,7 @@ void A_UseObject(Menu*, const char* p) {
   GameState* g = G();
   if (!g || !gamemenu::Idle()) return;
   if (g->UseInventoryObj() == 2)
-    gamemenu::Go("MiniG_Swing");
+    gamemenu::Go(gamenames::LevelName(gamenames::LEVEL_SWING));
   else
     GoToRoom(p);
 }
@@ -327,7 +328,8 @@ void A_GameStatus(Menu*, const char*) {
   if (!gamemenu::Idle()) return;
   const LevelData* level = Process_GetLevelData(PROCESS_SELECT_CURRENT);
   const char* name = level ? level->GetLevelName().GetName() : "";
-  if (StrCmpNoCase(name, "Menu_GameStatus") != 0) gamemenu::Go("Menu_GameStatus");
+  const char* status = gamenames::LevelName(gamenames::LEVEL_GAME_STATUS);
+  if (StrCmpNoCase(name, status) != 0) gamemenu::Go(status);
 }
 
 void A_ReplacePhoto(Menu*, const char*) {
@@ -459,8 +461,9 @@ void A_TutorialEnd(Menu* m, const char* p) {
   Nanny& nanny = g->GetNanny();
   if (nanny.CountDown()) {
     nanny.SetTutorialDone(nanny.GetTutorialId(), true);
-    gamemenu::Go("Room_Bedroom");
-    if (IsDualScreen()) Go2Level("Menu_GameStatus", PROCESS_SELECT_OTHER, 0, kFade);
+    gamemenu::Go(gamenames::LevelName(gamenames::LEVEL_BEDROOM));
+    if (IsDualScreen())
+      Go2Level(gamenames::LevelName(gamenames::LEVEL_GAME_STATUS), PROCESS_SELECT_OTHER, 0, kFade);
     return;
   }
   if (nanny.GetTutorialId() == 22 && !nanny.IsTutorialDone(22)) {

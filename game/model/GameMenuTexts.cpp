@@ -140,7 +140,9 @@ const char* T_ClockDate(Menu*) {
 
 const char* T_Money(Menu*) {
   GameState* g = G();
-  return Say("%.2f", g ? static_cast<double>(g->Baby().GetMoney()) : 0.0);
+  // From the hundredths: the top of the bound shows 999999.99.
+  const s32 cents = g ? g->Baby().GetMoneyCents() : 0;
+  return Say("%d.%02d", static_cast<int>(cents / 100), static_cast<int>(cents % 100));
 }
 
 const char* T_ShopName(Menu*) {

@@ -30,6 +30,7 @@
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
 #include "game/model/BabyBehavioral.h"
+#include "game/model/GameNames.h"
 #include "game/model/GameMenus.h"
 #include "game/model/Minigames.h"
 
@@ -128,13 +129,16 @@ s32 GameState::ScanStartupWords(s32 count, const char* const* words, const char*
     const bool isPhase = std::strcmp(option, "phase") == 0;
     const bool isLang = std::strcmp(option, "lang") == 0;
     // The host's own words (the first and the second screen's level, and
-    // two switches) come in the same list: the game passes them by, the
-    // levels' names with them.
+    // its switches: the tools' window, full screen, texture filtering) come
+    // in the same list: the game passes them by, the levels' names with
+    // them.
     if (std::strcmp(option, "up") == 0 || std::strcmp(option, "dn") == 0) {
       ++i;
       continue;
     }
-    if (std::strcmp(option, "fullscreen") == 0 || std::strcmp(option, "force_texturefilter") == 0) continue;
+    if (std::strcmp(option, "tools") == 0 || std::strcmp(option, "fullscreen") == 0 ||
+        std::strcmp(option, "force_texturefilter") == 0)
+      continue;
     if (!isPhase && !isLang) {
       LogWarning(LOG_GAME, "GameState::Init: start-up option \"%s\" is not known: skipped", w);
       continue;
@@ -199,10 +203,10 @@ void GameState::Init(uintptr_t count, uintptr_t words) {
                font);
 
   MsgBoxMgr::Init();
-  static const char* const kLayouts[] = {"MsgBox_NoBtn", "MsgBox_Ok", "MsgBox_YesNo", "MsgBox_RetryCancel",
-                                         "MsgBox_WiiBackMenu"};
-  for (const char* layout : kLayouts) MsgBoxMgr::LoadGUI(Hash(layout));
-  if (GetPlatform() == PLATFORM_WII) MsgBoxMgr::LoadGUI(Hash("MsgBox_Modal_NoBtn"));
+  // Every layout but the modal one, which only the console's controller
+  // message uses.
+  for (s32 l = 0; l < gamenames::LAYOUT_MODAL; ++l) MsgBoxMgr::LoadGUI(gamenames::Get(static_cast<gamenames::Layout>(l)));
+  if (GetPlatform() == PLATFORM_WII) MsgBoxMgr::LoadGUI(gamenames::Get(gamenames::LAYOUT_MODAL));
 
   GameString::InitTexts();
   SetLanguage(GameString::GetCurrentLanguage());
@@ -318,10 +322,13 @@ s32 GameState::GetRoomFromLevelName(const char* name) {
   if (StrCmpNoCase(name, "Room_Romper") == 0 || StrCmpNoCase(name, "Room_Name") == 0) return ROOM_ROMPER;
   if (StrCmpNoCase(name, "Room_Kitchen") == 0) return ROOM_KITCHEN;
   if (StrCmpNoCase(name, "Room_Garden") == 0) return ROOM_GARDEN;
+  // The photo screens of a room: prefix and room name, both without case.
   static const char* const kPrefixes[] = {"Photo_", "DelPhoto_", "PhtCom_"};
   for (const char* prefix : kPrefixes) {
     const size_t n = std::strlen(prefix);
-    if (std::strncmp(name, prefix, n) != 0) continue;
+    size_t i = 0;
+    while (i < n && name[i] && FoldUp(name[i]) == FoldUp(prefix[i])) ++i;
+    if (i != n) continue;
     for (s32 r = 0; r < ROOM_COUNT; ++r)
       if (StrCmpNoCase(name + n, kRoomNames[r]) == 0) return r;
   }

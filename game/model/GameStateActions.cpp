@@ -157,8 +157,8 @@ s32 GameState::CheckActivity(s32 activity, const char* foodName) {
         if (c >= 0) TakeTool(c, &missing);
     } else {
       // An optional warmer of category 15: taken only when it stands in the room.
-      const s32 entry = inventory_.FindBestObj(15, baby_.GetMonth(), baby_.Body().GetTraits().gender + 1u);
-      const InventoryData* d = inventory_.GetEntry(entry);
+      s32 entry = -1;
+      const InventoryData* d = inventory_.GetBestObj(15, baby_.GetMonth(), baby_.Body().GetTraits().gender + 1u, &entry);
       if (d && d->inRoom && toolCount_ < kToolSlots) tools_[toolCount_++] = entry;
     }
   }

@@ -210,6 +210,13 @@ void GameState::UpdateWornClothFlags() {
     bodyMorph_ = baby_.Body().GetTraits().fourth;
     return;
   }
+  // In photo view, the viewed photo's: none viewed gives none (not the
+  // photo being taken, which LoadViewedPhoto falls back on).
+  if (!photos_.PeekViewedPhoto()) {
+    clothInRoom_ = 0;
+    bodyMorph_ = 0;
+    return;
+  }
   clothInRoom_ = workPhoto_.wornObject >= 0 ? 1 : 0;
   bodyMorph_ = viewedTraits_[3];
 }

@@ -103,8 +103,7 @@ bool GameState::SetDataPreSave() {
 void GameState::FormatSummary(char* out, s32 size) const {
   if (!out || size <= 0) return;
   const BabyStats& st = baby_.Stats();
-  s32 whole = 0, cents = 0;
-  BabyData::SplitMoney(baby_.GetMoney(), &whole, &cents);
+  const s32 whole = baby_.GetMoneyCents() / 100, cents = baby_.GetMoneyCents() % 100;
   std::snprintf(out, static_cast<size_t>(size),
                 "Game summary: name \"%s\" phase %d age %u stats %d %d %d %d %d %d money %d.%02d inventory %d",
                 baby_.GetName(), static_cast<int>(baby_.GetPhase()), static_cast<unsigned>(baby_.GetAge()),

@@ -225,10 +225,18 @@ s32 Inventory::UseObjSelected() {
              "Inventory::UseObjSelected()  not linked to DB: probably inventory contains a hole! Do investigate!");
     return 0;
   }
-  const bool last = d->quantity <= 1;
-  const s32 r = UseObj(selected_);
-  if (r && last) selected_ = -1;
-  return r;
+  const s32 left = d->uses - d->Object()->wearing;
+  if (left >= 1) {
+    d->uses = static_cast<u8>(left);
+    return 0;
+  }
+  if (d->quantity > 0) --d->quantity;
+  d->uses = kFreshUses;
+  if (d->quantity == 0) {
+    RemoveEntry(selected_);
+    selected_ = -1;
+  }
+  return 1;
 }
 
 void Inventory::RemoveSelected() {
@@ -300,6 +308,12 @@ s32 Inventory::FindBestObj(s32 category, u32 month, u32 sexCode) const {
     }
   }
   return best;
+}
+
+const InventoryData* Inventory::GetBestObj(s32 category, u32 month, u32 sexCode, s32* entry) const {
+  const s32 best = FindBestObj(category, month, sexCode);
+  if (entry) *entry = best;
+  return GetEntry(best);
 }
 
 s32 Inventory::FindObjInRoom(s32 category, u32 month, u32 sexCode) const {

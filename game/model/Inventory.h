@@ -84,8 +84,12 @@ class Inventory {
   // Adds units (capped at the object's max quantity); a new entry when the
   // object is not held; logged when all 50 entries are in use.
   void AddObj(const GameObject* object, s32 shopCategory, s32 quantity);
-  // One use; 1 when a unit was used up.
+  // One use; 1 when a unit was used up: with units left the entry is taken
+  // out of the room, with none it goes.
   s32 UseObj(s32 entry);
+  // One use of the selected entry (0 with none selected), as UseObj, but a
+  // unit used up leaves the entry in the room (the object given stays
+  // where it is); the selection goes with the last unit.
   s32 UseObjSelected();
   void RemoveSelected();
   void RemoveEntry(s32 entry);
@@ -97,6 +101,9 @@ class Inventory {
   s32 FindEntryByGfx(const char* model, s32 category) const;
   s32 FindFirst(s32 category, u32 month, u32 sexCode) const;
   s32 FindBestObj(s32 category, u32 month, u32 sexCode) const;
+  // FindBestObj's entry (null for none), its number in *entry when given
+  // (-1 for none).
+  const InventoryData* GetBestObj(s32 category, u32 month, u32 sexCode, s32* entry = nullptr) const;
   s32 FindObjInRoom(s32 category, u32 month, u32 sexCode) const;
   void SetInvObjInRoom(s32 entry);
   void RemoveCategoryFromRoom(s32 category);

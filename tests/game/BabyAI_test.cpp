@@ -4,8 +4,11 @@
 // the toy or food given, and the states each age runs through.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/core/RRandom.h"
 #include "engine/device/Speech.h"
+#include "engine/scene/Behavior.h"
 #include "engine/scene/Entity.h"
 #include "engine/scene/ProcessManager.h"
 #include "game/behaviours/BabyAI.h"
@@ -532,4 +535,30 @@ TEST_F(BabyAITest, MenusReadTheBabysFlags) {
   Data(baby).SetFlags(BabyAIData::FLAG_UTTERANCE | BabyAIData::FLAG_PEEKABOO);
   EXPECT_EQ(18u, GetGameMenuHooks().babyFlags(baby));
   EXPECT_EQ(0u, GetGameMenuHooks().babyFlags(nullptr));
+}
+
+// Each age's behaviour makes the data of its own kind, which the game finds
+// as the baby's behaviour data all the same.
+TEST(BabyAIKinds, EachAgeMakesItsOwnDataKind) {
+  struct Case {
+    const char* name;
+    CBehavior* (*make)();
+    bool (*is)(const AI_Base*);
+  } const cases[] = {
+      {"Baby 0-4 mo", &MakeBaby0to4, [](const AI_Base* d) { return dynamic_cast<const BabyAI0to4Data*>(d) != nullptr; }},
+      {"Baby 4-9 mo", &MakeBaby4to9, [](const AI_Base* d) { return dynamic_cast<const BabyAI4to9Data*>(d) != nullptr; }},
+      {"Baby 9-12 mo", &MakeBaby9to12, [](const AI_Base* d) { return dynamic_cast<const BabyAI9to12Data*>(d) != nullptr; }},
+      {"Baby 12+ mo", &MakeBaby12Plus, [](const AI_Base* d) { return dynamic_cast<const BabyAI12PlusData*>(d) != nullptr; }},
+  };
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(cases[i].name);
+    std::unique_ptr<CBehavior> b(cases[i].make());
+    ASSERT_NE(nullptr, b);
+    const AI_Base* data = dynamic_cast<const AI_Base*>(b->GetData());
+    ASSERT_NE(nullptr, data);
+    EXPECT_NE(nullptr, dynamic_cast<const BabyAIData*>(data));
+    for (size_t j = 0; j < 4; ++j) EXPECT_EQ(i == j, cases[j].is(data)) << cases[j].name;
+    EXPECT_EQ(0, static_cast<const BabyAIData*>(data)->GetFlags());
+    EXPECT_EQ(BabyAIData::kNoIdleSlot, static_cast<const BabyAIData*>(data)->GetIdleSlot());
+  }
 }

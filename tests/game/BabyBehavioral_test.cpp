@@ -5,6 +5,7 @@
 
 #include "game/model/BabyBehavioral.h"
 #include "tests/game/GameModelFixture.h"
+#include "tests/game/GameStateFixture.h"
 #include "tests/support/Recorders.h"
 
 // Content rows: phase 2 lists first word 0 (3/5), word 1 (4/0), word 4 (2/70).
@@ -43,6 +44,35 @@ TEST(BabyWords, PhasesWithoutAListSayNothing) {
   EXPECT_TRUE(log.Contains("can't say/learn word '0'", 'W'));
   EXPECT_EQ(-1, b.SayWord(4, 0, true));
   EXPECT_EQ(0, b.GetWordCounter(0));
+}
+
+// Phase 255 stands for the game's baby's phase: the rows found are those of
+// that phase's list (not the other's); below phase 2 nothing is found.
+TEST(BabyWords, FindWordOfTheCurrentPhase) {
+  gamestate_test::GameScope game;
+  for (s32 phase : {2, 3}) {
+    SCOPED_TRACE(phase);
+    game->Baby().SetPhase(phase);
+    ASSERT_EQ(phase, game->Baby().GetPhase());
+    s32 found = 0;
+    for (s32 w = 0; w < 20; ++w) {
+      const BabyWords::WordLearn* row = BabyWords::FindWord(w, BabyWords::kCurrentPhase);
+      EXPECT_EQ(BabyWords::FindWord(w, phase), row) << w;
+      if (row) {
+        EXPECT_NE(BabyWords::FindWord(w, 5 - phase), row) << w;
+      }
+      found += row != nullptr;
+    }
+    EXPECT_GT(found, 0);
+  }
+  game->Baby().SetPhase(1);
+  LogRecorder log;
+  EXPECT_EQ(nullptr, BabyWords::FindWord(0, BabyWords::kCurrentPhase));
+  EXPECT_TRUE(log.Contains("don't support baby phase 1", 'E'));
+  // The hourly word and a learnt word say it in the current phase alike.
+  game->Baby().SetPhase(2);
+  EXPECT_EQ(game->Baby().Behaviour().SayWord(BabyWords::kCurrentPhase, 0, false),
+            game->Baby().Behaviour().SayWord(2, 0, false));
 }
 
 TEST(BabyWords, OverlongListsAndForeignWordsAreCut) {

@@ -228,4 +228,13 @@ TEST(BabyData, AFailedLoadKeepsTheBaby) {
   EXPECT_TRUE(fresh.Load(good.s));
   EXPECT_FLOAT_EQ(55.5f, fresh.GetMoney());
   EXPECT_STREQ(b.GetName(), fresh.GetName());
+
+  // The top of the money's bound goes through a save whole: 999999 and 99.
+  b.SetMoney(2e6f);
+  BabyStream top;
+  ASSERT_TRUE(b.Save(top.s));
+  EXPECT_EQ(999999, top.s.Get(kFieldMoneyWhole));
+  EXPECT_EQ(99, top.s.Get(kFieldMoneyCents));
+  EXPECT_TRUE(fresh.Load(top.s));
+  EXPECT_EQ(BabyData::kMaxMoneyCents, fresh.GetMoneyCents());
 }

@@ -412,6 +412,38 @@ TEST(GameMenus, TextsOfWordsSlotsAndTheBook) {
   EXPECT_NE("", Text(27));
 }
 
+// The money text and the money's bound, 999,999.99: kept in hundredths, so
+// the top shows as itself (a float would hold 1,000,000.00) and a cent
+// taken from it shows.
+TEST(GameMenus, TheMoneyTextShowsTheBoundAndEveryCentBelowIt) {
+  GameScope game;
+  BabyData& baby = game->Baby();
+  EXPECT_EQ("100.00", Text(8));
+  struct Step {
+    f32 set;   // NaN: none
+    f32 add;
+    const char* shown;
+    s32 cents;
+  } const steps[] = {
+      {2e6f, 0.0f, "999999.99", BabyData::kMaxMoneyCents},
+      {999999.99f, 0.0f, "999999.99", BabyData::kMaxMoneyCents},
+      {NAN, -0.01f, "999999.98", 99999998},
+      {NAN, 25.0f, "999999.99", BabyData::kMaxMoneyCents},
+      {NAN, -999000.0f, "999.99", 99999},
+      {NAN, -1000.0f, "0.00", 0},
+      {12.345f, 0.0f, "12.34", 1234},
+      {NAN, 5.99f, "18.33", 1833},
+      {-3.0f, 0.0f, "0.00", 0},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.shown);
+    if (st.set == st.set) baby.SetMoney(st.set);
+    if (st.add != 0.0f) baby.AddMoney(st.add);
+    EXPECT_EQ(st.shown, Text(8));
+    EXPECT_EQ(st.cents, baby.GetMoneyCents());
+  }
+}
+
 TEST(GameMenus, TheMenuTextBufferCutsALongText) {
   std::string longText(300, 'x');
   const char* t = FormatMenuText("%s", longText.c_str());

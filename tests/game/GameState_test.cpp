@@ -9,10 +9,12 @@
 
 #include "engine/core/DB.h"
 #include "engine/core/GameString.h"
+#include "engine/core/RFile.h"
 #include "engine/core/RRandom.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/MenuCallbacks.h"
 #include "engine/scene/NodePool.h"
+#include "game/model/GameNames.h"
 #include "game/model/GameState.h"
 #include "game/model/Minigames.h"
 #include "tests/game/GameStateFixture.h"
@@ -69,8 +71,29 @@ TEST(GameStateNames, BabyLevelsCameraLevelsAndRooms) {
   } const rooms[] = {{"Room_Bathroom", 0}, {"Room_Night", 1},     {"Room_Bedroom", 1},    {"Room_Romper", 2},
                      {"Room_Name", 2},     {"Room_Kitchen", 3},   {"room_garden", 4},     {"Photo_Kitchen", 3},
                      {"DelPhoto_Garden", 4}, {"PhtCom_bedroom", 1}, {"Photo_Attic", -1},  {"Menu_Romper", -1},
-                     {"", -1}};
+                     {"", -1},
+                     // The photo screens' prefixes compare without case too.
+                     {"PHOTO_ROMPER", 2}, {"delphoto_Bathroom", 0}, {"phtcom_KITCHEN", 3}, {"Phot", -1},
+                     {"DelPhoto_", -1}, {"XPhoto_Romper", -1}};
   for (const Case& c : rooms) EXPECT_EQ(c.room, GameState::GetRoomFromLevelName(c.name)) << c.name;
+}
+
+// The levels the game goes to by name are levels of its content, but for
+// the second screen's (a two-screen system's), which the desktop content
+// does not have; each constant's hash is that of its text.
+TEST(GameStateNames, TheNamedLevelsAreTheContents) {
+  GameScope game;
+  for (s32 l = 0; l < gamenames::LEVEL_COUNT; ++l) {
+    const auto level = static_cast<gamenames::Level>(l);
+    const std::string name = gamenames::LevelName(level);
+    SCOPED_TRACE(name);
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(Hash(name.c_str()).hash, gamenames::Get(level).hash);
+    EXPECT_EQ(!gamenames::IsSecondScreenLevel(level), RFile::Exists(("/levels/" + name + ".bin").c_str()));
+  }
+  EXPECT_STREQ("", gamenames::LevelName(gamenames::LEVEL_COUNT));
+  EXPECT_STREQ("elem_tapioc", gamenames::Get(gamenames::FOOD_TAPIOCA).name.c_str());
+  EXPECT_STREQ("MsgBox_Modal_NoBtn", gamenames::Get(gamenames::LAYOUT_MODAL).name.c_str());
 }
 
 TEST(GameStateNames, StartupWords) {
@@ -87,6 +110,8 @@ TEST(GameStateNames, StartupWords) {
       {{"-up", "Room_Romper", "-phase", "2"}, 2, nullptr, false},
       {{"-dn", "-phase", "-phase", "1"}, 1, nullptr, false},
       {{"-fullscreen", "-force_texturefilter", "-phase", "0"}, 0, nullptr, false},
+      {{"-tools", "-phase", "1"}, 1, nullptr, false},
+      {{"-Tools"}, -1, nullptr, true},  // the host's words are case-sensitive too
       {{"-up"}, -1, nullptr, false},
       {{"-title", "x", "-phase", "1"}, 1, nullptr, true},  // not the host's start-up word
       {{"phase", "1"}, -1, nullptr, false},                // no dash: skipped
@@ -247,7 +272,7 @@ TEST(GameStateTime, NightsRaiseDirtPayMoneyAndDressForTheNight) {
   // Money stays within its bound.
   game->Baby().SetMoney(999990.0f);
   game->StartNight();
-  EXPECT_NEAR(BabyData::kMaxMoney, game->Baby().GetMoney(), 0.01f);
+  EXPECT_EQ(BabyData::kMaxMoneyCents, game->Baby().GetMoneyCents());
 }
 
 TEST(GameStateTime, TutorialsOfRoomsAndPhaseFourKeepsTheCurrentOne) {
@@ -778,6 +803,28 @@ TEST(GameStateGender, NightWearAndWornObjectsFollowTheBabysGender) {
     game->UpdateWornClothFlags();
     EXPECT_EQ(1, game->GetClothInRoom()) << +c.gender;
   }
+}
+
+// In photo view with no photo viewed the worn-cloth flags are both 0, not
+// those of the photo being taken (which here wears a cloth).
+TEST(GameStateGender, PhotoViewWithoutAViewedPhotoWearsNothing) {
+  GameScope game;
+  SetGender(*game, 1);
+  BabyBody::Traits t = game->Baby().Body().GetTraits();
+  t.fourth = 2;
+  game->Baby().Body().SetTraits(t);
+  Give(*game, 3, kCap);
+  game->GetInventory().SetInvObjInRoom(game->GetInventory().FindEntry(Objects::Get(3, kCap)));
+  game->UpdateWornClothFlags();
+  ASSERT_EQ(1, game->GetClothInRoom());
+  ASSERT_EQ(2, game->GetBodyMorph());
+  ASSERT_EQ(nullptr, game->Photos().PeekViewedPhoto());
+  game->Photos().GetViewedPhotoToEdit()->wornObject = static_cast<s8>(kCap);
+  game->SetPhotoView(1);
+  game->LoadViewedPhoto();
+  game->UpdateWornClothFlags();
+  EXPECT_EQ(0, game->GetClothInRoom());
+  EXPECT_EQ(0, game->GetBodyMorph());
 }
 
 // A relative's gift must suit the baby: both relatives hold one gift, the

@@ -8,6 +8,7 @@
 #include "engine/render/RenderScreen.h"
 #include "engine/render/ScreenMapping.h"
 #include "engine/scene/Sound.h"
+#include "game/behaviours/FoodProcesses.h"
 #include "game/model/BabyBehavioral.h"
 #include "tests/game/MenuRig.h"
 #include "tests/support/Recorders.h"
@@ -87,6 +88,29 @@ TEST_F(Layers, ShowHideAndParameterTests) {
   EXPECT_FLOAT_EQ(16.0f, std::abs(seen[0] - seen[1]));
   EXPECT_FLOAT_EQ(-100.0f, (seen[0] + seen[1]) / 2.0f);
   EXPECT_EQ("MENUAI_DUMMYA", StateOf(ActorOf(6)));
+}
+
+// Under the meal's process the cooking show/hide layer and menu follow the
+// process's slide request, frame by frame: hidden at the start, shown while
+// it asks for the bar, hidden again when it stops asking.
+TEST_F(Layers, CookBarFollowsTheProcessSlideRequest) {
+  Enter("T_CookBar");
+  Frames(2);
+  AI_Cook* cook = static_cast<AI_Cook*>(AI_Process::OfScreen(PROCESS_SELECT_CURRENT, PROCESS_COOK));
+  ASSERT_NE(nullptr, cook);
+  Actor* layer = ActorOf(1);
+  Actor* bar = ActorOf(2);
+  ASSERT_NE(nullptr, layer);
+  ASSERT_NE(nullptr, bar);
+  ASSERT_EQ(static_cast<u32>(CLASS_LAYER), layer->GetClassId());
+  ASSERT_EQ(static_cast<u32>(CLASS_MENU), bar->GetClassId());
+  for (bool requested : {false, true, true, false, true, false}) {
+    SCOPED_TRACE(requested);
+    cook->SetSlideRequest(requested);
+    Frame();
+    EXPECT_EQ(!requested, (layer->GetFlags() & ACTOR_HIDDEN) != 0);
+    EXPECT_EQ(!requested, (bar->GetFlags() & ACTOR_HIDDEN) != 0);
+  }
 }
 
 // "Baby Speak": the sound actor takes the word's sound and stops; an empty

@@ -845,6 +845,19 @@ TEST(MiniGameScenario, BathOnTheContentLevel) {
   }
 }
 
+// The meal level's slide bar and its layer, both shown (each actor tells
+// whether either of them is hidden).
+bool BarShown(Rig& rig) {
+  Actor* bar = rig.ById(40);
+  Actor* layer = rig.ById(41);
+  EXPECT_NE(nullptr, bar);
+  EXPECT_NE(nullptr, layer);
+  if (!bar || !layer) return false;
+  const bool barShown = !(bar->GetFlags() & ACTOR_HIDDEN), layerShown = !(layer->GetFlags() & ACTOR_HIDDEN);
+  EXPECT_EQ(barShown, layerShown);
+  return barShown && layerShown;
+}
+
 // The meal from nine months in the kitchen: the piece chopped three times
 // with the knife, the vegetables into the pot, the stove lit, the pot
 // stirred for two of the ten seconds of cooking, the pot served, a tap, the
@@ -886,10 +899,16 @@ TEST(MiniGameScenario, MealOnTheContentLevel) {
       DragOnto(rig, veg, veg->GetParent()->GetParent());
       rig.Idle(2, kDt);
       ASSERT_EQ(2, k->GetStep());
+      // The cooking's slide bar (menu 40) and its layer (41) wait hidden
+      // until the stove is lit, which asks for the bar.
+      EXPECT_FALSE(k->IsSlideRequested());
+      EXPECT_FALSE(BarShown(rig));
       TapOn(rig, ByState(rig, "AI_COOK_912_LIGHTER_PRE_INIT"));
       ASSERT_EQ(3, k->GetStep());
       rig.Idle();
       EXPECT_EQ(2, rig.State());
+      EXPECT_TRUE(k->IsSlideRequested());
+      EXPECT_TRUE(BarShown(rig));
     };
     if (burnt) {
       AI_Cook* k = EnterContent<AI_Cook>(rig, meal, meal.level);
@@ -921,6 +940,9 @@ TEST(MiniGameScenario, MealOnTheContentLevel) {
     for (s32 f = 0; f < 64 * 12 && k->GetStep() < 5; ++f) rig.Idle();
     ASSERT_EQ(5, k->GetStep());
     EXPECT_EQ(3, rig.State());
+    // Cooked: the bar is no longer asked for, and goes with its layer.
+    EXPECT_FALSE(k->IsSlideRequested());
+    EXPECT_FALSE(BarShown(rig));
     rig.Idle(2, kDt);
     Actor* served = ByState(rig, "AI_COOK_912_POT_DRAG2D3D_FAKE");
     ASSERT_NE(nullptr, served);

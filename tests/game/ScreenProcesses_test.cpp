@@ -328,4 +328,37 @@ TEST_F(Screens, TestAnimZoomsWithinItsLimits) {
   EXPECT_FALSE(Process_GetBehavior(0)->IsRunning());
 }
 
+// "Test" on the content's level reads the rows of "MGC5_Moves": each move's
+// value is the "Value" of the kind its link names (by the kind's "Id"), the
+// other keys as the row holds them.
+TEST_F(Screens, TheTestLevelReadsTheMovesTable) {
+  LogRecorder log;
+  Enter("Test");
+  Frames(2);
+  for (const LogRecord& r : log.records()) EXPECT_NE('E', r.severity) << r.text;
+  const Array<InnerDBMoves, 4>* moves = GetTestMoves();
+  ASSERT_NE(nullptr, moves);
+  ASSERT_EQ(4, moves->Count());
+  struct Row {
+    s32 moves, id, first, last, direction, from, to;
+    const char* sound;
+  } const rows[] = {{10, 0, 0, 1, 1, 0, 30, "mg_click"},
+                    {20, 1, 1, 2, 1, 31, 60, "mg_click"},
+                    {40, 2, 2, 3, -1, 61, 90, "mg_chop"},
+                    {20, 3, 3, 0, -1, 91, 120, "mg_chop"}};
+  for (s32 i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const InnerDBMoves& m = (*moves)[i];
+    const Row& r = rows[i];
+    EXPECT_EQ(r.moves, m.moves);
+    EXPECT_EQ(r.id, m.id);
+    EXPECT_EQ(r.first, m.firstCheckPoint);
+    EXPECT_EQ(r.last, m.lastCheckPoint);
+    EXPECT_EQ(r.direction, m.direction);
+    EXPECT_EQ(r.from, m.firstFrame);
+    EXPECT_EQ(r.to, m.lastFrame);
+    EXPECT_STREQ(r.sound, m.sound.GetName());
+  }
+}
+
 }  // namespace

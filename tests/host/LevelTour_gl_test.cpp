@@ -800,8 +800,13 @@ TEST_F(LevelTourTest, TheCleanRoomShowsEachDirtSpotInItsToolsBandAndAScrubTakesI
 // untouched; a bug note names the screen; a 30-frame movie is a file the
 // media probe reads as 30 Motion JPEG frames of the screen's size.
 TEST_F(LevelTourTest, WithTheToolsTheTextEditorABugNoteAndAMovie) {
-  Open({"-tools"});
+  // As the launcher gives them: the player's words to the host and to the
+  // game's start-up scan, which passes the host's "-tools" by silently.
+  LogRecorder startUp;
+  OpenOn(BuildFolder(), {"-tools"}, {"-tools", "-lang", "en"});
+  window_->Show(true);
   ASSERT_TRUE(WaitForLevel("BootScreen"));
+  EXPECT_FALSE(startUp.Contains("-tools", 'W'));
   Frames(5);
   auto command = [this](int id, int value) {
     wxCommandEvent event(wxEVT_MENU, id);

@@ -324,6 +324,36 @@ TEST_F(TextBrowserTest, NamingNewTextsAndGroups) {
   EXPECT_EQ(Selected(), "MENU_START_00");
 }
 
+// Renaming opens the label's field with the caret at its end after a Space
+// and a Backspace typed there: the text as it was, the field edited, and a
+// label of the full 31 characters kept whole.
+TEST_F(TextBrowserTest, RenameTypesSpaceAndBackspaceIntoTheLabelsField) {
+  Open();
+  const std::string full(31, 'K');
+  for (const std::string& label : {std::string("MENU_QUIT"), full}) {
+    SCOPED_TRACE(label);
+    Select("MENU_QUIT");
+    editor_->GetTree()->SetItemText(editor_->GetTree()->GetSelection(), wxString::FromUTF8(label.c_str()));
+    editor_->Rename();
+    wxTextCtrl* edit = editor_->GetTree()->GetEditControl();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(std::string(edit->GetValue().utf8_str()), label);
+    EXPECT_TRUE(edit->IsModified());
+    EXPECT_EQ(edit->GetInsertionPoint(), static_cast<long>(label.size()));
+    // The limit holds after them: one more character is refused.
+    edit->EmulateKeyPress([] {
+      wxKeyEvent k(wxEVT_CHAR);
+      k.m_keyCode = 'A';
+      k.m_uniChar = 'A';
+      return k;
+    }());
+    EXPECT_EQ(edit->GetValue().length(), std::min<size_t>(label.size() + 1, 31));
+    editor_->GetTree()->EndEditLabel(editor_->GetTree()->GetSelection(), true);
+    wxTheApp->ProcessPendingEvents();
+    editor_->GetTree()->SetItemText(editor_->GetTree()->GetSelection(), "MENU_QUIT");
+  }
+}
+
 // Each filter keystroke rebuilds the tree to the matches: groups without
 // matches go, and come back in their sorted places when they match again.
 TEST_F(TextBrowserTest, FilterKeystrokesBuildTheTreeOfTheMatches) {
@@ -538,6 +568,56 @@ TEST_F(TextBrowserTest, SelectionModeAssemblesAListOfIds) {
 namespace {
 
 // The outside programs: stand-ins named in the tools' settings.
+// The "Report a Bug" tool: none without a bug tracker's address; with one,
+// the last tool of the bar, whose command opens the tracker's advanced bug
+// report page of the project in the set browser (a browser that cannot be
+// started is told in a box).
+TEST_F(TextBrowserTest, ReportABugOpensTheTrackersPageInTheBrowser) {
+  SetToolConfigFile(root_.At("tools.ini"));
+  auto reportTool = [this]() -> wxToolBarToolBase* {
+    wxToolBar* bar = editor_->GetToolBar();
+    for (size_t i = 0; i < bar->GetToolsCount(); ++i)
+      if (bar->GetToolByPos(static_cast<int>(i))->GetShortHelp() == "Report a Bug")
+        return const_cast<wxToolBarToolBase*>(bar->GetToolByPos(static_cast<int>(i)));
+    return nullptr;
+  };
+  Open();
+  EXPECT_EQ(reportTool(), nullptr);
+  EXPECT_EQ(TextBrowser::ReportBugPage(), "");
+  editor_->Destroy();
+  editor_ = nullptr;
+  wxTheApp->ProcessPendingEvents();
+
+  root_.Dir().WriteText("browser", "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.page\"\n");
+  ::chmod(root_.At("browser").c_str(), 0755);
+  GetToolConfig()->Write(GetToolProgramKey(TOOL_BROWSER), wxString::FromUTF8(root_.At("browser").c_str()));
+  GetToolConfig()->Write(GetToolProgramKey(TOOL_BUG_TRACKER), "http://bugs.example/");
+  const std::string page = "http://bugs.example/mantis/set_project.php?ref=bug_report_advanced_page.php&project_id=15";
+  EXPECT_EQ(TextBrowser::ReportBugPage(), page);
+  Open();
+  wxToolBarToolBase* tool = reportTool();
+  ASSERT_NE(tool, nullptr);
+  wxToolBar* bar = editor_->GetToolBar();
+  EXPECT_EQ(bar->GetToolByPos(static_cast<int>(bar->GetToolsCount()) - 1), tool);
+  EXPECT_TRUE(tool->GetNormalBitmap().IsOk());
+  wxCommandEvent press(wxEVT_TOOL, tool->GetId());
+  press.SetEventObject(bar);
+  bar->ProcessWindowEvent(press);
+  std::string opened;
+  for (int waited = 0; waited < 5000 && opened.empty(); waited += 20) {
+    wxMilliSleep(20);
+    opened = root_.Dir().ReadText("browser.page");
+  }
+  EXPECT_EQ(opened, page);
+  EXPECT_TRUE(asker_.boxes.empty());
+
+  GetToolConfig()->Write(GetToolProgramKey(TOOL_BROWSER), wxString::FromUTF8(root_.At("no-browser").c_str()));
+  bar->ProcessWindowEvent(press);
+  ASSERT_EQ(asker_.boxes.size(), 1u);
+  EXPECT_NE(asker_.boxes[0].find("no-browser"), std::string::npos);
+  SetToolConfigFile("");
+}
+
 TEST_F(TextBrowserTest, VersionControlAndCharMapRunTheSetProgramsAndReportFailures) {
   SetToolConfigFile(root_.At("tools.ini"));
   root_.Dir().WriteText("vc", "#!/bin/sh\necho \"$1 [$2]\"\n[ \"$1\" = update ] && { echo conflict >&2; exit 3; }\nexit 0\n");

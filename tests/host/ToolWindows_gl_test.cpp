@@ -218,6 +218,14 @@ class GroupDialogTest : public ::testing::Test {
 
 TEST_F(GroupDialogTest, ATextShowsItsGroupAndLimitsMoveTogether) {
   EXPECT_EQ(dialog_->GetTitle(), "Properties of group");
+  // Its icon is the library's property image.
+  ASSERT_EQ(dialog_->GetIcons().GetIconCount(), 1u);
+  const wxIcon icon = dialog_->GetIcons().GetIconByIndex(0);
+  ASSERT_TRUE(icon.IsOk());
+  const wxBitmap property = LoadToolBitmap("PROPERTY");
+  ASSERT_TRUE(property.IsOk());
+  EXPECT_EQ(icon.GetWidth(), property.GetWidth());
+  EXPECT_EQ(icon.GetHeight(), property.GetHeight());
   tree_->SelectItem(text_);
   dialog_->ShowSelection();
   EXPECT_EQ(dialog_->GetTitle(), "Group: Help");

@@ -173,6 +173,95 @@ TEST(Datalint, NoMenuOfAScreenCoversThePadPointer) {
   }
 }
 
+// The pending list of the tool's folder without its block of entries being
+// wired now (between the ">>>" and "<<<" comment lines): what the content
+// lacks there counts here.
+std::string PendingWithoutWiringBlock() {
+  std::istringstream in(ReadFile(std::string(DVK_SOURCE_DIR) + "/tools/datalint/pending.txt"));
+  std::string line, out;
+  bool inBlock = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("# >>>", 0) == 0) inBlock = true;
+    if (!inBlock) out += line + "\n";
+    if (line.rfind("# <<<", 0) == 0) inBlock = false;
+  }
+  return out;
+}
+
+// A menu that names a callback outside its table (or an empty entry of it)
+// fails the run naming the level; a callback entry no level names any more
+// is listed as unused.
+TEST(Datalint, CallbackEntriesOutsideTheirTablesAndUnnamedOnes) {
+  struct Case {
+    const char* file;
+    const char* from;
+    const char* to;
+    const char* named;
+  } cases[] = {
+      {"levels/Menu_Options.txt", "s8 OnChangeMe = 9", "s8 OnChangeMe = 10",
+       "levels/Menu_Options.txt:@: callback: level Menu_Options names change 10, outside the change table (entries 0..9)"},
+      {"levels/Menu_GameStatus.txt", "s8 OnValue = 9", "s8 OnValue = 12",
+       "levels/Menu_GameStatus.txt:@: callback: level Menu_GameStatus names value 12, outside the value table (entries 0..11)"},
+      {"levels/Tutorial.txt", "s8 TextParams = 31", "s8 TextParams = 41",
+       "levels/Tutorial.txt:@: callback: level Tutorial names text 41, outside the text table (entries 0..40)"},
+      {"levels/Menu_Kitchen.txt", "s8 OnConfirmAction = 10", "s8 OnConfirmAction = -2",
+       "levels/Menu_Kitchen.txt:@: callback: level Menu_Kitchen names confirm -2, outside the confirm table (entries 0..14)"},
+      {"levels/Menu_Slots.txt", "s8 OnDisable = 27", "s8 OnDisable = 28",
+       "levels/Menu_Slots.txt:@: callback: level Menu_Slots names disable 28, outside the disable table (entries 0..27)"},
+      {"levels/Menu_Shop.txt", "s8 OnAction = 82", "s8 OnAction = 83",
+       "levels/Menu_Shop.txt:@: callback: level Menu_Shop names action 83, outside the action table (entries 0..82)"},
+      {"levels/Menu_Shop.txt", "s8 OnAction = 82", "s8 OnAction = 30",
+       "levels/Menu_Shop.txt:@: callback: level Menu_Shop names action 30, an empty entry of the action table"},
+      // The language flag's one menu gone: its entry is named by none.
+      {"levels/Menu_Options.txt", "s8 OnChangeMe = 9", "s8 OnChangeMe = -1",
+       "Game.so: unused: callback change 9 is named by no level or template"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    TempDir tmp;
+    fs::copy(std::string(DVK_SOURCE_DIR) + "/content/root", tmp.At("root"), fs::copy_options::recursive);
+    std::string text = ReadFile(tmp.At("root/") + c.file);
+    const size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::strlen(c.from), c.to);
+    tmp.WriteText(std::string("root/") + c.file, text);
+    std::string named = c.named;
+    const size_t mark = named.find('@');
+    if (mark != std::string::npos)
+      named.replace(mark, 1, std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n')));
+    const ToolRun run = Lint(tmp.At("root"));
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.out.find(named), std::string::npos) << named << "\n" << run.out;
+  }
+}
+
+// The shop's Buy without the check that greys it out when the money does
+// not reach (disable 4) fails the run naming the shop's level: the guard
+// is what keeps an object dearer than the money left from being bought.
+TEST(Datalint, BuyWithoutItsGuardFailsNamingTheShop) {
+  TempDir tmp;
+  fs::copy(std::string(DVK_SOURCE_DIR) + "/content/root", tmp.At("root"), fs::copy_options::recursive);
+  const std::string file = "root/levels/Menu_Shop.txt";
+  std::string text = ReadFile(tmp.At(file));
+  // The Buy button's record: the one whose action is 33.
+  const size_t buy = text.find("s8 OnAction = 33\n");
+  ASSERT_NE(buy, std::string::npos);
+  const size_t begin = text.rfind("\n[", buy) + 1, end = std::min(text.find("\n[", buy), text.size());
+  std::string record = text.substr(begin, end - begin);
+  const size_t guard = record.find("s8 OnDisable = 4\n");
+  if (guard != std::string::npos) record.erase(guard, std::strlen("s8 OnDisable = 4\n"));
+  text.replace(begin, end - begin, record);
+  tmp.WriteText(file, text);
+  tmp.WriteText("pending.txt", PendingWithoutWiringBlock());
+  const std::string dir = std::string(DVK_SOURCE_DIR) + "/tools/datalint/";
+  const ToolRun run = RunTool("datalint --pending '" + tmp.At("pending.txt") + "' --allow '" + dir +
+                              "allowed-unused.txt' '" + tmp.At("root") + "' '" + DVK_BOOT_DATA + "'");
+  EXPECT_EQ(run.code, 1);
+  const std::string line = std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<long>(text.find("s8 OnAction = 33\n")), '\n'));
+  EXPECT_NE(run.out.find("levels/Menu_Shop.txt:" + line + ": guard: level Menu_Shop: menu "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("buys (action 33) without its disable test 4"), std::string::npos) << run.out;
+}
+
 TEST(Datalint, BadCommandLinesAndDataRoots) {
   EXPECT_EQ(RunTool("datalint").code, 2);
   EXPECT_EQ(RunTool("datalint --frob a b").code, 2);

@@ -37,7 +37,18 @@
 //   behaviour    every "bhv" (and a level's "BabyBhv", the behaviour it gives
 //                its baby) is registered in its class's list; names <= 31
 //   unused       every registered behaviour is used by a level or template,
-//                except those of the allow file (name, tab, reason)
+//                except those of the allow file (name, tab, reason); so is
+//                every entry of the game's six menu callback tables (items
+//                "text 8", "action 33", "confirm 14", "disable 4", "value 11",
+//                "change 0"; the tables, with their empty entries, as Game.so's
+//                export GetMenuCallbackTables gives them)
+//   callback     a menu ("TextParams", "OnAction", "OnActionExtra",
+//                "OnConfirmAction", "OnDisable", "OnValue", "OnChangeMe"; -1
+//                names none) names an entry its table has and that is not
+//                empty; the problem names the level (or template)
+//   guard        a menu whose action spends or pages (buy, quantity, shop and
+//                inventory pages, use, contest entry) names the checks that
+//                refuse it (see kGuards); the problem names the level
 //   advice       "NannyAdvices" has the rows of advice ids 1..109
 //   anim         "DB_BabyAnims" has the rows of baby animation ids 0..95; a
 //                template's timeline event 5 names animations of /objects
@@ -83,6 +94,7 @@
 #include "engine/core/RFile.h"
 #include "engine/scene/BehaviorRegistry.h"
 #include "engine/scene/EngineAIs.h"
+#include "engine/scene/MenuCallbacks.h"
 #include "tools/lib/RDbText.h"
 #include "tools/lib/TabPairs.h"
 #include "tools/lib/ToolOutput.h"
@@ -109,6 +121,34 @@ const char* const kSaveFlowKeys[] = {
 const char* const kCodeKeys[] = {"CONTEST_SEND", "CONTEST_PHOTOSENT", "CONTEST_NOTREADY", "CONTEST_WRONGPHASE",
                                  "DEFAULT_NAME", "EMPTY_SLOT", "RELATIVE_PAY_DOCTOR", "RELATIVE_CHECKINV_TOYS",
                                  "RELATIVE_CHECKINV_FOOD", "RELATIVE_CHECKINV_WELLNESS", "RELATIVE_CHECKINV_CLOTHES"};
+
+// The six callback tables as a menu names them: the template key, the
+// table's name in problems and allow lines.
+struct CallbackKey {
+  const char* key;
+  MenuTable table;
+};
+const CallbackKey kCallbackKeys[] = {{"TextParams", MENU_TABLE_TEXT},        {"OnAction", MENU_TABLE_ACTION},
+                                     {"OnActionExtra", MENU_TABLE_ACTION},   {"OnConfirmAction", MENU_TABLE_CONFIRM},
+                                     {"OnDisable", MENU_TABLE_DISABLE},      {"OnValue", MENU_TABLE_VALUE},
+                                     {"OnChangeMe", MENU_TABLE_CHANGE}};
+const char* const kTableNames[MENU_TABLE_COUNT] = {"text", "action", "confirm", "disable", "value", "change"};
+
+// Actions that spend the player's money or step past a list's end, and the
+// checks a menu running one names so that it cannot: the disable test that
+// greys it out and, where money goes, the confirm check that refuses the
+// press.
+struct Guard {
+  s32 action;
+  const char* what;
+  s32 disable, confirm;  // -1: none wanted
+};
+const Guard kGuards[] = {
+    {21, "turns the shop's page back", 0, -1},     {22, "turns the shop's page on", 1, -1},
+    {31, "lowers the quantity", 2, -1},            {32, "raises the quantity", 3, -1},
+    {33, "buys", 4, 14},                           {36, "turns the objects' page back", 7, -1},
+    {37, "turns the objects' page on", 8, -1},     {38, "uses the selected object", 24, -1},
+    {71, "sends the photo to the contest", 23, 13}};
 
 struct Problem {
   std::string where;  // "file:line" or "file"
@@ -138,6 +178,9 @@ struct Lint {
   std::set<std::string> used;                     // behaviour names used
   std::vector<std::set<std::string>> behaviours = std::vector<std::set<std::string>>(12);
   std::map<std::string, int> engineNames;         // engine behaviour -> class
+  // The game's callback tables: per table, whether each entry is filled.
+  std::vector<std::vector<bool>> callbacks = std::vector<std::vector<bool>>(MENU_TABLE_COUNT);
+  std::vector<std::set<s32>> callbacksUsed = std::vector<std::set<s32>>(MENU_TABLE_COUNT);
 
   void Add(const Source& s, int line, const std::string& rule, const std::string& item, const std::string& what) {
     problems.push_back({s.relative + (line > 0 ? ":" + std::to_string(line) : ""), rule, item, what});
@@ -336,10 +379,59 @@ void CheckBehaviour(Lint& lint, const Source& s, int line, const std::string& na
                (classId >= 0 ? " in the list of class " + std::to_string(classId) : std::string()));
 }
 
+// "level Menu_Shop" or "template Menu_Load": whose menu names a callback.
+std::string Owner(const Source& s) { return (IsLevelFile(s) ? "level " : "template ") + Stem(s.relative); }
+
+// A callback key of a level's or template's menu: its index is an entry of
+// its table that is not empty (-1 names none), and counts as used. True
+// when the key is one of the callback keys.
+bool CheckCallbackKey(Lint& lint, const Source& s, int line, const std::string& key, const std::string& v,
+                      s32* named) {
+  const CallbackKey* ck = nullptr;
+  for (const CallbackKey& c : kCallbackKeys)
+    if (key == c.key) ck = &c;
+  if (!ck) return false;
+  char* end = nullptr;
+  const long index = std::strtol(v.c_str(), &end, 0);
+  const std::vector<bool>& table = lint.callbacks[ck->table];
+  const std::string name = kTableNames[ck->table];
+  if (!end || *end || end == v.c_str()) {
+    lint.Add(s, line, "callback", Stem(s.relative), Owner(s) + " names " + name + " \"" + v + "\", not a number");
+    return true;
+  }
+  if (index == -1) return true;
+  if (key != "OnActionExtra") named[ck->table] = static_cast<s32>(index);
+  const std::string entry = name + " " + std::to_string(index);
+  if (index < 0 || static_cast<size_t>(index) >= table.size()) {
+    lint.Add(s, line, "callback", Stem(s.relative),
+             Owner(s) + " names " + entry + ", outside the " + name + " table (entries 0.." +
+                 std::to_string(static_cast<long>(table.size()) - 1) + ")");
+    return true;
+  }
+  lint.callbacksUsed[ck->table].insert(static_cast<s32>(index));
+  if (!table[static_cast<size_t>(index)])
+    lint.Add(s, line, "callback", Stem(s.relative), Owner(s) + " names " + entry + ", an empty entry of the " + name + " table");
+  return true;
+}
+
+// A menu whose action spends or pages names the checks that refuse it.
+void CheckGuards(Lint& lint, const Source& s, int line, const std::string& menu, const s32* named) {
+  for (const Guard& g : kGuards) {
+    if (named[MENU_TABLE_ACTION] != g.action) continue;
+    const std::string head = Owner(s) + ": menu " + menu + " " + g.what + " (action " + std::to_string(g.action) + ")";
+    if (named[MENU_TABLE_DISABLE] != g.disable)
+      lint.Add(s, line, "guard", Stem(s.relative), head + " without its disable test " + std::to_string(g.disable));
+    if (g.confirm >= 0 && named[MENU_TABLE_CONFIRM] != g.confirm)
+      lint.Add(s, line, "guard", Stem(s.relative), head + " without its confirm check " + std::to_string(g.confirm));
+  }
+}
+
 void CheckKeys(Lint& lint, const Source& s) {
   const bool level = IsLevelFile(s), templ = IsTemplateFile(s), table = IsTableFile(s);
   for (const RDbTextRecord& r : s.db.Records()) {
-    int onAction = -1, onActionExtra = -1, paramsLine = 0, extraLine = 0, eventType = -1;
+    int onAction = -1, onActionExtra = -1, paramsLine = 0, extraLine = 0, eventType = -1, actionLine = 0;
+    // The record's callback indexes by table (-1: none), for its guards.
+    s32 named[MENU_TABLE_COUNT] = {-1, -1, -1, -1, -1, -1};
     std::string params, extra;
     std::vector<std::pair<std::string, int>> keyNames;  // an event's "key_<n>_name" values
     // A sound event's "key_<n>_SoundID" values (name, line) and commands.
@@ -367,6 +459,9 @@ void CheckKeys(Lint& lint, const Source& s) {
         continue;
       }
       if (v.empty()) continue;
+      if ((level || templ) && CheckCallbackKey(lint, s, k.line, key, v, named)) {
+        if (key == "OnAction") actionLine = k.line;
+      }
       if (key == "bhv") {
         CheckBehaviour(lint, s, k.line, v, level && r.name == "LEVEL" ? static_cast<int>(kClassLevel) : templ ? TemplateClass(s) : -1);
       } else if (key == "BabyBhv" && level) {
@@ -459,6 +554,7 @@ void CheckKeys(Lint& lint, const Source& s) {
       for (const auto& n : keyNames)
         if (!n.first.empty() && !Exists("/objects/" + n.first + ".ran"))
           lint.Add(s, n.second, "anim", n.first, "animation " + n.first + " is not in /objects");
+    if (level || templ) CheckGuards(lint, s, actionLine ? actionLine : r.line, r.name, named);
     // A menu's actions: 0 and 2 go to a level; 6, 7 and 8 load a slot and
     // go on by a list of four follow-up levels.
     const std::pair<int, std::pair<std::string, int>> actions[] = {{onAction, {params, paramsLine}},
@@ -576,6 +672,18 @@ void CheckBehaviourNames(Lint& lint, const std::map<std::string, std::string>& a
       lint.problems.push_back({"Game.so", "unused", n, "behaviour \"" + n + "\" is used by no level or template"});
 }
 
+// Every filled entry of the callback tables is named by a level or
+// template, or allowed to stay unnamed ("action 5", tab, why).
+void CheckCallbacksUsed(Lint& lint, const std::map<std::string, std::string>& allowed) {
+  for (size_t t = 0; t < lint.callbacks.size(); ++t)
+    for (size_t i = 0; i < lint.callbacks[t].size(); ++i) {
+      if (!lint.callbacks[t][i] || lint.callbacksUsed[t].count(static_cast<s32>(i))) continue;
+      const std::string entry = std::string(kTableNames[t]) + " " + std::to_string(i);
+      if (!allowed.count(entry))
+        lint.problems.push_back({"Game.so", "unused", entry, "callback " + entry + " is named by no level or template"});
+    }
+}
+
 // A list file of pairs (TabPairs.h).
 bool ReadPairs(const std::string& path, std::vector<std::pair<std::string, std::string>>& out, std::string& error) {
   std::ifstream f(path, std::ios::binary);
@@ -608,6 +716,23 @@ bool LoadGameBehaviours(Lint& lint, std::string& error) {
   }
   for (u32 c = 0; c < 12; ++c)
     for (const AiListNode* n = lists[c].head; n; n = n->next) lint.behaviours[c].insert(n->name.GetName());
+  // The menu callback tables the game installs.
+  using GetTablesFn = const MenuCallbackTables* (*)();
+  const auto getTables = reinterpret_cast<GetTablesFn>(::dlsym(lib, "GetMenuCallbackTables"));
+  const MenuCallbackTables* t = getTables ? getTables() : nullptr;
+  if (!t) {
+    error = so + (getTables ? ": GetMenuCallbackTables answered no tables" : ": no export GetMenuCallbackTables");
+    return false;
+  }
+  auto take = [&lint](MenuTable table, const auto* entries, u16 count) {
+    for (u16 i = 0; i < count; ++i) lint.callbacks[table].push_back(entries && entries[i] != nullptr);
+  };
+  take(MENU_TABLE_TEXT, t->text, t->textCount);
+  take(MENU_TABLE_ACTION, t->action, t->actionCount);
+  take(MENU_TABLE_CONFIRM, t->confirm, t->confirmCount);
+  take(MENU_TABLE_DISABLE, t->disable, t->disableCount);
+  take(MENU_TABLE_VALUE, t->value, t->valueCount);
+  take(MENU_TABLE_CHANGE, t->change, t->changeCount);
   // The library stays loaded: its nodes are read until the end.
   return true;
 }
@@ -708,6 +833,7 @@ int main(int argc, char** argv) {
   CheckTables(lint);
   CheckLanguages(lint);
   CheckBehaviourNames(lint, allowed);
+  CheckCallbacksUsed(lint, allowed);
 
   std::set<std::pair<std::string, std::string>> pendingSet(pending.begin(), pending.end()), matched;
   int shown = 0;

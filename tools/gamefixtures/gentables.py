@@ -17,10 +17,14 @@ def table_def(name, fields):
     """fields: (name, type, link table or None, default or None)."""
     out = [f"[{name}]", f"s32 N_Fields = {len(fields)}"]
     for i, (fname, ftype, link, default) in enumerate(fields):
-        code = {"text": 0, "int": 1, "float": 2, "bool": 3, "link": 0}[ftype]
+        code = {"text": 0, "int": 1, "u16": 1, "float": 2, "bool": 3, "link": 0}[ftype]
         out.append(f'string {i:02d}_Name = "{fname}"')
         if link:
-            out.append(f"string {i:02d}_LinkTable = {link}")
+            # "Table:Field": the link reads that field of the linked row.
+            table, _, field = link.partition(":")
+            out.append(f"string {i:02d}_LinkTable = {table}")
+            if field:
+                out.append(f"string {i:02d}_LinkField = {field}")
         out.append(f"u8 {i:02d}_Type = {code}")
         if default is not None:
             kind = {"int": "s32", "float": "float", "bool": "bool"}[ftype]
@@ -33,6 +37,8 @@ def value(ftype, name, v):
         return f'string "{name}" = "{v}"'
     if ftype == "int":
         return f's32 "{name}" = {v}'
+    if ftype == "u16":
+        return f'id "{name}" = {v}'  # a row's id, as links find it
     if ftype == "float":
         return f'float "{name}" = {v}'
     if ftype == "bool":
@@ -125,6 +131,14 @@ FIELDS["BeautyContest"] = [("Message", "text", None, None), ("Prize", "int", Non
 # The six stats by index, the rows the "Stats" links of "AnimOnStats" and
 # "WordsOnStats" name (the game keeps the row number; the names are texts).
 FIELDS["Stats"] = [("Name", "text", None, None)]
+# The development level "Test" reads a mini-game's moves: each move links
+# its kind, whose "Value" is the move's value (a link finds the row whose
+# "Id" is the link's number).
+FIELDS["MGC5_MoveKinds"] = [("Id", "u16", None, None), ("Value", "int", None, 0)]
+FIELDS["MGC5_Moves"] = ([("Moves", "link", "MGC5_MoveKinds:Value", None)] +
+                        [(k, "int", None, 0) for k in ("Id", "FirstCheckPoint", "LastCheckPoint", "Direction",
+                                                       "FirstFrame", "LastFrame")] +
+                        [("Sound", "text", None, None)])
 TABLES = list(FIELDS)
 
 # ---------------------------------------------------------------------------
@@ -743,6 +757,21 @@ def word_stats_rows():
             for w, s, lim, up, f in rows]
 
 
+def moves_rows():
+    """The moves of the development level "Test": (kind id, id, first and
+    last checkpoint, direction, first and last frame, sound)."""
+    rows = [(0, 0, 0, 1, 1, 0, 30, "mg_click"), (1, 1, 1, 2, 1, 31, 60, "mg_click"),
+            (2, 2, 2, 3, -1, 61, 90, "mg_chop"), (1, 3, 3, 0, -1, 91, 120, "mg_chop")]
+    keys = ("Id", "FirstCheckPoint", "LastCheckPoint", "Direction", "FirstFrame", "LastFrame")
+    return [{"Moves": ("MGC5_MoveKinds", r[0])} | dict(zip(keys, r[1:7])) | {"Sound": r[7]} for r in rows]
+
+
+def move_kind_rows():
+    """The kinds of moves (a step, a turn, a jump) and their values; each
+    row's "Id" is its row number, so that a link finds it either way."""
+    return [{"Id": i, "Value": v} for i, v in enumerate((10, 20, 40))]
+
+
 def build_content():
     text("DEFAULT_NAME", "BABY", "BEBE")
     text("CONTEST_SEND", "Send this photo to the contest?", "Envoyer cette photo au concours ?")
@@ -795,6 +824,8 @@ def build_content():
     rows["NannyAdvices"] = advice_rows()
     rows["NannyTutorials"] = tutorial_rows()
     rows["BeautyContest"] = contest_rows()
+    rows["MGC5_MoveKinds"] = move_kind_rows()
+    rows["MGC5_Moves"] = moves_rows()
     return rows
 
 

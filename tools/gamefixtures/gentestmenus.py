@@ -185,6 +185,13 @@ def layers():
     return lv
 
 
+def cook_bar():
+    lv = lvl("T_CookBar", "The meal's process with the cooking show/hide layer and menu.", "MG-Cook Bib9-12")
+    lv.add("Layer", ['name bhv = "Cook-9-12-Show/Hide"', "name MapName = l_cookbar"])
+    lv.add("Menu", menu("Cook-9-12-Show/Hide", 0, -200, "b_mgbar", sfx=False))
+    return lv
+
+
 def speak():
     lv = lvl("T_Speak", "A sound actor saying the baby's word.")
     lv.sections.setdefault("Sound", []).append(["id _id = 1", 'name bhv = "Baby Speak"', "int nSfx = 0",
@@ -247,7 +254,7 @@ def all_levels():
            keyboard("T_KeysComment", "Photo - Comment", long_key=True), keyboard("T_KeysShop", "Shop"),
            traits(), indicators(), carousel("T_Carousel0", 0, 0.0), carousel("T_Carousel1", 1, 0.0),
            carousel("T_Carousel2", 2, 0.0), carousel_foreign_parent(), targets(), target_alone(), markers(),
-           pickers(), layers(), speak(), microphone(), test_anim_empty(), senders()]
+           pickers(), layers(), cook_bar(), speak(), microphone(), test_anim_empty(), senders()]
     out += cameras()
     out += quick_action_axes()
     return out
