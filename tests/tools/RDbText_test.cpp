@@ -319,10 +319,10 @@ TEST(RDbText, ACommentMayFollowAnyValueOutsideQuotes) {
   }
 }
 
-TEST(RDbText, TheReadmeSourceExampleCompilesAsItStands) {
+TEST(RDbText, TheDocumentedSourceExampleCompilesAsItStands) {
   std::string readme;
-  ASSERT_EQ(ReadHostFile((std::string(DVK_SOURCE_DIR) + "/README.md").c_str(), readme), 0);
-  const size_t head = readme.find("#### Source syntax");
+  ASSERT_EQ(ReadHostFile((std::string(DVK_SOURCE_DIR) + "/docs/formats.md").c_str(), readme), 0);
+  const size_t head = readme.find("## Stores");
   ASSERT_NE(head, std::string::npos);
   const size_t open = readme.find("```\n", head);
   ASSERT_NE(open, std::string::npos);
@@ -330,12 +330,12 @@ TEST(RDbText, TheReadmeSourceExampleCompilesAsItStands) {
   ASSERT_NE(close, std::string::npos);
   const std::string example = readme.substr(open + 4, close - open - 4);
   RDbText text;
-  EXPECT_TRUE(text.Parse(example.data(), example.size(), "README.md"));
+  EXPECT_TRUE(text.Parse(example.data(), example.size(), "formats.md"));
   for (const std::string& e : text.Errors()) ADD_FAILURE() << e;
   std::vector<u8> image;
   ASSERT_TRUE(text.Build(image));
   RDb db;
-  ASSERT_TRUE(LoadRdb(db, image, "README.bin"));
+  ASSERT_TRUE(LoadRdb(db, image, "formats.bin"));
   EXPECT_EQ((db.Get<u32, 10>("FogColor", "Camera", 0)), 0xFF0080FFu);
   EXPECT_STREQ(db.GetString("argv", "PARAMS", nullptr), "-up Room_Bathroom -lang fr");
   const RDb::KeyRef gift = db.GetKey("Gift", "Camera");
