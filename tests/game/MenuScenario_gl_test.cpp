@@ -175,7 +175,7 @@ TEST_F(Scenario, NewGameNamedSavedAndLoadedBack) {
   Tap(230, -210);
   ASSERT_TRUE(RunUntilLevel("Menu_Romper"));
   Frames(3);
-  Tap(130, -60);  // the camera
+  Tap(65, -60);  // the camera
   ASSERT_TRUE(RunUntilLevel("Menu_Camera"));
   Frames(3);
   Tap(0, -190);  // the shutter
@@ -233,7 +233,7 @@ TEST_F(Scenario, NewGameNamedSavedAndLoadedBack) {
   Tap(230, -210);
   ASSERT_TRUE(RunUntilLevel("Menu_Romper"));
   Frames(3);
-  Tap(240, -170);  // Photos
+  Tap(60, -165);  // Photos
   ASSERT_TRUE(RunUntilLevel("Photo_Romper"));
   Frames(3);
   // The photo's buttons by their pad buttons (the photo's frame narrows the
@@ -357,7 +357,7 @@ TEST_F(Scenario, RoomMenuCarouselTargetAndShop) {
   for (s32 i = 0; i < 100 && !Process_IsIdle(0); ++i) Frame();
   Enter("Menu_Romper");
   Frames(3);
-  Tap(-130, -60);  // the shop (toys)
+  Tap(-195, -60);  // the shop (toys)
   ASSERT_TRUE(RunUntilLevel("Menu_Shop"));
   EXPECT_EQ(3600u, G().GetPendingTime());
 }
@@ -371,7 +371,7 @@ TEST_F(Scenario, RoomMenuCarouselTargetAndShop) {
 TEST_F(Scenario, ShopDepartmentsPagesSlotsAndBuy) {
   Enter("Menu_Romper");
   Frames(3);
-  Tap(-130, -60);
+  Tap(-195, -60);
   ASSERT_TRUE(RunUntilLevel("Menu_Shop"));
   Frames(3);
   EXPECT_EQ(0, G().GetShopCategory());
@@ -427,7 +427,7 @@ TEST_F(Scenario, ShopOpensOnTheRoomsDepartment) {
     G().SetRoom(c.room);
     Enter(c.menu);
     Frames(3);
-    Tap(-130, -60);  // Shop
+    Tap(-195, -60);  // Shop
     ASSERT_TRUE(RunUntilLevel("Menu_Shop"));
     Frames(3);
     EXPECT_EQ(c.department, G().GetShopCategory());
@@ -457,7 +457,7 @@ TEST_F(Scenario, ShopPreviewShowsTheSelectedModelInsideItsBox) {
   constexpr s32 x0 = -300, x1 = -200, y0 = -200, y1 = -100, band = 6;
   Enter("Menu_Romper");
   Frames(3);
-  Tap(-130, -60);
+  Tap(-195, -60);
   ASSERT_TRUE(RunUntilLevel("Menu_Shop"));
   ASSERT_EQ(0, G().GetShopCategory());
   auto at = [](const std::vector<unsigned char>& rgba, s32 x, s32 y) {

@@ -132,7 +132,7 @@ class ScaledScreen : public menurig::MenuRig, public ::testing::WithParamInterfa
 TEST_P(ScaledScreen, AClickReachesTheButtonAndThePreviewStaysInItsBox) {
   Enter("Menu_Romper");
   Frames(3);
-  Click(-130, -60);
+  Click(-195, -60);
   ASSERT_TRUE(RunUntilLevel("Menu_Shop"));
   Click(-240, 70);
   Frames(4);

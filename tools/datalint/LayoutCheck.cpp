@@ -300,7 +300,9 @@ class Checker {
     const auto c = colours_.find(colourId);
     const u32 packed = c == colours_.end() ? 0xFFFFFFu : c->second;
     const u8 ink[3] = {u8(packed), u8(packed >> 8), u8(packed >> 16)};
-    const Picture* under = m.look;
+    // The picture under the text: the menu's own where its text box lies on
+    // it, else one of another menu whose picture holds the whole text box.
+    const Picture* under = m.look && m.pictureBox.Overlaps(m.textBox) ? m.look : nullptr;
     if (!under)
       for (const MenuOf& o : menus)
         if (&o != &m && o.look && o.screen && o.pictureBox.Contains(m.textBox)) under = o.look;
