@@ -71,8 +71,8 @@ TEST(DatalintLayout, AScreenMadeWorseFailsNamingTheLevelAndTheMenu) {
         {"levels/Menu_Title.txt", "bool bImage = 1\nname MeshName = no_model", "name MeshName = no_model"}},
        "Menu_Title, menu Menu_11 (AiWiiGamePointer, no_model): model no_model is not in /objects"},
       {"a dark text on a dark plain button",
-       {{"levels/Menu_Title.txt", "u16 Color_Text = 0\ns8 Alignment = 16\nu8 OptNum = 1\nstring OptionList = \"MENU_PLAY\"",
-         "u16 Color_Text = 2\ns8 Alignment = 16\nu8 OptNum = 1\nstring OptionList = \"MENU_PLAY\""}},
+       {{"levels/Menu_Title.txt", "u16 Color_Text = 0\ns8 Alignment = 48\nu8 OptNum = 1\nstring OptionList = \"MENU_PLAY\"",
+         "u16 Color_Text = 2\ns8 Alignment = 48\nu8 OptNum = 1\nstring OptionList = \"MENU_PLAY\""}},
        "Menu_Title, menu Menu_1 (SelButton+OnChange, \"MENU_PLAY\"): text colour 204080 on its plain picture"},
   };
   for (const Case& c : cases) {

@@ -71,18 +71,21 @@ def menu(bhv, x, y, image=None, font=None, texts=None, menu_id=None, action=None
     if font:
         k.append("name FontID = %s" % font)
         k.append("u16 Color_Text = %d" % colour)
-        k.append("s8 Alignment = 16")
+        # Centred across and down its box.
+        k.append("s8 Alignment = 48")
     if texts:
         k.append("u8 OptNum = %d" % len(texts))
         k.append('string OptionList = "%s"' % ";".join(texts))
         if start is not None:
             k.append("u8 StartOpt = %d" % start)
     if rect:
-        # The text box (width, height) centred on the menu; the corners are
-        # signed 16-bit values written as u16.
-        w, h = rect
+        # The text box (width, height) centred on the menu, or (width,
+        # height, x, y) centred that far from it; the corners are signed
+        # 16-bit values written as u16.
+        w, h = rect[:2]
+        dx, dy = rect[2:] if len(rect) > 2 else (0, 0)
         k.append("u16b Rect_x0 = %d\nu16b Rect_y0 = %d\nu16b Rect_x1 = %d\nu16b Rect_y1 = %d"
-                 % ((-(w // 2)) & 0xFFFF, (-(h // 2)) & 0xFFFF, w // 2, h // 2))
+                 % ((dx - w // 2) & 0xFFFF, (dy - h // 2) & 0xFFFF, (dx + w // 2) & 0xFFFF, (dy + h // 2) & 0xFFFF))
     if menu_id is not None:
         k.append("s8 MenuID = %d" % menu_id)
     if action is not None:
@@ -506,7 +509,7 @@ def room_menu(index, room):
             lv.add("Menu", menu("Disable Garden", -240 + 120 * target, 40, "b_night", parent=t, sfx=False))
     # Buttons of every room.
     lv.add("Menu", menu("Microphone", -270, -115, "b_mic", "f_small", ["MIC_SPEAK"], action=0,
-                        params="Room_%s" % room, rect=(64, 16), more=["s8 OnDisable = 5"]))
+                        params="Room_%s" % room, rect=(80, 16, 0, -42), more=["s8 OnDisable = 5"]))
     advice = lv.add("Menu", menu("LookSelectedAdvice", 0, -212, "b_panel", "f_small",
                                  ["HINT_NONE", "HINT_SHOP", "HINT_INVENTORY", "HINT_CAMERA",
                                   "HINT_STATUS"], channel="Advice", chn=2, sfx=False, rect=(600, 30)))
@@ -567,7 +570,7 @@ def hud(room):
     # The microphone listens in the near view only (disable 6), which the
     # button beside it toggles.
     lv.add("Menu", menu("Microphone", -270, -200, "b_mic", "f_small", ["MIC_SPEAK"], action=3,
-                        rect=(64, 16), more=["s8 OnDisable = 6"]))
+                        rect=(80, 16, 0, 42), more=["s8 OnDisable = 6"]))
     button(lv, "MENU_NEAR", -120, -210, 1)
     lv.add("Menu", menu("Marker OnChange", 0, 190, "b_balloon", "f_small", None, text_params=19,
                         rect=(280, 50), colour=1, more=["s8 OnChangeMe = 4"]))
