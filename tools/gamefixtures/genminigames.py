@@ -96,8 +96,10 @@ class Level:
             self.ai.append("[AI_DATA_%X]\n%s\n" % (i, "\n".join(ai)))
         return i
 
-    def prop(self, bhv, x, y, scene="mgp_prop", parent=0, z=0, more=(), ai=None):
+    def prop(self, bhv, x, y, scene="mgp_prop", parent=0, z=0, more=(), ai=None, scale=1):
         keys = ["name id = %s" % scene, "u16 flag = 0x200", "29 Pos = %g %g %g" % (x, y, z)]
+        if scale != 1:
+            keys.append("29 Scale = %g %g %g" % (scale, scale, scale))
         if bhv:
             keys.append('name bhv = "%s"' % bhv)
         if parent:
@@ -125,11 +127,11 @@ class Level:
         return i
 
     def dragged(self, bhv, x, y, tx, ty, scene="mgp_prop", more=(), target_bhv=None, target_scene="mgp_target",
-                icon_x=0, icon_y=-200, label=None):
+                icon_x=0, icon_y=-200, label=None, scale=1):
         """A prop dragged from its icon to its target: target <- icon <- prop."""
         target = self.prop(target_bhv, tx, ty, target_scene)
         icon = self.menu(None, icon_x, icon_y, parent=target, label=label)
-        return self.prop(bhv, x, y, scene, parent=icon, more=more), icon, target
+        return self.prop(bhv, x, y, scene, parent=icon, more=more, scale=scale), icon, target
 
     def text(self):
         # Until the mini-game takes the baby over ("Baby ExternAnim"), it
@@ -248,12 +250,22 @@ def bath_fill(name, phase_note):
     return lv
 
 
+def prop_scale(scene):
+    """How much a prop's scene is grown in a mini-game so that the level's
+    camera shows it 32 pixels or more each way (a unit is about two
+    pixels there), a third more than that at most."""
+    shape, width, height = SCENES[scene][:3]
+    unit = 1 / (math.tan(CAMERA_HFOV) * CAMERA_DISTANCE / (SCREEN_WIDTH / 2))
+    return round(max(1.0, 33.0 / (min(width, height) * unit)), 2)
+
+
 def bottle(name, phase_note):
     lv = Level(name, "Feeding %s: drag the bottle from its place to the baby's mouth; tilt to keep\n"
-               "the milk at the teat while it drinks." % phase_note, "MG-Feed Biberon")
-    lv.prop("Feed-Bottle-Biberon PlaceHolder", 0, 30, "mgp_bottle")
+               "the milk at the teat while it drinks. The bottle is grown to be seen and\n"
+               "touched." % phase_note, "MG-Feed Biberon")
+    lv.prop("Feed-Bottle-Biberon PlaceHolder", 0, 30, "mgp_bottle", scale=prop_scale("mgp_bottle"))
     lv.dragged("Feed-Bottle-Biberon", -50, 0, 8, 8, "mgp_bottle", target_scene="mgp_milk", icon_x=-260, icon_y=0,
-               label="MGL_BOTTLE")
+               label="MGL_BOTTLE", scale=prop_scale("mgp_bottle"))
     return lv
 
 
