@@ -305,7 +305,7 @@ def cook_meal():
     s1 = lv.prop(None, -40, 20, "mgp_veg1", parent=s2)
     lv.prop("Cook-9-12-Choppables", -40, 20, "mgp_veg", parent=s1, ai=sfx("mg_chop"))
     lv.dragged("Cook-9-12-Knife", -10, 35, -40, 15, "mgp_knife", target_bhv="Cook-9-12-Tagliere",
-               target_scene="mgp_board", icon_x=-260, icon_y=150, label="MGL_KNIFE")
+               target_scene="mgp_board", icon_x=-260, icon_y=160, label="MGL_KNIFE")
     # The stove: the lighter under its flame, the flame's chain up to the glow.
     glow = lv.prop(None, 30, -36, "mgp_glow")
     ring = lv.prop(None, 30, -34, "mgp_ring", parent=glow)
@@ -333,7 +333,8 @@ def cook_meal():
             ("Cook-9-12-Oil", -35, -20, "mgp_oil", (), "MGL_OIL"),
             ("Cook-9-12-Homogenized", -15, -20, "mgp_jar", channel("Meat", 1), "MGL_HOMOGENIZED"))):
         target = lv.prop(None, 30, -24, "mgp_target")
-        icon = lv.menu(None, -260, 60 - 70 * n, parent=target, label=label)
+        # A column of icons 85 apart: each name clear of the icon below.
+        icon = lv.menu(None, -260, 75 - 85 * n, parent=target, label=label)
         lv.prop(bhv, x, y, scene, parent=icon, more=more)
     food = [lv.prop("VisibilityOnSignal", 30, -26, "elem_rice", more=channel("Cream", 2)),
             lv.prop("VisibilityOnSignal", 30, -26, "elem_meat", more=channel("Meat", 2))]
@@ -494,13 +495,13 @@ SWING_SECONDS = 30
 def swing_time(lv, seconds):
     """The swing's time: a marker crosses the track at the top in that time
     (the engine's slide bar, told the seconds once on "SwingTime"), and a
-    counter left of it (the clock) counts them down by the time told each
+    counter right of it (the clock) counts them down by the time told each
     step on "SwingTick"; at zero it ends the swing as its OK does (action
     67). The two senders stand off screen."""
     track = lv.menu(None, 0, 214, mesh="b_mgbar")
     end = lv.menu(None, 112, 214, parent=track, mesh="b_mgmarker")
     lv.menu("AiSlideBar", -112, 214, parent=end, mesh="b_mgmarker", more=channel("SwingTime", 2))
-    lv.menu("AiCounter", -250, 212, mesh="b_clock",
+    lv.menu("AiCounter", 176, 212, mesh="b_clock",
             more=channel("SwingTick", 2) + ["float ExtraValue = %g" % seconds, "s8 OnAction = 67",
                                              'string ActionParams = " "'])
     for chn, ai in (("SwingTime", ["float Seconds = %g" % seconds]), ("SwingTick", None)):
