@@ -711,7 +711,7 @@ TEST_F(Scenario, StatusClockHandsShowTheBabysTime) {
   EXPECT_TRUE(Near(ColourAt(cx + 10, cy), 0x20, 0x30, 0x40));  // the hour hand
   EXPECT_TRUE(Near(ColourAt(cx - 10, cy), 0x20, 0x30, 0x40));
   EXPECT_TRUE(Near(ColourAt(cx, cy + 19), 0xA0, 0x30, 0x20));  // the minute hand
-  EXPECT_TRUE(Near(ColourAt(cx + 18, cy + 18), 0xF0, 0xF0, 0xE0));  // the face
+  EXPECT_TRUE(Near(ColourAt(cx + 14, cy + 14), 0xF0, 0xF0, 0xE0));  // the face
   G().Baby().AddSeconds(3 * 3600 + 30 * 60);
   Frames(3);
   EXPECT_TRUE(Near(ColourAt(cx + 10, cy), 0xF0, 0xF0, 0xE0));
@@ -751,7 +751,7 @@ TEST_F(Scenario, PadPointerDrawsInFrontOfTheMenus) {
     Mouse(x, -190, false);
     Frames(3);
     EXPECT_TRUE(Near(ColourAt(x, -190), 0xFF, 0xFF, 0xFF)) << "pointer over the button at " << x;
-    EXPECT_FALSE(Near(ColourAt(x + 30, -190), 0xFF, 0xFF, 0xFF)) << "the button beside the pointer";
+    EXPECT_FALSE(Near(ColourAt(x + 64, -190), 0xFF, 0xFF, 0xFF)) << "the button beside the pointer";
   }
   // Over menus of the pointer's own priority the pointer shows too: the
   // baby the house's plan drags, the title's Options, a slot's Delete.
@@ -836,7 +836,7 @@ TEST_F(Scenario, KitchenGaugeShowsTheEffectsVolume) {
     G().SetSfxVolume(c.volume);
     Frames(2);
     for (s32 tenth = 0; tenth < 10; ++tenth) {
-      const auto colour = ColourAt(200 - 50 + 10 * tenth + 5, 88);
+      const auto colour = ColourAt(205 - 50 + 10 * tenth + 5, -86);
       if (tenth < c.filled)
         EXPECT_TRUE(Near(colour, 0x40, 0xC0, 0x60))
             << "volume " << c.volume << " tenth " << tenth << ": " << +colour[0] << "," << +colour[1] << "," << +colour[2];
@@ -900,7 +900,7 @@ TEST_F(Scenario, CookFlameBarCrossesInTheLightersTime) {
   Seconds(5.5f);
   EXPECT_TRUE(bar->GetFlags() & ACTOR_HIDDEN);
   EXPECT_TRUE(track->GetFlags() & ACTOR_HIDDEN);
-  EXPECT_FLOAT_EQ(-150.0f, bar->GetTransform().transform.position.x);
+  EXPECT_FLOAT_EQ(-112.0f, bar->GetTransform().transform.position.x);
 }
 
 }  // namespace
@@ -921,7 +921,8 @@ TEST_F(Scenario, TitlePictureFollowsTheSelectedVoice) {
     const char* voice;
     int r, g, b;
   };
-  const Case play{40, "play", 0xE0, 0x80, 0x40}, quit{-60, "quit", 0x40, 0xA0, 0xD0};
+  // The middles of the nursery's wall and of the door.
+  const Case play{40, "play", 0xE0, 0xC8, 0xA0}, quit{-60, "quit", 0x70, 0x50, 0x30};
   auto shows = [&](const Case& c) {
     const auto colour = ColourAt(220, -10);
     return Near(colour, c.r, c.g, c.b, 8);

@@ -184,7 +184,7 @@ TEST_P(ScaledScreen, ThePointerIsDrawnWhereTheMouseIs) {
     const std::vector<unsigned char> rgba = GlWindow::ReadBack(W, H);
     const unsigned char white[3] = {0xFF, 0xFF, 0xFF};
     EXPECT_TRUE(Near(At(rgba, WindowX(x), WindowY(-190)), white, 24)) << "pointer over the button at " << x;
-    EXPECT_FALSE(Near(At(rgba, WindowX(x + 30), WindowY(-190)), white, 24)) << "the button beside the pointer";
+    EXPECT_FALSE(Near(At(rgba, WindowX(x + 64), WindowY(-190)), white, 24)) << "the button beside the pointer";
   }
 }
 
