@@ -423,8 +423,19 @@ void DrawBackground() {
         BackgroundCrop(texture->GetWidth(), texture->GetHeight(), GetWindowWidth(), GetWindowHeight()));
     u32 colour = (GetFlags() & BR_FOG) ? (static_cast<u32>(s.backgroundAlpha) << 24) | 0xFFFFFFu : 0xFFFFFFFFu;
     const f32 corners[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
-    const f32 uv[4][2] = {
-        {u0, 2.548f}, {1024.0f - u0, 2.548f}, {1024.0f - u0, 1021.452f}, {u0, 1021.452f}};
+    // The corners in 1024ths of the picture, turned into the texture's own
+    // units: a texture in pixel units (a behaviour's background, put in
+    // place with the low option) would show the picture in a corner of the
+    // screen otherwise.
+    f32 su = 1.0f, sv = 1.0f;
+    if (texture->GetFlags() & TEXTURE_PIXEL_UNITS) {
+      su = static_cast<f32>(texture->GetWidth()) / 1024.0f;
+      sv = static_cast<f32>(texture->GetHeight()) / 1024.0f;
+    }
+    const f32 uv[4][2] = {{u0 * su, 2.548f * sv},
+                          {(1024.0f - u0) * su, 2.548f * sv},
+                          {(1024.0f - u0) * su, 1021.452f * sv},
+                          {u0 * su, 1021.452f * sv}};
     DrawTexturedQuad(corners, 0.0f, uv, colour);
     End2D();
   }

@@ -175,7 +175,7 @@ TEST_F(Scenario, NewGameNamedSavedAndLoadedBack) {
   Tap(230, -210);
   ASSERT_TRUE(RunUntilLevel("Menu_Romper"));
   Frames(3);
-  Tap(130, -60);  // the camera
+  Tap(65, -60);  // the camera
   ASSERT_TRUE(RunUntilLevel("Menu_Camera"));
   Frames(3);
   Tap(0, -190);  // the shutter
@@ -233,7 +233,7 @@ TEST_F(Scenario, NewGameNamedSavedAndLoadedBack) {
   Tap(230, -210);
   ASSERT_TRUE(RunUntilLevel("Menu_Romper"));
   Frames(3);
-  Tap(240, -170);  // Photos
+  Tap(60, -165);  // Photos
   ASSERT_TRUE(RunUntilLevel("Photo_Romper"));
   Frames(3);
   // The photo's buttons by their pad buttons (the photo's frame narrows the
@@ -357,7 +357,7 @@ TEST_F(Scenario, RoomMenuCarouselTargetAndShop) {
   for (s32 i = 0; i < 100 && !Process_IsIdle(0); ++i) Frame();
   Enter("Menu_Romper");
   Frames(3);
-  Tap(-130, -60);  // the shop (toys)
+  Tap(-195, -60);  // the shop (toys)
   ASSERT_TRUE(RunUntilLevel("Menu_Shop"));
   EXPECT_EQ(3600u, G().GetPendingTime());
 }
@@ -371,7 +371,7 @@ TEST_F(Scenario, RoomMenuCarouselTargetAndShop) {
 TEST_F(Scenario, ShopDepartmentsPagesSlotsAndBuy) {
   Enter("Menu_Romper");
   Frames(3);
-  Tap(-130, -60);
+  Tap(-195, -60);
   ASSERT_TRUE(RunUntilLevel("Menu_Shop"));
   Frames(3);
   EXPECT_EQ(0, G().GetShopCategory());
@@ -427,7 +427,7 @@ TEST_F(Scenario, ShopOpensOnTheRoomsDepartment) {
     G().SetRoom(c.room);
     Enter(c.menu);
     Frames(3);
-    Tap(-130, -60);  // Shop
+    Tap(-195, -60);  // Shop
     ASSERT_TRUE(RunUntilLevel("Menu_Shop"));
     Frames(3);
     EXPECT_EQ(c.department, G().GetShopCategory());
@@ -457,7 +457,7 @@ TEST_F(Scenario, ShopPreviewShowsTheSelectedModelInsideItsBox) {
   constexpr s32 x0 = -300, x1 = -200, y0 = -200, y1 = -100, band = 6;
   Enter("Menu_Romper");
   Frames(3);
-  Tap(-130, -60);
+  Tap(-195, -60);
   ASSERT_TRUE(RunUntilLevel("Menu_Shop"));
   ASSERT_EQ(0, G().GetShopCategory());
   auto at = [](const std::vector<unsigned char>& rgba, s32 x, s32 y) {
@@ -711,7 +711,7 @@ TEST_F(Scenario, StatusClockHandsShowTheBabysTime) {
   EXPECT_TRUE(Near(ColourAt(cx + 10, cy), 0x20, 0x30, 0x40));  // the hour hand
   EXPECT_TRUE(Near(ColourAt(cx - 10, cy), 0x20, 0x30, 0x40));
   EXPECT_TRUE(Near(ColourAt(cx, cy + 19), 0xA0, 0x30, 0x20));  // the minute hand
-  EXPECT_TRUE(Near(ColourAt(cx + 18, cy + 18), 0xF0, 0xF0, 0xE0));  // the face
+  EXPECT_TRUE(Near(ColourAt(cx + 14, cy + 14), 0xF0, 0xF0, 0xE0));  // the face
   G().Baby().AddSeconds(3 * 3600 + 30 * 60);
   Frames(3);
   EXPECT_TRUE(Near(ColourAt(cx + 10, cy), 0xF0, 0xF0, 0xE0));
@@ -751,7 +751,7 @@ TEST_F(Scenario, PadPointerDrawsInFrontOfTheMenus) {
     Mouse(x, -190, false);
     Frames(3);
     EXPECT_TRUE(Near(ColourAt(x, -190), 0xFF, 0xFF, 0xFF)) << "pointer over the button at " << x;
-    EXPECT_FALSE(Near(ColourAt(x + 30, -190), 0xFF, 0xFF, 0xFF)) << "the button beside the pointer";
+    EXPECT_FALSE(Near(ColourAt(x + 64, -190), 0xFF, 0xFF, 0xFF)) << "the button beside the pointer";
   }
   // Over menus of the pointer's own priority the pointer shows too: the
   // baby the house's plan drags, the title's Options, a slot's Delete.
@@ -836,7 +836,7 @@ TEST_F(Scenario, KitchenGaugeShowsTheEffectsVolume) {
     G().SetSfxVolume(c.volume);
     Frames(2);
     for (s32 tenth = 0; tenth < 10; ++tenth) {
-      const auto colour = ColourAt(200 - 50 + 10 * tenth + 5, 88);
+      const auto colour = ColourAt(205 - 50 + 10 * tenth + 5, -86);
       if (tenth < c.filled)
         EXPECT_TRUE(Near(colour, 0x40, 0xC0, 0x60))
             << "volume " << c.volume << " tenth " << tenth << ": " << +colour[0] << "," << +colour[1] << "," << +colour[2];
@@ -900,7 +900,7 @@ TEST_F(Scenario, CookFlameBarCrossesInTheLightersTime) {
   Seconds(5.5f);
   EXPECT_TRUE(bar->GetFlags() & ACTOR_HIDDEN);
   EXPECT_TRUE(track->GetFlags() & ACTOR_HIDDEN);
-  EXPECT_FLOAT_EQ(-150.0f, bar->GetTransform().transform.position.x);
+  EXPECT_FLOAT_EQ(-112.0f, bar->GetTransform().transform.position.x);
 }
 
 }  // namespace
@@ -921,7 +921,8 @@ TEST_F(Scenario, TitlePictureFollowsTheSelectedVoice) {
     const char* voice;
     int r, g, b;
   };
-  const Case play{40, "play", 0xE0, 0x80, 0x40}, quit{-60, "quit", 0x40, 0xA0, 0xD0};
+  // The middles of the nursery's wall and of the door.
+  const Case play{40, "play", 0xE0, 0xC8, 0xA0}, quit{-60, "quit", 0x70, 0x50, 0x30};
   auto shows = [&](const Case& c) {
     const auto colour = ColourAt(220, -10);
     return Near(colour, c.r, c.g, c.b, 8);

@@ -132,7 +132,7 @@ class ScaledScreen : public menurig::MenuRig, public ::testing::WithParamInterfa
 TEST_P(ScaledScreen, AClickReachesTheButtonAndThePreviewStaysInItsBox) {
   Enter("Menu_Romper");
   Frames(3);
-  Click(-130, -60);
+  Click(-195, -60);
   ASSERT_TRUE(RunUntilLevel("Menu_Shop"));
   Click(-240, 70);
   Frames(4);
@@ -184,7 +184,7 @@ TEST_P(ScaledScreen, ThePointerIsDrawnWhereTheMouseIs) {
     const std::vector<unsigned char> rgba = GlWindow::ReadBack(W, H);
     const unsigned char white[3] = {0xFF, 0xFF, 0xFF};
     EXPECT_TRUE(Near(At(rgba, WindowX(x), WindowY(-190)), white, 24)) << "pointer over the button at " << x;
-    EXPECT_FALSE(Near(At(rgba, WindowX(x + 30), WindowY(-190)), white, 24)) << "the button beside the pointer";
+    EXPECT_FALSE(Near(At(rgba, WindowX(x + 64), WindowY(-190)), white, 24)) << "the button beside the pointer";
   }
 }
 

@@ -8,6 +8,7 @@
 #include "host/EmuLauncher.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -39,6 +40,8 @@
 #include "engine/render/RMesh.h"
 #include "engine/render/RMovieRecorder.h"
 #include "engine/render/ScreenCapture.h"
+#include "engine/render/RPivot.h"
+#include "engine/render/RTexture.h"
 #include "engine/render/ScreenMapping.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/ActorTemplate.h"
@@ -180,6 +183,55 @@ bool ShowsSomething(const std::vector<u8>& rgb, u32 width, u32 height) {
   return false;
 }
 
+// The folder the tour keeps each level's picture in (made when missing):
+// build/test-output/screens, or the folder DVK_TOUR_SHOTS names.
+std::string ScreensFolder() {
+  if (const char* shots = std::getenv("DVK_TOUR_SHOTS"); shots && *shots) return shots;
+  const std::string folder = BuildFolder() + "/test-output/screens";
+  ::mkdir((BuildFolder() + "/test-output").c_str(), 0755);
+  ::mkdir(folder.c_str(), 0755);
+  return folder;
+}
+
+// The menus of the screen that show a picture of theirs as a flat square of
+// one colour: a stand-in where a picture was named. A menu counts when it
+// is shown, its picture lies wholly on the screen and is 16 pixels or more
+// each way; its box (inset by two pixels) in the picture read back (R, G, B
+// rows from the top, 640 x 480) is one colour to a shade. Each is named
+// "<menu id> <picture> at x, y (w x h)".
+std::vector<std::string> StandInSquares(const std::vector<u8>& rgb, u32 width, u32 height) {
+  std::vector<std::string> found;
+  NodePool* pool = Process_GetPool(0);
+  if (!pool || rgb.size() < size_t(width) * height * 3) return found;
+  for (Actor* a = pool->FindFirstByClass(CLASS_MENU); a; a = pool->FindNextByClass(CLASS_MENU)) {
+    const Menu* m = Menu_Cast(a);
+    if (!m || !a->IsActive() || (a->GetFlags() & ACTOR_HIDDEN) ||
+        (a->GetTransform().flags & (PIVOT_HIDDEN | PIVOT_SCREEN)) != PIVOT_SCREEN)
+      continue;
+    const s8 look = m->GetImageState();
+    RTexture* texture = look >= 0 ? m->GetLookTexture(look) : nullptr;
+    if (!texture || texture->GetWidth() < 16 || texture->GetHeight() < 16) continue;
+    const f32* at = a->GetTransform().world.t;
+    const int w = texture->GetWidth(), h = texture->GetHeight();
+    const int x0 = int(width / 2) + int(at[0]) - w / 2, y0 = int(height / 2) - int(at[1]) - h / 2;
+    if (x0 < 0 || y0 < 0 || x0 + w > int(width) || y0 + h > int(height)) continue;
+    const u8* first = &rgb[(size_t(y0 + 2) * width + size_t(x0 + 2)) * 3];
+    bool flat = true;
+    for (int y = y0 + 2; y < y0 + h - 2 && flat; ++y)
+      for (int x = x0 + 2; x < x0 + w - 2 && flat; ++x) {
+        const u8* p = &rgb[(size_t(y) * width + size_t(x)) * 3];
+        for (int c = 0; c < 3; ++c)
+          if (std::abs(int(p[c]) - int(first[c])) > 6) flat = false;
+      }
+    if (!flat) continue;
+    const NodeMenu* t = m->GetMenuTemplate();
+    found.push_back("menu " + std::to_string(a->GetId()) + " " + (t ? t->MeshName.GetName() : "?") + " at " +
+                    std::to_string(int(at[0])) + ", " + std::to_string(int(at[1])) + " (" + std::to_string(w) +
+                    " x " + std::to_string(h) + ")");
+  }
+  return found;
+}
+
 class LevelTourTest : public EmuWindowTest<TourGame, ScriptedAsker> {
  protected:
   // Once the boot screen runs: a new game of a baby named "TOUR" (null, with
@@ -275,6 +327,19 @@ Way WayOf(const std::string& level) {
   if (level == "Menu_SaveGameProcess") return Way::SAVE_FLOW;
   return Way::GO;
 }
+
+// Levels whose screens are being drawn anew, where stand-in squares are
+// known to remain, and why; the tour says so when one shows none (its line
+// can go).
+const std::map<std::string, const char*> kKnownStandIns = {
+    {"Menu_Shop", "the shop's screen is being drawn anew: its objects' icons are plain tiles"},
+    {"Room_Name", "the name's keyboard is being drawn anew: its blank key is a plain tile"},
+    {"PhtCom_Bathroom", "the comment's keyboard is being drawn anew: its blank key is a plain tile"},
+    {"PhtCom_Bedroom", "the comment's keyboard is being drawn anew: its blank key is a plain tile"},
+    {"PhtCom_Garden", "the comment's keyboard is being drawn anew: its blank key is a plain tile"},
+    {"PhtCom_Kitchen", "the comment's keyboard is being drawn anew: its blank key is a plain tile"},
+    {"PhtCom_Romper", "the comment's keyboard is being drawn anew: its blank key is a plain tile"},
+};
 
 // Levels whose picture is known to show nothing yet, and why; the tour
 // says so when one of them shows a picture again (its line can go).
@@ -375,12 +440,18 @@ TEST_F(LevelTourTest, EveryLevelRunsWithoutAnErrorAndShowsAPicture) {
         problem = "the picture is blank";
       if (kKnownPlain.count(level) && ShowsSomething(rgb, width, height))
         std::printf("%s shows a picture now: its line of the known plain levels can go\n", level.c_str());
-      // DVK_TOUR_SHOTS names a folder for the pictures read back, one PNG a
-      // level, to look at.
-      if (const char* shots = std::getenv("DVK_TOUR_SHOTS"); shots && !rgb.empty()) {
+      // Each level's picture read back, one PNG a level, to look at.
+      if (!rgb.empty()) {
         wxImage picture(int(width), int(height), rgb.data(), true);
-        picture.SaveFile(std::string(shots) + "/" + level + ".png", wxBITMAP_TYPE_PNG);
+        picture.SaveFile(ScreensFolder() + "/" + level + ".png", wxBITMAP_TYPE_PNG);
       }
+      // No stand-in square where a picture was named.
+      std::string squares;
+      for (const std::string& square : StandInSquares(rgb, width, height)) squares += (squares.empty() ? "" : "; ") + square;
+      if (!squares.empty() && !kKnownStandIns.count(level))
+        problem = "stand-in squares of one colour where pictures were named: " + squares;
+      if (squares.empty() && kKnownStandIns.count(level))
+        std::printf("%s shows no stand-in square now: its line of the known stand-ins can go\n", level.c_str());
     }
     // Every menu that names a font prints with it (a menu takes its font
     // from the shared list, loaded before the level).

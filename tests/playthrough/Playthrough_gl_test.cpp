@@ -365,7 +365,7 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   // bottle, the formula, the sterilizer and the warmer (its slots 1 to 4),
   // each selected and bought; Back goes to the room.
   ASSERT_TRUE(TapTo(230, -210, "Menu_Garden"));
-  ASSERT_TRUE(TapTo(-130, -60, "Menu_Shop"));
+  ASSERT_TRUE(TapTo(-195, -60, "Menu_Shop"));
   ASSERT_TRUE(TapTo(75, 150, "Menu_Shop"));
   ASSERT_TRUE(Tap(220, 0));
   ASSERT_TRUE(Tap(220, 0));
@@ -424,7 +424,7 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   // The game saved from the status screen: the room's menu, its status
   // button, Save; the save level goes back to the status screen.
   ASSERT_TRUE(TapTo(230, -210, "Menu_Kitchen"));
-  ASSERT_TRUE(TapTo(260, -60, "Menu_GameStatus"));
+  ASSERT_TRUE(TapTo(195, -60, "Menu_GameStatus"));
   ASSERT_NO_FATAL_FAILURE(Shot("status"));
   const size_t beforeSave = mark;
   ASSERT_TRUE(TapTo(-200, -190, "Menu_SaveGameProcess"));
@@ -459,7 +459,7 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   std::printf("playthrough: saved  %s\nplaythrough: loaded %s\n", saved.c_str(), loaded.c_str());
 
   ASSERT_TRUE(TapTo(230, -210, "Menu_Kitchen"));
-  ASSERT_TRUE(TapTo(260, -60, "Menu_GameStatus"));
+  ASSERT_TRUE(TapTo(195, -60, "Menu_GameStatus"));
   ASSERT_TRUE(TapTo(200, -190, "Menu_Title"));
   ASSERT_NO_FATAL_FAILURE(QuitFromTitle());
   EXPECT_EQ(Errors(GameLog()), std::vector<std::string>{});

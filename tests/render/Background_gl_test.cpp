@@ -104,4 +104,35 @@ TEST_F(BackgroundGlTest, PixelsGoOnceUploadedUnlessThePictureIsHeldElsewhere) {
   }
 }
 
+// The picture covers the whole screen whichever units its texture takes: the
+// level's background (coordinates in 1024ths) and a behaviour's (put in
+// place with the low option: coordinates in pixels, as the start-up straps
+// are) alike. Each corner of the screen shows the picture's own corner.
+TEST_F(BackgroundGlTest, ThePictureCoversTheWholeScreenInEitherUnits) {
+  const u32 kGreen = 0xFF00FF00u, kWhite = 0xFFFFFFFFu;
+  // Quarters of a picture of the window's shape: red bottom left, blue
+  // bottom right, green top left, white top right (rows counted from the
+  // bottom, as the window reads back).
+  files.WriteTGA("quarters", 48, 24, [&](int x, int y) {
+    return y < 12 ? (x < 24 ? kRed : kBlue) : (x < 24 ? kGreen : kWhite);
+  });
+  struct Case {
+    const char* what;
+    u32 flags;
+  } cases[] = {{"1024ths", TEXTURE_KEY_NONE}, {"pixels", TEXTURE_PIXEL_UNITS}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RTexture background;
+    background.SetFlags(c.flags);
+    ASSERT_TRUE(background.Load("quarters"));
+    const std::vector<u8> picture = Frame(&background);
+    const int bottom = 2, top = kHeight - 3;
+    EXPECT_EQ(At(picture, 2, bottom), kRed);
+    EXPECT_EQ(At(picture, kWidth - 3, bottom), kBlue);
+    EXPECT_EQ(At(picture, 2, top), kGreen);
+    EXPECT_EQ(At(picture, kWidth - 3, top), kWhite);
+    BlueRoses::SetBackground(BACKGROUND_NONE, nullptr, 255);
+  }
+}
+
 }  // namespace

@@ -61,6 +61,11 @@
 //                a lower number draws in front, and of equal ones the later
 //                drawn; either would cover the pointer. Priorities compare as
 //                the signed 16-bit keys sprites and texts are sorted by.
+//   layout       the screens as a player sees them (LayoutCheck.h): every
+//                menu's pictures and models there, its box inside the
+//                640 x 480 screen, no two menus taking a touch over each
+//                other, each text fitting its box in its font in every
+//                language, text on a plain picture at 4.5:1 contrast or more
 // The pending file lists problems known while the content is being made: a
 // line "rule<tab>item" (item: the missing name, as in the problem) hides
 // the problems of that rule and item; '#' starts a comment. A pending line
@@ -98,6 +103,7 @@
 #include "tools/lib/RDbText.h"
 #include "tools/lib/TabPairs.h"
 #include "tools/lib/ToolOutput.h"
+#include "tools/datalint/LayoutCheck.h"
 
 namespace {
 
@@ -616,6 +622,47 @@ void CheckPointerPriority(Lint& lint, const Source& s) {
   }
 }
 
+// The layout rule over the levels (LayoutCheck.h), fed from the sources: the
+// levels' records, the languages' texts, the colour list.
+void CheckLayouts(Lint& lint) {
+  std::vector<LayoutLevel> levels;
+  std::vector<LayoutLanguage> languages;
+  std::map<u32, u32> colours;
+  for (const Source* s : lint.sources) {
+    if (!s->ok) continue;
+    if (IsLevelFile(*s)) {
+      levels.push_back({s->relative, Stem(s->relative), {}});
+      for (const RDbTextRecord& r : s->db.Records()) {
+        levels.back().records.push_back({r.name, r.line, {}});
+        for (const RDbTextKey& k : r.keys) levels.back().records.back().keys.push_back({k.name, ValueText(LineOf(*s, k.line)), k.line});
+      }
+    } else if (IsLanguageFile(*s)) {
+      languages.push_back({s->relative, {}});
+      for (const RDbTextRecord& r : s->db.Records())
+        if (r.name == "Texts")
+          for (const RDbTextKey& k : r.keys) languages.back().texts[k.name] = ValueText(LineOf(*s, k.line));
+    } else if (s->relative == "database/ColorList.txt") {
+      for (const RDbTextRecord& r : s->db.Records()) {
+        long id = -1;
+        u32 colour = 0xFFFFFFu;
+        for (const RDbTextKey& k : r.keys) {
+          const std::string v = ValueText(LineOf(*s, k.line));
+          if (k.name == "Id") id = std::strtol(v.c_str(), nullptr, 0);
+          if (k.name == "Color") {
+            std::istringstream in(v);
+            unsigned red = 255, green = 255, blue = 255;
+            in >> red >> green >> blue;
+            colour = (red & 0xFF) | ((green & 0xFF) << 8) | ((blue & 0xFF) << 16);
+          }
+        }
+        if (id >= 0) colours[u32(id)] = colour;
+      }
+    }
+  }
+  for (const LayoutProblem& p : CheckLayout(levels, languages, colours))
+    lint.problems.push_back({p.file + (p.line > 0 ? ":" + std::to_string(p.line) : ""), "layout", p.item, p.what});
+}
+
 void CheckTables(Lint& lint) {
   const Source* anyTable = nullptr;
   for (const Source* s : lint.sources)
@@ -830,6 +877,7 @@ int main(int argc, char** argv) {
     if (s->ok && !IsLanguageFile(*s)) CheckKeys(lint, *s);
   for (const Source* s : lint.sources)
     if (s->ok && IsLevelFile(*s)) CheckPointerPriority(lint, *s);
+  CheckLayouts(lint);
   CheckTables(lint);
   CheckLanguages(lint);
   CheckBehaviourNames(lint, allowed);

@@ -71,18 +71,21 @@ def menu(bhv, x, y, image=None, font=None, texts=None, menu_id=None, action=None
     if font:
         k.append("name FontID = %s" % font)
         k.append("u16 Color_Text = %d" % colour)
-        k.append("s8 Alignment = 16")
+        # Centred across and down its box.
+        k.append("s8 Alignment = 48")
     if texts:
         k.append("u8 OptNum = %d" % len(texts))
         k.append('string OptionList = "%s"' % ";".join(texts))
         if start is not None:
             k.append("u8 StartOpt = %d" % start)
     if rect:
-        # The text box (width, height) centred on the menu; the corners are
-        # signed 16-bit values written as u16.
-        w, h = rect
+        # The text box (width, height) centred on the menu, or (width,
+        # height, x, y) centred that far from it; the corners are signed
+        # 16-bit values written as u16.
+        w, h = rect[:2]
+        dx, dy = rect[2:] if len(rect) > 2 else (0, 0)
         k.append("u16b Rect_x0 = %d\nu16b Rect_y0 = %d\nu16b Rect_x1 = %d\nu16b Rect_y1 = %d"
-                 % ((-(w // 2)) & 0xFFFF, (-(h // 2)) & 0xFFFF, w // 2, h // 2))
+                 % ((dx - w // 2) & 0xFFFF, (dy - h // 2) & 0xFFFF, (dx + w // 2) & 0xFFFF, (dy + h // 2) & 0xFFFF))
     if menu_id is not None:
         k.append("s8 MenuID = %d" % menu_id)
     if action is not None:
@@ -134,7 +137,7 @@ def boot_screen():
                "straps left alone for forty seconds (the skipper takes no key before then: a\n"
                "key the buttons answer would go twice).",
                "BootScreen Wii", "0xFF000000")
-    lv.add("Menu", menu("OnTouchExecuteOnAction", 0, -200, "b_dot", "f_small", ["BOOT_TOUCH"], action=0,
+    lv.add("Menu", menu("OnTouchExecuteOnAction", 0, -150, "b_dot", "f_small", ["BOOT_TOUCH"], action=0,
                         params="Menu_Title", rect=(600, 20)))
     button(lv, "MENU_CONTINUE", 220, -200, 0, "Menu_Title", more=["u16 SelectionButton = 8"])
     lv.add("Menu", menu("Skip Boot Screen", -400, -400, "b_dot", action=0, params="Menu_Title", sfx=False),
@@ -195,6 +198,12 @@ def title_pictures(lv):
     lv.add("Menu", menu("AiMenuChangeMeshOnSignal", 220, -10, "p_title", channel="TitlePicture", chn=2, sfx=False))
 
 
+# The slots (360 wide) and their Delete buttons (116) side by side, 22
+# pixels apart, 52 from the screen's right edge.
+SLOT_X = -50
+SLOT_DELETE_X = 210
+
+
 def slots():
     lv = Level("Menu_Slots", "The three save slots: an empty slot starts a new game (the parents'\n"
                "traits), a full one is loaded; a damaged one is shown so and refused.", "Load Slots")
@@ -202,16 +211,16 @@ def slots():
     follow = "Menu_Traits|Room_Romper|Menu_Slots|Menu_Slots"
     for s in range(3):
         y = 100 - 90 * s
-        lv.add("Menu", menu("SelButton+OnChange", 0, y, "b_slot", "f_small", None, menu_id=s, action=6 + s,
+        lv.add("Menu", menu("SelButton+OnChange", SLOT_X, y, "b_slot", "f_small", None, menu_id=s, action=6 + s,
                             params=follow, text_params=s, rect=(360, 60), more=["s8 OnDisable = 26"]))
-        lv.add("Menu", menu("NONE", 0, y - 22, None, "f_small", None, text_params=38 + s, sfx=False,
+        lv.add("Menu", menu("NONE", SLOT_X, y - 22, None, "f_small", None, text_params=38 + s, sfx=False,
                             rect=(360, 20), colour=1))
     button(lv, "MENU_BACK", 0, -190, 0, "Menu_Title")
     # A damaged slot's Delete (enabled for a damaged slot only; also by the
     # pad's X, as the photo views' Replace) makes it current and asks.
     for s in range(3):
-        lv.add("Menu", menu("ActionButton+OnChange", 250, 100 - 90 * s, "b_button", "f_small", ["MENU_DELETE"],
-                            menu_id=s, action=9 + s, params="Menu_DeleteSlot", rect=(120, 32),
+        lv.add("Menu", menu("ActionButton+OnChange", SLOT_DELETE_X, 100 - 90 * s, "b_smallbtn", "f_small",
+                            ["MENU_DELETE"], menu_id=s, action=9 + s, params="Menu_DeleteSlot", rect=(116, 28),
                             more=["s8 OnDisable = 27", "u16 SelectionButton = 0x400"]))
     # The pointer last: drawn after every menu of its priority.
     pointer(lv)
@@ -270,9 +279,10 @@ def need_segments(lv, count):
                             more=["s8 OnValue = %d" % (2 + i)]))
 
 
-# Where the status screen's baby stands: on the right, below the clock,
-# beside the needs' bars (the camera at z -160 looks at 0 0 0).
-STATUS_BABY_POS = "46 -40 0"
+# Where the status screen's baby stands: on the right, below the clock and
+# the signs, clear of the needs' bars, which end at x 128 (the camera at z
+# -160 looks at 0 0 0; a unit is about two pixels there).
+STATUS_BABY_POS = "112 -40 0"
 
 
 def status_baby(lv):
@@ -290,7 +300,8 @@ def tutorial():
     lv = Level("Tutorial", "The nanny's tutorial screen, the level of every \"NannyTutorials\" row: her words\n"
                "for the room and the phase; OK marks the tutorial done and goes on to the\n"
                "room (or, when she counts down, to the bedroom).", None, "0xFF403060")
-    lv.add("Menu", menu("NONE", 0, 60, "b_balloon", "f_small", None, text_params=31, sfx=False, rect=(500, 120)))
+    lv.add("Menu", menu("NONE", 0, 60, "b_balloon", "f_small", None, text_params=31, sfx=False, rect=(500, 120),
+                        colour=1))
     button(lv, "MENU_OK", 0, -160, 65, " ")
     pointer(lv)
     return lv
@@ -476,9 +487,16 @@ def room_menu(index, room):
                "second, takes the baby there (action 64: the room, or the nanny's\n"
                "tutorial first; the garden only by day)." % room.lower())
     title_bar(lv, "ROOM_%s" % room.upper(), 210)
+    # The screen's grid, rows from the top (centres of y): the title (210,
+    # the clock's sign and the full bag on it), the carousel's marker (152)
+    # and the carousel (120), the room targets (40), the room's mini-games
+    # (-12), the room's buttons (-60), the microphone, the nanny's balloon
+    # and the room's own things (-115), Photos and Back (-165), the advice
+    # (-212). Each row keeps clear of the next, each column of the screen's
+    # edges.
     carousel = lv.add("Menu", menu("ChangeSelection", 0, 120, "b_carousel", "f_small", ["MENU_ROOMS"],
                                    menu_id=0, rect=(400, 24), more=["float ExtraValue = 0"]))
-    lv.add("Menu", menu("GenericMarker", 0, 150, "b_marker", menu_id=-1, sfx=False))
+    lv.add("Menu", menu("GenericMarker", 0, 152, "b_marker", menu_id=-1, sfx=False))
     marker = lv.add("Menu", menu("NONE", 0, 40, "b_marker", sfx=False))
     targets = []
     for target, name in enumerate(ROOMS):
@@ -490,52 +508,57 @@ def room_menu(index, room):
         if name == "Garden":
             lv.add("Menu", menu("Disable Garden", -240 + 120 * target, 40, "b_night", parent=t, sfx=False))
     # Buttons of every room.
-    lv.add("Menu", menu("Microphone", -250, -60, "b_mic", "f_small", ["MIC_SPEAK"], action=0,
-                        params="Room_%s" % room, rect=(64, 16), more=["s8 OnDisable = 5"]))
-    advice = lv.add("Menu", menu("LookSelectedAdvice", 0, -200, "b_panel", "f_small",
+    lv.add("Menu", menu("Microphone", -270, -115, "b_mic", "f_small", ["MIC_SPEAK"], action=0,
+                        params="Room_%s" % room, rect=(80, 16, 0, -42), more=["s8 OnDisable = 5"]))
+    advice = lv.add("Menu", menu("LookSelectedAdvice", 0, -212, "b_panel", "f_small",
                                  ["HINT_NONE", "HINT_SHOP", "HINT_INVENTORY", "HINT_CAMERA",
                                   "HINT_STATUS"], channel="Advice", chn=2, sfx=False, rect=(600, 30)))
     del advice
     buttons = [("MENU_SHOP", 17, "Menu_Shop", 1), ("MENU_INVENTORY", 0, "Menu_Inventory", 2),
                ("MENU_CAMERA", 0, "Menu_Camera", 3), ("MENU_STATUS", 46, None, 4)]
     for i, (key, action, params, menu_id) in enumerate(buttons):
-        lv.add("Menu", menu("ActionButton+OnChange", -130 + 130 * i, -60, "b_button", "f_small", [key],
+        lv.add("Menu", menu("ActionButton+OnChange", ROOM_BUTTONS_X[i], -60, "b_smallbtn", "f_small", [key],
                             menu_id=menu_id, action=action, params=params, channel="Advice", chn=1,
-                            rect=(120, 28)))
-    button(lv, "MENU_BACK", 240, -130, 4, " ")
-    button(lv, "MENU_PHOTOS", 240, -170, 58, more=["s8 OnDisable = 9"])
-    lv.add("Menu", menu("Marker OnChange", 0, -130, "b_balloon", "f_small", None, text_params=19,
-                        rect=(280, 50), more=["s8 OnChangeMe = 4"]))
-    lv.add("Menu", menu("SeeIfInvIsFull", -250, -130, "b_full", sfx=False))
-    lv.add("Menu", menu("Indicator am pm", 280, 200, "b_ampm", sfx=False))
-    # Each room's own.
+                            rect=(116, 28)))
+    button(lv, "MENU_BACK", 230, -165, 4, " ")
+    button(lv, "MENU_PHOTOS", 60, -165, 58, more=["s8 OnDisable = 9"])
+    lv.add("Menu", menu("Marker OnChange", -75, -115, "b_balloon", "f_small", None, text_params=19,
+                        rect=(280, 50), colour=1, more=["s8 OnChangeMe = 4"]))
+    lv.add("Menu", menu("SeeIfInvIsFull", -276, 210, "b_full", sfx=False))
+    lv.add("Menu", menu("Indicator am pm", 280, 210, "b_ampm", sfx=False))
+    # Each room's own, right of the balloon.
     if room == "Bathroom":
-        lv.add("Menu", menu("OnTouchPress", 250, 60, "b_icon", more=["s8 OnValue = 11"]))
-        lv.add("Menu", menu("HandWriting", -250, 160, "b_dot", sfx=False))
+        lv.add("Menu", menu("OnTouchPress", 150, -115, "b_duck", more=["s8 OnValue = 11"]))
+        lv.add("Menu", menu("HandWriting", 250, -115, "b_dot", sfx=False))
     elif room == "Bedroom":
-        lv.add("Menu", menu("FadeOnCommand", 250, 60, "b_icon", menu_id=0))
-        lv.add("Menu", menu("Collector", 250, 160, "b_icon", menu_id=0))
+        lv.add("Menu", menu("FadeOnCommand", 150, -115, "b_lamp", menu_id=0))
+        lv.add("Menu", menu("Collector", 250, -115, "b_basket", menu_id=0))
     elif room == "Romper":
-        follower = lv.add("Menu", menu("AI_Menu_HideMeOnStart", 250, 160, "b_icon", parent=carousel, sfx=False))
+        follower = lv.add("Menu", menu("AI_Menu_HideMeOnStart", 150, -115, "b_icon", parent=carousel, sfx=False))
         del follower
         lv.add("Menu", menu("FollowCursor if par act", -400, -400, "b_marker", parent=targets[2], sfx=False))
     elif room == "Kitchen":
-        slider = lv.add("Menu", menu("NONE", 200, 60, "b_marker", sfx=False, more=["s8 OnValue = 1",
-                                                                                   "float ExtraValue = 100"]))
-        lv.add("Menu", menu("MenuOpt-PickMask", 200, 60, "b_scale", parent=slider, sfx=False))
+        slider = lv.add("Menu", menu("NONE", 205, -115, "b_marker", sfx=False, more=["s8 OnValue = 1",
+                                                                                    "float ExtraValue = 100"]))
+        lv.add("Menu", menu("MenuOpt-PickMask", 205, -115, "b_scale", parent=slider, sfx=False))
         # The effects' volume as a gauge of ten steps under the slider.
-        lv.add("Menu", menu("AiMenuProgressBar", 200, 88, "a_gauge", sfx=False, more=["s8 OnValue = 1"]))
+        lv.add("Menu", menu("AiMenuProgressBar", 205, -86, "a_gauge", sfx=False, more=["s8 OnValue = 1"]))
     elif room == "Garden":
-        lv.add("Menu", menu("Indicator Gender", 250, 160, "b_gender", sfx=False))
-        lv.add("Menu", menu("Collector", 250, 60, "b_icon", menu_id=1))
-    # The room's mini-games, a row between the room targets and the buttons.
+        lv.add("Menu", menu("Indicator Gender", 250, -115, "b_gender", sfx=False))
+        lv.add("Menu", menu("Collector", 150, -115, "b_basket", menu_id=1))
+    # The room's mini-games, a row between the room targets and the buttons
+    # (116 wide, 8 apart).
     games = ROOM_MINIGAMES[room]
     for i, (key, confirm, action, params) in enumerate(games):
         more = [] if confirm is None else ["s8 OnConfirmAction = %d" % confirm]
-        lv.add("Menu", menu("ActionButton+OnChange", 124 * i - 62 * (len(games) - 1), -12, "b_button", "f_small",
-                            [key], action=action, params=params, rect=(116, 24), more=more))
+        lv.add("Menu", menu("ActionButton+OnChange", 124 * i - 62 * (len(games) - 1), -12, "b_smallbtn", "f_small",
+                            [key], action=action, params=params, rect=(116, 28), more=more))
     pointer(lv)
     return lv
+
+
+# The room menus' buttons (116 wide): four, 130 apart, about the middle.
+ROOM_BUTTONS_X = [-195, -65, 65, 195]
 
 
 def hud(room):
@@ -547,10 +570,10 @@ def hud(room):
     # The microphone listens in the near view only (disable 6), which the
     # button beside it toggles.
     lv.add("Menu", menu("Microphone", -270, -200, "b_mic", "f_small", ["MIC_SPEAK"], action=3,
-                        rect=(64, 16), more=["s8 OnDisable = 6"]))
+                        rect=(80, 16, 0, 42), more=["s8 OnDisable = 6"]))
     button(lv, "MENU_NEAR", -120, -210, 1)
     lv.add("Menu", menu("Marker OnChange", 0, 190, "b_balloon", "f_small", None, text_params=19,
-                        rect=(280, 50), more=["s8 OnChangeMe = 4"]))
+                        rect=(280, 50), colour=1, more=["s8 OnChangeMe = 4"]))
     button(lv, "MENU_ROOMS", 230, -210, 0, "Menu_%s" % room)
     lv.add("Menu", menu("Indicator am pm", 290, 210, "b_ampm", sfx=False))
     pointer(lv)
@@ -601,9 +624,9 @@ def photo_delete(room):
     for key, action, mask in (("MENU_PREV", 77, "0x20"), ("MENU_NEXT", 78, "0x10")):
         lv.add("Menu", menu("ActionButton+OnChange", -400, -400, "b_dot", action=action,
                             more=["u16 SelectionButton = %s" % mask]))
-    button(lv, "MENU_DELETE", -150, -100, 52, more=["u16 SelectionButton = 2"])
+    button(lv, "MENU_DELETE", -170, -100, 52, more=["u16 SelectionButton = 2"])
     button(lv, "MENU_REPLACE", 0, -100, 47, more=["u16 SelectionButton = 0x400"])
-    button(lv, "MENU_BACK", 150, -100, 60, "Photo_%s" % room, more=["u16 SelectionButton = 8"])
+    button(lv, "MENU_BACK", 170, -100, 60, "Photo_%s" % room, more=["u16 SelectionButton = 8"])
     pointer(lv)
     return lv
 
@@ -796,7 +819,7 @@ def message_box(name, what, buttons):
            "; Written by tools/gamefixtures/genmenus.py.",
            "[FILE_INFO]\ns32 __rev = 20\n", "[LEVEL]", "int N_Menu = %d" % (1 + len(buttons)), ""]
     sections = [["name Name = backdrop", "u16 Priority = 20", "29 Pos = 0 0 0", "u16 flag = 0x80", "bool bImage = 1",
-                 "name MeshName = b_box_back", "name FontID = f_menu", "u16 Color_Text = 0", "s8 MenuID = -1",
+                 "name MeshName = b_box_back", "name FontID = f_menu", "u16 Color_Text = 1", "s8 MenuID = -1",
                  "u16b Rect_x0 = %d\nu16b Rect_y0 = %d\nu16b Rect_x1 = %d\nu16b Rect_y1 = %d"
                  % ((-200) & 0xFFFF, 0, 200, 70),
                  "u8 OptNum = 1", "s8 Alignment = 16"]]
@@ -804,7 +827,7 @@ def message_box(name, what, buttons):
         x = (i - (len(buttons) - 1) / 2.0) * 180
         sections.append(["name Name = %s" % button_name, 'name bhv = "menuAI_LeftRight"', "u16 Priority = 10",
                          "29 Pos = %g -50 0" % x, "u16 flag = 0x80", "bool bImage = 1",
-                         "name MeshName = b_box_btn", "name FontID = f_menu", "u16 Color_Text = 0",
+                         "name MeshName = b_box_btn", "name FontID = f_menu", "u16 Color_Text = 1",
                          "s8 MenuID = %d" % i,
                          "u16b Rect_x0 = %d\nu16b Rect_y0 = %d\nu16b Rect_x1 = %d\nu16b Rect_y1 = %d"
                          % ((-70) & 0xFFFF, (-16) & 0xFFFF, 70, 16),

@@ -96,17 +96,21 @@ class Level:
             self.ai.append("[AI_DATA_%X]\n%s\n" % (i, "\n".join(ai)))
         return i
 
-    def prop(self, bhv, x, y, scene="mgp_prop", parent=0, z=0, more=(), ai=None):
+    def prop(self, bhv, x, y, scene="mgp_prop", parent=0, z=0, more=(), ai=None, scale=1):
         keys = ["name id = %s" % scene, "u16 flag = 0x200", "29 Pos = %g %g %g" % (x, y, z)]
+        if scale != 1:
+            keys.append("29 Scale = %g %g %g" % (scale, scale, scale))
         if bhv:
             keys.append('name bhv = "%s"' % bhv)
         if parent:
             keys.append("id superID = %d" % parent)
         return self.add("Entity", keys + list(more), ai)
 
-    def menu(self, bhv, x, y, menu_id=-1, parent=0, mesh="b_mgslot", more=(), flag="0x80"):
+    def menu(self, bhv, x, y, menu_id=-1, parent=0, mesh="b_mgslot", more=(), flag="0x80", label=None):
         keys = ["u16 flag = %s" % flag, "29 Pos = %g %g 0" % (x, y), "bool bImage = 1",
                 "name MeshName = %s" % mesh, "s8 MenuID = %d" % menu_id]
+        if label:
+            keys += label_keys(label)
         if bhv:
             keys.append('name bhv = "%s"' % bhv)
         if parent:
@@ -123,17 +127,32 @@ class Level:
         return i
 
     def dragged(self, bhv, x, y, tx, ty, scene="mgp_prop", more=(), target_bhv=None, target_scene="mgp_target",
-                icon_x=0, icon_y=-200):
+                icon_x=0, icon_y=-200, label=None, scale=1):
         """A prop dragged from its icon to its target: target <- icon <- prop."""
         target = self.prop(target_bhv, tx, ty, target_scene)
-        icon = self.menu(None, icon_x, icon_y, parent=target)
-        return self.prop(bhv, x, y, scene, parent=icon, more=more), icon, target
+        icon = self.menu(None, icon_x, icon_y, parent=target, label=label)
+        return self.prop(bhv, x, y, scene, parent=icon, more=more, scale=scale), icon, target
 
     def text(self):
         # Until the mini-game takes the baby over ("Baby ExternAnim"), it
         # keeps its face alive and nothing more: none of the room's reactions.
         baby = ["[AI_DATA]", 'name BabyBhv = "%s"' % MINIGAME_BABY_BEHAVIOUR, ""] if self.baby else []
         return level_text(self.comment, HEADER, self.head, self.sections, after=baby + self.ai)
+
+
+# The width of a tool's name under its icon (the icons are 64 pixels; a
+# name takes a line of the small font, 16 pixels below the icon).
+LABEL_WIDTH = 110
+
+
+def label_keys(key):
+    """The keys of an icon's name: a text key of the languages, printed in
+    the small font in a box under the icon."""
+    half = LABEL_WIDTH // 2
+    return ["name FontID = f_small", "u16 Color_Text = 0", "s8 Alignment = 48", "u8 OptNum = 1",
+            'string OptionList = "%s"' % key,
+            "u16b Rect_x0 = %d\nu16b Rect_y0 = %d\nu16b Rect_x1 = %d\nu16b Rect_y1 = %d"
+            % ((-half) & 0xFFFF, (-50) & 0xFFFF, half, (-34) & 0xFFFF)]
 
 
 def sfx(ai=None, collision=None):
@@ -188,12 +207,12 @@ def change_nappy():
     dirty = lv.prop(None, 0, -18, "mgp_nappyd", ai=sfx("mg_slide"))
     lv.prop("Nappy-Slippable Nappy", 0, -18, "mgp_nappy", parent=dirty)
     lv.dragged("Nappy-Trashable Nappy", 0, -18, 55, -40, "mgp_nappyd", target_scene="mgp_bin",
-               icon_x=260, icon_y=-150)
-    lv.dragged("Nappy-New Nappy", -55, 30, 0, -18, "mgp_nappy", icon_x=-260, icon_y=150)
-    towel = lv.menu("NONE", 260, 120)
+               icon_x=260, icon_y=-150, label="MGL_DIRTY_NAPPY")
+    lv.dragged("Nappy-New Nappy", -55, 30, 0, -18, "mgp_nappy", icon_x=-260, icon_y=150, label="MGL_NAPPY")
+    towel = lv.menu("NONE", 260, 120, label="MGL_TOWEL")
     lv.prop("Nappy-Towel", 55, 30, "mgp_towel", parent=towel)
     lv.prop("Nappy-Cacca", 0, -22, "mgp_dirt1", parent=towel)
-    jar = lv.menu("NONE", -260, -50)
+    jar = lv.menu("NONE", -260, -50, label="MGL_CREAM")
     lv.prop("Nappy-Cream Jar", -55, -10, "mgp_jar", parent=jar)
     lv.prop("Nappy-Cream", 0, -20, "mgp_cream", parent=jar)
     return lv
@@ -208,34 +227,45 @@ def bath_fill(name, phase_note):
     second = lv.prop(None, 0, -28, "mgp_water", parent=tub)
     water = lv.prop(None, 0, -28, "mgp_water", parent=second)
     lv.prop("Bath-Water Mixer", 45, 35, "mgp_mixer", parent=water, ai=sfx("mg_water"))
-    icon = lv.menu(None, -260, 150, parent=tub)
+    icon = lv.menu(None, -260, 150, parent=tub, label="MGL_THERMOMETER")
     lv.prop("Bath-Thermometer", -55, 35, "mgp_thermo", parent=icon)
-    icon = lv.menu(None, -260, 50, parent=tub)
+    icon = lv.menu(None, -260, 50, parent=tub, label="MGL_SOAP")
     lv.prop("Bath-Soap", -55, 10, "mgp_soap", parent=icon)
-    sponge = lv.menu("NONE", 260, -150)
+    sponge = lv.menu("NONE", 260, -150, label="MGL_SPONGE")
     lv.prop("Bath-Sponge", 55, 5, "mgp_sponge", parent=sponge, ai=sfx("mg_scrub", "mg_splash"))
     for x, y in ((-8, -2), (8, 4), (0, 12)):
         lv.prop("Bath-Wash Hotspot", x, y, "mgp_spot", parent=sponge)
-    towel = lv.menu("NONE", 192, 0)
+    towel = lv.menu("NONE", 192, 0, label="MGL_TOWEL")
     lv.prop("Bath-Hand Towel", 55, -35, "mgp_towel", parent=towel, ai=sfx("mg_rub", "mg_touch"))
     lv.prop("Bath-Wet body parts", 10, -5, "mgp_spot", parent=towel)
-    dryer = lv.menu("NONE", -192, 0)
+    dryer = lv.menu("NONE", -192, 0, label="MGL_DRYER")
     lv.prop("Bath-Hair Dryer", -55, -35, "mgp_dryer", parent=dryer, ai=sfx("mg_dryer", "mg_touch"))
     lv.prop("Bath-Wet Hairs", 0, 20, "mgp_spot", parent=dryer)
     lv.prop("Bath-Baby Hotspot", 0, 5, "mgp_spot")
     # The water's temperature once the tub is filled (the menus' text 14),
     # gone when it was filled right.
     lv.menu("Thermometer", 0, 200, mesh="b_panel",
-            more=["name FontID = f_small", "u16 Color_Text = 0", "s8 Alignment = 16", "s8 TextParams = 14",
+            more=["name FontID = f_small", "u16 Color_Text = 0", "s8 Alignment = 48", "s8 TextParams = 14",
                   "u16b Rect_x0 = 65436", "u16b Rect_y0 = 65526", "u16b Rect_x1 = 100", "u16b Rect_y1 = 10"])
     return lv
 
 
+def prop_scale(scene):
+    """How much a prop's scene is grown in a mini-game so that the level's
+    camera shows it 32 pixels or more each way (a unit is about two
+    pixels there), a third more than that at most."""
+    shape, width, height = SCENES[scene][:3]
+    unit = 1 / (math.tan(CAMERA_HFOV) * CAMERA_DISTANCE / (SCREEN_WIDTH / 2))
+    return round(max(1.0, 33.0 / (min(width, height) * unit)), 2)
+
+
 def bottle(name, phase_note):
     lv = Level(name, "Feeding %s: drag the bottle from its place to the baby's mouth; tilt to keep\n"
-               "the milk at the teat while it drinks." % phase_note, "MG-Feed Biberon")
-    lv.prop("Feed-Bottle-Biberon PlaceHolder", 0, 30, "mgp_bottle")
-    lv.dragged("Feed-Bottle-Biberon", -50, 0, 8, 8, "mgp_bottle", target_scene="mgp_milk", icon_x=-260, icon_y=0)
+               "the milk at the teat while it drinks. The bottle is grown to be seen and\n"
+               "touched." % phase_note, "MG-Feed Biberon")
+    lv.prop("Feed-Bottle-Biberon PlaceHolder", 0, 30, "mgp_bottle", scale=prop_scale("mgp_bottle"))
+    lv.dragged("Feed-Bottle-Biberon", -50, 0, 8, 8, "mgp_bottle", target_scene="mgp_milk", icon_x=-260, icon_y=0,
+               label="MGL_BOTTLE", scale=prop_scale("mgp_bottle"))
     return lv
 
 
@@ -246,17 +276,17 @@ def cook_bottle():
     # dirty bottle -> icon -> sterilizer's place -> the sterilizer (its sound).
     sterilizer = lv.prop("Cook-Bottle-Sterilizer", 45, 30, "mgp_box", ai=sfx("mg_steam"))
     place = lv.prop(None, 45, 34, "mgp_target", parent=sterilizer)
-    icon = lv.menu(None, -260, 150, parent=place)
+    icon = lv.menu(None, -260, 150, parent=place, label="MGL_DIRTY_BOTTLE")
     lv.prop("Cook-Bottle-Dirt Biberon", -50, 30, "mgp_bottled", parent=icon, more=channel("Slide", 1))
-    lv.dragged("Cook-Bottle-Empty Biberon", -50, 10, 0, -10, "mgp_bottle", icon_x=-260, icon_y=60)
-    lv.dragged("Cook-Bottle-Milk", -50, -10, 0, -10, "mgp_jar", icon_x=-260, icon_y=-30)
-    lv.dragged("Cook-Bottle-Biscuits", 0, 40, 0, -10, "mgp_biscuit", icon_x=0, icon_y=200)
-    lv.dragged("Cook-Bottle-Drag 'n' Drop", 20, 40, 0, -10, "mgp_spoon", icon_x=0, icon_y=-120)
+    lv.dragged("Cook-Bottle-Empty Biberon", -50, 10, 0, -10, "mgp_bottle", icon_x=-260, icon_y=60, label="MGL_BOTTLE")
+    lv.dragged("Cook-Bottle-Milk", -50, -10, 0, -10, "mgp_jar", icon_x=-260, icon_y=-30, label="MGL_FORMULA")
+    lv.dragged("Cook-Bottle-Biscuits", 0, 40, 0, -10, "mgp_biscuit", icon_x=0, icon_y=190, label="MGL_BISCUITS")
+    lv.dragged("Cook-Bottle-Drag 'n' Drop", 20, 40, 0, -10, "mgp_spoon", icon_x=0, icon_y=-120, label="MGL_SPOON")
     # final bottle -> icon -> the warmer's place -> the warmer -> steam effect.
     steam = lv.emitter(45, -30)
     heater = lv.prop("Cook-Bottle-Heater", 45, -30, "mgp_box", parent=steam)
     place = lv.prop(None, 45, -26, "mgp_target", parent=heater, ai=sfx("mg_ding"))
-    icon = lv.menu(None, -260, -120, parent=place)
+    icon = lv.menu(None, -260, -120, parent=place, label="MGL_WARM_BOTTLE")
     lv.prop("Cook-Bottle-Final Biberon", -50, -30, "mgp_bottle", parent=icon, more=channel("Slide", 1))
     frame = lv.menu(None, 0, -200, mesh="b_mgbar")
     lv.menu("MG-Slidebar Cook", 0, 0, parent=frame, mesh="b_mgmarker", more=channel("Slide", 2))
@@ -275,7 +305,7 @@ def cook_meal():
     s1 = lv.prop(None, -40, 20, "mgp_veg1", parent=s2)
     lv.prop("Cook-9-12-Choppables", -40, 20, "mgp_veg", parent=s1, ai=sfx("mg_chop"))
     lv.dragged("Cook-9-12-Knife", -10, 35, -40, 15, "mgp_knife", target_bhv="Cook-9-12-Tagliere",
-               target_scene="mgp_board", icon_x=-260, icon_y=150)
+               target_scene="mgp_board", icon_x=-260, icon_y=160, label="MGL_KNIFE")
     # The stove: the lighter under its flame, the flame's chain up to the glow.
     glow = lv.prop(None, 30, -36, "mgp_glow")
     ring = lv.prop(None, 30, -34, "mgp_ring", parent=glow)
@@ -285,25 +315,26 @@ def cook_meal():
     # the marker crosses its track (shown while it moves) to the hidden end
     # mark, then the three hide again.
     track = lv.menu(None, 0, 214, mesh="b_mgbar")
-    end = lv.menu(None, 150, 214, parent=track, mesh="b_mgmarker")
-    lv.menu("AiSlideBar", -150, 214, parent=end, mesh="b_mgmarker", more=channel("Fire", 2))
+    end = lv.menu(None, 112, 214, parent=track, mesh="b_mgmarker")
+    lv.menu("AiSlideBar", -112, 214, parent=end, mesh="b_mgmarker", more=channel("Fire", 2))
     # The pot from its icon to the stove, then to the served dish.
     served = lv.prop("Cook-9-12-Empty Dish", 0, -42, "mgp_dish")
     stove = lv.prop(None, 30, -28, "mgp_target", parent=served)
-    icon = lv.menu(None, 260, 150, parent=stove)
+    icon = lv.menu(None, 260, 150, parent=stove, label="MGL_POT")
     pot = lv.prop("Cook-9-12-Pot", 55, 30, "mgp_pot", parent=icon)
     for bhv, x, y in (("Cook-9-12-Spoon", 60, 0), ("Cook-9-12-Fase 2 Spoon", 60, -15)):
-        icon = lv.menu(None, 260, 60 if y == 0 else -30, parent=pot)
+        icon = lv.menu(None, 260, 60 if y == 0 else -30, parent=pot, label="MGL_SPOON")
         lv.prop(bhv, x, y, "mgp_spoon", parent=icon)
     # What goes into the pot; the cream and the homogenized tell their
     # receivers in the pot what to show.
-    for n, (bhv, x, y, scene, more) in enumerate((("Cook-9-12-Vegetables", -55, -5, "mgp_veg", ()),
-                                                  ("Cook-9-12-Cream", -55, -20, "mgp_jar", channel("Cream", 1)),
-                                                  ("Cook-9-12-Oil", -35, -20, "mgp_oil", ()),
-                                                  ("Cook-9-12-Homogenized", -15, -20, "mgp_jar",
-                                                   channel("Meat", 1)))):
+    for n, (bhv, x, y, scene, more, label) in enumerate((
+            ("Cook-9-12-Vegetables", -55, -5, "mgp_veg", (), "MGL_VEGETABLES"),
+            ("Cook-9-12-Cream", -55, -20, "mgp_jar", channel("Cream", 1), "MGL_RICE_CREAM"),
+            ("Cook-9-12-Oil", -35, -20, "mgp_oil", (), "MGL_OIL"),
+            ("Cook-9-12-Homogenized", -15, -20, "mgp_jar", channel("Meat", 1), "MGL_HOMOGENIZED"))):
         target = lv.prop(None, 30, -24, "mgp_target")
-        icon = lv.menu(None, -260, 60 - 70 * n, parent=target)
+        # A column of icons 85 apart: each name clear of the icon below.
+        icon = lv.menu(None, -260, 75 - 85 * n, parent=target, label=label)
         lv.prop(bhv, x, y, scene, parent=icon, more=more)
     food = [lv.prop("VisibilityOnSignal", 30, -26, "elem_rice", more=channel("Cream", 2)),
             lv.prop("VisibilityOnSignal", 30, -26, "elem_meat", more=channel("Meat", 2))]
@@ -334,7 +365,7 @@ def dish():
     mouth = lv.prop(None, 0, 8, "mgp_target")
     plate = lv.prop(None, 30, -35, "mgp_dish", parent=mouth)
     food = lv.prop(None, 30, -35, "mgp_veg", parent=plate)
-    icon = lv.menu(None, 260, 0, parent=food)
+    icon = lv.menu(None, 260, 0, parent=food, label="MGL_SPOON")
     lv.prop("Feed-Dish-Spoon", 45, -20, "mgp_spoon", parent=icon)
     lv.menu("MG-Feed-Dish-Smoke", 150, -100, mesh="b_mgmarker")
     return lv
@@ -418,7 +449,7 @@ def limbs(name, bhv, left, right, where, extra=None):
 def balance(name, where):
     lv = Level(name, "Balancing in the %s: hold the baby against each push (tilt, or hold the touch\n"
                "to the side) for fifty seconds." % where, "MG-Balance", babies=(2,))
-    knob = lv.menu(None, 320, 100, mesh="b_mgknob")
+    knob = lv.menu(None, 280, 100, mesh="b_mgknob")
     lv.menu("MG-Balance-Rub Bar", 0, 0, parent=knob, mesh="b_mgbar")
     lv.menu("MG-Balance-Marker", 0, -200, mesh="b_mgmarker")
     return lv
@@ -448,8 +479,8 @@ def swing():
     lv.menu("MG-Swing-Slider", 0, 0, parent=chain, mesh="b_mgknob")
     # The swing ends when the player says so: OK books the result and goes
     # back to the room (action 67).
-    lv.menu("ActionButton+OnChange", 250, -200, mesh="b_button",
-            more=["name FontID = f_menu", "u16 Color_Text = 0", "s8 Alignment = 16", "u8 OptNum = 1",
+    lv.menu("ActionButton+OnChange", 220, -200, mesh="b_button",
+            more=["name FontID = f_menu", "u16 Color_Text = 0", "s8 Alignment = 48", "u8 OptNum = 1",
                   'string OptionList = "MENU_OK"', "u16b Rect_x0 = 65456\nu16b Rect_y0 = 65520\n"
                   "u16b Rect_x1 = 80\nu16b Rect_y1 = 16", "s8 OnAction = 67", 'string ActionParams = " "',
                   "name SFX_Action = menu_click\nname SFX_WrongAction = menu_wrong\nname SFX_Selection = menu_select"])
@@ -464,13 +495,13 @@ SWING_SECONDS = 30
 def swing_time(lv, seconds):
     """The swing's time: a marker crosses the track at the top in that time
     (the engine's slide bar, told the seconds once on "SwingTime"), and a
-    counter left of it (the clock) counts them down by the time told each
+    counter right of it (the clock) counts them down by the time told each
     step on "SwingTick"; at zero it ends the swing as its OK does (action
     67). The two senders stand off screen."""
     track = lv.menu(None, 0, 214, mesh="b_mgbar")
-    end = lv.menu(None, 150, 214, parent=track, mesh="b_mgmarker")
-    lv.menu("AiSlideBar", -150, 214, parent=end, mesh="b_mgmarker", more=channel("SwingTime", 2))
-    lv.menu("AiCounter", -250, 212, mesh="b_clock",
+    end = lv.menu(None, 112, 214, parent=track, mesh="b_mgmarker")
+    lv.menu("AiSlideBar", -112, 214, parent=end, mesh="b_mgmarker", more=channel("SwingTime", 2))
+    lv.menu("AiCounter", 176, 212, mesh="b_clock",
             more=channel("SwingTick", 2) + ["float ExtraValue = %g" % seconds, "s8 OnAction = 67",
                                              'string ActionParams = " "'])
     for chn, ai in (("SwingTime", ["float Seconds = %g" % seconds]), ("SwingTick", None)):
@@ -487,7 +518,7 @@ def levels():
     for where in ("Romper", "Garden"):
         out.append(limbs("MGCwl_" + where, "MG-Crawl Teach", "Crawl-Left Hand", "Crawl-Right Hand", where.lower()))
         out.append(limbs("MGWlk_" + where, "MG-Walk Teach", "Walk-Left Foot", "Walk-Right Foot", where.lower(),
-                         lambda lv: lv.menu("MG-Walk-Rub Bar", 250, 0, mesh="b_mgbar")))
+                         lambda lv: lv.menu("MG-Walk-Rub Bar", 180, 0, mesh="b_mgbar")))
         out.append(balance("MGBal_" + where, where.lower()))
     # Every mini-game ends with a burst of sparks over the baby: an effect
     # whose dummy (hidden) shoots it once when the game's process is done.
@@ -506,7 +537,7 @@ def back_button(lv):
     room it was started from, booking nothing; Escape does the same (the game
     object's frame)."""
     lv.menu("ActionButton+OnChange", BACK_X, BACK_Y, mesh="b_button",
-            more=["name FontID = f_menu", "u16 Color_Text = 0", "s8 Alignment = 16", "u8 OptNum = 1",
+            more=["name FontID = f_menu", "u16 Color_Text = 0", "s8 Alignment = 48", "u8 OptNum = 1",
                   'string OptionList = "MENU_BACK"', "u16b Rect_x0 = 65456\nu16b Rect_y0 = 65520\n"
                   "u16b Rect_x1 = 80\nu16b Rect_y1 = 16", "s8 OnAction = 15", 'string ActionParams = " "',
                   "u16 SelectionButton = 4",

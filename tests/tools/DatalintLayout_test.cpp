@@ -1,0 +1,97 @@
+// datalint's layout rule over copies of the game's content: a screen made
+// worse in one way (a menu moved off the screen or over another that takes
+// a touch, a text too long for its box, a picture that is not there, a text
+// colour too close to its picture's) fails the run, naming the level and
+// the menu.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/support/TempDir.h"
+#include "tests/support/ToolRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+ToolRun Lint(const std::string& sources) {
+  const std::string dir = std::string(DVK_SOURCE_DIR) + "/tools/datalint/";
+  return RunTool("datalint --pending '" + dir + "pending.txt' --allow '" + dir + "allowed-unused.txt' '" + sources +
+                 "' '" + DVK_BOOT_DATA + "'");
+}
+
+TEST(DatalintLayout, AScreenMadeWorseFailsNamingTheLevelAndTheMenu) {
+  struct Change {
+    const char* file;
+    const char* from;
+    const char* to;
+  };
+  struct Case {
+    const char* what;
+    Change changes[2];
+    const char* named;
+  } cases[] = {
+      {"a button moved half off the screen's top",
+       {{"levels/Menu_Title.txt", "29 Pos = 0 40 0", "29 Pos = 0 232 0"}},
+       "Menu_Title, menu Menu_1 (SelButton+OnChange, \"MENU_PLAY\"): its box (x -80..80, y 216..248) is not inside"},
+      {"a button moved off the right edge",
+       {{"levels/Menu_Title.txt", "29 Pos = 0 -60 0", "29 Pos = 700 -60 0"}},
+       "Menu_Title, menu Menu_3 (SelButton+OnChange, \"MENU_QUIT\"): its box (x 620..780, y -76..-44) is not inside"},
+      {"a button moved over another",
+       {{"levels/Menu_Title.txt", "29 Pos = 0 -10 0", "29 Pos = 0 20 0"}},
+       "Menu_Title, menu Menu_2 (menuAI_ButtonLike, \"MENU_CREDITS\"): it takes a touch over Menu_1 "
+       "(SelButton+OnChange, \"MENU_PLAY\""},
+      {"an over-long French text",
+       {{"languages/French.txt", "string MENU_PLAY = \"Jouer\"", "string MENU_PLAY = \"Jouer avec le bebe maintenant\""}},
+       "Menu_Title, menu Menu_1 (SelButton+OnChange, \"MENU_PLAY\"): text MENU_PLAY (languages/French.txt) "
+       "\"Jouer avec le bebe maintenant\" takes 2 lines, "},
+      {"a word wider than its box",
+       {{"languages/English.txt", "string MENU_QUIT = \"Quit\"", "string MENU_QUIT = \"Quit-the-game-and-its-baby\""}},
+       "Menu_Title, menu Menu_3 (SelButton+OnChange, \"MENU_QUIT\"): text MENU_QUIT (languages/English.txt) "
+       "\"Quit-the-game-and-its-baby\" is "},
+      {"a button's picture that is not there",
+       {{"levels/Menu_Title.txt", "name MeshName = b_pointer", "name MeshName = b_pointre"}},
+       "Menu_Title, menu Menu_11 (AiWiiGamePointer, b_pointre): picture b_pointre is not in /menu"},
+      {"a picture a behaviour shows that is not there",
+       {{"levels/Menu_Title.txt", "string Picture = \"p_title_quit\"", "string Picture = \"p_title_exit\""}},
+       "Menu_Title, menu Menu_8 (SendPicture if par sel): picture p_title_exit its behaviour shows is not in /menu"},
+      {"a model that is not there",
+       {{"levels/Menu_Title.txt", "name MeshName = b_pointer\n", "name MeshName = no_model\nbool bImage = 0\n"},
+        {"levels/Menu_Title.txt", "bool bImage = 1\nname MeshName = no_model", "name MeshName = no_model"}},
+       "Menu_Title, menu Menu_11 (AiWiiGamePointer, no_model): model no_model is not in /objects"},
+      {"a dark text on a dark plain button",
+       {{"levels/Menu_Title.txt", "u16 Color_Text = 0\ns8 Alignment = 48\nu8 OptNum = 1\nstring OptionList = \"MENU_PLAY\"",
+         "u16 Color_Text = 2\ns8 Alignment = 48\nu8 OptNum = 1\nstring OptionList = \"MENU_PLAY\""}},
+       "Menu_Title, menu Menu_1 (SelButton+OnChange, \"MENU_PLAY\"): text colour 204080 on its plain picture"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    fs::copy(std::string(DVK_SOURCE_DIR) + "/content/root", tmp.At("root"), fs::copy_options::recursive);
+    for (const Change& change : c.changes) {
+      if (!change.file) continue;
+      std::string text = ReadFile(tmp.At("root/") + change.file);
+      const size_t at = text.find(change.from);
+      ASSERT_NE(at, std::string::npos) << change.from;
+      text.replace(at, std::strlen(change.from), change.to);
+      tmp.WriteText(std::string("root/") + change.file, text);
+    }
+    const ToolRun run = Lint(tmp.At("root"));
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.out.find(std::string("levels/Menu_Title.txt:")), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(std::string(": layout: ") + c.named), std::string::npos) << c.named << "\n" << run.out;
+  }
+}
+
+}  // namespace

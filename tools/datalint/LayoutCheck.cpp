@@ -1,0 +1,395 @@
+// datalint's layout rule (LayoutCheck.h).
+#include "tools/datalint/LayoutCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <set>
+
+#include "engine/core/RFile.h"
+#include "engine/core/TextEncoding.h"
+#include "engine/render/FontPrint.h"
+#include "engine/render/RImage.h"
+
+namespace {
+
+constexpr int kScreenHalfWidth = 320, kScreenHalfHeight = 240;
+constexpr double kLeastContrast = 4.5;
+constexpr u32 kScreenSpace = 0x80;  // "flag": a menu placed in screen pixels
+
+struct Box {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // left, bottom, right, top (y up)
+  bool empty = true;
+  void Add(int a0, int b0, int a1, int b1) {
+    if (empty) {
+      x0 = a0, y0 = b0, x1 = a1, y1 = b1;
+      empty = false;
+      return;
+    }
+    x0 = std::min(x0, a0), y0 = std::min(y0, b0), x1 = std::max(x1, a1), y1 = std::max(y1, b1);
+  }
+  bool Overlaps(const Box& o) const { return !empty && !o.empty && x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+  bool Contains(const Box& o) const { return !empty && !o.empty && x0 <= o.x0 && o.x1 <= x1 && y0 <= o.y0 && o.y1 <= y1; }
+  bool OnScreen() const {
+    return x0 >= -kScreenHalfWidth && x1 <= kScreenHalfWidth && y0 >= -kScreenHalfHeight && y1 <= kScreenHalfHeight;
+  }
+  bool Off() const {
+    return x1 <= -kScreenHalfWidth || x0 >= kScreenHalfWidth || y1 <= -kScreenHalfHeight || y0 >= kScreenHalfHeight;
+  }
+  std::string Text() const {
+    char b[96];
+    std::snprintf(b, sizeof b, "x %d..%d, y %d..%d", x0, x1, y0, y1);
+    return b;
+  }
+};
+
+// What the data root holds of a picture: its size and, when every pixel has
+// one colour, that colour.
+struct Picture {
+  bool found = false;
+  int width = 0, height = 0;
+  bool plain = false;
+  u8 rgb[3] = {0, 0, 0};
+};
+
+struct Pictures {
+  std::map<std::string, Picture> known;
+  const Picture& Get(const std::string& name) {
+    auto it = known.find(name);
+    if (it != known.end()) return it->second;
+    Picture& p = known[name];
+    const std::string path = "/menu/" + name;
+    if (!RImage::IsPresentInAssets(path.c_str())) return p;
+    RImage image;
+    if (!image.Load(path.c_str(), true, IMAGE_KEY_NONE)) return p;
+    p.found = true;
+    p.width = image.width;
+    p.height = image.height;
+    const u8* px = image.GetFrameCount() ? image.GetFramePixels(0) : nullptr;
+    if (px && image.bpp == 32 && image.width && image.height) {
+      const size_t stride = size_t(image.canvasWidth ? image.canvasWidth : image.width) * 4;
+      bool same = true;
+      for (int y = 0; y < image.height && same; ++y)
+        for (int x = 0; x < image.width && same; ++x) {
+          const u8* q = px + size_t(y) * stride + size_t(x) * 4;
+          same = q[0] == px[0] && q[1] == px[1] && q[2] == px[2];
+        }
+      if (same) {
+        p.plain = true;
+        std::memcpy(p.rgb, px, 3);
+      }
+    }
+    return p;
+  }
+};
+
+struct Fonts {
+  std::map<std::string, std::unique_ptr<FontPrint>> known;
+  FontPrint* Get(const std::string& name) {
+    auto it = known.find(name);
+    if (it != known.end()) return it->second.get();
+    std::unique_ptr<FontPrint>& font = known[name];
+    RFileMEM f;
+    const std::string file = "/fonts/" + name + ".fnt";
+    if (f.Open(file.c_str(), RFILE_READ | RFILE_WHOLE) != 0) return nullptr;
+    const u32 size = f.Length();
+    std::vector<u8> bytes(size ? size : 1);
+    const bool read = f.ReadExact(bytes.data(), size);
+    f.Close();
+    FontData* data = read ? FontData::Parse(bytes.data(), size, file.c_str()) : nullptr;
+    if (!data) return nullptr;
+    font = std::make_unique<FontPrint>();
+    font->data = data;
+    return font.get();
+  }
+};
+
+struct MenuOf {
+  const LayoutRecord* record = nullptr;
+  std::map<std::string, LayoutKey> keys;
+  u32 id = 0, parent = 0, coordParent = 0;
+  int x = 0, y = 0;
+  bool screen = false, touch = false, hasText = false;
+  std::string picture, label;
+  Box box, pictureBox, textBox;
+  const Picture* look = nullptr;
+
+  std::string Value(const char* key, const char* otherwise = "") const {
+    auto it = keys.find(key);
+    return it == keys.end() ? otherwise : it->second.value;
+  }
+  bool Has(const char* key) const { return keys.count(key) != 0; }
+  int Line(const char* key) const {
+    auto it = keys.find(key);
+    return it == keys.end() ? record->line : it->second.line;
+  }
+  long Number(const char* key, long otherwise) const {
+    auto it = keys.find(key);
+    return it == keys.end() ? otherwise : std::strtol(it->second.value.c_str(), nullptr, 0);
+  }
+};
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  std::string part;
+  for (char c : s) {
+    if (c == sep) {
+      out.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  out.push_back(part);
+  return out;
+}
+
+std::string Trimmed(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
+  return s.substr(a, b - a);
+}
+
+double Luminance(const u8 c[3]) {
+  double sum = 0;
+  const double weight[3] = {0.2126, 0.7152, 0.0722};
+  for (int i = 0; i < 3; ++i) {
+    const double v = c[i] / 255.0;
+    sum += weight[i] * (v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+  }
+  return sum;
+}
+
+// The widths of the lines of the text as the engine's box layout breaks it
+// (a line takes words while they end inside the box; the first word of a
+// line always), in a box of the width and as many lines as a layout holds.
+std::vector<int> LineWidths(const FontPrint& font, const char* text, int boxWidth, int interline) {
+  TextState& state = GetTextState();
+  const TextState saved = state;
+  const int step = font.GetLineHeight() + interline;
+  state.lineSpacing = static_cast<s8>(interline);
+  state.box[0] = 0;
+  state.box[1] = 0;
+  state.box[2] = static_cast<s16>(boxWidth);
+  state.box[3] = static_cast<s16>(-step * static_cast<int>(FONT_BOX_LINES) - interline);
+  auto layout = std::make_unique<TextLayout>();
+  font.Layout(*layout, text, static_cast<s32>(std::strlen(text)));
+  state = saved;
+  std::vector<int> widths;
+  for (s32 i = 0; i < layout->held; ++i) {
+    const TextLine& line = layout->Held(i);
+    widths.push_back(line.width + (line.wordCount > 1 ? (line.wordCount - 1) * font.data->spaceWidth : 0));
+  }
+  return widths;
+}
+
+class Checker {
+ public:
+  Checker(const std::vector<LayoutLanguage>& languages, const std::map<u32, u32>& colours)
+      : languages_(languages), colours_(colours) {}
+
+  void Level(const LayoutLevel& level) {
+    std::vector<MenuOf> menus;
+    std::map<std::string, std::string> behaviourData;  // "AI_DATA_<hex id>" -> its Picture
+    std::map<u32, const LayoutRecord*> dataOf;
+    for (const LayoutRecord& r : level.records) {
+      if (r.name.compare(0, 8, "AI_DATA_") == 0) dataOf[u32(std::strtoul(r.name.c_str() + 8, nullptr, 16))] = &r;
+      if (r.name.compare(0, 5, "Menu_") != 0) continue;
+      MenuOf m;
+      m.record = &r;
+      for (const LayoutKey& k : r.keys) m.keys[k.name] = k;
+      menus.push_back(std::move(m));
+    }
+    std::map<u32, MenuOf*> byId;
+    for (MenuOf& m : menus) {
+      m.id = u32(m.Number("_id", 0));
+      m.parent = u32(m.Number("superID", 0));
+      m.coordParent = u32(m.Number("Coord_Super_id", 0));
+      m.screen = (u32(m.Number("flag", 0)) & kScreenSpace) != 0;
+      const std::vector<std::string> pos = Split(Trimmed(m.Value("Pos", "0 0 0")), ' ');
+      m.x = pos.size() > 0 ? int(std::lround(std::atof(pos[0].c_str()))) : 0;
+      m.y = pos.size() > 1 ? int(std::lround(std::atof(pos[1].c_str()))) : 0;
+      if (m.id) byId[m.id] = &m;
+    }
+    for (MenuOf& m : menus) {
+      // A menu carried by another's node sits at its place from there.
+      std::set<u32> seen;
+      for (u32 c = m.coordParent; c && byId.count(c) && seen.insert(c).second; c = byId[c]->coordParent) {
+        m.x += byId[c]->x;
+        m.y += byId[c]->y;
+      }
+    }
+    for (MenuOf& m : menus) Describe(level, m, dataOf);
+    for (MenuOf& m : menus) Texts(level, m, menus);
+    Touches(level, menus, byId);
+  }
+
+  std::vector<LayoutProblem> problems;
+
+ private:
+  std::string Name(const LayoutLevel& level, const MenuOf& m) const {
+    std::string n = level.name + ", menu " + m.record->name + " (" + m.Value("bhv", "no behaviour");
+    if (!m.label.empty()) n += ", \"" + m.label + "\"";
+    else if (!m.picture.empty()) n += ", " + m.picture;
+    return n + ")";
+  }
+  void Add(const LayoutLevel& level, const MenuOf& m, int line, const std::string& what) {
+    problems.push_back({level.file, line, level.name + "/" + m.record->name, Name(level, m) + ": " + what});
+  }
+
+  // Pictures, boxes, the screen's edges.
+  void Describe(const LayoutLevel& level, MenuOf& m, const std::map<u32, const LayoutRecord*>& dataOf) {
+    const std::string mesh = m.Value("MeshName");
+    const bool image = m.Number("bImage", 0) != 0;
+    m.picture = mesh;
+    const std::vector<std::string> texts = Split(m.Value("OptionList"), ';');
+    if (m.Number("OptNum", 0) > 0 && !texts.empty()) m.label = Trimmed(texts[0]);
+    if (!mesh.empty() && !image) {
+      if (!RFile::Exists(("/objects/" + mesh + ".r").c_str()))
+        Add(level, m, m.Line("MeshName"), "model " + mesh + " is not in /objects");
+    } else if (!mesh.empty()) {
+      const Picture& p = pictures_.Get(mesh);
+      if (!p.found) {
+        Add(level, m, m.Line("MeshName"), "picture " + mesh + " is not in /menu");
+      } else {
+        m.look = &p;
+        m.pictureBox.Add(m.x - p.width / 2, m.y - (p.height - p.height / 2), m.x + (p.width - p.width / 2),
+                         m.y + p.height / 2);
+        m.box = m.pictureBox;
+        m.touch = m.Value("bhv", "NONE") != "NONE" && RImage::IsPresentInAssets(("/menu/k_" + mesh).c_str());
+      }
+    }
+    for (const auto& kv : m.keys)
+      if (kv.first.compare(0, 5, "Anim_") == 0 && !kv.second.value.empty() &&
+          !pictures_.Get(kv.second.value).found)
+        Add(level, m, kv.second.line, "animation picture " + kv.second.value + " is not in /menu");
+    const auto data = dataOf.find(m.id);
+    if (data != dataOf.end())
+      for (const LayoutKey& k : data->second->keys)
+        if (k.name == "Picture" && !k.value.empty() && !pictures_.Get(k.value).found)
+          problems.push_back({level.file, k.line, level.name + "/" + m.record->name,
+                              Name(level, m) + ": picture " + k.value + " its behaviour shows is not in /menu"});
+    m.hasText = !m.Value("FontID").empty() && (m.Number("OptNum", 0) > 0 || m.Number("TextParams", -1) >= 0);
+    if (m.hasText) {
+      const int x0 = s16(u16(m.Number("Rect_x0", 0))), y0 = s16(u16(m.Number("Rect_y0", 0)));
+      const int x1 = s16(u16(m.Number("Rect_x1", 100))), y1 = s16(u16(m.Number("Rect_y1", 100)));
+      m.textBox.Add(m.x + x0, m.y + y0, m.x + x1, m.y + y1);
+      m.box.Add(m.textBox.x0, m.textBox.y0, m.textBox.x1, m.textBox.y1);
+    }
+    if (!m.screen || m.box.empty) return;
+    if (m.box.Off() && !m.touch && !m.hasText) return;  // parked out of sight
+    if (!m.box.OnScreen())
+      Add(level, m, m.Line("Pos"), "its box (" + m.box.Text() + ") is not inside the 640 x 480 screen");
+  }
+
+  // The texts in every language: their fit and their contrast.
+  void Texts(const LayoutLevel& level, const MenuOf& m, const std::vector<MenuOf>& menus) {
+    if (!m.hasText) return;
+    const std::string fontName = m.Value("FontID");
+    FontPrint* font = fonts_.Get(fontName);
+    if (!font) {
+      Add(level, m, m.Line("FontID"), "font " + fontName + " is not in /fonts");
+      return;
+    }
+    // The colour against a plain picture under the text.
+    const u32 colourId = u32(m.Number("Color_Text", 65535));
+    const auto c = colours_.find(colourId);
+    const u32 packed = c == colours_.end() ? 0xFFFFFFu : c->second;
+    const u8 ink[3] = {u8(packed), u8(packed >> 8), u8(packed >> 16)};
+    // The picture under the text: the menu's own where its text box lies on
+    // it, else one of another menu whose picture holds the whole text box.
+    const Picture* under = m.look && m.pictureBox.Overlaps(m.textBox) ? m.look : nullptr;
+    if (!under)
+      for (const MenuOf& o : menus)
+        if (&o != &m && o.look && o.screen && o.pictureBox.Contains(m.textBox)) under = o.look;
+    if (under && under->plain) {
+      const double ratio = ContrastRatio(ink, under->rgb);
+      if (ratio < kLeastContrast) {
+        char b[160];
+        std::snprintf(b, sizeof b, "text colour %02X%02X%02X on its plain picture %02X%02X%02X: contrast %.2f:1, below 4.5:1",
+                      ink[0], ink[1], ink[2], under->rgb[0], under->rgb[1], under->rgb[2], ratio);
+        Add(level, m, m.Line("Color_Text"), b);
+      }
+    }
+    if (m.Number("OptNum", 0) <= 0) return;
+    const int boxWidth = m.textBox.x1 - m.textBox.x0, boxHeight = m.textBox.y1 - m.textBox.y0;
+    const int step = font->GetLineHeight() + int(m.Number("Interline", 0));
+    const bool provided = m.Number("TextParams", -1) >= 0;
+    for (const std::string& raw : Split(m.Value("OptionList"), ';')) {
+      const std::string key = Trimmed(raw);
+      if (key.empty()) continue;
+      for (const LayoutLanguage& language : languages_) {
+        const auto t = language.texts.find(key);
+        if (t == language.texts.end()) continue;  // the text rule says so
+        std::string shown = t->second;
+        // A provider's text goes in place of "%s": its length is the game's.
+        if (provided && shown.find("%s") != std::string::npos) continue;
+        std::vector<char> ascii(shown.begin(), shown.end());
+        ascii.push_back(0);
+        UTF8ToASCII(ascii.data());
+        shown = ascii.data();
+        for (size_t at = shown.find("%%"); at != std::string::npos; at = shown.find("%%", at + 1)) shown.erase(at, 1);
+        const std::vector<int> widths = LineWidths(*font, shown.c_str(), boxWidth, int(m.Number("Interline", 0)));
+        const int widest = widths.empty() ? 0 : *std::max_element(widths.begin(), widths.end());
+        const int lines = int(widths.size());
+        const int height = lines ? font->GetLineHeight() + (lines - 1) * step : 0;
+        std::string what;
+        if (widest > boxWidth)
+          what = "is " + std::to_string(widest) + " pixels wide in " + fontName + ", its box " + std::to_string(boxWidth);
+        else if (height > boxHeight)
+          what = "takes " + std::to_string(lines) + " line" + (lines == 1 ? "" : "s") + ", " + std::to_string(height) +
+                 " pixels high in " + fontName + ", its box " + std::to_string(boxHeight);
+        if (!what.empty())
+          Add(level, m, m.Line("OptionList"),
+              "text " + key + " (" + language.file + ") \"" + shown + "\" " + what + ": it does not fit its box");
+      }
+    }
+  }
+
+  // Two menus that take a touch on one screen never overlap (a menu and
+  // those below it aside).
+  void Touches(const LayoutLevel& level, const std::vector<MenuOf>& menus, std::map<u32, MenuOf*>& byId) {
+    auto below = [&](const MenuOf& child, u32 ancestor) {
+      std::set<u32> seen;
+      for (u32 p = child.parent; p && seen.insert(p).second; p = byId.count(p) ? byId[p]->parent : 0)
+        if (p == ancestor) return true;
+      return false;
+    };
+    for (size_t i = 0; i < menus.size(); ++i)
+      for (size_t j = i + 1; j < menus.size(); ++j) {
+        const MenuOf& a = menus[i];
+        const MenuOf& b = menus[j];
+        if (!a.touch || !b.touch || !a.screen || !b.screen) continue;
+        if (!a.pictureBox.Overlaps(b.pictureBox)) continue;
+        if ((a.id && below(b, a.id)) || (b.id && below(a, b.id))) continue;
+        Add(level, b, b.Line("Pos"),
+            "it takes a touch over " + a.record->name + " (" + a.Value("bhv") + ", " +
+                (a.label.empty() ? a.picture : "\"" + a.label + "\"") + ", " + a.pictureBox.Text() +
+                "), which takes one too: its box " + b.pictureBox.Text());
+      }
+  }
+
+  const std::vector<LayoutLanguage>& languages_;
+  const std::map<u32, u32>& colours_;
+  Pictures pictures_;
+  Fonts fonts_;
+};
+
+}  // namespace
+
+double ContrastRatio(const u8 a[3], const u8 b[3]) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+std::vector<LayoutProblem> CheckLayout(const std::vector<LayoutLevel>& levels,
+                                       const std::vector<LayoutLanguage>& languages,
+                                       const std::map<u32, u32>& colours) {
+  Checker checker(languages, colours);
+  for (const LayoutLevel& level : levels) checker.Level(level);
+  return std::move(checker.problems);
+}
