@@ -203,7 +203,9 @@ RPartitionTree* PartitionLoader(const char* fileName) {
     return nullptr;
   }
   RFileMEM file;
-  if (file.Open(fileName, RFILE_READ) < 0) {
+  // The whole file in one buffer (an archive entry is read in place), parsed
+  // from memory.
+  if (file.Open(fileName, RFILE_READ | RFILE_WHOLE) < 0) {
     LogError(LOG_ENGINE, "%s: cannot open the partition file", fileName);
     return nullptr;
   }

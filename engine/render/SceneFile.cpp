@@ -71,11 +71,11 @@ bool ShadowPlane(const RVector& p0, const RVector& p1, const RVector& p2, f32 ou
 
 SceneReader::SceneReader(RFileMEM& file, const char* fileName)
     : m_file(file), m_fileName(fileName ? fileName : "(scene)"), m_data(file.GetData()), m_size(file.Length()),
-      m_pos(file.Tell()), m_windowStart(0), m_windowEnd(0), m_failed(false) {
+      m_pos(file.Tell()), m_failed(false) {
   if (m_pos > m_size) m_pos = m_size;
   if (!m_data) {
-    m_window.reset(new (std::nothrow) u8[kWindowBytes]);
-    if (!m_window) Fail("out of memory for the read window");
+    m_size = m_pos = 0;
+    Fail("the file is not held in memory");
   }
 }
 
@@ -102,23 +102,9 @@ u32 SceneReader::Remaining() const { return m_size - m_pos; }
 const u8* SceneReader::Take(u32 n) {
   if (m_failed) return nullptr;
   if (Remaining() < n) return Fail("short read at offset %u", m_pos), nullptr;
-  const u32 at = m_pos;
-  if (m_data) {
-    m_pos += n;
-    return m_data + at;
-  }
-  if (at < m_windowStart || at > m_windowEnd || m_windowEnd - at < n) {
-    const u32 want = Remaining() < kWindowBytes ? Remaining() : kWindowBytes;
-    const s32 got = m_file.ReadAt(at, m_window.get(), want);
-    if (got < static_cast<s32>(n)) {
-      m_windowStart = m_windowEnd = 0;
-      return Fail("read error at offset %u", at), nullptr;
-    }
-    m_windowStart = at;
-    m_windowEnd = at + static_cast<u32>(got);
-  }
+  const u8* p = m_data + m_pos;
   m_pos += n;
-  return m_window.get() + (at - m_windowStart);
+  return p;
 }
 
 u8 SceneReader::Read8() {
@@ -151,38 +137,8 @@ bool SceneReader::ReadBytes(void* out, u32 count) {
   if (m_failed) return false;
   if (count == 0) return true;
   if (Remaining() < count) return Fail("short read of %u bytes at offset %u", count, m_pos);
-  u8* dst = static_cast<u8*>(out);
-  if (m_data) {
-    std::memcpy(dst, m_data + m_pos, count);
-    m_pos += count;
-    return true;
-  }
-  // What the window already holds, then the rest: a short rest through the
-  // window, a long one straight from the file.
-  if (m_pos >= m_windowStart && m_pos < m_windowEnd) {
-    const u32 held = m_windowEnd - m_pos < count ? m_windowEnd - m_pos : count;
-    std::memcpy(dst, m_window.get() + (m_pos - m_windowStart), held);
-    m_pos += held;
-    dst += held;
-    count -= held;
-  }
-  if (count > 0 && count < kDirectBytes) {
-    const u8* p = Take(count);
-    if (!p) return false;
-    std::memcpy(dst, p, count);
-    return true;
-  }
-  if (count == 0) return true;
-  const u32 left = Remaining() - count;
-  const u32 after = left < kTailBytes ? left : kTailBytes;
-  const s32 got = m_file.ReadAt(m_pos, dst, count, m_window.get(), after);
-  if (got < 0 || static_cast<u32>(got) < count) {
-    m_windowStart = m_windowEnd = 0;
-    return Fail("read error at offset %u", m_pos);
-  }
+  std::memcpy(out, m_data + m_pos, count);
   m_pos += count;
-  m_windowStart = m_pos;
-  m_windowEnd = m_pos + (static_cast<u32>(got) - count);
   return true;
 }
 
@@ -837,9 +793,12 @@ bool RScene::LoadFile(const char* fileName, u32* trailer) {
   if (!fileName) return false;
   BlueRoses::ResetLoadStats();
   RFileMEM file;
-  // Read through the reader's own window: large vertex blocks go from the
-  // file straight into their final memory (an archive entry is read in place).
-  if (file.Open(fileName, RFILE_READ) < 0) return false;
+  // The whole file in one buffer (an archive entry is read in place): one
+  // read call, then the records are parsed from memory.
+  if (file.Open(fileName, RFILE_READ | RFILE_WHOLE) < 0) {
+    if (RFile::FileExists(fileName)) LogError(LOG_ENGINE, "%s: cannot read the scene", fileName);
+    return false;
+  }
   SceneReader reader(file, fileName);
   const bool ok = ReadScene(*this, reader, trailer);
   file.Close();

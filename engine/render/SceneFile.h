@@ -11,12 +11,9 @@
 // against its data. The first fault is logged once with the file name and
 // fails the load; a short read is such a fault.
 //
-// A file held in memory (an archive entry, an attached block) is read in
-// place. A disk file is read through a small window that starts at the read
-// position; a large block goes from the file straight into the memory it is
-// read into, with the bytes that follow it into the window in the same call.
-#include <memory>
-
+// The reader works on the file's bytes held in memory: an archive entry or
+// an attached block in place, a disk file read whole into one buffer first
+// (one read call for the file, however many records and blocks it holds).
 #include "engine/core/Types.h"
 
 class RFileMEM;
@@ -78,23 +75,13 @@ class SceneReader {
 
  private:
   bool ReadSkin(RMesh& mesh, s16 boneCount);
-  // The next n (at most kWindowBytes) bytes, the position moved past them;
-  // null (failed) when fewer remain or the file cannot be read.
+  // The next n bytes, the position moved past them; null (failed) when
+  // fewer remain.
   const u8* Take(u32 n);
-  static constexpr u32 kWindowBytes = 0x20000;
-  // A block of at least kDirectBytes that the window does not hold goes
-  // from the file straight into its memory, and only the next kTailBytes
-  // come into the window with it: the record headers between two vertex
-  // blocks, not the next block, which would be copied a second time.
-  static constexpr u32 kDirectBytes = 0x2000;
-  static constexpr u32 kTailBytes = 0x1000;
   RFileMEM& m_file;
   const char* m_fileName;
-  const u8* m_data;  // the file's bytes when held in memory, else null
+  const u8* m_data;  // the file's bytes
   u32 m_size;
   u32 m_pos;
-  u32 m_windowStart;  // file offsets of the window's bytes
-  u32 m_windowEnd;
   bool m_failed;
-  std::unique_ptr<u8[]> m_window;  // kWindowBytes, for a disk file only
 };

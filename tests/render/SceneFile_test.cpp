@@ -307,9 +307,9 @@ TEST(SceneFile, HostileFilesFailWithTheFileName) {
 }
 
 TEST(SceneFile, DiskFileReadsLikeTheSameBytesInMemory) {
-  // Vertex blocks of many sizes, so that blocks start and end inside and
-  // outside the reader's window and the largest go straight from the file:
-  // the disk load must give exactly what a load of the bytes in memory gives.
+  // Vertex blocks of many sizes, small and large, over more than one read
+  // window's worth of bytes: the disk load must give exactly what a load of
+  // the bytes in memory gives.
   SceneDesc d;
   d.materials.resize(2);
   const u16 counts[] = {3, 170, 171, 341, 342, 700, 1365, 1366, 2800, 5000, 4, 2731, 9};
