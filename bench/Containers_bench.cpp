@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/Hash.h"
 #include "engine/core/MemBlockResource.h"
 #include "engine/core/RResourceList.h"
 
@@ -43,17 +44,18 @@ static void BM_ResourceListFindByName(benchmark::State& state) {
 }
 BENCHMARK(BM_ResourceListFindByName)->Arg(10)->Arg(100)->Arg(1000);
 
-// The baseline: a hash map looked up with the std::string it stores as its
-// key (no temporary string per lookup), hashing and comparing the whole name.
+// The baseline: a hash map keyed on the same 32-bit name hash the list
+// keeps, the name hashed the same way at each lookup; what the two differ
+// in is only how the hash is found (bisection under a lock against buckets).
 static void BM_UnorderedMapFindByName(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::vector<std::string> names = Names(n);
-  std::unordered_map<std::string, BenchResource*> map;
+  std::unordered_map<u32, BenchResource*> map;
   std::vector<BenchResource> store(static_cast<size_t>(n));
-  for (int k = 0; k < n; ++k) map[names[static_cast<size_t>(k)]] = &store[static_cast<size_t>(k)];
+  for (int k = 0; k < n; ++k) map[Hash::Compute(names[static_cast<size_t>(k)].c_str())] = &store[static_cast<size_t>(k)];
   size_t i = 0;
   for (auto _ : state) {
-    auto it = map.find(names[i]);
+    auto it = map.find(Hash::Compute(names[i].c_str()));
     benchmark::DoNotOptimize(it);
     if (++i == names.size()) i = 0;
   }

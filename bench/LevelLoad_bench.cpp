@@ -10,7 +10,8 @@
 //     over a part of it; time per query pair.
 //   Whole level: LevelData::Load and LoadScene of a level of 2000 actors
 //     whose scene folder holds a scene, the wave terrain and a partition,
-//     against reading the bytes of those four files through the file layer.
+//     against reading the bytes of those four files the plainest way
+//     (bench/RawRead.h: open, fstat, malloc, read, close, free).
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "bench/GenericLevel.h"
+#include "bench/RawRead.h"
 #include "engine/core/Log.h"
 #include "engine/core/RFile.h"
 #include "engine/physics/RTerrain.h"
@@ -165,6 +167,8 @@ class WholeLevel {
                                          "/levels_data/Whole/Whole.rt", "/levels_data/Whole/Whole.b"};
     return kFiles;
   }
+  // The operating system's path of one of them.
+  std::string HostPath(int i) const { return root_ + Files()[i]; }
 
  private:
   void Make(const std::string& rel) {
@@ -188,29 +192,30 @@ class WholeLevel {
   bool ok_ = false;
 };
 
-// Baseline: every byte of the level's four files read into memory.
+// Baseline: every byte of the level's four files read into memory, the
+// plainest way (no name lookup, no window).
 void BM_WholeLevelReadFiles(benchmark::State& state) {
   WholeLevel level;
   if (!level.ok()) {
     state.SkipWithError("no level fixtures (build the fixtures target)");
     return;
   }
-  u64 bytes = 0;
+  std::string paths[4];
+  u64 size = 0;
+  for (int i = 0; i < 4; ++i) {
+    paths[i] = level.HostPath(i);
+    struct stat st;
+    if (stat(paths[i].c_str(), &st) == 0) size += static_cast<u64>(st.st_size);
+  }
   for (auto _ : state) {
-    for (int i = 0; i < 4; ++i) {
-      RFileMEM file;
-      if (file.Open(WholeLevel::Files()[i], RFILE_READ) != 0) {
-        state.SkipWithError("a level file cannot be opened");
+    for (const std::string& path : paths) {
+      if (const char* failed = bench::ReadFileRaw(path)) {
+        state.SkipWithError(failed);
         return;
       }
-      const u32 size = file.Length();
-      std::unique_ptr<u8[]> block(new u8[size]);
-      benchmark::DoNotOptimize(file.ReadAt(0, block.get(), size));
-      benchmark::DoNotOptimize(block.get());
-      bytes += size;
     }
   }
-  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
 }
 BENCHMARK(BM_WholeLevelReadFiles)->Unit(benchmark::kMicrosecond);
 

@@ -3,11 +3,21 @@
 // face, the room's objects) with 50 more objects on "Rotate Old AI" (17),
 // "VisibilityOnSignal" (17, on a channel) and "Generic-Effect Dummy" (16,
 // each under an effect), against GenericProcess_Update of an empty level
-// ("Menu_GameStatus": no actors, no level behaviour) under the same game
-// object: what a room costs the level process a frame. Both on the game's
-// test root (build/fixtures/gameroot), one screen, frames of 1/64 s; the
-// room's clock goes back to 10:00 now and then (untimed), so no night falls.
+// (a "[LEVEL]" section and nothing else: no actors, no level behaviour, no
+// scene) under the same game object: what a room costs the level process a
+// frame. Both on the game's test root (build/fixtures/gameroot; the empty
+// level in a copy of it made of links, with the one more level file), one
+// screen, frames of 1/64 s; the room's clock goes back to 10:00 now and then
+// (untimed), so no night falls.
 #include <benchmark/benchmark.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "bench/GameRoot.h"
 #include "engine/core/Hash.h"
@@ -18,6 +28,7 @@
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
 #include "game/model/GameState.h"
+#include "tools/lib/RDbText.h"
 
 namespace {
 
@@ -39,6 +50,62 @@ class Game {
 
  private:
   bench::GameRoot root_;
+};
+
+// The game root's entries linked from a temporary folder, "levels" a folder
+// of links with "levels/Bench_Empty.bin" added: the data root while it lives.
+class EmptyLevelRoot {
+ public:
+  static constexpr const char* kLevel = "Bench_Empty";
+  EmptyLevelRoot() {
+    const std::string source = std::string(DVK_FIXTURE_DIR) + "/gameroot";
+    char templ[] = "/tmp/roomframeempty.XXXXXX";
+    if (!mkdtemp(templ)) return;
+    root_ = templ;
+    LinkAll(source, root_, "levels");
+    if (mkdir((root_ + "/levels").c_str(), 0777) != 0) return;
+    made_.push_back(root_ + "/levels");
+    LinkAll(source + "/levels", root_ + "/levels", nullptr);
+    RDbText text;
+    std::vector<u8> image;
+    const std::string src = "[LEVEL]\nbool FogEnabled = 0\n";
+    if (!text.Parse(src.data(), src.size(), "Bench_Empty.txt") || !text.Build(image)) return;
+    const std::string file = root_ + "/levels/" + kLevel + ".bin";
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    made_.push_back(file);
+    if (!out) return;
+    out.close();
+    saved_ = RFile::GetRootDir();
+    RFile::SetRootDir(root_.c_str());
+    RFile::InitDirStack();
+    ok_ = true;
+  }
+  ~EmptyLevelRoot() {
+    if (ok_) {
+      RFile::SetRootDir(saved_.c_str());
+      RFile::InitDirStack();
+    }
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it)
+      if (unlink(it->c_str()) != 0) rmdir(it->c_str());
+    if (!root_.empty()) rmdir(root_.c_str());
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  void LinkAll(const std::string& from, const std::string& to, const char* except) {
+    DIR* dir = opendir(from.c_str());
+    if (!dir) return;
+    while (dirent* e = readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name == "." || name == ".." || (except && name == except)) continue;
+      if (symlink((from + "/" + name).c_str(), (to + "/" + name).c_str()) == 0) made_.push_back(to + "/" + name);
+    }
+    closedir(dir);
+  }
+  std::string root_, saved_;
+  std::vector<std::string> made_;
+  bool ok_ = false;
 };
 
 void AddObjects(NodePool& pool) {
@@ -93,12 +160,14 @@ BENCHMARK(BM_RoomFrame)->Unit(benchmark::kMicrosecond);
 void BM_EmptyLevelFrame(benchmark::State& state) {
   Game game;
   game.Morning();
-  if (!game.Enter("Menu_GameStatus")) {
-    state.SkipWithError("Menu_GameStatus not entered");
+  EmptyLevelRoot root;
+  if (!root.ok() || !game.Enter(EmptyLevelRoot::kLevel)) {
+    state.SkipWithError("the empty level not entered");
     return;
   }
   state.counters["actors"] = static_cast<double>(Process_GetPool(0)->GetActorCount());
-  Frames(state, game, "Menu_GameStatus");
+  if (Process_GetPool(0)->GetActorCount() != 0) state.SkipWithError("the empty level has actors");
+  Frames(state, game, EmptyLevelRoot::kLevel);
 }
 BENCHMARK(BM_EmptyLevelFrame)->Unit(benchmark::kMicrosecond);
 

@@ -1,5 +1,7 @@
-// The scene file reader, fed from memory; a loaded scene is then walked the
-// way its users walk it (node update, box, copies with shared and own
+// The scene file reader, fed from memory, in place and through a read
+// window of a size the input's first byte picks (as a disk file is read):
+// both must agree on whether the bytes load. A loaded scene is then walked
+// the way its users walk it (node update, box, copies with shared and own
 // materials, morph update, primitive geometry), so that whatever the reader
 // lets through is also used.
 #include <cstddef>
@@ -12,7 +14,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0xFFFFFFFFu) return 0;
   RScene scene;
-  if (!scene.LoadMemory(data, static_cast<u32>(size), "fuzz.r")) return 0;
+  const bool loaded = scene.LoadMemory(data, static_cast<u32>(size), "fuzz.r");
+  {
+    RScene windowed;
+    const u32 window = 16 + (size ? data[0] : 0);
+    if (windowed.LoadMemory(data, static_cast<u32>(size), "fuzz.r", nullptr, window) != loaded) __builtin_trap();
+  }
+  if (!loaded) return 0;
   volatile f32 sink = 0;
   scene.UpdateNodes();
   f32 box[6];

@@ -595,6 +595,7 @@ s32 RFileMEM::Open(const char* name, u32 mode) {
     return -1;
   }
   if (!(mode & RFILE_WHOLE)) {
+    if (mode & RFILE_UNBUFFERED) return 0;  // reads go straight to the file
     m_data = static_cast<u8*>(std::malloc(RFILE_WINDOW));
     if (!m_data) {
       m_file.Close();

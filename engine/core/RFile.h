@@ -19,6 +19,7 @@ enum : u16 {
   RFILE_READ = 0x0001,
   RFILE_WRITE = 0x0002,
   RFILE_READWRITE = 0x0004,
+  RFILE_UNBUFFERED = 0x0800,    // a disk file read without the window (the caller's ReadAt)
   RFILE_APPEND = 0x1000,
   RFILE_WHOLE = 0x2000,         // the whole file is held in memory
   RFILE_FROM_ARCHIVE = 0x4000,  // the data came from a mounted archive

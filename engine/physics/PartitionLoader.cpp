@@ -203,7 +203,9 @@ RPartitionTree* PartitionLoader(const char* fileName) {
     return nullptr;
   }
   RFileMEM file;
-  if (file.Open(fileName, RFILE_READ) < 0) {
+  // An archive entry is read in place; a disk file through the reader's
+  // window, a few large reads for the whole file.
+  if (file.Open(fileName, RFILE_READ | RFILE_UNBUFFERED) < 0) {
     LogError(LOG_ENGINE, "%s: cannot open the partition file", fileName);
     return nullptr;
   }
@@ -213,7 +215,7 @@ RPartitionTree* PartitionLoader(const char* fileName) {
   return tree;
 }
 
-RPartitionTree* PartitionLoadMemory(const void* data, u32 size, const char* fileName) {
+RPartitionTree* PartitionLoadMemory(const void* data, u32 size, const char* fileName, u32 windowBytes) {
   const char* name = fileName ? fileName : "(partition)";
   RFileMEM file;
   static const u8 kNothing = 0;
@@ -221,7 +223,7 @@ RPartitionTree* PartitionLoadMemory(const void* data, u32 size, const char* file
     LogError(LOG_ENGINE, "%s: cannot read the partition", name);
     return nullptr;
   }
-  SceneReader reader(file, name);
+  SceneReader reader(file, name, windowBytes);
   RPartitionTree* tree = Read(reader);
   file.Close();
   return tree;

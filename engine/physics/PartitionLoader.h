@@ -49,4 +49,6 @@ enum : u32 {
 // archives, as every resource), or null.
 RPartitionTree* PartitionLoader(const char* fileName);
 // The same from size bytes in memory; fileName only names them in the log.
-RPartitionTree* PartitionLoadMemory(const void* data, u32 size, const char* fileName);
+// windowBytes 0 reads them in place; another size reads them through a
+// window of that size, as a disk file is read.
+RPartitionTree* PartitionLoadMemory(const void* data, u32 size, const char* fileName, u32 windowBytes = 0);

@@ -497,19 +497,19 @@ void Primitive::ComputeTexelDensity() {
   if (smallest < 3.4028235e38f) texSpeed = std::sqrt(smallest) * 0.5f;
 }
 
-bool Primitive::CheckBlocks() const {
+bool Primitive::CheckBlocks(const u8* data) const {
   if (format & PRIM_SHADOW) {
-    if (!vertices || vertexBytes < 8) return false;
-    const u32 n = ReadLE32(vertices);
+    if (!data || vertexBytes < 8) return false;
+    const u32 n = ReadLE32(data);
     const u64 need = 4 + static_cast<u64>(n) * SHADOW_RECORD_SIZE + 4;
-    return need <= vertexBytes && ReadLE32(vertices + need - 4) == 0;
+    return need <= vertexBytes && ReadLE32(data + need - 4) == 0;
   }
-  if (!vertices || stride == 0) return false;
+  if (!data || stride == 0) return false;
   if (PositionOffset() < 0 || static_cast<u32>(PositionOffset()) + (IsShort() ? 6u : 12u) > stride) return false;
-  if (!(format & PRIM_INDEXED)) return WalkBlocks(vertices, vertexBytes, 0, stride, [](const u8*, u32) { return true; });
+  if (!(format & PRIM_INDEXED)) return WalkBlocks(data, vertexBytes, 0, stride, [](const u8*, u32) { return true; });
   // One vertex block, then index blocks naming its vertices.
   u32 count = 0;
-  WalkBlocks(vertices, vertexBytes, 0, stride, [&](const u8*, u32 n) {
+  WalkBlocks(data, vertexBytes, 0, stride, [&](const u8*, u32 n) {
     count = n;
     return false;
   });

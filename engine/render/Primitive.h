@@ -110,7 +110,9 @@ class Primitive {
   // True when the vertex blocks lie inside vertexBytes, each vertex holds its
   // fields, and the end marker is present (indexed formats: also the index
   // blocks inside indexBytes and every index below the vertex count).
-  bool CheckBlocks() const;
+  bool CheckBlocks() const { return CheckBlocks(vertices); }
+  // The same over a copy of the vertex data (vertexBytes at data).
+  bool CheckBlocks(const u8* data) const;
   // True when the skin slots of the index data cover every vertex and stay
   // below bufferSize.
   bool CheckSkinSlots(u32 bufferSize) const;

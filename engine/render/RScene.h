@@ -58,7 +58,9 @@ class RScene {
   // file; what was allocated stays until Free.
   bool LoadFile(const char* fileName, u32* trailer = nullptr);
   // A scene from bytes in memory (same rules as LoadFile; name for the log).
-  bool LoadMemory(const void* data, u32 size, const char* name, u32* trailer = nullptr);
+  // windowBytes 0 reads them in place; another size reads them through a
+  // window of that size, as a disk file is read.
+  bool LoadMemory(const void* data, u32 size, const char* name, u32* trailer = nullptr, u32 windowBytes = 0);
   void Free();
   // A new, unnamed copy with its own nodes and meshes; flags 0x4 shares the
   // materials. Null when memory runs out.

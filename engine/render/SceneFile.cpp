@@ -69,20 +69,35 @@ bool ShadowPlane(const RVector& p0, const RVector& p1, const RVector& p2, f32 ou
 // ---------------------------------------------------------------------------
 // Reader primitives
 
-SceneReader::SceneReader(RFileMEM& file, const char* fileName)
-    : m_file(file), m_fileName(fileName ? fileName : "(scene)"), m_data(file.GetData()), m_size(file.Length()),
-      m_pos(file.Tell()), m_windowStart(0), m_windowEnd(0), m_failed(false) {
-  if (m_pos > m_size) m_pos = m_size;
-  if (!m_data) {
-    m_window.reset(new (std::nothrow) u8[kWindowBytes]);
-    if (!m_window) Fail("out of memory for the read window");
+SceneReader::SceneReader(RFileMEM& file, const char* fileName, u32 windowBytes)
+    : m_file(file), m_fileName(fileName ? fileName : "(scene)"), m_data(windowBytes ? nullptr : file.GetData()),
+      m_size(file.Length()), m_windowBytes(0), m_failed(false) {
+  u32 pos = file.Tell();
+  if (pos > m_size) pos = m_size;
+  if (m_data) {
+    m_buf = m_data;
+    m_bufOffset = 0;
+    m_cur = m_data + pos;
+    m_end = m_data + m_size;
+    return;
   }
+  // The window: the whole file when it is smaller (one read), at least the
+  // longest value a read takes at once. It starts empty at the position.
+  u32 bytes = windowBytes ? windowBytes : kWindowBytes;
+  if (bytes < kLeastWindowBytes) bytes = kLeastWindowBytes;
+  if (bytes > m_size - pos) bytes = m_size - pos;
+  if (bytes) m_window.reset(new (std::nothrow) u8[bytes]);
+  m_buf = m_cur = m_end = m_window.get();
+  m_bufOffset = pos;
+  if (bytes && !m_window) {
+    Fail("out of memory for the read window");
+    return;
+  }
+  m_windowBytes = bytes;
 }
 
 u16 SceneReader::GetVersion() const { return m_file.GetVersion(); }
 void SceneReader::SetVersion(u16 version) { m_file.SetVersion(version); }
-
-bool SceneReader::Ok() const { return !m_failed; }
 
 bool SceneReader::Fail(const char* format, ...) {
   if (!m_failed) {
@@ -94,99 +109,76 @@ bool SceneReader::Fail(const char* format, ...) {
     LogError(LOG_ENGINE, "%s: %s", m_fileName, reason);
   }
   m_failed = true;
+  m_end = m_cur;  // no read passes the inline test again
   return false;
 }
 
-u32 SceneReader::Remaining() const { return m_size - m_pos; }
-
-const u8* SceneReader::Take(u32 n) {
-  if (m_failed) return nullptr;
-  if (Remaining() < n) return Fail("short read at offset %u", m_pos), nullptr;
-  const u32 at = m_pos;
+void SceneReader::MoveTo(u32 pos) {
   if (m_data) {
-    m_pos += n;
-    return m_data + at;
+    m_cur = m_data + pos;
+  } else if (pos >= m_bufOffset && pos - m_bufOffset <= static_cast<u32>(m_end - m_buf)) {
+    m_cur = m_buf + (pos - m_bufOffset);
+  } else {
+    m_buf = m_cur = m_end = m_window.get();  // empty, filled at the next read
+    m_bufOffset = pos;
   }
-  if (at < m_windowStart || at > m_windowEnd || m_windowEnd - at < n) {
-    const u32 want = Remaining() < kWindowBytes ? Remaining() : kWindowBytes;
-    const s32 got = m_file.ReadAt(at, m_window.get(), want);
-    if (got < static_cast<s32>(n)) {
-      m_windowStart = m_windowEnd = 0;
-      return Fail("read error at offset %u", at), nullptr;
-    }
-    m_windowStart = at;
-    m_windowEnd = at + static_cast<u32>(got);
-  }
-  m_pos += n;
-  return m_window.get() + (at - m_windowStart);
 }
 
-u8 SceneReader::Read8() {
-  const u8* p = Take(1);
-  return p ? p[0] : 0;
+bool SceneReader::Fill() {
+  const u32 at = Tell();
+  const u32 left = m_size - at;
+  const u32 want = left < m_windowBytes ? left : m_windowBytes;
+  const s32 got = want ? m_file.ReadAt(at, m_window.get(), want) : 0;
+  m_buf = m_cur = m_end = m_window.get();
+  m_bufOffset = at;
+  ++m_fills;
+  if (got <= 0) return Fail("read error at offset %u", at);
+  m_end = m_buf + got;
+  return true;
 }
 
-u16 SceneReader::Read16() {
-  const u8* p = Take(2);
-  return p ? ReadLE16(p) : 0;
-}
-
-u32 SceneReader::Read32() {
-  const u8* p = Take(4);
-  return p ? ReadLE32(p) : 0;
-}
-
-f32 SceneReader::ReadF32() {
-  const u32 bits = Read32();
-  f32 f;
-  std::memcpy(&f, &bits, 4);
-  return f;
+const u8* SceneReader::TakeSlow(u32 n) {
+  if (m_failed) return nullptr;
+  if (Remaining() < n) return Fail("short read at offset %u", Tell()), nullptr;
+  // Held in memory, the inline test would have passed: a window's end.
+  if (!Fill()) return nullptr;
+  if (static_cast<size_t>(m_end - m_cur) < n) return Fail("read error at offset %u", Tell()), nullptr;
+  const u8* p = m_cur;
+  m_cur += n;
+  return p;
 }
 
 void SceneReader::ReadFloats(f32* out, u32 count) {
-  for (u32 i = 0; i < count; ++i) out[i] = ReadF32();
+  if (static_cast<size_t>(m_end - m_cur) < static_cast<size_t>(count) * 4) {
+    for (u32 i = 0; i < count; ++i) out[i] = ReadF32();
+    return;
+  }
+  for (u32 i = 0; i < count; ++i) {
+    const u32 bits = ReadLE32(m_cur + static_cast<size_t>(i) * 4);
+    std::memcpy(&out[i], &bits, 4);
+  }
+  m_cur += static_cast<size_t>(count) * 4;
 }
 
 bool SceneReader::ReadBytes(void* out, u32 count) {
   if (m_failed) return false;
   if (count == 0) return true;
-  if (Remaining() < count) return Fail("short read of %u bytes at offset %u", count, m_pos);
+  if (Remaining() < count) return Fail("short read of %u bytes at offset %u", count, Tell());
   u8* dst = static_cast<u8*>(out);
-  if (m_data) {
-    std::memcpy(dst, m_data + m_pos, count);
-    m_pos += count;
-    return true;
-  }
-  // What the window already holds, then the rest: a short rest through the
-  // window, a long one straight from the file.
-  if (m_pos >= m_windowStart && m_pos < m_windowEnd) {
-    const u32 held = m_windowEnd - m_pos < count ? m_windowEnd - m_pos : count;
-    std::memcpy(dst, m_window.get() + (m_pos - m_windowStart), held);
-    m_pos += held;
+  // What the memory or the window holds, then the window filled again from
+  // where the copy stopped, as often as the count asks.
+  while (count > 0) {
+    if (m_cur == m_end && !Fill()) return false;
+    const u32 held = static_cast<size_t>(m_end - m_cur) < count ? static_cast<u32>(m_end - m_cur) : count;
+    std::memcpy(dst, m_cur, held);
+    m_cur += held;
     dst += held;
     count -= held;
   }
-  if (count > 0 && count < kDirectBytes) {
-    const u8* p = Take(count);
-    if (!p) return false;
-    std::memcpy(dst, p, count);
-    return true;
-  }
-  if (count == 0) return true;
-  const u32 left = Remaining() - count;
-  const u32 after = left < kTailBytes ? left : kTailBytes;
-  const s32 got = m_file.ReadAt(m_pos, dst, count, m_window.get(), after);
-  if (got < 0 || static_cast<u32>(got) < count) {
-    m_windowStart = m_windowEnd = 0;
-    return Fail("read error at offset %u", m_pos);
-  }
-  m_pos += count;
-  m_windowStart = m_pos;
-  m_windowEnd = m_pos + (static_cast<u32>(got) - count);
   return true;
 }
 
-u8* SceneReader::ReadBlock(u32 count) {
+u8* SceneReader::ReadBlock(u32 count, BlockSource* source) {
   if (m_failed || count == 0) return nullptr;
   if (Remaining() < count) {
     Fail("block of %u bytes passes the end of the file", count);
@@ -197,21 +189,25 @@ u8* SceneReader::ReadBlock(u32 count) {
     Fail("out of memory for %u bytes", count);
     return nullptr;
   }
+  if (source) {
+    source->at = static_cast<size_t>(m_end - m_cur) >= count ? m_cur : nullptr;
+    source->fill = m_fills;
+  }
   if (!ReadBytes(block.get(), count)) return nullptr;
   return block.release();
 }
 
 bool SceneReader::Skip(u32 count) {
   if (m_failed) return false;
-  if (Remaining() < count) return Fail("short read of %u bytes at offset %u", count, m_pos);
-  m_pos += count;
+  if (Remaining() < count) return Fail("short read of %u bytes at offset %u", count, Tell());
+  MoveTo(Tell() + count);
   return true;
 }
 
 bool SceneReader::SeekTo(u32 offset) {
   if (m_failed) return false;
   if (offset > m_size) return Fail("seek to offset %u past the end", offset);
-  m_pos = offset;
+  MoveTo(offset);
   return true;
 }
 
@@ -427,6 +423,9 @@ bool Primitive::Load(SceneReader& r, RMesh* mesh) {
     indices = r.ReadBlock(indexBytes);
     if (!indices) return r.Fail("skin slots cut short");
   }
+  // The block check reads the vertex data where the copy read it from while
+  // it is still there (in the cache), not the copy.
+  SceneReader::BlockSource vertexSource;
   texSpeed = 1.0f;
   if (version >= 7 && (!mesh || mesh->positionCount == 0)) texSpeed = r.ReadF32();
   if (version <= 4) {
@@ -441,7 +440,7 @@ bool Primitive::Load(SceneReader& r, RMesh* mesh) {
   } else {
     vertexBytes = r.Read32();
     if (vertexBytes) {
-      vertices = r.ReadBlock(vertexBytes);
+      vertices = r.ReadBlock(vertexBytes, &vertexSource);
       if (!vertices) return r.Fail("vertex data of %u bytes cut short", vertexBytes);
     }
   }
@@ -482,7 +481,8 @@ bool Primitive::Load(SceneReader& r, RMesh* mesh) {
     if (!CheckSkinnedBones(r.nodeCount)) return r.Fail("skinned draw data out of bounds");
     return true;
   }
-  if (vertexBytes && !CheckBlocks()) return r.Fail("vertex blocks of a type %u primitive are broken", drawType);
+  const u8* checked = r.Still(vertexSource);
+  if (vertexBytes && !CheckBlocks(checked ? checked : vertices)) return r.Fail("vertex blocks of a type %u primitive are broken", drawType);
   return true;
 }
 
@@ -819,14 +819,14 @@ bool ReadScene(RScene& scene, SceneReader& r, u32* trailer) {
 
 }  // namespace
 
-bool RScene::LoadMemory(const void* data, u32 size, const char* fileName, u32* trailer) {
+bool RScene::LoadMemory(const void* data, u32 size, const char* fileName, u32* trailer, u32 windowBytes) {
   RFileMEM file;
   if (!data || file.OpenMemory(data, size) < 0) {
     LogError(LOG_ENGINE, "%s: cannot read the scene", fileName ? fileName : "(scene)");
     return false;
   }
   BlueRoses::ResetLoadStats();
-  SceneReader reader(file, fileName);
+  SceneReader reader(file, fileName, windowBytes);
   const bool ok = ReadScene(*this, reader, trailer);
   file.Close();
   if (ok) BlueRoses::ReportLoadStats(reader.FileName());
@@ -837,9 +837,9 @@ bool RScene::LoadFile(const char* fileName, u32* trailer) {
   if (!fileName) return false;
   BlueRoses::ResetLoadStats();
   RFileMEM file;
-  // Read through the reader's own window: large vertex blocks go from the
-  // file straight into their final memory (an archive entry is read in place).
-  if (file.Open(fileName, RFILE_READ) < 0) return false;
+  // An archive entry is read in place; a disk file through the reader's
+  // window, a few large reads for the whole file.
+  if (file.Open(fileName, RFILE_READ | RFILE_UNBUFFERED) < 0) return false;
   SceneReader reader(file, fileName);
   const bool ok = ReadScene(*this, reader, trailer);
   file.Close();

@@ -12,11 +12,15 @@
 // fails the load; a short read is such a fault.
 //
 // A file held in memory (an archive entry, an attached block) is read in
-// place. A disk file is read through a small window that starts at the read
-// position; a large block goes from the file straight into the memory it is
-// read into, with the bytes that follow it into the window in the same call.
+// place. A disk file is read through one window of up to 1 MB (the whole
+// file when smaller), filled again where the parse leaves it: a few large
+// read calls for the file, however many records and blocks it holds, and
+// every byte copied once more, from the window into its block.
+#include <cstddef>
+#include <cstring>
 #include <memory>
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/Types.h"
 
 class RFileMEM;
@@ -31,7 +35,10 @@ enum : u32 {
 
 class SceneReader {
  public:
-  SceneReader(RFileMEM& file, const char* fileName);
+  // windowBytes 0: a file held in memory is read in place, a disk file
+  // through the window of kWindowBytes. Another size reads either through a
+  // window of that size (at least kLeastWindowBytes).
+  SceneReader(RFileMEM& file, const char* fileName, u32 windowBytes = 0);
 
   const char* FileName() const { return m_fileName; }
   // Record-format version, kept in the file object.
@@ -39,23 +46,47 @@ class SceneReader {
   void SetVersion(u16 version);
 
   // Little-endian reads. A short read gives 0 and fails the reader.
-  u8 Read8();
-  u16 Read16();
-  u32 Read32();
+  u8 Read8() {
+    const u8* p = Take(1);
+    return p ? p[0] : 0;
+  }
+  u16 Read16() {
+    const u8* p = Take(2);
+    return p ? ReadLE16(p) : 0;
+  }
+  u32 Read32() {
+    const u8* p = Take(4);
+    return p ? ReadLE32(p) : 0;
+  }
   s32 ReadS32() { return static_cast<s32>(Read32()); }
-  f32 ReadF32();
+  f32 ReadF32() {
+    const u32 bits = Read32();
+    f32 f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+  }
   void ReadFloats(f32* out, u32 count);
   // count bytes into out; false (failed) when fewer remain.
   bool ReadBytes(void* out, u32 count);
-  // A new block of count bytes read from the file (null for 0 or failure).
-  u8* ReadBlock(u32 count);
+  // Where a block's bytes were read from, while they lie there unchanged.
+  struct BlockSource {
+    const u8* at = nullptr;
+    u32 fill = 0;
+  };
+  // A new block of count bytes read from the file (null for 0 or failure);
+  // source (when given) learns where they lay when they were at hand in one
+  // piece (the file's bytes or the window).
+  u8* ReadBlock(u32 count, BlockSource* source = nullptr);
+  // The bytes a block was copied from, null once the window has been filled
+  // again: checks may read them there, where the copy has just read them.
+  const u8* Still(const BlockSource& source) const { return source.fill == m_fills ? source.at : nullptr; }
   bool Skip(u32 count);
   // Moves to offset from the start of the file (false, failed, past its end).
   bool SeekTo(u32 offset);
-  u32 Tell() const { return m_pos; }
-  u32 Remaining() const;
+  u32 Tell() const { return m_bufOffset + static_cast<u32>(m_cur - m_buf); }
+  u32 Remaining() const { return m_size - Tell(); }
   // False after the first fault.
-  bool Ok() const;
+  bool Ok() const { return !m_failed; }
   // Logs "<file>: <reason>" (the first fault only) and fails the reader.
   // Always returns false.
   bool Fail(const char* format, ...);
@@ -78,23 +109,38 @@ class SceneReader {
 
  private:
   bool ReadSkin(RMesh& mesh, s16 boneCount);
-  // The next n (at most kWindowBytes) bytes, the position moved past them;
-  // null (failed) when fewer remain or the file cannot be read.
-  const u8* Take(u32 n);
-  static constexpr u32 kWindowBytes = 0x20000;
-  // A block of at least kDirectBytes that the window does not hold goes
-  // from the file straight into its memory, and only the next kTailBytes
-  // come into the window with it: the record headers between two vertex
-  // blocks, not the next block, which would be copied a second time.
-  static constexpr u32 kDirectBytes = 0x2000;
-  static constexpr u32 kTailBytes = 0x1000;
+  // The next n (at most kLeastWindowBytes) bytes, the position moved past
+  // them; null (failed) when fewer remain or the file cannot be read. The
+  // bytes at hand are taken inline, the rest through TakeSlow.
+  const u8* Take(u32 n) {
+    if (static_cast<size_t>(m_end - m_cur) >= n) {
+      const u8* p = m_cur;
+      m_cur += n;
+      return p;
+    }
+    return TakeSlow(n);
+  }
+  const u8* TakeSlow(u32 n);
+  // The window filled from the position (false, failed, when nothing came).
+  bool Fill();
+  // The position set to pos (at most the size): inside the bytes at hand,
+  // or an empty window there.
+  void MoveTo(u32 pos);
+  static constexpr u32 kWindowBytes = 0x100000;
+  static constexpr u32 kLeastWindowBytes = 16;
   RFileMEM& m_file;
   const char* m_fileName;
-  const u8* m_data;  // the file's bytes when held in memory, else null
+  const u8* m_data;  // the file's bytes read in place, else null
   u32 m_size;
-  u32 m_pos;
-  u32 m_windowStart;  // file offsets of the window's bytes
-  u32 m_windowEnd;
+  // The bytes at hand: m_buf (the file's bytes or the window's) holds the
+  // file's bytes from offset m_bufOffset up to m_end; the position is m_cur.
+  // After a fault m_end is m_cur.
+  const u8* m_buf = nullptr;
+  const u8* m_cur = nullptr;
+  const u8* m_end = nullptr;
+  u32 m_bufOffset = 0;
+  u32 m_windowBytes;
+  u32 m_fills = 0;  // window fills so far
   bool m_failed;
-  std::unique_ptr<u8[]> m_window;  // kWindowBytes, for a disk file only
+  std::unique_ptr<u8[]> m_window;
 };

@@ -377,16 +377,31 @@ struct Refusal {
   void (*edit)(PartitionDesc&) = nullptr;  // a change no override makes
 };
 
+// Read windows a disk file may be read through, the smallest first: a
+// window end falls inside nearly every field of a small file.
+const u32 kWindows[] = {16, 17, 23, 100, 4096};
+
+// The one log line a refusal of bytes read through a window of windowBytes
+// (0: in place) gives, empty (with a test failure) when it loaded or logged
+// otherwise.
+std::string RefusalLine(const std::vector<u8>& bytes, const char* name, u32 windowBytes) {
+  LogRecorder log;
+  Tree tree(PartitionLoadMemory(bytes.data(), static_cast<u32>(bytes.size()), name, windowBytes));
+  EXPECT_EQ(tree, nullptr) << "window " << windowBytes;
+  EXPECT_EQ(log.records().size(), 1u) << "window " << windowBytes;
+  if (tree || log.records().size() != 1) return std::string();
+  EXPECT_EQ(log.records()[0].severity, 'E');
+  return log.records()[0].text;
+}
+
 void ExpectRefused(const std::vector<u8>& bytes, const char* name, const std::string& message,
                    const std::string& what) {
-  LogRecorder log;
-  Tree tree = Load(bytes, name);
-  EXPECT_EQ(tree, nullptr) << what;
-  ASSERT_EQ(log.records().size(), 1u) << what;
-  const LogRecord& r = log.records()[0];
-  EXPECT_EQ(r.severity, 'E') << what;
-  EXPECT_EQ(r.text.rfind(std::string(name) + ": ", 0), 0u) << what << ": " << r.text;
-  EXPECT_NE(r.text.find(message), std::string::npos) << what << ": " << r.text;
+  SCOPED_TRACE(what);
+  const std::string line = RefusalLine(bytes, name, 0);
+  EXPECT_EQ(line.rfind(std::string(name) + ": ", 0), 0u) << line;
+  EXPECT_NE(line.find(message), std::string::npos) << line;
+  // Read as a disk file is, through a window: the same line.
+  for (u32 window : kWindows) EXPECT_EQ(RefusalLine(bytes, name, window), line) << "window " << window;
 }
 
 TEST(PartitionLoaderHostile, EachFaultIsRefusedWithItsMessage) {
@@ -451,13 +466,17 @@ TEST(PartitionLoaderHostile, EveryCutOffLengthIsRefused) {
     const std::vector<u8> whole = Fixture(name);
     ASSERT_FALSE(whole.empty()) << name;
     ASSERT_NE(Load(whole, name), nullptr) << name;
+    for (u32 window : kWindows) {
+      Tree tree(PartitionLoadMemory(whole.data(), static_cast<u32>(whole.size()), name, window));
+      ASSERT_NE(tree, nullptr) << name << " through a window of " << window;
+    }
     for (size_t n = 0; n < whole.size(); ++n) {
+      SCOPED_TRACE(std::string(name) + " cut to " + std::to_string(n));
       const std::vector<u8> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
-      LogRecorder log;
-      Tree tree = Load(cut, name);
-      EXPECT_EQ(tree, nullptr) << name << " cut to " << n;
-      ASSERT_EQ(log.records().size(), 1u) << name << " cut to " << n;
-      EXPECT_EQ(log.records()[0].text.rfind(std::string(name) + ": ", 0), 0u) << log.records()[0].text;
+      const std::string line = RefusalLine(cut, name, 0);
+      EXPECT_EQ(line.rfind(std::string(name) + ": ", 0), 0u) << line;
+      // Through a window, the same refusal.
+      EXPECT_EQ(RefusalLine(cut, name, kWindows[n % (sizeof kWindows / sizeof kWindows[0])]), line);
     }
   }
 }

@@ -307,9 +307,9 @@ TEST(SceneFile, HostileFilesFailWithTheFileName) {
 }
 
 TEST(SceneFile, DiskFileReadsLikeTheSameBytesInMemory) {
-  // Vertex blocks of many sizes, so that blocks start and end inside and
-  // outside the reader's window and the largest go straight from the file:
-  // the disk load must give exactly what a load of the bytes in memory gives.
+  // Vertex blocks of many sizes, small and large, over more than one read
+  // window's worth of bytes: the disk load must give exactly what a load of
+  // the bytes in memory gives.
   SceneDesc d;
   d.materials.resize(2);
   const u16 counts[] = {3, 170, 171, 341, 342, 700, 1365, 1366, 2800, 5000, 4, 2731, 9};
@@ -353,6 +353,69 @@ TEST(SceneFile, DiskFileReadsLikeTheSameBytesInMemory) {
     const std::string cutPath = "host:" + tmp.At("cut.r");
     EXPECT_FALSE(scene.LoadFile(cutPath.c_str()));
     EXPECT_TRUE(log.Contains(cutPath, 'E'));
+  }
+}
+
+// The bytes of a scene fixture.
+std::vector<u8> FixtureBytes(const char* name) {
+  RFileMEM file;
+  if (file.Open(Fixture(name).c_str(), RFILE_READ) < 0) return {};
+  std::vector<u8> bytes(file.Length());
+  if (!file.ReadExact(bytes.data(), file.Length())) bytes.clear();
+  file.Close();
+  return bytes;
+}
+
+// The one error line a load of bytes through a window of windowBytes (0: in
+// place) logs; empty when it loaded (or logged otherwise).
+std::string SceneRefusal(const std::vector<u8>& bytes, u32 windowBytes) {
+  LogRecorder log;
+  RScene scene;
+  const bool loaded = scene.LoadMemory(bytes.data(), static_cast<u32>(bytes.size()), "mem.r", nullptr, windowBytes);
+  scene.Free();
+  std::string line;
+  for (const LogRecord& r : log.records())
+    if (r.severity == 'E') line += r.text;
+  return loaded ? std::string() : line;
+}
+
+TEST(SceneFile, ReadThroughAWindowLikeInPlace) {
+  // A disk file is read through a window, filled again where the parse
+  // leaves it: window ends inside values, records and vertex blocks must
+  // give what the bytes read in place give, loads and refusals alike.
+  const u32 windows[] = {16, 17, 23, 100, 4096};
+  for (const char* name : {"cube.r", "objcube.r", "skinned_v9.r", "morph.r", "versions_v6.r", "versions_v14.r"}) {
+    SCOPED_TRACE(name);
+    const std::vector<u8> bytes = FixtureBytes(name);
+    ASSERT_FALSE(bytes.empty());
+    RScene inPlace;
+    ASSERT_TRUE(LoadBytes(inPlace, bytes));
+    for (u32 window : windows) {
+      SCOPED_TRACE(window);
+      RScene windowed;
+      ASSERT_TRUE(windowed.LoadMemory(bytes.data(), static_cast<u32>(bytes.size()), "mem.r", nullptr, window));
+      ASSERT_EQ(windowed.meshCount, inPlace.meshCount);
+      ASSERT_EQ(windowed.nodeCount, inPlace.nodeCount);
+      for (u16 m = 0; m < inPlace.meshCount; ++m) {
+        ASSERT_EQ(windowed.meshes[m].primitiveCount, inPlace.meshes[m].primitiveCount);
+        for (u16 p = 0; p < inPlace.meshes[m].primitiveCount; ++p) {
+          const Primitive& a = windowed.meshes[m].primitives[p];
+          const Primitive& b = inPlace.meshes[m].primitives[p];
+          ASSERT_EQ(a.vertexBytes, b.vertexBytes);
+          EXPECT_EQ(std::memcmp(a.vertices, b.vertices, a.vertexBytes), 0);
+          ASSERT_EQ(a.indexBytes, b.indexBytes);
+          if (a.indexBytes) {
+            EXPECT_EQ(std::memcmp(a.indices, b.indices, a.indexBytes), 0);
+          }
+        }
+      }
+    }
+    for (size_t n = 0; n < bytes.size(); ++n) {
+      const std::vector<u8> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+      const std::string line = SceneRefusal(cut, 0);
+      // A cut that still loads in place (see below) loads through a window too.
+      EXPECT_EQ(SceneRefusal(cut, windows[n % (sizeof windows / sizeof windows[0])]), line) << "cut to " << n;
+    }
   }
 }
 
