@@ -159,7 +159,7 @@ TEST(GameSaveScenario, AFlippedByteShowsTheSlotDamagedAndItsLoadChangesNothing) 
   StartUp(*game, boxes);
   EXPECT_EQ(0, game->SaveFlow().GetHeader(2).empty);
   EXPECT_EQ(1, game->SaveFlow().GetHeader(2).damaged);
-  EXPECT_EQ(std::string(GameText::Get("WII_NAND_07")), Menu_GetTextCallback(40)(nullptr));
+  EXPECT_EQ(std::string(GameText::Get("SLOT_DAMAGED")), Menu_GetTextCallback(40)(nullptr));
   EXPECT_EQ(0, Menu_GetDisableCallback(27)(2));  // the damaged slot's own button
   const std::string babyName = game->Baby().GetName();
   const f32 money = game->Baby().GetMoney();
