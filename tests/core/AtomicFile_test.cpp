@@ -295,7 +295,7 @@ TEST_P(FullDisk, LogFileFailureIsToldOnceAndAppendsNothing) {
     if (said.find(name + ": cannot write the log file: " + FullDiskReason(GetParam())) != 0)
       out += "stderr: '" + said + "'; ";
     if (said.find('\n') + 1 != said.size()) out += "not told exactly once: '" + said + "'; ";
-    InitLogFile("Game.log");
+    InitLogFile("");
     return out;
   });
   if (!run.available) GTEST_SKIP() << FullDiskName(GetParam()) << " is not available here: " << run.failure;
