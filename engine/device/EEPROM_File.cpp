@@ -245,6 +245,8 @@ u32 EEPROM_File::GetCardSize() { return Card().bytes ? Card().size : 0; }
 void EEPROM_File::Shutdown() {
   Card().bytes.reset();
   Card().size = 0;
+  Card().regions.clear();
+  Card().rescue = Rescue();
 }
 
 void EEPROM_File::SetCardWriter(CardWriter writer) { Card().writer = writer; }

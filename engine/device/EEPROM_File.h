@@ -77,7 +77,8 @@ class EEPROM_File {
   // it from the host file, or formats it (see above). A second call makes a
   // new card and loads it again.
   static bool Init(u32 size);
-  // Frees the card; afterwards every card operation fails until Init.
+  // Frees the card and forgets its regions and rescue; afterwards every card
+  // operation fails until Init.
   static void Shutdown();
   static bool HasCard();
   static u32 GetCardSize();
