@@ -1,7 +1,8 @@
 #pragma once
 // The game tables of the test root for the fuzz targets that read them: the
 // folder in DVK_GAMEROOT, else the one the build names in DVK_FUZZ_GAMEROOT
-// (build/fixtures/gameroot). Connect silences the log (a target logs every
+// (the fixtures' gameroot of this build, or of the build whose fixtures it
+// takes). Every such target finds it through Folder. Connect silences the log (a target logs every
 // refused input), points the file layer at the root, starts the strings and
 // connects the typed tables; without a root the connection fails and every
 // id the input names is foreign.
@@ -22,13 +23,17 @@ namespace fuzz_gameroot {
 
 inline void Quiet(const char*, va_list) {}
 
+// The test root's folder.
+inline std::string Folder() {
+  const char* env = std::getenv("DVK_GAMEROOT");
+  return env && *env ? env : DVK_FUZZ_GAMEROOT;
+}
+
 // True when the typed tables are connected: the caller then loads the model
 // tables it needs.
 inline bool Connect() {
   SetLogOutputs(&Quiet, &Quiet, &Quiet);
-  const char* env = std::getenv("DVK_GAMEROOT");
-  const std::string root = env && *env ? env : DVK_FUZZ_GAMEROOT;
-  RFile::SetRootDir(root.c_str());
+  RFile::SetRootDir(Folder().c_str());
   RFile::InitDirStack();
   GameString::Init();
   return DB::Connect();

@@ -12,7 +12,8 @@
 // behaviour being the one its store names. The game's tables are the
 // content's, compiled by the store compiler into the fuzz scratch folder
 // once (the fuzz build has no fixtures). Bad data gives log lines, never a
-// crash; each input starts from a new game, one screen, the same seed.
+// crash; each input starts from a new game, one screen, the same seed, and
+// the renderer's view and camera as they start.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -31,7 +32,10 @@
 #include "engine/device/EEPROM_File.h"
 #include "engine/device/PhotoCam.h"
 #include "engine/device/Touch.h"
+#include "engine/render/Projection.h"
+#include "engine/render/RenderCamera.h"
 #include "engine/render/RenderScreen.h"
+#include "engine/render/ScreenMapping.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/BehaviorRegistry.h"
 #include "engine/scene/Channel.h"
@@ -135,6 +139,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RTimer::frameTime = 1.0f / 30.0f;
   RTimer::gameTime = 100.0f;
   RTouch::Init();
+  // The view and the camera as the renderer starts them, and the screen's
+  // size and origin: a level that turned, flattened or emptied them must not
+  // reach the next input's level.
+  BlueRoses::StartProjection();
+  BlueRoses::ComputeProjection();
+  BlueRoses::SetWindowSize(640, 480);
+  BlueRoses::SetViewportOrigin(0, 0);
   Process_GetSlot(0)->Init(0);
   Process_InitOAM(0);
   Process_InitFader(0);

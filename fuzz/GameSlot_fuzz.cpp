@@ -3,7 +3,7 @@
 // stream's trailer, bit 2 the "FOTO" marker, bit 3 the FOTO trailer), the
 // next 3000 bytes (zero-padded) are the slot as the save manager loaded it.
 // The game object, initialised once on the game tables of the test root
-// (build/fixtures/gameroot, or the folder in DVK_GAMEROOT), reads the slot's
+// (fuzz/FuzzGameRoot.h: DVK_GAMEROOT, else the build's fixtures), reads the slot's
 // header, then its game data and its photos (GameSave::ReadHeader,
 // GameState::GetDataPostLoad, GameState::GetPhotoPostLoad). Checked:
 //  - nothing crashes or reads out of bounds;
@@ -27,13 +27,10 @@
 #include "engine/core/RDate.h"
 #include "engine/core/RFile.h"
 #include "engine/device/EEPROM_File.h"
+#include "fuzz/FuzzGameRoot.h"
 #include "fuzz/FuzzScratch.h"
 #include "game/model/GameState.h"
 #include "game/model/SaveFields.h"
-
-#ifndef DVK_FUZZ_GAMEROOT
-#define DVK_FUZZ_GAMEROOT ""
-#endif
 
 namespace {
 
@@ -53,9 +50,7 @@ struct Harness {
   Harness() {
     SetLogOutputs(&Quiet, &Quiet, &Quiet);
     RDate::SetClock(&FixedNow);
-    const char* env = std::getenv("DVK_GAMEROOT");
-    const std::string root = env && *env ? env : DVK_FUZZ_GAMEROOT;
-    RFile::SetRootDir(root.c_str());
+    RFile::SetRootDir(fuzz_gameroot::Folder().c_str());
     RFile::InitDirStack();
     EEPROM_File::SetFileName(("host:" + fuzz_scratch::Folder() + "/Dorvelkin.sav").c_str());
     game.reset(new GameState);

@@ -39,15 +39,12 @@
 #include "engine/scene/Channel.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
+#include "fuzz/FuzzGameRoot.h"
 #include "game/behaviours/GameAIs.h"
 #include "game/behaviours/MiniGameCommon.h"
 #include "game/model/GameState.h"
 #include "tests/render/TestCamera.h"
 #include "tools/lib/RDbText.h"
-
-#ifndef DVK_FUZZ_GAMEROOT
-#define DVK_FUZZ_GAMEROOT "build/fixtures/gameroot"
-#endif
 
 namespace {
 
@@ -65,7 +62,7 @@ Names& Lists() {
 
 GameState* Setup() {
   SetLogOutputs(&Quiet, &Quiet, &Quiet);
-  RFile::SetRootDir(DVK_FUZZ_GAMEROOT);
+  RFile::SetRootDir(fuzz_gameroot::Folder().c_str());
   RFile::InitDirStack();
   EEPROM_File::SetFileName("");
   SetGameAiRegistration(RegisterGameAIs);

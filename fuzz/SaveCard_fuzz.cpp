@@ -4,8 +4,10 @@
 // file), a verified load of each file and one save. Besides not crashing,
 // the target requires that a damaged card (too short, or no marker where
 // the card ends) is never written over: its bytes must survive whole in
-// "Dorvelkin.sav.bad"; and that a loadable card changes only in the region
-// that was saved.
+// "Dorvelkin.sav.bad", and the new card holds nothing but zeros and the
+// damaged card's whole regions that pass their checks (checksum byte and
+// CRC-32 seal, declared as the game declares them); and that a loadable card
+// changes only in the region that was saved.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -37,7 +39,9 @@ std::string ReadWhole(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4 * kCard) return 0;
-  static const SaveFileRef files[] = {{"baby1.bin", 3000}, {"baby2.bin", 3000}, {"baby3.bin", 3000}, {"", 0}};
+  constexpr u32 kSeal = 2992;
+  static const SaveFileRef files[] = {
+      {"baby1.bin", 3000, kSeal}, {"baby2.bin", 3000, kSeal}, {"baby3.bin", 3000, kSeal}, {"", 0}};
   const std::string card = fuzz_scratch::Folder() + "/Dorvelkin.sav";
   fuzz_scratch::Write("Dorvelkin.sav", data, size);
   const std::string input(reinterpret_cast<const char*>(data), size);
@@ -52,6 +56,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     manager.SetFileRefs(files, 3);
     if (damaged && ReadWhole(card + ".bad") != input) std::abort();  // the damaged card was lost
     const std::string start = ReadWhole(card);
+    if (damaged && start.size() == kCard) {
+      static const std::string kZeros(kRegion, '\0');
+      for (u32 r = 0; r < 3; ++r) {
+        const std::string now = start.substr(r * kRegion, kRegion);
+        if (now == kZeros) continue;
+        const bool whole = size >= (r + 1u) * kRegion;
+        if (!whole || now != input.substr(r * kRegion, kRegion) ||
+            !EEPROM_File::RegionIntact(reinterpret_cast<const u8*>(now.data()), kRegion, kSeal))
+          std::abort();  // a region the damaged card did not hold whole and sound
+      }
+    }
     for (u8 i = 0; i < 3; ++i) {
       manager.SetCurrentFile(i);
       if (manager.StartLoad(false)) manager.Process();

@@ -50,6 +50,7 @@ std::string Sink(const char* prefix, bool echo, const char* format, va_list args
   RString message;
   if (!message.PrintfV(format, args)) return std::string();
   const std::string line = HostLogLine(prefix, message.c_str());
+  if (line.empty()) return line;
   // The line is formatted once; it is never used as a format again.
   LogToFile("%s", line.c_str());
   if (echo && g_echo.load(std::memory_order_relaxed)) WriteAll(STDERR_FILENO, line);
@@ -60,6 +61,8 @@ std::string Sink(const char* prefix, bool echo, const char* format, va_list args
 }  // namespace
 
 std::string HostLogLine(const char* prefix, const char* text) {
+  // An empty message makes no line: a bare prefix would run into the next.
+  if (!text || !text[0]) return std::string();
   std::string line(prefix);
   for (const char* p = text; *p; ++p) {
     if (*p == '\t')
@@ -67,7 +70,7 @@ std::string HostLogLine(const char* prefix, const char* text) {
     else
       line += *p;
   }
-  if (text[0] && line.back() != '\n') line += '\n';
+  if (line.back() != '\n') line += '\n';
   return line;
 }
 

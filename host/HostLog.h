@@ -2,9 +2,8 @@
 // The host's log sinks: every message becomes one line of the log file
 // (InitLogFile names it; LogFile.h). A sink formats the message with the
 // engine formatter, expands every tab to two blanks, adds a line feed unless
-// the text is empty or ends in one already, puts "[I]: ", "[W]: " or "[E]: "
-// in front and appends the whole line at once. An empty message writes the
-// bare prefix. Each message is built in memory of its own, so any thread may
+// the text ends in one already, puts "[I]: ", "[W]: " or "[E]: " in front and
+// appends the whole line at once. An empty message writes nothing. Each message is built in memory of its own, so any thread may
 // log at any time.
 //
 // With the echo on, warning and error lines also go to the standard error

@@ -17,6 +17,7 @@
 // The timer is armed only after LaunchEmulator: a window that processes
 // events while it realises would otherwise see the launcher's first tick
 // before the window pointer is stored, and end the process.
+#include <csignal>
 #include <wx/app.h>
 #include <wx/dynlib.h>
 #include <wx/init.h>
@@ -115,6 +116,10 @@ wxEND_EVENT_TABLE()
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit (ulimit -f) must not kill the game: a write past it
+  // fails with EFBIG instead, which the log (it stops, told once on stderr)
+  // and the saves (the player's retry box) answer.
+  std::signal(SIGXFSZ, SIG_IGN);
   // The toolkit must talk to X (GL canvases, key snapshots, XTest), also
   // under a Wayland desktop; a choice made by the user stays.
   ::setenv("GDK_BACKEND", "x11", 0);

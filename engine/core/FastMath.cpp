@@ -25,6 +25,10 @@ f32 FastAtan2(f32 y, f32 x) {
 }
 
 s32 RoundPixel(f32 value) {
+  // Beyond the s32 range (infinities too) the nearest end; NaN gives 0.
+  if (value != value) return 0;
+  if (value >= 2147483520.0f) return 2147483647;
+  if (value <= -2147483520.0f) return -2147483647;
   if (value >= 0.0f) return static_cast<s32>(std::floor(value + 0.5f));
   return -static_cast<s32>(std::floor(0.5f - value));
 }

@@ -55,5 +55,6 @@ inline f32 FastSqrt2(f32 x) { return BitsToFloat((FloatBits(x) >> 1) + 0x1FBB400
 constexpr f32 R_PI = 3.1415927f;
 constexpr f32 R_HALF_PI = 1.5707964f;
 
-// Nearest integer of a pixel value, halves away from zero.
+// Nearest integer of a pixel value, halves away from zero; a value past the
+// s32 range (an infinity) gives the nearest end of it (+-2147483647), NaN 0.
 s32 RoundPixel(f32 value);

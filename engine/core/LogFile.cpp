@@ -24,7 +24,9 @@ namespace {
 struct LogFileState {
   std::mutex namesLock;
   std::forward_list<std::string> names;
-  std::atomic<const char*> current{"Game.log"};
+  // No file until the host names one: a default name would resolve under
+  // the data root and leave a log there.
+  std::atomic<const char*> current{""};
 };
 
 LogFileState& State() {
@@ -35,6 +37,9 @@ LogFileState& State() {
 // Set by the first failure to write the log file, cleared by InitLogFile: the
 // failure is told on stderr once, not for every message.
 std::atomic<bool> g_failureReported{false};
+// Set when the file can take no more (a full disk, the file-size limit):
+// logging to the file stops until InitLogFile.
+std::atomic<bool> g_full{false};
 
 void SetName(const char* path) {
   LogFileState& s = State();
@@ -54,6 +59,7 @@ void SetName(const char* path) {
 void InitLogFile(const char* path) {
   SetName(path);
   g_failureReported = false;
+  g_full = false;
   RDate now;
   now.SetNow();
   LogToFile("\n\n=================================================\n");
@@ -68,6 +74,7 @@ void ReportFailure(const char* name, int err) {
   if (g_failureReported.exchange(true)) return;
   std::fprintf(stderr, "%s: cannot write the log file: %s; messages go on to the other outputs only\n", name,
                std::strerror(err));
+  std::fflush(stderr);
 }
 
 // Appends text whole or not at all: a failed or short write cuts the file
@@ -98,7 +105,7 @@ int AppendWhole(const char* hostPath, const char* text, size_t n) {
 void LogToFile(const char* format, ...) {
   const char* name = GetLogFileName();
   std::string host;
-  if (!name[0] || !RFile::MapToHost(name, host)) return;
+  if (!name[0] || g_full.load(std::memory_order_relaxed) || !RFile::MapToHost(name, host)) return;
   RString text;
   va_list args;
   va_start(args, format);
@@ -106,7 +113,9 @@ void LogToFile(const char* format, ...) {
   va_end(args);
   if (!formatted || text.Length() == 0) return;
   const int err = AppendWhole(host.c_str(), text.c_str(), text.Length());
-  if (err) ReportFailure(name, err);
+  if (!err) return;
+  if (err == EFBIG || err == ENOSPC || err == EDQUOT) g_full = true;
+  ReportFailure(name, err);
 }
 
 const char* GetLogFileName() { return State().current.load(std::memory_order_acquire); }

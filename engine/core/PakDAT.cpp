@@ -264,7 +264,6 @@ u8* PakDAT::Read(const IFile* entry, u32& size, const char* n, bool* owned) {
     LogInfo(LOG_PAK_STATS, "%s: reading %d bytes at %d kb/s", n, s32(stored),
             s32(Rate(stored, RTimer::ReadTicks() - start)));
   if (!entry->IsCompressed()) {
-    if (stats) LogInfo(LOG_PAK_STATS, "");
     if (!HandOut(buffer)) return nullptr;
     if (owned) *owned = true;
     size = stored;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "engine/core/Assert.h"
 #include "engine/core/AtomicFile.h"
 #include "engine/core/Log.h"
@@ -19,6 +21,12 @@ namespace {
 
 constexpr u32 kMarkerSize = 4;
 constexpr u32 kPathCapacity = 260;
+constexpr u32 kSealBytes = 8;
+constexpr u8 kSealTag[4] = {'C', 'R', 'C', '1'};
+// A tag this close to "CRC1" (in bits) is a damaged seal, not a region
+// written before seals: old regions hold zeros there, 12 bits away.
+constexpr u32 kNearTag = 4;
+constexpr u32 kDataBytes = 8;  // a region "has data" when these are not all zero
 
 // The card: one per process, from Init to Shutdown or library exit.
 struct CardState {
@@ -27,6 +35,8 @@ struct CardState {
   std::string path;    // as given to SetFileName
   RFileName folder;    // GetSaveFolder's answer
   EEPROM_File::CardWriter writer = nullptr;
+  std::vector<EEPROM_File::Region> regions;
+  EEPROM_File::Rescue rescue;
 };
 
 CardState& Card() {
@@ -109,7 +119,110 @@ bool KeepAside(const std::string& hostPath, std::string& kept, int& err) {
   return false;
 }
 
+bool SealFits(u32 size, u32 sealAt) { return sealAt > 0 && size > kSealBytes && sealAt <= size - 1 - kSealBytes; }
+
+// CRC-32 of a region's bytes before its checksum byte, the seal's 8 left out.
+u32 SealCrc(const u8* region, u32 size, u32 sealAt) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  crc = crc32(crc, region, sealAt);
+  const u32 after = sealAt + kSealBytes;
+  crc = crc32(crc, region + after, size - 1 - after);
+  return (u32)crc;
+}
+
+enum SealState { SEAL_NONE, SEAL_GOOD, SEAL_BAD };
+
+SealState CheckSeal(const u8* region, u32 size, u32 sealAt) {
+  if (!SealFits(size, sealAt)) return SEAL_NONE;
+  const u8* seal = region + sealAt;
+  u32 distance = 0;
+  for (u32 i = 0; i < 4; ++i) distance += (u32)__builtin_popcount((u32)(seal[i] ^ kSealTag[i]));
+  if (distance > kNearTag) return SEAL_NONE;
+  if (distance > 0) return SEAL_BAD;
+  const u32 stored = (u32)seal[4] | (u32)seal[5] << 8 | (u32)seal[6] << 16 | (u32)seal[7] << 24;
+  return stored == SealCrc(region, size, sealAt) ? SEAL_GOOD : SEAL_BAD;
+}
+
+u8 XorChecksum(const u8* region, u32 size) {
+  u8 sum = 0xFF;
+  for (u32 i = 0; i + 1 < size; ++i) sum ^= region[i];
+  return sum;
+}
+
+// The seal position of the declared region at offset of size bytes (0: none).
+u32 SealOf(u32 offset, u32 size) {
+  for (const EEPROM_File::Region& r : Card().regions)
+    if (r.offset == offset && r.size == size) return r.sealAt;
+  return 0;
+}
+
+bool AllZero(const u8* p, u32 n) {
+  for (u32 i = 0; i < n; ++i)
+    if (p[i]) return false;
+  return true;
+}
+
+// The new card for a damaged one: formatted, with every declared region that
+// is there whole (got bytes arrived) and passes its checks copied over.
+std::vector<u8> RescueRegions(const u8* damaged, u32 got, u32 size, const std::string& host) {
+  CardState& card = Card();
+  std::vector<u8> image(size, 0);
+  std::memcpy(image.data() + size - kMarkerSize, "ZEM", kMarkerSize);
+  card.rescue.fates.assign(card.regions.size(), EEPROM_File::REGION_EMPTY);
+  for (size_t i = 0; i < card.regions.size(); ++i) {
+    const EEPROM_File::Region& r = card.regions[i];
+    if (r.size == 0 || r.offset > size - kMarkerSize || r.size > size - kMarkerSize - r.offset) continue;
+    if (r.offset > got || r.size > got - r.offset) {
+      // A region whose first bytes arrived, all zero, held no save.
+      if (got - (r.offset < got ? r.offset : got) >= kDataBytes && r.size >= kDataBytes &&
+          AllZero(damaged + r.offset, kDataBytes))
+        continue;
+      card.rescue.fates[i] = EEPROM_File::REGION_LOST;
+      LogError(LOG_SAVE, "%s: region %u (bytes %u to %u) is cut off the damaged card: lost", host.c_str(), (u32)i,
+               r.offset, r.offset + r.size - 1);
+      continue;
+    }
+    const u8* bytes = damaged + r.offset;
+    if (AllZero(bytes, r.size)) continue;
+    if (!EEPROM_File::RegionIntact(bytes, r.size, r.sealAt)) {
+      card.rescue.fates[i] = EEPROM_File::REGION_LOST;
+      LogError(LOG_SAVE, "%s: region %u (bytes %u to %u) of the damaged card fails its checks: lost", host.c_str(),
+               (u32)i, r.offset, r.offset + r.size - 1);
+      continue;
+    }
+    std::memcpy(image.data() + r.offset, bytes, r.size);
+    if (!AllZero(bytes, r.size < kDataBytes ? r.size : kDataBytes)) {
+      card.rescue.fates[i] = EEPROM_File::REGION_KEPT;
+      LogInfo(LOG_SAVE, "%s: region %u (bytes %u to %u) of the damaged card is whole: kept", host.c_str(), (u32)i,
+              r.offset, r.offset + r.size - 1);
+    }
+  }
+  return image;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Regions and seals
+
+void EEPROM_File::SetRegions(const Region* regions, u32 count) {
+  Card().regions.assign(regions, regions + (regions ? count : 0));
+}
+
+const EEPROM_File::Rescue& EEPROM_File::GetRescue() { return Card().rescue; }
+
+bool EEPROM_File::RegionIntact(const u8* region, u32 size, u32 sealAt) {
+  if (!region || size == 0 || XorChecksum(region, size) != region[size - 1]) return false;
+  return CheckSeal(region, size, sealAt) != SEAL_BAD;
+}
+
+void EEPROM_File::StoreSeal(u8* region, u32 size, u32 sealAt) {
+  if (!region || !SealFits(size, sealAt)) return;
+  u8* seal = region + sealAt;
+  std::memcpy(seal, kSealTag, 4);
+  const u32 crc = SealCrc(region, size, sealAt);
+  for (u32 i = 0; i < 4; ++i) seal[4 + i] = (u8)(crc >> (8 * i));
+}
 
 // ---------------------------------------------------------------------------
 // The card
@@ -132,6 +245,8 @@ u32 EEPROM_File::GetCardSize() { return Card().bytes ? Card().size : 0; }
 void EEPROM_File::Shutdown() {
   Card().bytes.reset();
   Card().size = 0;
+  Card().regions.clear();
+  Card().rescue = Rescue();
 }
 
 void EEPROM_File::SetCardWriter(CardWriter writer) { Card().writer = writer; }
@@ -147,6 +262,7 @@ bool EEPROM_File::Init(u32 size) {
   CardState& card = Card();
   card.bytes.reset();
   card.size = 0;
+  card.rescue = Rescue();
   if (size < kMarkerSize) {
     LogError(LOG_SAVE, "Save card of %u bytes refused: it needs at least %u", size, kMarkerSize);
     return false;
@@ -200,9 +316,12 @@ bool EEPROM_File::Init(u32 size) {
              host.c_str(), damage.c_str(), std::strerror(err));
     return false;
   }
-  LogError(LOG_SAVE, "%s: the save card is damaged (%s): kept as %s, a new card is formatted", host.c_str(),
-           damage.c_str(), kept.c_str());
-  return FirstTimeFormat();
+  LogError(LOG_SAVE, "%s: the save card is damaged (%s): kept as %s, a new card is made of its whole regions",
+           host.c_str(), damage.c_str(), kept.c_str());
+  card.rescue.happened = true;
+  card.rescue.keptAs = kept;
+  const std::vector<u8> image = RescueRegions(scratch.get(), got, size, host);
+  return DoWrite(image.data(), 0, size);
 }
 
 bool EEPROM_File::DoRead(void* destination, u32 offset, u32 size) {
@@ -326,6 +445,12 @@ bool EEPROM_File::Open(u8 mode, u32 byteOffset, u32 nBytes, bool verify) {
     Abandon();
     return false;
   }
+  if (verify && CheckSeal(m_buffer.get(), nBytes, SealOf(byteOffset, nBytes)) == SEAL_BAD) {
+    LogError(LOG_SAVE, "%s: the save in bytes %u to %u fails its CRC-32 seal", GetFileName(), byteOffset,
+             byteOffset + nBytes - 1);
+    Abandon();
+    return false;
+  }
   return true;
 }
 
@@ -413,6 +538,7 @@ bool EEPROM_File::Close() {
     Abandon();
     return false;
   }
+  StoreSeal(m_buffer.get(), m_bufferSize, SealOf(m_byteOffset, m_bufferSize));
   m_buffer[last] = ComputeChecksum();
   // Nothing goes to a host file that can no longer be read or has lost its
   // marker (the read logs its own failure).

@@ -29,11 +29,23 @@
 // - Init formats only a missing card. A card that is too short or lacks its
 //   marker is kept under the next free name "<card>.bad", "<card>.bad.1", ...
 //   (never over an existing file; both names logged) and a new card is
-//   formatted. A card that cannot be read (permissions, I/O) is left alone:
+//   formatted with every declared region (SetRegions) of the damaged one that
+//   is there whole and passes its own checks; GetRescue tells which regions
+//   were kept and which were lost. A card that cannot be read (permissions,
+//   I/O) is left alone:
 //   Init fails and so does every later save, each with its log line. Init
 //   also removes temporaries that a writer killed mid-save left beside it.
 // - A write-mode Close writes nothing unless the host file still carries the
 //   marker, so a card that went bad on disk is never written over.
+//
+// Seals: a region declared with a seal position keeps 8 bytes there (inside
+// its data, before the checksum byte): the letters "CRC1" and the CRC-32
+// (zlib's, little-endian) of every other byte of the region before the
+// checksum byte. Every write-mode Close stores it; a verified Open, and
+// Init's rescue, refuse a region whose seal is there but does not match (a
+// tag within 4 bits of "CRC1" counts as a damaged seal). A region written
+// before seals existed holds zeros there and is checked by its checksum
+// byte alone.
 //
 // Misuse is reported through the assertion path and refused (false, nothing
 // moved): a transfer past the region, a seek before its start or past its
@@ -42,6 +54,8 @@
 //
 // Only the GUI thread calls this; Lock always succeeds.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/core/RFileName.h"
 #include "engine/core/Types.h"
@@ -63,7 +77,8 @@ class EEPROM_File {
   // it from the host file, or formats it (see above). A second call makes a
   // new card and loads it again.
   static bool Init(u32 size);
-  // Frees the card; afterwards every card operation fails until Init.
+  // Frees the card and forgets its regions and rescue; afterwards every card
+  // operation fails until Init.
   static void Shutdown();
   static bool HasCard();
   static u32 GetCardSize();
@@ -83,6 +98,33 @@ class EEPROM_File {
   static bool CheckMarker();
   // Writes a formatted card.
   static bool FirstTimeFormat();
+  // A region of the card as its owner lays it out; sealAt 0: no seal.
+  struct Region {
+    u32 offset;
+    u32 size;
+    u32 sealAt;
+  };
+  // The card's regions (copied; the next call replaces them). Declared
+  // before Init, they let it rescue the good regions of a damaged card, and
+  // Open and Close keep the seals of those that have one.
+  static void SetRegions(const Region* regions, u32 count);
+  enum RegionFate : u8 { REGION_EMPTY = 0, REGION_KEPT = 1, REGION_LOST = 2 };
+  // What the last Init did with a damaged card: happened, the name the
+  // damaged file was kept under, and per declared region: kept (whole, its
+  // checks pass, data in its first 8 bytes), empty (nothing in it, or a
+  // good region without data), lost (missing or failing its checks).
+  struct Rescue {
+    bool happened = false;
+    std::string keptAs;
+    std::vector<u8> fates;
+  };
+  static const Rescue& GetRescue();
+  // The checks of a whole region's bytes: its checksum byte, and its seal
+  // when sealAt is not 0 and the seal is there.
+  static bool RegionIntact(const u8* region, u32 size, u32 sealAt);
+  // Stores the seal at sealAt (nothing for 0 or a position that leaves no
+  // room before the checksum byte).
+  static void StoreSeal(u8* region, u32 size, u32 sealAt);
   static bool Lock() { return true; }
   static void Unlock() {}
 

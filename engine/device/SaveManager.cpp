@@ -104,6 +104,12 @@ void SaveManager::SetFileRefs(const SaveFileRef* fileReferences, u8 maxFiles) {
     p.offset = (u32)total;
     p.blocks = (u16)((p.size + 16383ull) >> 14);
     p.clusters = (u8)((p.blocks + 7u) >> 3);
+    if (ref->sealAt != 0 && (ref->size < 8 || ref->sealAt > ref->size - 8)) {
+      LogError(LOG_SAVE, "ERROR: SaveManager::SetFileRefs - file '%s': a seal at %u leaves its %u bytes: no seal",
+               ref->name, ref->sealAt, ref->size);
+    } else {
+      p.sealAt = ref->sealAt;
+    }
     total += p.size;
     if (p.size == 0 || total + kMarkerBytes > kLargestCard) {
       LogError(LOG_SAVE, "ERROR: SaveManager::SetFileRefs - file '%s' of %u bytes does not fit a save card", ref->name,
@@ -123,6 +129,9 @@ void SaveManager::SetFileRefs(const SaveFileRef* fileReferences, u8 maxFiles) {
     m_buffer = nullptr;
     m_bufferSize = 0;
   }
+  std::vector<EEPROM_File::Region> regions;
+  for (const SavefileProperty& f : m_files) regions.push_back({f.offset, f.size, f.sealAt});
+  EEPROM_File::SetRegions(regions.data(), (u32)regions.size());
   if (GetPlatform() != PLATFORM_DS && !m_files.empty()) EEPROM_File::Init((u32)total + kMarkerBytes);
   if (GetPlatform() != PLATFORM_WII) LastInitChecks();
 }

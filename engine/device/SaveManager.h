@@ -41,9 +41,12 @@
 
 // One entry of the declaration list given to SetFileRefs; the list ends
 // with an entry whose name is empty (or null). Names are not copied.
+// sealAt: where the file leaves 8 of its bytes for the card's CRC-32 seal
+// (EEPROM_File), 0 for none; it must leave the 8 bytes inside the file.
 struct SaveFileRef {
   const char* name;
   u32 size;
+  u32 sealAt = 0;
 };
 
 // The banner of the "wii" save (unused elsewhere).
@@ -64,6 +67,7 @@ struct SavefileProperty {
   u16 blocks = 0;              // (size + 16383) >> 14
   u8 clusters = 0;             // (blocks + 7) >> 3
   u8 flags = 0;                // SAVEFILE_*
+  u32 sealAt = 0;              // the seal's place in the region, 0 none
 };
 
 class SaveManager : public EEPROM_File {

@@ -330,7 +330,7 @@ void ScreenToView(f32 out[3], const s32 centred[2], f32 depth) {
   out[2] = depth;
 }
 
-void ViewToScreen(s32 out[2], const f32 v[3]) {
+bool ViewToScreen(s32 out[2], const f32 v[3]) {
   ScreenMappingState& s = Mapping();
   f32 k;
   if (GetOrtho3D()) {
@@ -339,8 +339,16 @@ void ViewToScreen(s32 out[2], const f32 v[3]) {
   } else {
     k = FDIV(GetProjectionScale(), v[2]);
   }
-  out[0] = RoundPixel(k * v[0]) + s.viewportX;
-  out[1] = RoundPixel(k * v[1]) + s.viewportY;
+  const f32 x = k * v[0], y = k * v[1];
+  // A point on the eye's plane (or a camera gone non-finite) has no pixel:
+  // it is put far off the screen and refused.
+  if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > kFarPixels || std::fabs(y) > kFarPixels) {
+    out[0] = out[1] = kFarPixels;
+    return false;
+  }
+  out[0] = RoundPixel(x) + s.viewportX;
+  out[1] = RoundPixel(y) + s.viewportY;
+  return true;
 }
 
 bool WorldToScreen(s32 out[2], const f32 p[3]) {
@@ -348,7 +356,7 @@ bool WorldToScreen(s32 out[2], const f32 p[3]) {
   q.Set(p[0], p[1], p[2]);
   MulVectorMatrix(&q, &q, &GetCamera().viewMatrix);
   if (!GetOrtho3D() && !(q.z > GetNearPlane())) return false;
-  ViewToScreen(out, &q.x);
+  if (!ViewToScreen(out, &q.x)) return false;
   return IsOnScreen(out[0], out[1]);
 }
 

@@ -114,7 +114,11 @@ void Apply2DCamera();
 // Point mapping.
 void ToCenteredScreen(s32 out[2], s32 x, s32 y);
 void ScreenToView(f32 out[3], const s32 centred[2], f32 depth);
-void ViewToScreen(s32 out[2], const f32 v[3]);
+// A view-space point's centred pixel; false (the point put at kFarPixels on
+// both axes, off every screen) when it has none: non-finite, or farther
+// than kFarPixels from the middle.
+constexpr s32 kFarPixels = 1 << 24;
+bool ViewToScreen(s32 out[2], const f32 v[3]);
 // Through the renderer camera; true when in front of the near distance and
 // strictly inside the screen.
 bool WorldToScreen(s32 out[2], const f32 p[3]);

@@ -92,7 +92,7 @@ const char* SlotText(s32 slot) {
 const char* DamagedText(s32 slot) {
   GameState* g = G();
   if (!g || !GameSave::IsSlot(slot) || !g->SaveFlow().GetHeader(slot).damaged) return "";
-  return GameText::Get("WII_NAND_07");
+  return GameText::Get("SLOT_DAMAGED");
 }
 
 Entity* BabyEntity() {

@@ -26,7 +26,10 @@ const char* MarkerName(u32 marker) { return marker == GameSave::kPhotoMarker ? "
 
 const SaveFileRef* GameSave::Files() {
   static const SaveFileRef files[] = {
-      {"baby1.bin", kSlotBytes}, {"baby2.bin", kSlotBytes}, {"baby3.bin", kSlotBytes}, {"", 0}};
+      {"baby1.bin", kSlotBytes, kSealOffset},
+      {"baby2.bin", kSlotBytes, kSealOffset},
+      {"baby3.bin", kSlotBytes, kSealOffset},
+      {"", 0}};
   return files;
 }
 

@@ -11,7 +11,10 @@
 //   208   u32 0x4F544F46, the bytes "FOTO"
 //   212   the FOTO stream: 65 photo records of 55 fields (21320 bits) and its
 //         trailer: 2668 bytes
-//   2880  120 bytes the game does not write
+//   2880  112 bytes the game does not write
+//   2992  the card's seal, stored by every save (EEPROM_File): "CRC1" and
+//         the CRC-32 of the slot's other bytes; a slot saved before seals
+//         existed has zeros here and is checked by its checksums alone
 // A stream's size is (bits + 7) / 8 + 4 rounded down to an even number.
 //
 // GameSave derives from the engine's save block (GameInfoSave): the base owns
@@ -48,6 +51,7 @@ class GameSave : public GameInfoSave {
     kPhotoOffset = 208,
     kBabyStreamBytes = 194,
     kPhotoStreamBytes = 2668,
+    kSealOffset = 2992,
     // The signature picture behind the BABY stream: width, height and bits
     // per pixel are 0 in this game, so its place is empty.
     kSignatureBytes = 0

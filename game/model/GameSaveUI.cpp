@@ -1,5 +1,6 @@
 #include "game/model/GameSaveUI.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/core/Hash.h"
@@ -66,6 +67,7 @@ bool GameSaveUI::Setup(HeaderReader header, StreamCallback postLoad, StreamCallb
   header_ = header;
   postLoad_ = postLoad;
   preSave_ = preSave;
+  rescueTold_ = EEPROM_File::GetRescue().happened ? 0 : 1;
   return ok;
 }
 
@@ -278,6 +280,27 @@ void GameSaveUI::ProcessCritical() {
 void GameSaveUI::ProcessStartup() {
   switch (step_) {
     case 0:
+      if (!rescueTold_) {
+        // The card was damaged and remade at Setup: the player is told which
+        // saves were lost first.
+        rescueTold_ = 1;
+        const EEPROM_File::Rescue& rescue = EEPROM_File::GetRescue();
+        u32 lost = 0;
+        for (size_t i = 0; i < rescue.fates.size() && i < (size_t)kSlots; ++i)
+          if (rescue.fates[i] == EEPROM_File::REGION_LOST) lost |= 1u << i;
+        char key[32];
+        std::snprintf(key, sizeof key, "WII_CARD_REPAIRED_%u", lost);
+        LogInfo(LOG_GAME, "GameSaveUI: the damaged save file was remade (%s kept as %s): telling %s", GetFileName(),
+                rescue.keptAs.c_str(), key);
+        if (msg_) CloseMessage();
+        msg_ = MsgBoxMgr::Add(Hash(key), Hash("MsgBox_Ok"), 3);
+        if (msg_) {
+          msg_->SetMode(MSGBOX_SHOWN);
+          step_ = kStepRescue;
+          break;
+        }
+        LogError(LOG_GAME, "GameSaveUI: no box to tell the remade save file with");
+      }
       if (NoFilesAllocated()) {
         LaunchCheck(REASON_FIRST_ALLOCATION);
       } else if (IsAllocationInconsistent()) {
@@ -315,6 +338,13 @@ void GameSaveUI::ProcessStartup() {
       if (header_) header_(present && !error);
       ++slotCounter_;
       step_ = 1;
+      break;
+    }
+    case kStepRescue: {
+      const s32 code = Answer();
+      if (code != kNoBox && code != MSGBOX_CODE_OK) break;
+      CloseMessage();
+      step_ = 0;
       break;
     }
     default:

@@ -36,6 +36,10 @@
 //   consent: the operation ends in IDLE, logged, nothing deleted or
 //   allocated. Only the back-to-menu notices (messages 0 and 1) and the
 //   "not found" notice go on without one.
+// - A save file found damaged when the card is read (EEPROM_File::Init
+//   keeps it aside and remakes the card of its whole slots) is told at the
+//   next start-up, before anything else: "WII_CARD_REPAIRED_<lost>"
+//   ("MsgBox_Ok"), where bit i of <lost> is set when slot i was lost.
 // - A slot whose data is on the card but does not read back (a region
 //   checksum, a marker, a field out of range) is marked damaged: start-up
 //   shows it damaged, a load of it asks retry or cancel and deletes nothing.
@@ -57,7 +61,7 @@ class GameSaveUI : public GameSave {
     REASON_FAILED_SAVE = 3,
     REASON_DELETE = 4
   };
-  enum : s32 { kMessages = 14, kStepFailure = 20 };
+  enum : s32 { kMessages = 14, kStepFailure = 20, kStepRescue = 21 };
 
   // Reads the current slot's header (file present or not).
   typedef void (*HeaderReader)(bool present);
@@ -160,4 +164,5 @@ class GameSaveUI : public GameSave {
   u8 quick_ = 0;
   u8 saveEnabled_ = 1;
   u8 lastOk_ = 0;
+  u8 rescueTold_ = 1;
 };

@@ -285,9 +285,11 @@ TEST_P(FullDisk, LogFileFailureIsToldOnceAndAppendsNothing) {
     const std::string big(kBig, 'x');
     LogToFile("%s", big.c_str());
     LogToFile("%s", big.c_str());
+    // A full log takes nothing more, not even a line that would fit.
+    LogToFile("%s", "x");
     LogError(LOG_FILES, "the other outputs still get %d", 1);
     std::string out;
-    if (ReadAll(log) != withBanner) out += "the log file took part of a message; ";
+    if (ReadAll(log) != withBanner) out += "the log file took part of a message or more after it was full; ";
     if (withBanner.rfind(kOld, 0) != 0) out += "the previous log changed; ";
     if (!sinks.Contains("the other outputs still get 1", 'E')) out += "the other outputs stopped; ";
     const std::string said = ReadAll(errPath);
@@ -295,7 +297,7 @@ TEST_P(FullDisk, LogFileFailureIsToldOnceAndAppendsNothing) {
     if (said.find(name + ": cannot write the log file: " + FullDiskReason(GetParam())) != 0)
       out += "stderr: '" + said + "'; ";
     if (said.find('\n') + 1 != said.size()) out += "not told exactly once: '" + said + "'; ";
-    InitLogFile("Game.log");
+    InitLogFile("");
     return out;
   });
   if (!run.available) GTEST_SKIP() << FullDiskName(GetParam()) << " is not available here: " << run.failure;

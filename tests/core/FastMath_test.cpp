@@ -137,3 +137,16 @@ TEST(RVector, PairHelpers) {
   EXPECT_EQ(PairLengthSq(3, -4), 25.0f);
   EXPECT_EQ(PairLengthSq(65536, 0), 0.0f);  // 32-bit integer arithmetic wraps
 }
+
+// Pixels round halves away from zero; a value no s32 holds saturates (NaN
+// gives 0) instead of an undefined conversion.
+TEST(FastMath, RoundPixelRoundsHalvesOutAndSaturates) {
+  const f32 inf = std::numeric_limits<f32>::infinity();
+  const struct {
+    f32 value;
+    s32 pixel;
+  } cases[] = {{2.5f, 3},         {-2.5f, -3},         {2.49f, 2},          {-0.5f, -1},
+               {0.0f, 0},         {inf, 2147483647},   {-inf, -2147483647}, {3e9f, 2147483647},
+               {-3e9f, -2147483647}, {std::numeric_limits<f32>::quiet_NaN(), 0}};
+  for (const auto& c : cases) EXPECT_EQ(RoundPixel(c.value), c.pixel) << c.value;
+}

@@ -106,6 +106,76 @@ TEST_F(SaveCard, DamagedCardIsKeptAsideThenFormatted) {
   }
 }
 
+// With its regions declared, a damaged card's new card keeps each region
+// that is there whole and passes its checks (checksum byte, and the seal
+// when there is one: a region written before seals has none); a region cut
+// off is lost unless its first bytes show it held no save.
+TEST_F(SaveCard, DamagedCardKeepsItsWholeSoundRegions) {
+  constexpr u32 kSeal = 2992;
+  const EEPROM_File::Region regions[] = {{0, kRegion, kSeal}, {kRegion, kRegion, kSeal}, {2 * kRegion, kRegion, kSeal}};
+  const auto sealed = [](u32 version) {
+    std::vector<u8> r = Pattern(version);
+    std::fill(r.begin() + kSeal, r.begin() + kSeal + 8, 0);
+    EEPROM_File::StoreSeal(r.data(), kRegion, kSeal);
+    r[kRegion - 1] = Checksum(r.data(), kRegion);
+    return r;
+  };
+  const auto put = [](std::vector<u8>& card, u32 i, const std::vector<u8>& region) {
+    std::copy(region.begin(), region.end(), card.begin() + i * kRegion);
+  };
+  std::vector<u8> good = FormattedCard();
+  put(good, 0, sealed(1));
+  PutRegion(good, 1, Pattern(2));  // before seals: its checksum byte alone
+  std::vector<u8> flipped = sealed(3);
+  flipped[44] ^= 0x08;
+  flipped[45] ^= 0x08;  // the checksum byte still matches
+  put(good, 2, flipped);
+  std::vector<u8> unmarked = good;
+  unmarked[kCard - 4] = 'X';
+  std::vector<u8> emptyMiddle = FormattedCard();
+  put(emptyMiddle, 0, sealed(4));
+
+  using F = EEPROM_File::RegionFate;
+  const F K = EEPROM_File::REGION_KEPT, E = EEPROM_File::REGION_EMPTY, L = EEPROM_File::REGION_LOST;
+  const struct {
+    const char* what;
+    std::vector<u8> bytes;
+    std::vector<F> fates;
+  } cases[] = {
+      {"marker lost", unmarked, {K, K, L}},
+      {"short by its last byte", Slice(good, 0, kCard - 1), {K, K, L}},
+      {"cut inside the middle region, which is empty", Slice(emptyMiddle, 0, kRegion + 100), {K, E, L}},
+      {"cut inside the middle region's first bytes", Slice(good, 0, kRegion + 4), {K, L, L}},
+      {"emptied", {}, {L, L, L}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    SetCardAt(dir.At("Dorvelkin.sav"));
+    EEPROM_File::SetRegions(regions, 3);
+    WriteCard(c.bytes);
+    ASSERT_TRUE(EEPROM_File::Init(kCard));
+    EXPECT_EQ(ReadFile(dir.At("Dorvelkin.sav.bad")), c.bytes);
+    const EEPROM_File::Rescue& rescue = EEPROM_File::GetRescue();
+    EXPECT_TRUE(rescue.happened);
+    EXPECT_EQ(rescue.keptAs, dir.At("Dorvelkin.sav.bad"));
+    ASSERT_EQ(rescue.fates.size(), 3u);
+    std::vector<u8> expected = FormattedCard();
+    for (u32 i = 0; i < 3; ++i) {
+      EXPECT_EQ(rescue.fates[i], c.fates[i]) << "region " << i;
+      if (c.fates[i] == K) std::copy(c.bytes.begin() + i * kRegion, c.bytes.begin() + (i + 1) * kRegion,
+                                     expected.begin() + i * kRegion);
+    }
+    EXPECT_EQ(CardBytes(), expected);
+  }
+  // A sound card is no rescue.
+  SetCardAt(tmp_.At("Dorvelkin.sav"));
+  EEPROM_File::SetRegions(regions, 3);
+  WriteCard(FormattedCard());
+  ASSERT_TRUE(EEPROM_File::Init(kCard));
+  EXPECT_FALSE(EEPROM_File::GetRescue().happened);
+}
+
 TEST_F(SaveCard, EarlierBadCardsAreNeverOverwritten) {
   tmp_.WriteText("Dorvelkin.sav.bad", "first");
   tmp_.WriteText("Dorvelkin.sav.bad.1", "second");

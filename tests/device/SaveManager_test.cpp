@@ -136,15 +136,19 @@ TEST_F(SaveManagerTest, BadChecksumFailsTheVerifiedLoadAndKeepsTheData) {
   EXPECT_EQ(CardBytes(), card);  // nothing erased or rewritten
 }
 
-TEST_F(SaveManagerTest, BadMarkerKeepsTheCardAsideAndFormats) {
+// The damaged card is kept aside; its whole region moves to the new card.
+TEST_F(SaveManagerTest, BadMarkerKeepsTheCardAsideAndItsWholeRegion) {
   std::vector<u8> card = FormattedCard();
   PutRegion(card, 0, Pattern(8));
   card[kCard - 3] = 'X';
   WriteCard(card);
   GameSave save;
   EXPECT_EQ(ReadFile(tmp_.At("Dorvelkin.sav.bad")), card);
-  EXPECT_EQ(CardBytes(), FormattedCard());
-  for (u8 i = 0; i < 3; ++i) EXPECT_EQ(save.Flags(i), SAVEFILE_ALLOCATED);
+  std::vector<u8> rescued = FormattedCard();
+  PutRegion(rescued, 0, Pattern(8));
+  EXPECT_EQ(CardBytes(), rescued);
+  EXPECT_EQ(save.Flags(0), SAVEFILE_ALLOCATED | SAVEFILE_HAS_DATA);
+  for (u8 i = 1; i < 3; ++i) EXPECT_EQ(save.Flags(i), SAVEFILE_ALLOCATED);
   EXPECT_FALSE(save.manager.NoFilesAllocated());
 }
 

@@ -400,7 +400,7 @@ TEST(GameMenus, TextsOfWordsSlotsAndTheBook) {
   EXPECT_EQ("", Text(39));
   h.damaged = 1;
   EXPECT_EQ("", Text(1));
-  EXPECT_EQ(GameText::Get("WII_NAND_07"), Text(39));
+  EXPECT_EQ(GameText::Get("SLOT_DAMAGED"), Text(39));
   // Groups past the book read "EMPTY_SLOT"; the caption needs a viewed photo.
   EXPECT_EQ(GameText::Get("EMPTY_SLOT"), Text(23));
   EXPECT_EQ("", Text(27));

@@ -159,7 +159,7 @@ TEST(GameSaveScenario, AFlippedByteShowsTheSlotDamagedAndItsLoadChangesNothing) 
   StartUp(*game, boxes);
   EXPECT_EQ(0, game->SaveFlow().GetHeader(2).empty);
   EXPECT_EQ(1, game->SaveFlow().GetHeader(2).damaged);
-  EXPECT_EQ(std::string(GameText::Get("WII_NAND_07")), Menu_GetTextCallback(40)(nullptr));
+  EXPECT_EQ(std::string(GameText::Get("SLOT_DAMAGED")), Menu_GetTextCallback(40)(nullptr));
   EXPECT_EQ(0, Menu_GetDisableCallback(27)(2));  // the damaged slot's own button
   const std::string babyName = game->Baby().GetName();
   const f32 money = game->Baby().GetMoney();
@@ -195,6 +195,79 @@ TEST(GameSaveScenario, AFlippedByteShowsTheSlotDamagedAndItsLoadChangesNothing) 
   EXPECT_EQ(GameSaveUI::IDLE, game->SaveFlow().GetMode());
   EXPECT_TRUE(log.Contains("no box to ask retry or cancel with", 'W'));
   EXPECT_EQ(bytes, ReadCard());
+}
+
+// Damage that the slot's checksum byte and the streams' XOR trailers cannot
+// see (the same bit flipped in two bytes) is caught by the slot's CRC-32
+// seal: the slot shows damaged and does not load. A slot saved before the
+// seal existed (zeros in its place) loads as it did; its next save seals it.
+TEST(GameSaveScenario, TwoFlippedBitsShowTheSlotDamagedAndASlotSavedBeforeTheSealLoads) {
+  const u32 kSeal = GameSave::kSealOffset;
+  TempDir card;
+  LevelRequests levels;
+  {
+    GameScope game({}, "gameroot", card.path);
+    BoxAnswers boxes;
+    StartUp(*game, boxes);
+    game->Baby().SetName("Lou");
+    game->Baby().SetMoney(100.0f);
+    SaveToSlot(*game, boxes, 11);
+  }
+  const std::vector<u8> saved = ReadCard();
+  const u32 slot2 = 2 * savetest::kRegion;
+  ASSERT_EQ(std::string("CRC1"), std::string(saved.begin() + slot2 + kSeal, saved.begin() + slot2 + kSeal + 4));
+
+  struct Flip {
+    u32 at;  // in the slot
+    u8 bits;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Flip> flips;
+  } const cases[] = {
+      {"bit 3 of bytes 44 and 45 (the money)", {{44, 0x08}, {45, 0x08}}},
+      {"bit 7 of the two marker bytes", {{0, 0x80}, {1, 0x80}}},
+      {"a photo byte and the seal's tag", {{1000, 0x01}, {kSeal, 0x01}}},
+      {"two bits of the stored CRC", {{kSeal + 4, 0x01}, {kSeal + 5, 0x01}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<u8> bytes = saved;
+    for (const Flip& f : c.flips) bytes[slot2 + f.at] ^= f.bits;
+    // The slot's checksum byte still matches: only the seal sees it.
+    const std::vector<u8> region = Slot(bytes, 2);
+    u8 sum = 0xFF;
+    for (size_t i = 0; i + 1 < region.size(); ++i) sum ^= region[i];
+    ASSERT_EQ(sum, region.back());
+    savetest::WriteCard(bytes);
+    GameScope game({}, "gameroot", card.path);
+    BoxAnswers boxes;
+    LogRecorder log;
+    StartUp(*game, boxes);
+    EXPECT_EQ(0, game->SaveFlow().GetHeader(2).empty);
+    EXPECT_EQ(1, game->SaveFlow().GetHeader(2).damaged);
+    EXPECT_TRUE(log.Contains("fails its CRC-32 seal", 'E'));
+    EXPECT_EQ(bytes, ReadCard());
+  }
+
+  // The card as a game without the seal wrote it: zeros in the seal's place
+  // and the checksum byte to match.
+  std::vector<u8> old = saved;
+  std::fill(old.begin() + slot2 + kSeal, old.begin() + slot2 + kSeal + 8, 0);
+  u8 sum = 0xFF;
+  for (u32 i = 0; i + 1 < savetest::kRegion; ++i) sum ^= old[slot2 + i];
+  old[slot2 + savetest::kRegion - 1] = sum;
+  savetest::WriteCard(old);
+  GameScope game({}, "gameroot", card.path);
+  BoxAnswers boxes;
+  StartUp(*game, boxes);
+  EXPECT_EQ(0, game->SaveFlow().GetHeader(2).damaged);
+  EXPECT_STREQ("LOU", game->SaveFlow().GetHeader(2).name.c_str());
+  game->Baby().SetMoney(5.0f);
+  EXPECT_EQ("Menu_Loaded", ThroughSaveLevel(*game, boxes, 8, kLoadLevels));
+  EXPECT_FLOAT_EQ(100.0f, game->Baby().GetMoney());
+  EXPECT_EQ("Room_Romper", ThroughSaveLevel(*game, boxes, 13, "Room_Romper"));
+  EXPECT_EQ(saved, ReadCard());
 }
 
 TEST(GameSaveScenario, ACardThatRefusesWritesKeepsTheOldSave) {

@@ -14,6 +14,7 @@
 
 #include "engine/scene/MenuCallbacks.h"
 #include "engine/scene/MsgBoxMgr.h"
+#include "game/model/GameText.h"
 #include "tests/game/GameStateFixture.h"
 #include "tests/game/SaveFlowKit.h"
 #include "tests/support/FullDisk.h"
@@ -163,27 +164,48 @@ TEST(SaveOnBadDisk, AReadOnlySaveFolderAsksRetryOrCancelAndKeepsTheEarlierSave) 
   }
 }
 
-// A save file that went bad between two games (cut short, overwritten by
-// something else, emptied): the next start says so in one error line naming
-// the file, keeps the bad file aside byte for byte, and plays on a new card
-// that saves and loads.
-TEST(SaveOnBadDisk, ADamagedSaveFileIsKeptAsideToldAndTheGamePlaysOnANewCard) {
+// A save file that went bad between two games (cut short, its marker lost,
+// a slot's bytes changed, overwritten by something else, emptied): the next
+// start says so in one error line naming the file, keeps the bad file aside
+// byte for byte, and plays on a new card that holds every slot of the bad
+// one that is there whole and passes its own checks. A box tells the player
+// which slots were lost; the new card saves and loads.
+TEST(SaveOnBadDisk, ADamagedSaveFileIsKeptAsideItsWholeSlotsKeptAndThePlayerTold) {
   struct Case {
     const char* name;
     const char* told;  // in the error line
     std::vector<u8> (*damage)(const std::vector<u8>& card);
+    const char* box;   // the box that tells the player
+    bool oldKept;      // slot 0, the earlier game, is there after
   };
   const Case cases[] = {
       {"cut short", "only 4508 of 9016 bytes",
-       [](const std::vector<u8>& card) { return std::vector<u8>(card.begin(), card.begin() + card.size() / 2); }},
+       [](const std::vector<u8>& card) { return std::vector<u8>(card.begin(), card.begin() + card.size() / 2); },
+       "WII_CARD_REPAIRED_4", true},
+      {"short by its last byte", "only 9015 of 9016 bytes",
+       [](const std::vector<u8>& card) { return std::vector<u8>(card.begin(), card.end() - 1); },
+       "WII_CARD_REPAIRED_0", true},
+      {"short by its marker", "only 9012 of 9016 bytes",
+       [](const std::vector<u8>& card) { return std::vector<u8>(card.begin(), card.end() - 4); },
+       "WII_CARD_REPAIRED_0", true},
+      {"marker lost and slot 1 changed", "no card marker at its end",
+       [](const std::vector<u8>& card) {
+         std::vector<u8> out = card;
+         out[out.size() - 4] = 'X';
+         out[100] ^= 0x10;
+         return out;
+       },
+       "WII_CARD_REPAIRED_1", false},
       {"overwritten", "no card marker at its end",
        [](const std::vector<u8>& card) {
          std::vector<u8> noise(card.size());
          u32 seed = 7;
          for (u8& b : noise) b = static_cast<u8>((seed = seed * 1664525u + 1013904223u) >> 24);
          return noise;
-       }},
-      {"emptied", "only 0 of 9016 bytes", [](const std::vector<u8>&) { return std::vector<u8>(); }},
+       },
+       "WII_CARD_REPAIRED_7", false},
+      {"emptied", "only 0 of 9016 bytes", [](const std::vector<u8>&) { return std::vector<u8>(); },
+       "WII_CARD_REPAIRED_7", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,11 +220,26 @@ TEST(SaveOnBadDisk, ADamagedSaveFileIsKeptAsideToldAndTheGamePlaysOnANewCard) {
     LogRecorder log;
     GameScope game({}, "gameroot", folder.path);
     BoxAnswers boxes;
+    boxes.Set(c.box, MSGBOX_CODE_OK);
     EXPECT_EQ("Menu_Slots", ThroughSaveLevel(*game, boxes, kStartUp, "Menu_Slots"));
+    ASSERT_FALSE(boxes.Shown().empty());
+    EXPECT_EQ(c.box, boxes.Shown().front());
+    EXPECT_NE(std::string(GameText::Get(c.box) ? GameText::Get(c.box) : ""), "");
     EXPECT_TRUE(log.Contains(card + ": the save card is damaged (" + c.told + "): kept as " + card + ".bad", 'E'));
     EXPECT_EQ(FolderListing(folder.path), "Dorvelkin.sav Dorvelkin.sav.bad");
     EXPECT_EQ(ReadAll(card + ".bad"), std::string(damaged.begin(), damaged.end()));
-    for (s32 slot = 0; slot < GameSave::kSlots; ++slot) EXPECT_EQ(1, game->SaveFlow().GetHeader(slot).empty);
+    EXPECT_EQ(c.oldKept ? 0 : 1, game->SaveFlow().GetHeader(0).empty);
+    if (c.oldKept) {
+      EXPECT_STREQ("OLD", game->SaveFlow().GetHeader(0).name.c_str());
+      // The slot kept is the earlier save byte for byte.
+      EXPECT_EQ(ReadAll(card).substr(0, savetest::kRegion), earlier.substr(0, savetest::kRegion));
+    }
+    for (s32 slot = 1; slot < GameSave::kSlots; ++slot) EXPECT_EQ(1, game->SaveFlow().GetHeader(slot).empty);
+    if (c.oldKept) {
+      game->Baby().SetName("Other");
+      EXPECT_EQ("Menu_Loaded", ThroughSaveLevel(*game, boxes, kLoadSlot0, kLoadLevels));
+      EXPECT_STREQ("OLD", game->Baby().GetName());
+    }
 
     // The new card takes a save, which loads back.
     game->Baby().SetName("Fresh");
@@ -213,6 +250,10 @@ TEST(SaveOnBadDisk, ADamagedSaveFileIsKeptAsideToldAndTheGamePlaysOnANewCard) {
     EXPECT_EQ("Menu_Loaded", ThroughSaveLevel(*game, boxes, kLoadSlot1, kLoadLevels));
     EXPECT_STREQ("FRESH", game->Baby().GetName());
     EXPECT_EQ(ReadAll(card + ".bad"), std::string(damaged.begin(), damaged.end()));
+    // The box is told once: a second start-up of the same game asks nothing.
+    boxes.ClearShown();
+    EXPECT_EQ("Menu_Slots", ThroughSaveLevel(*game, boxes, kStartUp, "Menu_Slots"));
+    EXPECT_FALSE(boxes.WasShown(c.box));
   }
 }
 

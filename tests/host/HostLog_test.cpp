@@ -64,9 +64,10 @@ TEST_F(HostLogTest, EachMessageBecomesOneLineOfItsSeverity) {
       // A message that ends its line already gets no second line feed.
       {LogWarning, "done\n", nullptr, "[W]: done\n"},
       {LogInfo, "two\n\n", nullptr, "[I]: two\n\n"},
-      // An empty message writes the bare prefix.
-      {LogError, "", nullptr, "[E]: "},
-      {LogError, "%s", "", "[E]: "},
+      // An empty message writes nothing: a bare prefix would begin the next
+      // line ("[I]: [I]: ...") and hide its severity.
+      {LogError, "", nullptr, ""},
+      {LogInfo, "%s", "", ""},
       // Percent signs of the formatted text reach the file unchanged.
       {LogError, "%s: cannot open", "C:/100%done/%s.bin", "[E]: C:/100%done/%s.bin: cannot open\n"},
       {LogWarning, "\t", nullptr, "[W]:   \n"},

@@ -14,6 +14,7 @@
 // and the room it lives in; the start-up words that open a room directly.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -920,6 +921,63 @@ TEST_F(RealGameTest, StartsOnTheStrapsAndANewBabyIsMadeThroughTheTitleToTheRoom)
   const size_t roomAt = log.rfind("Go2Level: <Room_Romper>");
   EXPECT_NE(log.find("/levels/BabyPhase_0.bin", roomAt), std::string::npos) << log.substr(roomAt);
   EXPECT_EQ(Errors(log), std::vector<std::string>{}) << log;
+}
+
+// The game under a plain file-size limit (as `ulimit -f 8` sets it: 8 KiB,
+// the file-size signal left at its default, which kills a program that does
+// not ignore it): the log fills during the start and stops, told once on
+// the standard error; the game plays on; a save, whose card cannot pass the
+// limit, is refused and the player asked retry or cancel; the game closes
+// normally, not killed by the signal.
+TEST_F(RealGameTest, UnderAFileSizeLimitTheLogStopsOnceAndASaveAsksRetryOrCancel) {
+  // A card from before, formatted (the limit does not stop reading it).
+  tmp.MakeDir("home/DorvelkinSavegame");
+  std::string card(9016, '\0');
+  card.replace(9012, 3, "ZEM");
+  tmp.WriteText("home/DorvelkinSavegame/Dorvelkin.sav", card);
+  struct DefaultSignal {  // the launcher inherits the test's own disposition
+    void (*before)(int) = ::signal(SIGXFSZ, SIG_DFL);
+    ~DefaultSignal() { ::signal(SIGXFSZ, before); }
+  } defaultSignal;
+  std::vector<std::string> argv = {"/usr/bin/prlimit", "--fsize=8192", "--", DVK_LAUNCHER, "-up", "Room_Name",
+                                   "-phase", "0"};
+  ASSERT_TRUE(launcher.Start(argv, tmp.path,
+                             {"DISPLAY=" + session->Name(), "HOME=" + tmp.At("home"),
+                              "XDG_CONFIG_HOME=" + tmp.At("home/.config"), "ALSOFT_DRIVERS=null", "GDK_BACKEND"},
+                             tmp.At("out.txt"), tmp.At("err.txt")));
+  ASSERT_TRUE(session->WaitForFocus("Dorvelkin", 30000)) << tmp.ReadText("err.txt");
+  const std::string full = "Game.log: cannot write the log file: File too large";
+  for (int waited = 0; waited < 30000 && tmp.ReadText("err.txt").find(full) == std::string::npos; waited += 50)
+    Sleep(50);
+  // The name screen (the log cannot say when it is up: it is full).
+  Sleep(4000);
+  ASSERT_TRUE(launcher.Running()) << tmp.ReadText("err.txt");
+  // A letter, then OK: the new game saved in its slot.
+  viewWidth = viewHeight = 1;  // no screenshot can be written under the limit
+  ASSERT_TRUE(Tap(-270, 80));
+  const std::string asked = "GameSaveUI: saving failed on 'baby1.bin'";
+  for (int tap = 0; tap < 3 && tmp.ReadText("err.txt").find(asked) == std::string::npos; ++tap) {
+    ASSERT_TRUE(Tap(250, -200));
+    for (int waited = 0; waited < 8000 && tmp.ReadText("err.txt").find(asked) == std::string::npos; waited += 50)
+      Sleep(50);
+  }
+  const std::string err = tmp.ReadText("err.txt");
+  EXPECT_NE(err.find(asked), std::string::npos) << err;
+  EXPECT_NE(err.find("retry or cancel"), std::string::npos) << err;
+  EXPECT_NE(err.find("Save card not written"), std::string::npos) << err;
+  // The full log is told once, on one line.
+  size_t told = 0;
+  for (size_t at = err.find(full); at != std::string::npos; at = err.find(full, at + 1)) ++told;
+  EXPECT_EQ(told, 1u) << err;
+  ASSERT_TRUE(launcher.Running()) << err;
+  ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
+  EXPECT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");
+  // The log holds whole lines up to the limit; the card is as it was.
+  const std::string log = GameLog();
+  EXPECT_LE(log.size(), 8192u);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), '\n');
+  EXPECT_EQ(tmp.ReadText("home/DorvelkinSavegame/Dorvelkin.sav"), card);
 }
 
 // The player's start-up words name the first screen and the baby's phase:

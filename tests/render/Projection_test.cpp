@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "engine/core/Platform.h"
 #include "engine/render/BlueRoses.h"
@@ -199,6 +200,19 @@ TEST_F(ProjectionTest, CentredScreenAndViewMapping) {
   EXPECT_EQ(out[0], 7);
   EXPECT_EQ(out[1], 3);
   BlueRoses::SetOrtho3D(0);
+
+  // A point without a pixel (on the eye's plane, non-finite, too far) is
+  // refused and put far off the screen, never a wrapped integer.
+  const f32 inf = std::numeric_limits<f32>::infinity(), nan = std::numeric_limits<f32>::quiet_NaN();
+  const f32 noPixel[][3] = {{1.0f, 1.0f, 0.0f}, {inf, 0.0f, scale}, {0.0f, nan, scale}, {3e9f, 0.0f, scale}};
+  for (const auto& p : noPixel) {
+    out[0] = out[1] = 0;
+    EXPECT_FALSE(BlueRoses::ViewToScreen(out, p)) << p[0] << " " << p[1] << " " << p[2];
+    EXPECT_EQ(out[0], BlueRoses::kFarPixels);
+    EXPECT_EQ(out[1], BlueRoses::kFarPixels);
+    EXPECT_FALSE(BlueRoses::IsOnScreen(out[0], out[1]));
+  }
+  EXPECT_TRUE(BlueRoses::ViewToScreen(out, v));
 
   f32 view[3];
   const s32 centred[2] = {160, -80};
