@@ -554,15 +554,37 @@ bool GameState::CanPayContestFee() const {
   return rules && static_cast<f32>(rules->entryFee) <= baby_.GetMoney();
 }
 
-void GameState::EnterContest() {
+bool GameState::EnterContest() {
   const ContestRules* rules = contests_.GetCurrentRules();
-  if (!rules) return;
-  baby_.AddMoney(-static_cast<f32>(rules->entryFee));
+  if (!rules) {
+    LogError(LOG_GAME, "GameState::EnterContest: no contest is current: refused");
+    return false;
+  }
   Photo* viewed = photos_.GetViewedPhotoToEdit();
-  if (viewed) viewed->flags |= 2;
+  // One photo a contest, one fee: a photo already sent, or none viewed, is
+  // refused before any money is taken.
+  if (!viewed) {
+    LogError(LOG_GAME, "GameState::EnterContest: no photo is viewed: refused, no fee taken");
+    return false;
+  }
+  if ((contests_.GetSentPhotoFlags() & 2) || (viewed->flags & 2)) {
+    LogError(LOG_GAME, "GameState::EnterContest: a photo is already in the contest: refused, no fee taken");
+    return false;
+  }
+  if (static_cast<f32>(rules->entryFee) > baby_.GetMoney()) {
+    LogError(LOG_GAME, "GameState::EnterContest: the fee %d is more than the money %.2f: refused",
+             static_cast<s32>(rules->entryFee), static_cast<double>(baby_.GetMoney()));
+    return false;
+  }
+  baby_.AddMoney(-static_cast<f32>(rules->entryFee));
+  viewed->flags |= 2;
   contests_.ClearResult();
-  contests_.SetSentPhotoFlags(viewed ? viewed->flags : 2);
+  contests_.SetSentPhotoFlags(viewed->flags);
   contests_.SetSentContest(contests_.GetCurrent());
+  LogInfo(LOG_GAME, "GameState::EnterContest: the photo is in contest %d, fee %d paid, %.2f of money left",
+          static_cast<s32>(contests_.GetCurrent()), static_cast<s32>(rules->entryFee),
+          static_cast<double>(baby_.GetMoney()));
+  return true;
 }
 
 s32 GameState::RatePhotoForContest(Photo& photo) {

@@ -377,13 +377,21 @@ s32 Inventory::FillCategory(s32 shopCategory, u32 month, s32 room, u32 sexCode) 
 }
 
 void Inventory::PrevPage() {
-  first_ = static_cast<s8>(first_ >= kPageSize ? first_ - kPageSize : 0);
+  if (!HasPrevPage()) {
+    LogError(LOG_GAME, "Inventory::PrevPage: the page at %d is the first: refused", first_);
+    return;
+  }
+  first_ = static_cast<s8>(first_ - kPageSize);
   position_ = 0;
   iconsToFetch_ = kPageSize;
 }
 
 void Inventory::NextPage() {
-  if (first_ + kPageSize > listed_) return;
+  // A page past the last listed entry would show nothing to select.
+  if (!HasNextPage()) {
+    LogError(LOG_GAME, "Inventory::NextPage: no entry listed past %d of %d: refused", first_ + kPageSize, listed_);
+    return;
+  }
   first_ = static_cast<s8>(first_ + kPageSize);
   position_ = 0;
   iconsToFetch_ = kPageSize;

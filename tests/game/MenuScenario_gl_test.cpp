@@ -111,8 +111,21 @@ class Scenario : public menurig::MenuRig {
     return LevelName() == level;
   }
   // Keys of the content's keyboard: the index of a key, laid ten a row.
+  // A key of the name or comment keyboard: the characters ten a row from
+  // the top left (0..26), the blank (36) and BACKSPACE (39) in the row
+  // under them, beside the page key.
   void TypeKey(s32 index) {
-    Tap(-270 + 60 * (index % 10), 80 - 50 * (index / 10));
+    if (index == 36)
+      Tap(34, -40);
+    else if (index == 39)
+      Tap(232, -40);
+    else
+      Tap(-190 + 52 * (index % 10), 95 - 45 * (index / 10));
+    Frames(2);
+  }
+  // The page key: the keys show the other page's characters.
+  void TurnKeyPage() {
+    Tap(-164, -40);
     Frames(2);
   }
 
@@ -527,25 +540,37 @@ TEST_F(Scenario, ShopPreviewShowsTheSelectedModelInsideItsBox) {
 // The name's keyboard writes only what a saved name holds (the save's name
 // alphabet: blank, the capitals and the accented capitals): a digit, a
 // small letter or a punctuation mark was cut off the saved name with an
-// error line. Every key is typed after an "A": each name so typed is made
-// of the alphabet's characters, and the capitals are all there; the blank
-// goes between two letters.
+// error line. Every key of both pages is typed after an "A": each name so
+// typed is made of the alphabet's characters; the first page gives the 26
+// capitals, the page key the 27 accented capitals (the key without a
+// capital hides on the first page and comes back on the second), and the
+// page key again the capitals. The blank goes between two letters.
 TEST_F(Scenario, TheNameKeyboardWritesOnlyWhatASaveHolds) {
   Enter("Room_Name");
   Frames(3);
+  // The alphabet's letters after the blank, in the save's order.
+  std::string letters;
+  for (s32 i = 1; i < 54; ++i) letters += static_cast<char>(NameIndexToChar(i));
   std::string typed;
-  for (s32 key = 0; key < 39; ++key) {
-    for (s32 i = 0; i < 10; ++i) TypeKey(39);
-    TypeKey(0);
-    TypeKey(key);
-    const std::string name = G().Baby().GetName();
-    SCOPED_TRACE("key " + std::to_string(key) + ": \"" + name + "\"");
-    ASSERT_EQ(0u, name.find('A'));
-    for (char c : name) EXPECT_GE(NameCharToIndex(static_cast<u8>(c)), 0);
-    if (name.size() == 2) typed += name[1];
+  for (s32 page = 0; page < 3; ++page) {
+    if (page > 0) TurnKeyPage();
+    const std::string before = typed;
+    for (s32 key = 0; key < 30; ++key) {
+      for (s32 i = 0; i < 10; ++i) TypeKey(39);
+      // "A" is the first key of the capitals' page: typed there.
+      if (page == 1) TurnKeyPage();
+      TypeKey(0);
+      if (page == 1) TurnKeyPage();
+      TypeKey(key);
+      const std::string name = G().Baby().GetName();
+      SCOPED_TRACE("page " + std::to_string(page) + ", key " + std::to_string(key) + ": \"" + name + "\"");
+      ASSERT_EQ(0u, name.find('A'));
+      for (char c : name) EXPECT_GE(NameCharToIndex(static_cast<u8>(c)), 0);
+      if (name.size() == 2) typed += name[1];
+    }
+    const std::string got = typed.substr(before.size());
+    EXPECT_EQ(page == 1 ? letters.substr(26) : letters.substr(0, 26), got) << "page " << page;
   }
-  std::sort(typed.begin(), typed.end());
-  EXPECT_EQ("ABCDEFGHIJKLMNOPQRSTUVWXYZ", typed);
   // The blank between two letters (a name ends without one).
   for (s32 i = 0; i < 10; ++i) TypeKey(39);
   for (s32 key : {0, 36, 1}) TypeKey(key);

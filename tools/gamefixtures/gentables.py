@@ -798,9 +798,9 @@ def build_content():
     return rows
 
 
-def write(path, body):
+def write(path, body, encoding=None):
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
+    with open(path, "w", encoding=encoding) as f:
         f.write(body)
 
 
@@ -832,12 +832,15 @@ def main():
         write(os.path.join(root, "database", "DBDefs.txt"), body)
         for lang, keys in (("English", TEXTS_EN), ("French", TEXTS_FR)):
             path = os.path.join(root, "languages", lang + ".txt")
-            with open(path) as f:
+            # The texts are Windows-1252 bytes (the keyboards' accented
+            # capitals): read and written back byte for byte.
+            with open(path, encoding="latin-1") as f:
                 before, _, after = f.read().partition(MARK)
             # Sections after the generated block (from its first blank line)
             # belong to other writers: kept as they are.
             tail = after.split("\n\n", 1)[1] if "\n\n" in after else ""
-            write(path, before.rstrip("\n") + "\n" + MARK + "\n" + texts(keys) + ("\n" + tail if tail else ""))
+            write(path, before.rstrip("\n") + "\n" + MARK + "\n" + texts(keys) + ("\n" + tail if tail else ""),
+                  "latin-1")
     elif mode == "hostile":
         build_content()
         keys = dict(TEXTS_EN)
