@@ -560,13 +560,13 @@ bool GameState::EnterContest() {
     LogError(LOG_GAME, "GameState::EnterContest: no contest is current: refused");
     return false;
   }
-  Photo* viewed = photos_.GetViewedPhotoToEdit();
-  // One photo a contest, one fee: a photo already sent, or none viewed, is
-  // refused before any money is taken.
-  if (!viewed) {
+  // One photo a contest, one fee: a photo already sent, or none of the
+  // book's viewed, is refused before any money is taken.
+  if (!photos_.FindViewedBookPhoto()) {
     LogError(LOG_GAME, "GameState::EnterContest: no photo is viewed: refused, no fee taken");
     return false;
   }
+  Photo* viewed = photos_.GetViewedPhotoToEdit();
   if ((contests_.GetSentPhotoFlags() & 2) || (viewed->flags & 2)) {
     LogError(LOG_GAME, "GameState::EnterContest: a photo is already in the contest: refused, no fee taken");
     return false;
