@@ -174,6 +174,18 @@ s32 GameState::CheckActivity(s32 activity, const char* foodName) {
 // ---------------------------------------------------------------------------
 // Inventory objects
 
+namespace {
+
+// An object as the log names it: its text, else its model's name.
+const char* ObjectLogName(const GameObject& o) {
+  const char* text = GameText::Get(o.name);
+  if (text && text[0]) return text;
+  const char* model = o.model.GetName();
+  return model ? model : "?";
+}
+
+}  // namespace
+
 s32 GameState::UseInventoryObj() {
   const s32 entry = inventory_.GetSelected();
   InventoryData* d = inventory_.GetEntry(entry);
@@ -183,6 +195,8 @@ s32 GameState::UseInventoryObj() {
     return 0;
   }
   const s32 category = o->category;
+  LogInfo(LOG_GAME, "GameState::UseInventoryObj: entry %d, %s of object category %d", entry, ObjectLogName(*o),
+          category);
   switch (category) {
     case 0:
     case 34:
@@ -282,7 +296,15 @@ void GameState::UseSelectedObj(bool showNow) {
   else
     photos_.WorkPhoto().heldToy = -1;
   const MiniGame* limits = Minigames::Get(food ? 13 : 11);
+  s32 before[BabyStats::kCount];
+  for (s32 i = 0; i < BabyStats::kCount; ++i) before[i] = baby_.Stats().Get(i);
   for (s32 i = 0; i < BabyStats::kCount; ++i) baby_.Stats().Change(i, o->var[i], limits ? limits->limit[i] : 0);
+  {
+    const BabyStats& st = baby_.Stats();
+    LogInfo(LOG_GAME, "GameState::UseSelectedObj: %s given; stats %d %d %d %d %d %d -> %d %d %d %d %d %d",
+            ObjectLogName(*o), before[0], before[1], before[2], before[3], before[4], before[5], st.Get(0), st.Get(1),
+            st.Get(2), st.Get(3), st.Get(4), st.Get(5));
+  }
   PickNannyAlert();
   const GameObject object = *o;
   if (!inventory_.UseObjSelected()) {

@@ -405,11 +405,14 @@ s32 Inventory::SelectPos(s32 position) {
 }
 
 const char* Inventory::GetSlotIcon(s32 position) {
+  if (position < 0 || position >= kPageSize) return "";
+  // Every slot of the page counts, an empty one too: a page shorter than
+  // eight slots would otherwise keep fetching (and its preview refreshing)
+  // every frame.
+  if (iconsToFetch_ > 0) --iconsToFetch_;
   const s32 e = GetListedEntry(first_ + position);
   const GameObject* o = e >= 0 ? entries_[e].Object() : nullptr;
-  if (position < 0 || position >= kPageSize || !o) return "";
-  if (iconsToFetch_ > 0) --iconsToFetch_;
-  return o->shopIcon.GetName();
+  return o ? o->shopIcon.GetName() : "";
 }
 
 const GameObject* Inventory::SelectAtPosition() {

@@ -423,6 +423,132 @@ TEST_F(Scenario, ShopDepartmentsPagesSlotsAndBuy) {
   ASSERT_TRUE(RunUntilLevel("Room_Romper"));
 }
 
+// The shop's money, quantity and guarded Buy as a player meets them: the
+// quantity keys move within 1..the most the money allows (less is greyed
+// at 1); Buy takes the total once; an object dearer than the money left
+// greys Buy, and a tap on it buys nothing.
+TEST_F(Scenario, ShopQuantityKeysAndBuyWithinTheMoney) {
+  G().SetRoom(ROOM_ROMPER);
+  G().Baby().SetMoney(12.0f);
+  Enter("Menu_Romper");
+  Frames(3);
+  Tap(-130, -60);  // the shop: the toys
+  ASSERT_TRUE(RunUntilLevel("Menu_Shop"));
+  Frames(3);
+  ASSERT_EQ(0, GameShop().GetShopCategory());
+  Tap(-240, 70);  // the rattle, 5.00
+  Frames(2);
+  const GameObject* rattle = GameShop().GetSelectedObject();
+  ASSERT_NE(nullptr, rattle);
+  ASSERT_FLOAT_EQ(5.0f, rattle->price);
+  EXPECT_EQ(1, GameShop().GetQuantity());
+  Tap(-40, -112);  // less: greyed at 1
+  Frames(2);
+  EXPECT_EQ(1, GameShop().GetQuantity());
+  for (s32 i = 0; i < 3; ++i) {
+    Tap(40, -112);  // more: two at most within 12.00
+    Frames(2);
+  }
+  EXPECT_EQ(2, GameShop().GetQuantity()) << "money " << G().Baby().GetMoney() << ", the most "
+                                         << GameShop().GetMaxQuantity(G().Baby(), G().GetInventory());
+  Tap(-100, -150);  // Buy
+  Frames(2);
+  EXPECT_FLOAT_EQ(2.0f, G().Baby().GetMoney());
+  EXPECT_EQ(2, G().GetInventory().GetQuantityOfObject(rattle));
+  EXPECT_EQ(2, GameShop().GetHeld());
+  // A rattle more is dearer than the 2.00 left: Buy is greyed and a tap on
+  // it changes nothing.
+  const GameObject* dear = GameShop().GetSelectedObject();
+  ASSERT_NE(nullptr, dear);
+  ASSERT_GT(dear->price, 2.0f);
+  EXPECT_FALSE(GameShop().CanAfford(G().Baby(), G().GetInventory()));
+  const s32 held = G().GetInventory().GetQuantityOfObject(dear);
+  Tap(-100, -150);
+  Frames(3);
+  EXPECT_FLOAT_EQ(2.0f, G().Baby().GetMoney());
+  EXPECT_EQ(held, G().GetInventory().GetQuantityOfObject(dear));
+}
+
+// The objects screen as a player uses it: the clothes held for the room
+// fill more than a page (Next and Previous move between the two); a touch
+// on a slot selects its entry; Use on a garment puts it on (the baby is
+// dressed with it, back in the room); the toys' department lists the
+// toys, and Use on one gives it to the baby (the room's giving mode);
+// Throw away removes the selected entry.
+TEST_F(Scenario, ObjectsScreenPagesSelectsUsesWearsAndThrowsAway) {
+  Inventory& inv = G().GetInventory();
+  inv.Clear();
+  for (s32 i = 0; i < Objects::GetCount(3); ++i) inv.AddObj(Objects::Get(3, i), 3, 1);
+  for (s32 i = 0; i < Objects::GetCount(0); ++i) inv.AddObj(Objects::Get(0, i), 0, 1);
+  G().SetRoom(ROOM_ROMPER);
+  G().SetShopCategory(3);
+  Enter("Menu_Inventory");
+  Frames(4);
+  ASSERT_GT(inv.GetListedCount(), Inventory::kPageSize);
+  EXPECT_FALSE(inv.IsRefreshing());  // the page's eight icons fetched
+  const auto slotX = [](s32 slot) { return -259 + 74 * slot; };
+  Tap(220, 35);  // Next
+  Frames(3);
+  EXPECT_EQ(Inventory::kPageSize, inv.GetFirstListed());
+  EXPECT_FALSE(inv.HasNextPage());
+  Tap(220, 35);  // greyed on the last page: nothing
+  Frames(3);
+  EXPECT_EQ(Inventory::kPageSize, inv.GetFirstListed());
+  Tap(-220, 35);  // Previous
+  Frames(3);
+  EXPECT_EQ(0, inv.GetFirstListed());
+  // A garment worn on the body (categories 10 to 14) on the first page.
+  s32 slot = -1;
+  for (s32 i = 0; i < Inventory::kPageSize && slot < 0; ++i) {
+    const InventoryData* d = inv.GetEntry(inv.GetListedEntry(i));
+    if (d && d->Object() && d->Object()->category >= 10 && d->Object()->category <= 14) slot = i;
+  }
+  ASSERT_GE(slot, 0);
+  Tap(slotX(slot), 95);
+  Frames(3);
+  EXPECT_EQ(slot, inv.GetPagePosition());
+  const s32 entry = inv.GetListedEntry(slot);
+  EXPECT_EQ(entry, inv.GetSelected());
+  const GameObject* garment = inv.GetEntry(entry)->Object();
+  const s32 score = inv.GetDressScore();
+  Tap(-110, -200);  // Use
+  ASSERT_TRUE(RunUntilLevel("Room_Romper"));
+  EXPECT_EQ(garment, inv.GetInRoom(garment->category));
+  EXPECT_GT(inv.GetDressScore(), score);
+
+  // The toys: the department's button lists them; Use gives the first.
+  Enter("Menu_Inventory");
+  Frames(3);
+  Tap(-225, 158);
+  for (s32 i = 0; i < 200 && Process_IsIdle(0); ++i) Frame();
+  ASSERT_TRUE(RunUntilLevel("Menu_Inventory"));
+  Frames(3);
+  EXPECT_EQ(0, G().GetShopCategory());
+  ASSERT_GE(inv.GetListedCount(), 1);
+  Tap(slotX(0), 95);
+  Frames(3);
+  const InventoryData* toy = inv.GetEntry(inv.GetSelected());
+  ASSERT_NE(nullptr, toy);
+  EXPECT_EQ(0, toy->shopCategory);
+  Tap(-110, -200);  // Use: given to the baby
+  ASSERT_TRUE(RunUntilLevel("Room_Romper"));
+  EXPECT_EQ(ROOM_MODE_GIVING, G().GetRoomMode()) << "advice " << G().GetShownAdvice();
+
+  // Throw away: the selected toy leaves the inventory; the screen again.
+  G().SetRoomMode(ROOM_MODE_FREE);
+  Enter("Menu_Inventory");
+  Frames(3);
+  Tap(slotX(0), 95);
+  Frames(3);
+  const GameObject* thrown = inv.GetEntry(inv.GetSelected())->Object();
+  const s32 count = inv.GetCount();
+  Tap(60, -200);
+  for (s32 i = 0; i < 200 && Process_IsIdle(0); ++i) Frame();
+  ASSERT_TRUE(RunUntilLevel("Menu_Inventory"));
+  EXPECT_EQ(count - 1, inv.GetCount());
+  EXPECT_EQ(0, inv.GetQuantityOfObject(thrown));
+}
+
 // The shop opens on the department of the room it was entered from, set as
 // its screen starts (the room menu's Shop asks for the toys); a department
 // picked in the shop is kept when the shop's level comes in again.
