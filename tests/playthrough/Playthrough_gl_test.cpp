@@ -577,24 +577,26 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
 
   // The contest: the room menu's Photos shows the baby's photo; Contest
   // sends it (the fee taken once; the save level, then the photo again);
-  // a second tap on Contest, greyed, sends nothing. The book's pages show
+  // a second press of Contest, greyed, sends nothing. The book's pages show
   // the contest's announcement.
   ASSERT_TRUE(TapTo(230, -210, "Menu_Romper"));
   ASSERT_TRUE(TapTo(240, -170, "Photo_Romper"));
   ASSERT_NO_FATAL_FAILURE(Shot("photo-view"));
+  // The photo's buttons by their pad buttons, V (Contest) and C (Book): the
+  // photo's frame narrows the view they are drawn in.
   const size_t beforeContest = mark;
-  ASSERT_TRUE(TapTo(170, -100, "Menu_SaveGameProcess"));
+  ASSERT_TRUE(KeyTo("v", "Menu_SaveGameProcess"));
   ASSERT_TRUE(WaitLevel("Photo_Romper")) << GameLog().substr(beforeContest);
   const std::vector<std::string> sent = LinesWith("GameState::EnterContest: the photo is in contest", beforeContest);
   ASSERT_EQ(1u, sent.size()) << GameLog().substr(beforeContest);
   EXPECT_NEAR(money - 10.0, MoneyLeft(sent[0]), 0.005) << sent[0];
   ASSERT_NO_FATAL_FAILURE(Shot("contest-sent"));
   const size_t beforeSecond = mark;
-  ASSERT_TRUE(Tap(170, -100));
+  ASSERT_TRUE(session->SendKey("v", {}, 150));
   Sleep(1500);
   EXPECT_EQ(LinesWith("EnterContest", beforeSecond), std::vector<std::string>{});
   EXPECT_EQ(WaitLog("Go2Level: <", beforeSecond, 0), std::string::npos) << "the second send went on";
-  ASSERT_TRUE(TapTo(-170, -100, "Menu_PhotoSelect"));
+  ASSERT_TRUE(KeyTo("c", "Menu_PhotoSelect"));
   ASSERT_NO_FATAL_FAILURE(Shot("book-contest"));
   ASSERT_TRUE(TapTo(0, -200, "Menu_Romper"));
 

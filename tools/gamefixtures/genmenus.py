@@ -595,24 +595,28 @@ def photo_view(room):
     # distances (whichever view the room was left in), then holds.
     lv.sections["Camera"][-1].insert(1, 'name bhv = "CameraAI_Static"')
     lv.add("Layer", ['name bhv = "Active when PhotoBook"', "name MapName = l_photoframe", "u8 BGPriority = 3"])
-    lv.add("Menu", menu("NONE", 0, -150, None, "f_small", None, text_params=27, sfx=False, rect=(400, 40)))
+    lv.add("Menu", menu("NONE", 0, -155, None, "f_small", None, text_params=27, sfx=False, rect=(400, 36)))
     for key, action, mask in (("MENU_PREV", 49, "0x20"), ("MENU_NEXT", 50, "0x10"), ("MENU_BACK", 39, "8")):
         lv.add("Menu", menu("ActionButton+OnChange", -400, -400, "b_dot", action=action,
                             params="Menu_%s" % room if action == 39 else None,
                             more=["u16 SelectionButton = %s" % mask]))
-    # The photo's own buttons, touched or by their pad button (X, B, Y): the
-    # book's pages (the contest's announcement brought up to date for them),
-    # the delete view, the contest: greyed unless this photo may be sent
-    # (the contest open, the photo of its age, none sent yet), refused when
-    # the money does not pay the fee.
-    button(lv, "MENU_BOOK", -170, -100, 70, "Menu_PhotoSelect", more=["u16 SelectionButton = 0x400"])
-    button(lv, "MENU_DELETE", 0, -100, 76, more=["u16 SelectionButton = 2"])
-    button(lv, "MENU_CONTEST", 170, -100, 71, more=["u16 SelectionButton = 0x800", "s8 OnDisable = 23",
-                                                     "s8 OnConfirmAction = 13"])
-    # Under them, on a panel: what the contest says of this photo (send it,
+    # The photo's own buttons, touched or by their pad button (X, B, Y), in
+    # the photo's frame (which narrows the screen to x -230..230, y
+    # -174..174 of the layout): the book's pages (the contest's announcement
+    # brought up to date for them), the delete view, the contest: greyed
+    # unless this photo may be sent (the contest open, the photo of its age,
+    # none sent yet), refused when the money does not pay the fee.
+    for x, key, action, params, more in ((-150, "MENU_BOOK", 70, "Menu_PhotoSelect", ["u16 SelectionButton = 0x400"]),
+                                         (0, "MENU_DELETE", 76, None, ["u16 SelectionButton = 2"]),
+                                         (150, "MENU_CONTEST", 71, None, ["u16 SelectionButton = 0x800",
+                                                                          "s8 OnDisable = 23",
+                                                                          "s8 OnConfirmAction = 13"])):
+        lv.add("Menu", menu("ActionButton+OnChange", x, -90, "b_dept", "f_small", [key], action=action,
+                            params=params, rect=(140, 28), more=more))
+    # Under them, on a strip: what the contest says of this photo (send it,
     # not open yet, another age), or that it is in the contest.
-    lv.add("Menu", menu("NONE", 0, -200, "b_panel", "f_small", None, text_params=35, sfx=False, rect=(580, 36)))
-    lv.add("Menu", menu("NONE", 0, -200, None, "f_small", None, text_params=36, sfx=False, rect=(580, 36)))
+    lv.add("Menu", menu("NONE", 0, -122, "b_strip", "f_small", None, text_params=35, sfx=False, rect=(440, 20)))
+    lv.add("Menu", menu("NONE", 0, -122, None, "f_small", None, text_params=36, sfx=False, rect=(440, 20)))
     pointer(lv)
     return lv
 
