@@ -549,6 +549,32 @@ TEST_F(Scenario, ObjectsScreenPagesSelectsUsesWearsAndThrowsAway) {
   EXPECT_EQ(0, inv.GetQuantityOfObject(thrown));
 }
 
+// The garden's swing used from the objects screen: placed in the garden,
+// it starts the swing's game (the swing's answer, object category 2); the
+// game's OK goes back to the garden.
+TEST_F(Scenario, TheSwingUsedFromTheObjectsScreenStartsItsGame) {
+  Inventory& inv = G().GetInventory();
+  inv.Clear();
+  const GameObject* swing = nullptr;
+  for (s32 i = 0; i < Objects::GetCount(0) && !swing; ++i)
+    if (Objects::Get(0, i)->category == 2) swing = Objects::Get(0, i);
+  ASSERT_NE(nullptr, swing);
+  inv.AddObj(swing, 0, 1);
+  G().SetRoom(ROOM_GARDEN);
+  G().SetShopCategory(0);
+  Enter("Menu_Inventory");
+  Frames(4);
+  ASSERT_EQ(1, inv.GetListedCount());
+  Tap(-259, 95);
+  Frames(3);
+  Tap(-110, -200);  // Use
+  ASSERT_TRUE(RunUntilLevel("MiniG_Swing")) << LevelName() << ", advice " << G().GetShownAdvice();
+  EXPECT_EQ(swing, inv.GetInRoom(2));
+  Seconds(1.0f);
+  Tap(250, -200);  // OK
+  EXPECT_TRUE(RunUntilLevel("Room_Garden")) << LevelName();
+}
+
 // The shop opens on the department of the room it was entered from, set as
 // its screen starts (the room menu's Shop asks for the toys); a department
 // picked in the shop is kept when the shop's level comes in again.
