@@ -242,6 +242,20 @@ void Inventory::RemoveEntry(s32 entry) {
   for (s32 i = entry; i + 1 < count_; ++i) entries_[i] = entries_[i + 1];
   --count_;
   entries_[count_].Reset();
+  // The selection and the listing name entries by number: the ones after
+  // the removed entry move down with it (spoilt food removed while the baby
+  // plays with a toy must not turn the toy's selection into the next
+  // object), the removed one is no longer selected or listed.
+  if (selected_ == entry)
+    selected_ = -1;
+  else if (selected_ > entry)
+    --selected_;
+  s32 kept = 0;
+  for (s32 i = 0; i < listed_; ++i) {
+    if (list_[i] == entry) continue;
+    list_[kept++] = static_cast<u8>(list_[i] > entry ? list_[i] - 1 : list_[i]);
+  }
+  listed_ = static_cast<s16>(kept);
 }
 
 InventoryData* Inventory::AddEntry() {

@@ -530,9 +530,28 @@ TEST_F(Scenario, ObjectsScreenPagesSelectsUsesWearsAndThrowsAway) {
   const InventoryData* toy = inv.GetEntry(inv.GetSelected());
   ASSERT_NE(nullptr, toy);
   EXPECT_EQ(0, toy->shopCategory);
+  const s32 toyEntry = inv.GetSelected();
+  const GameObject* toyObject = toy->Object();
+  const s32 happiness = G().Baby().Stats().Get(BabyStats::kHappiness);
   Tap(-110, -200);  // Use: given to the baby
   ASSERT_TRUE(RunUntilLevel("Room_Romper"));
   EXPECT_EQ(ROOM_MODE_GIVING, G().GetRoomMode()) << "advice " << G().GetShownAdvice();
+  // The baby plays with it until a double tap: the toy's use is booked (its
+  // stat deltas, one use of the entry), back in the room.
+  Frames(30);
+  EXPECT_EQ(toyEntry, inv.GetSelected());
+  for (s32 press = 0; press < 2; ++press) {
+    Mouse(0, 0, true);
+    Frame();
+    Mouse(0, 0, false);
+    Frame();
+  }
+  for (s32 i = 0; i < 30 && G().GetRoomMode() == ROOM_MODE_GIVING; ++i) Frame();
+  ASSERT_TRUE(RunUntilLevel("Room_Romper"));
+  EXPECT_EQ(ROOM_MODE_FREE, G().GetRoomMode());
+  EXPECT_EQ(toyObject, inv.GetEntry(toyEntry)->Object());
+  EXPECT_LT(inv.GetEntry(toyEntry)->uses, Inventory::kFreshUses);
+  EXPECT_GT(G().Baby().Stats().Get(BabyStats::kHappiness), happiness);
 
   // Throw away: the selected toy leaves the inventory; the screen again.
   G().SetRoomMode(ROOM_MODE_FREE);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "game/model/BabyData.h"
 #include "game/model/Shops.h"
 #include "tests/game/GameModelFixture.h"
@@ -260,5 +264,38 @@ TEST(Inventory, PagesPastEitherEndAreRefused) {
     EXPECT_EQ(c.first, inv.GetFirstListed());
     EXPECT_EQ(c.refused ? position : 0, inv.GetPagePosition());
     EXPECT_EQ(!c.refused, inv.IsRefreshing());
+  }
+}
+
+// An entry removed before the selected one (spoilt food taken away while the
+// baby plays with a toy) leaves the selection on the same object, and the
+// listing on the same objects; the removed entry itself is deselected.
+TEST(Inventory, RemovingAnEntryKeepsTheSelectionOnItsObject) {
+  GameRootScope root;
+  ASSERT_TRUE(root.Loaded());
+  struct Case {
+    s32 removed;
+    s32 selectedObjectIndex;  // of the clothes added in order; -1: none selected after
+  } cases[] = {{0, 2}, {1, 2}, {2, -1}, {3, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("removed " + std::to_string(c.removed));
+    Inventory inv;
+    for (s32 i = 0; i < 4; ++i) inv.AddObj(Objects::Get(3, i), 3, 1);
+    inv.FillCategory(3, 10, 1, 1);
+    std::vector<const GameObject*> listed;
+    for (s32 i = 0; i < inv.GetListedCount(); ++i) listed.push_back(inv.GetEntry(inv.GetListedEntry(i))->Object());
+    inv.Select(2);
+    const GameObject* removedObject = inv.GetEntry(c.removed)->Object();
+    inv.RemoveEntry(c.removed);
+    if (c.selectedObjectIndex < 0) {
+      EXPECT_EQ(-1, inv.GetSelected());
+    } else {
+      ASSERT_GE(inv.GetSelected(), 0);
+      EXPECT_EQ(Objects::Get(3, c.selectedObjectIndex), inv.GetEntry(inv.GetSelected())->Object());
+    }
+    std::vector<const GameObject*> after;
+    for (s32 i = 0; i < inv.GetListedCount(); ++i) after.push_back(inv.GetEntry(inv.GetListedEntry(i))->Object());
+    listed.erase(std::remove(listed.begin(), listed.end(), removedObject), listed.end());
+    EXPECT_EQ(listed, after);
   }
 }
