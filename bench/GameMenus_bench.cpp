@@ -1,5 +1,5 @@
 // A frame of the game's name screen, without GL: the content's "Room_Name"
-// (40 "SendText" keys on a "ChangeListText" page switch, the "ReceiveText"
+// (29 "SendText" keys on a "ChangeListText" page switch, the "ReceiveText"
 // name, the title, the OK button and the pointers) run by the level process
 // (the "Sel-Name" level behaviour, each menu's placement and behaviour, the
 // screen's menu properties) with the key "A" held by the touch, then the
@@ -30,7 +30,10 @@ namespace {
 
 constexpr f32 kDt = 1.0f / 60.0f;
 // The key "A" (the first of the keyboard), centred pixels, y up.
-constexpr s32 kKeyA[2] = {-270, 80};
+constexpr s32 kKeyA[2] = {-190, 95};
+// The name screen's menus: the title, the name, the page key, 29 keys, OK
+// and the two pointers.
+constexpr s32 kNameScreenMenus = 35;
 
 // The game object on the test root with screen 0 started as the host
 // starts it, the display table made.
@@ -81,7 +84,7 @@ void Frames(benchmark::State& state, Game& game) {
 
 void BM_NameScreenFrame(benchmark::State& state) {
   Game game;
-  if (!game.Enter("Room_Name") || MenuCount() < 44) {
+  if (!game.Enter("Room_Name") || MenuCount() < kNameScreenMenus) {
     state.SkipWithError("Room_Name not entered (build the fixtures target)");
     return;
   }
@@ -91,7 +94,7 @@ BENCHMARK(BM_NameScreenFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_NameScreenOnButtonLike(benchmark::State& state) {
   Game game;
-  if (!game.Enter("Room_Name") || MenuCount() < 44) {
+  if (!game.Enter("Room_Name") || MenuCount() < kNameScreenMenus) {
     state.SkipWithError("Room_Name not entered (build the fixtures target)");
     return;
   }

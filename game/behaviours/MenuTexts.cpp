@@ -85,6 +85,9 @@ class AiMenuSndData final : public MenuButtonAI {
       if (page->GetOption() != m->GetOption()) {
         m->SetOption(page->GetOption(), false);
         m->RefreshText(false);
+        // A key without a character on the last page comes back on a page
+        // that gives it one.
+        if (PrintedText(m)[0] && (m->GetFlags() & ACTOR_HIDDEN)) m->Show(true, false);
       }
     }
     if (!PrintedText(m)[0]) {

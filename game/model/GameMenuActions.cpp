@@ -523,7 +523,7 @@ void A_ContestMessage(Menu*, const char* p) {
 void A_SendToContest(Menu*, const char*) {
   GameState* g = G();
   if (!g || !gamemenu::Idle()) return;
-  g->EnterContest();
+  if (!g->EnterContest()) return;
   g->SetPhotoView(1);
   g->StartSaveProcess(GameState::SAVE_OP_PHOTOS, g->GetPhotoLevelName());
 }

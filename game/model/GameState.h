@@ -292,7 +292,10 @@ class GameState : public GameInfo {
   void SetCameraFromLinked();
   bool CanEnterContest();
   bool CanPayContestFee() const;
-  void EnterContest();
+  // Takes the fee and marks the viewed photo as sent; without a viewed
+  // photo, with a photo already sent or a fee beyond the money: refused
+  // with a log line, nothing changed.
+  bool EnterContest();
   // Returns the score; at or above the contest's "Win Soil" the photo's
   // flags become 1.
   s32 RatePhotoForContest(Photo& photo);

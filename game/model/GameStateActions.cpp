@@ -174,6 +174,18 @@ s32 GameState::CheckActivity(s32 activity, const char* foodName) {
 // ---------------------------------------------------------------------------
 // Inventory objects
 
+namespace {
+
+// An object as the log names it: its text, else its model's name.
+const char* ObjectLogName(const GameObject& o) {
+  const char* text = GameText::Get(o.name);
+  if (text && text[0]) return text;
+  const char* model = o.model.GetName();
+  return model ? model : "?";
+}
+
+}  // namespace
+
 s32 GameState::UseInventoryObj() {
   const s32 entry = inventory_.GetSelected();
   InventoryData* d = inventory_.GetEntry(entry);
@@ -183,6 +195,8 @@ s32 GameState::UseInventoryObj() {
     return 0;
   }
   const s32 category = o->category;
+  LogInfo(LOG_GAME, "GameState::UseInventoryObj: entry %d, %s of object category %d", entry, ObjectLogName(*o),
+          category);
   switch (category) {
     case 0:
     case 34:
@@ -282,7 +296,15 @@ void GameState::UseSelectedObj(bool showNow) {
   else
     photos_.WorkPhoto().heldToy = -1;
   const MiniGame* limits = Minigames::Get(food ? 13 : 11);
+  s32 before[BabyStats::kCount];
+  for (s32 i = 0; i < BabyStats::kCount; ++i) before[i] = baby_.Stats().Get(i);
   for (s32 i = 0; i < BabyStats::kCount; ++i) baby_.Stats().Change(i, o->var[i], limits ? limits->limit[i] : 0);
+  {
+    const BabyStats& st = baby_.Stats();
+    LogInfo(LOG_GAME, "GameState::UseSelectedObj: %s given; stats %d %d %d %d %d %d -> %d %d %d %d %d %d",
+            ObjectLogName(*o), before[0], before[1], before[2], before[3], before[4], before[5], st.Get(0), st.Get(1),
+            st.Get(2), st.Get(3), st.Get(4), st.Get(5));
+  }
   PickNannyAlert();
   const GameObject object = *o;
   if (!inventory_.UseObjSelected()) {
@@ -554,15 +576,37 @@ bool GameState::CanPayContestFee() const {
   return rules && static_cast<f32>(rules->entryFee) <= baby_.GetMoney();
 }
 
-void GameState::EnterContest() {
+bool GameState::EnterContest() {
   const ContestRules* rules = contests_.GetCurrentRules();
-  if (!rules) return;
-  baby_.AddMoney(-static_cast<f32>(rules->entryFee));
+  if (!rules) {
+    LogError(LOG_GAME, "GameState::EnterContest: no contest is current: refused");
+    return false;
+  }
+  // One photo a contest, one fee: a photo already sent, or none of the
+  // book's viewed, is refused before any money is taken.
+  if (!photos_.FindViewedBookPhoto()) {
+    LogError(LOG_GAME, "GameState::EnterContest: no photo is viewed: refused, no fee taken");
+    return false;
+  }
   Photo* viewed = photos_.GetViewedPhotoToEdit();
-  if (viewed) viewed->flags |= 2;
+  if ((contests_.GetSentPhotoFlags() & 2) || (viewed->flags & 2)) {
+    LogError(LOG_GAME, "GameState::EnterContest: a photo is already in the contest: refused, no fee taken");
+    return false;
+  }
+  if (static_cast<f32>(rules->entryFee) > baby_.GetMoney()) {
+    LogError(LOG_GAME, "GameState::EnterContest: the fee %d is more than the money %.2f: refused",
+             static_cast<s32>(rules->entryFee), static_cast<double>(baby_.GetMoney()));
+    return false;
+  }
+  baby_.AddMoney(-static_cast<f32>(rules->entryFee));
+  viewed->flags |= 2;
   contests_.ClearResult();
-  contests_.SetSentPhotoFlags(viewed ? viewed->flags : 2);
+  contests_.SetSentPhotoFlags(viewed->flags);
   contests_.SetSentContest(contests_.GetCurrent());
+  LogInfo(LOG_GAME, "GameState::EnterContest: the photo is in contest %d, fee %d paid, %.2f of money left",
+          static_cast<s32>(contests_.GetCurrent()), static_cast<s32>(rules->entryFee),
+          static_cast<double>(baby_.GetMoney()));
+  return true;
 }
 
 s32 GameState::RatePhotoForContest(Photo& photo) {

@@ -250,6 +250,20 @@ void Inventory::RemoveEntry(s32 entry) {
   for (s32 i = entry; i + 1 < count_; ++i) entries_[i] = entries_[i + 1];
   --count_;
   entries_[count_].Reset();
+  // The selection and the listing name entries by number: the ones after
+  // the removed entry move down with it (spoilt food removed while the baby
+  // plays with a toy must not turn the toy's selection into the next
+  // object), the removed one is no longer selected or listed.
+  if (selected_ == entry)
+    selected_ = -1;
+  else if (selected_ > entry)
+    --selected_;
+  s32 kept = 0;
+  for (s32 i = 0; i < listed_; ++i) {
+    if (list_[i] == entry) continue;
+    list_[kept++] = static_cast<u8>(list_[i] > entry ? list_[i] - 1 : list_[i]);
+  }
+  listed_ = static_cast<s16>(kept);
 }
 
 InventoryData* Inventory::AddEntry() {
@@ -391,13 +405,21 @@ s32 Inventory::FillCategory(s32 shopCategory, u32 month, s32 room, u32 sexCode) 
 }
 
 void Inventory::PrevPage() {
-  first_ = static_cast<s8>(first_ >= kPageSize ? first_ - kPageSize : 0);
+  if (!HasPrevPage()) {
+    LogError(LOG_GAME, "Inventory::PrevPage: the page at %d is the first: refused", first_);
+    return;
+  }
+  first_ = static_cast<s8>(first_ - kPageSize);
   position_ = 0;
   iconsToFetch_ = kPageSize;
 }
 
 void Inventory::NextPage() {
-  if (first_ + kPageSize > listed_) return;
+  // A page past the last listed entry would show nothing to select.
+  if (!HasNextPage()) {
+    LogError(LOG_GAME, "Inventory::NextPage: no entry listed past %d of %d: refused", first_ + kPageSize, listed_);
+    return;
+  }
   first_ = static_cast<s8>(first_ + kPageSize);
   position_ = 0;
   iconsToFetch_ = kPageSize;
@@ -411,11 +433,14 @@ s32 Inventory::SelectPos(s32 position) {
 }
 
 const char* Inventory::GetSlotIcon(s32 position) {
+  if (position < 0 || position >= kPageSize) return "";
+  // Every slot of the page counts, an empty one too: a page shorter than
+  // eight slots would otherwise keep fetching (and its preview refreshing)
+  // every frame.
+  if (iconsToFetch_ > 0) --iconsToFetch_;
   const s32 e = GetListedEntry(first_ + position);
   const GameObject* o = e >= 0 ? entries_[e].Object() : nullptr;
-  if (position < 0 || position >= kPageSize || !o) return "";
-  if (iconsToFetch_ > 0) --iconsToFetch_;
-  return o->shopIcon.GetName();
+  return o ? o->shopIcon.GetName() : "";
 }
 
 const GameObject* Inventory::SelectAtPosition() {

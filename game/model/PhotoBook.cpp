@@ -183,6 +183,12 @@ void PhotoBook::PoseWorkPhoto() {
   PosePhotoBody(current_, work_);
 }
 
+const Photo* PhotoBook::FindViewedBookPhoto() const {
+  const PhotoGroup* g = groups_.At(open_);
+  const u8* index = g ? g->photos.At(selected_) : nullptr;
+  return index ? photos_.At(*index) : nullptr;
+}
+
 const Photo* PhotoBook::GetViewedPhoto() {
   const PhotoGroup* g = groups_.At(open_);
   if (!g) return &work_;

@@ -82,6 +82,10 @@ class PhotoBook {
   // The viewed photo of the book for a change of its flags (the photo being
   // taken when none is viewed).
   Photo* GetViewedPhotoToEdit() { return const_cast<Photo*>(GetViewedPhoto()); }
+  // The book's photo at the open group's selection; null when no group is
+  // open or the selection is past its photos (GetViewedPhoto then answers
+  // the photo being taken). Poses nothing.
+  const Photo* FindViewedBookPhoto() const;
   void SetMode(bool flag);
   void OpenCurrentBabyGroup();
   // An index (first index + position) past the groups (openGroup) or past

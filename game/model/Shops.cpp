@@ -1,6 +1,20 @@
 #include "game/model/Shops.h"
 
+#include "engine/core/Log.h"
 #include "game/model/BabyData.h"
+#include "game/model/GameText.h"
+
+namespace {
+
+// An object as the log names it: its text, else its model's name.
+const char* LogName(const GameObject* o) {
+  const char* text = GameText::Get(o->name);
+  if (text && text[0]) return text;
+  const char* model = o->model.GetName();
+  return model ? model : "?";
+}
+
+}  // namespace
 
 Shops::Shops() : shopCategory_(0) { Reset(); }
 
@@ -43,7 +57,10 @@ bool Shops::HasItemsForSale(s32 shopCategory, u32 month, u32 sexCode, const Inve
 }
 
 void Shops::SelectPage(s32 page, const BabyData& baby, const Inventory& inventory) {
-  if (!IsPageValid(page)) return;
+  if (!IsPageValid(page)) {
+    LogError(LOG_GAME, "Shops::SelectPage: page %d is not one of the %d pages: refused", page, pages_);
+    return;
+  }
   page_ = static_cast<u8>(page);
   iconCounter_ = 0;
   firstIndex_ = static_cast<u8>(page * kPageSize);
@@ -100,10 +117,19 @@ s32 Shops::GetMaxQuantity(const BabyData& baby, const Inventory& inventory) cons
 
 s32 Shops::SetQuantity(s32 quantity, const BabyData& baby, const Inventory& inventory) {
   const s32 max = GetMaxQuantity(baby, inventory);
-  if (quantity > max) quantity = max;
-  if (quantity < 1) quantity = max == 0 ? 0 : 1;
+  if (quantity < 1 || quantity > max) {
+    LogError(LOG_GAME, "Shops::SetQuantity: %d is outside 1..%d: refused, the quantity stays %d", quantity, max,
+             quantity_);
+    return max;
+  }
   quantity_ = static_cast<u8>(quantity);
   return max;
+}
+
+void Shops::ClampQuantity(const BabyData& baby, const Inventory& inventory) {
+  const s32 max = GetMaxQuantity(baby, inventory);
+  if (quantity_ > max) quantity_ = static_cast<u8>(max);
+  if (quantity_ < 1) quantity_ = static_cast<u8>(max == 0 ? 0 : 1);
 }
 
 f32 Shops::GetPrice(const GameObject* object, s32 quantity) {
@@ -122,13 +148,25 @@ bool Shops::CanAfford(const BabyData& baby, const Inventory& inventory) const {
   return true;
 }
 
-void Shops::Buy(BabyData& baby, Inventory& inventory) {
+bool Shops::Buy(BabyData& baby, Inventory& inventory) {
   const GameObject* o = GetSelectedObject();
-  if (!o) return;
-  baby.AddMoney(-GetSelectedPrice());
+  if (!o) {
+    LogError(LOG_GAME, "Shops::Buy: no object is selected: refused");
+    return false;
+  }
+  const f32 price = GetSelectedPrice();
+  if (!CanAfford(baby, inventory)) {
+    LogError(LOG_GAME, "Shops::Buy: %d x %s for %.2f with %.2f of money: refused, nothing bought", quantity_,
+             LogName(o), static_cast<double>(price), static_cast<double>(baby.GetMoney()));
+    return false;
+  }
+  baby.AddMoney(-price);
   inventory.AddObj(o, shopCategory_, quantity_);
-  SetQuantity(quantity_, baby, inventory);
+  LogInfo(LOG_GAME, "Shops::Buy: %d x %s for %.2f, %.2f of money left", quantity_, LogName(o),
+          static_cast<double>(price), static_cast<double>(baby.GetMoney()));
+  ClampQuantity(baby, inventory);
   RefreshSelectedQuantity(inventory);
+  return true;
 }
 
 void Shops::RefreshFirstQuantity(const Inventory& inventory) {

@@ -35,14 +35,17 @@ class Shops {
   const char* GetSelectedModel() const;
 
   s32 GetMaxQuantity(const BabyData& baby, const Inventory& inventory) const;
+  // A quantity outside 1..max is refused (logged, the quantity kept);
+  // returns max.
   s32 SetQuantity(s32 quantity, const BabyData& baby, const Inventory& inventory);
   static f32 GetPrice(const GameObject* object, s32 quantity);
   f32 GetSelectedPrice() const;
   // The price is within the money, the quantity above 0, and a new object
   // finds a free inventory entry (more units of a held one always do).
   bool CanAfford(const BabyData& baby, const Inventory& inventory) const;
-  // Takes the money and adds the units; does not test affordability.
-  void Buy(BabyData& baby, Inventory& inventory);
+  // Takes the money and adds the units; what cannot be afforded (or no
+  // selection) is refused with a log line, money and inventory unchanged.
+  bool Buy(BabyData& baby, Inventory& inventory);
   void RefreshFirstQuantity(const Inventory& inventory);
   void RefreshSelectedQuantity(const Inventory& inventory);
   // The first object of a category's table whose "Gfx 3D" has the name's hash.
@@ -60,6 +63,9 @@ class Shops {
   s32 GetIconCounter() const { return iconCounter_; }
 
  private:
+  // The quantity brought back within 1..max (0 when max is 0).
+  void ClampQuantity(const BabyData& baby, const Inventory& inventory);
+
   Array<const GameObject*, 4> offer_;
   s32 shopCategory_;
   u8 pages_;

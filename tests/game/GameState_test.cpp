@@ -637,6 +637,49 @@ TEST(GameStateContest, EnterPaysTheFeeAndEndClearsTheMark) {
   EXPECT_NEAR(money - 10.0f, game->Baby().GetMoney(), 1e-3f);
 }
 
+// A contest entry the screen should not have sent: with no photo viewed, a
+// second time (its button greyed after the first), or with the fee beyond
+// the money: one line, no fee taken, no photo marked.
+TEST(GameStateContest, EntriesThatCannotBeMadeAreRefusedWithoutAFee) {
+  struct Case {
+    const char* what;
+    bool viewed;
+    bool sentBefore;
+    f32 money;
+  } cases[] = {{"no photo viewed", false, false, 100.0f},
+               {"a second send", true, true, 100.0f},
+               {"the fee beyond the money", true, false, 5.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameScope game;
+    game->Photos().CurrentBaby().name = "BABY";
+    game->Photos().WorkPhoto().month = 3;
+    ASSERT_TRUE(game->Photos().AddWorkPhoto());
+    game->Baby().SetMoney(100.0f);
+    game->Photos().SetMode(false);
+    game->Photos().OpenCurrentBabyGroup();
+    if (!c.viewed) game->Photos().Reset();  // the book emptied: nothing to view
+    ASSERT_EQ(c.viewed, game->Photos().FindViewedBookPhoto() != nullptr);
+    if (c.sentBefore) {
+      ASSERT_TRUE(game->EnterContest());
+    }
+    game->Baby().SetMoney(c.money);
+    const u8 sentFlags = game->GetContests().GetSentPhotoFlags();
+    const Photo* photo = game->Photos().GetPhoto(0);
+    const u8 photoFlags = photo ? photo->flags : 0;
+    LogRecorder log;
+    EXPECT_FALSE(game->EnterContest());
+    ASSERT_EQ(1u, log.records().size());
+    EXPECT_EQ('E', log.records()[0].severity);
+    EXPECT_NE(std::string::npos, log.records()[0].text.find("EnterContest")) << log.records()[0].text;
+    EXPECT_EQ(c.money, game->Baby().GetMoney());
+    EXPECT_EQ(sentFlags, game->GetContests().GetSentPhotoFlags());
+    if (photo) {
+      EXPECT_EQ(photoFlags, photo->flags);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Room objects (the templates of tests/data/game/gameroot/template)
 

@@ -111,8 +111,21 @@ class Scenario : public menurig::MenuRig {
     return LevelName() == level;
   }
   // Keys of the content's keyboard: the index of a key, laid ten a row.
+  // A key of the name or comment keyboard: the characters ten a row from
+  // the top left (0..26), the blank (36) and BACKSPACE (39) in the row
+  // under them, beside the page key.
   void TypeKey(s32 index) {
-    Tap(-270 + 60 * (index % 10), 80 - 50 * (index / 10));
+    if (index == 36)
+      Tap(34, -40);
+    else if (index == 39)
+      Tap(232, -40);
+    else
+      Tap(-190 + 52 * (index % 10), 95 - 45 * (index / 10));
+    Frames(2);
+  }
+  // The page key: the keys show the other page's characters.
+  void TurnKeyPage() {
+    Tap(-164, -40);
     Frames(2);
   }
 
@@ -410,6 +423,177 @@ TEST_F(Scenario, ShopDepartmentsPagesSlotsAndBuy) {
   ASSERT_TRUE(RunUntilLevel("Room_Romper"));
 }
 
+// The shop's money, quantity and guarded Buy as a player meets them: the
+// quantity keys move within 1..the most the money allows (less is greyed
+// at 1); Buy takes the total once; an object dearer than the money left
+// greys Buy, and a tap on it buys nothing.
+TEST_F(Scenario, ShopQuantityKeysAndBuyWithinTheMoney) {
+  G().SetRoom(ROOM_ROMPER);
+  G().Baby().SetMoney(12.0f);
+  Enter("Menu_Romper");
+  Frames(3);
+  Tap(-195, -60);  // the shop: the toys
+  ASSERT_TRUE(RunUntilLevel("Menu_Shop"));
+  Frames(3);
+  ASSERT_EQ(0, GameShop().GetShopCategory());
+  Tap(-240, 70);  // the rattle, 5.00
+  Frames(2);
+  const GameObject* rattle = GameShop().GetSelectedObject();
+  ASSERT_NE(nullptr, rattle);
+  ASSERT_FLOAT_EQ(5.0f, rattle->price);
+  EXPECT_EQ(1, GameShop().GetQuantity());
+  Tap(-40, -112);  // less: greyed at 1
+  Frames(2);
+  EXPECT_EQ(1, GameShop().GetQuantity());
+  for (s32 i = 0; i < 3; ++i) {
+    Tap(40, -112);  // more: two at most within 12.00
+    Frames(2);
+  }
+  EXPECT_EQ(2, GameShop().GetQuantity()) << "money " << G().Baby().GetMoney() << ", the most "
+                                         << GameShop().GetMaxQuantity(G().Baby(), G().GetInventory());
+  Tap(-100, -150);  // Buy
+  Frames(2);
+  EXPECT_FLOAT_EQ(2.0f, G().Baby().GetMoney());
+  EXPECT_EQ(2, G().GetInventory().GetQuantityOfObject(rattle));
+  EXPECT_EQ(2, GameShop().GetHeld());
+  // A rattle more is dearer than the 2.00 left: Buy is greyed and a tap on
+  // it changes nothing.
+  const GameObject* dear = GameShop().GetSelectedObject();
+  ASSERT_NE(nullptr, dear);
+  ASSERT_GT(dear->price, 2.0f);
+  EXPECT_FALSE(GameShop().CanAfford(G().Baby(), G().GetInventory()));
+  const s32 held = G().GetInventory().GetQuantityOfObject(dear);
+  Tap(-100, -150);
+  Frames(3);
+  EXPECT_FLOAT_EQ(2.0f, G().Baby().GetMoney());
+  EXPECT_EQ(held, G().GetInventory().GetQuantityOfObject(dear));
+}
+
+// The objects screen as a player uses it: the clothes held for the room
+// fill more than a page (Next and Previous move between the two); a touch
+// on a slot selects its entry; Use on a garment puts it on (the baby is
+// dressed with it, back in the room); the toys' department lists the
+// toys, and Use on one gives it to the baby (the room's giving mode);
+// Throw away removes the selected entry.
+TEST_F(Scenario, ObjectsScreenPagesSelectsUsesWearsAndThrowsAway) {
+  Inventory& inv = G().GetInventory();
+  inv.Clear();
+  for (s32 i = 0; i < Objects::GetCount(3); ++i) inv.AddObj(Objects::Get(3, i), 3, 1);
+  for (s32 i = 0; i < Objects::GetCount(0); ++i) inv.AddObj(Objects::Get(0, i), 0, 1);
+  G().SetRoom(ROOM_ROMPER);
+  G().SetShopCategory(3);
+  Enter("Menu_Inventory");
+  Frames(4);
+  ASSERT_GT(inv.GetListedCount(), Inventory::kPageSize);
+  EXPECT_FALSE(inv.IsRefreshing());  // the page's eight icons fetched
+  const auto slotX = [](s32 slot) { return -259 + 74 * slot; };
+  Tap(220, 35);  // Next
+  Frames(3);
+  EXPECT_EQ(Inventory::kPageSize, inv.GetFirstListed());
+  EXPECT_FALSE(inv.HasNextPage());
+  Tap(220, 35);  // greyed on the last page: nothing
+  Frames(3);
+  EXPECT_EQ(Inventory::kPageSize, inv.GetFirstListed());
+  Tap(-220, 35);  // Previous
+  Frames(3);
+  EXPECT_EQ(0, inv.GetFirstListed());
+  // A garment worn on the body (categories 10 to 14) on the first page.
+  s32 slot = -1;
+  for (s32 i = 0; i < Inventory::kPageSize && slot < 0; ++i) {
+    const InventoryData* d = inv.GetEntry(inv.GetListedEntry(i));
+    if (d && d->Object() && d->Object()->category >= 10 && d->Object()->category <= 14) slot = i;
+  }
+  ASSERT_GE(slot, 0);
+  Tap(slotX(slot), 95);
+  Frames(3);
+  EXPECT_EQ(slot, inv.GetPagePosition());
+  const s32 entry = inv.GetListedEntry(slot);
+  EXPECT_EQ(entry, inv.GetSelected());
+  const GameObject* garment = inv.GetEntry(entry)->Object();
+  const s32 score = inv.GetDressScore();
+  Tap(-110, -200);  // Use
+  ASSERT_TRUE(RunUntilLevel("Room_Romper"));
+  EXPECT_EQ(garment, inv.GetInRoom(garment->category));
+  EXPECT_GT(inv.GetDressScore(), score);
+
+  // The toys: the department's button lists them; Use gives the first.
+  Enter("Menu_Inventory");
+  Frames(3);
+  Tap(-225, 158);
+  for (s32 i = 0; i < 200 && Process_IsIdle(0); ++i) Frame();
+  ASSERT_TRUE(RunUntilLevel("Menu_Inventory"));
+  Frames(3);
+  EXPECT_EQ(0, G().GetShopCategory());
+  ASSERT_GE(inv.GetListedCount(), 1);
+  Tap(slotX(0), 95);
+  Frames(3);
+  const InventoryData* toy = inv.GetEntry(inv.GetSelected());
+  ASSERT_NE(nullptr, toy);
+  EXPECT_EQ(0, toy->shopCategory);
+  const s32 toyEntry = inv.GetSelected();
+  const GameObject* toyObject = toy->Object();
+  const s32 happiness = G().Baby().Stats().Get(BabyStats::kHappiness);
+  Tap(-110, -200);  // Use: given to the baby
+  ASSERT_TRUE(RunUntilLevel("Room_Romper"));
+  EXPECT_EQ(ROOM_MODE_GIVING, G().GetRoomMode()) << "advice " << G().GetShownAdvice();
+  // The baby plays with it until a double tap: the toy's use is booked (its
+  // stat deltas, one use of the entry), back in the room.
+  Frames(30);
+  EXPECT_EQ(toyEntry, inv.GetSelected());
+  for (s32 press = 0; press < 2; ++press) {
+    Mouse(0, 0, true);
+    Frame();
+    Mouse(0, 0, false);
+    Frame();
+  }
+  for (s32 i = 0; i < 30 && G().GetRoomMode() == ROOM_MODE_GIVING; ++i) Frame();
+  ASSERT_TRUE(RunUntilLevel("Room_Romper"));
+  EXPECT_EQ(ROOM_MODE_FREE, G().GetRoomMode());
+  EXPECT_EQ(toyObject, inv.GetEntry(toyEntry)->Object());
+  EXPECT_LT(inv.GetEntry(toyEntry)->uses, Inventory::kFreshUses);
+  EXPECT_GT(G().Baby().Stats().Get(BabyStats::kHappiness), happiness);
+
+  // Throw away: the selected toy leaves the inventory; the screen again.
+  G().SetRoomMode(ROOM_MODE_FREE);
+  Enter("Menu_Inventory");
+  Frames(3);
+  Tap(slotX(0), 95);
+  Frames(3);
+  const GameObject* thrown = inv.GetEntry(inv.GetSelected())->Object();
+  const s32 count = inv.GetCount();
+  Tap(60, -200);
+  for (s32 i = 0; i < 200 && Process_IsIdle(0); ++i) Frame();
+  ASSERT_TRUE(RunUntilLevel("Menu_Inventory"));
+  EXPECT_EQ(count - 1, inv.GetCount());
+  EXPECT_EQ(0, inv.GetQuantityOfObject(thrown));
+}
+
+// The garden's swing used from the objects screen: placed in the garden,
+// it starts the swing's game (the swing's answer, object category 2); the
+// game's OK goes back to the garden.
+TEST_F(Scenario, TheSwingUsedFromTheObjectsScreenStartsItsGame) {
+  Inventory& inv = G().GetInventory();
+  inv.Clear();
+  const GameObject* swing = nullptr;
+  for (s32 i = 0; i < Objects::GetCount(0) && !swing; ++i)
+    if (Objects::Get(0, i)->category == 2) swing = Objects::Get(0, i);
+  ASSERT_NE(nullptr, swing);
+  inv.AddObj(swing, 0, 1);
+  G().SetRoom(ROOM_GARDEN);
+  G().SetShopCategory(0);
+  Enter("Menu_Inventory");
+  Frames(4);
+  ASSERT_EQ(1, inv.GetListedCount());
+  Tap(-259, 95);
+  Frames(3);
+  Tap(-110, -200);  // Use
+  ASSERT_TRUE(RunUntilLevel("MiniG_Swing")) << LevelName() << ", advice " << G().GetShownAdvice();
+  EXPECT_EQ(swing, inv.GetInRoom(2));
+  Seconds(1.0f);
+  Tap(250, -200);  // OK
+  EXPECT_TRUE(RunUntilLevel("Room_Garden")) << LevelName();
+}
+
 // The shop opens on the department of the room it was entered from, set as
 // its screen starts (the room menu's Shop asks for the toys); a department
 // picked in the shop is kept when the shop's level comes in again.
@@ -527,25 +711,37 @@ TEST_F(Scenario, ShopPreviewShowsTheSelectedModelInsideItsBox) {
 // The name's keyboard writes only what a saved name holds (the save's name
 // alphabet: blank, the capitals and the accented capitals): a digit, a
 // small letter or a punctuation mark was cut off the saved name with an
-// error line. Every key is typed after an "A": each name so typed is made
-// of the alphabet's characters, and the capitals are all there; the blank
-// goes between two letters.
+// error line. Every key of both pages is typed after an "A": each name so
+// typed is made of the alphabet's characters; the first page gives the 26
+// capitals, the page key the 27 accented capitals (the key without a
+// capital hides on the first page and comes back on the second), and the
+// page key again the capitals. The blank goes between two letters.
 TEST_F(Scenario, TheNameKeyboardWritesOnlyWhatASaveHolds) {
   Enter("Room_Name");
   Frames(3);
+  // The alphabet's letters after the blank, in the save's order.
+  std::string letters;
+  for (s32 i = 1; i < 54; ++i) letters += static_cast<char>(NameIndexToChar(i));
   std::string typed;
-  for (s32 key = 0; key < 39; ++key) {
-    for (s32 i = 0; i < 10; ++i) TypeKey(39);
-    TypeKey(0);
-    TypeKey(key);
-    const std::string name = G().Baby().GetName();
-    SCOPED_TRACE("key " + std::to_string(key) + ": \"" + name + "\"");
-    ASSERT_EQ(0u, name.find('A'));
-    for (char c : name) EXPECT_GE(NameCharToIndex(static_cast<u8>(c)), 0);
-    if (name.size() == 2) typed += name[1];
+  for (s32 page = 0; page < 3; ++page) {
+    if (page > 0) TurnKeyPage();
+    const std::string before = typed;
+    for (s32 key = 0; key < 30; ++key) {
+      for (s32 i = 0; i < 10; ++i) TypeKey(39);
+      // "A" is the first key of the capitals' page: typed there.
+      if (page == 1) TurnKeyPage();
+      TypeKey(0);
+      if (page == 1) TurnKeyPage();
+      TypeKey(key);
+      const std::string name = G().Baby().GetName();
+      SCOPED_TRACE("page " + std::to_string(page) + ", key " + std::to_string(key) + ": \"" + name + "\"");
+      ASSERT_EQ(0u, name.find('A'));
+      for (char c : name) EXPECT_GE(NameCharToIndex(static_cast<u8>(c)), 0);
+      if (name.size() == 2) typed += name[1];
+    }
+    const std::string got = typed.substr(before.size());
+    EXPECT_EQ(page == 1 ? letters.substr(26) : letters.substr(0, 26), got) << "page " << page;
   }
-  std::sort(typed.begin(), typed.end());
-  EXPECT_EQ("ABCDEFGHIJKLMNOPQRSTUVWXYZ", typed);
   // The blank between two letters (a name ends without one).
   for (s32 i = 0; i < 10; ++i) TypeKey(39);
   for (s32 key : {0, 36, 1}) TypeKey(key);

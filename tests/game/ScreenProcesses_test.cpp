@@ -92,9 +92,17 @@ TEST_F(Screens, InventoryShowsItsNoteWhenEmpty) {
   G().GetInventory().Clear();
   Enter("Menu_Inventory");
   Frames(2);
-  Menu* note = MenuOf(2);
-  Menu* list = MenuOf(3);
-  ASSERT_EQ(-2, note->GetMenuTemplate()->MenuID);
+  // The note and the list are the level's first menus of MenuID -2, -3.
+  Menu* note = nullptr;
+  Menu* list = nullptr;
+  for (Actor* a = Pool()->FindFirstByClass(CLASS_MENU); a; a = Pool()->FindNextByClass(CLASS_MENU)) {
+    Menu* m = Menu_Cast(a);
+    const s32 id = m ? m->GetMenuTemplate()->MenuID : 0;
+    if (id == -2 && !note) note = m;
+    if (id == -3 && !list) list = m;
+  }
+  ASSERT_NE(nullptr, note);
+  ASSERT_NE(nullptr, list);
   EXPECT_TRUE(note->IsActive());
   EXPECT_EQ(0, note->GetOption());
   EXPECT_FALSE(list->IsActive());

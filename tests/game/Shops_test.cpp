@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "game/model/BabyData.h"
 #include "game/model/Shops.h"
 #include "tests/game/GameModelFixture.h"
@@ -90,16 +94,18 @@ TEST(Shops, ElevenObjectsMakeThreePages) {
   GameRootScope root;
   ASSERT_TRUE(root.Loaded());
   // Eleven offers from three tables is not possible here; page arithmetic on
-  // the toy table at month 10 (three toys) and a selection past the end.
+  // the toy table at month 10 (four toys: the rattle, the bear, the blocks,
+  // the swing) and a selection past the end.
   BabyData baby;
   Inventory inv;
   Shops shop;
   ASSERT_TRUE(shop.FillCategory(0, 10, 1, inv));
+  ASSERT_EQ(4, shop.GetOfferCount());
   EXPECT_EQ(1, shop.GetPages());
   shop.SelectPage(0, baby, inv);
   shop.SelectItem(4, baby, inv);
-  EXPECT_EQ(2, shop.GetSelected());
-  EXPECT_EQ(2, shop.GetPosition());
+  EXPECT_EQ(3, shop.GetSelected());
+  EXPECT_EQ(3, shop.GetPosition());
   EXPECT_FALSE(shop.IsPageValid(1));
   EXPECT_FALSE(shop.FillCategory(0, 0, 1, inv));  // nothing before month 1
   EXPECT_EQ(0, shop.GetPages());
@@ -145,4 +151,151 @@ TEST(Inventory, UsesQuantitiesListingAndSave) {
   s.s.Set(kFieldInventory + 5 * 1, 255);  // the list ends at entry 1
   ASSERT_TRUE(back.Load(s.s));
   EXPECT_EQ(1, back.GetCount());
+}
+
+// What the screens should never send, sent anyway: each is refused with one
+// error line naming it, the shop, the money and the inventory as they were.
+TEST(Shops, BadRequestsAreRefusedWithOneLineAndChangeNothing) {
+  GameRootScope root;
+  ASSERT_TRUE(root.Loaded());
+  struct Case {
+    const char* what;
+    f32 money;
+    s32 quantity;  // asked before the request (0: none)
+    s32 request;   // 0 buy, 1 quantity below 1, 2 quantity above max, 3 page past the end, 4 page -1
+    const char* line;
+  } cases[] = {
+      {"a toy dearer than the money", 3.0f, 0, 0, "Shops::Buy"},
+      {"two toys, money for one", 7.0f, 2, 0, "Shops::Buy"},
+      {"quantity 0", 100.0f, 0, 1, "Shops::SetQuantity"},
+      {"quantity above the most", 100.0f, 0, 2, "Shops::SetQuantity"},
+      {"the page after the last", 100.0f, 0, 3, "Shops::SelectPage"},
+      {"the page before the first", 100.0f, 0, 4, "Shops::SelectPage"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BabyData baby;
+    baby.SetMoney(100.0f);
+    Inventory inv;
+    Shops shop;
+    ASSERT_TRUE(shop.FillCategory(0, 10, 1, inv));  // toys at month 10: the rattle (5.00) first
+    shop.SelectPage(0, baby, inv);
+    if (c.quantity) {
+      ASSERT_EQ(9, shop.SetQuantity(c.quantity, baby, inv));
+    }
+    baby.SetMoney(c.money);
+    const s32 quantity = shop.GetQuantity(), page = shop.GetPage(), selected = shop.GetSelected();
+    LogRecorder log;
+    switch (c.request) {
+      case 0: EXPECT_FALSE(shop.Buy(baby, inv)); break;
+      case 1: shop.SetQuantity(0, baby, inv); break;
+      case 2: shop.SetQuantity(shop.GetMaxQuantity(baby, inv) + 1, baby, inv); break;
+      case 3: shop.SelectPage(shop.GetPages(), baby, inv); break;
+      default: shop.SelectPage(-1, baby, inv); break;
+    }
+    ASSERT_EQ(1u, log.records().size());
+    EXPECT_EQ('E', log.records()[0].severity);
+    EXPECT_NE(std::string::npos, log.records()[0].text.find(c.line)) << log.records()[0].text;
+    EXPECT_EQ(c.money, baby.GetMoney());
+    EXPECT_EQ(0, inv.GetCount());
+    EXPECT_EQ(quantity, shop.GetQuantity());
+    EXPECT_EQ(page, shop.GetPage());
+    EXPECT_EQ(selected, shop.GetSelected());
+  }
+}
+
+// Buying within the money takes it once and adds the units; the same
+// purchase after the money ran short is refused.
+TEST(Shops, BuyTakesTheMoneyOnceAndThenRefusesWhatIsNoLongerAfforded) {
+  GameRootScope root;
+  ASSERT_TRUE(root.Loaded());
+  BabyData baby;
+  baby.SetMoney(12.0f);
+  Inventory inv;
+  Shops shop;
+  ASSERT_TRUE(shop.FillCategory(0, 10, 1, inv));
+  shop.SelectPage(0, baby, inv);
+  const GameObject* rattle = shop.GetSelectedObject();
+  ASSERT_NE(nullptr, rattle);
+  ASSERT_FLOAT_EQ(5.0f, rattle->price);
+  ASSERT_EQ(2, shop.SetQuantity(2, baby, inv));  // two within 12.00
+  EXPECT_TRUE(shop.Buy(baby, inv));
+  EXPECT_FLOAT_EQ(2.0f, baby.GetMoney());
+  EXPECT_EQ(2, inv.GetQuantityOfObject(rattle));
+  EXPECT_EQ(1, shop.GetQuantity());  // brought back within what the money allows
+  EXPECT_EQ(2, shop.GetHeld());
+  EXPECT_FALSE(shop.CanAfford(baby, inv));
+  EXPECT_FALSE(shop.Buy(baby, inv));
+  EXPECT_FLOAT_EQ(2.0f, baby.GetMoney());
+  EXPECT_EQ(2, inv.GetQuantityOfObject(rattle));
+}
+
+// The inventory's pages: past either end nothing moves and one line says
+// so; within them the page moves and its icons are fetched again.
+TEST(Inventory, PagesPastEitherEndAreRefused) {
+  GameRootScope root;
+  ASSERT_TRUE(root.Loaded());
+  Inventory inv;
+  for (s32 i = 0; i < Objects::GetCount(3); ++i) inv.AddObj(Objects::Get(3, i), 3, 1);
+  // The clothes for the bedroom at month 10: more than a page, at most two.
+  inv.FillCategory(3, 10, 1, 1);
+  const s32 listed = inv.GetListedCount();
+  ASSERT_GT(listed, Inventory::kPageSize);
+  ASSERT_LE(listed, 2 * Inventory::kPageSize);
+  struct Case {
+    bool next;
+    bool refused;
+    s32 first;  // the first listed position after it
+  } steps[] = {{false, true, 0}, {true, false, 8}, {true, true, 8}, {false, false, 0}};
+  for (const Case& c : steps) {
+    SCOPED_TRACE(std::string(c.next ? "next" : "previous") + " from " + std::to_string(inv.GetFirstListed()));
+    inv.SelectPos(1);
+    while (inv.IsRefreshing()) inv.GetSlotIcon(0);  // the page's icons fetched
+    const s32 position = inv.GetPagePosition();
+    LogRecorder log;
+    if (c.next)
+      inv.NextPage();
+    else
+      inv.PrevPage();
+    ASSERT_EQ(c.refused ? 1u : 0u, log.records().size());
+    if (c.refused) {
+      EXPECT_NE(std::string::npos, log.records()[0].text.find(c.next ? "NextPage" : "PrevPage"));
+    }
+    EXPECT_EQ(c.first, inv.GetFirstListed());
+    EXPECT_EQ(c.refused ? position : 0, inv.GetPagePosition());
+    EXPECT_EQ(!c.refused, inv.IsRefreshing());
+  }
+}
+
+// An entry removed before the selected one (spoilt food taken away while the
+// baby plays with a toy) leaves the selection on the same object, and the
+// listing on the same objects; the removed entry itself is deselected.
+TEST(Inventory, RemovingAnEntryKeepsTheSelectionOnItsObject) {
+  GameRootScope root;
+  ASSERT_TRUE(root.Loaded());
+  struct Case {
+    s32 removed;
+    s32 selectedObjectIndex;  // of the clothes added in order; -1: none selected after
+  } cases[] = {{0, 2}, {1, 2}, {2, -1}, {3, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("removed " + std::to_string(c.removed));
+    Inventory inv;
+    for (s32 i = 0; i < 4; ++i) inv.AddObj(Objects::Get(3, i), 3, 1);
+    inv.FillCategory(3, 10, 1, 1);
+    std::vector<const GameObject*> listed;
+    for (s32 i = 0; i < inv.GetListedCount(); ++i) listed.push_back(inv.GetEntry(inv.GetListedEntry(i))->Object());
+    inv.Select(2);
+    const GameObject* removedObject = inv.GetEntry(c.removed)->Object();
+    inv.RemoveEntry(c.removed);
+    if (c.selectedObjectIndex < 0) {
+      EXPECT_EQ(-1, inv.GetSelected());
+    } else {
+      ASSERT_GE(inv.GetSelected(), 0);
+      EXPECT_EQ(Objects::Get(3, c.selectedObjectIndex), inv.GetEntry(inv.GetSelected())->Object());
+    }
+    std::vector<const GameObject*> after;
+    for (s32 i = 0; i < inv.GetListedCount(); ++i) after.push_back(inv.GetEntry(inv.GetListedEntry(i))->Object());
+    listed.erase(std::remove(listed.begin(), listed.end(), removedObject), listed.end());
+    EXPECT_EQ(listed, after);
+  }
 }

@@ -896,8 +896,10 @@ TEST_F(RealGameTest, StartsOnTheStrapsAndANewBabyIsMadeThroughTheTitleToTheRoom)
   ASSERT_TRUE(Tap(-160, 110 - 44 * 1 - 6));  // the father's ethnicity: the next
   ASSERT_TRUE(Tap(160, 110 - 44 * 2 - 6));   // the mother's hair colour: the next
   ASSERT_TRUE(TapUntil(0, -200, "Room_Name")) << GameLog();  // OK: the baby is made
-  // The screen's keyboard, ten keys a row: A N N A, then BACKSPACE: "ANN".
-  for (int key : {0, 13, 13, 0, 39}) ASSERT_TRUE(Tap(-270 + 60 * (key % 10), 80 - 50 * (key / 10)));
+  // The screen's keyboard, ten keys a row from the top left: A N N A, then
+  // BACKSPACE (right in the row under them): "ANN".
+  for (int key : {0, 13, 13, 0}) ASSERT_TRUE(Tap(-190 + 52 * (key % 10), 95 - 45 * (key / 10)));
+  ASSERT_TRUE(Tap(232, -40));
   // OK: saved in the third slot (the save level), then the room.
   ASSERT_TRUE(TapUntil(250, -200, "Room_Romper")) << GameLog();
   ASSERT_TRUE(ShootAndRead(room, &name));

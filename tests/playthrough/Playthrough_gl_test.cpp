@@ -213,6 +213,21 @@ class Playthrough : public LauncherSessionTest {
     Sleep(250);
     return ok;
   }
+  // A double tap there: two short presses whose starts are 160 ms apart
+  // (the game takes presses beginning less than 0.3 s apart as one).
+  bool DoubleTap(int x, int y) {
+    int sx = 0, sy = 0;
+    if (!ToScreen(x, y, &sx, &sy) || !session->MoveMouse(sx, sy)) return false;
+    Sleep(150);
+    for (int press = 0; press < 2; ++press) {
+      if (!session->PressMouse()) return false;
+      Sleep(80);
+      if (!session->ReleaseMouse()) return false;
+      Sleep(80);
+    }
+    Sleep(250);
+    return true;
+  }
   // Taps until the game goes to the level: a tap that came while the screen
   // was still fading in is not taken, so one the game did not answer within
   // five seconds is given again (three at most).
@@ -224,6 +239,30 @@ class Playthrough : public LauncherSessionTest {
     }
     return ::testing::AssertionFailure() << "three taps at (" << x << ", " << y << ") did not reach <" << level
                                          << ">; " << LogTail();
+  }
+
+  // A key of the name or comment keyboard: the characters ten a row from
+  // the top left (0..26), the blank (36) and BACKSPACE (39) in the row
+  // under them, beside the page key.
+  static constexpr int kKeyPageX = -164, kKeyRow4Y = -40;
+  bool TapKey(int index) {
+    if (index == 36) return Tap(34, kKeyRow4Y);
+    if (index == 39) return Tap(232, kKeyRow4Y);
+    return Tap(-190 + 52 * (index % 10), 95 - 45 * (index / 10));
+  }
+  // The lines of the log after the mark holding the text.
+  std::vector<std::string> LinesWith(const std::string& text, size_t from) {
+    std::vector<std::string> out;
+    for (const std::string& line : LinesFrom(GameLog(), from))
+      if (line.find(text) != std::string::npos) out.push_back(line);
+    return out;
+  }
+  // The money a "Shops::Buy" or "EnterContest" line says is left (-1 when
+  // the line says none).
+  static double MoneyLeft(const std::string& line) {
+    const size_t at = line.rfind(", ");
+    if (at == std::string::npos) return -1.0;
+    return std::atof(line.c_str() + at + 2);
   }
 
   // Presses the key until the game goes to the level: the keys are sampled
@@ -326,8 +365,12 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   ASSERT_TRUE(Tap(160, 110 - 44 * 2 - 6));
   ASSERT_NO_FATAL_FAILURE(Shot("traits"));
   ASSERT_TRUE(TapTo(0, -200, "Room_Name"));
-  // The screen's keyboard, ten keys a row: A N N A, then BACKSPACE: "ANN".
-  for (int key : {0, 13, 13, 0, 39}) ASSERT_TRUE(Tap(-270 + 60 * (key % 10), 80 - 50 * (key / 10)));
+  // The screen's keyboard, ten keys a row: A N N A, then BACKSPACE: "ANN";
+  // the page key shows the accented capitals, whose ninth is "\xC9": the
+  // name is "ANN\xC9".
+  for (int key : {0, 13, 13, 0, 39}) ASSERT_TRUE(TapKey(key));
+  ASSERT_TRUE(Tap(kKeyPageX, kKeyRow4Y));
+  ASSERT_TRUE(TapKey(8));
   ASSERT_NO_FATAL_FAILURE(Shot("name"));
   // OK: the new baby saved into its slot, then the room.
   ASSERT_TRUE(TapTo(250, -200, "Room_Romper"));
@@ -421,9 +464,144 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   ASSERT_TRUE(WaitLevel("Room_Kitchen"));
   ASSERT_NO_FATAL_FAILURE(Shot("kitchen-fed"));
 
-  // The game saved from the status screen: the room's menu, its status
-  // button, Save; the save level goes back to the status screen.
+  // The kitchen's shop (its food department first): the toys' rattle bought
+  // (within the money); the clothes' second page, its T-shirt bought; the
+  // care's second page, its bathtub dearer than the money left: Buy greyed,
+  // its tap buys nothing. Each purchase says what it cost and what is left.
   ASSERT_TRUE(TapTo(230, -210, "Menu_Kitchen"));
+  ASSERT_TRUE(TapTo(-195, -60, "Menu_Shop"));
+  ASSERT_TRUE(TapTo(-225, 150, "Menu_Shop"));
+  size_t beforeBuy = mark;
+  ASSERT_TRUE(Tap(-240, 70));
+  ASSERT_TRUE(Tap(-100, -150));
+  ASSERT_NE(WaitLog("Shops::Buy: 1 x Rattle for 5.00", beforeBuy, 5000), std::string::npos) << LogTail();
+  ASSERT_NO_FATAL_FAILURE(Shot("shop-toy"));
+  ASSERT_TRUE(TapTo(225, 150, "Menu_Shop"));
+  ASSERT_TRUE(Tap(220, 0));
+  beforeBuy = mark;
+  ASSERT_TRUE(Tap(-120, 70));
+  ASSERT_TRUE(Tap(-100, -150));
+  ASSERT_NE(WaitLog("Shops::Buy: 1 x T-shirt for 7.00", beforeBuy, 5000), std::string::npos) << LogTail();
+  const std::vector<std::string> bought = LinesWith("Shops::Buy: 1 x T-shirt", beforeBuy);
+  ASSERT_EQ(1u, bought.size());
+  const double money = MoneyLeft(bought[0]);
+  std::printf("playthrough: %.2f of money left\n", money);
+  ASSERT_GE(money, 10.0) << "the contest's fee is to be paid later";
+  ASSERT_LT(money, 40.0) << "the bathtub (40.00) is to be too dear";
+  ASSERT_NO_FATAL_FAILURE(Shot("shop-cloth"));
+  ASSERT_TRUE(TapTo(75, 150, "Menu_Shop"));
+  ASSERT_TRUE(Tap(220, 0));
+  ASSERT_TRUE(Tap(-240, 70));  // the bathtub
+  const size_t beforeRefused = mark;
+  ASSERT_TRUE(Tap(-100, -150));
+  Sleep(1500);
+  EXPECT_EQ(LinesWith("Shops::Buy", beforeRefused), std::vector<std::string>{}) << "the dear bathtub was bought";
+  ASSERT_NO_FATAL_FAILURE(Shot("shop-refused"));
+  ASSERT_TRUE(TapTo(100, -150, "Room_Kitchen"));
+
+  // To the romper room (its menu's target; the nanny's tutorial first when
+  // it has one), where the rattle belongs: Objects lists the toys held for
+  // the room; the rattle selected and used: given to the baby, whose
+  // happiness rises once it has taken it.
+  ASSERT_TRUE(TapTo(230, -210, "Menu_Kitchen"));
+  ASSERT_TRUE(Tap(0, 40));
+  const size_t toRomper = WaitLog("Go2Level: <", mark, 10000);
+  ASSERT_NE(toRomper, std::string::npos) << LogTail();
+  if (GameLog().substr(mark, toRomper - mark).find("Go2Level: <Tutorial>") != std::string::npos) {
+    ASSERT_TRUE(WaitLevel("Tutorial"));
+    ASSERT_TRUE(TapTo(0, -160, "Room_Romper"));
+  } else {
+    ASSERT_TRUE(WaitLevel("Room_Romper"));
+  }
+  ASSERT_TRUE(TapTo(230, -210, "Menu_Romper"));
+  ASSERT_TRUE(TapTo(-65, -60, "Menu_Inventory"));
+  ASSERT_TRUE(TapTo(-225, 158, "Menu_Inventory"));  // the toys' department
+  ASSERT_NO_FATAL_FAILURE(Shot("objects-toys"));
+  ASSERT_TRUE(Tap(-259, 95));
+  const size_t beforeUse = mark;
+  ASSERT_TRUE(TapTo(-110, -200, "Room_Romper"));
+  ASSERT_NE(WaitLog("GameState::UseInventoryObj: entry", beforeUse, 5000), std::string::npos) << LogTail();
+  // The baby plays with it until a double tap ends the play: the rattle's
+  // use is booked (a double tap the game did not take is given again).
+  bool played = false;
+  for (int tries = 0; tries < 6 && !played; ++tries) {
+    Sleep(1000);
+    ASSERT_TRUE(DoubleTap(0, 0));
+    played = WaitLog("GameState::UseSelectedObj: Rattle given", beforeUse, 2000) != std::string::npos;
+  }
+  ASSERT_TRUE(played) << LogTail();
+  ASSERT_TRUE(WaitLevel("Room_Romper"));
+  const std::vector<std::string> given = LinesWith("GameState::UseSelectedObj: Rattle given", beforeUse);
+  ASSERT_FALSE(given.empty());
+  {
+    // Happiness (the third stat) rises by the rattle's 2 within its limit.
+    int b[6] = {0}, a[6] = {0};
+    const size_t at = given[0].find("stats ");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(12, std::sscanf(given[0].c_str() + at, "stats %d %d %d %d %d %d -> %d %d %d %d %d %d", &b[0], &b[1],
+                              &b[2], &b[3], &b[4], &b[5], &a[0], &a[1], &a[2], &a[3], &a[4], &a[5]))
+        << given[0];
+    EXPECT_GT(a[2], b[2]) << given[0];
+  }
+  ASSERT_NO_FATAL_FAILURE(Shot("rattle-given"));
+
+  // The T-shirt worn: Objects, the clothes' department (the bodysuit the
+  // game starts with, then the T-shirt), the T-shirt used: put on.
+  ASSERT_TRUE(TapTo(230, -210, "Menu_Romper"));
+  ASSERT_TRUE(TapTo(-65, -60, "Menu_Inventory"));
+  ASSERT_TRUE(TapTo(225, 158, "Menu_Inventory"));
+  ASSERT_TRUE(Tap(-259 + 74, 95));
+  ASSERT_NO_FATAL_FAILURE(Shot("objects-clothes"));
+  const size_t beforeWear = mark;
+  ASSERT_TRUE(TapTo(-110, -200, "Room_Romper"));
+  ASSERT_EQ(LinesWith("T-shirt of object category 11", beforeWear).size(), 1u) << LogTail();
+  ASSERT_NO_FATAL_FAILURE(Shot("t-shirt-worn"));
+
+  // A photo: the camera, the shutter, the comment typed on its keyboard
+  // ("\xC9T\xC9": the accented page, the capitals, the accented again), OK
+  // keeps it in the book.
+  ASSERT_TRUE(TapTo(230, -210, "Menu_Romper"));
+  ASSERT_TRUE(TapTo(65, -60, "Menu_Camera"));
+  ASSERT_TRUE(TapTo(0, -190, "PhtCom_Romper"));
+  for (int i = 0; i < 16; ++i) ASSERT_TRUE(TapKey(39));
+  ASSERT_TRUE(Tap(kKeyPageX, kKeyRow4Y));
+  ASSERT_TRUE(TapKey(8));
+  ASSERT_TRUE(Tap(kKeyPageX, kKeyRow4Y));
+  ASSERT_TRUE(TapKey(19));
+  ASSERT_TRUE(Tap(kKeyPageX, kKeyRow4Y));
+  ASSERT_TRUE(TapKey(8));
+  ASSERT_NO_FATAL_FAILURE(Shot("photo-comment"));
+  const size_t beforeKeep = mark;
+  ASSERT_TRUE(TapTo(220, -200, "Menu_SaveGameProcess"));
+  ASSERT_TRUE(WaitLevel("Room_Romper")) << GameLog().substr(beforeKeep);
+
+  // The contest: the room menu's Photos shows the baby's photo; Contest
+  // sends it (the fee taken once; the save level, then the photo again);
+  // a second press of Contest, greyed, sends nothing. The book's pages show
+  // the contest's announcement.
+  ASSERT_TRUE(TapTo(230, -210, "Menu_Romper"));
+  ASSERT_TRUE(TapTo(60, -165, "Photo_Romper"));
+  ASSERT_NO_FATAL_FAILURE(Shot("photo-view"));
+  // The photo's buttons by their pad buttons, V (Contest) and C (Book): the
+  // photo's frame narrows the view they are drawn in.
+  const size_t beforeContest = mark;
+  ASSERT_TRUE(KeyTo("v", "Menu_SaveGameProcess"));
+  ASSERT_TRUE(WaitLevel("Photo_Romper")) << GameLog().substr(beforeContest);
+  const std::vector<std::string> sent = LinesWith("GameState::EnterContest: the photo is in contest", beforeContest);
+  ASSERT_EQ(1u, sent.size()) << GameLog().substr(beforeContest);
+  EXPECT_NEAR(money - 10.0, MoneyLeft(sent[0]), 0.005) << sent[0];
+  ASSERT_NO_FATAL_FAILURE(Shot("contest-sent"));
+  const size_t beforeSecond = mark;
+  ASSERT_TRUE(session->SendKey("v", {}, 150));
+  Sleep(1500);
+  EXPECT_EQ(LinesWith("EnterContest", beforeSecond), std::vector<std::string>{});
+  EXPECT_EQ(WaitLog("Go2Level: <", beforeSecond, 0), std::string::npos) << "the second send went on";
+  ASSERT_TRUE(KeyTo("c", "Menu_PhotoSelect"));
+  ASSERT_NO_FATAL_FAILURE(Shot("book-contest"));
+  ASSERT_TRUE(TapTo(0, -200, "Menu_Romper"));
+
+  // The game saved from the status screen: the room's status button, Save;
+  // the save level goes back to the status screen.
   ASSERT_TRUE(TapTo(195, -60, "Menu_GameStatus"));
   ASSERT_NO_FATAL_FAILURE(Shot("status"));
   const size_t beforeSave = mark;
@@ -441,7 +619,8 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   WriteText(out + "/Game-first.log", GameLog());
   ASSERT_EQ(::unlink(tmp.At("home/DorvelkinSavegame/Game.log").c_str()), 0);
 
-  // Again: the first slot loaded, in the room it was saved in (the kitchen).
+  // Again: the first slot loaded, in the room it was saved in (the romper
+  // room).
   mark = 0;
   ASSERT_NO_FATAL_FAILURE(StartGame());
   ASSERT_TRUE(WaitLevel("BootScreen"));
@@ -451,14 +630,14 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   ASSERT_TRUE(Tap(0, 100));
   const size_t beforeLoad = mark;
   ASSERT_TRUE(TapTo(0, 100, "Menu_SaveGameProcess"));
-  ASSERT_TRUE(WaitLevel("Room_Kitchen")) << GameLog().substr(beforeLoad);
+  ASSERT_TRUE(WaitLevel("Room_Romper")) << GameLog().substr(beforeLoad);
   ASSERT_NO_FATAL_FAILURE(Shot("room-loaded"));
   const std::string loaded = SummaryAfter(GameLog(), beforeLoad, "Loaded 'baby1.bin'");
   EXPECT_NE(loaded, "") << GameLog().substr(beforeLoad);
   EXPECT_EQ(saved, loaded);
   std::printf("playthrough: saved  %s\nplaythrough: loaded %s\n", saved.c_str(), loaded.c_str());
 
-  ASSERT_TRUE(TapTo(230, -210, "Menu_Kitchen"));
+  ASSERT_TRUE(TapTo(230, -210, "Menu_Romper"));
   ASSERT_TRUE(TapTo(195, -60, "Menu_GameStatus"));
   ASSERT_TRUE(TapTo(200, -190, "Menu_Title"));
   ASSERT_NO_FATAL_FAILURE(QuitFromTitle());

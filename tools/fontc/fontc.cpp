@@ -34,8 +34,15 @@ int Usage() {
 char32_t CharacterOf(unsigned glyph) {
   if (glyph >= 149) return kPictures[glyph - 149];
   if (glyph == 10) return U'+';
-  for (int c = 33; c < 256; ++c)
-    if (FontPrint::GlyphIndex(static_cast<u8>(c)) == glyph) return ASCIICharToUnicode(static_cast<char>(c));
+  for (int c = 33; c < 256; ++c) {
+    if (FontPrint::GlyphIndex(static_cast<u8>(c)) != glyph) continue;
+    const char32_t u = ASCIICharToUnicode(static_cast<char>(c));
+    // The glyph table also draws Windows-1252 letters the text conversion
+    // does not name (the save's name alphabet holds Å, Æ and Ø): from 0xA0
+    // on, their codes are their code points.
+    if (u == U'_' && c >= 0xA0) return static_cast<char32_t>(c);
+    return u;
+  }
   return U'?';
 }
 

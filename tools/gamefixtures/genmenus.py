@@ -403,28 +403,56 @@ def traits():
 
 
 KEYS_UPPER = [chr(c) for c in range(ord("A"), ord("Z") + 1)]
+# The second page: the accented capitals of a saved name or comment, by
+# their Windows-1252 codes (the text keys "KEY_X<code>").
+KEYS_ACCENTED = [0xC0, 0xC1, 0xC2, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF, 0xD1,
+                 0xD2, 0xD3, 0xD4, 0xD6, 0xD8, 0x8C, 0xD9, 0xDA, 0xDB, 0xDC, 0xDF]
+# The character keys: ten a row from the left edge of the keys, 52 apart.
+KEY_COLUMNS = 10
+KEY_X0, KEY_DX = -190, 52
+KEY_Y0, KEY_DY = 95, 45
+# The row under them: the page key, the blank, BACKSPACE.
+KEY_ROW4_Y = KEY_Y0 - 3 * KEY_DY
+KEY_PAGE_X, KEY_SPACE_X, KEY_BACK_X = -164, 34, 232
+
+
+def key_place(i):
+    """Where character key i stands (centred pixels, y up)."""
+    return KEY_X0 + KEY_DX * (i % KEY_COLUMNS), KEY_Y0 - KEY_DY * (i // KEY_COLUMNS)
 
 
 def keyboard(lv, ok_action, ok_params):
-    """The keyboard of a name or a comment: the capitals, blank and BACKSPACE,
-    the characters a saved name or comment holds (a digit, a small letter or
-    a punctuation mark would not be saved), ten keys a row in the places of
-    a 40-key board, and the edited text."""
+    """The keyboard of a name or a comment: every character a saved name or
+    comment holds (a digit, a small letter or a punctuation mark would not
+    be saved) on two pages, the capitals and the accented capitals; the
+    page key (a touch shows the other page) is the keys' parent, so each key
+    shows its character of the page shown and a key without one on a page
+    hides there. The blank and BACKSPACE serve both pages; the edited text
+    above the keys."""
     lv.add("Menu", menu("ReceiveText", 0, 150, "b_panel", "f_menu", None, text_params=4, channel="Keys", chn=2,
                         rect=(600, 40)))
-    keys = [(i, "KEY_U%s" % c) for i, c in enumerate(KEYS_UPPER)]
-    keys += [(36, "KEY_SPACE"), (39, "KEY_BACK")]
-    for i, key in keys:
-        col, row = i % 10, i // 10
-        x = -270 + 60 * col
-        y = 80 - 50 * row
-        image = "b_keywide" if key == "KEY_BACK" else "b_key"
-        lv.add("Menu", menu("SendText", x, y, image, "f_menu", [key], channel="Keys", chn=1, rect=(48, 36)))
-    button(lv, "MENU_OK", 250, -200, ok_action, ok_params)
+    page = lv.add("Menu", menu("ChangeListText", KEY_PAGE_X, KEY_ROW4_Y, "b_keypage", "f_menu",
+                               ["KEY_PAGE_ACCENTS", "KEY_PAGE_LETTERS"], rect=(92, 36)))
+    # Page 0 shows the capitals (its key offers the accents), page 1 the
+    # accented capitals; a key's second option is the empty text on the
+    # capitals' last places (27 accented capitals, 26 capitals).
+    count = max(len(KEYS_UPPER), len(KEYS_ACCENTED))
+    for i in range(count):
+        first = "KEY_U%s" % KEYS_UPPER[i] if i < len(KEYS_UPPER) else "KEY_NONE"
+        second = "KEY_X%02X" % KEYS_ACCENTED[i] if i < len(KEYS_ACCENTED) else "KEY_NONE"
+        x, y = key_place(i)
+        lv.add("Menu", menu("SendText", x, y, "b_key", "f_menu", [first, second], channel="Keys", chn=1,
+                            parent=page, rect=(48, 36)))
+    lv.add("Menu", menu("SendText", KEY_SPACE_X, KEY_ROW4_Y, "b_keywide", "f_menu", ["KEY_SPACE", "KEY_SPACE"],
+                        channel="Keys", chn=1, parent=page, rect=(132, 36)))
+    lv.add("Menu", menu("SendText", KEY_BACK_X, KEY_ROW4_Y, "b_keywide", "f_menu", ["KEY_BACK", "KEY_BACK"],
+                        channel="Keys", chn=1, parent=page, rect=(132, 36)))
+    button(lv, "MENU_OK", 220, -200, ok_action, ok_params)
 
 
-# Where the naming screen's baby stands (the camera at z -160 looks at 0 0 0).
-NAME_BABY_POS = "-56 -52 0"
+# Where the naming screen's baby stands (the camera at z -160 looks at 0 0
+# 0): in the lower left corner, under no key.
+NAME_BABY_POS = "-62 -58 0"
 
 
 def room_name():
@@ -590,16 +618,28 @@ def photo_view(room):
     # distances (whichever view the room was left in), then holds.
     lv.sections["Camera"][-1].insert(1, 'name bhv = "CameraAI_Static"')
     lv.add("Layer", ['name bhv = "Active when PhotoBook"', "name MapName = l_photoframe", "u8 BGPriority = 3"])
-    lv.add("Menu", menu("NONE", 0, -150, None, "f_small", None, text_params=27, sfx=False, rect=(400, 40)))
+    lv.add("Menu", menu("NONE", 0, -155, None, "f_small", None, text_params=27, sfx=False, rect=(400, 36)))
     for key, action, mask in (("MENU_PREV", 49, "0x20"), ("MENU_NEXT", 50, "0x10"), ("MENU_BACK", 39, "8")):
         lv.add("Menu", menu("ActionButton+OnChange", -400, -400, "b_dot", action=action,
                             params="Menu_%s" % room if action == 39 else None,
                             more=["u16 SelectionButton = %s" % mask]))
-    # The photo's own buttons, touched or by their pad button (X, B, Y): the
-    # book's pages, the delete view, the contest.
-    button(lv, "MENU_BOOK", -150, -100, 0, "Menu_PhotoSelect", more=["u16 SelectionButton = 0x400"])
-    button(lv, "MENU_DELETE", 0, -100, 76, more=["u16 SelectionButton = 2"])
-    button(lv, "MENU_CONTEST", 150, -100, 71, more=["u16 SelectionButton = 0x800"])
+    # The photo's own buttons, touched or by their pad button (X, B, Y), in
+    # the photo's frame (which narrows the screen to x -230..230, y
+    # -174..174 of the layout): the book's pages (the contest's announcement
+    # brought up to date for them), the delete view, the contest: greyed
+    # unless this photo may be sent (the contest open, the photo of its age,
+    # none sent yet), refused when the money does not pay the fee.
+    for x, key, action, params, more in ((-150, "MENU_BOOK", 70, "Menu_PhotoSelect", ["u16 SelectionButton = 0x400"]),
+                                         (0, "MENU_DELETE", 76, None, ["u16 SelectionButton = 2"]),
+                                         (150, "MENU_CONTEST", 71, None, ["u16 SelectionButton = 0x800",
+                                                                          "s8 OnDisable = 23",
+                                                                          "s8 OnConfirmAction = 13"])):
+        lv.add("Menu", menu("ActionButton+OnChange", x, -90, "b_dept", "f_small", [key], action=action,
+                            params=params, rect=(140, 28), more=more))
+    # Under them, on a strip: what the contest says of this photo (send it,
+    # not open yet, another age), or that it is in the contest.
+    lv.add("Menu", menu("NONE", 0, -122, "b_strip", "f_small", None, text_params=35, sfx=False, rect=(440, 20)))
+    lv.add("Menu", menu("NONE", 0, -122, None, "f_small", None, text_params=36, sfx=False, rect=(440, 20)))
     pointer(lv)
     return lv
 
@@ -638,6 +678,8 @@ def photo_select(name, what, title, back_action, back_params):
     book)."""
     lv = Level(name, what, None, "0xFF203040")
     title_bar(lv, title, 200)
+    # The beauty contest's announcement (its fee, prize and closing date).
+    lv.add("Menu", menu("NONE", 0, 140, None, "f_small", None, text_params=34, sfx=False, rect=(600, 40)))
     for slot in range(4):
         # The first photo also by the pad's A.
         lv.add("Menu", menu("ActionButton+OnChange", -225 + 150 * slot, 20, "b_icon", menu_id=slot, action=42,
@@ -686,14 +728,78 @@ def camera():
     return lv
 
 
+# The objects screen's slots: eight a page (the inventory's page), 74
+# apart; the selection marker is drawn behind the slot it is moved to.
+INV_SLOTS = 8
+INV_SLOT_X0, INV_SLOT_DX, INV_SLOT_Y = -259, 74, 95
+# The objects screen's preview box (change 8), in the lower left corner.
+INV_PREVIEW_POS = (-250, -120)
+INV_PREVIEW_SIZE = (100, 100)
+
+
+def slot_marker(lv, x, y):
+    """The selection marker of a row of slots: a frame behind the selected
+    slot (the slots' pictures are its children, and their change callback
+    moves it to the selected one). A higher priority draws farther back."""
+    return lv.add("Menu", menu("NONE", x, y, "b_slotmark", sfx=False, more=["u16 Priority = 40"]))
+
+
+def preview_box(lv, pos, size, change, more=()):
+    """A box in which the selected object's model turns (the change callback
+    gives the model, grown to the box's width by the object's display
+    percent); the box cuts the frame's 3D drawing to itself."""
+    x, y = pos
+    box = lv.add("Menu", menu("AiMenu3DScissor", x, y, sfx=False, rect=size))
+    # The model's fit moves it about its own centre: the box carries it. At
+    # priority 255 it is drawn with the frame's 3D scene, which the box cuts.
+    lv.add("Menu", menu("Marker OnChange", 0, 0, sfx=False, rect=size,
+                        more=["s8 OnChangeMe = %d" % change, "u16 Priority = 255", "id Coord_Super_id = %d" % box,
+                              "u16 Coord_Super_offset = 255"] + list(more)))
+
+
 def inventory():
-    lv = Level("Menu_Inventory", "The objects held for the current room; a note when there are none.", "Inventory")
-    title_bar(lv, "MENU_INVENTORY")
-    lv.add("Menu", menu("NONE", 0, 0, None, "f_menu", ["INV_EMPTY", "INV_OTHER_ROOM"], menu_id=-2, sfx=False,
-                        rect=(500, 30), more=["u16 flag0 = 0"]))
-    lv.add("Menu", menu("NONE", 0, 80, None, "f_small", None, menu_id=-3, text_params=16, sfx=False,
-                        rect=(400, 24)))
-    button(lv, "MENU_BACK", 0, -190, 4, " ")
+    lv = Level("Menu_Inventory", "The objects held for the current room, by department: eight to a page\n"
+               "(Previous and Next page through them), a touch on one selects it (its\n"
+               "name, description, quantity and model shown); Use gives it to the baby,\n"
+               "puts it in the room or on the baby; Throw away removes it; a note when\n"
+               "there are none.", "Inventory")
+    title_bar(lv, "MENU_INVENTORY", 205)
+    # The departments: the same screen again, listing the department's
+    # objects (no hour passes here, unlike the shop).
+    for i, (key, table, action) in enumerate(SHOP_DEPARTMENTS):
+        lv.add("Menu", menu("ActionButton+OnChange", -225 + 150 * i, 158, "b_dept", "f_small", [key],
+                            action=action, params="Menu_Inventory", rect=(140, 28)))
+    # The page's slots: a slot's frame is a voice of the screen's list (a
+    # touch selects it: value 11 takes its place on the page); the entry's
+    # shop icon lies on it (change 3, which also moves the marker). An icon
+    # has no hit mask of its own: the frame under it takes the touch.
+    marker = slot_marker(lv, INV_SLOT_X0, INV_SLOT_Y)
+    for slot in range(INV_SLOTS):
+        x = INV_SLOT_X0 + INV_SLOT_DX * slot
+        lv.add("Menu", menu("SelButton+OnChange", x, INV_SLOT_Y, "b_well", menu_id=slot, sfx=True,
+                            more=["s8 OnValue = 11"]))
+    for slot in range(INV_SLOTS):
+        x = INV_SLOT_X0 + INV_SLOT_DX * slot
+        lv.add("Menu", menu("Marker OnChange", x, INV_SLOT_Y, "b_icon", menu_id=slot, parent=marker, sfx=False,
+                            more=["s8 OnChangeMe = 3"]))
+    button(lv, "MENU_PREV", -220, 35, 36, more=["s8 OnDisable = 7"])
+    button(lv, "MENU_NEXT", 220, 35, 37, more=["s8 OnDisable = 8"])
+    # The selected entry: its name (the list's text, taken away when nothing
+    # is listed), quantity and description.
+    lv.add("Menu", menu("NONE", 0, 35, None, "f_menu", None, menu_id=-3, text_params=16, sfx=False,
+                        rect=(270, 28)))
+    lv.add("Menu", menu("NONE", 0, 5, None, "f_small", ["INV_QUANTITY"], text_params=18, sfx=False,
+                        rect=(270, 20)))
+    lv.add("Menu", menu("NONE", 50, -40, None, "f_small", None, text_params=17, sfx=False, rect=(480, 24)))
+    lv.add("Menu", menu("NONE", 50, -100, None, "f_menu", ["INV_EMPTY", "INV_OTHER_ROOM"], menu_id=-2, sfx=False,
+                        rect=(460, 30), more=["u16 flag0 = 0"]))
+    preview_box(lv, INV_PREVIEW_POS, INV_PREVIEW_SIZE, 8)
+    # Use: what the object is for (a toy or food given, a cloth put on or
+    # taken off, a thing placed in the room), only for an object of this
+    # room (confirm 9) and not for what is kept (disable 24); then the room.
+    button(lv, "MENU_USE", -110, -200, 38, " ", more=["s8 OnDisable = 24", "s8 OnConfirmAction = 9"])
+    button(lv, "MENU_DISCARD", 60, -200, 72, "Menu_Inventory", more=["s8 OnDisable = 24"])
+    button(lv, "MENU_BACK", 230, -200, 4, " ")
     pointer(lv)
     return lv
 
@@ -709,27 +815,47 @@ def shop():
     lv = Level("Menu_Shop", "A shop: the departments (one with nothing for sale is refused), a page of\n"
                "five objects of the department for sale (a touch selects one; Previous\n"
                "and Next page through them), the selected object's name, total and\n"
-               "description, Buy; an hour passes on entry.", "Shop")
+               "description, its quantity (less and more), Buy (greyed when the money\n"
+               "does not reach the total), the money and how many are held; an hour\n"
+               "passes on entry.", "Shop")
     title_bar(lv, "MENU_SHOP")
     for i, (key, table, action) in enumerate(SHOP_DEPARTMENTS):
-        lv.add("Menu", menu("ActionButton+OnChange", -225 + 150 * i, 150, "b_button", "f_small", [key],
+        lv.add("Menu", menu("ActionButton+OnChange", -225 + 150 * i, 150, "b_dept", "f_small", [key],
                             menu_id=table, action=action, params="Menu_Shop", rect=(140, 28),
                             more=["s8 OnConfirmAction = 12"]))
     # The page's five objects: a slot's frame takes the touch and selects its
-    # object; the object's shop icon (change 0) lies on it. The icons have no
-    # hit mask of their own: a menu showing one takes no touch.
+    # object; the object's shop icon (change 0, which also moves the marker
+    # behind the selected slot) lies on it. The icons have no hit mask of
+    # their own: a menu showing one takes no touch.
+    marker = slot_marker(lv, -240, 70)
     for slot in range(5):
-        lv.add("Menu", menu("ActionButton+OnChange", -240 + 120 * slot, 70, "b_icon", menu_id=slot,
+        lv.add("Menu", menu("ActionButton+OnChange", -240 + 120 * slot, 70, "b_well", menu_id=slot,
                             action=SHOP_SLOT_ACTIONS[slot]))
-        lv.add("Menu", menu("Marker OnChange", -240 + 120 * slot, 70, "b_icon", menu_id=slot, sfx=False,
-                            more=["s8 OnChangeMe = 0"]))
+        lv.add("Menu", menu("Marker OnChange", -240 + 120 * slot, 70, "b_icon", menu_id=slot, parent=marker,
+                            sfx=False, more=["s8 OnChangeMe = 0"]))
     button(lv, "MENU_PREV", -220, 0, 21, more=["s8 OnDisable = 0"])
     button(lv, "MENU_NEXT", 220, 0, 22, more=["s8 OnDisable = 1"])
     lv.add("Menu", menu("NONE", 0, 0, None, "f_menu", None, text_params=9, sfx=False, rect=(270, 30)))
-    lv.add("Menu", menu("NONE", 0, -40, None, "f_small", None, text_params=13, sfx=False, rect=(300, 24)))
-    lv.add("Menu", menu("NONE", 0, -80, None, "f_small", None, text_params=10, sfx=False, rect=(560, 24)))
-    button(lv, "MENU_BUY", -100, -150, 33)
+    lv.add("Menu", menu("NONE", 0, -40, None, "f_small", ["SHOP_TOTAL"], text_params=13, sfx=False,
+                        rect=(300, 24)))
+    lv.add("Menu", menu("NONE", 0, -75, None, "f_small", None, text_params=10, sfx=False, rect=(400, 24)))
+    # The quantity: less (disabled at 1, or when the total is not afforded),
+    # the number, more (disabled at the most the money and the object
+    # allow).
+    lv.add("Menu", menu("NONE", -120, -112, None, "f_small", ["SHOP_QUANTITY"], sfx=False, rect=(100, 20)))
+    lv.add("Menu", menu("ActionButton+OnChange", -40, -112, "b_qty", "f_menu", ["OPT_MINUS"], action=31,
+                        rect=(36, 28), more=["s8 OnDisable = 2"]))
+    lv.add("Menu", menu("NONE", 0, -112, None, "f_menu", None, text_params=12, sfx=False, rect=(36, 24)))
+    lv.add("Menu", menu("ActionButton+OnChange", 40, -112, "b_qty", "f_menu", ["OPT_PLUS"], action=32,
+                        rect=(36, 28), more=["s8 OnDisable = 3"]))
+    # Buy: greyed while the money does not reach the total (disable 4), and
+    # refused by the same test when pressed (confirm 14).
+    button(lv, "MENU_BUY", -100, -150, 33, more=["s8 OnDisable = 4", "s8 OnConfirmAction = 14"])
     button(lv, "MENU_BACK", 100, -150, 4, " ")
+    lv.add("Menu", menu("NONE", -140, -216, None, "f_small", ["SHOP_MONEY"], text_params=8, sfx=False,
+                        rect=(260, 20)))
+    lv.add("Menu", menu("NONE", 150, -216, None, "f_small", ["SHOP_HELD"], text_params=30, sfx=False,
+                        rect=(260, 20)))
     # As the shop starts: the department of the room it was entered from
     # (action 82, ours; a department picked in the shop is kept).
     lv.add("Menu", menu("AiExecuteAction", 0, 0, sfx=False, action=82))
@@ -741,19 +867,13 @@ def shop():
 
 # The shop's preview box, in the lower left corner: the selected object's
 # model (change 2), grown to the box's width by the object's display
-# percent; the box cuts the frame's 3D drawing to itself.
+# percent.
 SHOP_PREVIEW_POS = (-250, -150)
 SHOP_PREVIEW_SIZE = (100, 100)
 
 
 def shop_preview(lv):
-    x, y = SHOP_PREVIEW_POS
-    box = lv.add("Menu", menu("AiMenu3DScissor", x, y, sfx=False, rect=SHOP_PREVIEW_SIZE))
-    # The model's fit moves it about its own centre: the box carries it. At
-    # priority 255 it is drawn with the frame's 3D scene, which the box cuts.
-    lv.add("Menu", menu("Marker OnChange", 0, 0, sfx=False, rect=SHOP_PREVIEW_SIZE,
-                        more=["s8 OnChangeMe = 2", "u16 Priority = 255", "id Coord_Super_id = %d" % box,
-                              "u16 Coord_Super_offset = 255"]))
+    preview_box(lv, SHOP_PREVIEW_POS, SHOP_PREVIEW_SIZE, 2)
 
 
 def quick_action():

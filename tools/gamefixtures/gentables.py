@@ -243,10 +243,16 @@ TOYS = [("TOY_RATTLE", "Rattle", "Hochet", "A rattle that jingles.", "Un hochet 
         ("TOY_BALL", "Ball", "Ballon", "A soft ball to roll.", "Un ballon doux a faire rouler.", 6.0, 10, 18, 28, 2),
         ("TOY_BOOK", "Picture book", "Livre d'images", "Big pictures to point at.",
          "De grandes images a montrer du doigt.", 7.5, 12, 18, 29, 2),
-        ("TOY_PUZZLE", "Puzzle", "Puzzle", "Four big pieces.", "Quatre grosses pieces.", 9.0, 14, 18, 41, 2)]
+        ("TOY_PUZZLE", "Puzzle", "Puzzle", "Four big pieces.", "Quatre grosses pieces.", 9.0, 14, 18, 41, 2),
+        # The garden's swing (object category 2): used from the objects
+        # screen it is placed in the garden and starts the swing's game.
+        ("TOY_SWING", "Swing", "Balancoire", "A little swing for the garden.",
+         "Une petite balancoire pour le jardin.", 20.0, 0, 18, 2, 2)]
 FOODS = [("FOOD_MILK", "Milk", "Lait", "A bottle of milk.", "Un biberon de lait.", 2.5, 0, 18, 1, 3),
-         ("FOOD_PUREE", "Puree", "Puree", "Vegetable puree.", "Puree de legumes.", 3.0, 4, 18, 2, 3),
-         ("FOOD_FRUIT", "Fruit", "Fruits", "Crushed fruit.", "Fruits ecrases.", 3.5, 6, 18, 2, 2),
+         # Food is given to the baby (object categories 1 and 3); category 2
+         # is the swing's, which the objects screen starts the swing with.
+         ("FOOD_PUREE", "Puree", "Puree", "Vegetable puree.", "Puree de legumes.", 3.0, 4, 18, 3, 3),
+         ("FOOD_FRUIT", "Fruit", "Fruits", "Crushed fruit.", "Fruits ecrases.", 3.5, 6, 18, 3, 2),
          ("FOOD_BISCUIT", "Biscuit", "Biscuit", "A biscuit for teeth.", "Un biscuit pour les dents.", 1.5, 8, 18, 3, 1)]
 WELLNESS = [("CARE_SOAP", "Soap", "Savon", "Gentle baby soap.", "Un savon doux.", 4.0, 0, 18, 7, 4),
             ("CARE_CREAM", "Cream", "Creme", "A soothing cream.", "Une creme apaisante.", 6.0, 0, 18, 8, 3)]
@@ -351,7 +357,8 @@ CLOTHES = [("CLOTH_BODY", "Bodysuit", "Body", "A cotton bodysuit.", "Un body en 
 OBJ_STAT = {"TOY_RATTLE": "Var Happyness", "TOY_BEAR": "Var Love", "TOY_BLOCKS": "Var Happyness",
             "FOOD_MILK": "Var Nourishment", "FOOD_PUREE": "Var Nourishment", "FOOD_FRUIT": "Var Nourishment",
             "FOOD_BISCUIT": "Var Nourishment", "CARE_SOAP": "Var Cleanliness", "CARE_CREAM": "Var Health",
-            "TOY_BALL": "Var Happyness", "TOY_BOOK": "Var Love", "TOY_PUZZLE": "Var Happyness"}
+            "TOY_BALL": "Var Happyness", "TOY_BOOK": "Var Love", "TOY_PUZZLE": "Var Happyness",
+            "TOY_SWING": "Var Happyness"}
 
 
 def object_rows(items, clothes=False):
@@ -374,14 +381,14 @@ def object_rows(items, clothes=False):
     return rows
 
 
-CATEGORIES = ["none", "milk", "puree", "snack", "rattle", "plush", "blocks", "soap", "cream", "nappy",
+CATEGORIES = ["none", "milk", "swing", "snack", "rattle", "plush", "blocks", "soap", "cream", "nappy",
               "vest", "tshirt", "sweater", "trousers", "bodysuit", "bib", "worn", "clean nappies", "towel",
               "nappy cream", "baby bath", "bath thermometer", "bath soap", "sponge", "hand towel", "hair dryer",
               "shoes", "hat", "ball", "book", "baby bottle", "formula milk", "sterilizer", "bottle warmer",
               "night light", "warm bottle", "prepared dish", "wooden spoon", "pot", "knife", "oil", "puzzle",
               "rice", "tapioca", "cheese", "meat", "fish", "night wear", "scarf"]
 # French names of the categories (the English ones are the list above).
-CATEGORIES_FR = {"none": "rien", "milk": "lait", "puree": "puree", "snack": "en-cas", "rattle": "hochet",
+CATEGORIES_FR = {"none": "rien", "milk": "lait", "swing": "balancoire", "snack": "en-cas", "rattle": "hochet",
                  "plush": "peluche", "blocks": "cubes", "soap": "savon", "cream": "creme", "nappy": "couche",
                  "vest": "gilet", "tshirt": "tee-shirt", "sweater": "pull", "trousers": "pantalon",
                  "bodysuit": "body", "bib": "bavoir", "worn": "porte", "clean nappies": "couches propres",
@@ -787,6 +794,11 @@ def build_content():
     rows["Enemy_Parts"] = part_rows()
     rows["DB_Enemy"] = preset_rows()
     rows["Toys"] = object_rows(TOYS)
+    # The swing stands in the garden alone; its model is the garden's swing.
+    for row in rows["Toys"]:
+        if row["Name"] == "TOY_SWING":
+            row.update({"Bedroom": False, "Romper Room": False, "Kitchen": False, "Garden": True,
+                        "Gfx 3D": "room_swing"})
     rows["Food"] = object_rows(FOODS) + extra_rows(KITCHEN, len(FOODS), True)
     rows["Wellness"] = object_rows(WELLNESS) + extra_rows(TOOLS, len(WELLNESS), False)
     rows["Clothes"] = object_rows(CLOTHES, True)
@@ -829,9 +841,9 @@ def build_content():
     return rows
 
 
-def write(path, body):
+def write(path, body, encoding=None):
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
+    with open(path, "w", encoding=encoding) as f:
         f.write(body)
 
 
@@ -863,12 +875,15 @@ def main():
         write(os.path.join(root, "database", "DBDefs.txt"), body)
         for lang, keys in (("English", TEXTS_EN), ("French", TEXTS_FR)):
             path = os.path.join(root, "languages", lang + ".txt")
-            with open(path) as f:
+            # The texts are Windows-1252 bytes (the keyboards' accented
+            # capitals): read and written back byte for byte.
+            with open(path, encoding="latin-1") as f:
                 before, _, after = f.read().partition(MARK)
             # Sections after the generated block (from its first blank line)
             # belong to other writers: kept as they are.
             tail = after.split("\n\n", 1)[1] if "\n\n" in after else ""
-            write(path, before.rstrip("\n") + "\n" + MARK + "\n" + texts(keys) + ("\n" + tail if tail else ""))
+            write(path, before.rstrip("\n") + "\n" + MARK + "\n" + texts(keys) + ("\n" + tail if tail else ""),
+                  "latin-1")
     elif mode == "hostile":
         build_content()
         keys = dict(TEXTS_EN)
