@@ -332,13 +332,6 @@ Way WayOf(const std::string& level) {
 // known to remain, and why; the tour says so when one shows none (its line
 // can go).
 const std::map<std::string, const char*> kKnownStandIns = {
-    {"Menu_Shop", "the shop's screen is being drawn anew: its objects' icons are plain tiles"},
-    {"Room_Name", "the name's keyboard is being drawn anew: its blank key is a plain tile"},
-    {"PhtCom_Bathroom", "the comment's keyboard is being drawn anew: its blank key is a plain tile"},
-    {"PhtCom_Bedroom", "the comment's keyboard is being drawn anew: its blank key is a plain tile"},
-    {"PhtCom_Garden", "the comment's keyboard is being drawn anew: its blank key is a plain tile"},
-    {"PhtCom_Kitchen", "the comment's keyboard is being drawn anew: its blank key is a plain tile"},
-    {"PhtCom_Romper", "the comment's keyboard is being drawn anew: its blank key is a plain tile"},
 };
 
 // Levels whose picture is known to show nothing yet, and why; the tour

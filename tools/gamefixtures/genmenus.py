@@ -443,7 +443,7 @@ def keyboard(lv, ok_action, ok_params):
         x, y = key_place(i)
         lv.add("Menu", menu("SendText", x, y, "b_key", "f_menu", [first, second], channel="Keys", chn=1,
                             parent=page, rect=(48, 36)))
-    lv.add("Menu", menu("SendText", KEY_SPACE_X, KEY_ROW4_Y, "b_keywide", "f_menu", ["KEY_SPACE", "KEY_SPACE"],
+    lv.add("Menu", menu("SendText", KEY_SPACE_X, KEY_ROW4_Y, "b_keyspace", "f_menu", ["KEY_SPACE", "KEY_SPACE"],
                         channel="Keys", chn=1, parent=page, rect=(132, 36)))
     lv.add("Menu", menu("SendText", KEY_BACK_X, KEY_ROW4_Y, "b_keywide", "f_menu", ["KEY_BACK", "KEY_BACK"],
                         channel="Keys", chn=1, parent=page, rect=(132, 36)))
@@ -452,7 +452,7 @@ def keyboard(lv, ok_action, ok_params):
 
 # Where the naming screen's baby stands (the camera at z -160 looks at 0 0
 # 0): in the lower left corner, under no key.
-NAME_BABY_POS = "-62 -58 0"
+NAME_BABY_POS = "-62 -68 0"
 
 
 def room_name():
@@ -780,7 +780,7 @@ def inventory():
                             more=["s8 OnValue = 11"]))
     for slot in range(INV_SLOTS):
         x = INV_SLOT_X0 + INV_SLOT_DX * slot
-        lv.add("Menu", menu("Marker OnChange", x, INV_SLOT_Y, "b_icon", menu_id=slot, parent=marker, sfx=False,
+        lv.add("Menu", menu("Marker OnChange", x, INV_SLOT_Y, "b_objicon", menu_id=slot, parent=marker, sfx=False,
                             more=["s8 OnChangeMe = 3"]))
     button(lv, "MENU_PREV", -220, 35, 36, more=["s8 OnDisable = 7"])
     button(lv, "MENU_NEXT", 220, 35, 37, more=["s8 OnDisable = 8"])
@@ -831,7 +831,7 @@ def shop():
     for slot in range(5):
         lv.add("Menu", menu("ActionButton+OnChange", -240 + 120 * slot, 70, "b_well", menu_id=slot,
                             action=SHOP_SLOT_ACTIONS[slot]))
-        lv.add("Menu", menu("Marker OnChange", -240 + 120 * slot, 70, "b_icon", menu_id=slot, parent=marker,
+        lv.add("Menu", menu("Marker OnChange", -240 + 120 * slot, 70, "b_objicon", menu_id=slot, parent=marker,
                             sfx=False, more=["s8 OnChangeMe = 0"]))
     button(lv, "MENU_PREV", -220, 0, 21, more=["s8 OnDisable = 0"])
     button(lv, "MENU_NEXT", 220, 0, 22, more=["s8 OnDisable = 1"])
