@@ -44,4 +44,7 @@ const char* DvkPath(DvkTestPath which) {
 ")
 add_library(dvk_test_paths STATIC ${CMAKE_BINARY_DIR}/TestPaths.cpp)
 target_include_directories(dvk_test_paths PUBLIC ${CMAKE_SOURCE_DIR})
-target_compile_options(dvk_test_paths PUBLIC "SHELL:-include tests/support/TestPaths.h")
+# (A program whose precompiled header holds it takes it from there:
+# cmake/Precompiled.cmake.)
+target_compile_options(dvk_test_paths PUBLIC
+  "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:DVK_PCH_TEST_PATHS>>>:SHELL:-include tests/support/TestPaths.h>")

@@ -26,6 +26,8 @@ endfunction()
 # gcc: "engine/render/BlueRoses.h: No such file", clang: "'engine/render/BlueRoses.h' file not found"
 expect_refused(layer_probe_include_up "a core file including the renderer"
                "engine/render/BlueRoses\\.h'?:? (No such file|file not found)")
+# GNU ld: "undefined reference to `BlueRoses::GetLogicalWidth()'", lld (the
+# sanitizer builds): "undefined symbol: BlueRoses::GetLogicalWidth()"
 expect_refused(layer_probe_call_up_link_check "a core file calling the renderer, linked with the core layer alone,"
-               "undefined reference to [`']?BlueRoses::GetLogicalWidth")
+               "(undefined reference to [`']?|undefined symbol: )BlueRoses::GetLogicalWidth")
 message(STATUS "the build refuses an upward include and an upward call")
