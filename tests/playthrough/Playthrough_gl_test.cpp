@@ -392,7 +392,8 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   ASSERT_TRUE(TapTo(-124, -12, "MiniG_CkBottle")) << GameLog().substr(mark);
   ASSERT_NO_FATAL_FAILURE(Shot("bottle-making"));
   const auto px = [](double units) { return static_cast<int>(units * 2.01 + (units < 0 ? -0.5 : 0.5)); };
-  const int cook[4][4] = {{-50, 30, 45, 34}, {-50, -10, 0, -10}, {20, 40, 0, -10}, {-50, -30, 45, -26}};
+  const double cook[4][4] = {
+      {-82.4, 51.5, 77.2, 55.6}, {-20.6, 29.3, 0, -25.7}, {-10.3, -72.1, 0, -25.7}, {-82.4, -25.7, 77.2, -21.6}};
   bool made = false;
   for (int round = 0; round < 12 && !made; ++round) {
     for (const auto& d : cook) ASSERT_TRUE(Drag(px(d[0]), px(d[1]), px(d[2]), px(d[3])));
