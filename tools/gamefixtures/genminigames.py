@@ -507,10 +507,12 @@ def lull():
     cradle = lv.touched(None, 100, 40, "mgp_box")
     lv.touched("Lull-ObjectInRoom", 100, 40, "mgp_toy", parent=cradle, ai=["link Toys = Toys 1"])
     lv.touched("Lull-ObjectInRoom Scotoliamento", -100, 40, "mgp_toy", ai=["link Toys = Toys 2"])
+    # The slider's knob (the rocking zone) and its markers ride on its bar
+    # at the top, clear of the baby.
     chain = lv.menu(None, 0, 200, mesh="b_mgbar")
     for _ in range(4):
-        chain = lv.menu(None, 0, 0, parent=chain, mesh="b_mgmarker")
-    lv.menu("MG-Lull-Slider", 0, 0, parent=chain, mesh="b_mgknob")
+        chain = lv.menu(None, 0, 200, parent=chain, mesh="b_mgmarker")
+    lv.menu("MG-Lull-Slider", 0, 200, parent=chain, mesh="b_mgknob")
     return lv
 
 
@@ -518,10 +520,12 @@ def swing():
     lv = Level("MiniG_Swing", "The swing: push in time with the slider to swing the baby higher; OK ends\n"
                "it, or its time running out.", "MG-Swing")
     lv.prop("Swing-ObjectInRoom", 0, 20, "mgp_swing", ai=["link Toys = Toys 1"])
+    # The slider's knob and its markers ride on its bar at the bottom, clear
+    # of the baby.
     chain = lv.menu(None, 0, -200, mesh="b_mgbar")
     for _ in range(4):
-        chain = lv.menu(None, 0, 0, parent=chain, mesh="b_mgmarker")
-    lv.menu("MG-Swing-Slider", 0, 0, parent=chain, mesh="b_mgknob")
+        chain = lv.menu(None, 0, -200, parent=chain, mesh="b_mgmarker")
+    lv.menu("MG-Swing-Slider", 0, -200, parent=chain, mesh="b_mgknob")
     # The swing ends when the player says so: OK books the result and goes
     # back to the room (action 67).
     lv.menu("ActionButton+OnChange", 220, -200, mesh="b_button",
