@@ -58,14 +58,25 @@ TOUCH_PIXELS = 32
 TOUCH_MARGIN = 2
 
 
-def prop_scale(scene, pixels=TOUCH_PIXELS + TOUCH_MARGIN):
-    """How much a prop's scene is grown in a mini-game so that the level's
-    camera shows it that many pixels or more each way (a unit is about two
-    pixels on the props' plane): its smaller side (width or height, as the
-    tables below give them) grown to the pixels, never shrunk."""
-    width, height = SCENES[scene][1:3]
+def size_scale(width, height, pixels=TOUCH_PIXELS + TOUCH_MARGIN):
+    """How much a prop of that width and height (world units) is grown in a
+    mini-game so that the level's camera shows it that many pixels or more
+    each way (a unit is about two pixels on the props' plane): its smaller
+    side grown to the pixels, never shrunk."""
     unit = 1 / (math.tan(CAMERA_HFOV) * CAMERA_DISTANCE / (SCREEN_WIDTH / 2))
     return round(max(1.0, pixels / (min(width, height) * unit)), 2)
+
+
+def prop_scale(scene, pixels=TOUCH_PIXELS + TOUCH_MARGIN):
+    """size_scale of a prop's scene, at its size in the tables below."""
+    width, height = SCENES[scene][1:3]
+    return size_scale(width, height, pixels)
+
+
+# The smallest look the bottle making's sterilizer and warmer take once the
+# player owns them (content/shapes/props.txt's "warmer", 9 x 13.5): they are
+# grown so that it too is touched.
+APPLIANCE_LOOK = (9, 13.5)
 
 
 # The behaviour a mini-game level gives its baby in place of its phase's.
@@ -311,8 +322,10 @@ def cook_bottle():
                "top, the board in the middle, the sterilizer and the warmer on the right;\n"
                "each grown to be touched, none over another.", "MG-Cook Biberon", babies=())
     # dirty bottle -> icon -> sterilizer's place -> the sterilizer (its sound).
-    sterilizer = lv.touched("Cook-Bottle-Sterilizer", 150, 100, "mgp_box", ai=sfx("mg_steam"))
-    place = lv.touched(None, 150, 108, "mgp_target", parent=sterilizer)
+    appliance = max(prop_scale("mgp_box"), size_scale(*APPLIANCE_LOOK))
+    sterilizer = lv.touched("Cook-Bottle-Sterilizer", 150, 100, "mgp_box", ai=sfx("mg_steam"), grow=appliance)
+    # The places the bottles go stand in front of their appliances.
+    place = lv.touched(None, 150, 100, "mgp_target", parent=sterilizer, z=-14)
     icon = lv.menu(None, -260, 150, parent=place, label="MGL_DIRTY_BOTTLE")
     lv.touched("Cook-Bottle-Dirt Biberon", -160, 100, "mgp_bottled", parent=icon, more=channel("Slide", 1))
     board = (0, -50)
@@ -322,8 +335,8 @@ def cook_bottle():
     lv.dragged_to("Cook-Bottle-Drag 'n' Drop", (-20, -140), board, "mgp_spoon", (260, -30), "MGL_SPOON")
     # final bottle -> icon -> the warmer's place -> the warmer -> steam effect.
     steam = lv.emitter(*world_of_screen(150, -50))
-    heater = lv.touched("Cook-Bottle-Heater", 150, -50, "mgp_box", parent=steam)
-    place = lv.touched(None, 150, -42, "mgp_target", parent=heater, ai=sfx("mg_ding"))
+    heater = lv.touched("Cook-Bottle-Heater", 150, -50, "mgp_box", parent=steam, grow=appliance)
+    place = lv.touched(None, 150, -50, "mgp_target", parent=heater, z=-14, ai=sfx("mg_ding"))
     icon = lv.menu(None, -260, -120, parent=place, label="MGL_WARM_BOTTLE")
     lv.touched("Cook-Bottle-Final Biberon", -160, -50, "mgp_bottle", parent=icon, more=channel("Slide", 1))
     frame = lv.menu(None, 0, -200, mesh="b_mgbar")
@@ -494,8 +507,13 @@ def limbs(name, bhv, left, right, where, extra=None):
 def balance(name, where):
     lv = Level(name, "Balancing in the %s: hold the baby against each push (tilt, or hold the touch\n"
                "to the side) for fifty seconds." % where, "MG-Balance", babies=(2,))
-    knob = lv.menu(None, 280, 100, mesh="b_mgknob")
-    lv.menu("MG-Balance-Rub Bar", 0, 0, parent=knob, mesh="b_mgbar")
+    # The knob rides on its rub bar below the baby's feet (the bar's
+    # behaviour moves it along, x -100..100), clear of the baby. The bar is
+    # written first so that the knob is drawn over it; its parent link to
+    # the knob is made once the level is loaded.
+    knob = lv.next_id + 1
+    lv.menu("MG-Balance-Rub Bar", 0, -140, parent=knob, mesh="b_mgbar")
+    assert lv.menu(None, 0, -140, mesh="b_mgknob") == knob
     lv.menu("MG-Balance-Marker", 0, -200, mesh="b_mgmarker")
     return lv
 
