@@ -12,8 +12,11 @@ a change and commit the output:
 Every level names its process ("[LEVEL] bhv"), has the rooms' camera
 (0 0 -160, looking down +z) and, where the game shows the baby, the baby of
 each phase on "baby_<phase>" (the game keeps the one of the baby's phase and
-brings its baby set). Props stand in world units around the baby (z 0);
-menus are screen-space pixels of the 640 x 480 screen, centred, y up. The
+brings its baby set). Props stand around the baby (z 0), most placed by
+the screen pixel the camera shows them at and grown so that a finger can
+touch them (32 pixels or more each way, clear of each other; the level tour
+measures them); menus are screen-space pixels of the 640 x 480 screen,
+centred, y up. The
 chains the props read: a dragged prop's parent is its icon (a menu) and the
 icon's parent its target; a dirt spot's parent is its tool's menu (MenuID
 0..2) whose parent is the tool's label; the bath's mixer has its water, second
