@@ -232,6 +232,66 @@ std::vector<std::string> StandInSquares(const std::vector<u8>& rgb, u32 width, u
   return found;
 }
 
+// The least size, in pixels of the 640 x 480 screen each way, of a prop a
+// player touches in a mini-game: a fingertip's.
+constexpr int kTouchPixels = 32;
+
+// Props of the mini-games that are never touched: the swing and the lulling
+// toys (the player plays them with a slider), the sparks' hidden dummy and
+// the food the pot shows.
+const std::set<std::string> kUntouchedProps = {"Swing-ObjectInRoom", "Lull-ObjectInRoom",
+                                               "Lull-ObjectInRoom Scotoliamento", "Generic-Effect Dummy",
+                                               "VisibilityOnSignal"};
+
+bool IsMiniGameLevel(const std::string& level) {
+  for (const char* prefix : {"MiniG_", "Clean_", "MGCwl_", "MGWlk_", "MGBal_"})
+    if (level.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+// The props of the current screen a player touches (entities with a
+// behaviour, the baby left out; those still hidden too, which a later step
+// of the game shows where they stand), each as seen through the level's
+// camera: its name, its behaviour and its screen box (the engine's
+// projection of its meshes' boxes, centred pixels, y up). Each is
+// kTouchPixels or more each way; two of those shown together overlap by no
+// more than two pixels (their edges may meet). The problems found, "" for
+// none; every prop's size is printed.
+std::string SmallOrOverlappingProps(const std::string& level, const Actor* baby) {
+  struct Seen {
+    std::string what;
+    s32 box[4];
+  };
+  std::vector<Seen> seen;
+  std::string problems;
+  NodePool* pool = Process_GetPool(0);
+  if (!pool) return "no pool";
+  for (Actor* a = pool->GetFirstActor(); a; a = NodePool::GetNextActor(a)) {
+    const NodeEvent* t = a->GetTemplate();
+    if (a == baby || !a->IsEntity() || !a->IsActive() || !t || t->bhv.IsEmpty()) continue;
+    const bool shown = !(a->GetFlags() & ACTOR_HIDDEN);
+    const std::string bhv = t->bhv.GetName();
+    if (kUntouchedProps.count(bhv)) continue;
+    Seen s{std::to_string(a->GetId()) + " \"" + bhv + "\"", {}};
+    if (!minigame::ScreenBox(a, s.box)) continue;
+    const int w = s.box[2] - s.box[0], h = s.box[3] - s.box[1];
+    std::printf("%s: %s %d x %d at %d, %d%s\n", level.c_str(), s.what.c_str(), w, h, (s.box[0] + s.box[2]) / 2,
+                (s.box[1] + s.box[3]) / 2, shown ? "" : " (hidden)");
+    if (w < kTouchPixels || h < kTouchPixels)
+      problems += (problems.empty() ? "" : "; ") + s.what + " is " + std::to_string(w) + " x " + std::to_string(h) +
+                  " pixels, under " + std::to_string(kTouchPixels);
+    if (!shown) continue;
+    for (const Seen& o : seen) {
+      const int across = std::min(s.box[2], o.box[2]) - std::max(s.box[0], o.box[0]);
+      const int down = std::min(s.box[3], o.box[3]) - std::max(s.box[1], o.box[1]);
+      if (across > 2 && down > 2)
+        problems += (problems.empty() ? "" : "; ") + s.what + " lies over " + o.what;
+    }
+    seen.push_back(s);
+  }
+  return problems;
+}
+
 class LevelTourTest : public EmuWindowTest<TourGame, ScriptedAsker> {
  protected:
   // Once the boot screen runs: a new game of a baby named "TOUR" (null, with
@@ -445,6 +505,12 @@ TEST_F(LevelTourTest, EveryLevelRunsWithoutAnErrorAndShowsAPicture) {
         problem = "stand-in squares of one colour where pictures were named: " + squares;
       if (squares.empty() && kKnownStandIns.count(level))
         std::printf("%s shows no stand-in square now: its line of the known stand-ins can go\n", level.c_str());
+      // In a mini-game, every prop the player touches large enough for a
+      // finger and clear of the others.
+      if (IsMiniGameLevel(level)) {
+        const std::string props = SmallOrOverlappingProps(level, g->GetBabyActor());
+        if (!props.empty()) problem += (problem.empty() ? "" : "; ") + props;
+      }
     }
     // Every menu that names a font prints with it (a menu takes its font
     // from the shared list, loaded before the level).

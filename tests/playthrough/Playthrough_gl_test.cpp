@@ -420,10 +420,11 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   ASSERT_TRUE(TapTo(100, -150, "Room_Garden"));
   // The kitchen (its first visit: the tutorial), its menu's Bottle: the
   // bottle made. Each prop offered in turn is dragged from where it lies
-  // (the level's props at world x, y: 2.01 points of the game's screen a
-  // unit, the 3D view grown with the window as its 2D layer is) to
-  // its place: the dirty bottle into the sterilizer, the milk and the
-  // formula to the board, the final bottle onto the warmer. A drag of a
+  // (x, y of the props' plane, z 0: 2.01 points of the game's screen a
+  // unit, the 3D view grown with the window as its 2D layer is; the milk
+  // powder where it settles as it is offered) to its place: the dirty
+  // bottle into the sterilizer, the milk and the spoon to the board, the
+  // final bottle onto the warmer. A drag of a
   // prop not offered yet, or already placed, moves nothing: the drags go
   // round until the ending tap goes back to the kitchen.
   ASSERT_TRUE(TapTo(230, -210, "Menu_Garden"));
@@ -435,7 +436,8 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   ASSERT_TRUE(TapTo(-124, -12, "MiniG_CkBottle")) << GameLog().substr(mark);
   ASSERT_NO_FATAL_FAILURE(Shot("bottle-making"));
   const auto px = [](double units) { return static_cast<int>(units * 2.01 + (units < 0 ? -0.5 : 0.5)); };
-  const int cook[4][4] = {{-50, 30, 45, 34}, {-50, -10, 0, -10}, {20, 40, 0, -10}, {-50, -30, 45, -26}};
+  const double cook[4][4] = {
+      {-82.4, 51.5, 77.2, 51.5}, {-20.6, 29.3, 0, -25.7}, {-10.3, -72.1, 0, -25.7}, {-82.4, -25.7, 77.2, -25.7}};
   bool made = false;
   for (int round = 0; round < 12 && !made; ++round) {
     for (const auto& d : cook) ASSERT_TRUE(Drag(px(d[0]), px(d[1]), px(d[2]), px(d[3])));

@@ -171,16 +171,21 @@ TEST(ShapegenContent, MiniGamePropsAreRoundInsideTheirBoxes) {
     f32 size[3];  // the box's width, height and depth, centred on the node
   } const cases[] = {
       {"mgp_bottle", {6, 16, 6}},   {"mgp_bottled", {6, 16, 6}}, {"mgp_jar", {8, 10, 8}},
-      {"mgp_pot", {20, 12, 20}},    {"mgp_spoon", {12, 2, 2}},   {"mgp_sponge", {9, 6, 5}},
-      {"mgp_soap", {8, 5, 5}},      {"mgp_thermo", {3, 14, 3}},  {"mgp_mixer", {6, 10, 6}},
+      {"mgp_pot", {20, 12, 20}},    {"mgp_spoon", {12, 4, 2}},   {"mgp_sponge", {9, 6, 5}},
+      {"mgp_soap", {8, 5, 5}},      {"mgp_thermo", {6, 14, 6}},  {"mgp_mixer", {6, 10, 6}},
       {"mgp_dryer", {12, 8, 6}},    {"mgp_tub", {60, 18, 30}},   {"mgp_bin", {14, 16, 14}},
-      {"mgp_dish", {20, 3, 20}},    {"mgp_veg", {8, 6, 6}},      {"mgp_veg1", {8, 3, 6}},
-      {"mgp_veg2", {8, 2, 6}},      {"mgp_veg3", {9, 1, 7}},     {"mgp_knife", {16, 3, 2}},
-      {"mgp_biscuit", {8, 2, 8}},   {"mgp_oil", {5, 14, 5}},     {"mgp_toy", {10, 12, 8}},
-      {"mgp_swing", {24, 4, 10}},   {"mgp_box", {16, 14, 12}},   {"mgp_board", {24, 2, 14}},
-      {"thermometer", {3, 14, 3}},  {"sponge", {9, 6, 5}},       {"bath_soap", {8, 5, 5}},
+      {"mgp_dish", {20, 8, 20}},    {"mgp_veg", {8, 6, 6}},      {"mgp_veg1", {8, 3, 6}},
+      {"mgp_veg2", {8, 2, 6}},      {"mgp_veg3", {9, 1, 7}},     {"mgp_knife", {16, 5, 3}},
+      {"mgp_biscuit", {8, 8, 2}},   {"mgp_oil", {5, 14, 5}},     {"mgp_toy", {10, 12, 8}},
+      {"mgp_swing", {24, 4, 10}},   {"mgp_box", {16, 14, 12}},   {"mgp_board", {24, 6, 6}},
+      {"thermometer", {6, 14, 6}},  {"sponge", {9, 6, 5}},       {"bath_soap", {8, 5, 5}},
       {"bathtub", {60, 18, 30}},    {"hair_dryer", {12, 8, 6}},  {"bottled", {6, 16, 6}},
       {"bottlef", {6, 16, 6}},      {"oil", {5, 14, 5}},         {"wooden_spoon", {14, 2, 3}},
+      {"mgp_target", {14, 14, 1}},  {"mgp_dirt0", {10, 8, 1}},   {"mgp_dirt1", {8, 8, 1}},
+      {"mgp_dirt2", {12, 6, 1}},    {"mgp_tool", {8, 6, 4}},     {"mgp_ring", {20, 3, 6}},
+      {"mgp_flame", {16, 5, 3}},    {"mgp_glow", {24, 6, 4}},    {"mgp_towel", {16, 10, 2}},
+      {"mgp_nappy", {22, 12, 3}},   {"mgp_nappyd", {22, 12, 3}}, {"mgp_tab", {6, 6, 1}},
+      {"mgp_hand", {8, 8, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

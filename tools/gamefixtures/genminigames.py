@@ -12,8 +12,11 @@ a change and commit the output:
 Every level names its process ("[LEVEL] bhv"), has the rooms' camera
 (0 0 -160, looking down +z) and, where the game shows the baby, the baby of
 each phase on "baby_<phase>" (the game keeps the one of the baby's phase and
-brings its baby set). Props stand in world units around the baby (z 0);
-menus are screen-space pixels of the 640 x 480 screen, centred, y up. The
+brings its baby set). Props stand around the baby (z 0), most placed by
+the screen pixel the camera shows them at and grown so that a finger can
+touch them (32 pixels or more each way, clear of each other; the level tour
+measures them); menus are screen-space pixels of the 640 x 480 screen,
+centred, y up. The
 chains the props read: a dragged prop's parent is its icon (a menu) and the
 icon's parent its target; a dirt spot's parent is its tool's menu (MenuID
 0..2) whose parent is the tool's label; the bath's mixer has its water, second
@@ -43,12 +46,40 @@ BACK_X = -236
 BACK_Y = 212
 
 
-def world_of_screen(px, py):
-    """The point of the props' plane (z 0) the level's camera shows at the
-    centred screen pixel (px, py), y up: a pixel is tan(hFov) * distance /
-    (width / 2) world units there."""
-    unit = math.tan(CAMERA_HFOV) * CAMERA_DISTANCE / (SCREEN_WIDTH / 2)
+def world_of_screen(px, py, z=0):
+    """The point of the plane z (the props' plane, z 0, by default) the
+    level's camera shows at the centred screen pixel (px, py), y up: a pixel
+    is tan(hFov) * (distance + z) / (width / 2) world units there."""
+    unit = math.tan(CAMERA_HFOV) * (CAMERA_DISTANCE + z) / (SCREEN_WIDTH / 2)
     return round(px * unit, 1), round(py * unit, 1)
+
+
+# The least size a prop the player touches shows each way, in pixels of the
+# 640 x 480 screen (a finger's tip), and a little more to allow for the
+# rounding of its place and size.
+TOUCH_PIXELS = 32
+TOUCH_MARGIN = 2
+
+
+def size_scale(width, height, pixels=TOUCH_PIXELS + TOUCH_MARGIN):
+    """How much a prop of that width and height (world units) is grown in a
+    mini-game so that the level's camera shows it that many pixels or more
+    each way (a unit is about two pixels on the props' plane): its smaller
+    side grown to the pixels, never shrunk."""
+    unit = 1 / (math.tan(CAMERA_HFOV) * CAMERA_DISTANCE / (SCREEN_WIDTH / 2))
+    return round(max(1.0, pixels / (min(width, height) * unit)), 2)
+
+
+def prop_scale(scene, pixels=TOUCH_PIXELS + TOUCH_MARGIN):
+    """size_scale of a prop's scene, at its size in the tables below."""
+    width, height = SCENES[scene][1:3]
+    return size_scale(width, height, pixels)
+
+
+# The smallest look the bottle making's sterilizer and warmer take once the
+# player owns them (content/shapes/props.txt's "warmer", 9 x 13.5): they are
+# grown so that it too is touched.
+APPLIANCE_LOOK = (9, 13.5)
 
 
 # The behaviour a mini-game level gives its baby in place of its phase's.
@@ -105,6 +136,21 @@ class Level:
         if parent:
             keys.append("id superID = %d" % parent)
         return self.add("Entity", keys + list(more), ai)
+
+    def touched(self, bhv, px, py, scene="mgp_prop", parent=0, z=0, more=(), ai=None, grow=True):
+        """A prop placed by its centre's screen pixel (px, py) and grown
+        (prop_scale) to be touched; grow=False keeps its size, a number
+        grows it so much."""
+        x, y = world_of_screen(px, py, z)
+        scale = prop_scale(scene) if grow is True else (grow or 1)
+        return self.prop(bhv, x, y, scene, parent=parent, z=z, more=more, ai=ai, scale=scale)
+
+    def dragged_to(self, bhv, at, to, scene, icon, label, more=(), target_bhv=None, target_scene="mgp_target"):
+        """As dragged, the prop and its target placed by their screen pixels
+        and grown to be touched; the icon at its pixel."""
+        target = self.touched(target_bhv, to[0], to[1], target_scene)
+        icon = self.menu(None, icon[0], icon[1], parent=target, label=label)
+        return self.touched(bhv, at[0], at[1], scene, parent=icon, more=more), icon, target
 
     def menu(self, bhv, x, y, menu_id=-1, parent=0, mesh="b_mgslot", more=(), flag="0x80", label=None):
         keys = ["u16 flag = %s" % flag, "29 Pos = %g %g 0" % (x, y), "bool bImage = 1",
@@ -185,8 +231,8 @@ def clean_room(name):
     # menu whose mask takes the touch (a spot is scrubbed only while the
     # touch that began on its tool's band is over it). The spots are placed
     # by where the level's camera shows them: their centres in pixels, each
-    # at least 30 pixels from its band's top and bottom edges (a spot is 24
-    # pixels tall at most) and 40 from its ends.
+    # at least 30 pixels from its band's top and bottom edges and 40 from its
+    # ends (a spot is grown to be touched: 34 pixels tall, 68 wide at most).
     spots = [(-128, 96), (96, 144), (-16, 112), (144, 16), (-160, -16), (32, 0), (176, -96), (-80, -144),
              (64, -128)]
     for tool in range(3):
@@ -194,69 +240,72 @@ def clean_room(name):
         bar = lv.menu("MG-Clean-Tool Sidebar", -32, 120 - 120 * tool, tool, parent=label, mesh="b_mgband",
                       flag="0x8080")
         for k in range(3):
-            x, y = world_of_screen(*spots[3 * tool + k])
-            lv.prop("Clean Room-Dirt", x, y, "mgp_dirt%d" % tool, parent=bar)
+            lv.touched("Clean Room-Dirt", *spots[3 * tool + k], "mgp_dirt%d" % tool, parent=bar)
     return lv
+
+
+# The plane of the things on the baby (the nappy, its tabs, the cream): in
+# front of the baby's body, which would hide them on its own plane.
+ON_BABY_Z = -12
 
 
 def change_nappy():
     lv = Level("MiniG_ChNappy", "Changing the nappy: open the two tabs, slip the dirty nappy out and into the\n"
-               "bin, clean with the towel, cream from the jar, then the new nappy.", "MG-Change Nappy")
-    lv.prop("Nappy-Adhesive", -12, -14, "mgp_tab", ai=sfx("mg_rip"))
-    lv.prop("Nappy-Adhesive", 12, -14, "mgp_tab", ai=sfx("mg_rip"))
-    dirty = lv.prop(None, 0, -18, "mgp_nappyd", ai=sfx("mg_slide"))
-    lv.prop("Nappy-Slippable Nappy", 0, -18, "mgp_nappy", parent=dirty)
-    lv.dragged("Nappy-Trashable Nappy", 0, -18, 55, -40, "mgp_nappyd", target_scene="mgp_bin",
-               icon_x=260, icon_y=-150, label="MGL_DIRTY_NAPPY")
-    lv.dragged("Nappy-New Nappy", -55, 30, 0, -18, "mgp_nappy", icon_x=-260, icon_y=150, label="MGL_NAPPY")
+               "bin, clean with the towel, cream from the jar, then the new nappy. The tabs\n"
+               "at the nappy's sides, the tools left and right of the baby, each grown to be\n"
+               "touched.", "MG-Change Nappy")
+    z = ON_BABY_Z
+    lv.touched("Nappy-Adhesive", -48, -25, "mgp_tab", z=z, ai=sfx("mg_rip"))
+    lv.touched("Nappy-Adhesive", 48, -25, "mgp_tab", z=z, ai=sfx("mg_rip"))
+    dirty = lv.touched(None, 0, -25, "mgp_nappyd", z=z, ai=sfx("mg_slide"))
+    lv.touched("Nappy-Slippable Nappy", 0, -25, "mgp_nappy", parent=dirty, z=z)
+    target = lv.touched(None, 130, -80, "mgp_bin")
+    icon = lv.menu(None, 260, -150, parent=target, label="MGL_DIRTY_NAPPY")
+    lv.touched("Nappy-Trashable Nappy", 0, -25, "mgp_nappyd", parent=icon, z=z)
+    target = lv.touched(None, 0, -25, "mgp_target", z=z)
+    icon = lv.menu(None, -260, 150, parent=target, label="MGL_NAPPY")
+    lv.touched("Nappy-New Nappy", -130, 60, "mgp_nappy", parent=icon)
     towel = lv.menu("NONE", 260, 120, label="MGL_TOWEL")
-    lv.prop("Nappy-Towel", 55, 30, "mgp_towel", parent=towel)
-    lv.prop("Nappy-Cacca", 0, -22, "mgp_dirt1", parent=towel)
+    lv.touched("Nappy-Towel", 130, 60, "mgp_towel", parent=towel)
+    lv.touched("Nappy-Cacca", 0, -25, "mgp_dirt1", parent=towel, z=z)
     jar = lv.menu("NONE", -260, -50, label="MGL_CREAM")
-    lv.prop("Nappy-Cream Jar", -55, -10, "mgp_jar", parent=jar)
-    lv.prop("Nappy-Cream", 0, -20, "mgp_cream", parent=jar)
+    lv.touched("Nappy-Cream Jar", -130, -40, "mgp_jar", parent=jar)
+    lv.touched("Nappy-Cream", 0, -25, "mgp_cream", parent=jar, z=z)
     return lv
 
 
 def bath_fill(name, phase_note):
     lv = Level(name, "The bath %s: fill the tub with the mixer to between 35.95 and 38.05 degrees\n"
                "(the thermometer says), soap, wash the spots with the sponge, dry with the\n"
-               "towel and the hair dryer." % phase_note, "MG-Bath Fill")
+               "towel and the hair dryer. The tools left and right of the baby, the spots\n"
+               "on it, each grown to be touched." % phase_note, "MG-Bath Fill")
     foam = lv.emitter(0, -30)
     tub = lv.prop(None, 0, -30, "mgp_tub", parent=foam)
     second = lv.prop(None, 0, -28, "mgp_water", parent=tub)
     water = lv.prop(None, 0, -28, "mgp_water", parent=second)
-    lv.prop("Bath-Water Mixer", 45, 35, "mgp_mixer", parent=water, ai=sfx("mg_water"))
+    lv.touched("Bath-Water Mixer", 100, 80, "mgp_mixer", parent=water, ai=sfx("mg_water"))
     icon = lv.menu(None, -260, 150, parent=tub, label="MGL_THERMOMETER")
-    lv.prop("Bath-Thermometer", -55, 35, "mgp_thermo", parent=icon)
+    lv.touched("Bath-Thermometer", -120, 90, "mgp_thermo", parent=icon)
     icon = lv.menu(None, -260, 50, parent=tub, label="MGL_SOAP")
-    lv.prop("Bath-Soap", -55, 10, "mgp_soap", parent=icon)
+    lv.touched("Bath-Soap", -120, 10, "mgp_soap", parent=icon)
     sponge = lv.menu("NONE", 260, -150, label="MGL_SPONGE")
-    lv.prop("Bath-Sponge", 55, 5, "mgp_sponge", parent=sponge, ai=sfx("mg_scrub", "mg_splash"))
-    for x, y in ((-8, -2), (8, 4), (0, 12)):
-        lv.prop("Bath-Wash Hotspot", x, y, "mgp_spot", parent=sponge)
+    lv.touched("Bath-Sponge", 125, 10, "mgp_sponge", parent=sponge, ai=sfx("mg_scrub", "mg_splash"))
+    # The spots to wash: head, belly and legs, one over another.
+    for y in (40, 0, -40):
+        lv.touched("Bath-Wash Hotspot", 0, y, "mgp_spot", parent=sponge)
     towel = lv.menu("NONE", 192, 0, label="MGL_TOWEL")
-    lv.prop("Bath-Hand Towel", 55, -35, "mgp_towel", parent=towel, ai=sfx("mg_rub", "mg_touch"))
-    lv.prop("Bath-Wet body parts", 10, -5, "mgp_spot", parent=towel)
+    lv.touched("Bath-Hand Towel", 125, -70, "mgp_towel", parent=towel, ai=sfx("mg_rub", "mg_touch"))
+    lv.touched("Bath-Wet body parts", 0, -10, "mgp_spot", parent=towel)
     dryer = lv.menu("NONE", -192, 0, label="MGL_DRYER")
-    lv.prop("Bath-Hair Dryer", -55, -35, "mgp_dryer", parent=dryer, ai=sfx("mg_dryer", "mg_touch"))
-    lv.prop("Bath-Wet Hairs", 0, 20, "mgp_spot", parent=dryer)
-    lv.prop("Bath-Baby Hotspot", 0, 5, "mgp_spot")
+    lv.touched("Bath-Hair Dryer", -120, -70, "mgp_dryer", parent=dryer, ai=sfx("mg_dryer", "mg_touch"))
+    lv.touched("Bath-Wet Hairs", 0, 45, "mgp_spot", parent=dryer)
+    lv.touched("Bath-Baby Hotspot", 0, 10, "mgp_spot")
     # The water's temperature once the tub is filled (the menus' text 14),
     # gone when it was filled right.
     lv.menu("Thermometer", 0, 200, mesh="b_panel",
             more=["name FontID = f_small", "u16 Color_Text = 0", "s8 Alignment = 48", "s8 TextParams = 14",
                   "u16b Rect_x0 = 65436", "u16b Rect_y0 = 65526", "u16b Rect_x1 = 100", "u16b Rect_y1 = 10"])
     return lv
-
-
-def prop_scale(scene):
-    """How much a prop's scene is grown in a mini-game so that the level's
-    camera shows it 32 pixels or more each way (a unit is about two
-    pixels there), a third more than that at most."""
-    shape, width, height = SCENES[scene][:3]
-    unit = 1 / (math.tan(CAMERA_HFOV) * CAMERA_DISTANCE / (SCREEN_WIDTH / 2))
-    return round(max(1.0, 33.0 / (min(width, height) * unit)), 2)
 
 
 def bottle(name, phase_note):
@@ -272,22 +321,27 @@ def bottle(name, phase_note):
 def cook_bottle():
     lv = Level("MiniG_CkBottle", "Making the bottle: the dirty bottle to the sterilizer, the empty bottle to\n"
                "the board, the milk powder into it, the final bottle to the warmer, biscuits\n"
-               "on the side.", "MG-Cook Biberon", babies=())
+               "on the side. Laid out by screen pixels: the things to take in a row at the\n"
+               "top, the board in the middle, the sterilizer and the warmer on the right;\n"
+               "each grown to be touched, none over another.", "MG-Cook Biberon", babies=())
     # dirty bottle -> icon -> sterilizer's place -> the sterilizer (its sound).
-    sterilizer = lv.prop("Cook-Bottle-Sterilizer", 45, 30, "mgp_box", ai=sfx("mg_steam"))
-    place = lv.prop(None, 45, 34, "mgp_target", parent=sterilizer)
+    appliance = max(prop_scale("mgp_box"), size_scale(*APPLIANCE_LOOK))
+    sterilizer = lv.touched("Cook-Bottle-Sterilizer", 150, 100, "mgp_box", ai=sfx("mg_steam"), grow=appliance)
+    # The places the bottles go stand in front of their appliances.
+    place = lv.touched(None, 150, 100, "mgp_target", parent=sterilizer, z=-14)
     icon = lv.menu(None, -260, 150, parent=place, label="MGL_DIRTY_BOTTLE")
-    lv.prop("Cook-Bottle-Dirt Biberon", -50, 30, "mgp_bottled", parent=icon, more=channel("Slide", 1))
-    lv.dragged("Cook-Bottle-Empty Biberon", -50, 10, 0, -10, "mgp_bottle", icon_x=-260, icon_y=60, label="MGL_BOTTLE")
-    lv.dragged("Cook-Bottle-Milk", -50, -10, 0, -10, "mgp_jar", icon_x=-260, icon_y=-30, label="MGL_FORMULA")
-    lv.dragged("Cook-Bottle-Biscuits", 0, 40, 0, -10, "mgp_biscuit", icon_x=0, icon_y=190, label="MGL_BISCUITS")
-    lv.dragged("Cook-Bottle-Drag 'n' Drop", 20, 40, 0, -10, "mgp_spoon", icon_x=0, icon_y=-120, label="MGL_SPOON")
+    lv.touched("Cook-Bottle-Dirt Biberon", -160, 100, "mgp_bottled", parent=icon, more=channel("Slide", 1))
+    board = (0, -50)
+    lv.dragged_to("Cook-Bottle-Empty Biberon", (-100, 100), board, "mgp_bottle", (-260, 60), "MGL_BOTTLE")
+    lv.dragged_to("Cook-Bottle-Milk", (-40, 100), board, "mgp_jar", (-260, -30), "MGL_FORMULA")
+    lv.dragged_to("Cook-Bottle-Biscuits", (20, 100), board, "mgp_biscuit", (260, 60), "MGL_BISCUITS")
+    lv.dragged_to("Cook-Bottle-Drag 'n' Drop", (-20, -140), board, "mgp_spoon", (260, -30), "MGL_SPOON")
     # final bottle -> icon -> the warmer's place -> the warmer -> steam effect.
-    steam = lv.emitter(45, -30)
-    heater = lv.prop("Cook-Bottle-Heater", 45, -30, "mgp_box", parent=steam)
-    place = lv.prop(None, 45, -26, "mgp_target", parent=heater, ai=sfx("mg_ding"))
+    steam = lv.emitter(*world_of_screen(150, -50))
+    heater = lv.touched("Cook-Bottle-Heater", 150, -50, "mgp_box", parent=steam, grow=appliance)
+    place = lv.touched(None, 150, -50, "mgp_target", parent=heater, z=-14, ai=sfx("mg_ding"))
     icon = lv.menu(None, -260, -120, parent=place, label="MGL_WARM_BOTTLE")
-    lv.prop("Cook-Bottle-Final Biberon", -50, -30, "mgp_bottle", parent=icon, more=channel("Slide", 1))
+    lv.touched("Cook-Bottle-Final Biberon", -160, -50, "mgp_bottle", parent=icon, more=channel("Slide", 1))
     frame = lv.menu(None, 0, -200, mesh="b_mgbar")
     lv.menu("MG-Slidebar Cook", 0, 0, parent=frame, mesh="b_mgmarker", more=channel("Slide", 2))
     lv.menu("MG-Biberon-Slider", 200, -200, parent=frame, mesh="b_mgmarker")
@@ -297,20 +351,26 @@ def cook_bottle():
 def cook_meal():
     lv = Level("MiniG_Cook_9_12", "The meal from nine months: chop the vegetables on the board, light the\n"
                "fire, stir the pot, then the creams, oil and homogenized into the pot and\n"
-               "the meal into the dish.", "MG-Cook Bib9-12", babies=())
-    # The chopping: the piece and its three chopped stages, the knife to the
-    # board.
-    s3 = lv.prop(None, -40, 20, "mgp_veg3")
-    s2 = lv.prop(None, -40, 20, "mgp_veg2", parent=s3)
-    s1 = lv.prop(None, -40, 20, "mgp_veg1", parent=s2)
-    lv.prop("Cook-9-12-Choppables", -40, 20, "mgp_veg", parent=s1, ai=sfx("mg_chop"))
-    lv.dragged("Cook-9-12-Knife", -10, 35, -40, 15, "mgp_knife", target_bhv="Cook-9-12-Tagliere",
-               target_scene="mgp_board", icon_x=-260, icon_y=160, label="MGL_KNIFE")
-    # The stove: the lighter under its flame, the flame's chain up to the glow.
-    glow = lv.prop(None, 30, -36, "mgp_glow")
-    ring = lv.prop(None, 30, -34, "mgp_ring", parent=glow)
-    flame = lv.prop(None, 30, -32, "mgp_flame", parent=ring)
-    lv.prop("Cook-9-12-Lighter", 50, -36, "mgp_tool", parent=flame, more=channel("Fire", 1), ai=sfx("mg_click"))
+               "the meal into the dish. Laid out by screen pixels: the board and the knife\n"
+               "at the top, the stove and its pot on the right, what goes into the pot in a\n"
+               "row at the bottom; each grown to be touched, none over another.",
+               "MG-Cook Bib9-12", babies=())
+    # The chopping: the piece and its three chopped stages on the board, the
+    # knife to the board.
+    veg = prop_scale("mgp_veg")
+    s3 = lv.touched(None, -90, 144, "mgp_veg3", grow=veg)
+    s2 = lv.touched(None, -90, 144, "mgp_veg2", parent=s3, grow=veg)
+    s1 = lv.touched(None, -90, 144, "mgp_veg1", parent=s2, grow=veg)
+    lv.touched("Cook-9-12-Choppables", -90, 144, "mgp_veg", parent=s1, ai=sfx("mg_chop"))
+    lv.dragged_to("Cook-9-12-Knife", (60, 150), (-90, 100), "mgp_knife", (-260, 160), "MGL_KNIFE",
+                  target_bhv="Cook-9-12-Tagliere", target_scene="mgp_board")
+    # The stove: the lighter beside its flame, the flame's chain up to the
+    # glow, all under the pot's place and grown as the pot is.
+    pot_scale = prop_scale("mgp_pot")
+    glow = lv.touched(None, 90, -54, "mgp_glow", grow=pot_scale)
+    ring = lv.touched(None, 90, -48, "mgp_ring", parent=glow, grow=pot_scale)
+    flame = lv.touched(None, 90, -44, "mgp_flame", parent=ring, grow=pot_scale)
+    lv.touched("Cook-9-12-Lighter", 165, -50, "mgp_tool", parent=flame, more=channel("Fire", 1), ai=sfx("mg_click"))
     # The flame's ten seconds: lit, the lighter tells its channel how long;
     # the marker crosses its track (shown while it moves) to the hidden end
     # mark, then the three hide again.
@@ -318,26 +378,26 @@ def cook_meal():
     end = lv.menu(None, 112, 214, parent=track, mesh="b_mgmarker")
     lv.menu("AiSlideBar", -112, 214, parent=end, mesh="b_mgmarker", more=channel("Fire", 2))
     # The pot from its icon to the stove, then to the served dish.
-    served = lv.prop("Cook-9-12-Empty Dish", 0, -42, "mgp_dish")
-    stove = lv.prop(None, 30, -28, "mgp_target", parent=served)
+    served = lv.touched("Cook-9-12-Empty Dish", -20, 20, "mgp_dish")
+    stove = lv.touched(None, 90, -20, "mgp_target", parent=served)
     icon = lv.menu(None, 260, 150, parent=stove, label="MGL_POT")
-    pot = lv.prop("Cook-9-12-Pot", 55, 30, "mgp_pot", parent=icon)
-    for bhv, x, y in (("Cook-9-12-Spoon", 60, 0), ("Cook-9-12-Fase 2 Spoon", 60, -15)):
-        icon = lv.menu(None, 260, 60 if y == 0 else -30, parent=pot, label="MGL_SPOON")
-        lv.prop(bhv, x, y, "mgp_spoon", parent=icon)
+    pot = lv.touched("Cook-9-12-Pot", 140, 50, "mgp_pot", parent=icon)
+    for bhv, y, icon_y in (("Cook-9-12-Spoon", 100, 60), ("Cook-9-12-Fase 2 Spoon", -110, -30)):
+        icon = lv.menu(None, 260, icon_y, parent=pot, label="MGL_SPOON")
+        lv.touched(bhv, 140, y, "mgp_spoon", parent=icon)
     # What goes into the pot; the cream and the homogenized tell their
     # receivers in the pot what to show.
-    for n, (bhv, x, y, scene, more, label) in enumerate((
-            ("Cook-9-12-Vegetables", -55, -5, "mgp_veg", (), "MGL_VEGETABLES"),
-            ("Cook-9-12-Cream", -55, -20, "mgp_jar", channel("Cream", 1), "MGL_RICE_CREAM"),
-            ("Cook-9-12-Oil", -35, -20, "mgp_oil", (), "MGL_OIL"),
-            ("Cook-9-12-Homogenized", -15, -20, "mgp_jar", channel("Meat", 1), "MGL_HOMOGENIZED"))):
-        target = lv.prop(None, 30, -24, "mgp_target")
+    for n, (bhv, x, scene, more, label) in enumerate((
+            ("Cook-9-12-Vegetables", -150, "mgp_veg", (), "MGL_VEGETABLES"),
+            ("Cook-9-12-Cream", -95, "mgp_jar", channel("Cream", 1), "MGL_RICE_CREAM"),
+            ("Cook-9-12-Oil", -50, "mgp_oil", (), "MGL_OIL"),
+            ("Cook-9-12-Homogenized", -5, "mgp_jar", channel("Meat", 1), "MGL_HOMOGENIZED"))):
+        target = lv.touched(None, 90, -16, "mgp_target")
         # A column of icons 85 apart: each name clear of the icon below.
         icon = lv.menu(None, -260, 75 - 85 * n, parent=target, label=label)
-        lv.prop(bhv, x, y, scene, parent=icon, more=more)
-    food = [lv.prop("VisibilityOnSignal", 30, -26, "elem_rice", more=channel("Cream", 2)),
-            lv.prop("VisibilityOnSignal", 30, -26, "elem_meat", more=channel("Meat", 2))]
+        lv.touched(bhv, x, -110, scene, parent=icon, more=more)
+    food = [lv.touched("VisibilityOnSignal", 90, -24, "elem_rice", more=channel("Cream", 2), grow=pot_scale),
+            lv.touched("VisibilityOnSignal", 90, -24, "elem_meat", more=channel("Meat", 2), grow=pot_scale)]
     frame = lv.menu(None, 0, -200, mesh="b_mgbar")
     lv.menu("MG-Slidebar Cook912", 0, 0, parent=frame, mesh="b_mgmarker", more=channel("Slide", 2))
     lv.menu("Cook-9-12-Show/Hide", 0, -200, mesh="b_mgbar")
@@ -360,13 +420,13 @@ def hidden_at_start(lv, ids):
 
 
 def dish():
-    lv = Level("MiniG_Dish", "The meal: the spoon from the dish to the baby's mouth until the dish is empty.",
-               "MG-Dish")
-    mouth = lv.prop(None, 0, 8, "mgp_target")
-    plate = lv.prop(None, 30, -35, "mgp_dish", parent=mouth)
-    food = lv.prop(None, 30, -35, "mgp_veg", parent=plate)
+    lv = Level("MiniG_Dish", "The meal: the spoon from the dish to the baby's mouth until the dish is empty.\n"
+               "The dish and the spoon right of the baby, grown to be touched.", "MG-Dish")
+    mouth = lv.prop(None, 0, 8, "mgp_target", scale=prop_scale("mgp_target"))
+    plate = lv.touched(None, 110, -80, "mgp_dish", parent=mouth)
+    food = lv.touched(None, 110, -74, "mgp_veg", parent=plate, grow=2)
     icon = lv.menu(None, 260, 0, parent=food, label="MGL_SPOON")
-    lv.prop("Feed-Dish-Spoon", 45, -20, "mgp_spoon", parent=icon)
+    lv.touched("Feed-Dish-Spoon", 110, -20, "mgp_spoon", parent=icon)
     lv.menu("MG-Feed-Dish-Smoke", 150, -100, mesh="b_mgmarker")
     return lv
 
@@ -439,8 +499,9 @@ def limbs(name, bhv, left, right, where, extra=None):
     lv.floor = (where, floor_end(bhv))
     # The hands or feet go forward with the baby too: on the carrier's node.
     on_carrier = ["id Coord_Super_id = %d" % lv.carrier, "u16 Coord_Super_offset = 255"]
-    lv.prop(left, -15, 10, "mgp_hand", more=on_carrier)
-    lv.prop(right, 15, 10, "mgp_hand", more=on_carrier)
+    hand = prop_scale("mgp_hand")
+    lv.prop(left, -15, 10, "mgp_hand", more=on_carrier, scale=hand)
+    lv.prop(right, 15, 10, "mgp_hand", more=on_carrier, scale=hand)
     if extra:
         extra(lv)
     return lv
@@ -449,8 +510,13 @@ def limbs(name, bhv, left, right, where, extra=None):
 def balance(name, where):
     lv = Level(name, "Balancing in the %s: hold the baby against each push (tilt, or hold the touch\n"
                "to the side) for fifty seconds." % where, "MG-Balance", babies=(2,))
-    knob = lv.menu(None, 280, 100, mesh="b_mgknob")
-    lv.menu("MG-Balance-Rub Bar", 0, 0, parent=knob, mesh="b_mgbar")
+    # The knob rides on its rub bar below the baby's feet (the bar's
+    # behaviour moves it along, x -100..100), clear of the baby. The bar is
+    # written first so that the knob is drawn over it; its parent link to
+    # the knob is made once the level is loaded.
+    knob = lv.next_id + 1
+    lv.menu("MG-Balance-Rub Bar", 0, -140, parent=knob, mesh="b_mgbar")
+    assert lv.menu(None, 0, -140, mesh="b_mgknob") == knob
     lv.menu("MG-Balance-Marker", 0, -200, mesh="b_mgmarker")
     return lv
 
@@ -459,13 +525,15 @@ def lull():
     lv = Level("MiniG_Lull", "Lulling: keep the marker on the rocking zone with the slider until the baby\n"
                "sleeps; the rocking object is a toy placed in the room (the bear, or the\n"
                "cradle's mobile).", "MG-Lull")
-    cradle = lv.prop(None, 30, 20, "mgp_box")
-    lv.prop("Lull-ObjectInRoom", 30, 20, "mgp_toy", parent=cradle, ai=["link Toys = Toys 1"])
-    lv.prop("Lull-ObjectInRoom Scotoliamento", -30, 20, "mgp_toy", ai=["link Toys = Toys 2"])
+    cradle = lv.touched(None, 100, 40, "mgp_box")
+    lv.touched("Lull-ObjectInRoom", 100, 40, "mgp_toy", parent=cradle, ai=["link Toys = Toys 1"])
+    lv.touched("Lull-ObjectInRoom Scotoliamento", -100, 40, "mgp_toy", ai=["link Toys = Toys 2"])
+    # The slider's knob (the rocking zone) and its markers ride on its bar
+    # at the top, clear of the baby.
     chain = lv.menu(None, 0, 200, mesh="b_mgbar")
     for _ in range(4):
-        chain = lv.menu(None, 0, 0, parent=chain, mesh="b_mgmarker")
-    lv.menu("MG-Lull-Slider", 0, 0, parent=chain, mesh="b_mgknob")
+        chain = lv.menu(None, 0, 200, parent=chain, mesh="b_mgmarker")
+    lv.menu("MG-Lull-Slider", 0, 200, parent=chain, mesh="b_mgknob")
     return lv
 
 
@@ -473,10 +541,12 @@ def swing():
     lv = Level("MiniG_Swing", "The swing: push in time with the slider to swing the baby higher; OK ends\n"
                "it, or its time running out.", "MG-Swing")
     lv.prop("Swing-ObjectInRoom", 0, 20, "mgp_swing", ai=["link Toys = Toys 1"])
+    # The slider's knob and its markers ride on its bar at the bottom, clear
+    # of the baby.
     chain = lv.menu(None, 0, -200, mesh="b_mgbar")
     for _ in range(4):
-        chain = lv.menu(None, 0, 0, parent=chain, mesh="b_mgmarker")
-    lv.menu("MG-Swing-Slider", 0, 0, parent=chain, mesh="b_mgknob")
+        chain = lv.menu(None, 0, -200, parent=chain, mesh="b_mgmarker")
+    lv.menu("MG-Swing-Slider", 0, -200, parent=chain, mesh="b_mgknob")
     # The swing ends when the player says so: OK books the result and goes
     # back to the room (action 67).
     lv.menu("ActionButton+OnChange", 220, -200, mesh="b_button",
@@ -557,12 +627,12 @@ SCENES = {
     "mgp_target": ("square", 14, 14, 0, "0x8040A040", False),
     # The dirt: muddy browns light enough to stand out on the cleaning's
     # dark blue.
-    "mgp_dirt0": ("square", 10, 8, 0, "0xF0A07040", False),
-    "mgp_dirt1": ("square", 8, 8, 0, "0xF0A86838", False),
-    "mgp_dirt2": ("square", 12, 6, 0, "0xF0B09060", False),
-    "mgp_tab": ("square", 6, 4, 0, "0xFFE0E0FF", False),
-    "mgp_nappy": ("square", 22, 12, 0, "0xFFF8F8F8", False),
-    "mgp_nappyd": ("square", 22, 12, 0, "0xFFC8B070", False),
+    "mgp_dirt0": ("box", 10, 8, 1, "0xF0A07040", False),
+    "mgp_dirt1": ("box", 8, 8, 1, "0xF0A86838", False),
+    "mgp_dirt2": ("box", 12, 6, 1, "0xF0B09060", False),
+    "mgp_tab": ("box", 6, 6, 1, "0xFFE0E0FF", False),
+    "mgp_nappy": ("box", 22, 12, 3, "0xFFF8F8F8", False),
+    "mgp_nappyd": ("box", 22, 12, 3, "0xFFC8B070", False),
     "mgp_cream": ("square", 10, 6, 0, "0xC0FFFFFF", False),
     "mgp_cream00": ("square", 8, 5, 0, "0xC0FFFFFF", False),
     "mgp_cream01": ("square", 10, 6, 0, "0xC0FFFFFF", False),
@@ -571,22 +641,22 @@ SCENES = {
     "mgp_bin": ("box", 14, 16, 14, "0xFF406040", False),
     "mgp_tub": ("box", 60, 18, 30, "0xFFF0F0F0", False),
     "mgp_bottled": ("box", 6, 16, 6, "0xFFB0A080", False),
-    "mgp_biscuit": ("box", 8, 2, 8, "0xFFD0A060", False),
+    "mgp_biscuit": ("box", 8, 8, 2, "0xFFD0A060", False),
     "mgp_veg1": ("box", 8, 3, 6, "0xFFFF9030", False),
     "mgp_veg2": ("box", 8, 2, 6, "0xFFFFA040", False),
     "mgp_veg3": ("box", 9, 1, 7, "0xFFFFB050", False),
-    "mgp_board": ("box", 24, 2, 14, "0xFFB08040", False),
-    "mgp_glow": ("square", 24, 6, 0, "0x80FF6000", False),
-    "mgp_ring": ("square", 20, 3, 0, "0xFF303030", False),
-    "mgp_flame": ("square", 16, 5, 0, "0xC04080FF", False),
+    "mgp_board": ("box", 24, 6, 6, "0xFFB08040", False),
+    "mgp_glow": ("box", 24, 6, 4, "0x80FF6000", False),
+    "mgp_ring": ("box", 20, 3, 6, "0xFF303030", False),
+    "mgp_flame": ("box", 16, 5, 3, "0xC04080FF", False),
     "mgp_oil": ("box", 5, 14, 5, "0xFFE0D040", False),
     # What the meal's receivers show in the pot ("VisibilityOnSignal"), the
     # "elem_" scenes, are shapegen's models of content/shapes/objects.txt.
     "mgp_jar": ("box", 8, 10, 8, "0xFFE0D0A0", False),
-    "mgp_towel": ("square", 16, 10, 0, "0xFF80B0FF", False),
+    "mgp_towel": ("box", 16, 10, 2, "0xFF80B0FF", False),
     "mgp_water": ("square", 50, 20, 0, "0x804080FF", False),
     "mgp_mixer": ("box", 6, 10, 6, "0xFFB0B0B0", False),
-    "mgp_thermo": ("box", 3, 14, 3, "0xFFFF4040", False),
+    "mgp_thermo": ("box", 6, 14, 6, "0xFFFF4040", False),
     "mgp_foam": ("square", 20, 10, 0, "0x80FFFFFF", False),
     "mgp_soap": ("box", 8, 5, 5, "0xFFFFA0C0", False),
     "mgp_spot": ("square", 8, 8, 0, "0x40FFFFFF", False),
@@ -596,12 +666,12 @@ SCENES = {
     "mgp_milk": ("square", 4, 4, 0, "0xFFFFFFF0", False),
     "mgp_box": ("box", 16, 14, 12, "0xFF909090", False),
     "mgp_veg": ("box", 8, 6, 6, "0xFFFF8020", False),
-    "mgp_knife": ("box", 16, 3, 2, "0xFFD0D0D0", False),
-    "mgp_tool": ("box", 8, 4, 3, "0xFFE03030", False),
-    "mgp_spoon": ("box", 12, 2, 2, "0xFFE0E0E0", False),
+    "mgp_knife": ("box", 16, 5, 3, "0xFFD0D0D0", False),
+    "mgp_tool": ("box", 8, 6, 4, "0xFFE03030", False),
+    "mgp_spoon": ("box", 12, 4, 2, "0xFFE0E0E0", False),
     "mgp_pot": ("box", 20, 12, 20, "0xFF505060", False),
-    "mgp_dish": ("box", 20, 3, 20, "0xFFFFFFFF", False),
-    "mgp_hand": ("square", 8, 8, 0, "0xFFFFC080", False),
+    "mgp_dish": ("box", 20, 8, 20, "0xFFFFFFFF", False),
+    "mgp_hand": ("box", 8, 8, 1, "0xFFFFC080", False),
     "mgp_toy": ("box", 10, 12, 8, "0xFFA06030", False),
     "mgp_swing": ("box", 24, 4, 10, "0xFF8B5A2B", True),
 }
@@ -650,7 +720,7 @@ TOOL_SCENES = {
     "towel": ("square", 18, 12, 0, "0xFF80C0FF"),
     "nappy_cream": ("box", 8, 10, 8, "0xFFFFF0C0"),
     "bathtub": ("box", 60, 18, 30, "0xFFE8F4FF"),
-    "thermometer": ("box", 3, 14, 3, "0xFFFF3030"),
+    "thermometer": ("box", 6, 14, 6, "0xFFFF3030"),
     "bath_soap": ("box", 8, 5, 5, "0xFFFFB0D0"),
     "sponge": ("box", 9, 6, 5, "0xFFF8E830"),
     "hand_towel": ("square", 16, 10, 0, "0xFFFF9090"),
