@@ -11,35 +11,19 @@
 // frame that fetches the page's icons (eight slots, the preview's model).
 // Aim: at most 2 ms. On the game's test root (build/fixtures/gameroot), one
 // screen, frames of 1/60 s.
-#include <benchmark/benchmark.h>
-
-#include "bench/GameRoot.h"
-#include "engine/core/Hash.h"
-#include "engine/core/RTimer.h"
-#include "engine/device/Touch.h"
-#include "engine/render/BlueRoses.h"
-#include "engine/render/FontPrint.h"
-#include "engine/render/OAM_Class.h"
-#include "engine/render/OTable.h"
-#include "engine/scene/Actor.h"
-#include "engine/scene/LevelProcess.h"
-#include "engine/scene/Menu.h"
-#include "engine/scene/NodePool.h"
-#include "engine/scene/ProcessManager.h"
+#include "bench/MenuScreen.h"
 #include "game/model/GameMenus.h"
 #include "game/model/Inventory.h"
 #include "game/model/Shops.h"
 
 namespace {
 
-constexpr f32 kDt = 1.0f / 60.0f;
-
-class Game {
+// The game object on the test root, no touch held: every garment held, the
+// clothes listed, in the bedroom (whose shop department is the clothes).
+class Game : public bench::MenuScreen {
  public:
-  Game() : root_("objectsshopbench", kDt, bench::GameRoot::kWithDisplay) {
-    // Every garment held, the clothes listed, in the bedroom (whose shop
-    // department is the clothes).
-    GameState& g = root_.G();
+  Game() : MenuScreen("objectsshopbench", 0, 0, false) {
+    GameState& g = G();
     Inventory& inv = g.GetInventory();
     inv.Clear();
     for (s32 i = 0; i < Objects::GetCount(3); ++i) inv.AddObj(Objects::Get(3, i), 3, 1);
@@ -47,53 +31,7 @@ class Game {
     g.SetShopCategory(3);
     g.Baby().SetMoney(500.0f);
   }
-  bool Enter(const char* level) {
-    if (!Go2Level(level, 0, 0, 0.0f)) return false;
-    for (int i = 0; i < 120 && !Process_IsIdle(0); ++i) Frame();
-    for (int i = 0; i < 30; ++i) Frame();
-    return Process_IsIdle(0);
-  }
-  // A frame: new tables, no touch, the level process, the draw.
-  void Frame() {
-    Process_GetOAM(0)->Clear();
-    BlueRoses::GetTableOSD().Clear();
-    FontPrint::ResetAll();
-    RTimer::gameTime += kDt;
-    const s32 p[2] = {320, 240};
-    RTouch::UpdateFromMouse(p, false);
-    GenericProcess_Update();
-    if (NodePool* pool = Process_GetPool(0)) pool->Draw();
-  }
-  GameState& G() { return root_.G(); }
-
- private:
-  bench::GameRoot root_;
 };
-
-s32 MenuCount() {
-  s32 n = 0;
-  NodePool* pool = Process_GetPool(0);
-  for (Actor* a = pool ? pool->FindFirstByClass(CLASS_MENU) : nullptr; a; a = pool->FindNextByClass(CLASS_MENU)) ++n;
-  return n;
-}
-
-void ButtonLike(Game& game) {
-  NodePool* pool = Process_GetPool(0);
-  for (Actor* a = pool->FindFirstByClass(CLASS_MENU); a; a = pool->FindNextByClass(CLASS_MENU))
-    a->SetBehavior(Hash("menuAI_ButtonLike"));
-  for (int i = 0; i < 30; ++i) game.Frame();
-}
-
-void Frames(benchmark::State& state, Game& game) {
-  const s32 menus = MenuCount();
-  for (auto _ : state) {
-    game.Frame();
-    benchmark::ClobberMemory();
-  }
-  if (!Process_IsIdle(0) || MenuCount() != menus) state.SkipWithError("the screen was left");
-  state.counters["menus"] = static_cast<double>(menus);
-  state.counters["sprites"] = static_cast<double>(Process_GetOAM(0)->spriteCount);
-}
 
 bool EnterObjects(benchmark::State& state, Game& game) {
   if (!game.Enter("Menu_Inventory") || game.G().GetInventory().GetListedCount() <= Inventory::kPageSize) {
@@ -113,29 +51,29 @@ bool EnterShop(benchmark::State& state, Game& game) {
 
 void BM_ObjectsScreenFrame(benchmark::State& state) {
   Game game;
-  if (EnterObjects(state, game)) Frames(state, game);
+  if (EnterObjects(state, game)) game.Frames(state);
 }
 BENCHMARK(BM_ObjectsScreenFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_ObjectsScreenOnButtonLike(benchmark::State& state) {
   Game game;
   if (!EnterObjects(state, game)) return;
-  ButtonLike(game);
-  Frames(state, game);
+  game.ButtonLike();
+  game.Frames(state);
 }
 BENCHMARK(BM_ObjectsScreenOnButtonLike)->Unit(benchmark::kMicrosecond);
 
 void BM_ShopFrame(benchmark::State& state) {
   Game game;
-  if (EnterShop(state, game)) Frames(state, game);
+  if (EnterShop(state, game)) game.Frames(state);
 }
 BENCHMARK(BM_ShopFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_ShopOnButtonLike(benchmark::State& state) {
   Game game;
   if (!EnterShop(state, game)) return;
-  ButtonLike(game);
-  Frames(state, game);
+  game.ButtonLike();
+  game.Frames(state);
 }
 BENCHMARK(BM_ShopOnButtonLike)->Unit(benchmark::kMicrosecond);
 

@@ -33,14 +33,37 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
+// One text changed in a copy of the content ("from" becomes "to" in
+// "file"): the run fails and prints "named", where "@" stands for the line
+// of the changed text.
+struct ContentEdit {
+  const char* file;
+  const char* from;
+  const char* to;
+  const char* named;
+};
+
+void ExpectLintNames(const ContentEdit& c) {
+  SCOPED_TRACE(c.named);
+  TempDir tmp;
+  fs::copy(std::string(DVK_SOURCE_DIR) + "/content/root", tmp.At("root"), fs::copy_options::recursive);
+  std::string text = ReadFile(tmp.At("root/") + c.file);
+  const size_t at = text.find(c.from);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, std::strlen(c.from), c.to);
+  tmp.WriteText(std::string("root/") + c.file, text);
+  std::string named = c.named;
+  const size_t mark = named.find('@');
+  if (mark != std::string::npos)
+    named.replace(mark, 1, std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n')));
+  const ToolRun run = Lint(tmp.At("root"));
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.out.find(named), std::string::npos) << named << "\n" << run.out;
+}
+
 // One fault put into a copy of the content: the run fails and names where.
 TEST(Datalint, AFaultInACopyOfTheContentFailsNamingTheFileAndLine) {
-  struct Case {
-    const char* file;
-    const char* from;
-    const char* to;
-    const char* named;
-  } cases[] = {
+  const ContentEdit cases[] = {
       {"database/Toys.txt", "link \"Category\" = ObjCategory 4", "link \"Category\" = ObjCategorie 4",
        "database/Toys.txt:@: link: link names table ObjCategorie"},
       {"database/Toys.txt", "link \"Category\" = ObjCategory 4", "link \"Category\" = ObjCategory 400",
@@ -86,24 +109,7 @@ TEST(Datalint, AFaultInACopyOfTheContentFailsNamingTheFileAndLine) {
       {"template/Entity/baby_2.txt", "name key_0_SoundID = baby_speak", "name key_0_SoundID = baby_speek",
        "template/Entity/baby_2.txt:@: template: sound key starts template baby_speek, which is not in template/"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.named);
-    TempDir tmp;
-    fs::copy(std::string(DVK_SOURCE_DIR) + "/content/root", tmp.At("root"), fs::copy_options::recursive);
-    std::string text = ReadFile(tmp.At("root/") + c.file);
-    const size_t at = text.find(c.from);
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, std::strlen(c.from), c.to);
-    tmp.WriteText(std::string("root/") + c.file, text);
-    // "@" in the expected line stands for the line of the changed text.
-    std::string named = c.named;
-    const size_t mark = named.find('@');
-    if (mark != std::string::npos)
-      named.replace(mark, 1, std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n')));
-    const ToolRun run = Lint(tmp.At("root"));
-    EXPECT_EQ(run.code, 1);
-    EXPECT_NE(run.out.find(named), std::string::npos) << named << "\n" << run.out;
-  }
+  for (const ContentEdit& c : cases) ExpectLintNames(c);
 }
 
 // A menu's load action: four follow-up levels, each one there.
@@ -192,12 +198,7 @@ std::string PendingWithoutWiringBlock() {
 // fails the run naming the level; a callback entry no level names any more
 // is listed as unused.
 TEST(Datalint, CallbackEntriesOutsideTheirTablesAndUnnamedOnes) {
-  struct Case {
-    const char* file;
-    const char* from;
-    const char* to;
-    const char* named;
-  } cases[] = {
+  const ContentEdit cases[] = {
       {"levels/Menu_Options.txt", "s8 OnChangeMe = 9", "s8 OnChangeMe = 10",
        "levels/Menu_Options.txt:@: callback: level Menu_Options names change 10, outside the change table (entries 0..9)"},
       {"levels/Menu_GameStatus.txt", "s8 OnValue = 9", "s8 OnValue = 12",
@@ -216,23 +217,7 @@ TEST(Datalint, CallbackEntriesOutsideTheirTablesAndUnnamedOnes) {
       {"levels/Menu_Options.txt", "s8 OnChangeMe = 9", "s8 OnChangeMe = -1",
        "Game.so: unused: callback change 9 is named by no level or template"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.named);
-    TempDir tmp;
-    fs::copy(std::string(DVK_SOURCE_DIR) + "/content/root", tmp.At("root"), fs::copy_options::recursive);
-    std::string text = ReadFile(tmp.At("root/") + c.file);
-    const size_t at = text.find(c.from);
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, std::strlen(c.from), c.to);
-    tmp.WriteText(std::string("root/") + c.file, text);
-    std::string named = c.named;
-    const size_t mark = named.find('@');
-    if (mark != std::string::npos)
-      named.replace(mark, 1, std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n')));
-    const ToolRun run = Lint(tmp.At("root"));
-    EXPECT_EQ(run.code, 1);
-    EXPECT_NE(run.out.find(named), std::string::npos) << named << "\n" << run.out;
-  }
+  for (const ContentEdit& c : cases) ExpectLintNames(c);
 }
 
 // The shop's Buy without the check that greys it out when the money does
