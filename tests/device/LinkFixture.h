@@ -2,7 +2,6 @@
 // Helpers of the socket and wireless-link tests: every node on loopback,
 // every port ephemeral, so that the tests never need a free fixed port.
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "engine/device/CSocketManager.h"
+#include "tests/support/LiveThreads.h"
 
 // Loopback settings for the test's lifetime: beacons to 127.0.0.1, scan and
 // data ports ephemeral, the advertised address 127.0.0.1.
@@ -55,16 +55,9 @@ inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 1000
   return true;
 }
 
-// Threads of this process now.
-inline int ThreadCount() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') ++n;
-    closedir(d);
-  }
-  return n;
-}
+// Threads of this process that still run now (joined ones the kernel has
+// not dropped yet are not counted).
+inline int ThreadCount() { return LiveThreadCount(); }
 
 // Threads now, once a thread was started and joined: helpers that the
 // runtime or a sanitizer start with the first thread are counted already.

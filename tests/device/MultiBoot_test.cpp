@@ -6,7 +6,6 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/device/MultiBoot.h"
@@ -561,8 +560,7 @@ TEST_F(MultiBootTest, ChildrenOfTheLinkOnLoopbackAreTheDownloadsChildren) {
   LoopbackSettings loopback;
   RawUdp beacons;  // takes the parent's beacons
   LoopbackSettings::SetScanPort(beacons.Port());
-  std::thread([] {}).join();  // a sanitizer's own helper thread starts with the first thread
-  const int threadsBefore = ThreadCount();
+  const int threadsBefore = SettledThreadCount();
   {
     MultiBoot mb;
     mb.SetAutoStart(true);
@@ -596,7 +594,8 @@ TEST_F(MultiBootTest, ChildrenOfTheLinkOnLoopbackAreTheDownloadsChildren) {
     EXPECT_TRUE(WaitFor([] { return MBP_GetChildBmp(MBP_BMPTYPE_CONNECTED) == 0; }));
     EXPECT_EQ(mb.GetChildName(entering - 1), nullptr);
   }
-  EXPECT_TRUE(WaitFor([&] { return ThreadCount() <= threadsBefore; }));
+  // The download's link and both children joined their threads.
+  EXPECT_EQ(threadsBefore, ThreadCount());
 }
 
 TEST_F(MultiBootTest, TheGamesObjectWaitsStopped) {

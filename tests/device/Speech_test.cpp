@@ -5,7 +5,6 @@
 // the same chunks, so the results do not depend on the machine's speed.
 #include "engine/device/Speech.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,7 +13,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <memory>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +21,7 @@
 #include "engine/device/AudioSource.h"
 #include "engine/device/RSound.h"
 #include "tests/support/DataRootScope.h"
+#include "tests/support/LiveThreads.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TempDir.h"
 
@@ -82,22 +81,10 @@ class ProgressScope {
   RSpeech::ProgressLog previous_;
 };
 
-// The recognition threads of this process: the threads named "speech" (the
-// count of all threads would take in those a sanitizer starts on its own).
-int CountThreads() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d)) {
-      if (e->d_name[0] == '.') continue;
-      std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-      std::string name;
-      std::getline(comm, name);
-      n += name == "speech";
-    }
-    closedir(d);
-  }
-  return n;
-}
+// The recognition threads of this process that still run: the threads named
+// "speech" (the count of all threads would take in those a sanitizer starts
+// on its own).
+int CountThreads() { return LiveThreadCount("speech"); }
 
 class SpeechTest : public ::testing::Test {
  protected:
