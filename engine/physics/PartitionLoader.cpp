@@ -170,7 +170,9 @@ bool ReadOctreeBody(SceneReader& r, RPartitionOctree& octree) {
   return ReadNodes(r, octree, nodeCount, kOctantNodeBytes, octantCount, "octants", Place(-1));
 }
 
-RPartitionTree* Read(SceneReader& r) {
+// bytes (may be null): the file's bytes the reader carves its blocks from,
+// handed to the partition made before anything is carved.
+RPartitionTree* Read(SceneReader& r, std::unique_ptr<u8[]> bytes) {
   char signature[4];
   if (!r.ReadBytes(signature, 4)) return nullptr;
   if (std::memcmp(signature, "Vtsk", 4) != 0) {
@@ -184,15 +186,44 @@ RPartitionTree* Read(SceneReader& r) {
   if (type == PARTITION_TREE_PRIMITIVES) {
     std::unique_ptr<RPartitionTree> tree(new (std::nothrow) RPartitionTree());
     if (!tree) return r.Fail("out of memory"), nullptr;
+    tree->fileBytes = std::move(bytes);
     return ReadTreeBody(r, *tree, true, Place(-1)) ? tree.release() : nullptr;
   }
   if (type == PARTITION_TREE_OCTANTS) {
     std::unique_ptr<RPartitionOctree> octree(new (std::nothrow) RPartitionOctree());
     if (!octree) return r.Fail("out of memory"), nullptr;
+    octree->fileBytes = std::move(bytes);
     return ReadOctreeBody(r, *octree) ? octree.release() : nullptr;
   }
   r.Fail("partition type %u is not known (0 primitive tree, 1 octant tree)", type);
   return nullptr;
+}
+
+// The whole input read into one block of its own (one read call for a disk
+// file, one copy for bytes in memory) and parsed there: the primitives'
+// blocks are carved from it and the partition keeps it.
+RPartitionTree* ReadInPlace(RFileMEM& file, const char* name) {
+  const u32 size = file.Length();
+  std::unique_ptr<u8[]> bytes(new (std::nothrow) u8[size ? size : 1]);
+  if (!bytes) {
+    LogError(LOG_ENGINE, "%s: out of memory for the %u bytes of the file", name, size);
+    return nullptr;
+  }
+  const s32 got = size ? file.ReadAt(0, bytes.get(), size) : 0;
+  if (got != static_cast<s32>(size)) {
+    LogError(LOG_ENGINE, "%s: read error at offset %u", name, got > 0 ? static_cast<u32>(got) : 0u);
+    return nullptr;
+  }
+  RFileMEM memory;
+  if (memory.OpenMemory(bytes.get(), size) < 0) {
+    LogError(LOG_ENGINE, "%s: cannot read the partition", name);
+    return nullptr;
+  }
+  SceneReader reader(memory, name);
+  reader.CarveFrom(bytes.get());
+  RPartitionTree* tree = Read(reader, std::move(bytes));
+  memory.Close();
+  return tree;
 }
 
 }  // namespace
@@ -203,14 +234,12 @@ RPartitionTree* PartitionLoader(const char* fileName) {
     return nullptr;
   }
   RFileMEM file;
-  // An archive entry is read in place; a disk file through the reader's
-  // window, a few large reads for the whole file.
+  // A disk file in one read, an archive entry in one copy.
   if (file.Open(fileName, RFILE_READ | RFILE_UNBUFFERED) < 0) {
     LogError(LOG_ENGINE, "%s: cannot open the partition file", fileName);
     return nullptr;
   }
-  SceneReader reader(file, fileName);
-  RPartitionTree* tree = Read(reader);
+  RPartitionTree* tree = ReadInPlace(file, fileName);
   file.Close();
   return tree;
 }
@@ -223,8 +252,15 @@ RPartitionTree* PartitionLoadMemory(const void* data, u32 size, const char* file
     LogError(LOG_ENGINE, "%s: cannot read the partition", name);
     return nullptr;
   }
+  // In place: copied once into the partition's own bytes. Through a window
+  // (as a disk file was read before): each block a copy of its own.
+  if (windowBytes == 0) {
+    RPartitionTree* tree = ReadInPlace(file, name);
+    file.Close();
+    return tree;
+  }
   SceneReader reader(file, name, windowBytes);
-  RPartitionTree* tree = Read(reader);
+  RPartitionTree* tree = Read(reader, nullptr);
   file.Close();
   return tree;
 }

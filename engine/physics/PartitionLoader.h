@@ -30,9 +30,14 @@
 // error line names the file and the reason. A missing file, a wrong
 // signature and an unknown type are such faults too.
 //
+// Reading: the whole file comes into one block in one read (an archive
+// entry in one copy) and is parsed there; the primitives' vertex and index
+// blocks stay in it (RPartitionTree::fileBytes), each moved down a few bytes
+// at most to a 4-byte boundary, so that a load makes no block per primitive.
+//
 // Ownership: the caller owns the returned object and deletes it through the
-// virtual destructor, which frees its nodes, primitives, materials and, for
-// an octant tree, every octant's tree.
+// virtual destructor, which frees its nodes, primitives, materials, the
+// file's bytes and, for an octant tree, every octant's tree.
 #include "engine/core/Types.h"
 #include "engine/render/RPartitionTree.h"
 
@@ -49,6 +54,7 @@ enum : u32 {
 // archives, as every resource), or null.
 RPartitionTree* PartitionLoader(const char* fileName);
 // The same from size bytes in memory; fileName only names them in the log.
-// windowBytes 0 reads them in place; another size reads them through a
-// window of that size, as a disk file is read.
+// windowBytes 0 copies them once and reads them in place as a file is read;
+// another size reads them through a window of that size, each block copied
+// into one of its own (the fuzz target holds the two to the same verdict).
 RPartitionTree* PartitionLoadMemory(const void* data, u32 size, const char* fileName, u32 windowBytes = 0);

@@ -263,6 +263,7 @@ Primitive::Primitive()
       stride(0),
       priority(0),
       type(0),
+      borrowed(0),
       vertexCount(0),
       indices(nullptr),
       vertexBytes(0),
@@ -271,8 +272,8 @@ Primitive::Primitive()
       indexBytes(0) {}
 
 Primitive::~Primitive() {
-  std::free(vertices);
-  std::free(indices);
+  if (!(borrowed & PRIM_BORROWS_VERTICES)) std::free(vertices);
+  if (!(borrowed & PRIM_BORROWS_INDICES)) std::free(indices);
 }
 
 s32 Primitive::TexOffset() const { return (format & PRIM_TEXCOORD) ? 0 : -1; }
@@ -368,8 +369,9 @@ void Primitive::Prepare(u8 prio, s32 /*version*/, bool countNulls) {
 
 bool Primitive::Clone(const Primitive& source, ptrdiff_t materialOffset) {
   if (&source == this) return true;
-  std::free(vertices);
-  std::free(indices);
+  if (!(borrowed & PRIM_BORROWS_VERTICES)) std::free(vertices);
+  if (!(borrowed & PRIM_BORROWS_INDICES)) std::free(indices);
+  borrowed = 0;  // the copies below are its own
   vertices = nullptr;
   indices = nullptr;
   format = source.format;

@@ -40,6 +40,11 @@ enum : u32 {
   PRIM_TYPE_HIGH = 0x80000000  // the file's type byte had bit 0x40
 };
 
+// Bits of Primitive::borrowed: the vertex or index data is not the
+// primitive's own malloc'ed block but lies inside a block its owner holds
+// (a partition keeps its file's bytes and its primitives' data in them).
+enum : u8 { PRIM_BORROWS_VERTICES = 1, PRIM_BORROWS_INDICES = 2 };
+
 enum : u32 {
   SHADOW_RECORD_SIZE = 60,  // 3 corners (9 f32), plane (4 f32), 4 x u16
   VERTEX_BLOCK_HEADER = 4
@@ -49,12 +54,13 @@ class Primitive {
  public:
   u32 format;
   f32 texSpeed;     // texture animation speed factor
-  u8* vertices;     // owned, malloc'ed
+  u8* vertices;     // owned, malloc'ed (or borrowed, see below)
   u8 stride;        // bytes per vertex, as given by the file
   u8 priority;      // the owning mesh's priority, stored by Prepare
   u8 type;          // draw type 0..59
+  u8 borrowed;      // PRIM_BORROWS_*: data lying in its owner's file bytes, not freed here
   u16 vertexCount;  // over all blocks
-  u8* indices;      // owned, malloc'ed: skin slots or index blocks, null for none
+  u8* indices;      // owned, malloc'ed (or borrowed): skin slots or index blocks, null for none
   u32 vertexBytes;  // size of the vertex data
   RMaterial* material;  // element of the owning scene's material array
   f32 centre[3];

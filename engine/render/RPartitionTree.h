@@ -10,6 +10,8 @@
 // parent's box crossed, skips leaves hidden behind occluders while occlusion
 // culling is on, and queues the visible leaves' primitives into the active
 // ordering table.
+#include <memory>
+
 #include "engine/core/Array.h"
 #include "engine/core/Types.h"
 #include "engine/render/Primitive.h"
@@ -51,6 +53,10 @@ class RPartitionTree {
   Array<RMaterial> materials;
   u32 perLeafMatrix;             // non-zero: each drawn leaf saves the modelview for its packets
   LeafFunction leafFunction;     // DrawLeaf for a primitive tree
+  // The file's bytes when the loader read them in place: the primitives'
+  // vertex and index blocks (theirs and, for an octant tree, the octants')
+  // lie inside and go with them when the partition is deleted.
+  std::unique_ptr<u8[]> fileBytes;
 
   // Draws the whole partition with the current camera and projection.
   static void Draw(RPartitionTree* tree);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -178,11 +179,38 @@ bool SceneReader::ReadBytes(void* out, u32 count) {
   return true;
 }
 
-u8* SceneReader::ReadBlock(u32 count, BlockSource* source) {
+bool SceneReader::CarveFrom(u8* bytes) {
+  if (!bytes || bytes != m_data) return false;
+  m_carve = bytes;
+  m_carvedEnd = 0;
+  return true;
+}
+
+u8* SceneReader::ReadBlock(u32 count, BlockSource* source, bool* carved) {
+  if (carved) *carved = false;
   if (m_failed || count == 0) return nullptr;
   if (Remaining() < count) {
     Fail("block of %u bytes passes the end of the file", count);
     return nullptr;
+  }
+  if (m_carve) {
+    // In place: the bytes before the block have been read (its size field
+    // at least), so it may move down over them to a 4-byte boundary for
+    // the draw code's word reads.
+    const u32 at = Tell();
+    const u32 down = static_cast<u32>(reinterpret_cast<uintptr_t>(m_carve + at) & 3u);
+    if (at >= down && at - down >= m_carvedEnd) {
+      u8* block = m_carve + at - down;
+      if (down) std::memmove(block, m_carve + at, count);
+      m_cur += count;
+      m_carvedEnd = at + count;
+      if (source) {
+        source->at = block;
+        source->fill = m_fills;
+      }
+      if (carved) *carved = true;
+      return block;
+    }
   }
   MallocBlock block(static_cast<u8*>(std::malloc(count)));
   if (!block) {
@@ -388,7 +416,8 @@ bool RebuildOldShadow(SceneReader& r, Primitive& p, const RMesh* mesh) {
     std::memcpy(rec + 52, kept, 8);
   }
   std::memset(out + 4 + static_cast<u64>(n) * SHADOW_RECORD_SIZE, 0, 4);
-  std::free(p.vertices);
+  if (!(p.borrowed & PRIM_BORROWS_VERTICES)) std::free(p.vertices);
+  p.borrowed &= static_cast<u8>(~PRIM_BORROWS_VERTICES);
   p.vertices = rebuilt.release();
   p.vertexBytes = static_cast<u32>(size);
   p.stride = SHADOW_RECORD_SIZE;
@@ -415,12 +444,16 @@ bool Primitive::Load(SceneReader& r, RMesh* mesh) {
   if (version >= 14) {
     indexBytes = r.Read32();
     if (indexBytes) {
-      indices = r.ReadBlock(indexBytes);
+      bool carved = false;
+      indices = r.ReadBlock(indexBytes, nullptr, &carved);
+      if (carved) borrowed |= PRIM_BORROWS_INDICES;
       if (!indices) return r.Fail("index data of %u bytes cut short", indexBytes);
     }
   } else if (skin && vertexCount) {
     indexBytes = static_cast<u32>(vertexCount) * 2;
-    indices = r.ReadBlock(indexBytes);
+    bool carved = false;
+    indices = r.ReadBlock(indexBytes, nullptr, &carved);
+    if (carved) borrowed |= PRIM_BORROWS_INDICES;
     if (!indices) return r.Fail("skin slots cut short");
   }
   // The block check reads the vertex data where the copy read it from while
@@ -440,7 +473,9 @@ bool Primitive::Load(SceneReader& r, RMesh* mesh) {
   } else {
     vertexBytes = r.Read32();
     if (vertexBytes) {
-      vertices = r.ReadBlock(vertexBytes, &vertexSource);
+      bool carved = false;
+      vertices = r.ReadBlock(vertexBytes, &vertexSource, &carved);
+      if (carved) borrowed |= PRIM_BORROWS_VERTICES;
       if (!vertices) return r.Fail("vertex data of %u bytes cut short", vertexBytes);
     }
   }

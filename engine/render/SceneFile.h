@@ -75,8 +75,18 @@ class SceneReader {
   };
   // A new block of count bytes read from the file (null for 0 or failure);
   // source (when given) learns where they lay when they were at hand in one
-  // piece (the file's bytes or the window).
-  u8* ReadBlock(u32 count, BlockSource* source = nullptr);
+  // piece (the file's bytes or the window). The block is malloc'ed and the
+  // caller's to free, unless the reader carves (see CarveFrom): then it lies
+  // inside the carved bytes and *carved (when given) is set.
+  u8* ReadBlock(u32 count, BlockSource* source = nullptr, bool* carved = nullptr);
+  // Blocks handed out in place: bytes is the memory the reader reads in
+  // place (the file's bytes, writable, owned by what the load makes and
+  // living as long as it). Each block stays where it lies, moved down to a
+  // 4-byte boundary over the bytes just read before it when it does not
+  // start on one; a block whose move would reach into the one carved before
+  // it is copied into a block of its own. False (nothing changes) when the
+  // reader does not read bytes in place.
+  bool CarveFrom(u8* bytes);
   // The bytes a block was copied from, null once the window has been filled
   // again: checks may read them there, where the copy has just read them.
   const u8* Still(const BlockSource& source) const { return source.fill == m_fills ? source.at : nullptr; }
@@ -141,6 +151,8 @@ class SceneReader {
   u32 m_bufOffset = 0;
   u32 m_windowBytes;
   u32 m_fills = 0;  // window fills so far
+  u8* m_carve = nullptr;     // the writable alias of m_data while carving
+  u32 m_carvedEnd = 0;       // where the last carved block ends (offset)
   bool m_failed;
   std::unique_ptr<u8[]> m_window;
 };

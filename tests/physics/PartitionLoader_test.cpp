@@ -5,6 +5,7 @@
 // the fault.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -162,6 +163,77 @@ TEST(PartitionLoader, EveryRecordLayoutLoadsTheSameGrid) {
     for (s32 i = 0; i < tree->nodes.Count(); ++i)
       for (int k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(tree->nodes[i].box[k], reference->nodes[i].box[k]) << name;
   }
+}
+
+// Every tree of primitives in a loaded partition: the file's own, or each
+// octant's.
+std::vector<const RPartitionTree*> Trees(const RPartitionTree& partition) {
+  std::vector<const RPartitionTree*> trees{&partition};
+  if (const auto* octree = dynamic_cast<const RPartitionOctree*>(&partition))
+    for (const Octant& o : octree->octants) trees.push_back(o.tree);
+  return trees;
+}
+
+TEST(PartitionLoader, BlocksReadInPlaceLieInTheFileBytesOnWordBoundaries) {
+  // Read in place, each vertex and index block stays in the file's bytes the
+  // partition keeps, moved down to a 4-byte boundary when it does not start
+  // on one; read through a window, each is a block of its own. Both hold
+  // the same bytes. Records of every length put blocks at every offset.
+  const char* names[] = {"grid_v5.b", "grid_v7.b", "grid_v11.b", "grid_v14.b", "grid_octants.b", "objcube.b"};
+  u32 moved = 0, inPlace = 0;
+  for (const char* name : names) {
+    const std::vector<u8> bytes = Fixture(name);
+    ASSERT_FALSE(bytes.empty()) << name;
+    Tree carved = Load(bytes, name);
+    Tree windowed(PartitionLoadMemory(bytes.data(), static_cast<u32>(bytes.size()), name, 4096));
+    ASSERT_NE(carved, nullptr) << name;
+    ASSERT_NE(windowed, nullptr) << name;
+    ASSERT_NE(carved->fileBytes, nullptr) << name;
+    EXPECT_EQ(windowed->fileBytes, nullptr) << name;
+    const u8* first = carved->fileBytes.get();
+    const std::vector<const RPartitionTree*> a = Trees(*carved), b = Trees(*windowed);
+    ASSERT_EQ(a.size(), b.size()) << name;
+    for (size_t t = 0; t < a.size(); ++t) {
+      ASSERT_EQ(a[t]->primitives.Count(), b[t]->primitives.Count()) << name;
+      for (s32 k = 0; k < a[t]->primitives.Count(); ++k) {
+        const Primitive& p = a[t]->primitives[k];
+        const Primitive& q = b[t]->primitives[k];
+        SCOPED_TRACE(std::string(name) + " tree " + std::to_string(t) + " primitive " + std::to_string(k));
+        EXPECT_EQ(q.borrowed, 0);
+        ASSERT_EQ(p.vertexBytes, q.vertexBytes);
+        ASSERT_EQ(p.indexBytes, q.indexBytes);
+        const struct {
+          const u8* data;
+          const u8* copy;
+          u32 size;
+          u8 bit;
+        } blocks[] = {{p.vertices, q.vertices, p.vertexBytes, PRIM_BORROWS_VERTICES},
+                      {p.indices, q.indices, p.indexBytes, PRIM_BORROWS_INDICES}};
+        for (const auto& block : blocks) {
+          if (!block.size) continue;
+          ASSERT_NE(block.data, nullptr);
+          EXPECT_EQ(0, std::memcmp(block.data, block.copy, block.size));
+          if (!(p.borrowed & block.bit)) continue;
+          ++inPlace;
+          const size_t at = static_cast<size_t>(block.data - first);
+          ASSERT_TRUE(block.data >= first && at + block.size <= bytes.size());
+          EXPECT_EQ(reinterpret_cast<uintptr_t>(block.data) % 4, 0u);
+          // Where the file held it (within 3 bytes above), if not here.
+          if (std::memcmp(bytes.data() + at, block.copy, block.size) != 0) {
+            bool found = false;
+            for (size_t up = 1; up <= 3 && at + up + block.size <= bytes.size(); ++up)
+              found = found || std::memcmp(bytes.data() + at + up, block.copy, block.size) == 0;
+            EXPECT_TRUE(found);
+            ++moved;
+          }
+        }
+      }
+    }
+  }
+  // The old layouts carry their vertices in blocks of their own.
+  EXPECT_GT(inPlace, 0u);
+  EXPECT_GT(moved, 0u);
+  EXPECT_LT(moved, inPlace);
 }
 
 TEST(PartitionLoader, OctantsHoldTheirTilesAtTheirPositions) {
