@@ -55,8 +55,8 @@ class ActivePhotoData final : public AI_Base {
 // The running screen process is a cooking one (kind 9: only AI_Cook answers
 // it) and asks for its slide bar.
 bool SlideBarShown() {
-  const AI_Process* process = AI_Process::OfScreen(PROCESS_SELECT_CURRENT, PROCESS_COOK);
-  return process && static_cast<const AI_Cook*>(process)->IsSlideRequested();
+  const AI_Cook* cook = CookOfScreen();
+  return cook && cook->IsSlideRequested();
 }
 
 class ShowOnCookData final : public AI_Base {

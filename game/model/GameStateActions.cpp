@@ -174,18 +174,6 @@ s32 GameState::CheckActivity(s32 activity, const char* foodName) {
 // ---------------------------------------------------------------------------
 // Inventory objects
 
-namespace {
-
-// An object as the log names it: its text, else its model's name.
-const char* ObjectLogName(const GameObject& o) {
-  const char* text = GameText::Get(o.name);
-  if (text && text[0]) return text;
-  const char* model = o.model.GetName();
-  return model ? model : "?";
-}
-
-}  // namespace
-
 s32 GameState::UseInventoryObj() {
   const s32 entry = inventory_.GetSelected();
   InventoryData* d = inventory_.GetEntry(entry);
@@ -195,7 +183,7 @@ s32 GameState::UseInventoryObj() {
     return 0;
   }
   const s32 category = o->category;
-  LogInfo(LOG_GAME, "GameState::UseInventoryObj: entry %d, %s of object category %d", entry, ObjectLogName(*o),
+  LogInfo(LOG_GAME, "GameState::UseInventoryObj: entry %d, %s of object category %d", entry, Objects::LogName(*o),
           category);
   switch (category) {
     case 0:
@@ -302,7 +290,7 @@ void GameState::UseSelectedObj(bool showNow) {
   {
     const BabyStats& st = baby_.Stats();
     LogInfo(LOG_GAME, "GameState::UseSelectedObj: %s given; stats %d %d %d %d %d %d -> %d %d %d %d %d %d",
-            ObjectLogName(*o), before[0], before[1], before[2], before[3], before[4], before[5], st.Get(0), st.Get(1),
+            Objects::LogName(*o), before[0], before[1], before[2], before[3], before[4], before[5], st.Get(0), st.Get(1),
             st.Get(2), st.Get(3), st.Get(4), st.Get(5));
   }
   PickNannyAlert();

@@ -153,6 +153,13 @@ const Hash& GetCategoryName(s32 category) {
 
 s32 GetCategoryCount() { return Tables().categories.Count(); }
 
+const char* LogName(const GameObject& o) {
+  const char* text = GameText::Get(o.name);
+  if (text && text[0]) return text;
+  const char* model = o.model.GetName();
+  return model ? model : "?";
+}
+
 }  // namespace Objects
 
 // ---------------------------------------------------------------------------
@@ -203,18 +210,22 @@ s32 Inventory::UseObj(s32 entry) {
              entry);
     return 0;
   }
-  const s32 left = d->uses - o->wearing;
-  if (left < 1) {
-    if (d->quantity > 0) --d->quantity;
-    d->uses = kFreshUses;
-    if (d->quantity > 0)
-      d->inRoom = 0;
-    else
-      RemoveEntry(entry);
-    return 1;
+  return UseUnit(*d, entry, false);
+}
+
+s32 Inventory::UseUnit(InventoryData& d, s32 entry, bool keepInRoom) {
+  const s32 left = d.uses - d.Object()->wearing;
+  if (left >= 1) {
+    d.uses = static_cast<u8>(left);
+    return 0;
   }
-  d->uses = static_cast<u8>(left);
-  return 0;
+  if (d.quantity > 0) --d.quantity;
+  d.uses = kFreshUses;
+  if (d.quantity == 0)
+    RemoveEntry(entry);  // the selection goes with it
+  else if (!keepInRoom)
+    d.inRoom = 0;
+  return 1;
 }
 
 s32 Inventory::UseObjSelected() {
@@ -225,18 +236,7 @@ s32 Inventory::UseObjSelected() {
              "Inventory::UseObjSelected()  not linked to DB: probably inventory contains a hole! Do investigate!");
     return 0;
   }
-  const s32 left = d->uses - d->Object()->wearing;
-  if (left >= 1) {
-    d->uses = static_cast<u8>(left);
-    return 0;
-  }
-  if (d->quantity > 0) --d->quantity;
-  d->uses = kFreshUses;
-  if (d->quantity == 0) {
-    RemoveEntry(selected_);
-    selected_ = -1;
-  }
-  return 1;
+  return UseUnit(*d, selected_, true);
 }
 
 void Inventory::RemoveSelected() {

@@ -56,6 +56,8 @@ s32 GetCount(s32 shopCategory);
 // The "ObjCategory" name of an object category (empty Hash outside).
 const Hash& GetCategoryName(s32 category);
 s32 GetCategoryCount();
+// An object as the log names it: its text, else its model's name.
+const char* LogName(const GameObject& o);
 }  // namespace Objects
 
 struct InventoryData {
@@ -146,6 +148,9 @@ class Inventory {
 
  private:
   const GameObject* SelectAtPosition();
+  // One use of a held entry: 1 when a unit was used up; the last unit
+  // removes the entry, another takes it out of the room unless keepInRoom.
+  s32 UseUnit(InventoryData& d, s32 entry, bool keepInRoom);
 
   InventoryData entries_[kEntries];
   s16 count_;

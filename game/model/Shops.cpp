@@ -2,19 +2,6 @@
 
 #include "engine/core/Log.h"
 #include "game/model/BabyData.h"
-#include "game/model/GameText.h"
-
-namespace {
-
-// An object as the log names it: its text, else its model's name.
-const char* LogName(const GameObject* o) {
-  const char* text = GameText::Get(o->name);
-  if (text && text[0]) return text;
-  const char* model = o->model.GetName();
-  return model ? model : "?";
-}
-
-}  // namespace
 
 Shops::Shops() : shopCategory_(0) { Reset(); }
 
@@ -157,12 +144,12 @@ bool Shops::Buy(BabyData& baby, Inventory& inventory) {
   const f32 price = GetSelectedPrice();
   if (!CanAfford(baby, inventory)) {
     LogError(LOG_GAME, "Shops::Buy: %d x %s for %.2f with %.2f of money: refused, nothing bought", quantity_,
-             LogName(o), static_cast<double>(price), static_cast<double>(baby.GetMoney()));
+             Objects::LogName(*o), static_cast<double>(price), static_cast<double>(baby.GetMoney()));
     return false;
   }
   baby.AddMoney(-price);
   inventory.AddObj(o, shopCategory_, quantity_);
-  LogInfo(LOG_GAME, "Shops::Buy: %d x %s for %.2f, %.2f of money left", quantity_, LogName(o),
+  LogInfo(LOG_GAME, "Shops::Buy: %d x %s for %.2f, %.2f of money left", quantity_, Objects::LogName(*o),
           static_cast<double>(price), static_cast<double>(baby.GetMoney()));
   ClampQuantity(baby, inventory);
   RefreshSelectedQuantity(inventory);
