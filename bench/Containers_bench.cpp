@@ -1,13 +1,12 @@
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "bench/Median.h"
+#include "bench/InTurn.h"
 #include "engine/core/Hash.h"
 #include "engine/core/MemBlockResource.h"
 #include "engine/core/RResourceList.h"
@@ -77,25 +76,25 @@ static void BM_ResourceListOverMap(benchmark::State& state) {
   for (const std::string& name : names) map[Hash::Compute(name.c_str())] = list.Find(name.c_str());
   // Rounds of at least 256 lookups, so that reading the clock is lost in them.
   const size_t round = names.size() < 256 ? 256 : names.size();
-  std::vector<double> ratios;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    for (size_t k = 0, i = 0; k < round; ++k) {
-      BenchResource* r = list.Find(names[i].c_str());
-      benchmark::DoNotOptimize(r);
-      if (++i == names.size()) i = 0;
-    }
-    const auto listed = std::chrono::steady_clock::now();
-    for (size_t k = 0, i = 0; k < round; ++k) {
-      auto it = map.find(Hash::Compute(names[i].c_str()));
-      benchmark::DoNotOptimize(it);
-      if (++i == names.size()) i = 0;
-    }
-    const auto mapped = std::chrono::steady_clock::now();
-    ratios.push_back(std::chrono::duration<double>(listed - start).count() /
-                     std::chrono::duration<double>(mapped - listed).count());
-  }
-  state.counters["list_per_map"] = bench::MedianOf(ratios);
+  const double ratio = bench::MedianRatioInTurn(
+      state,
+      [&] {
+        for (size_t k = 0, i = 0; k < round; ++k) {
+          BenchResource* r = list.Find(names[i].c_str());
+          benchmark::DoNotOptimize(r);
+          if (++i == names.size()) i = 0;
+        }
+        return true;
+      },
+      [&] {
+        for (size_t k = 0, i = 0; k < round; ++k) {
+          auto it = map.find(Hash::Compute(names[i].c_str()));
+          benchmark::DoNotOptimize(it);
+          if (++i == names.size()) i = 0;
+        }
+        return true;
+      });
+  state.counters["list_per_map"] = ratio;
   for (s32 k = list.Count() - 1; k >= 0; --k) delete list.At(k);
 }
 BENCHMARK(BM_ResourceListOverMap)->Arg(10)->Arg(100)->Arg(1000);

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "bench/BenchToolkit.h"
-#include "bench/Median.h"
+#include "bench/InTurn.h"
 #include "engine/core/RFile.h"
 #include "engine/core/RMatrix.h"
 #include "engine/render/BlueRoses.h"

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "bench/BenchToolkit.h"
-#include "bench/Median.h"
+#include "bench/InTurn.h"
 #include "engine/core/Log.h"
 #include "engine/core/PakDAT.h"
 #include "engine/core/Platform.h"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "bench/GenericLevel.h"
-#include "bench/Median.h"
+#include "bench/InTurn.h"
 #include "engine/core/RDb.h"
 #include "engine/core/RFile.h"
 #include "engine/core/RTimer.h"
