@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/InTurn.h"
 #include "engine/core/Hash.h"
 #include "engine/core/MemBlockResource.h"
 #include "engine/core/RResourceList.h"
@@ -61,6 +62,42 @@ static void BM_UnorderedMapFindByName(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_UnorderedMapFindByName)->Arg(10)->Arg(100)->Arg(1000);
+
+// The two above in turn, in one loop: a round of lookups of every name
+// through the list, then the same round through the map, timed apart.
+// "list_per_map" (the median of the rounds' ratios) holds under whatever load
+// the machine carries meanwhile, which changes two separate runs differently.
+static void BM_ResourceListOverMap(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::vector<std::string> names = Names(n);
+  RResourceList<BenchResource*> list(1024);
+  for (const std::string& name : names) list.Get(Hash(name.c_str()));
+  std::unordered_map<u32, BenchResource*> map;
+  for (const std::string& name : names) map[Hash::Compute(name.c_str())] = list.Find(name.c_str());
+  // Rounds of at least 256 lookups, so that reading the clock is lost in them.
+  const size_t round = names.size() < 256 ? 256 : names.size();
+  const double ratio = bench::MedianRatioInTurn(
+      state,
+      [&] {
+        for (size_t k = 0, i = 0; k < round; ++k) {
+          BenchResource* r = list.Find(names[i].c_str());
+          benchmark::DoNotOptimize(r);
+          if (++i == names.size()) i = 0;
+        }
+        return true;
+      },
+      [&] {
+        for (size_t k = 0, i = 0; k < round; ++k) {
+          auto it = map.find(Hash::Compute(names[i].c_str()));
+          benchmark::DoNotOptimize(it);
+          if (++i == names.size()) i = 0;
+        }
+        return true;
+      });
+  state.counters["list_per_map"] = ratio;
+  for (s32 k = list.Count() - 1; k >= 0; --k) delete list.At(k);
+}
+BENCHMARK(BM_ResourceListOverMap)->Arg(10)->Arg(100)->Arg(1000);
 
 // One particle-sized block taken and given back.
 static void BM_PoolAllocFree(benchmark::State& state) {

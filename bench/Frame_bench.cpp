@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/BenchToolkit.h"
+#include "bench/InTurn.h"
 #include "engine/core/RFile.h"
 #include "engine/core/RMatrix.h"
 #include "engine/render/BlueRoses.h"
@@ -192,12 +193,6 @@ struct FrameSample {
   GlCallCounts calls;
 };
 
-f64 Median(std::vector<f64> v) {
-  if (v.empty()) return 0.0;
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
-
 // The view and what it draws; the window outlives both.
 class FrameRig {
  public:
@@ -273,8 +268,8 @@ void Report(benchmark::State& state, const char* prefix, const std::vector<Frame
     cpu.push_back(s.cpu);
   }
   const std::string p(prefix);
-  state.counters[p + "wall_us"] = Median(wall) * 1e6;
-  state.counters[p + "main_cpu_us"] = Median(cpu) * 1e6;
+  state.counters[p + "wall_us"] = bench::MedianOf(wall) * 1e6;
+  state.counters[p + "main_cpu_us"] = bench::MedianOf(cpu) * 1e6;
   if (samples.empty()) return;
   state.counters[p + "draws"] = static_cast<f64>(samples.back().calls.draws);
   state.counters[p + "binds"] = static_cast<f64>(samples.back().calls.binds);
@@ -321,9 +316,9 @@ void BM_FrameFullOverEmpty(benchmark::State& state) {
     ec.push_back(s.cpu);
     ew.push_back(s.wall);
   }
-  const f64 emptyCpu = Median(ec), emptyWall = Median(ew);
-  state.counters["cpu_ratio"] = emptyCpu > 0.0 ? Median(fc) / emptyCpu : 0.0;
-  state.counters["wall_ratio"] = emptyWall > 0.0 ? Median(fw) / emptyWall : 0.0;
+  const f64 emptyCpu = bench::MedianOf(ec), emptyWall = bench::MedianOf(ew);
+  state.counters["cpu_ratio"] = emptyCpu > 0.0 ? bench::MedianOf(fc) / emptyCpu : 0.0;
+  state.counters["wall_ratio"] = emptyWall > 0.0 ? bench::MedianOf(fw) / emptyWall : 0.0;
 }
 BENCHMARK(BM_FrameFullOverEmpty)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/GenericLevel.h"
+#include "bench/InTurn.h"
 #include "bench/RawRead.h"
 #include "engine/core/Log.h"
 #include "engine/core/RFile.h"
@@ -247,5 +248,46 @@ void BM_WholeLevelLoad(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 2000);
 }
 BENCHMARK(BM_WholeLevelLoad)->Unit(benchmark::kMicrosecond);
+
+// The two in turn, in one loop: "load_per_read" is the median of the
+// iterations' ratios of the whole level's load over the plain read of its
+// four files; the level is let go outside the timing.
+void BM_WholeLevelLoadOverRead(benchmark::State& state) {
+  WholeLevel level;
+  if (!level.ok()) {
+    state.SkipWithError("no level fixtures (build the fixtures target)");
+    return;
+  }
+  ClearLogOutputs();
+  NodePool pool;
+  NodePool* savedPool = Process_GetCurPool();
+  Process_SetCurPool(&pool);
+  RFile::ChangeDir("/levels", false);
+  std::string paths[4];
+  for (int i = 0; i < 4; ++i) paths[i] = level.HostPath(i);
+  std::unique_ptr<LevelData> data;
+  const auto letGo = [&] {
+    data.reset();
+    pool.Clear();
+  };
+  state.counters["load_per_read"] = bench::MedianRatioInTurn(
+      state,
+      [&] {
+        data.reset(new LevelData);
+        const bool whole = data->Load("Whole") && data->LoadScene("") && data->GetTerrain() &&
+                           data->GetPartition() && data->GetScene();
+        benchmark::DoNotOptimize(pool.GetActorCount());
+        return whole;
+      },
+      [&] {
+        for (const std::string& path : paths)
+          if (bench::ReadFileRaw(path)) return false;
+        return true;
+      },
+      &letGo);
+  letGo();
+  Process_SetCurPool(savedPool);
+}
+BENCHMARK(BM_WholeLevelLoadOverRead)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench/BenchToolkit.h"
+#include "bench/InTurn.h"
 #include "engine/core/Log.h"
 #include "engine/core/PakDAT.h"
 #include "engine/core/Platform.h"
@@ -43,12 +44,6 @@
 #include "tests/support/TestPaths.h"
 
 namespace {
-
-double MedianOf(std::vector<double> v) {
-  if (v.empty()) return 0.0;
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
 
 // The archive entries read while recording is on, by the archive's read
 // lines ("<entry>: reading <n> bytes ...").
@@ -173,9 +168,9 @@ void BM_RoomToMiniGameSwitchOverRead(benchmark::State& state) {
   }
   if (failed) state.SkipWithError("a read or a level load failed");
   state.counters["entries"] = static_cast<double>(s.EntryCount());
-  state.counters["read_us"] = MedianOf(reads);
-  state.counters["switch_us"] = MedianOf(switches);
-  state.counters["switch_per_read"] = MedianOf(ratios);
+  state.counters["read_us"] = bench::MedianOf(reads);
+  state.counters["switch_us"] = bench::MedianOf(switches);
+  state.counters["switch_per_read"] = bench::MedianOf(ratios);
 }
 BENCHMARK(BM_RoomToMiniGameSwitchOverRead)->Unit(benchmark::kMillisecond)->Iterations(40);
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/InTurn.h"
 #include "bench/RawRead.h"
 #include "engine/physics/PartitionLoader.h"
 #include "engine/render/RPartitionTree.h"
@@ -148,5 +149,22 @@ void BM_PartitionRawRead(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SizeOf(which)));
 }
 BENCHMARK(BM_PartitionRawRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The two in turn, in one loop: "load_per_read" is the median of the
+// iterations' ratios of the load over the plain read.
+void BM_PartitionLoadOverRead(benchmark::State& state) {
+  const std::string& path = PathOf(static_cast<int>(state.range(0)));
+  state.counters["load_per_read"] = bench::MedianRatioInTurn(
+      state,
+      [&] {
+        RPartitionTree* partition = PartitionLoader(path.c_str());
+        if (!partition) return false;
+        benchmark::DoNotOptimize(partition->nodes.Count());
+        delete partition;
+        return true;
+      },
+      [&] { return bench::ReadFileRaw(path) == nullptr; });
+}
+BENCHMARK(BM_PartitionLoadOverRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

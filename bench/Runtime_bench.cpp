@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/GenericLevel.h"
+#include "bench/InTurn.h"
 #include "engine/core/RDb.h"
 #include "engine/core/RFile.h"
 #include "engine/core/RTimer.h"
@@ -31,12 +32,6 @@
 #include "engine/scene/ProcessManager.h"
 
 namespace {
-
-double MedianOf(std::vector<double> v) {
-  if (v.empty()) return 0.0;
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
 
 constexpr int kActive = 4096;
 constexpr int kAll = 10000;
@@ -150,7 +145,7 @@ void BM_NodePoolUpdateOverPlainLoop(benchmark::State& state) {
     ratios.push_back(std::chrono::duration<double>(updated - looped).count() /
                      std::chrono::duration<double>(looped - start).count());
   }
-  state.counters["update_per_loop"] = MedianOf(ratios);
+  state.counters["update_per_loop"] = bench::MedianOf(ratios);
 }
 BENCHMARK(BM_NodePoolUpdateOverPlainLoop);
 
@@ -275,7 +270,7 @@ void BM_NodePoolLoadOverRDbLoad(benchmark::State& state) {
     Process_SetCurPool(nullptr);
     state.ResumeTiming();
   }
-  state.counters["load_per_read"] = MedianOf(ratios);
+  state.counters["load_per_read"] = bench::MedianOf(ratios);
 }
 BENCHMARK(BM_NodePoolLoadOverRDbLoad)->Unit(benchmark::kMicrosecond);
 

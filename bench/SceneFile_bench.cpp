@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/InTurn.h"
 #include "bench/RawRead.h"
 #include "engine/core/RFile.h"
 #include "engine/render/RScene.h"
@@ -102,5 +103,21 @@ void BM_ReadSameBytes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size));
 }
 BENCHMARK(BM_ReadSameBytes)->Unit(benchmark::kMillisecond);
+
+// The two in turn, in one loop: "load_per_read" is the median of the
+// iterations' ratios of the load over the plain read.
+void BM_SceneLoadOverRead(benchmark::State& state) {
+  BenchScene& s = Scene();
+  state.counters["load_per_read"] = bench::MedianRatioInTurn(
+      state,
+      [&] {
+        RScene scene;
+        const bool loaded = scene.LoadFile(s.path.c_str());
+        benchmark::DoNotOptimize(scene.meshes);
+        return loaded;
+      },
+      [&] { return bench::ReadFileRaw(s.path) == nullptr; });
+}
+BENCHMARK(BM_SceneLoadOverRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -278,6 +280,68 @@ TEST_F(RResourceListTest, ConcurrentGetsLoadEachNameOnce) {
       EXPECT_LT(list.At(i - 1)->name.hash, list.At(i)->name.hash);
     }
   }
+}
+
+// Lookups take no lock: while one thread loads and releases names (the
+// block outgrows itself several times, the arrays shift and the runs are
+// made again), lookups in two others always find the names that stay, each
+// its own resource whole, find nothing for names never listed, and never
+// take a name that comes and goes for a neighbour that stays.
+TEST_F(RResourceListTest, LookupsWithoutTheLockSeeWholeListsWhileAnotherThreadChangesIt) {
+  RResourceList<Thing*> small(16);
+  struct Shared {
+    RResourceList<Thing*>* list;
+    std::vector<Thing*> stay;
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::atomic<long> lookups{0};
+  } shared;
+  shared.list = &small;
+  for (u32 k = 1; k <= 40; ++k) shared.stay.push_back(small.Get(Hash(k * 0x9E3779B1u)));
+  auto reader = [](uintptr_t arg) -> u32 {
+    Shared* s = reinterpret_cast<Shared*>(arg);
+    long n = 0;
+    while (!s->done.load()) {
+      for (Thing* t : s->stay) {
+        Thing* found = s->list->FindHash(t->name.hash);
+        if (found != t || found->payload != static_cast<int>(t->name.hash)) ++s->wrong;
+      }
+      for (u32 k = 0; k < 40; ++k) {
+        if (s->list->FindHash(0x7FFFFFFFu - k * 0x01000193u)) ++s->wrong;  // never listed
+        const u32 churn = (k + 1) * 0x2545F491u;
+        // Not read through: its last release may delete it at any time.
+        Thing* c = s->list->FindHash(churn);
+        if (c && std::find(s->stay.begin(), s->stay.end(), c) != s->stay.end()) ++s->wrong;
+      }
+      n += 120;
+    }
+    s->lookups += n;
+    return 0;
+  };
+  auto writer = [](uintptr_t arg) -> u32 {
+    Shared* s = reinterpret_cast<Shared*>(arg);
+    for (int round = 0; round < 40; ++round) {
+      std::vector<Thing*> made;
+      for (u32 k = 1; k <= 300; ++k) made.push_back(s->list->Get(Hash(k * 0x2545F491u)));
+      for (Thing* t : made) s->list->Release(t);
+    }
+    s->done = true;
+    return 0;
+  };
+  RThread a, b, w;
+  ASSERT_TRUE(a.Create(reader, 40, 0, reinterpret_cast<uintptr_t>(&shared)));
+  ASSERT_TRUE(b.Create(reader, 40, 0, reinterpret_cast<uintptr_t>(&shared)));
+  ASSERT_TRUE(w.Create(writer, 40, 0, reinterpret_cast<uintptr_t>(&shared)));
+  a.Resume();
+  b.Resume();
+  w.Resume();
+  ASSERT_TRUE(w.Join());
+  ASSERT_TRUE(a.Join());
+  ASSERT_TRUE(b.Join());
+  EXPECT_EQ(shared.wrong.load(), 0);
+  EXPECT_GT(shared.lookups.load(), 0);
+  EXPECT_EQ(small.Count(), 40);
+  for (Thing* t : shared.stay) EXPECT_EQ(small.Release(t), 1);
 }
 
 TEST(RResourceList, TypesWithOtherLoadersUseTheirOwnOps) {
