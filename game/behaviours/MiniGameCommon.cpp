@@ -350,12 +350,4 @@ bool ScreenBoxCache::Get(const Actor* actor, s32 box[4]) {
   return true;
 }
 
-bool SegmentMissesBox(const s32 a[2], const s32 b[2], const s32 box[4], s32 margin) {
-  // Without a branch: whether a spot's box meets the stroke's changes from
-  // spot to spot, which no prediction follows.
-  const s32 x0 = std::min(a[0], b[0]) - margin, x1 = std::max(a[0], b[0]) + margin;
-  const s32 y0 = std::min(a[1], b[1]) - margin, y1 = std::max(a[1], b[1]) + margin;
-  return (x1 < box[0]) | (x0 > box[2]) | (y1 < box[1]) | (y0 > box[3]);
-}
-
 }  // namespace minigame

@@ -27,6 +27,8 @@
 // (category 0x100000): never a crash.
 //
 // GUI thread only.
+#include <algorithm>
+
 #include "engine/core/Types.h"
 
 class Actor;
@@ -122,6 +124,12 @@ class ScreenBoxCache {
   u8 state_ = 0;  // 0 nothing kept, 1 a box, 2 no box
 };
 // Whether the segment's box (widened by margin pixels) misses the box.
-bool SegmentMissesBox(const s32 a[2], const s32 b[2], const s32 box[4], s32 margin);
+// Without a branch: whether a spot's box meets the stroke's changes from
+// spot to spot, which no prediction follows.
+inline bool SegmentMissesBox(const s32 a[2], const s32 b[2], const s32 box[4], s32 margin) {
+  const s32 x0 = std::min(a[0], b[0]) - margin, x1 = std::max(a[0], b[0]) + margin;
+  const s32 y0 = std::min(a[1], b[1]) - margin, y1 = std::max(a[1], b[1]) + margin;
+  return (x1 < box[0]) | (x0 > box[2]) | (y1 < box[1]) | (y0 > box[3]);
+}
 
 }  // namespace minigame

@@ -282,6 +282,49 @@ class NappyTool final : public AI_SoundProp {
 // ---------------------------------------------------------------------------
 // "Clean Room-Dirt"
 
+// What every dirt spot of a screen reads alike in a frame, taken by the
+// first spot that asks and kept for the others: the screen's clean room
+// (none in the nappy level) and the touch's stroke as the clean room sampled
+// it this frame (or, without its sample, as the touch gives it), with
+// whether it is fast enough to clean (40 px/s). Taken again when the game
+// time, the frame time, the spot's pool or the processes alive change.
+struct ScrubFrame {
+  bool taken = false;
+  f32 time = 0.0f;
+  f32 dt = 0.0f;
+  u32 processes = 0;
+  const NodePool* pool = nullptr;
+  AI_CleanRoom* clean = nullptr;
+  bool fast = false;
+  s32 prev[2] = {0, 0};
+  s32 cur[2] = {0, 0};
+  s32 length = 0;
+};
+
+ScrubFrame& ScrubState() {
+  static ScrubFrame s;
+  return s;
+}
+
+const ScrubFrame& ScrubOfFrame(const Actor* spot) {
+  ScrubFrame& f = ScrubState();
+  const u32 processes = AI_Process::LiveChanges();
+  if (f.taken && f.time == RTimer::gameTime && f.dt == RTimer::frameTime && f.processes == processes &&
+      f.pool == spot->GetPool())
+    return f;
+  f.taken = true;
+  f.time = RTimer::gameTime;
+  f.dt = RTimer::frameTime;
+  f.processes = processes;
+  f.pool = spot->GetPool();
+  f.clean = CleanRoomOfScreen();
+  bool fresh = false;
+  const bool moved = f.clean ? f.clean->GetStroke(f.prev, f.cur, &f.length, &fresh) : false;
+  const bool stroke = fresh ? moved : GameTouch::GetMovement(f.prev, f.cur, &f.length);
+  f.fast = stroke && f.dt > 0.0f && static_cast<f32>(f.length) / f.dt >= 40.0f;
+  return f;
+}
+
 class CleanRoomDirt final : public AI_Base {
  public:
   s32 Init(void* owner) {
@@ -331,20 +374,15 @@ class CleanRoomDirt final : public AI_Base {
     Actor* iconActor = spot->GetParent();
     const Menu* icon = Menu_Cast(iconActor);
     if (!icon || !icon->IsPressed()) return;
-    // The clean room reads the stroke once a frame for all its spots.
-    s32 prev[2], cur[2], d = 0;
-    const AI_CleanRoom* clean = CleanRoomOfScreen();
-    bool fresh = false;
-    const bool moved = clean ? clean->GetStroke(prev, cur, &d, &fresh) : false;
-    if (!fresh ? !GameTouch::GetMovement(prev, cur, &d) : !moved) return;
-    const f32 dt = RTimer::frameTime;
-    if (!(dt > 0.0f) || static_cast<f32>(d) / dt < 40.0f) return;
-    if (Hit(spot, prev, cur, d)) {
+    // The clean room and the stroke, once a frame for all the spots.
+    const ScrubFrame& frame = ScrubOfFrame(spot);
+    if (!frame.fast) return;
+    if (Hit(spot, frame.prev, frame.cur, frame.length)) {
       if (alpha_ > step_) alpha_ -= step_;
       spot->SetMeshAlpha(alpha_ > 110u ? alpha_ : 110u);
       RestartTimeline(iconActor);
       const Menu* label = Menu_Cast(iconActor->GetParent());
-      if (!label || label->GetMenuTemplate()->MenuID != 2) Shoot(spot);
+      if (!label || label->GetMenuTemplate()->MenuID != 2) Shoot(spot, frame.clean);
     }
     if (alpha_ > step_) return;
     if (AI_Process* p = AI_Process::OfScreen(PROCESS_SELECT_CURRENT)) p->Increment(tool_);
@@ -369,8 +407,7 @@ class CleanRoomDirt final : public AI_Base {
     const s32 wider[4] = {box[0] - 1, box[1] - 1, box[2] + 1, box[3] + 1};
     return GameTouch::HitsAlongMovement(spot, prev, cur, d, 2, wider);
   }
-  static void Shoot(const Actor* spot) {
-    const AI_CleanRoom* clean = CleanRoomOfScreen();
+  static void Shoot(const Actor* spot, const AI_CleanRoom* clean) {
     Actor* emitter = clean ? clean->GetEmitter() : nullptr;
     if (!emitter || emitter->GetClassId() != CLASS_EFFECT) return;
     f32 p[3];
