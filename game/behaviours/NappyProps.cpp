@@ -351,12 +351,12 @@ class ScreenBoxCache {
 
 // What every dirt spot of a screen reads alike in a frame, taken by the
 // first spot that asks and kept for the others: the screen's clean room
-// (none in the nappy level) and the touch's stroke as the clean room sampled
-// it this frame (or, without its sample, as the touch gives it), with
-// whether it is fast enough to clean (40 px/s) and its box a pixel wider. Taken again when the game
-// time, the frame time, the pool or the processes alive change (the pool
-// asked of the spot's tool menu, in the spot's pool and shared by the
-// tool's spots).
+// (none in the nappy level), the camera's view and the touch's stroke as
+// the clean room sampled it this frame (or, without its sample, as the
+// touch gives it), with whether it is fast enough to clean (40 px/s) and
+// its box a pixel wider. Taken again when the game time, the frame time,
+// the pool or the processes alive change (the pool asked of the spot's tool
+// menu, in the spot's pool and shared by the tool's spots).
 struct ScrubFrame {
   bool taken = false;
   f32 time = 0.0f;
