@@ -11,6 +11,7 @@ namespace {
 // on the GUI thread as every behaviour.
 struct LiveProcesses {
   std::vector<AI_Process*> list;
+  u32 changes = 0;  // processes made and ended
 };
 
 LiveProcesses& Live() {
@@ -20,9 +21,13 @@ LiveProcesses& Live() {
 
 }  // namespace
 
-AI_Process::AI_Process() { Live().list.push_back(this); }
+AI_Process::AI_Process() {
+  Live().list.push_back(this);
+  ++Live().changes;
+}
 
 AI_Process::~AI_Process() {
+  ++Live().changes;
   std::vector<AI_Process*>& list = Live().list;
   const auto at = std::find(list.rbegin(), list.rend(), this);
   if (at != list.rend()) list.erase(std::next(at).base());
@@ -53,3 +58,5 @@ AI_Process* AI_Process::OfScreen(s32 selector, s32 kind) {
   AI_Process* p = OfScreen(selector);
   return p && p->Is(kind) ? p : nullptr;
 }
+
+u32 AI_Process::LiveChanges() { return Live().changes; }

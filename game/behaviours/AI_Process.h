@@ -96,6 +96,9 @@ class AI_Process : public AI_Base {
   static AI_Process* OfScreen(s32 selector);
   // The same, only when it answers kind.
   static AI_Process* OfScreen(s32 selector, s32 kind);
+  // A count that changes whenever a process is made or ended: what was
+  // found with OfScreen still stands while it reads the same.
+  static u32 LiveChanges();
 
  protected:
   BabyAnimRequest request_;

@@ -2,13 +2,8 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cstring>
 #include <string>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "engine/core/FastString.h"
 #include "engine/core/Hash.h"
@@ -299,63 +294,6 @@ bool ScreenBox(const Actor* actor, s32 box[4]) {
   box[2] = std::max(p[0], q[0]);
   box[3] = std::max(p[1], q[1]);
   return true;
-}
-
-namespace {
-
-// Whether the 12 floats at kept hold the matrix's 12 floats (now); they do
-// after. Compared as bits, all of them, without an early way out: three
-// 16-byte compares, cheaper than a call for 48 bytes.
-bool KeepMatrix(f32* kept, const void* now) {
-  static_assert(sizeof(RMatrix) == 12 * sizeof(f32), "a matrix is 12 floats");
-#if defined(__SSE2__)
-  const __m128i* n = static_cast<const __m128i*>(now);
-  __m128i* k = reinterpret_cast<__m128i*>(kept);
-  const __m128i n0 = _mm_loadu_si128(n), n1 = _mm_loadu_si128(n + 1), n2 = _mm_loadu_si128(n + 2);
-  const __m128i differ = _mm_or_si128(_mm_or_si128(_mm_xor_si128(n0, _mm_loadu_si128(k)),
-                                                   _mm_xor_si128(n1, _mm_loadu_si128(k + 1))),
-                                      _mm_xor_si128(n2, _mm_loadu_si128(k + 2)));
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF) return true;
-  _mm_storeu_si128(k, n0);
-  _mm_storeu_si128(k + 1, n1);
-  _mm_storeu_si128(k + 2, n2);
-  return false;
-#else
-  u32 words[12], seen[12];
-  std::memcpy(words, now, sizeof words);
-  std::memcpy(seen, kept, sizeof seen);
-  u32 differ = 0;
-  for (int i = 0; i < 12; ++i) differ |= words[i] ^ seen[i];
-  if (differ == 0) return true;
-  std::memcpy(kept, words, sizeof words);
-  return false;
-#endif
-}
-
-}  // namespace
-
-bool ScreenBoxCache::Get(const Actor* actor, s32 box[4]) {
-  const RScene* scene = actor ? actor->GetScene() : nullptr;
-  if (!scene || scene->meshCount != 1) return ScreenBox(actor, box);
-  // What the box depends on: the actor's world, the mesh's node (the bits
-  // of zero without one) and the camera's view, 12 floats each.
-  static const f32 kNoNode[12] = {};
-  const RPivot* node = scene->meshes[0].GetNode();
-  bool same = KeepMatrix(seen_, &actor->GetTransform().world);
-  same = KeepMatrix(seen_ + 12, node ? static_cast<const void*>(&node->world) : kNoNode) && same;
-  same = KeepMatrix(seen_ + 24, &BlueRoses::GetCamera().viewMatrix) && same;
-  if (state_ == 0 || !same) state_ = ScreenBox(actor, box_) ? 1 : 2;
-  if (state_ != 1) return false;
-  for (int i = 0; i < 4; ++i) box[i] = box_[i];
-  return true;
-}
-
-bool SegmentMissesBox(const s32 a[2], const s32 b[2], const s32 box[4], s32 margin) {
-  // Without a branch: whether a spot's box meets the stroke's changes from
-  // spot to spot, which no prediction follows.
-  const s32 x0 = std::min(a[0], b[0]) - margin, x1 = std::max(a[0], b[0]) + margin;
-  const s32 y0 = std::min(a[1], b[1]) - margin, y1 = std::max(a[1], b[1]) + margin;
-  return (x1 < box[0]) | (x0 > box[2]) | (y1 < box[1]) | (y0 > box[3]);
 }
 
 }  // namespace minigame

@@ -27,6 +27,8 @@
 // (category 0x100000): never a crash.
 //
 // GUI thread only.
+#include <algorithm>
+
 #include "engine/core/Types.h"
 
 class Actor;
@@ -109,19 +111,19 @@ bool ScreenPosition(const Actor* actor, s32 out[2]);
 // scene, no mesh, a corner behind the near plane): then nothing may be
 // rejected by it.
 bool ScreenBox(const Actor* actor, s32 box[4]);
-// ScreenBox kept by its caller for an actor of one mesh: worked out again
-// only when the actor's world, its mesh's node or the camera's view changed
-// since (props that stay put cost three compares a frame).
-class ScreenBoxCache {
- public:
-  bool Get(const Actor* actor, s32 box[4]);
-
- private:
-  f32 seen_[36] = {};
-  s32 box_[4] = {0, 0, 0, 0};
-  u8 state_ = 0;  // 0 nothing kept, 1 a box, 2 no box
-};
-// Whether the segment's box (widened by margin pixels) misses the box.
-bool SegmentMissesBox(const s32 a[2], const s32 b[2], const s32 box[4], s32 margin);
+// The box (x0, y0, x1, y1) of the segment from a to b, widened by margin
+// pixels.
+inline void SegmentBox(const s32 a[2], const s32 b[2], s32 margin, s32 out[4]) {
+  out[0] = std::min(a[0], b[0]) - margin;
+  out[1] = std::min(a[1], b[1]) - margin;
+  out[2] = std::max(a[0], b[0]) + margin;
+  out[3] = std::max(a[1], b[1]) + margin;
+}
+// Whether two boxes (x0, y0, x1, y1) have no pixel in common. Without a
+// branch: whether a spot's box meets the stroke's changes from spot to spot,
+// which no prediction follows.
+inline bool BoxesMiss(const s32 a[4], const s32 b[4]) {
+  return (a[2] < b[0]) | (a[0] > b[2]) | (a[3] < b[1]) | (a[1] > b[3]);
+}
 
 }  // namespace minigame

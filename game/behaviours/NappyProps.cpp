@@ -7,13 +7,23 @@
 //   poo, cream -> the towel's or the jar's icon (the hand tool's menu)
 //   dirt spot -> tool menu (MenuID: the tool 0..2) -> the tool's label menu
 #include <cstdio>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/FastString.h"
 #include "engine/core/RFile.h"
+#include "engine/core/RMatrix.h"
 #include "engine/core/RRandom.h"
 #include "engine/core/RTimer.h"
 #include "engine/device/Touch.h"
+#include "engine/render/RMesh.h"
+#include "engine/render/RPivot.h"
 #include "engine/render/RScene.h"
+#include "engine/render/RenderCamera.h"
+#include "engine/render/View.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/Behavior.h"
 #include "engine/scene/Effect.h"
@@ -282,6 +292,112 @@ class NappyTool final : public AI_SoundProp {
 // ---------------------------------------------------------------------------
 // "Clean Room-Dirt"
 
+// Whether the 12 floats at kept hold the matrix's 12 floats (now); they do
+// after. Compared as bits, all of them, without an early way out: three
+// 16-byte compares, cheaper than a call for 48 bytes.
+inline bool KeepMatrix(f32* kept, const void* now) {
+  static_assert(sizeof(RMatrix) == 12 * sizeof(f32), "a matrix is 12 floats");
+#if defined(__SSE2__)
+  const __m128i* n = static_cast<const __m128i*>(now);
+  __m128i* k = reinterpret_cast<__m128i*>(kept);
+  const __m128i n0 = _mm_loadu_si128(n), n1 = _mm_loadu_si128(n + 1), n2 = _mm_loadu_si128(n + 2);
+  const __m128i differ = _mm_or_si128(_mm_or_si128(_mm_xor_si128(n0, _mm_loadu_si128(k)),
+                                                   _mm_xor_si128(n1, _mm_loadu_si128(k + 1))),
+                                      _mm_xor_si128(n2, _mm_loadu_si128(k + 2)));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF) return true;
+  _mm_storeu_si128(k, n0);
+  _mm_storeu_si128(k + 1, n1);
+  _mm_storeu_si128(k + 2, n2);
+  return false;
+#else
+  u32 words[12], seen[12];
+  std::memcpy(words, now, sizeof words);
+  std::memcpy(seen, kept, sizeof seen);
+  u32 differ = 0;
+  for (int i = 0; i < 12; ++i) differ |= words[i] ^ seen[i];
+  if (differ == 0) return true;
+  std::memcpy(kept, words, sizeof words);
+  return false;
+#endif
+}
+
+// A spot's screen box (minigame::ScreenBox), kept: worked out again only
+// when the spot's world, its mesh's node or the camera's view (given, read
+// in place) changed since; for a spot of one mesh. Inline in the spot's
+// loop, so that a spot that stays put costs three compares a frame.
+class ScreenBoxCache {
+ public:
+  bool Get(const Actor* actor, const RMatrix* view, s32 box[4]) {
+    const RScene* scene = actor->GetScene();
+    if (!scene || scene->meshCount != 1) return minigame::ScreenBox(actor, box);
+    // What the box depends on: the actor's world, the mesh's node (the bits
+    // of zero without one) and the camera's view, 12 floats each.
+    static const f32 kNoNode[12] = {};
+    const RPivot* node = scene->meshes[0].GetNode();
+    bool same = KeepMatrix(seen_, &actor->GetTransform().world);
+    same = KeepMatrix(seen_ + 12, node ? static_cast<const void*>(&node->world) : kNoNode) && same;
+    same = KeepMatrix(seen_ + 24, view) && same;
+    if (state_ == 0 || !same) state_ = minigame::ScreenBox(actor, box_) ? 1 : 2;
+    if (state_ != 1) return false;
+    for (int i = 0; i < 4; ++i) box[i] = box_[i];
+    return true;
+  }
+
+ private:
+  f32 seen_[36] = {};
+  s32 box_[4] = {0, 0, 0, 0};
+  u8 state_ = 0;  // 0 nothing kept, 1 a box, 2 no box
+};
+
+// What every dirt spot of a screen reads alike in a frame, taken by the
+// first spot that asks and kept for the others: the screen's clean room
+// (none in the nappy level), the camera's view and the touch's stroke as
+// the clean room sampled it this frame (or, without its sample, as the
+// touch gives it), with whether it is fast enough to clean (40 px/s) and
+// its box a pixel wider. Taken again when the game time, the frame time,
+// the pool or the processes alive change (the pool asked of the spot's tool
+// menu, in the spot's pool and shared by the tool's spots).
+struct ScrubFrame {
+  bool taken = false;
+  f32 time = 0.0f;
+  f32 dt = 0.0f;
+  u32 processes = 0;
+  const NodePool* pool = nullptr;
+  AI_CleanRoom* clean = nullptr;
+  bool fast = false;
+  s32 prev[2] = {0, 0};
+  s32 cur[2] = {0, 0};
+  s32 length = 0;
+  s32 reach[4] = {0, 0, 0, 0};
+  const RMatrix* view = nullptr;  // the camera's view matrix
+};
+
+ScrubFrame& ScrubState() {
+  static ScrubFrame s;
+  return s;
+}
+
+const ScrubFrame& ScrubOfFrame(const Actor* inPool) {
+  ScrubFrame& f = ScrubState();
+  const u32 processes = AI_Process::LiveChanges();
+  if (f.taken && f.time == RTimer::gameTime && f.dt == RTimer::frameTime && f.processes == processes &&
+      f.pool == inPool->GetPool())
+    return f;
+  f.taken = true;
+  f.time = RTimer::gameTime;
+  f.dt = RTimer::frameTime;
+  f.processes = processes;
+  f.pool = inPool->GetPool();
+  f.view = &BlueRoses::GetCamera().viewMatrix;
+  f.clean = CleanRoomOfScreen();
+  bool fresh = false;
+  const bool moved = f.clean ? f.clean->GetStroke(f.prev, f.cur, &f.length, &fresh) : false;
+  const bool stroke = fresh ? moved : GameTouch::GetMovement(f.prev, f.cur, &f.length);
+  f.fast = stroke && f.dt > 0.0f && static_cast<f32>(f.length) / f.dt >= 40.0f;
+  if (f.fast) minigame::SegmentBox(f.prev, f.cur, 1, f.reach);
+  return f;
+}
+
 class CleanRoomDirt final : public AI_Base {
  public:
   s32 Init(void* owner) {
@@ -331,29 +447,29 @@ class CleanRoomDirt final : public AI_Base {
     Actor* iconActor = spot->GetParent();
     const Menu* icon = Menu_Cast(iconActor);
     if (!icon || !icon->IsPressed()) return;
-    // The clean room reads the stroke once a frame for all its spots.
-    s32 prev[2], cur[2], d = 0;
-    const AI_CleanRoom* clean = CleanRoomOfScreen();
-    bool fresh = false;
-    const bool moved = clean ? clean->GetStroke(prev, cur, &d, &fresh) : false;
-    if (!fresh ? !GameTouch::GetMovement(prev, cur, &d) : !moved) return;
-    const f32 dt = RTimer::frameTime;
-    if (!(dt > 0.0f) || static_cast<f32>(d) / dt < 40.0f) return;
-    if (Hit(spot, prev, cur, d)) {
-      if (alpha_ > step_) alpha_ -= step_;
-      spot->SetMeshAlpha(alpha_ > 110u ? alpha_ : 110u);
-      RestartTimeline(iconActor);
-      const Menu* label = Menu_Cast(iconActor->GetParent());
-      if (!label || label->GetMenuTemplate()->MenuID != 2) Shoot(spot);
-    }
-    if (alpha_ > step_) return;
-    if (AI_Process* p = AI_Process::OfScreen(PROCESS_SELECT_CURRENT)) p->Increment(tool_);
-    spot->Deactivate();
+    Scrub(spot, iconActor);
   }
   u32 GetAlpha() const { return alpha_; }
   u32 GetStep() const { return step_; }
 
  private:
+  // The spot with its tool pressed (kept out of the loop, which most spots
+  // leave at once while their tool waits).
+  __attribute__((noinline)) void Scrub(Actor* spot, Actor* iconActor) {
+    // The clean room and the stroke, once a frame for all the spots.
+    const ScrubFrame& frame = ScrubOfFrame(iconActor);
+    if (!frame.fast) return;
+    if (Hit(spot, frame)) {
+      if (alpha_ > step_) alpha_ -= step_;
+      spot->SetMeshAlpha(alpha_ > 110u ? alpha_ : 110u);
+      RestartTimeline(iconActor);
+      const Menu* label = Menu_Cast(iconActor->GetParent());
+      if (!label || label->GetMenuTemplate()->MenuID != 2) Shoot(spot, frame.clean);
+    }
+    if (alpha_ > step_) return;
+    if (AI_Process* p = AI_Process::OfScreen(PROCESS_SELECT_CURRENT)) p->Increment(tool_);
+    spot->Deactivate();
+  }
   void MakeDirty() {
     RRandom& r = GetRandom();
     alpha_ = 128u + ((r.Get(65535) * 127u + 32768u) >> 16);
@@ -362,15 +478,15 @@ class CleanRoomDirt final : public AI_Base {
   // The stroke sampled every 2 pixels against the spot, after a cheap look
   // at the boxes: a stroke whose box misses the spot's screen box misses it,
   // and only the samples inside the spot's box (a pixel wider) are tested.
-  bool Hit(const Actor* spot, const s32 prev[2], const s32 cur[2], s32 d) {
+  bool Hit(const Actor* spot, const ScrubFrame& stroke) {
     s32 box[4];
-    if (!screenBox_.Get(spot, box)) return GameTouch::HitsAlongMovement(spot, prev, cur, d, 2);
-    if (minigame::SegmentMissesBox(prev, cur, box, 1)) return false;
+    if (!screenBox_.Get(spot, stroke.view, box))
+      return GameTouch::HitsAlongMovement(spot, stroke.prev, stroke.cur, stroke.length, 2);
+    if (minigame::BoxesMiss(stroke.reach, box)) return false;
     const s32 wider[4] = {box[0] - 1, box[1] - 1, box[2] + 1, box[3] + 1};
-    return GameTouch::HitsAlongMovement(spot, prev, cur, d, 2, wider);
+    return GameTouch::HitsAlongMovement(spot, stroke.prev, stroke.cur, stroke.length, 2, wider);
   }
-  static void Shoot(const Actor* spot) {
-    const AI_CleanRoom* clean = CleanRoomOfScreen();
+  static void Shoot(const Actor* spot, const AI_CleanRoom* clean) {
     Actor* emitter = clean ? clean->GetEmitter() : nullptr;
     if (!emitter || emitter->GetClassId() != CLASS_EFFECT) return;
     f32 p[3];
@@ -382,7 +498,7 @@ class CleanRoomDirt final : public AI_Base {
   u32 alpha_ = 0;
   u32 step_ = 40;
   s32 tool_ = -1;
-  minigame::ScreenBoxCache screenBox_;
+  ScreenBoxCache screenBox_;
 };
 
 // ---------------------------------------------------------------------------

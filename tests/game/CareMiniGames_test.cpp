@@ -145,6 +145,45 @@ TEST(CleanRoom, SpotsCountOnlyWhenTheyStayAndTheRoomFinishesAtAnyDirt) {
   }
 }
 
+// The spots take the touch's stroke once a frame, for the frame they run
+// in: a frame in which no time passes cleans nothing whatever the touch did,
+// and a level started anew scrubs with its own strokes, also at a game time
+// the level before reached (each rig starts its clock at the same time):
+// the first level scrubs the left spot, the second the right one, its
+// first stroke at the game time of the first level's last.
+TEST(CleanRoom, SpotsScrubWithTheStrokeOfTheirOwnFrame) {
+  const std::string level = LevelHead(2, 2) + MenuSection(0, 1, nullptr, 250, 200, 0) +
+                            MenuSection(1, 2, "MG-Clean-Tool Sidebar", 0, 0, 0, 1) +
+                            PropSection(0, 3, "Clean Room-Dirt", -30, 0, 400, 2) +
+                            PropSection(1, 4, "Clean Room-Dirt", 30, 0, 400, 2);
+  for (s32 k = 0; k < 2; ++k) {
+    const u32 scrubbed = k == 0 ? 3u : 4u;
+    SCOPED_TRACE("spot " + std::to_string(scrubbed));
+    Rig rig;
+    rig.G().SetRoomDirt(rig.G().GetRoom(), 1.0f);
+    ASSERT_TRUE(rig.Load(level));
+    rig.Start<AI_CleanRoom>(MakeCleanRoomProcess());
+    rig.Idle(3 + k, minigametest::kDt);
+    Actor* spot = rig.ById(scrubbed);
+    Actor* other = rig.ById(scrubbed == 3u ? 4u : 3u);
+    const s32 before = ShownAlpha(spot), otherBefore = ShownAlpha(other);
+    s32 at[2];
+    Rig::On(spot, at);
+    rig.Frame(at[0] - 4, at[1], true);
+    EXPECT_EQ(before, ShownAlpha(spot));
+    EXPECT_EQ(otherBefore, ShownAlpha(other));
+    rig.Frame(at[0] + 4, at[1], true);
+    const s32 after = ShownAlpha(spot);
+    EXPECT_LT(after, before);
+    // Back and forth over the spot while no time passes.
+    rig.Frame(at[0] - 4, at[1], true, 0.0f);
+    rig.Frame(at[0] + 4, at[1], true, 0.0f);
+    EXPECT_EQ(after, ShownAlpha(spot));
+    rig.Frame(at[0] - 4, at[1], true);
+    EXPECT_EQ(otherBefore, ShownAlpha(other));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // "MG-Change Nappy"
 
