@@ -367,6 +367,27 @@ void Primitive::Prepare(u8 prio, s32 /*version*/, bool countNulls) {
   BlueRoses::CountDraw(type);
 }
 
+bool Primitive::OwnBlocks() {
+  struct Block {
+    u8*& data;
+    u32 size;
+    u8 bit;
+  } blocks[] = {{vertices, vertexBytes, PRIM_BORROWS_VERTICES}, {indices, indexBytes, PRIM_BORROWS_INDICES}};
+  for (Block& b : blocks) {
+    if (!(borrowed & b.bit)) continue;
+    if (b.data && b.size) {
+      u8* own = static_cast<u8*>(std::malloc(b.size));
+      if (!own) return false;
+      std::memcpy(own, b.data, b.size);
+      b.data = own;
+    } else {
+      b.data = nullptr;
+    }
+    borrowed &= static_cast<u8>(~b.bit);
+  }
+  return true;
+}
+
 bool Primitive::Clone(const Primitive& source, ptrdiff_t materialOffset) {
   if (&source == this) return true;
   if (!(borrowed & PRIM_BORROWS_VERTICES)) std::free(vertices);
