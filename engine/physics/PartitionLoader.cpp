@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/Log.h"
 #include "engine/core/RFile.h"
 #include "engine/render/Primitive.h"
@@ -55,17 +56,31 @@ bool ReadNodes(SceneReader& r, RPartitionTree& tree, u32 count, u32 recordBytes,
     return r.Fail("%s%u nodes cannot fit the %u bytes left", at.text, count, r.Remaining());
   if (count == 0) return true;
   if (!tree.nodes.Realloc(static_cast<s32>(count))) return r.Fail("out of memory for %u nodes", count);
+  const u32 skipped = recordBytes == kTopNodeBytes ? kUnreadNodeBytes : 0;
   for (u32 i = 0; i < count; ++i) {
     node_t* node = tree.nodes.AddNew();
     if (!node) return r.Fail("out of memory for %u nodes", count);
-    node->first = r.Read16();
-    node->count = r.Read16();
-    node->child[0] = r.Read16();
-    node->child[1] = r.Read16();
-    if (recordBytes == kTopNodeBytes) r.Skip(kUnreadNodeBytes);
     f32 corner[3], size[3];
-    r.ReadFloats(corner, 3);
-    r.ReadFloats(size, 3);
+    // The record where it lies when it is all at hand, else field by field
+    // (a short file then fails at the field it cuts).
+    if (const u8* record = r.InPlace(recordBytes)) {
+      node->first = ReadLE16(record);
+      node->count = ReadLE16(record + 2);
+      node->child[0] = ReadLE16(record + 4);
+      node->child[1] = ReadLE16(record + 6);
+      for (int k = 0; k < 3; ++k) {
+        corner[k] = SceneReader::FloatAt(record + 8 + skipped + 4 * k);
+        size[k] = SceneReader::FloatAt(record + 20 + skipped + 4 * k);
+      }
+    } else {
+      node->first = r.Read16();
+      node->count = r.Read16();
+      node->child[0] = r.Read16();
+      node->child[1] = r.Read16();
+      if (skipped) r.Skip(skipped);
+      r.ReadFloats(corner, 3);
+      r.ReadFloats(size, 3);
+    }
     for (int k = 0; k < 3; ++k) {
       node->box[k] = corner[k] + size[k] * 0.5f;
       node->box[3 + k] = size[k] * 0.5f;

@@ -110,7 +110,10 @@ class Primitive {
   s32 TexOffset() const;
   s32 ColorOffset() const;
   s32 NormalOffset() const;
-  s32 PositionOffset() const;
+  s32 PositionOffset() const {
+    if (format & PRIM_SHORT) return stride - ((format & (PRIM_COLOUR | PRIM_NORMAL)) ? 8 : 6);
+    return stride - 12;
+  }
 
   bool IsShort() const { return (format & PRIM_SHORT) != 0; }
   bool IsStrip() const { return (format & PRIM_STRIP) != 0; }

@@ -72,7 +72,7 @@ bool ShadowPlane(const RVector& p0, const RVector& p1, const RVector& p2, f32 ou
 
 SceneReader::SceneReader(RFileMEM& file, const char* fileName, u32 windowBytes)
     : m_file(file), m_fileName(fileName ? fileName : "(scene)"), m_data(windowBytes ? nullptr : file.GetData()),
-      m_size(file.Length()), m_windowBytes(0), m_failed(false) {
+      m_size(file.Length()), m_windowBytes(0), m_failed(false), m_version(file.GetVersion()) {
   u32 pos = file.Tell();
   if (pos > m_size) pos = m_size;
   if (m_data) {
@@ -99,7 +99,7 @@ SceneReader::SceneReader(RFileMEM& file, const char* fileName, u32 windowBytes)
 
 SceneReader::SceneReader(RFileMEM& file, const char* fileName, u8* bytes, u32 size, u32 pieceBytes)
     : m_file(file), m_fileName(fileName ? fileName : "(scene)"), m_data(bytes), m_size(bytes ? size : 0),
-      m_windowBytes(0), m_failed(false) {
+      m_windowBytes(0), m_failed(false), m_version(file.GetVersion()) {
   m_buf = m_cur = m_end = m_data;
   m_carve = m_fillBytes = bytes;
   // Pieces small enough to be parsed while the cache holds them, few
@@ -108,8 +108,10 @@ SceneReader::SceneReader(RFileMEM& file, const char* fileName, u8* bytes, u32 si
   m_pieceBytes = pieceBytes ? pieceBytes : sixth > kPieceBytes ? sixth : kPieceBytes;
 }
 
-u16 SceneReader::GetVersion() const { return m_file.GetVersion(); }
-void SceneReader::SetVersion(u16 version) { m_file.SetVersion(version); }
+void SceneReader::SetVersion(u16 version) {
+  m_version = version;
+  m_file.SetVersion(version);
+}
 
 bool SceneReader::Fail(const char* format, ...) {
   if (!m_failed) {
@@ -174,16 +176,8 @@ const u8* SceneReader::TakeSlow(u32 n) {
   return p;
 }
 
-void SceneReader::ReadFloats(f32* out, u32 count) {
-  if (static_cast<size_t>(m_end - m_cur) < static_cast<size_t>(count) * 4) {
-    for (u32 i = 0; i < count; ++i) out[i] = ReadF32();
-    return;
-  }
-  for (u32 i = 0; i < count; ++i) {
-    const u32 bits = ReadLE32(m_cur + static_cast<size_t>(i) * 4);
-    std::memcpy(&out[i], &bits, 4);
-  }
-  m_cur += static_cast<size_t>(count) * 4;
+void SceneReader::ReadFloatsSlow(f32* out, u32 count) {
+  for (u32 i = 0; i < count; ++i) out[i] = ReadF32();
 }
 
 bool SceneReader::ReadBytes(void* out, u32 count) {
@@ -456,13 +450,25 @@ bool CheckShadowData(const Primitive& p) {
 bool Primitive::Load(SceneReader& r, RMesh* mesh) {
   const u16 version = r.GetVersion();
   const RMesh::Skin* skin = mesh ? mesh->skin : nullptr;
-  vertexCount = r.Read16();
-  const u16 fileStride = r.Read16();
-  if (fileStride > 255) return r.Fail("primitive stride %u does not fit a byte", fileStride);
+  // The fixed fields read where they lie when they are all at hand, one by
+  // one otherwise (a short file then fails at the field it cuts).
+  const u32 headBytes = 4 + (version >= 11 ? 1 : 0) + (version >= 14 ? 4 : 0);
+  u16 fileStride;
+  if (const u8* head = r.InPlace(headBytes)) {
+    vertexCount = ReadLE16(head);
+    fileStride = ReadLE16(head + 2);
+    if (fileStride > 255) return r.Fail("primitive stride %u does not fit a byte", fileStride);
+    priority = version >= 11 ? head[4] : 0;
+    if (version >= 14) indexBytes = ReadLE32(head + 5);
+  } else {
+    vertexCount = r.Read16();
+    fileStride = r.Read16();
+    if (fileStride > 255) return r.Fail("primitive stride %u does not fit a byte", fileStride);
+    priority = version >= 11 ? r.Read8() : 0;
+    if (version >= 14) indexBytes = r.Read32();
+  }
   stride = static_cast<u8>(fileStride);
-  priority = version >= 11 ? r.Read8() : 0;
   if (version >= 14) {
-    indexBytes = r.Read32();
     if (indexBytes) {
       bool carved = false;
       indices = r.ReadBlock(indexBytes, nullptr, &carved);
@@ -499,10 +505,17 @@ bool Primitive::Load(SceneReader& r, RMesh* mesh) {
       if (!vertices) return r.Fail("vertex data of %u bytes cut short", vertexBytes);
     }
   }
-  const u32 materialIndex = r.Read32();
-  const u32 fileType = r.Read32();
-  if (version >= 6) r.ReadFloats(centre, 3);
-  else centre[0] = centre[1] = centre[2] = 0.0f;
+  u32 materialIndex, fileType;
+  if (const u8* tail = r.InPlace(version >= 6 ? 20 : 8)) {
+    materialIndex = ReadLE32(tail);
+    fileType = ReadLE32(tail + 4);
+    for (int k = 0; k < 3; ++k) centre[k] = version >= 6 ? SceneReader::FloatAt(tail + 8 + 4 * k) : 0.0f;
+  } else {
+    materialIndex = r.Read32();
+    fileType = r.Read32();
+    if (version >= 6) r.ReadFloats(centre, 3);
+    else centre[0] = centre[1] = centre[2] = 0.0f;
+  }
   if (!r.Ok()) return false;
 
   if (r.materials) {

@@ -53,8 +53,8 @@ class SceneReader {
   SceneReader(RFileMEM& file, const char* fileName, u8* bytes, u32 size, u32 pieceBytes);
 
   const char* FileName() const { return m_fileName; }
-  // Record-format version, kept in the file object.
-  u16 GetVersion() const;
+  // Record-format version (also kept in the file object).
+  u16 GetVersion() const { return m_version; }
   void SetVersion(u16 version);
 
   // Little-endian reads. A short read gives 0 and fails the reader.
@@ -77,7 +77,27 @@ class SceneReader {
     std::memcpy(&f, &bits, 4);
     return f;
   }
-  void ReadFloats(f32* out, u32 count);
+  void ReadFloats(f32* out, u32 count) {
+    if (static_cast<size_t>(m_end - m_cur) < static_cast<size_t>(count) * 4) return ReadFloatsSlow(out, count);
+    for (u32 i = 0; i < count; ++i) out[i] = FloatAt(m_cur + static_cast<size_t>(i) * 4);
+    m_cur += static_cast<size_t>(count) * 4;
+  }
+  // The next n bytes where they lie, the position moved past them, when
+  // they are all at hand; otherwise null and nothing changes (the caller
+  // then reads the fields one by one, which gives a short file its fault
+  // at the field it cuts).
+  const u8* InPlace(u32 n) {
+    if (static_cast<size_t>(m_end - m_cur) < n) return nullptr;
+    const u8* p = m_cur;
+    m_cur += n;
+    return p;
+  }
+  static f32 FloatAt(const u8* p) {
+    const u32 bits = ReadLE32(p);
+    f32 f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+  }
   // count bytes into out; false (failed) when fewer remain.
   bool ReadBytes(void* out, u32 count);
   // Where a block's bytes were read from, while they lie there unchanged.
@@ -135,6 +155,7 @@ class SceneReader {
     return TakeSlow(n);
   }
   const u8* TakeSlow(u32 n);
+  void ReadFloatsSlow(f32* out, u32 count);
   // The window filled from the position (false, failed, when nothing came).
   bool Fill();
   // Kept bytes: the file read into them up to offset end at least (a piece
@@ -168,5 +189,6 @@ class SceneReader {
   u32 m_loaded = 0;
   u32 m_pieceBytes = 0;
   bool m_failed;
+  u16 m_version = 0;
   std::unique_ptr<u8[]> m_window;
 };
