@@ -142,13 +142,15 @@ inline __attribute__((target("avx2"))) __m256i GatherKeys(const u8* at, __m256i 
   return _mm256_slli_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(at), offsets, 1), 1);
 }
 inline __attribute__((target("avx2"))) __m256i GatherKeys(const u8* at, __m256i offsets, s16*) {
-  return _mm256_srai_epi32(_mm256_slli_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(at), offsets, 1), 16), 16);
+  const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(at), offsets, 1);
+  return _mm256_srai_epi32(_mm256_slli_epi32(words, 16), 16);
 }
 
 template <class T>
 __attribute__((target("avx2"))) bool MayHaveNullTrianglesAvx2(const u8* v, u32 n, u32 stride) {
   if (n < 3) return false;
-  const __m256i offsets = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(static_cast<int>(stride)));
+  const __m256i offsets =
+      _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(static_cast<int>(stride)));
   const __m256i byOne = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 0), byTwo = _mm256_setr_epi32(2, 3, 4, 5, 6, 7, 0, 1);
   __m256i any = _mm256_setzero_si256();
   u32 i = 0;

@@ -15,8 +15,8 @@
 // loader do): the whole file comes into one block the load's result keeps,
 // in a few large pieces as the parse reaches them (each piece parsed while
 // it is fresh in the cache), and the vertex and index blocks stay where
-// they lie in it (see CarveFrom). In place: bytes already in memory are read
-// where they are, each block copied into one of its own. Through a window:
+// they lie in it. In place: bytes already in memory are read where they
+// are, each block copied into one of its own. Through a window:
 // a file is read through one window, filled again where the parse leaves
 // it, each block copied out of it into one of its own.
 #include <cstddef>
@@ -45,11 +45,11 @@ class SceneReader {
   // Kept bytes: the file's size bytes (from its start) are read into bytes
   // (size writable bytes the caller provides and the load's result keeps),
   // at least pieceBytes at a time (0: kPieceBytes, or a sixth of the file
-  // when that is larger) as the parse reaches them, and the blocks are carved from
-  // them: each block stays where it lies, moved down to a 4-byte boundary
-  // over the bytes just read before it when it does not start on one; a
-  // block whose move would reach into the one carved before it is copied
-  // into a block of its own.
+  // when that is larger) as the parse reaches them, and the blocks are
+  // carved from them: each block stays where it lies, moved down to a
+  // 4-byte boundary over the bytes just read before it when it does not
+  // start on one; a block whose move would reach into the one carved before
+  // it is copied into a block of its own.
   SceneReader(RFileMEM& file, const char* fileName, u8* bytes, u32 size, u32 pieceBytes);
 
   const char* FileName() const { return m_fileName; }
