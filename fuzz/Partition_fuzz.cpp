@@ -1,6 +1,7 @@
-// The spatial-partition loader, fed from memory, in place and through a read
-// window of a size the input's first byte picks (as a disk file is read):
-// both must agree on whether the bytes load. A loaded partition is then
+// The spatial-partition loader, fed from memory: into bytes the partition
+// keeps, at once and in pieces of a size the input's second byte picks (as a
+// disk file is read), and through a read window of a size its first byte
+// picks: all three must agree on whether the bytes load. A loaded partition is then
 // walked the way drawing walks it (node 0 down through the children, each
 // leaf's run of primitives with their materials and triangles, each leaf
 // octant's tree), so that whatever the loader lets through is also used.
@@ -52,8 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0xFFFFFFFFu) return 0;
   RPartitionTree* tree = PartitionLoadMemory(data, static_cast<u32>(size), "fuzz.b");
   RPartitionTree* windowed = PartitionLoadMemory(data, static_cast<u32>(size), "fuzz.b", 16 + (size ? data[0] : 0));
-  if (!tree != !windowed) __builtin_trap();
+  RPartitionTree* pieces = PartitionLoadMemory(data, static_cast<u32>(size), "fuzz.b", 0, 1 + (size > 1 ? data[1] : 0));
+  if (!tree != !windowed || !tree != !pieces) __builtin_trap();
   delete windowed;
+  delete pieces;
   Walk(tree, 0);
   delete tree;
   return 0;

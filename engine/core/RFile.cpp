@@ -736,7 +736,13 @@ bool RFileMEM::Seek(s32 offset, s32 mode) {
 }
 
 u32 RFileMEM::Tell() const { return m_data ? m_pos : m_file.Tell(); }
-u32 RFileMEM::Length() const { return m_data ? m_size : m_file.Length(); }
+u32 RFileMEM::Length() const {
+  if (m_data) return m_size;
+  // A disk file read without the window keeps the size it had when opened
+  // (asked once, not at every read).
+  if ((m_flags & RFILE_READ) && (m_flags & RFILE_UNBUFFERED) && m_file.IsOpened()) return m_size;
+  return m_file.Length();
+}
 
 bool RFileMEM::FlushWindow(u32 count) {
   if (count == 0) return true;

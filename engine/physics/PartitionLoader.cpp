@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/Log.h"
 #include "engine/core/RFile.h"
 #include "engine/render/Primitive.h"
@@ -55,17 +56,31 @@ bool ReadNodes(SceneReader& r, RPartitionTree& tree, u32 count, u32 recordBytes,
     return r.Fail("%s%u nodes cannot fit the %u bytes left", at.text, count, r.Remaining());
   if (count == 0) return true;
   if (!tree.nodes.Realloc(static_cast<s32>(count))) return r.Fail("out of memory for %u nodes", count);
+  const u32 skipped = recordBytes == kTopNodeBytes ? kUnreadNodeBytes : 0;
   for (u32 i = 0; i < count; ++i) {
     node_t* node = tree.nodes.AddNew();
     if (!node) return r.Fail("out of memory for %u nodes", count);
-    node->first = r.Read16();
-    node->count = r.Read16();
-    node->child[0] = r.Read16();
-    node->child[1] = r.Read16();
-    if (recordBytes == kTopNodeBytes) r.Skip(kUnreadNodeBytes);
     f32 corner[3], size[3];
-    r.ReadFloats(corner, 3);
-    r.ReadFloats(size, 3);
+    // The record where it lies when it is all at hand, else field by field
+    // (a short file then fails at the field it cuts).
+    if (const u8* record = r.InPlace(recordBytes)) {
+      node->first = ReadLE16(record);
+      node->count = ReadLE16(record + 2);
+      node->child[0] = ReadLE16(record + 4);
+      node->child[1] = ReadLE16(record + 6);
+      for (int k = 0; k < 3; ++k) {
+        corner[k] = SceneReader::FloatAt(record + 8 + skipped + 4 * k);
+        size[k] = SceneReader::FloatAt(record + 20 + skipped + 4 * k);
+      }
+    } else {
+      node->first = r.Read16();
+      node->count = r.Read16();
+      node->child[0] = r.Read16();
+      node->child[1] = r.Read16();
+      if (skipped) r.Skip(skipped);
+      r.ReadFloats(corner, 3);
+      r.ReadFloats(size, 3);
+    }
     for (int k = 0; k < 3; ++k) {
       node->box[k] = corner[k] + size[k] * 0.5f;
       node->box[3 + k] = size[k] * 0.5f;
@@ -199,31 +214,19 @@ RPartitionTree* Read(SceneReader& r, std::unique_ptr<u8[]> bytes) {
   return nullptr;
 }
 
-// The whole input read into one block of its own (one read call for a disk
-// file, one copy for bytes in memory) and parsed there: the primitives'
-// blocks are carved from it and the partition keeps it.
-RPartitionTree* ReadInPlace(RFileMEM& file, const char* name) {
+// The whole input read into one block of its own the partition keeps (a
+// disk file in a few large reads, bytes in memory copied), in pieces of at
+// least pieceBytes (0: the reader's choice) as the parse reaches them, and
+// parsed there: the primitives' blocks are carved from it.
+RPartitionTree* ReadKept(RFileMEM& file, const char* name, u32 pieceBytes) {
   const u32 size = file.Length();
   std::unique_ptr<u8[]> bytes(new (std::nothrow) u8[size ? size : 1]);
   if (!bytes) {
     LogError(LOG_ENGINE, "%s: out of memory for the %u bytes of the file", name, size);
     return nullptr;
   }
-  const s32 got = size ? file.ReadAt(0, bytes.get(), size) : 0;
-  if (got != static_cast<s32>(size)) {
-    LogError(LOG_ENGINE, "%s: read error at offset %u", name, got > 0 ? static_cast<u32>(got) : 0u);
-    return nullptr;
-  }
-  RFileMEM memory;
-  if (memory.OpenMemory(bytes.get(), size) < 0) {
-    LogError(LOG_ENGINE, "%s: cannot read the partition", name);
-    return nullptr;
-  }
-  SceneReader reader(memory, name);
-  reader.CarveFrom(bytes.get());
-  RPartitionTree* tree = Read(reader, std::move(bytes));
-  memory.Close();
-  return tree;
+  SceneReader reader(file, name, bytes.get(), size, pieceBytes);
+  return Read(reader, std::move(bytes));
 }
 
 }  // namespace
@@ -234,17 +237,18 @@ RPartitionTree* PartitionLoader(const char* fileName) {
     return nullptr;
   }
   RFileMEM file;
-  // A disk file in one read, an archive entry in one copy.
+  // A disk file in a few large reads, an archive entry in one copy.
   if (file.Open(fileName, RFILE_READ | RFILE_UNBUFFERED) < 0) {
     LogError(LOG_ENGINE, "%s: cannot open the partition file", fileName);
     return nullptr;
   }
-  RPartitionTree* tree = ReadInPlace(file, fileName);
+  RPartitionTree* tree = ReadKept(file, fileName, 0);
   file.Close();
   return tree;
 }
 
-RPartitionTree* PartitionLoadMemory(const void* data, u32 size, const char* fileName, u32 windowBytes) {
+RPartitionTree* PartitionLoadMemory(const void* data, u32 size, const char* fileName, u32 windowBytes,
+                                    u32 pieceBytes) {
   const char* name = fileName ? fileName : "(partition)";
   RFileMEM file;
   static const u8 kNothing = 0;
@@ -252,10 +256,10 @@ RPartitionTree* PartitionLoadMemory(const void* data, u32 size, const char* file
     LogError(LOG_ENGINE, "%s: cannot read the partition", name);
     return nullptr;
   }
-  // In place: copied once into the partition's own bytes. Through a window
-  // (as a disk file was read before): each block a copy of its own.
+  // Kept: copied once into the partition's own bytes, as a file is read.
+  // Through a window: each block a copy of its own.
   if (windowBytes == 0) {
-    RPartitionTree* tree = ReadInPlace(file, name);
+    RPartitionTree* tree = ReadKept(file, name, pieceBytes);
     file.Close();
     return tree;
   }

@@ -30,10 +30,11 @@
 // error line names the file and the reason. A missing file, a wrong
 // signature and an unknown type are such faults too.
 //
-// Reading: the whole file comes into one block in one read (an archive
-// entry in one copy) and is parsed there; the primitives' vertex and index
-// blocks stay in it (RPartitionTree::fileBytes), each moved down a few bytes
-// at most to a 4-byte boundary, so that a load makes no block per primitive.
+// Reading: the whole file comes into one block (an archive entry in one
+// copy), in a few large reads as the parse reaches them, and is parsed
+// there; the primitives' vertex and index blocks stay in it
+// (RPartitionTree::fileBytes), each moved down a few bytes at most to a
+// 4-byte boundary, so that a load makes no block per primitive.
 //
 // Ownership: the caller owns the returned object and deletes it through the
 // virtual destructor, which frees its nodes, primitives, materials, the
@@ -54,7 +55,9 @@ enum : u32 {
 // archives, as every resource), or null.
 RPartitionTree* PartitionLoader(const char* fileName);
 // The same from size bytes in memory; fileName only names them in the log.
-// windowBytes 0 copies them once and reads them in place as a file is read;
-// another size reads them through a window of that size, each block copied
-// into one of its own (the fuzz target holds the two to the same verdict).
-RPartitionTree* PartitionLoadMemory(const void* data, u32 size, const char* fileName, u32 windowBytes = 0);
+// windowBytes 0 copies them once, in pieces of at least pieceBytes (0: the
+// reader's choice), and reads them in place as a file is read; another size
+// reads them through a window of that size, each block copied into one of
+// its own (the fuzz target holds the two to the same verdict).
+RPartitionTree* PartitionLoadMemory(const void* data, u32 size, const char* fileName, u32 windowBytes = 0,
+                                    u32 pieceBytes = 0);

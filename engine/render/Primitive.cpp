@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "engine/core/Assert.h"
 #include "engine/core/Geometry.h"
@@ -129,6 +132,69 @@ bool MayHaveNullTriangles(const u8* v, u32 n, u32 stride) {
   return equal != 0;
 }
 
+#if defined(__x86_64__)
+// The same test with the keys gathered eight at a time, each group compared
+// with the next one and the one after as a window moved by one and by two
+// corners; the last corners that do not fill two groups are compared one by
+// one. Only the 4 bytes at each corner's first component are read (a short
+// corner's x and y).
+inline __attribute__((target("avx2"))) __m256i GatherKeys(const u8* at, __m256i offsets, f32*) {
+  return _mm256_slli_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(at), offsets, 1), 1);
+}
+inline __attribute__((target("avx2"))) __m256i GatherKeys(const u8* at, __m256i offsets, s16*) {
+  const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(at), offsets, 1);
+  return _mm256_srai_epi32(_mm256_slli_epi32(words, 16), 16);
+}
+
+template <class T>
+__attribute__((target("avx2"))) bool MayHaveNullTrianglesAvx2(const u8* v, u32 n, u32 stride) {
+  if (n < 3) return false;
+  const __m256i offsets =
+      _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(static_cast<int>(stride)));
+  const __m256i byOne = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 0), byTwo = _mm256_setr_epi32(2, 3, 4, 5, 6, 7, 0, 1);
+  __m256i any = _mm256_setzero_si256();
+  u32 i = 0;
+  if (n >= 16) {
+    __m256i group = GatherKeys(v, offsets, static_cast<T*>(nullptr));
+    for (; i + 16 <= n; i += 8) {
+      const __m256i next = GatherKeys(v + static_cast<size_t>(i + 8) * stride, offsets, static_cast<T*>(nullptr));
+      // Keys i + 1 .. i + 8 and i + 2 .. i + 9.
+      const __m256i one = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(group, byOne),
+                                             _mm256_permutevar8x32_epi32(next, byOne), 0x80);
+      const __m256i two = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(group, byTwo),
+                                             _mm256_permutevar8x32_epi32(next, byTwo), 0xC0);
+      any = _mm256_or_si256(any, _mm256_or_si256(_mm256_cmpeq_epi32(group, one), _mm256_cmpeq_epi32(group, two)));
+      group = next;
+    }
+  }
+  u32 equal = _mm256_testz_si256(any, any) ? 0u : 1u;
+  // Corners i .. n - 1 with the pairs that start there.
+  const u8* at = v + static_cast<size_t>(i) * stride;
+  u32 a = FirstKey(at, static_cast<T*>(nullptr)), b = FirstKey(at + stride, static_cast<T*>(nullptr));
+  equal |= static_cast<u32>(a == b);
+  for (at += 2 * static_cast<size_t>(stride), i += 2; i < n; ++i, at += stride) {
+    const u32 c = FirstKey(at, static_cast<T*>(nullptr));
+    equal |= static_cast<u32>(c == a) | static_cast<u32>(c == b);
+    a = b;
+    b = c;
+  }
+  return equal != 0;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") != 0;
+  return has;
+}
+#endif
+
+template <class T>
+bool AnyNullTriangle(const u8* v, u32 n, u32 stride) {
+#if defined(__x86_64__)
+  if (HasAvx2()) return MayHaveNullTrianglesAvx2<T>(v, n, stride);
+#endif
+  return MayHaveNullTriangles<T>(v, n, stride);
+}
+
 template <class T>
 u32 CountNullTriangles(const Primitive& p) {
   if (!p.vertices || !p.stride) return 0;
@@ -138,7 +204,7 @@ u32 CountNullTriangles(const Primitive& p) {
   u32 nulls = 0;
   Primitive::WalkBlocks(p.vertices, p.vertexBytes, 0, stride, [&](const u8* b, u32 n) {
     const u8* v = b + off;
-    if (!MayHaveNullTriangles<T>(v, n, stride)) return true;
+    if (!AnyNullTriangle<T>(v, n, stride)) return true;
     u32 count = 0;
     if (strip) {
       if (n < 3) return true;
@@ -288,10 +354,6 @@ s32 Primitive::NormalOffset() const {
   return ((format & PRIM_TEXCOORD) ? 4 : 0) + ((format & PRIM_COLOUR) ? 4 : 0);
 }
 
-s32 Primitive::PositionOffset() const {
-  if (format & PRIM_SHORT) return stride - ((format & (PRIM_COLOUR | PRIM_NORMAL)) ? 8 : 6);
-  return stride - 12;
-}
 
 namespace {
 // The first vertex, when one whole vertex lies inside the data.
@@ -365,6 +427,27 @@ void Primitive::Prepare(u8 prio, s32 /*version*/, bool countNulls) {
   }
   if (countNulls) CountNullStats();
   BlueRoses::CountDraw(type);
+}
+
+bool Primitive::OwnBlocks() {
+  struct Block {
+    u8*& data;
+    u32 size;
+    u8 bit;
+  } blocks[] = {{vertices, vertexBytes, PRIM_BORROWS_VERTICES}, {indices, indexBytes, PRIM_BORROWS_INDICES}};
+  for (Block& b : blocks) {
+    if (!(borrowed & b.bit)) continue;
+    if (b.data && b.size) {
+      u8* own = static_cast<u8*>(std::malloc(b.size));
+      if (!own) return false;
+      std::memcpy(own, b.data, b.size);
+      b.data = own;
+    } else {
+      b.data = nullptr;
+    }
+    borrowed &= static_cast<u8>(~b.bit);
+  }
+  return true;
 }
 
 bool Primitive::Clone(const Primitive& source, ptrdiff_t materialOffset) {

@@ -81,6 +81,10 @@ class Primitive {
   void Prepare(u8 priority, s32 version, bool countNulls = true);
   // Adds the null triangles of the drawn vertex data to the load statistics.
   void CountNullStats() const;
+  // Borrowed vertex and index data copied into blocks of the primitive's
+  // own, so that it no longer depends on its owner's bytes. False (nothing
+  // changed for that block) when memory runs out.
+  bool OwnBlocks();
   // Deep copy of source; the material moves by materialOffset elements.
   // False (with this one left empty) when memory runs out.
   bool Clone(const Primitive& source, ptrdiff_t materialOffset);
@@ -106,7 +110,10 @@ class Primitive {
   s32 TexOffset() const;
   s32 ColorOffset() const;
   s32 NormalOffset() const;
-  s32 PositionOffset() const;
+  s32 PositionOffset() const {
+    if (format & PRIM_SHORT) return stride - ((format & (PRIM_COLOUR | PRIM_NORMAL)) ? 8 : 6);
+    return stride - 12;
+  }
 
   bool IsShort() const { return (format & PRIM_SHORT) != 0; }
   bool IsStrip() const { return (format & PRIM_STRIP) != 0; }

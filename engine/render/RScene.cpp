@@ -38,6 +38,7 @@ RScene::~RScene() { Free(); }
 void RScene::Free() {
   delete[] meshes;
   meshes = nullptr;
+  fileBytes.reset();  // after the meshes whose blocks lie in it
   if (!(flags & SCENE_SHARED_MATERIALS)) delete[] materials;
   materials = nullptr;
   delete[] nodes;
@@ -45,6 +46,13 @@ void RScene::Free() {
   meshCount = nodeCount = materialCount = 0;
   flags &= static_cast<u16>(~SCENE_SHARED_MATERIALS);
   name = Hash();
+}
+
+void RScene::Unload() {
+  if (!meshes && !nodes && !materials && !fileBytes) return;
+  const Hash kept = name;
+  Free();
+  name = kept;
 }
 
 RScene* RScene::LoadFromName(const Hash& key) {
@@ -426,6 +434,13 @@ bool RScene::ReplaceMesh(s32 index, RMesh* mesh) {
   }
   RMesh& dst = meshes[index];
   if (&dst == mesh) return true;
+  for (RMesh* side : {&dst, mesh})
+    for (RMesh* m = side; m; m = m->next)
+      for (u16 p = 0; p < m->primitiveCount && m->primitives; ++p)
+        if (!m->primitives[p].OwnBlocks()) {
+          LogError(LOG_ENGINE, "RScene::ReplaceMesh: out of memory for the blocks of mesh %d", static_cast<int>(index));
+          return false;
+        }
   // Everything but the placement (and the bit that says what it is) changes
   // hands, so each block has exactly one owner afterwards.
   const u16 kept = static_cast<u16>(dst.flags & MESH_OWN_POSITION);

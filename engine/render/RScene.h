@@ -8,6 +8,7 @@
 // private copy with its own nodes (and, with flag 0x4, the source's
 // materials).
 #include <cstddef>
+#include <memory>
 
 #include "engine/core/Hash.h"
 #include "engine/core/RResourceList.h"
@@ -34,6 +35,11 @@ class RScene {
   RMesh* meshes;
   RPivot* nodes;
   RMaterial* materials;
+  // The file's bytes a load read (null for a scene made otherwise or read
+  // through a window): the primitives' vertex and index blocks lie in them
+  // (Primitive::borrowed), so they live as long as the meshes and are let
+  // go after them.
+  std::unique_ptr<u8[]> fileBytes;
 
   RScene();
   ~RScene();
@@ -53,14 +59,19 @@ class RScene {
   static bool IsHelperName(const char* name) {
     return name && name[0] == 'h' && name[1] == 'l' && name[2] == 'p' && name[3] == '_';
   }
-  // Reads a scene file; trailer (when given) gets the u32 that may follow
-  // the records. False with a log line naming the file for a missing or bad
-  // file; what was allocated stays until Free.
+  // Reads a scene file (what the scene held before is freed first, its
+  // name kept); trailer (when given) gets the u32 that may follow the
+  // records. The file's bytes are read into fileBytes in a few large reads
+  // and the primitives' blocks stay in them. False with a log line naming
+  // the file for a missing or bad file; what was allocated stays until Free.
   bool LoadFile(const char* fileName, u32* trailer = nullptr);
   // A scene from bytes in memory (same rules as LoadFile; name for the log).
-  // windowBytes 0 reads them in place; another size reads them through a
-  // window of that size, as a disk file is read.
-  bool LoadMemory(const void* data, u32 size, const char* name, u32* trailer = nullptr, u32 windowBytes = 0);
+  // windowBytes 0 copies them into fileBytes as a file is read, in pieces of
+  // at least pieceBytes (0: the reader's choice); another window size reads
+  // them through a window of that size instead, each block copied into one
+  // of its own (fileBytes stays null).
+  bool LoadMemory(const void* data, u32 size, const char* name, u32* trailer = nullptr, u32 windowBytes = 0,
+                  u32 pieceBytes = 0);
   void Free();
   // A new, unnamed copy with its own nodes and meshes; flags 0x4 shares the
   // materials. Null when memory runs out.
@@ -111,8 +122,10 @@ class RScene {
   bool PickScreen(const s32 pixel[2], f32* distance, f32* normal) const;
   // Puts the contents of mesh in place of mesh index, keeping the placement
   // that was there. The contents are exchanged: mesh receives the replaced
-  // ones and frees them when it is destroyed. False (logged) for a bad index
-  // or a null mesh.
+  // ones and frees them when it is destroyed; primitive blocks lying in a
+  // scene's file bytes are copied into blocks of their own first, so that
+  // neither side depends on the other's bytes. False (logged) for a bad
+  // index, a null mesh or no memory for those copies.
   bool ReplaceMesh(s32 index, RMesh* mesh);
   // Logs "<*| > <texture name> (<primitives using the material>)" for every
   // texture of every material.
@@ -123,6 +136,8 @@ class RScene {
   static void SetConfigDir(const char*) {}
 
  private:
+  // Frees what the scene holds before a load, keeping its name.
+  void Unload();
   // After a copy: a placement node, skin node array or material that does
   // not lie in this scene's arrays becomes null.
   void DropForeignPointers(RMesh& mesh) const;

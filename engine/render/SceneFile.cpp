@@ -72,7 +72,7 @@ bool ShadowPlane(const RVector& p0, const RVector& p1, const RVector& p2, f32 ou
 
 SceneReader::SceneReader(RFileMEM& file, const char* fileName, u32 windowBytes)
     : m_file(file), m_fileName(fileName ? fileName : "(scene)"), m_data(windowBytes ? nullptr : file.GetData()),
-      m_size(file.Length()), m_windowBytes(0), m_failed(false) {
+      m_size(file.Length()), m_windowBytes(0), m_failed(false), m_version(file.GetVersion()) {
   u32 pos = file.Tell();
   if (pos > m_size) pos = m_size;
   if (m_data) {
@@ -97,8 +97,21 @@ SceneReader::SceneReader(RFileMEM& file, const char* fileName, u32 windowBytes)
   m_windowBytes = bytes;
 }
 
-u16 SceneReader::GetVersion() const { return m_file.GetVersion(); }
-void SceneReader::SetVersion(u16 version) { m_file.SetVersion(version); }
+SceneReader::SceneReader(RFileMEM& file, const char* fileName, u8* bytes, u32 size, u32 pieceBytes)
+    : m_file(file), m_fileName(fileName ? fileName : "(scene)"), m_data(bytes), m_size(bytes ? size : 0),
+      m_windowBytes(0), m_failed(false), m_version(file.GetVersion()) {
+  m_buf = m_cur = m_end = m_data;
+  m_carve = m_fillBytes = bytes;
+  // Pieces small enough to be parsed while the cache holds them, few
+  // enough for a large file to come in six reads.
+  const u32 sixth = m_size / 6 + (m_size % 6 != 0);
+  m_pieceBytes = pieceBytes ? pieceBytes : sixth > kPieceBytes ? sixth : kPieceBytes;
+}
+
+void SceneReader::SetVersion(u16 version) {
+  m_version = version;
+  m_file.SetVersion(version);
+}
 
 bool SceneReader::Fail(const char* format, ...) {
   if (!m_failed) {
@@ -116,6 +129,7 @@ bool SceneReader::Fail(const char* format, ...) {
 
 void SceneReader::MoveTo(u32 pos) {
   if (m_data) {
+    if (m_fillBytes && !Loaded(pos)) return;
     m_cur = m_data + pos;
   } else if (pos >= m_bufOffset && pos - m_bufOffset <= static_cast<u32>(m_end - m_buf)) {
     m_cur = m_buf + (pos - m_bufOffset);
@@ -138,33 +152,39 @@ bool SceneReader::Fill() {
   return true;
 }
 
+bool SceneReader::LoadTo(u32 end) {
+  if (m_failed) return false;
+  u32 want = m_size - m_loaded < m_pieceBytes ? m_size : m_loaded + m_pieceBytes;
+  if (want < end) want = end;
+  const s32 got = m_file.ReadAt(m_loaded, m_fillBytes + m_loaded, want - m_loaded);
+  if (got != static_cast<s32>(want - m_loaded))
+    return Fail("read error at offset %u", m_loaded + (got > 0 ? static_cast<u32>(got) : 0u));
+  m_loaded = want;
+  m_end = m_data + m_loaded;
+  return true;
+}
+
 const u8* SceneReader::TakeSlow(u32 n) {
   if (m_failed) return nullptr;
   if (Remaining() < n) return Fail("short read at offset %u", Tell()), nullptr;
-  // Held in memory, the inline test would have passed: a window's end.
-  if (!Fill()) return nullptr;
+  // Held in memory, the inline test would have passed: a window's end, or
+  // kept bytes not read yet.
+  if (m_fillBytes ? !LoadTo(Tell() + n) : !Fill()) return nullptr;
   if (static_cast<size_t>(m_end - m_cur) < n) return Fail("read error at offset %u", Tell()), nullptr;
   const u8* p = m_cur;
   m_cur += n;
   return p;
 }
 
-void SceneReader::ReadFloats(f32* out, u32 count) {
-  if (static_cast<size_t>(m_end - m_cur) < static_cast<size_t>(count) * 4) {
-    for (u32 i = 0; i < count; ++i) out[i] = ReadF32();
-    return;
-  }
-  for (u32 i = 0; i < count; ++i) {
-    const u32 bits = ReadLE32(m_cur + static_cast<size_t>(i) * 4);
-    std::memcpy(&out[i], &bits, 4);
-  }
-  m_cur += static_cast<size_t>(count) * 4;
+void SceneReader::ReadFloatsSlow(f32* out, u32 count) {
+  for (u32 i = 0; i < count; ++i) out[i] = ReadF32();
 }
 
 bool SceneReader::ReadBytes(void* out, u32 count) {
   if (m_failed) return false;
   if (count == 0) return true;
   if (Remaining() < count) return Fail("short read of %u bytes at offset %u", count, Tell());
+  if (m_fillBytes && !Loaded(Tell() + count)) return false;
   u8* dst = static_cast<u8*>(out);
   // What the memory or the window holds, then the window filled again from
   // where the copy stopped, as often as the count asks.
@@ -176,13 +196,6 @@ bool SceneReader::ReadBytes(void* out, u32 count) {
     dst += held;
     count -= held;
   }
-  return true;
-}
-
-bool SceneReader::CarveFrom(u8* bytes) {
-  if (!bytes || bytes != m_data) return false;
-  m_carve = bytes;
-  m_carvedEnd = 0;
   return true;
 }
 
@@ -198,6 +211,7 @@ u8* SceneReader::ReadBlock(u32 count, BlockSource* source, bool* carved) {
     // at least), so it may move down over them to a 4-byte boundary for
     // the draw code's word reads.
     const u32 at = Tell();
+    if (!Loaded(at + count)) return nullptr;
     const u32 down = static_cast<u32>(reinterpret_cast<uintptr_t>(m_carve + at) & 3u);
     if (at >= down && at - down >= m_carvedEnd) {
       u8* block = m_carve + at - down;
@@ -436,13 +450,25 @@ bool CheckShadowData(const Primitive& p) {
 bool Primitive::Load(SceneReader& r, RMesh* mesh) {
   const u16 version = r.GetVersion();
   const RMesh::Skin* skin = mesh ? mesh->skin : nullptr;
-  vertexCount = r.Read16();
-  const u16 fileStride = r.Read16();
-  if (fileStride > 255) return r.Fail("primitive stride %u does not fit a byte", fileStride);
+  // The fixed fields read where they lie when they are all at hand, one by
+  // one otherwise (a short file then fails at the field it cuts).
+  const u32 headBytes = 4 + (version >= 11 ? 1 : 0) + (version >= 14 ? 4 : 0);
+  u16 fileStride;
+  if (const u8* head = r.InPlace(headBytes)) {
+    vertexCount = ReadLE16(head);
+    fileStride = ReadLE16(head + 2);
+    if (fileStride > 255) return r.Fail("primitive stride %u does not fit a byte", fileStride);
+    priority = version >= 11 ? head[4] : 0;
+    if (version >= 14) indexBytes = ReadLE32(head + 5);
+  } else {
+    vertexCount = r.Read16();
+    fileStride = r.Read16();
+    if (fileStride > 255) return r.Fail("primitive stride %u does not fit a byte", fileStride);
+    priority = version >= 11 ? r.Read8() : 0;
+    if (version >= 14) indexBytes = r.Read32();
+  }
   stride = static_cast<u8>(fileStride);
-  priority = version >= 11 ? r.Read8() : 0;
   if (version >= 14) {
-    indexBytes = r.Read32();
     if (indexBytes) {
       bool carved = false;
       indices = r.ReadBlock(indexBytes, nullptr, &carved);
@@ -479,10 +505,17 @@ bool Primitive::Load(SceneReader& r, RMesh* mesh) {
       if (!vertices) return r.Fail("vertex data of %u bytes cut short", vertexBytes);
     }
   }
-  const u32 materialIndex = r.Read32();
-  const u32 fileType = r.Read32();
-  if (version >= 6) r.ReadFloats(centre, 3);
-  else centre[0] = centre[1] = centre[2] = 0.0f;
+  u32 materialIndex, fileType;
+  if (const u8* tail = r.InPlace(version >= 6 ? 20 : 8)) {
+    materialIndex = ReadLE32(tail);
+    fileType = ReadLE32(tail + 4);
+    for (int k = 0; k < 3; ++k) centre[k] = version >= 6 ? SceneReader::FloatAt(tail + 8 + 4 * k) : 0.0f;
+  } else {
+    materialIndex = r.Read32();
+    fileType = r.Read32();
+    if (version >= 6) r.ReadFloats(centre, 3);
+    else centre[0] = centre[1] = centre[2] = 0.0f;
+  }
   if (!r.Ok()) return false;
 
   if (r.materials) {
@@ -854,29 +887,58 @@ bool ReadScene(RScene& scene, SceneReader& r, u32* trailer) {
 
 }  // namespace
 
-bool RScene::LoadMemory(const void* data, u32 size, const char* fileName, u32* trailer, u32 windowBytes) {
+namespace {
+
+// A scene of kept bytes: the file's bytes read into a block of its own the
+// scene keeps (its vertex and index blocks lie in it), in pieces of at least
+// pieceBytes (0: the reader's choice).
+bool ReadKept(RScene& scene, RFileMEM& file, const char* name, u32* trailer, u32 pieceBytes) {
+  const u32 size = file.Length();
+  std::unique_ptr<u8[]> bytes(new (std::nothrow) u8[size ? size : 1]);
+  if (!bytes) {
+    LogError(LOG_ENGINE, "%s: out of memory for the %u bytes of the file", name, size);
+    return false;
+  }
+  // The scene holds the bytes before anything is carved from them, and lets
+  // them go only after its meshes (RScene::Free).
+  scene.fileBytes = std::move(bytes);
+  SceneReader reader(file, name, scene.fileBytes.get(), size, pieceBytes);
+  return ReadScene(scene, reader, trailer);
+}
+
+}  // namespace
+
+bool RScene::LoadMemory(const void* data, u32 size, const char* fileName, u32* trailer, u32 windowBytes,
+                        u32 pieceBytes) {
+  Unload();
   RFileMEM file;
   if (!data || file.OpenMemory(data, size) < 0) {
     LogError(LOG_ENGINE, "%s: cannot read the scene", fileName ? fileName : "(scene)");
     return false;
   }
   BlueRoses::ResetLoadStats();
-  SceneReader reader(file, fileName, windowBytes);
-  const bool ok = ReadScene(*this, reader, trailer);
+  const char* name = fileName ? fileName : "(scene)";
+  bool ok;
+  if (windowBytes) {
+    SceneReader reader(file, name, windowBytes);
+    ok = ReadScene(*this, reader, trailer);
+  } else {
+    ok = ReadKept(*this, file, name, trailer, pieceBytes);
+  }
   file.Close();
-  if (ok) BlueRoses::ReportLoadStats(reader.FileName());
+  if (ok) BlueRoses::ReportLoadStats(name);
   return ok;
 }
 
 bool RScene::LoadFile(const char* fileName, u32* trailer) {
   if (!fileName) return false;
+  Unload();
   BlueRoses::ResetLoadStats();
   RFileMEM file;
-  // An archive entry is read in place; a disk file through the reader's
-  // window, a few large reads for the whole file.
+  // A disk file in a few large reads, an archive entry in one copy, into
+  // the bytes the scene keeps.
   if (file.Open(fileName, RFILE_READ | RFILE_UNBUFFERED) < 0) return false;
-  SceneReader reader(file, fileName);
-  const bool ok = ReadScene(*this, reader, trailer);
+  const bool ok = ReadKept(*this, file, fileName, trailer, 0);
   file.Close();
   if (ok) BlueRoses::ReportLoadStats(fileName);
   return ok;

@@ -11,11 +11,14 @@
 // against its data. The first fault is logged once with the file name and
 // fails the load; a short read is such a fault.
 //
-// A file held in memory (an archive entry, an attached block) is read in
-// place. A disk file is read through one window of up to 1 MB (the whole
-// file when smaller), filled again where the parse leaves it: a few large
-// read calls for the file, however many records and blocks it holds, and
-// every byte copied once more, from the window into its block.
+// Three ways to read. Kept bytes (what RScene::LoadFile and the partition
+// loader do): the whole file comes into one block the load's result keeps,
+// in a few large pieces as the parse reaches them (each piece parsed while
+// it is fresh in the cache), and the vertex and index blocks stay where
+// they lie in it. In place: bytes already in memory are read where they
+// are, each block copied into one of its own. Through a window:
+// a file is read through one window, filled again where the parse leaves
+// it, each block copied out of it into one of its own.
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -39,10 +42,19 @@ class SceneReader {
   // through the window of kWindowBytes. Another size reads either through a
   // window of that size (at least kLeastWindowBytes).
   SceneReader(RFileMEM& file, const char* fileName, u32 windowBytes = 0);
+  // Kept bytes: the file's size bytes (from its start) are read into bytes
+  // (size writable bytes the caller provides and the load's result keeps),
+  // at least pieceBytes at a time (0: kPieceBytes, or a sixth of the file
+  // when that is larger) as the parse reaches them, and the blocks are
+  // carved from them: each block stays where it lies, moved down to a
+  // 4-byte boundary over the bytes just read before it when it does not
+  // start on one; a block whose move would reach into the one carved before
+  // it is copied into a block of its own.
+  SceneReader(RFileMEM& file, const char* fileName, u8* bytes, u32 size, u32 pieceBytes);
 
   const char* FileName() const { return m_fileName; }
-  // Record-format version, kept in the file object.
-  u16 GetVersion() const;
+  // Record-format version (also kept in the file object).
+  u16 GetVersion() const { return m_version; }
   void SetVersion(u16 version);
 
   // Little-endian reads. A short read gives 0 and fails the reader.
@@ -65,7 +77,27 @@ class SceneReader {
     std::memcpy(&f, &bits, 4);
     return f;
   }
-  void ReadFloats(f32* out, u32 count);
+  void ReadFloats(f32* out, u32 count) {
+    if (static_cast<size_t>(m_end - m_cur) < static_cast<size_t>(count) * 4) return ReadFloatsSlow(out, count);
+    for (u32 i = 0; i < count; ++i) out[i] = FloatAt(m_cur + static_cast<size_t>(i) * 4);
+    m_cur += static_cast<size_t>(count) * 4;
+  }
+  // The next n bytes where they lie, the position moved past them, when
+  // they are all at hand; otherwise null and nothing changes (the caller
+  // then reads the fields one by one, which gives a short file its fault
+  // at the field it cuts).
+  const u8* InPlace(u32 n) {
+    if (static_cast<size_t>(m_end - m_cur) < n) return nullptr;
+    const u8* p = m_cur;
+    m_cur += n;
+    return p;
+  }
+  static f32 FloatAt(const u8* p) {
+    const u32 bits = ReadLE32(p);
+    f32 f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+  }
   // count bytes into out; false (failed) when fewer remain.
   bool ReadBytes(void* out, u32 count);
   // Where a block's bytes were read from, while they lie there unchanged.
@@ -76,17 +108,9 @@ class SceneReader {
   // A new block of count bytes read from the file (null for 0 or failure);
   // source (when given) learns where they lay when they were at hand in one
   // piece (the file's bytes or the window). The block is malloc'ed and the
-  // caller's to free, unless the reader carves (see CarveFrom): then it lies
-  // inside the carved bytes and *carved (when given) is set.
+  // caller's to free, unless the reader carves (kept bytes): then it lies
+  // inside them and *carved (when given) is set.
   u8* ReadBlock(u32 count, BlockSource* source = nullptr, bool* carved = nullptr);
-  // Blocks handed out in place: bytes is the memory the reader reads in
-  // place (the file's bytes, writable, owned by what the load makes and
-  // living as long as it). Each block stays where it lies, moved down to a
-  // 4-byte boundary over the bytes just read before it when it does not
-  // start on one; a block whose move would reach into the one carved before
-  // it is copied into a block of its own. False (nothing changes) when the
-  // reader does not read bytes in place.
-  bool CarveFrom(u8* bytes);
   // The bytes a block was copied from, null once the window has been filled
   // again: checks may read them there, where the copy has just read them.
   const u8* Still(const BlockSource& source) const { return source.fill == m_fills ? source.at : nullptr; }
@@ -131,12 +155,18 @@ class SceneReader {
     return TakeSlow(n);
   }
   const u8* TakeSlow(u32 n);
+  void ReadFloatsSlow(f32* out, u32 count);
   // The window filled from the position (false, failed, when nothing came).
   bool Fill();
+  // Kept bytes: the file read into them up to offset end at least (a piece
+  // at least, never past the size). False (failed) when the read fell short.
+  bool LoadTo(u32 end);
+  bool Loaded(u32 end) { return end <= m_loaded || LoadTo(end); }
   // The position set to pos (at most the size): inside the bytes at hand,
   // or an empty window there.
   void MoveTo(u32 pos);
   static constexpr u32 kWindowBytes = 0x100000;
+  static constexpr u32 kPieceBytes = 0x80000;
   static constexpr u32 kLeastWindowBytes = 16;
   RFileMEM& m_file;
   const char* m_fileName;
@@ -153,6 +183,12 @@ class SceneReader {
   u32 m_fills = 0;  // window fills so far
   u8* m_carve = nullptr;     // the writable alias of m_data while carving
   u32 m_carvedEnd = 0;       // where the last carved block ends (offset)
+  // Kept bytes: the writable bytes the file is read into (null in the other
+  // ways), how many have been read (m_end stands there) and the least piece.
+  u8* m_fillBytes = nullptr;
+  u32 m_loaded = 0;
+  u32 m_pieceBytes = 0;
   bool m_failed;
+  u16 m_version = 0;
   std::unique_ptr<u8[]> m_window;
 };

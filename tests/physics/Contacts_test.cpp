@@ -378,6 +378,7 @@ TEST_P(BadFaceStream, RefusedWithTheScenesName) {
   RMesh* mesh = PhysicsMesh(*scene);
   ASSERT_NE(nullptr, mesh);
   Primitive& prim = *mesh->GetPhysicsPrimitive();
+  ASSERT_TRUE(prim.OwnBlocks());  // loaded, its data lies in the scene's bytes
   std::free(prim.vertices);
   prim.vertices = static_cast<u8*>(std::malloc(c.stream.size() + 1));
   std::copy(c.stream.begin(), c.stream.end(), prim.vertices);

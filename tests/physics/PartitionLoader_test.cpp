@@ -452,13 +452,16 @@ struct Refusal {
 // Read windows a disk file may be read through, the smallest first: a
 // window end falls inside nearly every field of a small file.
 const u32 kWindows[] = {16, 17, 23, 100, 4096};
+// Pieces kept bytes may come in: a piece end falls inside fields, records
+// and blocks.
+const u32 kPieces[] = {1, 3, 16, 57, 1000};
 
 // The one log line a refusal of bytes read through a window of windowBytes
 // (0: in place) gives, empty (with a test failure) when it loaded or logged
 // otherwise.
-std::string RefusalLine(const std::vector<u8>& bytes, const char* name, u32 windowBytes) {
+std::string RefusalLine(const std::vector<u8>& bytes, const char* name, u32 windowBytes, u32 pieceBytes = 0) {
   LogRecorder log;
-  Tree tree(PartitionLoadMemory(bytes.data(), static_cast<u32>(bytes.size()), name, windowBytes));
+  Tree tree(PartitionLoadMemory(bytes.data(), static_cast<u32>(bytes.size()), name, windowBytes, pieceBytes));
   EXPECT_EQ(tree, nullptr) << "window " << windowBytes;
   EXPECT_EQ(log.records().size(), 1u) << "window " << windowBytes;
   if (tree || log.records().size() != 1) return std::string();
@@ -472,7 +475,8 @@ void ExpectRefused(const std::vector<u8>& bytes, const char* name, const std::st
   const std::string line = RefusalLine(bytes, name, 0);
   EXPECT_EQ(line.rfind(std::string(name) + ": ", 0), 0u) << line;
   EXPECT_NE(line.find(message), std::string::npos) << line;
-  // Read as a disk file is, through a window: the same line.
+  // Read as a disk file is, in pieces, and through a window: the same line.
+  for (u32 piece : kPieces) EXPECT_EQ(RefusalLine(bytes, name, 0, piece), line) << "piece " << piece;
   for (u32 window : kWindows) EXPECT_EQ(RefusalLine(bytes, name, window), line) << "window " << window;
 }
 
@@ -542,13 +546,18 @@ TEST(PartitionLoaderHostile, EveryCutOffLengthIsRefused) {
       Tree tree(PartitionLoadMemory(whole.data(), static_cast<u32>(whole.size()), name, window));
       ASSERT_NE(tree, nullptr) << name << " through a window of " << window;
     }
+    for (u32 piece : kPieces) {
+      Tree tree(PartitionLoadMemory(whole.data(), static_cast<u32>(whole.size()), name, 0, piece));
+      ASSERT_NE(tree, nullptr) << name << " in pieces of " << piece;
+    }
     for (size_t n = 0; n < whole.size(); ++n) {
       SCOPED_TRACE(std::string(name) + " cut to " + std::to_string(n));
       const std::vector<u8> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
       const std::string line = RefusalLine(cut, name, 0);
       EXPECT_EQ(line.rfind(std::string(name) + ": ", 0), 0u) << line;
-      // Through a window, the same refusal.
+      // Through a window, and in pieces, the same refusal.
       EXPECT_EQ(RefusalLine(cut, name, kWindows[n % (sizeof kWindows / sizeof kWindows[0])]), line);
+      EXPECT_EQ(RefusalLine(cut, name, 0, kPieces[n % (sizeof kPieces / sizeof kPieces[0])]), line);
     }
   }
 }

@@ -62,8 +62,10 @@ inline void PutVertex(std::vector<u8>& out, u32 format, u32 stride, const Vertex
 // Fills a primitive with the given blocks (and optional skin slots).
 inline void Fill(Primitive& p, u32 format, const std::vector<std::vector<Vertex>>& blocks,
                  const std::vector<u16>& slots = {}) {
-  std::free(p.vertices);
-  std::free(p.indices);
+  // Blocks a loaded primitive borrows from its scene's bytes are not its to free.
+  if (!(p.borrowed & PRIM_BORROWS_VERTICES)) std::free(p.vertices);
+  if (!(p.borrowed & PRIM_BORROWS_INDICES)) std::free(p.indices);
+  p.borrowed = 0;
   p.format = format;
   p.stride = static_cast<u8>(GetFormatStride(format));
   std::vector<u8> data;

@@ -198,6 +198,27 @@ TEST(Prepare, CountsNullTrianglesOfLongBlocksAsTheRuleSays) {
   EXPECT_EQ(ReportedNullTriangles(column), 0u);
 }
 
+TEST(Prepare, CountsOneNullTriangleWhereverItLiesInABlock) {
+  // The counter compares corners in groups: one corner equal to the one
+  // after it or the one after that, at every place of blocks of every
+  // length up to a few groups, strips and lists of floats and shorts.
+  for (u32 format : {0x10000010u, 0x10u, 0x10002010u}) {
+    const bool strip = format & 0x10000000u, shortPositions = format & PRIM_SHORT;
+    for (u32 n = 3; n <= 40; ++n)
+      for (u32 gap = 1; gap <= 2; ++gap)
+        for (u32 at = 0; at + gap < n; ++at) {
+          std::vector<Vertex> block;
+          for (u32 i = 0; i < n; ++i) block.push_back(V(static_cast<f32>(i), 1.0f, static_cast<f32>(i % 3)));
+          block[at + gap] = block[at];
+          const u32 expected = ExpectedNullTriangles(block, strip, shortPositions);
+          Primitive p;
+          Fill(p, format, {block});
+          ASSERT_EQ(ReportedNullTriangles(p), expected)
+              << std::hex << format << std::dec << " " << n << " corners, " << at << " and " << at + gap;
+        }
+  }
+}
+
 TEST(Prepare, CountsDrawTypesInsideTheTable) {
   BlueRoses::ClearDrawStats();
   Primitive p;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -357,6 +358,25 @@ TEST(RSceneMeshes, ReplaceMeshExchangesContentsAndKeepsThePlacement) {
   EXPECT_FALSE(scene.ReplaceMesh(0, nullptr));
   EXPECT_TRUE(log.Contains("RScene::ReplaceMesh", 'E'));
   EXPECT_EQ(scene.meshes[0].primitiveCount, 1);
+}
+
+TEST(RSceneMeshes, AMeshThatChangesHandsOwnsItsBlocksAfterItsSceneIsGone) {
+  // A loaded scene's blocks lie in its file bytes: a mesh given away takes
+  // copies of its own, equal to them, that outlive the scene.
+  std::unique_ptr<RScene> scene(new RScene);
+  LoadText(*scene, kPanels.c_str());
+  ASSERT_NE(scene->fileBytes, nullptr);
+  const Primitive& loaded = scene->meshes[1].primitives[0];
+  ASSERT_TRUE(loaded.borrowed & PRIM_BORROWS_VERTICES);
+  const std::vector<u8> expected(loaded.vertices, loaded.vertices + loaded.vertexBytes);
+  RMesh taken;
+  ASSERT_TRUE(scene->ReplaceMesh(1, &taken));
+  scene.reset();
+  ASSERT_EQ(taken.primitiveCount, 1);
+  const Primitive& own = taken.primitives[0];
+  EXPECT_EQ(own.borrowed, 0);
+  ASSERT_EQ(own.vertexBytes, expected.size());
+  EXPECT_EQ(std::vector<u8>(own.vertices, own.vertices + own.vertexBytes), expected);
 }
 
 TEST(RSceneMeshes, DumpMaterialsNamesTexturesAndTheirUsers) {

@@ -2,6 +2,7 @@
 // or by the scene writer in memory, and refusing broken or hostile files.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -366,12 +367,14 @@ std::vector<u8> FixtureBytes(const char* name) {
   return bytes;
 }
 
-// The one error line a load of bytes through a window of windowBytes (0: in
-// place) logs; empty when it loaded (or logged otherwise).
-std::string SceneRefusal(const std::vector<u8>& bytes, u32 windowBytes) {
+// The one error line a load of bytes through a window of windowBytes (0:
+// into kept bytes, in pieces of pieceBytes) logs; empty when it loaded (or
+// logged otherwise).
+std::string SceneRefusal(const std::vector<u8>& bytes, u32 windowBytes, u32 pieceBytes = 0) {
   LogRecorder log;
   RScene scene;
-  const bool loaded = scene.LoadMemory(bytes.data(), static_cast<u32>(bytes.size()), "mem.r", nullptr, windowBytes);
+  const bool loaded =
+      scene.LoadMemory(bytes.data(), static_cast<u32>(bytes.size()), "mem.r", nullptr, windowBytes, pieceBytes);
   scene.Free();
   std::string line;
   for (const LogRecord& r : log.records())
@@ -384,12 +387,42 @@ TEST(SceneFile, ReadThroughAWindowLikeInPlace) {
   // leaves it: window ends inside values, records and vertex blocks must
   // give what the bytes read in place give, loads and refusals alike.
   const u32 windows[] = {16, 17, 23, 100, 4096};
+  const u32 pieces[] = {1, 3, 16, 57, 1000};
   for (const char* name : {"cube.r", "objcube.r", "skinned_v9.r", "morph.r", "versions_v6.r", "versions_v14.r"}) {
     SCOPED_TRACE(name);
     const std::vector<u8> bytes = FixtureBytes(name);
     ASSERT_FALSE(bytes.empty());
     RScene inPlace;
     ASSERT_TRUE(LoadBytes(inPlace, bytes));
+    // Kept bytes read in pieces of any size give the same scene, its blocks
+    // in its bytes on word boundaries.
+    for (u32 piece : pieces) {
+      SCOPED_TRACE(piece);
+      RScene pieced;
+      ASSERT_TRUE(pieced.LoadMemory(bytes.data(), static_cast<u32>(bytes.size()), "mem.r", nullptr, 0, piece));
+      ASSERT_NE(pieced.fileBytes, nullptr);
+      ASSERT_EQ(pieced.meshCount, inPlace.meshCount);
+      for (u16 m = 0; m < inPlace.meshCount; ++m) {
+        ASSERT_EQ(pieced.meshes[m].primitiveCount, inPlace.meshes[m].primitiveCount);
+        for (u16 p = 0; p < inPlace.meshes[m].primitiveCount; ++p) {
+          const Primitive& a = pieced.meshes[m].primitives[p];
+          const Primitive& b = inPlace.meshes[m].primitives[p];
+          ASSERT_EQ(a.vertexBytes, b.vertexBytes);
+          if (a.vertexBytes) {
+            EXPECT_EQ(std::memcmp(a.vertices, b.vertices, a.vertexBytes), 0);
+          }
+          ASSERT_EQ(a.indexBytes, b.indexBytes);
+          if (a.indexBytes) {
+            EXPECT_EQ(std::memcmp(a.indices, b.indices, a.indexBytes), 0);
+          }
+          if (a.borrowed & PRIM_BORROWS_VERTICES) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(a.vertices) % 4, 0u);
+            EXPECT_TRUE(a.vertices >= pieced.fileBytes.get() &&
+                        a.vertices + a.vertexBytes <= pieced.fileBytes.get() + bytes.size());
+          }
+        }
+      }
+    }
     for (u32 window : windows) {
       SCOPED_TRACE(window);
       RScene windowed;
@@ -415,6 +448,8 @@ TEST(SceneFile, ReadThroughAWindowLikeInPlace) {
       const std::string line = SceneRefusal(cut, 0);
       // A cut that still loads in place (see below) loads through a window too.
       EXPECT_EQ(SceneRefusal(cut, windows[n % (sizeof windows / sizeof windows[0])]), line) << "cut to " << n;
+      // Read in small pieces: piece ends inside values, records and blocks.
+      EXPECT_EQ(SceneRefusal(cut, 0, pieces[n % (sizeof pieces / sizeof pieces[0])]), line) << "cut to " << n;
     }
   }
 }
