@@ -220,31 +220,56 @@ void BM_WholeLevelReadFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeLevelReadFiles)->Unit(benchmark::kMicrosecond);
 
+// The level's files made, its actors going to a pool of their own, and the
+// engine in its levels' folder; LoadWhole loads every part of the level, LetGo
+// drops it and its actors.
+class LevelRig {
+ public:
+  LevelRig() : savedPool_(Process_GetCurPool()) {
+    ClearLogOutputs();
+    Process_SetCurPool(&pool_);
+    RFile::ChangeDir("/levels", false);
+  }
+  ~LevelRig() {
+    LetGo();
+    Process_SetCurPool(savedPool_);
+  }
+  bool ok() const { return level_.ok(); }
+  const WholeLevel& level() const { return level_; }
+  bool LoadWhole() {
+    data_.reset(new LevelData);
+    const bool whole = data_->Load("Whole") && data_->LoadScene("") && data_->GetTerrain() &&
+                       data_->GetPartition() && data_->GetScene();
+    benchmark::DoNotOptimize(pool_.GetActorCount());
+    return whole;
+  }
+  void LetGo() {
+    data_.reset();
+    pool_.Clear();
+  }
+
+ private:
+  WholeLevel level_;
+  NodePool pool_;
+  NodePool* savedPool_;
+  std::unique_ptr<LevelData> data_;
+};
+
 void BM_WholeLevelLoad(benchmark::State& state) {
-  WholeLevel level;
-  if (!level.ok()) {
+  LevelRig rig;
+  if (!rig.ok()) {
     state.SkipWithError("no level fixtures (build the fixtures target)");
     return;
   }
-  ClearLogOutputs();
-  NodePool pool;
-  NodePool* savedPool = Process_GetCurPool();
-  Process_SetCurPool(&pool);
-  RFile::ChangeDir("/levels", false);
   for (auto _ : state) {
-    std::unique_ptr<LevelData> data(new LevelData);
-    if (!data->Load("Whole") || !data->LoadScene("") || !data->GetTerrain() || !data->GetPartition() ||
-        !data->GetScene()) {
+    if (!rig.LoadWhole()) {
       state.SkipWithError("the level did not load whole");
       break;
     }
-    benchmark::DoNotOptimize(pool.GetActorCount());
     state.PauseTiming();
-    data.reset();
-    pool.Clear();
+    rig.LetGo();
     state.ResumeTiming();
   }
-  Process_SetCurPool(savedPool);
   state.SetItemsProcessed(state.iterations() * 2000);
 }
 BENCHMARK(BM_WholeLevelLoad)->Unit(benchmark::kMicrosecond);
@@ -253,40 +278,22 @@ BENCHMARK(BM_WholeLevelLoad)->Unit(benchmark::kMicrosecond);
 // iterations' ratios of the whole level's load over the plain read of its
 // four files; the level is let go outside the timing.
 void BM_WholeLevelLoadOverRead(benchmark::State& state) {
-  WholeLevel level;
-  if (!level.ok()) {
+  LevelRig rig;
+  if (!rig.ok()) {
     state.SkipWithError("no level fixtures (build the fixtures target)");
     return;
   }
-  ClearLogOutputs();
-  NodePool pool;
-  NodePool* savedPool = Process_GetCurPool();
-  Process_SetCurPool(&pool);
-  RFile::ChangeDir("/levels", false);
   std::string paths[4];
-  for (int i = 0; i < 4; ++i) paths[i] = level.HostPath(i);
-  std::unique_ptr<LevelData> data;
-  const auto letGo = [&] {
-    data.reset();
-    pool.Clear();
-  };
+  for (int i = 0; i < 4; ++i) paths[i] = rig.level().HostPath(i);
+  const auto letGo = [&] { rig.LetGo(); };
   state.counters["load_per_read"] = bench::MedianRatioInTurn(
-      state,
-      [&] {
-        data.reset(new LevelData);
-        const bool whole = data->Load("Whole") && data->LoadScene("") && data->GetTerrain() &&
-                           data->GetPartition() && data->GetScene();
-        benchmark::DoNotOptimize(pool.GetActorCount());
-        return whole;
-      },
+      state, [&] { return rig.LoadWhole(); },
       [&] {
         for (const std::string& path : paths)
           if (bench::ReadFileRaw(path)) return false;
         return true;
       },
       &letGo);
-  letGo();
-  Process_SetCurPool(savedPool);
 }
 BENCHMARK(BM_WholeLevelLoadOverRead)->Unit(benchmark::kMicrosecond);
 

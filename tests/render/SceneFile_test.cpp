@@ -382,6 +382,27 @@ std::string SceneRefusal(const std::vector<u8>& bytes, u32 windowBytes, u32 piec
   return loaded ? std::string() : line;
 }
 
+// The same meshes, nodes and primitives, with equal vertex and index bytes.
+void ExpectSameBlocks(const RScene& got, const RScene& want) {
+  ASSERT_EQ(got.meshCount, want.meshCount);
+  ASSERT_EQ(got.nodeCount, want.nodeCount);
+  for (u16 m = 0; m < want.meshCount; ++m) {
+    ASSERT_EQ(got.meshes[m].primitiveCount, want.meshes[m].primitiveCount);
+    for (u16 p = 0; p < want.meshes[m].primitiveCount; ++p) {
+      const Primitive& a = got.meshes[m].primitives[p];
+      const Primitive& b = want.meshes[m].primitives[p];
+      ASSERT_EQ(a.vertexBytes, b.vertexBytes);
+      if (a.vertexBytes) {
+        EXPECT_EQ(std::memcmp(a.vertices, b.vertices, a.vertexBytes), 0);
+      }
+      ASSERT_EQ(a.indexBytes, b.indexBytes);
+      if (a.indexBytes) {
+        EXPECT_EQ(std::memcmp(a.indices, b.indices, a.indexBytes), 0);
+      }
+    }
+  }
+}
+
 TEST(SceneFile, ReadThroughAWindowLikeInPlace) {
   // A disk file is read through a window, filled again where the parse
   // leaves it: window ends inside values, records and vertex blocks must
@@ -402,19 +423,10 @@ TEST(SceneFile, ReadThroughAWindowLikeInPlace) {
       ASSERT_TRUE(pieced.LoadMemory(bytes.data(), static_cast<u32>(bytes.size()), "mem.r", nullptr, 0, piece));
       ASSERT_NE(pieced.fileBytes, nullptr);
       ASSERT_EQ(pieced.meshCount, inPlace.meshCount);
+      ASSERT_NO_FATAL_FAILURE(ExpectSameBlocks(pieced, inPlace));
       for (u16 m = 0; m < inPlace.meshCount; ++m) {
-        ASSERT_EQ(pieced.meshes[m].primitiveCount, inPlace.meshes[m].primitiveCount);
         for (u16 p = 0; p < inPlace.meshes[m].primitiveCount; ++p) {
           const Primitive& a = pieced.meshes[m].primitives[p];
-          const Primitive& b = inPlace.meshes[m].primitives[p];
-          ASSERT_EQ(a.vertexBytes, b.vertexBytes);
-          if (a.vertexBytes) {
-            EXPECT_EQ(std::memcmp(a.vertices, b.vertices, a.vertexBytes), 0);
-          }
-          ASSERT_EQ(a.indexBytes, b.indexBytes);
-          if (a.indexBytes) {
-            EXPECT_EQ(std::memcmp(a.indices, b.indices, a.indexBytes), 0);
-          }
           if (a.borrowed & PRIM_BORROWS_VERTICES) {
             EXPECT_EQ(reinterpret_cast<uintptr_t>(a.vertices) % 4, 0u);
             EXPECT_TRUE(a.vertices >= pieced.fileBytes.get() &&
@@ -427,21 +439,7 @@ TEST(SceneFile, ReadThroughAWindowLikeInPlace) {
       SCOPED_TRACE(window);
       RScene windowed;
       ASSERT_TRUE(windowed.LoadMemory(bytes.data(), static_cast<u32>(bytes.size()), "mem.r", nullptr, window));
-      ASSERT_EQ(windowed.meshCount, inPlace.meshCount);
-      ASSERT_EQ(windowed.nodeCount, inPlace.nodeCount);
-      for (u16 m = 0; m < inPlace.meshCount; ++m) {
-        ASSERT_EQ(windowed.meshes[m].primitiveCount, inPlace.meshes[m].primitiveCount);
-        for (u16 p = 0; p < inPlace.meshes[m].primitiveCount; ++p) {
-          const Primitive& a = windowed.meshes[m].primitives[p];
-          const Primitive& b = inPlace.meshes[m].primitives[p];
-          ASSERT_EQ(a.vertexBytes, b.vertexBytes);
-          EXPECT_EQ(std::memcmp(a.vertices, b.vertices, a.vertexBytes), 0);
-          ASSERT_EQ(a.indexBytes, b.indexBytes);
-          if (a.indexBytes) {
-            EXPECT_EQ(std::memcmp(a.indices, b.indices, a.indexBytes), 0);
-          }
-        }
-      }
+      ExpectSameBlocks(windowed, inPlace);
     }
     for (size_t n = 0; n < bytes.size(); ++n) {
       const std::vector<u8> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
