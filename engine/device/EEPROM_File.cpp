@@ -517,9 +517,7 @@ u32 EEPROM_File::Seek(u32 offset, u32 origin) {
 
 u8 EEPROM_File::ComputeChecksum() const {
   R_GUARD_V_MSG(IsOpen(), 0, "EEPROM_File NOT OPEN!");
-  u8 sum = 0xFF;
-  for (u32 i = 0; i + 1 < m_bufferSize; ++i) sum ^= m_buffer[i];
-  return sum;
+  return XorChecksum(m_buffer.get(), m_bufferSize);
 }
 
 void EEPROM_File::Abandon() {

@@ -71,21 +71,13 @@ bool ShadowPlane(const RVector& p0, const RVector& p1, const RVector& p2, f32 ou
 // Reader primitives
 
 SceneReader::SceneReader(RFileMEM& file, const char* fileName, u32 windowBytes)
-    : m_file(file), m_fileName(fileName ? fileName : "(scene)"), m_data(windowBytes ? nullptr : file.GetData()),
-      m_size(file.Length()), m_windowBytes(0), m_failed(false), m_version(file.GetVersion()) {
+    : m_file(file), m_fileName(fileName ? fileName : "(scene)"), m_size(file.Length()), m_windowBytes(0),
+      m_failed(false), m_version(file.GetVersion()) {
   u32 pos = file.Tell();
   if (pos > m_size) pos = m_size;
-  if (m_data) {
-    m_buf = m_data;
-    m_bufOffset = 0;
-    m_cur = m_data + pos;
-    m_end = m_data + m_size;
-    return;
-  }
   // The window: the whole file when it is smaller (one read), at least the
   // longest value a read takes at once. It starts empty at the position.
-  u32 bytes = windowBytes ? windowBytes : kWindowBytes;
-  if (bytes < kLeastWindowBytes) bytes = kLeastWindowBytes;
+  u32 bytes = windowBytes < kLeastWindowBytes ? kLeastWindowBytes : windowBytes;
   if (bytes > m_size - pos) bytes = m_size - pos;
   if (bytes) m_window.reset(new (std::nothrow) u8[bytes]);
   m_buf = m_cur = m_end = m_window.get();
@@ -98,10 +90,9 @@ SceneReader::SceneReader(RFileMEM& file, const char* fileName, u32 windowBytes)
 }
 
 SceneReader::SceneReader(RFileMEM& file, const char* fileName, u8* bytes, u32 size, u32 pieceBytes)
-    : m_file(file), m_fileName(fileName ? fileName : "(scene)"), m_data(bytes), m_size(bytes ? size : 0),
+    : m_file(file), m_fileName(fileName ? fileName : "(scene)"), m_bytes(bytes), m_size(bytes ? size : 0),
       m_windowBytes(0), m_failed(false), m_version(file.GetVersion()) {
-  m_buf = m_cur = m_end = m_data;
-  m_carve = m_fillBytes = bytes;
+  m_buf = m_cur = m_end = m_bytes;
   // Pieces small enough to be parsed while the cache holds them, few
   // enough for a large file to come in six reads.
   const u32 sixth = m_size / 6 + (m_size % 6 != 0);
@@ -128,9 +119,9 @@ bool SceneReader::Fail(const char* format, ...) {
 }
 
 void SceneReader::MoveTo(u32 pos) {
-  if (m_data) {
-    if (m_fillBytes && !Loaded(pos)) return;
-    m_cur = m_data + pos;
+  if (m_bytes) {
+    if (!Loaded(pos)) return;
+    m_cur = m_bytes + pos;
   } else if (pos >= m_bufOffset && pos - m_bufOffset <= static_cast<u32>(m_end - m_buf)) {
     m_cur = m_buf + (pos - m_bufOffset);
   } else {
@@ -156,11 +147,11 @@ bool SceneReader::LoadTo(u32 end) {
   if (m_failed) return false;
   u32 want = m_size - m_loaded < m_pieceBytes ? m_size : m_loaded + m_pieceBytes;
   if (want < end) want = end;
-  const s32 got = m_file.ReadAt(m_loaded, m_fillBytes + m_loaded, want - m_loaded);
+  const s32 got = m_file.ReadAt(m_loaded, m_bytes + m_loaded, want - m_loaded);
   if (got != static_cast<s32>(want - m_loaded))
     return Fail("read error at offset %u", m_loaded + (got > 0 ? static_cast<u32>(got) : 0u));
   m_loaded = want;
-  m_end = m_data + m_loaded;
+  m_end = m_bytes + m_loaded;
   return true;
 }
 
@@ -169,7 +160,7 @@ const u8* SceneReader::TakeSlow(u32 n) {
   if (Remaining() < n) return Fail("short read at offset %u", Tell()), nullptr;
   // Held in memory, the inline test would have passed: a window's end, or
   // kept bytes not read yet.
-  if (m_fillBytes ? !LoadTo(Tell() + n) : !Fill()) return nullptr;
+  if (m_bytes ? !LoadTo(Tell() + n) : !Fill()) return nullptr;
   if (static_cast<size_t>(m_end - m_cur) < n) return Fail("read error at offset %u", Tell()), nullptr;
   const u8* p = m_cur;
   m_cur += n;
@@ -184,7 +175,7 @@ bool SceneReader::ReadBytes(void* out, u32 count) {
   if (m_failed) return false;
   if (count == 0) return true;
   if (Remaining() < count) return Fail("short read of %u bytes at offset %u", count, Tell());
-  if (m_fillBytes && !Loaded(Tell() + count)) return false;
+  if (m_bytes && !Loaded(Tell() + count)) return false;
   u8* dst = static_cast<u8*>(out);
   // What the memory or the window holds, then the window filled again from
   // where the copy stopped, as often as the count asks.
@@ -206,16 +197,16 @@ u8* SceneReader::ReadBlock(u32 count, BlockSource* source, bool* carved) {
     Fail("block of %u bytes passes the end of the file", count);
     return nullptr;
   }
-  if (m_carve) {
-    // In place: the bytes before the block have been read (its size field
+  if (m_bytes) {
+    // Kept bytes: the bytes before the block have been read (its size field
     // at least), so it may move down over them to a 4-byte boundary for
     // the draw code's word reads.
     const u32 at = Tell();
     if (!Loaded(at + count)) return nullptr;
-    const u32 down = static_cast<u32>(reinterpret_cast<uintptr_t>(m_carve + at) & 3u);
+    const u32 down = static_cast<u32>(reinterpret_cast<uintptr_t>(m_bytes + at) & 3u);
     if (at >= down && at - down >= m_carvedEnd) {
-      u8* block = m_carve + at - down;
-      if (down) std::memmove(block, m_carve + at, count);
+      u8* block = m_bytes + at - down;
+      if (down) std::memmove(block, m_bytes + at, count);
       m_cur += count;
       m_carvedEnd = at + count;
       if (source) {

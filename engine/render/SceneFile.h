@@ -11,14 +11,13 @@
 // against its data. The first fault is logged once with the file name and
 // fails the load; a short read is such a fault.
 //
-// Three ways to read. Kept bytes (what RScene::LoadFile and the partition
+// Two ways to read. Kept bytes (what RScene::LoadFile and the partition
 // loader do): the whole file comes into one block the load's result keeps,
 // in a few large pieces as the parse reaches them (each piece parsed while
 // it is fresh in the cache), and the vertex and index blocks stay where
-// they lie in it. In place: bytes already in memory are read where they
-// are, each block copied into one of its own. Through a window:
-// a file is read through one window, filled again where the parse leaves
-// it, each block copied out of it into one of its own.
+// they lie in it. Through a window (the reference the kept reading is
+// checked against): a file is read through one window, filled again where
+// the parse leaves it, each block copied out of it into one of its own.
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -38,10 +37,8 @@ enum : u32 {
 
 class SceneReader {
  public:
-  // windowBytes 0: a file held in memory is read in place, a disk file
-  // through the window of kWindowBytes. Another size reads either through a
-  // window of that size (at least kLeastWindowBytes).
-  SceneReader(RFileMEM& file, const char* fileName, u32 windowBytes = 0);
+  // Through a window of windowBytes (at least kLeastWindowBytes).
+  SceneReader(RFileMEM& file, const char* fileName, u32 windowBytes);
   // Kept bytes: the file's size bytes (from its start) are read into bytes
   // (size writable bytes the caller provides and the load's result keeps),
   // at least pieceBytes at a time (0: kPieceBytes, or a sixth of the file
@@ -165,12 +162,13 @@ class SceneReader {
   // The position set to pos (at most the size): inside the bytes at hand,
   // or an empty window there.
   void MoveTo(u32 pos);
-  static constexpr u32 kWindowBytes = 0x100000;
   static constexpr u32 kPieceBytes = 0x80000;
   static constexpr u32 kLeastWindowBytes = 16;
   RFileMEM& m_file;
   const char* m_fileName;
-  const u8* m_data;  // the file's bytes read in place, else null
+  // Kept bytes: the writable bytes the file is read into and the blocks
+  // are carved from (null through a window).
+  u8* m_bytes = nullptr;
   u32 m_size;
   // The bytes at hand: m_buf (the file's bytes or the window's) holds the
   // file's bytes from offset m_bufOffset up to m_end; the position is m_cur.
@@ -181,11 +179,9 @@ class SceneReader {
   u32 m_bufOffset = 0;
   u32 m_windowBytes;
   u32 m_fills = 0;  // window fills so far
-  u8* m_carve = nullptr;     // the writable alias of m_data while carving
-  u32 m_carvedEnd = 0;       // where the last carved block ends (offset)
-  // Kept bytes: the writable bytes the file is read into (null in the other
-  // ways), how many have been read (m_end stands there) and the least piece.
-  u8* m_fillBytes = nullptr;
+  u32 m_carvedEnd = 0;  // where the last carved block ends (offset)
+  // Kept bytes: how many have been read (m_end stands there) and the least
+  // piece.
   u32 m_loaded = 0;
   u32 m_pieceBytes = 0;
   bool m_failed;

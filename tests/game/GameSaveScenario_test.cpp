@@ -27,6 +27,7 @@ using savetest::LevelRequests;
 using savetest::ReadCard;
 using savetest::RunSaveLevel;
 using savetest::Slot;
+using savetest::SlotChecksum;
 
 namespace {
 
@@ -235,10 +236,7 @@ TEST(GameSaveScenario, TwoFlippedBitsShowTheSlotDamagedAndASlotSavedBeforeTheSea
     std::vector<u8> bytes = saved;
     for (const Flip& f : c.flips) bytes[slot2 + f.at] ^= f.bits;
     // The slot's checksum byte still matches: only the seal sees it.
-    const std::vector<u8> region = Slot(bytes, 2);
-    u8 sum = 0xFF;
-    for (size_t i = 0; i + 1 < region.size(); ++i) sum ^= region[i];
-    ASSERT_EQ(sum, region.back());
+    ASSERT_EQ(SlotChecksum(bytes, 2), bytes[slot2 + savetest::kRegion - 1]);
     savetest::WriteCard(bytes);
     GameScope game({}, "gameroot", card.path);
     BoxAnswers boxes;
@@ -254,9 +252,7 @@ TEST(GameSaveScenario, TwoFlippedBitsShowTheSlotDamagedAndASlotSavedBeforeTheSea
   // and the checksum byte to match.
   std::vector<u8> old = saved;
   std::fill(old.begin() + slot2 + kSeal, old.begin() + slot2 + kSeal + 8, 0);
-  u8 sum = 0xFF;
-  for (u32 i = 0; i + 1 < savetest::kRegion; ++i) sum ^= old[slot2 + i];
-  old[slot2 + savetest::kRegion - 1] = sum;
+  old[slot2 + savetest::kRegion - 1] = SlotChecksum(old, 2);
   savetest::WriteCard(old);
   GameScope game({}, "gameroot", card.path);
   BoxAnswers boxes;

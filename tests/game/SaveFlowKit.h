@@ -174,5 +174,11 @@ inline std::vector<u8> Slot(const std::vector<u8>& card, s32 s) {
   if (card.size() < (s + 1) * kRegion) return {};
   return std::vector<u8>(card.begin() + s * kRegion, card.begin() + (s + 1) * kRegion);
 }
+// The checksum slot s's last byte holds when whole: 0xFF XOR its other bytes.
+inline u8 SlotChecksum(const std::vector<u8>& card, s32 s) {
+  u8 sum = 0xFF;
+  for (u32 i = 0; i + 1 < kRegion && (s * kRegion + i) < card.size(); ++i) sum ^= card[s * kRegion + i];
+  return sum;
+}
 
 }  // namespace savetest
