@@ -160,28 +160,34 @@ void ViewFrame::GetScreenArea(s32 area[4]) const {
   area[3] = m_clientHeight;
 }
 
+void ViewFrame::GetDrawArea(s32 area[4]) const {
+  GetScreenArea(area);
+  const s32 w = area[2], h = area[3];
+  s32 r[4];
+  if (w <= 0 || h <= 0 || !BlueRoses::GetGameViewport(m_screen, r)) return;
+  // The game viewport counts its rows from the screen's bottom, as GL does.
+  const s32 x0 = std::clamp(r[0], 0, w - 1), y0 = std::clamp(r[1], 0, h - 1);
+  const s32 x1 = std::clamp(r[2], x0, w - 1), y1 = std::clamp(r[3], y0, h - 1);
+  area[0] += x0;
+  area[1] += h - 1 - y1;
+  area[2] = x1 - x0 + 1;
+  area[3] = y1 - y0 + 1;
+}
+
 void ViewFrame::ClientToScreen(const s32 client[2], s32 out[2]) const {
   s32 area[4];
-  GetScreenArea(area);
+  GetDrawArea(area);
   out[0] = client[0] - area[0];
   out[1] = client[1] - area[1];
 }
 
 void ViewFrame::ApplyScreen() {
-  // The whole view or its fitted screen (GL counts rows from the bottom),
-  // or the game viewport of the screen within it.
-  s32 area[4];
-  GetScreenArea(area);
-  s32 x = m_originX + area[0], y = m_originY + (m_clientHeight - area[1] - area[3]), w = area[2], h = area[3];
-  s32 r[4];
-  if (w > 0 && h > 0 && BlueRoses::GetGameViewport(m_screen, r)) {
-    const s32 x0 = std::clamp(r[0], 0, w - 1), y0 = std::clamp(r[1], 0, h - 1);
-    const s32 x1 = std::clamp(r[2], x0, w - 1), y1 = std::clamp(r[3], y0, h - 1);
-    x += x0;
-    y += y0;
-    w = x1 - x0 + 1;
-    h = y1 - y0 + 1;
-  }
+  // The whole view or its fitted screen, or the game viewport of the screen
+  // within it (GL counts rows from the bottom).
+  s32 screen[4], area[4];
+  GetScreenArea(screen);
+  GetDrawArea(area);
+  const s32 x = m_originX + area[0], y = m_originY + (m_clientHeight - area[1] - area[3]), w = area[2], h = area[3];
   BlueRoses::SetViewportOrigin(static_cast<s16>(x), static_cast<s16>(y));
   BlueRoses::SetScreenSize(static_cast<u16>(w), static_cast<u16>(h));
   BlueRoses::SetAspect(w ? static_cast<f32>(h) / static_cast<f32>(w) : 0.75f);
@@ -201,7 +207,7 @@ void ViewFrame::ApplyScreen() {
   BlueRoses::SetLogicalSize(static_cast<u16>(GetScreenWidth(GetPlatform())),
                             static_cast<u16>(GetScreenHeight(GetPlatform())));
   if (m_fitted)
-    BlueRoses::SetWindowSize(static_cast<u16>(area[2]), static_cast<u16>(area[3]));
+    BlueRoses::SetWindowSize(static_cast<u16>(screen[2]), static_cast<u16>(screen[3]));
   else
     BlueRoses::SetWindowSize(static_cast<u16>(m_logicalWidth), static_cast<u16>(m_logicalHeight));
   BlueRoses::SetOrtho3D(m_ortho ? 1 : 0);

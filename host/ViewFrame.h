@@ -122,9 +122,14 @@ class ViewFrame {
   // The fitted screen's rectangle so for a client and a logical size; the
   // whole client when either has no area (or the client is under 2 x 2).
   static void FitScreen(s32 clientWidth, s32 clientHeight, s32 logicalWidth, s32 logicalHeight, s32 area[4]);
+  // The rectangle the game draws its screen in, the same way: the screen's
+  // rectangle, narrowed to the game viewport the screen keeps (a viewed
+  // photo's frame), when it keeps one.
+  void GetDrawArea(s32 area[4]) const;
   // A client point (pixels from the client's top-left corner) as pixels
-  // from the screen's top-left corner (outside the screen for a point in a
-  // band), the point the touch screen takes.
+  // from the top-left corner of the rectangle the game draws in (outside it
+  // for a point in a band or beside a narrowed screen), the point the touch
+  // screen takes: a tap lands on the menu drawn under it.
   void ClientToScreen(const s32 client[2], s32 out[2]) const;
 
   s32 GetScreen() const { return m_screen; }

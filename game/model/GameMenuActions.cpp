@@ -5,6 +5,7 @@
 // parameter text P (may be null); " " stands for no level.
 #include <cstring>
 
+#include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/StringUtil.h"
 #include "engine/device/Keyboard.h"
@@ -291,12 +292,18 @@ void A_BookGroups(Menu*, const char* p) {
 void A_GroupPageBack(Menu*, const char*) { GroupPage(-1); }
 void A_GroupPageNext(Menu*, const char*) { GroupPage(1); }
 
+// A group of the book's list opens on its first photo: in the photo view
+// (browsed as the current baby's are, so that its photos page and go to the
+// contest), or in the delete view of a full book's pick. A slot past the
+// groups opens nothing and goes nowhere.
 void A_OpenGroup(Menu* m, const char* p) {
   GameState* g = G();
   if (!g) return;
-  g->Photos().SelectPhoto(gamemenu::MenuId(m), true, true);
+  PhotoBook& book = g->Photos();
+  if (!book.SelectPhoto(gamemenu::MenuId(m), true, true)) return;
   if (p && std::strcmp(p, kPhotoSelect) == 0) {
     if (!gamemenu::Idle()) return;
+    book.BrowseOpenGroup();
     g->SetPhotoView(1);
     gamemenu::Go(g->GetPhotoLevelName());
   } else if (p && std::strcmp(p, kPhotoSelectFull) == 0) {
@@ -332,11 +339,21 @@ void A_GameStatus(Menu*, const char*) {
   if (StrCmpNoCase(name, status) != 0) gamemenu::Go(status);
 }
 
+// The photo just taken in the place of the full book's photo picked, then
+// saved. Refused (the book as it was, the shot kept as the work photo,
+// nothing saved): a full book's pick goes back to its list to pick again.
 void A_ReplacePhoto(Menu*, const char*) {
   GameState* g = G();
   if (!g || !gamemenu::Idle()) return;
-  g->Photos().DeletePhoto();
-  g->Photos().AddWorkPhoto();
+  PhotoBook& book = g->Photos();
+  if (!book.ReplaceViewedPhoto()) {
+    LogWarning(LOG_GAME, "A_ReplacePhoto: nothing replaced; the photo just taken is kept unsaved");
+    if (book.GetMode() == 2) {
+      book.SetMode(false);
+      gamemenu::Go(kPhotoSelectFull);
+    }
+    return;
+  }
   g->StartSaveProcess(GameState::SAVE_OP_PHOTOS, g->GetRoomLevelName());
 }
 
@@ -356,7 +373,7 @@ void A_DeleteViewed(Menu*, const char* p) {
   GameState* g = G();
   if (!g) return;
   PhotoBook& book = g->Photos();
-  book.DeletePhoto();
+  if (!book.DeletePhoto()) return;
   if (!p || !p[0]) {
     book.OpenCurrentBabyGroup();
     g->StartSaveProcess(GameState::SAVE_OP_PHOTOS, g->GetRoomMenuName());
@@ -515,8 +532,14 @@ void A_TutorialOrGo(Menu*, const char* p) {
   gamemenu::Go(nanny.GetTutorialLevel());
 }
 
+// The contest's announcement brought up to date, then P. The book's list of
+// babies (a photo's Book) starts at its first baby, the photo's group
+// closed: on a photo the first index counts the group's photos.
 void A_ContestMessage(Menu*, const char* p) {
-  if (GameState* g = G()) g->UpdateContestMessage();
+  if (GameState* g = G()) {
+    g->UpdateContestMessage();
+    if (p && std::strcmp(p, kPhotoSelect) == 0 && gamemenu::Idle()) g->Photos().SetMode(true);
+  }
   gamemenu::Go(p);
 }
 

@@ -217,6 +217,12 @@ s32 D_PhotoOnPage(s32) {
   const PhotoBook* b = Book();
   return !b || PastCount(b->GetFirstIndex(), b->GetPagePosition(), b->GetPhotosInGroup());
 }
+// Ours: Replace is for a full book's pick (mode 2) of a photo of the book;
+// a photo opened to be deleted has nothing to be replaced by.
+s32 D_NotReplacing(s32) {
+  const PhotoBook* b = Book();
+  return !b || b->GetMode() != 2 || !b->PeekViewedPhoto();
+}
 s32 D_NoBabyGroup(s32) {
   GameState* g = G();
   return !g || !g->Photos().FindCurrentBabyGroup();
@@ -252,7 +258,7 @@ const MenuDisableCallback kDisables[kGameMenuDisables] = {
     D_Microphone,   D_InventoryBack, D_InventoryNext, D_NoPhoto,     D_SlotEmpty,   D_GroupAt,       // 6-11
     D_GroupBack,    D_GroupNext,    D_PhotoAt,        D_Girl,        D_BusyOrListening, D_PhotoBack, // 12-17
     D_PhotoNext,    D_PhotoOnPage,  D_NoBabyGroup,    D_Night,       D_Never,       D_Contest,       // 18-23
-    D_InventoryUse, D_Listening,    D_SlotDamaged,    D_SlotSound};                                  // 24-27
+    D_InventoryUse, D_Listening,    D_SlotDamaged,    D_SlotSound,   D_NotReplacing};                // 24-28
 
 // --- values -----------------------------------------------------------------
 

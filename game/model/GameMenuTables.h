@@ -7,7 +7,7 @@
 
 class Menu;
 
-// The sizes the game object names (41, 83, 15, 28, 12, 10).
+// The sizes the game object names (41, 83, 15, 29, 12, 10).
 constexpr u16 kGameMenuTexts = GameState::kMenuTextCount;
 constexpr u16 kGameMenuActions = GameState::kMenuActionCount;
 constexpr u16 kGameMenuConfirms = GameState::kMenuConfirmCount;

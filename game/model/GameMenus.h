@@ -5,7 +5,8 @@
 //
 // Tables (entries): text 41, action 83 (30, 63 and 66 empty; 82 is ours:
 // the shop's department by the room it was entered from), confirm 15,
-// disable 28, value 12, change 10. InstallMenuCallbacks installs them once
+// disable 29 (28 is ours: Replace outside a full book's pick), value 12,
+// change 10. InstallMenuCallbacks installs them once
 // (GameState::Init) and answers the action count, 83; the engine answers an
 // empty entry or an index past a table with the table's default and one
 // error per template, and drops a queued action of 83 or more.

@@ -84,7 +84,7 @@ class GameState : public GameInfo {
     kMenuTextCount = 41,
     kMenuActionCount = 83,
     kMenuConfirmCount = 15,
-    kMenuDisableCount = 28,
+    kMenuDisableCount = 29,
     kMenuValueCount = 12,
     kMenuChangeCount = 10
   };

@@ -242,25 +242,28 @@ void PhotoBook::OpenCurrentBabyGroup() {
   mode_ = 1;
 }
 
-void PhotoBook::SelectPhoto(s32 position, bool openGroup, bool reset) {
+bool PhotoBook::SelectPhoto(s32 position, bool openGroup, bool reset) {
   const s32 index = firstIndex_ + position;
   if (position < 0 || index < 0 || index >= (openGroup ? groups_.Count() : photosInGroup_)) {
     LogWarning(LOG_GAME, "PhotoBook::SelectPhoto: %s %d is past the %s: ignored", openGroup ? "group" : "photo", index,
                openGroup ? "groups" : "open group's photos");
-    return;
+    return false;
   }
   position_ = position;
   if (openGroup) {
     const PhotoGroup* g = groups_.At(index);
     open_ = g ? index : -1;
     if (reset) {
+      // The group's photos page from its first: the first index now counts
+      // photos, not groups.
       photosInGroup_ = g ? g->photos.Count() : 0;
-      selected_ = 0;
+      firstIndex_ = position_ = selected_ = 0;
     }
   } else if (index != selected_) {
     selected_ = index;
     changed_ = 1;
   }
+  return true;
 }
 
 s32 PhotoBook::TakeChanged() {
@@ -282,16 +285,43 @@ void PhotoBook::RemovePhoto(s32 index) {
   }
 }
 
-void PhotoBook::DeletePhoto() {
+bool PhotoBook::DeletePhoto() {
   PhotoGroup* g = groups_.At(open_);
-  if (!g) return;
-  const u8* index = g->photos.At(selected_);
-  if (!index) return;
+  const u8* index = g ? g->photos.At(selected_) : nullptr;
+  if (!index || !photos_.At(*index)) {
+    LogWarning(LOG_GAME, "PhotoBook::DeletePhoto: no photo of the book is selected (group %d, photo %d): nothing deleted",
+               open_, selected_);
+    return false;
+  }
   RemovePhoto(*index);
   --photosInGroup_;
   firstIndex_ = position_ = selected_ = 0;
   changed_ = 1;
   if (groups_[open_].photos.Count() == 0) DeleteGroup();
+  return true;
+}
+
+bool PhotoBook::ReplaceViewedPhoto() {
+  if (mode_ != 2) {
+    LogWarning(LOG_GAME, "PhotoBook::ReplaceViewedPhoto: the book is not choosing a photo to replace (mode %d): "
+               "nothing replaced", static_cast<s32>(mode_));
+    return false;
+  }
+  if (!PeekViewedPhoto()) {
+    LogWarning(LOG_GAME, "PhotoBook::ReplaceViewedPhoto: no photo of the book is selected (group %d, photo %d): "
+               "nothing replaced", open_, selected_);
+    return false;
+  }
+  // The new photo's group first: once the old photo is gone, nothing may
+  // stop the new one.
+  AddGroupIfNew(current_);
+  if (!FindCurrentBabyGroup()) {
+    LogError(LOG_GAME, "PhotoBook::ReplaceViewedPhoto: no group for the baby \"%s\": nothing replaced",
+             current_.name.c_str());
+    return false;
+  }
+  DeletePhoto();
+  return AddWorkPhoto();
 }
 
 void PhotoBook::DeleteGroup() {

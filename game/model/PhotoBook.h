@@ -88,12 +88,26 @@ class PhotoBook {
   const Photo* FindViewedBookPhoto() const;
   void SetMode(bool flag);
   void OpenCurrentBabyGroup();
+  // The open group is browsed photo by photo (mode 1), as the current
+  // baby's group is; nothing without an open group.
+  void BrowseOpenGroup() {
+    if (groups_.At(open_)) mode_ = 1;
+  }
   // An index (first index + position) past the groups (openGroup) or past
-  // the open group's photos is ignored.
-  void SelectPhoto(s32 position, bool openGroup, bool reset);
+  // the open group's photos is ignored (logged; false). A group opened with
+  // reset shows its photos from the first: its photos counted, the photo
+  // page at its start.
+  bool SelectPhoto(s32 position, bool openGroup, bool reset);
   s32 TakeChanged();
-  void DeletePhoto();
+  // Deletes the selected photo of the open group; false (nothing changed)
+  // when no photo of the book is selected.
+  bool DeletePhoto();
   void DeleteGroup();
+  // A full book's pick (mode 2): the selected photo of the open group gives
+  // its place to the photo being taken. False, logged, with the book as it
+  // was, when the book is not choosing (another mode), no photo of the book
+  // is selected, or the photo's group could not be had.
+  bool ReplaceViewedPhoto();
 
   PhotoGroup& CurrentBaby() { return current_; }
   Photo& WorkPhoto() { return work_; }

@@ -3,6 +3,7 @@
 // disable tests, values, texts and change callbacks; the bounds they keep.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -449,6 +450,101 @@ TEST(GameMenus, TheMenuTextBufferCutsALongText) {
   const char* t = FormatMenuText("%s", longText.c_str());
   EXPECT_EQ(255u, std::strlen(t));
   EXPECT_EQ("ab", std::string(FormatMenuText("%s", "ab")));
+}
+
+// A full book (65 photos: 40 of ANA, 25 of BEN) and a new shot: the full
+// book's list, a baby picked (action 42 by its slot), the delete view paged
+// to each of its photos (78) and Replace (47): 65 photos, the new one among
+// them, the one picked gone and the others kept, the book saved. A slot
+// past the babies opens nothing, and Replace or Delete then changes
+// nothing: the book saves as it was, field for field, and Replace goes
+// back to the list to pick again.
+TEST(GameMenus, AFullBooksReplaceKeepsEveryPhotoOrChangesNothing) {
+  LevelRequests levels;
+  GameScope game;
+  Menus menus;
+  PhotoBook& book = game->Photos();
+  const auto fill = [&] {
+    book.Reset();
+    for (s32 i = 0; i < PhotoBook::kMaxPhotos; ++i) {
+      book.CurrentBaby().name = i < 40 ? "ANA" : "BEN";
+      book.WorkPhoto() = Photo();
+      book.WorkPhoto().comment = ("P" + std::to_string(i)).c_str();
+      ASSERT_TRUE(book.AddWorkPhoto());
+    }
+    book.CurrentBaby().name = "ANA";
+    book.WorkPhoto() = Photo();
+    book.WorkPhoto().comment = "NEW";
+    book.WorkPhoto().month = 7;
+  };
+  const auto saved = [&] {
+    PhotoStream stream;
+    EXPECT_TRUE(book.Save(stream.s));
+    std::vector<s32> fields;
+    for (u32 f = 0; f < kPhotoFieldCount; ++f) fields.push_back(static_cast<s32>(stream.s.Get(f)));
+    return fields;
+  };
+  const auto comments = [&] {
+    std::vector<std::string> all;
+    for (s32 i = 0; i < book.GetPhotoCount(); ++i) all.push_back(book.GetPhoto(i)->comment.c_str());
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  struct Group {
+    s32 slot, first, count;
+  };
+  for (const Group& group : {Group{0, 0, 40}, Group{1, 40, 25}}) {
+    Menu* slot = menus.WithId(group.slot);
+    for (s32 k = 0; k < group.count; ++k) {
+      SCOPED_TRACE("slot " + std::to_string(group.slot) + ", photo " + std::to_string(k));
+      ASSERT_NO_FATAL_FAILURE(fill());
+      Act(29, nullptr, "Menu_PhotoSelectFull");
+      ASSERT_EQ("Menu_PhotoSelectFull", Went());
+      Act(42, slot, "Menu_PhotoSelectFull");
+      ASSERT_EQ("DelPhoto_Bathroom", Went());
+      for (s32 step = 0; step < k; ++step) {
+        game->SetPhotoView(0);  // the baby posed
+        Act(78, nullptr, nullptr);
+        Went();
+      }
+      ASSERT_EQ(0, Disabled(28, 0));
+      const std::string picked = "P" + std::to_string(group.first + k);
+      ASSERT_STREQ(picked.c_str(), book.PeekViewedPhoto()->comment.c_str());
+      std::vector<std::string> expected = comments();
+      expected.erase(std::find(expected.begin(), expected.end(), picked));
+      expected.push_back("NEW");
+      std::sort(expected.begin(), expected.end());
+      Act(47, nullptr, nullptr);
+      EXPECT_EQ("Menu_SaveGameProcess", Went());
+      EXPECT_EQ(PhotoBook::kMaxPhotos, book.GetPhotoCount());
+      EXPECT_EQ(expected, comments());
+    }
+  }
+  // The third slot: no third baby.
+  ASSERT_NO_FATAL_FAILURE(fill());
+  Act(29, nullptr, "Menu_PhotoSelectFull");
+  ASSERT_EQ("Menu_PhotoSelectFull", Went());
+  const std::vector<s32> before = saved();
+  EXPECT_EQ(1, Disabled(11, 2));
+  LogRecorder log;
+  Act(42, menus.WithId(2), "Menu_PhotoSelectFull");
+  EXPECT_EQ("Menu_PhotoSelectFull", Went());
+  EXPECT_EQ(-1, book.GetOpenGroup());
+  EXPECT_EQ(1, Disabled(28, 0));
+  Act(52, nullptr, nullptr);  // Delete, nothing open
+  Act(47, nullptr, nullptr);  // Replace, nothing open
+  EXPECT_EQ("Menu_PhotoSelectFull", Went());
+  EXPECT_TRUE(log.Contains("nothing deleted", 'W'));
+  EXPECT_TRUE(log.Contains("nothing replaced", 'W'));
+  EXPECT_EQ(before, saved());
+  EXPECT_STREQ("NEW", book.WorkPhoto().comment.c_str());
+  // Replace on a photo opened to be deleted (not a full book's pick) is
+  // greyed and refused too.
+  book.CurrentBaby().name = "ANA";
+  book.OpenCurrentBabyGroup();
+  EXPECT_EQ(1, Disabled(28, 0));
+  Act(47, nullptr, nullptr);
+  EXPECT_EQ(before, saved());
 }
 
 TEST(GameMenus, PhotoSelectionsPastTheBookAreIgnored) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/core/RTimer.h"
+#include "engine/device/Touch.h"
 #include "engine/device/AudioSource.h"
 #include "engine/device/PhotoCam.h"
 #include "engine/device/Speech.h"
@@ -28,12 +29,14 @@
 #include "engine/render/ScreenCapture.h"
 #include "engine/scene/Channel.h"
 #include "engine/scene/LevelData.h"
+#include "engine/scene/MenuCallbacks.h"
 #include "engine/scene/MsgBoxMgr.h"
 #include "engine/scene/ProcessManager.h"
 #include "game/behaviours/BabyAI.h"
 #include "game/behaviours/MenuTexts.h"
 #include "game/behaviours/PropMechanics.h"
 #include "game/model/GameSaveUI.h"
+#include "game/model/GameText.h"
 #include "game/model/Inventory.h"
 #include "game/model/PhotoExport.h"
 #include "game/model/SaveFields.h"
@@ -129,9 +132,43 @@ class Scenario : public menurig::MenuRig {
     Frames(2);
   }
 
+  // A tap as the host takes it: the mouse pressed for a frame, then let go,
+  // over the window point where the screen draws its layout's point (x, y)
+  // (from the middle of the rectangle the screen is drawn in: the photo's
+  // frame a photo screen keeps, else the whole screen), the window point
+  // mapped by the view.
+  void TapDrawn(s32 x, s32 y) {
+    s32 cx = kW / 2, cy = kH / 2, r[4];
+    if (BlueRoses::GetGameViewport(0, r)) {
+      cx = (r[0] + r[2] + 1) / 2;
+      cy = kH - (r[1] + r[3] + 1) / 2;
+    }
+    hostMouse_ = true;
+    hostPoint_[0] = cx + x;
+    hostPoint_[1] = cy - y;
+    hostDown_ = true;
+    Frame();
+    hostDown_ = false;
+    Frame();
+    hostMouse_ = false;
+  }
+  void FeedPointer() override {
+    if (!hostMouse_) {
+      MenuRig::FeedPointer();
+      return;
+    }
+    s32 point[2];
+    view->ClientToScreen(hostPoint_, point);
+    RTouch::UpdateFromMouse(point, hostDown_);
+  }
+
   GlWindow window{kW, kH};
   std::unique_ptr<ViewFrame> view;
   TempDir card;
+
+ private:
+  bool hostMouse_ = false, hostDown_ = false;
+  s32 hostPoint_[2] = {0, 0};
 };
 
 // The straps alternate every five seconds as the screen's picture; a touch
@@ -254,7 +291,7 @@ TEST_F(Scenario, NewGameNamedSavedAndLoadedBack) {
   Press({'C'});  // Book
   ASSERT_TRUE(RunUntilLevel("Menu_PhotoSelect"));
   Frames(3);
-  Tap(-225, 20);  // the page's first photo
+  Tap(0, 70);  // the first baby of the book's list
   ASSERT_TRUE(RunUntilLevel("Photo_Romper"));
   Frames(3);
   Press({'X'});  // Delete: the delete view
@@ -267,6 +304,83 @@ TEST_F(Scenario, NewGameNamedSavedAndLoadedBack) {
   const std::vector<u8> saved = savetest::Slot(savetest::ReadCard(), 2);
   ASSERT_EQ(savetest::kRegion, saved.size());
   EXPECT_NE(std::vector<u8>(saved.begin() + 208, saved.end()), std::vector<u8>(slot.begin() + 208, slot.end()));
+}
+
+// A book of two babies, ANNA's three photos and BEN's two, taken in
+// different rooms: every photo is reached by taps alone. The room menu's
+// Photos shows ANNA's first, Next her others (Next greyed at her last,
+// Previous back); Book lists the two babies by name (the third slot empty
+// and greyed, the list's arrows greyed); BEN picked shows his first, Next
+// his second; Back goes to the room menu of the photo's room. Each photo
+// viewed is posed in its own room's photo level.
+TEST_F(Scenario, EveryPhotoOfTwoBabiesIsReachedByTaps) {
+  PhotoBook& book = G().Photos();
+  struct Shot {
+    const char* baby;
+    const char* comment;
+    u8 room;
+  };
+  const Shot shots[] = {{"ANNA", "A0", 2}, {"ANNA", "A1", 3}, {"ANNA", "A2", 0}, {"BEN", "B0", 4}, {"BEN", "B1", 1}};
+  for (const Shot& shot : shots) {
+    book.CurrentBaby().name = shot.baby;
+    book.WorkPhoto() = Photo();
+    book.WorkPhoto().comment = shot.comment;
+    book.WorkPhoto().room = shot.room;
+    book.WorkPhoto().month = 3;
+    ASSERT_TRUE(book.AddWorkPhoto());
+  }
+  book.CurrentBaby().name = "ANNA";
+  const char* const kPhotoLevels[] = {"Photo_Bathroom", "Photo_Bedroom", "Photo_Romper", "Photo_Kitchen",
+                                      "Photo_Garden"};
+  std::vector<std::string> seen;
+  // The photo now viewed: its level runs and the baby is posed.
+  const auto viewed = [&](const Shot& shot) {
+    SCOPED_TRACE(shot.comment);
+    ASSERT_TRUE(RunUntilLevel(kPhotoLevels[shot.room]));
+    Frames(8);
+    const Photo* p = book.PeekViewedPhoto();
+    ASSERT_NE(nullptr, p);
+    EXPECT_STREQ(shot.comment, p->comment.c_str());
+    EXPECT_EQ(std::string(shot.baby), Menu_GetTextCallback(26)(nullptr));
+    seen.push_back(p->comment.c_str());
+  };
+  Enter("Menu_Romper");
+  Frames(3);
+  TapDrawn(60, -165);  // Photos
+  ASSERT_NO_FATAL_FAILURE(viewed(shots[0]));
+  EXPECT_EQ(1, Menu_GetDisableCallback(17)(0)) << "Previous at the first photo";
+  TapDrawn(168, 150);  // Next
+  ASSERT_NO_FATAL_FAILURE(viewed(shots[1]));
+  TapDrawn(168, 150);
+  ASSERT_NO_FATAL_FAILURE(viewed(shots[2]));
+  EXPECT_EQ(1, Menu_GetDisableCallback(18)(0)) << "Next at the last photo";
+  TapDrawn(168, 150);  // greyed: nothing
+  Frames(30);
+  EXPECT_EQ("Photo_Bathroom", LevelName());
+  TapDrawn(-168, 150);  // Previous
+  ASSERT_NO_FATAL_FAILURE(viewed(shots[1]));
+  TapDrawn(-150, -90);  // Book
+  ASSERT_TRUE(RunUntilLevel("Menu_PhotoSelect"));
+  Frames(3);
+  EXPECT_EQ("ANNA", std::string(Menu_GetTextCallback(23)(nullptr)));
+  EXPECT_EQ("BEN", std::string(Menu_GetTextCallback(24)(nullptr)));
+  EXPECT_EQ(GameText::Get("EMPTY_SLOT"), std::string(Menu_GetTextCallback(25)(nullptr)));
+  for (s32 slot : {0, 1}) EXPECT_EQ(0, Menu_GetDisableCallback(11)(slot)) << slot;
+  EXPECT_EQ(1, Menu_GetDisableCallback(11)(2));
+  EXPECT_EQ(1, Menu_GetDisableCallback(12)(0));
+  EXPECT_EQ(1, Menu_GetDisableCallback(13)(0));
+  TapDrawn(0, -70);  // the empty slot: nothing
+  Frames(30);
+  EXPECT_EQ("Menu_PhotoSelect", LevelName());
+  TapDrawn(0, 0);  // BEN
+  ASSERT_NO_FATAL_FAILURE(viewed(shots[3]));
+  TapDrawn(168, 150);
+  ASSERT_NO_FATAL_FAILURE(viewed(shots[4]));
+  TapDrawn(0, 150);  // Back
+  EXPECT_TRUE(RunUntilLevel("Menu_Bedroom"));
+  std::sort(seen.begin(), seen.end());
+  seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+  EXPECT_EQ((std::vector<std::string>{"A0", "A1", "A2", "B0", "B1"}), seen);
 }
 
 // The baby double-tapped in the room is held up to the camera: advice 109

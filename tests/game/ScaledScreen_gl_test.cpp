@@ -21,6 +21,8 @@
 #include "engine/scene/LevelData.h"
 #include "engine/scene/ProcessManager.h"
 #include "game/model/GameMenus.h"
+#include "game/model/GameState.h"
+#include "game/model/PhotoBook.h"
 #include "game/model/Shops.h"
 #include "host/ViewFrame.h"
 #include "tests/game/MenuRig.h"
@@ -119,8 +121,7 @@ class ScaledScreen : public menurig::MenuRig, public ::testing::WithParamInterfa
   std::unique_ptr<ViewFrame> view;
   int W = 0, H = 0;
   double scale = 1.0;
-
- private:
+  // The mouse: its window point (from the top-left corner) and its button.
   s32 pointer_[2] = {0, 0};
   bool down_ = false;
 };
@@ -174,17 +175,74 @@ TEST_P(ScaledScreen, AClickReachesTheButtonAndThePreviewStaysInItsBox) {
 }
 
 // The pad pointer follows the mouse on the grown screen: over each of the
-// status screen's buttons it is drawn at the mouse's window point, white,
-// and not beside it.
+// status screen's buttons its ring is drawn round the mouse's window point,
+// and covers nothing else: the button shows inside the ring and beside it.
 TEST_P(ScaledScreen, ThePointerIsDrawnWhereTheMouseIs) {
   Enter("Menu_GameStatus");
+  const unsigned char button[3] = {0x30, 0x50, 0xA0};  // b_button
   for (s32 x : {0, -200, 200}) {
+    SCOPED_TRACE("the button at " + std::to_string(x));
     Point(x, -190, false);
     Frames(3);
     const std::vector<unsigned char> rgba = GlWindow::ReadBack(W, H);
-    const unsigned char white[3] = {0xFF, 0xFF, 0xFF};
-    EXPECT_TRUE(Near(At(rgba, WindowX(x), WindowY(-190)), white, 24)) << "pointer over the button at " << x;
-    EXPECT_FALSE(Near(At(rgba, WindowX(x + 64), WindowY(-190)), white, 24)) << "the button beside the pointer";
+    // The ring: five pixels of the layout from the point, left and right.
+    EXPECT_FALSE(Near(At(rgba, WindowX(x - 5), WindowY(-190)), button, 24)) << "the ring's left";
+    EXPECT_FALSE(Near(At(rgba, WindowX(x + 5), WindowY(-190)), button, 24)) << "the ring's right";
+    EXPECT_TRUE(Near(At(rgba, WindowX(x) + 1, WindowY(-190) + 1), button, 24)) << "inside the ring";
+    EXPECT_TRUE(Near(At(rgba, WindowX(x - 7), WindowY(-190 + 7)), button, 24)) << "the square's corner, outside the ring";
+    EXPECT_TRUE(Near(At(rgba, WindowX(x + 64), WindowY(-190)), button, 24)) << "beside the pointer";
+  }
+}
+
+// A photo viewed is drawn in the photo's frame, a part of the screen (the
+// game viewport the photo screens keep): its buttons take a tap where they
+// are drawn, wherever the window puts the frame. Book opens the book's list
+// of babies, Delete the delete view, Contest sends the photo (the save
+// level). The frame is found where the game keeps it; each button's look
+// is checked at the point tapped.
+TEST_P(ScaledScreen, APhotosButtonsTakeATapWhereTheyAreDrawn) {
+  struct Case {
+    const char* what;
+    s32 x;
+    const char* level;
+  };
+  const Case cases[] = {{"Book", -150, "Menu_PhotoSelect"},
+                        {"Delete", 0, "DelPhoto_Romper"},
+                        {"Contest", 150, "Menu_SaveGameProcess"}};
+  const unsigned char button[3] = {0x30, 0x50, 0xA0};  // b_dept, enabled
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A photo of this baby taken in the romper room, of an age the contest
+    // takes; the room's menu shows it.
+    PhotoBook& book = G().Photos();
+    book.Reset();
+    book.WorkPhoto() = Photo();
+    book.WorkPhoto().room = 2;
+    book.WorkPhoto().month = 3;
+    ASSERT_TRUE(book.AddWorkPhoto());
+    Enter("Menu_Romper");
+    Frames(3);
+    Click(60, -165);  // Photos
+    ASSERT_TRUE(RunUntilLevel("Photo_Romper"));
+    Frames(6);
+    s32 r[4];
+    ASSERT_TRUE(BlueRoses::GetGameViewport(0, r)) << "the photo's frame";
+    // The frame's middle in the window: its columns from the screen's left,
+    // its rows from the screen's bottom.
+    const int sw = static_cast<int>(640 * scale), sh = static_cast<int>(480 * scale);
+    const int left = (W - sw) / 2, top = (H - sh) / 2;
+    const double mx = left + (r[0] + r[2] + 1) / 2.0, my = top + sh - (r[1] + r[3] + 1) / 2.0;
+    const int tx = static_cast<int>(std::floor(mx + c.x * scale)), ty = static_cast<int>(std::floor(my + 90 * scale));
+    const std::vector<unsigned char> rgba = GlWindow::ReadBack(W, H);
+    ASSERT_TRUE(Near(At(rgba, tx - static_cast<int>(50 * scale), ty), button, 24))
+        << "no button drawn at the frame's (" << c.x << ", -90)";
+    pointer_[0] = tx;
+    pointer_[1] = ty;
+    down_ = true;
+    Frame();
+    down_ = false;
+    Frame();
+    EXPECT_TRUE(RunUntilLevel(c.level, 300)) << "the screen runs " << LevelName();
   }
 }
 

@@ -388,6 +388,33 @@ Way WayOf(const std::string& level) {
   return Way::GO;
 }
 
+// The photo screens are shown as a player meets them, on a book of two
+// babies: the tour's baby's two photos and ANNA's one. A photo or its delete
+// view shows the tour's baby's second photo (its name, Previous and Next
+// beside Back); the book's lists show the babies from the first.
+void ShowTourBook(GameState& g, const std::string& level) {
+  const bool photo = level.rfind("Photo_", 0) == 0 || level.rfind("DelPhoto_", 0) == 0;
+  if (!photo && level.rfind("Menu_PhotoSelect", 0) != 0) return;
+  PhotoBook& book = g.Photos();
+  if (book.GetPhotoCount() == 0) {
+    for (const char* baby : {"TOUR", "TOUR", "ANNA"}) {
+      book.CurrentBaby().name = baby;
+      book.WorkPhoto() = Photo();
+      book.WorkPhoto().comment = "TOUR";
+      book.WorkPhoto().month = 3;
+      book.AddWorkPhoto();
+    }
+  }
+  book.CurrentBaby().name = "TOUR";
+  if (!photo) {
+    book.SetMode(true);
+    return;
+  }
+  book.OpenCurrentBabyGroup();
+  book.SelectPhoto(1, false, false);
+  g.SetPhotoView(1);
+}
+
 // Levels whose screens are being drawn anew, where stand-in squares are
 // known to remain, and why; the tour says so when one shows none (its line
 // can go).
@@ -478,6 +505,7 @@ TEST_F(LevelTourTest, EveryLevelRunsWithoutAnErrorAndShowsAPicture) {
       if (!WaitForLevel(level)) problem = "the save flow does not run it";
     } else {
       g->Baby().SetPhase(1);
+      ShowTourBook(*g, level);
       Go2Level(level.c_str(), 0, 0, 0.0f);
       if (!WaitForLevel(level)) problem = "not entered (the screen runs \"" + LevelName() + "\")";
     }

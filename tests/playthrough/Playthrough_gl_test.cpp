@@ -8,7 +8,10 @@
 // the name typed on the screen's keyboard), the room, the bedroom and the
 // garden through the rooms' menus (a first visit: the nanny's tutorial),
 // the swing played and ended, the bottle's four tools bought in the shop,
-// the bottle made and the baby fed in the kitchen, the game saved into the
+// the bottle made and the baby fed in the kitchen, a photo taken, sent to
+// the contest from the photo view, the book's list of babies, the baby's
+// photo again and back to the room's menu (all tapped where the photo's
+// frame draws them), the game saved into the
 // first slot from the status screen, the program quit from the title menu (exit code 0),
 // started again, the slot loaded, back in the kitchen it was saved in. Every wait reads Game.log ("Go2Level: <level>", then
 // "screen change finished"; "save done") with a time-out. At each step the
@@ -213,6 +216,12 @@ class Playthrough : public LauncherSessionTest {
     Sleep(250);
     return ok;
   }
+  // A touch on a photo screen, at a point of its layout: the photo's frame
+  // ((18, 13) to (201, 151) of the handheld's 256 x 192 screen, rows from
+  // the bottom) narrows the screen it is drawn in, whose middle lies at
+  // (-45, -34) of the 640 x 480 screen.
+  bool TapPhoto(int x, int y) { return Tap(x - 45, y - 34); }
+  ::testing::AssertionResult TapPhotoTo(int x, int y, const std::string& level) { return TapTo(x - 45, y - 34, level); }
   // A double tap there: two short presses whose starts are 160 ms apart
   // (the game takes presses beginning less than 0.3 s apart as one).
   bool DoubleTap(int x, int y) {
@@ -578,29 +587,31 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   ASSERT_TRUE(WaitLevel("Room_Romper")) << GameLog().substr(beforeKeep);
 
   // The contest: the room menu's Photos shows the baby's photo; Contest
-  // sends it (the fee taken once; the save level, then the photo again);
-  // a second press of Contest, greyed, sends nothing. The book's pages show
-  // the contest's announcement.
+  // tapped sends it (the fee taken once; the save level, then the photo
+  // again); a second tap of Contest, greyed, sends nothing. Book shows the
+  // book's babies (the contest's announcement above them); the baby
+  // tapped shows its photo again, whose Back goes to the room's menu.
   ASSERT_TRUE(TapTo(230, -210, "Menu_Romper"));
   ASSERT_TRUE(TapTo(60, -165, "Photo_Romper"));
   ASSERT_NO_FATAL_FAILURE(Shot("photo-view"));
-  // The photo's buttons by their pad buttons, V (Contest) and C (Book): the
-  // photo's frame narrows the view they are drawn in.
   const size_t beforeContest = mark;
-  ASSERT_TRUE(KeyTo("v", "Menu_SaveGameProcess"));
+  ASSERT_TRUE(TapPhotoTo(150, -90, "Menu_SaveGameProcess"));
   ASSERT_TRUE(WaitLevel("Photo_Romper")) << GameLog().substr(beforeContest);
   const std::vector<std::string> sent = LinesWith("GameState::EnterContest: the photo is in contest", beforeContest);
   ASSERT_EQ(1u, sent.size()) << GameLog().substr(beforeContest);
   EXPECT_NEAR(money - 10.0, MoneyLeft(sent[0]), 0.005) << sent[0];
   ASSERT_NO_FATAL_FAILURE(Shot("contest-sent"));
   const size_t beforeSecond = mark;
-  ASSERT_TRUE(session->SendKey("v", {}, 150));
+  ASSERT_TRUE(TapPhoto(150, -90));
   Sleep(1500);
   EXPECT_EQ(LinesWith("EnterContest", beforeSecond), std::vector<std::string>{});
   EXPECT_EQ(WaitLog("Go2Level: <", beforeSecond, 0), std::string::npos) << "the second send went on";
-  ASSERT_TRUE(KeyTo("c", "Menu_PhotoSelect"));
+  ASSERT_TRUE(TapPhotoTo(-150, -90, "Menu_PhotoSelect"));
   ASSERT_NO_FATAL_FAILURE(Shot("book-contest"));
-  ASSERT_TRUE(TapTo(0, -200, "Menu_Romper"));
+  ASSERT_TRUE(TapTo(0, 70, "Photo_Romper"));
+  ASSERT_NO_FATAL_FAILURE(Shot("book-baby"));
+  ASSERT_TRUE(TapPhotoTo(0, 150, "Menu_Romper"));
+  ASSERT_NO_FATAL_FAILURE(Shot("photo-back"));
 
   // The game saved from the status screen: the room's status button, Save;
   // the save level goes back to the status screen.

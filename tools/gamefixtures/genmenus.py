@@ -608,10 +608,26 @@ def hud(room):
     return lv
 
 
+# The photo screens are drawn in the photo's frame, which narrows the screen
+# to x -230..230, y -174..174 of the layout (and takes the touch there).
+# Across their top: the photo's Previous and Next of its baby's group (greyed
+# at either end) round Back.
+def photo_arrows(lv, back, prev_action, next_action, y=150):
+    for x, key, action, mask, disable in ((-168, "MENU_PREV", prev_action, "0x20", 17),
+                                          (168, "MENU_NEXT", next_action, "0x10", 18)):
+        lv.add("Menu", menu("ActionButton+OnChange", x, y, "b_smallbtn", "f_small", [key], action=action,
+                            rect=(116, 28), more=["u16 SelectionButton = %s" % mask, "s8 OnDisable = %d" % disable]))
+    if back:
+        action, params = back
+        lv.add("Menu", menu("ActionButton+OnChange", 0, y, "b_smallbtn", "f_small", ["MENU_BACK"], action=action,
+                            params=params, rect=(116, 28), more=["u16 SelectionButton = 4"]))
+
+
 def photo_view(room):
     lv = Level("Photo_%s" % room, "A photo of the book viewed in the %s: the baby of the photo posed in\n"
-               "the room, narrowed to the photo frame; Left and Right page through the\n"
-               "book's photos, Return goes back to the room's menu." % room.lower(), None, "0xFF000000")
+               "the room, narrowed to the photo frame; Previous and Next (Left, Right) page\n"
+               "through the photos of its baby, Back (Backspace) goes back to the room's menu." % room.lower(),
+               None, "0xFF000000")
     lv.head.insert(0, "name SceneName = Room_%s" % room)
     babies(lv)
     # The photo is a still: its camera gives the view its own angle and
@@ -619,16 +635,14 @@ def photo_view(room):
     lv.sections["Camera"][-1].insert(1, 'name bhv = "CameraAI_Static"')
     lv.add("Layer", ['name bhv = "Active when PhotoBook"', "name MapName = l_photoframe", "u8 BGPriority = 3"])
     lv.add("Menu", menu("NONE", 0, -155, None, "f_small", None, text_params=27, sfx=False, rect=(400, 36)))
-    for key, action, mask in (("MENU_PREV", 49, "0x20"), ("MENU_NEXT", 50, "0x10"), ("MENU_BACK", 39, "8")):
-        lv.add("Menu", menu("ActionButton+OnChange", -400, -400, "b_dot", action=action,
-                            params="Menu_%s" % room if action == 39 else None,
-                            more=["u16 SelectionButton = %s" % mask]))
-    # The photo's own buttons, touched or by their pad button (X, B, Y), in
-    # the photo's frame (which narrows the screen to x -230..230, y
-    # -174..174 of the layout): the book's pages (the contest's announcement
-    # brought up to date for them), the delete view, the contest: greyed
-    # unless this photo may be sent (the contest open, the photo of its age,
-    # none sent yet), refused when the money does not pay the fee.
+    photo_arrows(lv, (39, "Menu_%s" % room), 49, 50)
+    # Under them, on a strip: the name of the baby whose photos these are.
+    lv.add("Menu", menu("NONE", 0, 120, "b_strip", "f_small", None, text_params=26, sfx=False, rect=(440, 20)))
+    # The photo's own buttons, touched or by their pad button (X, B, Y): the
+    # book's list of babies (the contest's announcement brought up to date
+    # for it), the delete view, the contest: greyed unless this photo may be
+    # sent (the contest open, the photo of its age, none sent yet), refused
+    # when the money does not pay the fee.
     for x, key, action, params, more in ((-150, "MENU_BOOK", 70, "Menu_PhotoSelect", ["u16 SelectionButton = 0x400"]),
                                          (0, "MENU_DELETE", 76, None, ["u16 SelectionButton = 2"]),
                                          (150, "MENU_CONTEST", 71, None, ["u16 SelectionButton = 0x800",
@@ -652,41 +666,49 @@ def photo_delete(room):
     pick goes back to the comment)."""
     lv = Level("DelPhoto_%s" % room, "A photo of the book in the %s, to delete or to replace with the photo just\n"
                "taken (a full book): the baby of the photo posed in the room, narrowed to the\n"
-               "photo frame; Left and Right page through the book's photos." % room.lower(), None, "0xFF000000")
+               "photo frame; Previous and Next (Left, Right) page through the photos of its baby." % room.lower(),
+               None, "0xFF000000")
     lv.head.insert(0, "name SceneName = Room_%s" % room)
     babies(lv)
     # The photo is a still: its camera gives the view its own angle and
     # distances (whichever view the room was left in), then takes its place.
     lv.sections["Camera"][-1].insert(1, 'name bhv = "CameraStaticGoTo"')
     lv.add("Layer", ['name bhv = "Active when PhotoBook"', "name MapName = l_photoframe", "u8 BGPriority = 3"])
-    title_bar(lv, "PHOTO_DELETE", 140)
+    photo_arrows(lv, None, 77, 78)
+    lv.add("Menu", menu("NONE", 0, 150, "b_smallstrip", "f_small", ["PHOTO_DELETE"], sfx=False, rect=(200, 20)))
+    lv.add("Menu", menu("NONE", 0, 120, "b_strip", "f_small", None, text_params=26, sfx=False, rect=(440, 20)))
     lv.add("Menu", menu("NONE", 0, -60, None, "f_small", None, text_params=27, sfx=False, rect=(400, 40)))
-    for key, action, mask in (("MENU_PREV", 77, "0x20"), ("MENU_NEXT", 78, "0x10")):
-        lv.add("Menu", menu("ActionButton+OnChange", -400, -400, "b_dot", action=action,
-                            more=["u16 SelectionButton = %s" % mask]))
-    button(lv, "MENU_DELETE", -170, -100, 52, more=["u16 SelectionButton = 2"])
-    button(lv, "MENU_REPLACE", 0, -100, 47, more=["u16 SelectionButton = 0x400"])
-    button(lv, "MENU_BACK", 170, -100, 60, "Photo_%s" % room, more=["u16 SelectionButton = 8"])
+    # Delete (the pad's B), Replace (X: greyed but for a full book's pick)
+    # and Back (Backspace: by the book's mode).
+    for x, key, action, params, more in ((-150, "MENU_DELETE", 52, None, ["u16 SelectionButton = 2"]),
+                                         (0, "MENU_REPLACE", 47, None, ["u16 SelectionButton = 0x400",
+                                                                        "s8 OnDisable = 28"]),
+                                         (150, "MENU_BACK", 60, "Photo_%s" % room, ["u16 SelectionButton = 4"])):
+        lv.add("Menu", menu("ActionButton+OnChange", x, -100, "b_dept", "f_small", [key], action=action,
+                            params=params, rect=(140, 28), more=more))
     pointer(lv)
     return lv
 
 
 def photo_select(name, what, title, back_action, back_params):
-    """A page of the photo book: four photos (a slot's MenuID is its place on
-    the page) and the page buttons; a slot picked opens that photo (action
-    42, by the level's name: the photo view, or the delete view of a full
-    book)."""
+    """The photo book's list of babies: three slots, each a baby's name (a
+    slot's MenuID is its place on the list; "Empty" and greyed past the
+    babies) and the list's page buttons (greyed at either end); a baby
+    picked opens its photos from the first (action 42, by the level's name:
+    the photo view, or the delete view of a full book)."""
     lv = Level(name, what, None, "0xFF203040")
     title_bar(lv, title, 200)
     # The beauty contest's announcement (its fee, prize and closing date).
     lv.add("Menu", menu("NONE", 0, 140, None, "f_small", None, text_params=34, sfx=False, rect=(600, 40)))
-    for slot in range(4):
-        # The first photo also by the pad's A.
-        lv.add("Menu", menu("ActionButton+OnChange", -225 + 150 * slot, 20, "b_icon", menu_id=slot, action=42,
-                            params=name, more=["u16 SelectionButton = 1"] if slot == 0 else []))
-    button(lv, "MENU_PREV", -200, -120, 40, more=["u16 SelectionButton = 0x20"])
-    button(lv, "MENU_NEXT", 200, -120, 41, more=["u16 SelectionButton = 0x10"])
-    button(lv, "MENU_BACK", 0, -200, back_action, back_params, more=["u16 SelectionButton = 8"])
+    for slot in range(3):
+        # The first baby also by the pad's A.
+        lv.add("Menu", menu("ActionButton+OnChange", 0, 70 - 70 * slot, "b_babyslot", "f_menu", None, menu_id=slot,
+                            action=42, params=name, text_params=23 + slot, rect=(360, 40),
+                            more=["s8 OnDisable = 11"] + (["u16 SelectionButton = 1"] if slot == 0 else [])))
+    for x, key, action, mask, disable in ((-260, "MENU_PREV", 40, "0x20", 12), (260, "MENU_NEXT", 41, "0x10", 13)):
+        lv.add("Menu", menu("ActionButton+OnChange", x, 0, "b_smallbtn", "f_small", [key], action=action,
+                            rect=(116, 28), more=["u16 SelectionButton = %s" % mask, "s8 OnDisable = %d" % disable]))
+    button(lv, "MENU_BACK", 0, -200, back_action, back_params, more=["u16 SelectionButton = 4"])
     pointer(lv)
     return lv
 
@@ -1014,10 +1036,11 @@ def all_levels():
     levels += [room_menu(i, r) for i, r in enumerate(ROOMS)]
     levels += [photo_view(r) for r in ROOMS]
     levels += [photo_delete(r) for r in ROOMS]
-    levels += [photo_select("Menu_PhotoSelect", "The photo book's pages: a photo picked is viewed in its room; Back\n"
-                            "returns to the room's menu.", "PHOTO_PICK", 34, None),
-               photo_select("Menu_PhotoSelectFull", "The full photo book's pages: a photo picked is shown to be replaced\n"
-                            "by the one just taken; Back returns to the comment.", "PHOTO_FULL", 60, " "),
+    levels += [photo_select("Menu_PhotoSelect", "The photo book's babies: a baby picked shows its photos, each in its\n"
+                            "room; Back returns to the room's menu.", "PHOTO_PICK", 34, None),
+               photo_select("Menu_PhotoSelectFull", "The full photo book's babies: a baby picked shows its photos, to pick\n"
+                            "the one the photo just taken replaces; Back returns to the comment.", "PHOTO_FULL", 60,
+                            " "),
                glob_home(), options(), delete_slot()]
     return levels
 
