@@ -104,7 +104,7 @@ TEST(GameMenus, InitInstallsSixTablesAndANeverAbortingLoadCheck) {
   EXPECT_EQ(41, t.textCount);
   EXPECT_EQ(83, t.actionCount);
   EXPECT_EQ(15, t.confirmCount);
-  EXPECT_EQ(28, t.disableCount);
+  EXPECT_EQ(29, t.disableCount);  // 28, Replace outside a full book's pick, is ours
   EXPECT_EQ(12, t.valueCount);
   EXPECT_EQ(10, t.changeCount);
   for (s32 i = 0; i < 83; ++i) EXPECT_EQ(i == 30 || i == 63 || i == 66, t.action[i] == nullptr) << i;

@@ -175,22 +175,31 @@ TEST_P(ScaledScreen, AClickReachesTheButtonAndThePreviewStaysInItsBox) {
 }
 
 // The pad pointer follows the mouse on the grown screen: over each of the
-// status screen's buttons its ring is drawn round the mouse's window point,
-// and covers nothing else: the button shows inside the ring and beside it.
+// status screen's buttons (beside their texts) its ring is drawn round the
+// mouse's window point and covers nothing else of its square: the button
+// shows inside the ring, at the square's corners and beside it.
 TEST_P(ScaledScreen, ThePointerIsDrawnWhereTheMouseIs) {
   Enter("Menu_GameStatus");
   const unsigned char button[3] = {0x30, 0x50, 0xA0};  // b_button
-  for (s32 x : {0, -200, 200}) {
-    SCOPED_TRACE("the button at " + std::to_string(x));
+  for (s32 x : {-55, -255, 145}) {
+    SCOPED_TRACE("the pointer at " + std::to_string(x));
     Point(x, -190, false);
     Frames(3);
     const std::vector<unsigned char> rgba = GlWindow::ReadBack(W, H);
-    // The ring: five pixels of the layout from the point, left and right.
-    EXPECT_FALSE(Near(At(rgba, WindowX(x - 5), WindowY(-190)), button, 24)) << "the ring's left";
-    EXPECT_FALSE(Near(At(rgba, WindowX(x + 5), WindowY(-190)), button, 24)) << "the ring's right";
-    EXPECT_TRUE(Near(At(rgba, WindowX(x) + 1, WindowY(-190) + 1), button, 24)) << "inside the ring";
-    EXPECT_TRUE(Near(At(rgba, WindowX(x - 7), WindowY(-190 + 7)), button, 24)) << "the square's corner, outside the ring";
-    EXPECT_TRUE(Near(At(rgba, WindowX(x + 64), WindowY(-190)), button, 24)) << "beside the pointer";
+    const int cx = WindowX(x), cy = WindowY(-190), half = static_cast<int>(8 * scale);
+    int covered = 0, area = 0;
+    for (int y = cy - half; y < cy + half; ++y)
+      for (int wx = cx - half; wx < cx + half; ++wx, ++area)
+        if (!Near(At(rgba, wx, y), button, 24)) ++covered;
+    // The ring: about a third of its square, the rest the button's.
+    EXPECT_GT(covered, area / 6) << "no ring drawn";
+    EXPECT_LT(covered, area / 2) << "the pointer covers its square";
+    EXPECT_TRUE(Near(At(rgba, cx, cy), button, 24)) << "inside the ring";
+    for (int corner : {0, 1, 2, 3})
+      EXPECT_TRUE(Near(At(rgba, corner & 1 ? cx + half - 1 : cx - half, corner & 2 ? cy + half - 1 : cy - half),
+                       button, 24))
+          << "the square's corner " << corner;
+    EXPECT_TRUE(Near(At(rgba, WindowX(x - 15), cy), button, 24)) << "beside the pointer";
   }
 }
 
