@@ -1054,15 +1054,28 @@ void SetNeed(GameState& g, s32 index, s32 value) {
 }
 
 // The pad's pointer comes out in front of the menu under it: over the
-// status screen's Back button (and its text) the pointer's white shows.
+// status screen's buttons (and their texts) the pointer's white ring shows
+// where the menu alone shows none of it.
 TEST_F(Scenario, PadPointerDrawsInFrontOfTheMenus) {
-  Enter("Menu_GameStatus");
-  for (s32 x : {0, -200, 200}) {
-    Mouse(x, -190, false);
+  // The white pixels of the last picture in the 17 x 17 square about a
+  // centred point: the pointer's ring is edged white.
+  const auto whiteAround = [&](s32 x, s32 y) {
+    int n = 0;
+    for (s32 dy = -8; dy <= 8; ++dy)
+      for (s32 dx = -8; dx <= 8; ++dx)
+        if (Near(ColourAt(x + dx, y + dy), 0xFF, 0xFF, 0xFF, 8)) ++n;
+    return n;
+  };
+  const auto shows = [&](s32 x, s32 y) {
+    Mouse(-300, 220, false);
     Frames(3);
-    EXPECT_TRUE(Near(ColourAt(x, -190), 0xFF, 0xFF, 0xFF)) << "pointer over the button at " << x;
-    EXPECT_FALSE(Near(ColourAt(x + 64, -190), 0xFF, 0xFF, 0xFF)) << "the button beside the pointer";
-  }
+    const int alone = whiteAround(x, y);
+    Mouse(x, y, false);
+    Frames(3);
+    return whiteAround(x, y) - alone;
+  };
+  Enter("Menu_GameStatus");
+  for (s32 x : {0, -200, 200}) EXPECT_GT(shows(x, -190), 12) << "pointer over the button at " << x;
   // Over menus of the pointer's own priority the pointer shows too: the
   // baby the house's plan drags, the title's Options, a slot's Delete.
   const struct {
@@ -1071,9 +1084,7 @@ TEST_F(Scenario, PadPointerDrawsInFrontOfTheMenus) {
   } same[] = {{"Menu_GlobHome", 0, -70}, {"Menu_Title", 0, -95}, {"Menu_Slots", 265, 100}};
   for (const auto& m : same) {
     Enter(m.level);
-    Mouse(m.x, m.y, false);
-    Frames(3);
-    EXPECT_TRUE(Near(ColourAt(m.x, m.y), 0xFF, 0xFF, 0xFF)) << "pointer over " << m.level << " at " << m.x << ", " << m.y;
+    EXPECT_GT(shows(m.x, m.y), 12) << "pointer over " << m.level << " at " << m.x << ", " << m.y;
   }
   Enter("Menu_GameStatus");
   // A message box over the screen: each of its pictures (the panel at 20,
@@ -1093,12 +1104,7 @@ TEST_F(Scenario, PadPointerDrawsInFrontOfTheMenus) {
   for (Menu* m : pictures) {
     const s32 x = static_cast<s32>(m->GetTransform().transform.position.x);
     const s32 y = static_cast<s32>(m->GetTransform().transform.position.y);
-    Mouse(-300, 220, false);
-    Frames(3);
-    EXPECT_FALSE(Near(ColourAt(x, y), 0xFF, 0xFF, 0xFF, 8)) << m->GetName() << " is white of itself";
-    Mouse(x, y, false);
-    Frames(3);
-    EXPECT_TRUE(Near(ColourAt(x, y), 0xFF, 0xFF, 0xFF, 8)) << "the pointer over " << m->GetName();
+    EXPECT_GT(shows(x, y), 12) << "the pointer over " << m->GetName();
   }
   MsgBoxMgr::CloseAll();
 }
