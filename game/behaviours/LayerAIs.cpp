@@ -36,7 +36,10 @@ class ActivePhotoData final : public AI_Base {
       A(owner)->Deactivate();
       return 0;
     }
-    const s32 w = BlueRoses::GetScreenWidth(), h = BlueRoses::GetScreenHeight();
+    // The frame of the whole screen (the window's size, which a frame kept
+    // from the last photo level does not narrow): a photo level entered
+    // from another photo does not narrow the narrowed screen again.
+    const s32 w = BlueRoses::GetWindowWidth(), h = BlueRoses::GetWindowHeight();
     const s32 x0 = kFrame[0] * w / kHandheldWidth, y0 = kFrame[1] * h / kHandheldHeight;
     const s32 x1 = ((kFrame[2] + 1) * w + kHandheldWidth - 1) / kHandheldWidth - 1;
     const s32 y1 = ((kFrame[3] + 1) * h + kHandheldHeight - 1) / kHandheldHeight - 1;

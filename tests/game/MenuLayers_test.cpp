@@ -61,6 +61,13 @@ TEST_F(Layers, PhotoFrameOnlyInPhotoView) {
   EXPECT_EQ(13 * h / 192, r[1]);
   EXPECT_EQ((202 * w + 255) / 256 - 1, r[2]);
   EXPECT_EQ((152 * h + 191) / 192 - 1, r[3]);
+  // Another photo level entered from this one (the next photo) frames the
+  // whole screen again, not the narrowed one.
+  Enter("T_Layers");
+  Frames(2);
+  s32 again[4];
+  ASSERT_TRUE(BlueRoses::GetGameViewport(0, again));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(r[i], again[i]) << i;
   G().SetRoomMode(ROOM_MODE_FREE);
   Frame();
   EXPECT_FALSE(ActorOf(1)->IsActive());
