@@ -1042,7 +1042,7 @@ Menu* MenuWithText(NodePool* pool, s32 text) {
 void KeepPicture(const std::string& name) {
   glFinish();
   glReadBuffer(GL_BACK);
-  EXPECT_TRUE(BlueRoses::SaveScreenshot((std::string(DVK_TEST_OUTPUT_DIR) + "/screens-faces/" + name + ".png").c_str()));
+  EXPECT_TRUE(BlueRoses::SaveScreenshot(("host:" + std::string(DVK_TEST_OUTPUT_DIR) + "/screens-faces/" + name + ".png").c_str()));
 }
 
 // The status screen counts the words the baby has learned of the twenty

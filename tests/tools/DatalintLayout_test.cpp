@@ -107,13 +107,13 @@ TEST(DatalintLayout, TheNannysBalloonHoldsHerWordsOnEachFaceReadably) {
     const char* named;
   } cases[] = {
       {"the words' box moved back over the face", "u16b Rect_x0 = 65444", "u16b Rect_x0 = 65396",
-       "(Marker OnChange): picture nanny_sick (change 4 shows it, x -160..160, y 158..222) is not of one colour "
+       "(Marker OnChange, b_balloon): picture nanny_sick (change 4 shows it, x -160..160, y 158..222) is not of one colour "
        "under its text box (x -140..140, y 165..215)"},
       {"the balloon moved up, its plain picture still on the screen", "29 Pos = 0 190 0", "29 Pos = 0 215 0",
-       "(Marker OnChange): picture nanny_sick (change 4 shows it, x -160..160, y 183..247) is not inside the "
+       "(Marker OnChange, b_balloon): picture nanny_sick (change 4 shows it, x -160..160, y 183..247) is not inside the "
        "640 x 480 screen"},
       {"a white text", "u16 Color_Text = 1", "u16 Color_Text = 0",
-       "(Marker OnChange): picture nanny_sick (change 4 shows it, x -160..160, y 158..222): text colour FFFFFF on "
+       "(Marker OnChange, b_balloon): picture nanny_sick (change 4 shows it, x -160..160, y 158..222): text colour FFFFFF on "
        "its part F0F0E0: contrast"},
   };
   for (const Case& c : cases) {

@@ -167,7 +167,9 @@ def face_line(name, backdrop, hair, skin, eyes, brows, mouth, signs):
     words += draw(EYES[eyes] + BROWS[brows] + MOUTHS[mouth])
     for s in signs:
         words += draw(SIGNS[s])
-    words.append("-type truecolor -compress none")
+    # Stored upside down, as the shop's icons are: a menu shows a TGA the
+    # other way up from ImageMagick's writing.
+    words.append("-flip -type truecolor -compress none")
     return " ".join(words)
 
 
@@ -176,7 +178,7 @@ def block():
              "# her alerts' faces (\"Face\" of the Nanny table), the visitors' (Relatives)",
              "# and her advice's (NannyAdvices). A balloon of 320 x 64, the face at its",
              "# left end, the nanny's words on the plain body right of it; TGA, as a",
-             "# picture name without a letter prefix is."]
+             "# picture name without a letter prefix is (flipped, as the icons)."]
     lines += [face_line(*f) for f in FACES]
     return lines
 
