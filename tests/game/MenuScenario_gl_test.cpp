@@ -35,6 +35,7 @@
 #include "game/behaviours/BabyAI.h"
 #include "game/behaviours/MenuTexts.h"
 #include "game/behaviours/PropMechanics.h"
+#include "game/model/BabyBehavioral.h"
 #include "game/model/GameSaveUI.h"
 #include "game/model/GameText.h"
 #include "game/model/Inventory.h"
@@ -1136,6 +1137,118 @@ TEST_F(Scenario, StatusNeedsShowAsSegments) {
   EXPECT_TRUE(lit(0, 1));
   EXPECT_TRUE(dark(0, 2));
   EXPECT_TRUE(dark(0, 8));
+}
+
+// The first menu of the screen that shows the text callback's text.
+Menu* MenuWithText(NodePool* pool, s32 text) {
+  struct Find {
+    s32 text;
+    Menu* found;
+  } find{text, nullptr};
+  if (!pool) return nullptr;
+  pool->ForEach(
+      [](Actor* a, void* arg) -> s32 {
+        Find* f = static_cast<Find*>(arg);
+        Menu* m = Menu_Cast(a);
+        if (!f->found && m && m->GetMenuTemplate() && m->GetMenuTemplate()->TextParams == f->text) f->found = m;
+        return 1;
+      },
+      &find, false);
+  return find.found;
+}
+
+// The picture read back, kept in the build's test-output folder to be
+// looked at.
+void KeepPicture(const std::string& name) {
+  glFinish();
+  glReadBuffer(GL_BACK);
+  EXPECT_TRUE(BlueRoses::SaveScreenshot(("host:" + std::string(DVK_TEST_OUTPUT_DIR) + "/screens-faces/" + name + ".png").c_str()));
+}
+
+// The status screen counts the words the baby has learned of the twenty
+// under its needs, and a word learned while it is up shows at once: in the
+// menu's text and in the picture (the text box's pixels change, and hold
+// the white of the text).
+TEST_F(Scenario, StatusCountsTheWordsLearned) {
+  G().Baby().SetPhase(2);
+  s32 word = -1;
+  for (s32 w = 0; w < BabyBehavioral::kWordCount && word < 0; ++w)
+    if (const BabyWords::WordLearn* row = BabyWords::FindWord(w, 2))
+      if (row->correct > 0) word = w;
+  ASSERT_GE(word, 0) << "no word of phase 2 to learn";
+  Enter("Menu_GameStatus");
+  Mouse(-300, 220, false);
+  Frames(3);
+  Menu* count = MenuWithText(Pool(), 3);
+  ASSERT_NE(nullptr, count);
+  char shown[256];
+  EXPECT_STREQ("Words learned: 0/20", count->ComposeText(shown, sizeof shown));
+  // The text box: 240 x 24 about (-120, -158), clear of the needs above and
+  // the buttons below.
+  auto box = [&] {
+    std::vector<std::vector<unsigned char>> pixels;
+    bool ink = false;
+    for (s32 y = -168; y <= -148; y += 2)
+      for (s32 x = -238; x <= -2; x += 2) {
+        pixels.push_back(ColourAt(x, y));
+        ink = ink || Near(pixels.back(), 0xFF, 0xFF, 0xFF, 40);
+      }
+    EXPECT_TRUE(ink) << "no white text in the words' box";
+    return pixels;
+  };
+  const auto before = box();
+  KeepPicture("status-words-0");
+  BabyBehavioral& behaviour = G().Baby().Behaviour();
+  for (s32 i = 0; i < BabyBehavioral::kMaxWordCounter && behaviour.GetLearnedWords() == 0; ++i)
+    behaviour.SayWord(2, word, true);
+  ASSERT_EQ(1, behaviour.GetLearnedWords());
+  Frames(2);
+  EXPECT_STREQ("Words learned: 1/20", count->ComposeText(shown, sizeof shown));
+  EXPECT_NE(before, box()) << "the picture of the count did not change";
+  KeepPicture("status-words-1");
+}
+
+// The nanny's balloon shows the face of what she says at its left end and
+// her words on its plain body: in the room (at the top) and in a room's
+// menu (bottom left). The face stands upright (her hair above, her chin
+// below) and is drawn, not one colour; under the words there is nothing but
+// the balloon and the black of the text, which stays readable.
+TEST_F(Scenario, NannyBalloonShowsHerFaceAndWordsApart) {
+  struct Case {
+    const char* level;
+    s32 x, y;  // the balloon's middle
+  } cases[] = {{"Room_Romper", 0, 190}, {"Menu_Kitchen", -75, -115}, {"Room_Garden", 0, 190}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    Enter(c.level);
+    Mouse(300, -220, false);
+    Frames(3);
+    // Advice 1, "Feed the baby a little and often.", with the feeding face.
+    G().SetNannyAdvice(1, 0.0f, 1);
+    Frames(3);
+    // The 320 x 64 balloon: the face's square at its left end.
+    const s32 left = c.x - 160, top = c.y + 32;
+    auto at = [&](s32 px, s32 py) { return ColourAt(left + px, top - py); };
+    EXPECT_TRUE(Near(at(32, 8), 0x6A, 0x3A, 0x1A)) << "her bun on top";
+    EXPECT_TRUE(Near(at(32, 53), 0xF8, 0xD0, 0xB0)) << "her chin below";
+    EXPECT_TRUE(Near(at(8, 50), 0x9F, 0xE9, 0xE3)) << "the backdrop of the feeding face";
+    EXPECT_TRUE(Near(at(24, 31), 0x20, 0x30, 0x40)) << "an eye";
+    EXPECT_TRUE(Near(at(310, 10), 0xF0, 0xF0, 0xE0)) << "the balloon's body";
+    // The words' box (232 x 50, 24 right of the middle): the balloon's
+    // colour shaded towards black, and some black.
+    s32 ink = 0, other = 0;
+    for (s32 y = c.y - 24; y <= c.y + 24; y += 2)
+      for (s32 x = c.x - 91; x <= c.x + 139; x += 2) {
+        const auto p = ColourAt(x, y);
+        const double t = p[1] / double(0xF0);
+        if (std::abs(p[0] - t * 0xF0) > 24 || std::abs(p[2] - t * 0xE0) > 24) ++other;
+        if (p[1] < 0x50) ++ink;
+      }
+    EXPECT_GT(ink, 20) << "no words in the balloon";
+    EXPECT_EQ(0, other) << "pixels of something else than the balloon and the text under the words";
+    KeepPicture(std::string("nanny-") + c.level);
+    G().SetNannyAdvice(0, 0.0f, 1);
+  }
 }
 
 // The kitchen menu's gauge under the effects' slider shows the effects'

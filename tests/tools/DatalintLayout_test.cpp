@@ -94,4 +94,43 @@ TEST(DatalintLayout, AScreenMadeWorseFailsNamingTheLevelAndTheMenu) {
   }
 }
 
+// The nanny's balloon takes the faces the tables name as its picture while
+// the game runs: each face, put in its place, lies on the screen and holds
+// the balloon's text box on a part of one colour that contrasts with the
+// text. The balloon of the room made worse in one way fails the run naming
+// the level, the menu and the face.
+TEST(DatalintLayout, TheNannysBalloonHoldsHerWordsOnEachFaceReadably) {
+  struct Case {
+    const char* what;
+    const char* from;
+    const char* to;
+    const char* named;
+  } cases[] = {
+      {"the words' box moved back over the face", "u16b Rect_x0 = 65444", "u16b Rect_x0 = 65396",
+       "(Marker OnChange, b_balloon): picture nanny_sick (change 4 shows it, x -160..160, y 158..222) is not of one colour "
+       "under its text box (x -140..140, y 165..215)"},
+      {"the balloon moved up, its plain picture still on the screen", "29 Pos = 0 190 0", "29 Pos = 0 215 0",
+       "(Marker OnChange, b_balloon): picture nanny_sick (change 4 shows it, x -160..160, y 183..247) is not inside the "
+       "640 x 480 screen"},
+      {"a white text", "u16 Color_Text = 1", "u16 Color_Text = 0",
+       "(Marker OnChange, b_balloon): picture nanny_sick (change 4 shows it, x -160..160, y 158..222): text colour FFFFFF on "
+       "its part F0F0E0: contrast"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    fs::copy(std::string(DVK_SOURCE_DIR) + "/content/root", tmp.At("root"), fs::copy_options::recursive);
+    std::string text = ReadFile(tmp.At("root/levels/Room_Romper.txt"));
+    const size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from;
+    text.replace(at, std::strlen(c.from), c.to);
+    tmp.WriteText("root/levels/Room_Romper.txt", text);
+    const ToolRun run = Lint(tmp.At("root"));
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.out.find("levels/Room_Romper.txt:"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(std::string(": layout: Room_Romper, menu ")), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(c.named), std::string::npos) << c.named << "\n" << run.out;
+  }
+}
+
 }  // namespace

@@ -108,6 +108,14 @@ TEST(Datalint, AFaultInACopyOfTheContentFailsNamingTheFileAndLine) {
        "levels/MiniG_Lull.txt:@: behaviour: behaviour \"ProcessRoom\" is not registered in the list of class 0"},
       {"template/Entity/baby_2.txt", "name key_0_SoundID = baby_speak", "name key_0_SoundID = baby_speek",
        "template/Entity/baby_2.txt:@: template: sound key starts template baby_speek, which is not in template/"},
+      // A picture a table names for a menu to show that is one colour: a
+      // stand-in square where a face or an icon is meant.
+      {"database/Relatives.txt", "\"Face\" = \"face_uncle\"", "\"Face\" = \"b_seg\"",
+       "database/Relatives.txt:@: flat: picture b_seg (\"Face\") is 12 x 18 pixels of one colour, 40C060"},
+      {"database/Nanny.txt", "\"Face\" = \"nanny_hungry\"", "\"Face\" = \"b_bar\"",
+       "database/Nanny.txt:@: flat: picture b_bar (\"Face\") is 200 x 24 pixels of one colour"},
+      {"database/Toys.txt", "\"Shop Icon\" = \"icon_toy_bear\"", "\"Shop Icon\" = \"b_seg\"",
+       "database/Toys.txt:@: flat: picture b_seg (\"Shop Icon\") is 12 x 18 pixels of one colour"},
   };
   for (const ContentEdit& c : cases) ExpectLintNames(c);
 }

@@ -47,42 +47,58 @@ struct Box {
 };
 
 // What the data root holds of a picture: its size and, when every pixel has
-// one colour, that colour.
+// one colour, that colour; its pixels (R, G, B, rows from the bottom) to
+// look at a part of it.
 struct Picture {
   bool found = false;
   int width = 0, height = 0;
   bool plain = false;
   u8 rgb[3] = {0, 0, 0};
+  std::vector<u8> pixels;
+
+  // Whether the part x0..x1, y0..y1 (pixels from the left and the bottom,
+  // the ends excluded) lies in the picture and has one colour, put in
+  // `colour`.
+  bool PlainPart(int x0, int y0, int x1, int y1, u8 colour[3]) const {
+    if (x0 < 0 || y0 < 0 || x1 > width || y1 > height || x0 >= x1 || y0 >= y1 || pixels.empty()) return false;
+    const u8* first = &pixels[(size_t(y0) * size_t(width) + size_t(x0)) * 3];
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const u8* q = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 3];
+        if (q[0] != first[0] || q[1] != first[1] || q[2] != first[2]) return false;
+      }
+    std::memcpy(colour, first, 3);
+    return true;
+  }
 };
+
+Picture LoadPicture(const std::string& name) {
+  Picture p;
+  const std::string path = "/menu/" + name;
+  if (!RImage::IsPresentInAssets(path.c_str())) return p;
+  RImage image;
+  if (!image.Load(path.c_str(), true, IMAGE_KEY_NONE)) return p;
+  p.found = true;
+  p.width = image.width;
+  p.height = image.height;
+  const u8* px = image.GetFrameCount() ? image.GetFramePixels(0) : nullptr;
+  if (px && image.bpp == 32 && image.width && image.height) {
+    const size_t stride = size_t(image.canvasWidth ? image.canvasWidth : image.width) * 4;
+    p.pixels.resize(size_t(image.width) * size_t(image.height) * 3);
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x)
+        std::memcpy(&p.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 3], px + size_t(y) * stride + size_t(x) * 4, 3);
+    p.plain = p.PlainPart(0, 0, p.width, p.height, p.rgb);
+  }
+  return p;
+}
 
 struct Pictures {
   std::map<std::string, Picture> known;
   const Picture& Get(const std::string& name) {
     auto it = known.find(name);
     if (it != known.end()) return it->second;
-    Picture& p = known[name];
-    const std::string path = "/menu/" + name;
-    if (!RImage::IsPresentInAssets(path.c_str())) return p;
-    RImage image;
-    if (!image.Load(path.c_str(), true, IMAGE_KEY_NONE)) return p;
-    p.found = true;
-    p.width = image.width;
-    p.height = image.height;
-    const u8* px = image.GetFrameCount() ? image.GetFramePixels(0) : nullptr;
-    if (px && image.bpp == 32 && image.width && image.height) {
-      const size_t stride = size_t(image.canvasWidth ? image.canvasWidth : image.width) * 4;
-      bool same = true;
-      for (int y = 0; y < image.height && same; ++y)
-        for (int x = 0; x < image.width && same; ++x) {
-          const u8* q = px + size_t(y) * stride + size_t(x) * 4;
-          same = q[0] == px[0] && q[1] == px[1] && q[2] == px[2];
-        }
-      if (same) {
-        p.plain = true;
-        std::memcpy(p.rgb, px, 3);
-      }
-    }
-    return p;
+    return known[name] = LoadPicture(name);
   }
 };
 
@@ -189,8 +205,9 @@ std::vector<int> LineWidths(const FontPrint& font, const char* text, int boxWidt
 
 class Checker {
  public:
-  Checker(const std::vector<LayoutLanguage>& languages, const std::map<u32, u32>& colours)
-      : languages_(languages), colours_(colours) {}
+  Checker(const std::vector<LayoutLanguage>& languages, const std::map<u32, u32>& colours,
+          const std::map<long, std::vector<std::string>>& shownByChange)
+      : languages_(languages), colours_(colours), shownByChange_(shownByChange) {}
 
   void Level(const LayoutLevel& level) {
     std::vector<MenuOf> menus;
@@ -315,6 +332,7 @@ class Checker {
         Add(level, m, m.Line("Color_Text"), b);
       }
     }
+    ShownPictures(level, m, ink);
     if (m.Number("OptNum", 0) <= 0) return;
     const int boxWidth = m.textBox.x1 - m.textBox.x0, boxHeight = m.textBox.y1 - m.textBox.y0;
     const int step = font->GetLineHeight() + int(m.Number("Interline", 0));
@@ -350,6 +368,43 @@ class Checker {
     }
   }
 
+  // The pictures the menu's change callback gives it while the game runs:
+  // each inside the screen, its text box on a part of one colour that
+  // contrasts with the text. (Those not in /menu the texture rule names.)
+  void ShownPictures(const LayoutLevel& level, const MenuOf& m, const u8 ink[3]) {
+    const auto shown = shownByChange_.find(m.Number("OnChangeMe", -1));
+    if (shown == shownByChange_.end() || !m.screen) return;
+    const std::string change = "change " + std::to_string(shown->first);
+    for (const std::string& name : shown->second) {
+      const Picture& p = pictures_.Get(name);
+      if (!p.found) continue;
+      Box box;
+      box.Add(m.x - p.width / 2, m.y - (p.height - p.height / 2), m.x + (p.width - p.width / 2), m.y + p.height / 2);
+      const std::string head = "picture " + name + " (" + change + " shows it, " + box.Text() + ")";
+      if (!box.OnScreen()) {
+        Add(level, m, m.Line("Pos"), head + " is not inside the 640 x 480 screen");
+        continue;
+      }
+      if (!box.Contains(m.textBox)) {
+        Add(level, m, m.Line("Rect_x0"), head + " does not hold its text box (" + m.textBox.Text() + ")");
+        continue;
+      }
+      u8 colour[3];
+      if (!p.PlainPart(m.textBox.x0 - box.x0, m.textBox.y0 - box.y0, m.textBox.x1 - box.x0, m.textBox.y1 - box.y0,
+                       colour)) {
+        Add(level, m, m.Line("Rect_x0"), head + " is not of one colour under its text box (" + m.textBox.Text() + ")");
+        continue;
+      }
+      const double ratio = ContrastRatio(ink, colour);
+      if (ratio < kLeastContrast) {
+        char b[200];
+        std::snprintf(b, sizeof b, ": text colour %02X%02X%02X on its part %02X%02X%02X: contrast %.2f:1, below 4.5:1",
+                      ink[0], ink[1], ink[2], colour[0], colour[1], colour[2], ratio);
+        Add(level, m, m.Line("Color_Text"), head + b);
+      }
+    }
+  }
+
   // Two menus that take a touch on one screen never overlap (a menu and
   // those below it aside).
   void Touches(const LayoutLevel& level, const std::vector<MenuOf>& menus, std::map<u32, MenuOf*>& byId) {
@@ -375,6 +430,7 @@ class Checker {
 
   const std::vector<LayoutLanguage>& languages_;
   const std::map<u32, u32>& colours_;
+  const std::map<long, std::vector<std::string>>& shownByChange_;
   Pictures pictures_;
   Fonts fonts_;
 };
@@ -386,10 +442,22 @@ double ContrastRatio(const u8 a[3], const u8 b[3]) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+MenuPictureLook LookAtMenuPicture(const std::string& name) {
+  const Picture p = LoadPicture(name);
+  MenuPictureLook look;
+  look.found = p.found;
+  look.width = p.width;
+  look.height = p.height;
+  look.plain = p.plain;
+  std::memcpy(look.rgb, p.rgb, 3);
+  return look;
+}
+
 std::vector<LayoutProblem> CheckLayout(const std::vector<LayoutLevel>& levels,
                                        const std::vector<LayoutLanguage>& languages,
-                                       const std::map<u32, u32>& colours) {
-  Checker checker(languages, colours);
+                                       const std::map<u32, u32>& colours,
+                                       const std::map<long, std::vector<std::string>>& shownByChange) {
+  Checker checker(languages, colours, shownByChange);
   for (const LayoutLevel& level : levels) checker.Level(level);
   return std::move(checker.problems);
 }

@@ -18,7 +18,11 @@
 //     broken into lines as the engine breaks them;
 //   - where its text lies on a picture of one plain colour (its own, or the
 //     one of the menu under it), text and picture differ by 4.5:1 in
-//     contrast at least.
+//     contrast at least;
+//   - a menu whose change callback gives it other pictures while the game
+//     runs (the nanny's balloon its faces) shows each of them inside the
+//     screen, holding its text box on a part of one colour that differs from
+//     the text by 4.5:1 at least.
 // Every problem names the level and the menu ("Menu_<n>", its behaviour and
 // its picture or first text).
 #include <map>
@@ -57,10 +61,23 @@ struct LayoutProblem {
 };
 
 // colours: the colour list's ids and their colours (0xAABBGGRR as the
-// engine keeps them: R in the low byte).
+// engine keeps them: R in the low byte). shownByChange: by change callback
+// ("OnChangeMe"), the pictures of /menu it may give its menu.
 std::vector<LayoutProblem> CheckLayout(const std::vector<LayoutLevel>& levels,
                                        const std::vector<LayoutLanguage>& languages,
-                                       const std::map<u32, u32>& colours);
+                                       const std::map<u32, u32>& colours,
+                                       const std::map<long, std::vector<std::string>>& shownByChange = {});
+
+// What the data root holds of a picture of /menu (its file found as a menu
+// looks for it, by the letter before its first '_'): its size and, when
+// every pixel has one colour, that colour (R, G, B).
+struct MenuPictureLook {
+  bool found = false;
+  int width = 0, height = 0;
+  bool plain = false;
+  u8 rgb[3] = {0, 0, 0};
+};
+MenuPictureLook LookAtMenuPicture(const std::string& name);
 
 // The contrast ratio of two colours (R, G, B bytes), 1 to 21.
 double ContrastRatio(const u8 a[3], const u8 b[3]);

@@ -28,6 +28,9 @@
 //   music        a level's "Music_%d" is a module of /audio, and so is the
 //                name of a "Sfx" value "<n>:name" whose n is a number other
 //                than 0 (the nanny's advice plays a music then)
+//   flat         a picture of /menu a table names for a menu to show (a
+//                "Face", "Shop Icon" or "Tools Icon") is not of one colour:
+//                such a square stands in where a picture is meant
 //   font         a "Font" value is a font of /fonts
 //   level        params+'s "-up"/"-dn", a level's "UsedLevel_%d" and a menu's
 //                level actions name levels
@@ -65,7 +68,9 @@
 //                menu's pictures and models there, its box inside the
 //                640 x 480 screen, no two menus taking a touch over each
 //                other, each text fitting its box in its font in every
-//                language, text on a plain picture at 4.5:1 contrast or more
+//                language, text on a plain picture at 4.5:1 contrast or more;
+//                the nanny's balloon (change 4) with each face a table names
+//                ("Face" of any table) as its picture
 // The pending file lists problems known while the content is being made: a
 // line "rule<tab>item" (item: the missing name, as in the problem) hides
 // the problems of that rule and item; '#' starts a comment. A pending line
@@ -271,6 +276,14 @@ std::string Stem(const std::string& rel) {
 }
 
 bool Exists(const std::string& name) { return RFile::Exists(name.c_str()); }
+
+// The change callback of the nanny's balloon, which shows the faces the
+// tables name on its menu.
+constexpr long kNannyBalloonChange = 4;
+
+// A picture of /menu a table names for a menu to show, found: one that is
+// all one colour is a stand-in.
+void CheckNotFlat(Lint& lint, const Source& s, int line, const std::string& key, const std::string& name);
 
 // A "Table N" link's parts.
 bool SplitLink(const std::string& v, std::string& table, long& row) {
@@ -491,6 +504,8 @@ void CheckKeys(Lint& lint, const Source& s) {
         if (v.size() < 2 || v[1] != '_' || v[0] != 'f') {
           if (!RImage::IsPresentInAssets(("/menu/" + v).c_str()))
             lint.Add(s, k.line, "texture", v, "picture " + v + " is not in /menu as a menu looks for it");
+          else
+            CheckNotFlat(lint, s, k.line, key, v);
         }
       } else if (key == "Map" && table && r.name.compare(0, 12, "Enemy_Parts_") == 0) {
         // The baby's part textures, put on its materials from /objects.
@@ -505,7 +520,10 @@ void CheckKeys(Lint& lint, const Source& s) {
       } else if ((key == "Shop Icon" || key == "Tools Icon") && table) {
         bool found = false;
         for (const char* ext : {".bmp", ".tga", ".gif", ".jpg", ".r"}) found |= Exists("/menu/" + v + ext);
-        if (!found) lint.Add(s, k.line, "texture", v, "icon " + v + " (image or scene) is not in /menu");
+        if (!found)
+          lint.Add(s, k.line, "texture", v, "icon " + v + " (image or scene) is not in /menu");
+        else if (RImage::IsPresentInAssets(("/menu/" + v).c_str()))
+          CheckNotFlat(lint, s, k.line, key, v);
       } else if (table && StartsWith(key, "sound ")) {
         // The baby's word sounds, said in the current language.
         const std::string lacking = LanguageLackingSound(v);
@@ -582,6 +600,16 @@ void CheckKeys(Lint& lint, const Source& s) {
   }
 }
 
+void CheckNotFlat(Lint& lint, const Source& s, int line, const std::string& key, const std::string& name) {
+  const MenuPictureLook look = LookAtMenuPicture(name);
+  if (!look.found || !look.plain) return;
+  char colour[8];
+  std::snprintf(colour, sizeof colour, "%02X%02X%02X", look.rgb[0], look.rgb[1], look.rgb[2]);
+  lint.Add(s, line, "flat", name,
+           "picture " + name + " (\"" + key + "\") is " + std::to_string(look.width) + " x " +
+               std::to_string(look.height) + " pixels of one colour, " + colour + ": a stand-in, not a picture");
+}
+
 // The menus of a level file against its pad pointer's priority.
 void CheckPointerPriority(Lint& lint, const Source& s) {
   struct MenuPriority {
@@ -628,8 +656,17 @@ void CheckLayouts(Lint& lint) {
   std::vector<LayoutLevel> levels;
   std::vector<LayoutLanguage> languages;
   std::map<u32, u32> colours;
+  std::map<long, std::vector<std::string>> shownByChange;
+  std::set<std::string> faces;
   for (const Source* s : lint.sources) {
     if (!s->ok) continue;
+    if (IsTableFile(*s))
+      for (const RDbTextRecord& r : s->db.Records())
+        for (const RDbTextKey& k : r.keys)
+          if (k.name == "Face") {
+            const std::string v = ValueText(LineOf(*s, k.line));
+            if (!v.empty() && faces.insert(v).second) shownByChange[kNannyBalloonChange].push_back(v);
+          }
     if (IsLevelFile(*s)) {
       levels.push_back({s->relative, Stem(s->relative), {}});
       for (const RDbTextRecord& r : s->db.Records()) {
@@ -659,7 +696,7 @@ void CheckLayouts(Lint& lint) {
       }
     }
   }
-  for (const LayoutProblem& p : CheckLayout(levels, languages, colours))
+  for (const LayoutProblem& p : CheckLayout(levels, languages, colours, shownByChange))
     lint.problems.push_back({p.file + (p.line > 0 ? ":" + std::to_string(p.line) : ""), "layout", p.item, p.what});
 }
 

@@ -235,9 +235,9 @@ def save_level():
 
 
 def game_status():
-    lv = Level("Menu_GameStatus", "The baby's status: name, age, money, the clock and the six needs, the\n"
-               "baby beside them, its face alive; the game saved into its slot, or left\n"
-               "for the title menu.", "Game Status")
+    lv = Level("Menu_GameStatus", "The baby's status: name, age, money, the clock, the six needs and the\n"
+               "words learned, the baby beside them, its face alive; the game saved into\n"
+               "its slot, or left for the title menu.", "Game Status")
     title_bar(lv, "MENU_STATUS")
     lv.add("Menu", menu("NONE", -150, 130, None, "f_menu", None, text_params=5, sfx=False, rect=(280, 30)))
     lv.add("Menu", menu("NONE", 150, 130, None, "f_menu", None, text_params=8, sfx=False, rect=(200, 30)))
@@ -262,6 +262,9 @@ def game_status():
     button(lv, "MENU_SAVE", -200, -190, 13, "Menu_GameStatus")
     button(lv, "MENU_TO_TITLE", 200, -190, 0, "Menu_Title")
     status_baby(lv)
+    # The words the baby has learned of the twenty (text 3), under the needs.
+    lv.add("Menu", menu("NONE", -120, -158, None, "f_small", ["STATUS_WORDS"], text_params=3, sfx=False,
+                        rect=(240, 24)))
     pointer(lv)
     return lv
 
@@ -551,7 +554,7 @@ def room_menu(index, room):
     button(lv, "MENU_BACK", 230, -165, 4, " ")
     button(lv, "MENU_PHOTOS", 60, -165, 58, more=["s8 OnDisable = 9"])
     lv.add("Menu", menu("Marker OnChange", -75, -115, "b_balloon", "f_small", None, text_params=19,
-                        rect=(280, 50), colour=1, more=["s8 OnChangeMe = 4"]))
+                        rect=NANNY_TEXT_RECT, colour=1, more=["s8 OnChangeMe = 4"]))
     lv.add("Menu", menu("SeeIfInvIsFull", -276, 210, "b_full", sfx=False))
     lv.add("Menu", menu("Indicator am pm", 280, 210, "b_ampm", sfx=False))
     # Each room's own, right of the balloon.
@@ -585,6 +588,13 @@ def room_menu(index, room):
     return lv
 
 
+# The nanny's words in her balloon (text 19), whose picture becomes the face
+# of what she says (change 4): a balloon of 320 x 64 with the face at its
+# left end (genfaces.py). The words lie on the balloon's plain body, right of
+# the face, and inside the plain balloon shown before any face.
+NANNY_TEXT_RECT = (232, 50, 24, 0)
+
+
 # The room menus' buttons (116 wide): four, 130 apart, about the middle.
 ROOM_BUTTONS_X = [-195, -65, 65, 195]
 
@@ -601,7 +611,7 @@ def hud(room):
                         rect=(80, 16, 0, 42), more=["s8 OnDisable = 6"]))
     button(lv, "MENU_NEAR", -120, -210, 1)
     lv.add("Menu", menu("Marker OnChange", 0, 190, "b_balloon", "f_small", None, text_params=19,
-                        rect=(280, 50), colour=1, more=["s8 OnChangeMe = 4"]))
+                        rect=NANNY_TEXT_RECT, colour=1, more=["s8 OnChangeMe = 4"]))
     button(lv, "MENU_ROOMS", 230, -210, 0, "Menu_%s" % room)
     lv.add("Menu", menu("Indicator am pm", 290, 210, "b_ampm", sfx=False))
     pointer(lv)
