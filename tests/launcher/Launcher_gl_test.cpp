@@ -1014,13 +1014,15 @@ TEST_F(RealGameTest, ARepairNotToldBeforeAQuitAtTheTitleIsToldAtTheNextPlay) {
   ASSERT_TRUE(WaitForLevel("BootScreen")) << GameLog();
   ASSERT_TRUE(session->SendKey("Return", {}, 150));
   ASSERT_TRUE(WaitForLevel("Menu_Title")) << GameLog();
+  Picture title;
+  std::string name;
+  ASSERT_TRUE(ShootAndRead(title, &name));  // the view's size, for the taps
   ASSERT_TRUE(TapUntil(0, 40, "Menu_SaveGameProcess")) << GameLog();
   const std::string telling = "telling WII_CARD_REPAIRED_4";
   for (int waited = 0; waited < 10000 && GameLog().find(telling) == std::string::npos; waited += 50) Sleep(50);
   ASSERT_NE(GameLog().find(telling), std::string::npos) << GameLog();
   Sleep(1000);
   Picture box;
-  std::string name;
   ASSERT_TRUE(ShootAndRead(box, &name));
   // The box's plain backdrop under its text, from end to end of a line
   // across the screen's middle (where the save screen's bar once lay).
