@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -200,7 +201,136 @@ std::vector<u8> RescueRegions(const u8* damaged, u32 got, u32 size, const std::s
   return image;
 }
 
+constexpr char kNoteSuffix[] = ".rescue";
+constexpr char kNoteFirstLine[] = "Dorvelkin save rescue 1";
+constexpr char kNoteKept[] = "kept as: ";
+constexpr char kNoteRegions[] = "regions:";
+const char* const kFateWords[3] = {"empty", "kept", "lost"};
+
+// Reads the rescue note beside the card into out: false when there is none
+// (silently) or it is refused (one error line).
+bool ReadRescueNote(const std::string& host, EEPROM_File::Rescue& out) {
+  const std::string note = host + kNoteSuffix;
+  std::vector<u8> bytes(EEPROM_File::kRescueNoteMax + 1);
+  u32 got = 0;
+  int err = 0;
+  switch (ReadCardFile(note, bytes.data(), (u32)bytes.size(), got, err)) {
+    case READ_MISSING: return false;
+    case READ_FAILED:
+      LogError(LOG_SAVE, "%s: rescue note refused: cannot read it (%s)", note.c_str(), std::strerror(err));
+      return false;
+    case READ_WHOLE:
+      LogError(LOG_SAVE, "%s: rescue note refused: longer than %u bytes", note.c_str(),
+               (u32)EEPROM_File::kRescueNoteMax);
+      return false;
+    case READ_SHORT: break;
+  }
+  EEPROM_File::Rescue read;
+  if (!EEPROM_File::ParseRescueNote(reinterpret_cast<const char*>(bytes.data()), got, note.c_str(), read))
+    return false;
+  const size_t declared = Card().regions.size();
+  if (read.fates.size() != declared) {
+    LogError(LOG_SAVE, "%s: rescue note refused: it tells of %u regions, the card has %u", note.c_str(),
+             (u32)read.fates.size(), (u32)declared);
+    return false;
+  }
+  out = read;
+  return true;
+}
+
+// Writes the card's rescue into the note beside the card (whole or not at
+// all); a failure is logged, and the news then lasts this run only.
+void WriteRescueNote(const std::string& host) {
+  const std::string note = host + kNoteSuffix;
+  const std::string text = EEPROM_File::FormatRescueNote(Card().rescue);
+  AtomicFile f(false);
+  if (f.Open(note.c_str()) && f.Write(text.data(), text.size()) && f.Commit()) return;
+  LogError(LOG_SAVE, "Rescue note not written (the news of the repair lasts this run only): %s",
+           f.GetError().c_str());
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The rescue note
+
+std::string EEPROM_File::FormatRescueNote(const Rescue& rescue) {
+  std::string text = std::string(kNoteFirstLine) + "\n" + kNoteKept;
+  for (char c : rescue.keptAs) text += (unsigned char)c < 0x20 || c == 0x7F ? '?' : c;
+  text += std::string("\n") + kNoteRegions;
+  for (u8 fate : rescue.fates) text += std::string(" ") + kFateWords[std::min<u32>(fate, REGION_LOST)];
+  return text + "\n";
+}
+
+bool EEPROM_File::ParseRescueNote(const char* text, size_t size, const char* name, Rescue& out) {
+  const char* why = nullptr;
+  Rescue read;
+  read.happened = true;
+  std::vector<std::string> lines;
+  if (!text && size) {
+    why = "no bytes";
+  } else if (size > kRescueNoteMax) {
+    why = "too long";
+  } else {
+    size_t start = 0;
+    for (size_t i = 0; i < size && !why; ++i) {
+      const unsigned char c = (unsigned char)text[i];
+      if (c == '\n') {
+        lines.emplace_back(text + start, i - start);
+        start = i + 1;
+      } else if (c < 0x20 || c == 0x7F) {
+        why = "a control character in it";
+      }
+    }
+    if (!why && start != size) why = "its last line does not end";
+  }
+  if (!why && (lines.size() != 3 || lines[0] != kNoteFirstLine)) why = "not a rescue note of this game";
+  const size_t keptLength = sizeof kNoteKept - 1, regionsLength = sizeof kNoteRegions - 1;
+  if (!why && (lines[1].compare(0, keptLength, kNoteKept) != 0 || lines[1].size() == keptLength))
+    why = "no \"kept as\" line";
+  if (!why && lines[2].compare(0, regionsLength, kNoteRegions) != 0) why = "no \"regions\" line";
+  if (!why) {
+    read.keptAs = lines[1].substr(keptLength);
+    const std::string& fates = lines[2];
+    size_t at = regionsLength;
+    while (!why && at < fates.size()) {
+      if (fates[at] != ' ') {
+        why = "its regions are not words apart";
+        break;
+      }
+      const size_t end = std::min(fates.find(' ', at + 1), fates.size());
+      const std::string word = fates.substr(at + 1, end - at - 1);
+      u8 fate = 0;
+      while (fate <= REGION_LOST && word != kFateWords[fate]) ++fate;
+      if (fate > REGION_LOST)
+        why = "a region neither kept, empty nor lost";
+      else if (read.fates.size() >= 255)
+        why = "more than 255 regions";
+      else
+        read.fates.push_back(fate);
+      at = end;
+    }
+  }
+  if (why) {
+    LogError(LOG_SAVE, "%s: rescue note refused: %s", name ? name : "(rescue note)", why);
+    return false;
+  }
+  out = std::move(read);
+  return true;
+}
+
+void EEPROM_File::ForgetRescue() {
+  Card().rescue = Rescue();
+  std::string host;
+  if (!CardHostPath(host)) return;
+  const std::string note = host + kNoteSuffix;
+  if (::unlink(note.c_str()) == 0) {
+    LogInfo(LOG_SAVE, "%s: the player has been told of the rescue: note removed", note.c_str());
+  } else if (errno != ENOENT) {
+    LogError(LOG_SAVE, "%s: rescue note not removed (%s): the player will be told again", note.c_str(),
+             std::strerror(errno));
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Regions and seals
@@ -282,6 +412,13 @@ bool EEPROM_File::Init(u32 size) {
   }
   if (const u32 n = AtomicFile::RemoveLeftovers(host.c_str()))
     LogInfo(LOG_SAVE, "%s: removed %u unfinished save(s) left beside the card", host.c_str(), n);
+  AtomicFile::RemoveLeftovers((host + kNoteSuffix).c_str());
+  // A rescue the player was not told of yet (the game ended first).
+  const auto untold = [&] {
+    if (ReadRescueNote(host, card.rescue))
+      LogInfo(LOG_SAVE, "%s: the player is yet to be told of the rescue that kept the damaged card as %s",
+              host.c_str(), card.rescue.keptAs.c_str());
+  };
 
   std::unique_ptr<u8[]> scratch(new (std::nothrow) u8[size]);
   if (!scratch) {
@@ -292,9 +429,12 @@ bool EEPROM_File::Init(u32 size) {
   int err = 0;
   std::string damage;
   switch (ReadCardFile(host, scratch.get(), size, got, err)) {
-    case READ_MISSING:
+    case READ_MISSING: {
       LogInfo(LOG_SAVE, "%s: no save card yet, formatting a new one", host.c_str());
-      return FirstTimeFormat();
+      const bool formatted = FirstTimeFormat();
+      untold();
+      return formatted;
+    }
     case READ_FAILED:
       LogError(LOG_SAVE, "%s: cannot read the save card (%s): it is left alone and saving is off", host.c_str(),
                std::strerror(err));
@@ -305,6 +445,7 @@ bool EEPROM_File::Init(u32 size) {
     case READ_WHOLE:
       if (HasMarker(scratch.get(), size)) {
         std::memcpy(card.bytes.get(), scratch.get(), size);
+        untold();
         return true;
       }
       damage = "no card marker at its end";
@@ -318,9 +459,16 @@ bool EEPROM_File::Init(u32 size) {
   }
   LogError(LOG_SAVE, "%s: the save card is damaged (%s): kept as %s, a new card is made of its whole regions",
            host.c_str(), damage.c_str(), kept.c_str());
+  Rescue earlier;
+  const bool untoldBefore = ReadRescueNote(host, earlier);
   card.rescue.happened = true;
   card.rescue.keptAs = kept;
   const std::vector<u8> image = RescueRegions(scratch.get(), got, size, host);
+  // A slot lost before, and not told yet, stays lost.
+  if (untoldBefore)
+    for (size_t i = 0; i < card.rescue.fates.size() && i < earlier.fates.size(); ++i)
+      if (earlier.fates[i] == REGION_LOST) card.rescue.fates[i] = REGION_LOST;
+  WriteRescueNote(host);
   return DoWrite(image.data(), 0, size);
 }
 

@@ -35,6 +35,23 @@
 //   I/O) is left alone:
 //   Init fails and so does every later save, each with its log line. Init
 //   also removes temporaries that a writer killed mid-save left beside it.
+// - What a rescue did is kept until the player has been told: Init writes
+//   it, before the new card, into the note "<card>.rescue" beside the card
+//   (through AtomicFile: whole or not at all), and every later Init that
+//   finds no damage reads the note back into GetRescue, so a quit or a crash
+//   before the player saw the news loses nothing. A second rescue adds its
+//   losses to the note's. ForgetRescue removes the note once told.
+//
+// Rescue note layout (text, three lines, each ending in '\n', at most
+// kRescueNoteMax bytes):
+//   "Dorvelkin save rescue 1"
+//   "kept as: <where the damaged card went>"   (no control characters)
+//   "regions: <fate> <fate> ..."               (one word a region, in
+//                                               declaration order: "kept",
+//                                               "empty" or "lost")
+// Anything else (another first line, a line missing, an unknown word, a
+// count of regions other than the declared one, a longer file) is refused
+// with one error line naming the note and the reason, and left where it is.
 // - A write-mode Close writes nothing unless the host file still carries the
 //   marker, so a card that went bad on disk is never written over.
 //
@@ -119,6 +136,16 @@ class EEPROM_File {
     std::vector<u8> fates;
   };
   static const Rescue& GetRescue();
+  // The player has been told what the rescue did: it is forgotten and its
+  // note removed (a note that cannot be removed is logged, and told again
+  // at the next start).
+  static void ForgetRescue();
+  // The note of a rescue, and its reader: true, with out filled (happened
+  // set), for a note as FormatRescueNote writes it; false with one error
+  // line naming name and the reason otherwise (out untouched).
+  enum : u32 { kRescueNoteMax = 4096 };
+  static std::string FormatRescueNote(const Rescue& rescue);
+  static bool ParseRescueNote(const char* text, size_t size, const char* name, Rescue& out);
   // The checks of a whole region's bytes: its checksum byte, and its seal
   // when sealAt is not 0 and the seal is there.
   static bool RegionIntact(const u8* region, u32 size, u32 sealAt);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/core/Assert.h"
 #include "engine/core/FastString.h"
@@ -34,6 +35,8 @@
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
 #include "engine/scene/REventTable.h"
+
+const char* const kMenuLookSuffix[N_MENUSTATE] = {"", "_s", "_d"};
 
 namespace {
 
@@ -186,8 +189,9 @@ void NodeMenu::ReadClass(RDb& store, const char* section) {
   Disabled = static_cast<u8>(store.Get<bool, 14>("Disabled", section, 0));
   PrintAnim_Speed = store.Get<u8, 7>("PrintAnim_Speed", section, 0);
   Color_Text[0] = store.Get<u16, 8>("Color_Text", section, MENU_NO_COLOUR);
-  Color_Text[1] = store.Get<u16, 8>("Color_Text_s", section, static_cast<u16>(Color_Text[0]));
-  Color_Text[2] = store.Get<u16, 8>("Color_Text_d", section, static_cast<u16>(Color_Text[0]));
+  for (s32 look = MENU_LOOK_SELECTED; look < N_MENUSTATE; ++look)
+    Color_Text[look] = store.Get<u16, 8>((std::string("Color_Text") + kMenuLookSuffix[look]).c_str(), section,
+                                         static_cast<u16>(Color_Text[0]));
   Alignment = store.Get<s8, 11>("Alignment", section, 1);
   TextParams = store.Get<s8, 11>("TextParams", section, -1);
   Interline = store.Get<s8, 11>("Interline", section, 0);
@@ -353,12 +357,11 @@ void Menu::SetImage(const Hash& name) {
   m_mainTexture = m_ownMain.get();
   m_images[0] = m_mainTexture;
 
-  variant = n;
-  variant += "_s";
-  m_ownLooks[0] = LoadTexture(variant.c_str(), false);
-  variant = n;
-  variant += "_d";
-  m_ownLooks[1] = LoadTexture(variant.c_str(), false);
+  for (s32 look = MENU_LOOK_SELECTED; look < N_MENUSTATE; ++look) {
+    variant = n;
+    variant += kMenuLookSuffix[look];
+    m_ownLooks[look - 1] = LoadTexture(variant.c_str(), false);
+  }
   m_images[1] = m_ownLooks[0].get();
   m_images[2] = m_ownLooks[1].get();
   RFile::PopDir(false);

@@ -72,6 +72,10 @@ struct TypewriterText;
 
 // Looks.
 enum : s8 { MENU_LOOK_ALL = -1, MENU_LOOK_NORMAL = 0, MENU_LOOK_SELECTED = 1, MENU_LOOK_DISABLED = 2, N_MENUSTATE = 3 };
+// Each look's suffix ("", "_s", "_d"): the look's picture is the menu's
+// picture name with it, its text colour the key "Color_Text" with it. The
+// run time picks the look; datalint checks every look by this table.
+extern const char* const kMenuLookSuffix[N_MENUSTATE];
 
 // Pointer bits.
 enum : u8 {

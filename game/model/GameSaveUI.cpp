@@ -343,6 +343,9 @@ void GameSaveUI::ProcessStartup() {
     case kStepRescue: {
       const s32 code = Answer();
       if (code != kNoBox && code != MSGBOX_CODE_OK) break;
+      // Answered: the player has seen it, and the next start says nothing.
+      // A box that went away unanswered is told again at the next start.
+      if (code == MSGBOX_CODE_OK) EEPROM_File::ForgetRescue();
       CloseMessage();
       step_ = 0;
       break;

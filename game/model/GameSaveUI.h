@@ -39,7 +39,10 @@
 // - A save file found damaged when the card is read (EEPROM_File::Init
 //   keeps it aside and remakes the card of its whole slots) is told at the
 //   next start-up, before anything else: "WII_CARD_REPAIRED_<lost>"
-//   ("MsgBox_Ok"), where bit i of <lost> is set when slot i was lost.
+//   ("MsgBox_Ok"), where bit i of <lost> is set when slot i was lost. The
+//   card keeps the news in its rescue note until the player answers the
+//   box, so a game that ends before its first start-up tells it at the
+//   start-up of the next one.
 // - A slot whose data is on the card but does not read back (a region
 //   checksum, a marker, a field out of range) is marked damaged: start-up
 //   shows it damaged, a load of it asks retry or cancel and deletes nothing.

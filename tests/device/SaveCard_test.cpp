@@ -176,6 +176,133 @@ TEST_F(SaveCard, DamagedCardKeepsItsWholeSoundRegions) {
   EXPECT_FALSE(EEPROM_File::GetRescue().happened);
 }
 
+// What a rescue lost lasts until the player is told (ForgetRescue): the
+// note beside the card brings it back at every later start on a sound card
+// (a game that ended before it told the player), a second rescue keeps the
+// first one's losses, and once forgotten nothing is told any more.
+TEST_F(SaveCard, ARescueIsToldAtEveryStartUntilForgotten) {
+  const EEPROM_File::Region regions[] = {{0, kRegion, 0}, {kRegion, kRegion, 0}, {2 * kRegion, kRegion, 0}};
+  const auto start = [&] {
+    EEPROM_File::Shutdown();
+    SetCardAt(cardPath_);
+    EEPROM_File::SetRegions(regions, 3);
+    return EEPROM_File::Init(kCard);
+  };
+  const std::string bad = cardPath_ + ".bad";
+  const u8 K = EEPROM_File::REGION_KEPT, L = EEPROM_File::REGION_LOST;
+  const auto expect = [&](const std::string& keptAs, const std::vector<u8>& fates) {
+    const EEPROM_File::Rescue& rescue = EEPROM_File::GetRescue();
+    EXPECT_TRUE(rescue.happened);
+    EXPECT_EQ(rescue.keptAs, keptAs);
+    EXPECT_EQ(rescue.fates, fates);
+  };
+
+  // Slot 0 saved, the card cut inside slot 1: slot 0 kept, 1 and 2 lost.
+  std::vector<u8> card = FormattedCard();
+  PutRegion(card, 0, Pattern(1));
+  PutRegion(card, 1, Pattern(2));
+  WriteCard(Slice(card, 0, kRegion + 100));
+  ASSERT_TRUE(start());
+  expect(bad, {K, L, L});
+  EXPECT_EQ(tmp_.ReadText("Dorvelkin.sav.rescue"),
+            "Dorvelkin save rescue 1\nkept as: " + bad + "\nregions: kept lost lost\n");
+  const std::vector<u8> remade = CardBytes();
+
+  // The game ended before it told the player: the next start says the same,
+  // and changes nothing on the disk.
+  {
+    LogRecorder log;
+    ASSERT_TRUE(start());
+    expect(bad, {K, L, L});
+    EXPECT_TRUE(log.Contains("the player is yet to be told of the rescue that kept the damaged card as " + bad, 'I'));
+    EXPECT_FALSE(log.Contains("", 'E'));
+  }
+  EXPECT_EQ(CardBytes(), remade);
+  EXPECT_EQ(FolderListing(tmp_.path), "Dorvelkin.sav Dorvelkin.sav.bad Dorvelkin.sav.rescue");
+
+  // Damaged again before the player was told: slot 1 is empty on the new
+  // card but was lost the first time, and stays told as lost.
+  std::vector<u8> unmarked = remade;
+  unmarked[kCard - 4] = 'X';
+  WriteCard(unmarked);
+  ASSERT_TRUE(start());
+  expect(bad + ".1", {K, L, L});
+  ASSERT_TRUE(start());
+  expect(bad + ".1", {K, L, L});
+
+  // Told: forgotten, the note gone, the next start tells nothing.
+  EEPROM_File::ForgetRescue();
+  EXPECT_FALSE(EEPROM_File::GetRescue().happened);
+  EXPECT_EQ(FolderListing(tmp_.path), "Dorvelkin.sav Dorvelkin.sav.bad Dorvelkin.sav.bad.1");
+  ASSERT_TRUE(start());
+  EXPECT_FALSE(EEPROM_File::GetRescue().happened);
+}
+
+// A note the game did not write (damaged, cut, hostile, of another card's
+// layout, or not a file) is refused with one error line naming it and the
+// reason; the card loads as it is and both stay untouched.
+TEST_F(SaveCard, ARescueNoteItDidNotWriteIsRefusedWithOneLine) {
+  const EEPROM_File::Region regions[] = {{0, kRegion, 0}, {kRegion, kRegion, 0}, {2 * kRegion, kRegion, 0}};
+  const std::string head = "Dorvelkin save rescue 1\nkept as: /s/Dorvelkin.sav.bad\n";
+  const struct {
+    const char* what;
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"empty", "", "not a rescue note of this game"},
+      {"another first line", "Dorvelkin save rescue 2\nkept as: x\nregions: lost lost lost\n",
+       "not a rescue note of this game"},
+      {"a line missing", head, "not a rescue note of this game"},
+      {"a line too many", head + "regions: lost lost lost\nregions: lost\n", "not a rescue note of this game"},
+      {"its last line cut", head + "regions: lost lost lo", "its last line does not end"},
+      {"no damaged card named", "Dorvelkin save rescue 1\nkept as: \nregions: lost lost lost\n",
+       "no \"kept as\" line"},
+      {"lines swapped", "Dorvelkin save rescue 1\nregions: lost lost lost\nkept as: x\n", "no \"kept as\" line"},
+      {"an unknown fate", head + "regions: lost gone lost\n", "a region neither kept, empty nor lost"},
+      {"two spaces", head + "regions: lost  lost lost\n", "a region neither kept, empty nor lost"},
+      {"no space", head + "regions:lost lost lost\n", "its regions are not words apart"},
+      {"a control character", head + "regions: lost\tlost lost\n", "a control character in it"},
+      {"a zero byte", "Dorvelkin save rescue 1\nkept as: a" + std::string(1, '\0') + "b\nregions: lost lost lost\n",
+       "a control character in it"},
+      {"two regions", head + "regions: kept lost\n", "it tells of 2 regions, the card has 3"},
+      {"256 regions", [&] {
+         std::string t = head + "regions:";
+         for (int i = 0; i < 256; ++i) t += " lost";
+         return t + "\n";
+       }(), "more than 255 regions"},
+      {"longer than the note can be", head + "regions: lost lost lost\n" + std::string(5000, 'x'),
+       "longer than 4096 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    SetCardAt(dir.At("Dorvelkin.sav"));
+    WriteCard(FormattedCard());
+    dir.WriteText("Dorvelkin.sav.rescue", c.text);
+    EEPROM_File::SetRegions(regions, 3);
+    LogRecorder log;
+    ASSERT_TRUE(EEPROM_File::Init(kCard));
+    EXPECT_FALSE(EEPROM_File::GetRescue().happened);
+    size_t errors = 0;
+    for (const LogRecord& r : log.records()) errors += r.severity == 'E';
+    EXPECT_EQ(errors, 1u);
+    EXPECT_TRUE(log.Contains(dir.At("Dorvelkin.sav.rescue") + ": rescue note refused: " + c.reason, 'E'));
+    EXPECT_EQ(CardBytes(), FormattedCard());
+    EXPECT_EQ(dir.ReadText("Dorvelkin.sav.rescue"), c.text);
+    EEPROM_File::Shutdown();
+  }
+  // A folder in the note's place cannot be read as one.
+  TempDir dir;
+  SetCardAt(dir.At("Dorvelkin.sav"));
+  WriteCard(FormattedCard());
+  dir.MakeDir("Dorvelkin.sav.rescue");
+  EEPROM_File::SetRegions(regions, 3);
+  LogRecorder log;
+  ASSERT_TRUE(EEPROM_File::Init(kCard));
+  EXPECT_FALSE(EEPROM_File::GetRescue().happened);
+  EXPECT_TRUE(log.Contains(dir.At("Dorvelkin.sav.rescue") + ": rescue note refused: cannot read it", 'E'));
+}
+
 TEST_F(SaveCard, EarlierBadCardsAreNeverOverwritten) {
   tmp_.WriteText("Dorvelkin.sav.bad", "first");
   tmp_.WriteText("Dorvelkin.sav.bad.1", "second");

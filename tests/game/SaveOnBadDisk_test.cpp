@@ -257,6 +257,42 @@ TEST(SaveOnBadDisk, ADamagedSaveFileIsKeptAsideItsWholeSlotsKeptAndThePlayerTold
   }
 }
 
+// A game that ends before its first start-up (the player quits at the
+// title, or the game is killed) has not told the player what the repair
+// lost: the next game's start-up does, first, and the one after that says
+// nothing more. Until it is told, the news waits in a note beside the card.
+TEST(SaveOnBadDisk, ARepairIsToldAtTheNextStartUpWhenTheGameEndedBeforeTellingIt) {
+  TempDir folder;
+  ASSERT_TRUE(SaveEarlierGame(folder.path, "Old"));
+  const std::string card = folder.At("Dorvelkin.sav");
+  const std::string earlier = ReadAll(card);
+  ASSERT_TRUE(WriteText(card, earlier.substr(0, earlier.size() / 2)));
+  {
+    // The first game: the card is remade, and the game ends at the title.
+    LevelRequests levels;
+    GameScope game({}, "gameroot", folder.path);
+  }
+  EXPECT_EQ(FolderListing(folder.path), "Dorvelkin.sav Dorvelkin.sav.bad Dorvelkin.sav.rescue");
+  const std::string remade = ReadAll(card);
+  for (const char* told : {"WII_CARD_REPAIRED_4", ""}) {
+    SCOPED_TRACE(*told ? "the next game" : "the game after");
+    LevelRequests levels;
+    GameScope game({}, "gameroot", folder.path);
+    BoxAnswers boxes;
+    boxes.Set("WII_CARD_REPAIRED_4", MSGBOX_CODE_OK);
+    EXPECT_EQ("Menu_Slots", ThroughSaveLevel(*game, boxes, kStartUp, "Menu_Slots"));
+    if (*told) {
+      ASSERT_FALSE(boxes.Shown().empty());
+      EXPECT_EQ(told, boxes.Shown().front());
+    } else {
+      EXPECT_FALSE(boxes.WasShown("WII_CARD_REPAIRED_4"));
+    }
+    EXPECT_STREQ("OLD", game->SaveFlow().GetHeader(0).name.c_str());
+    EXPECT_EQ(FolderListing(folder.path), "Dorvelkin.sav Dorvelkin.sav.bad");
+    EXPECT_EQ(ReadAll(card), remade);
+  }
+}
+
 // A save file that went bad in a folder that takes no writes cannot be kept
 // aside: it is left alone, byte for byte, whatever the player answers; the
 // start-up and a save come to rest with their questions, nothing written.

@@ -11,7 +11,8 @@
 // the game on its next start. On a boot root whose title holds a 2D menu
 // image and a particle effect: both drawn. The real library on the build's
 // data root: the start-up straps, the title menu, a new baby made with taps
-// and the room it lives in; the start-up words that open a room directly.
+// and the room it lives in; the start-up words that open a room directly; a
+// repaired save file told at the Play after a game that ended at the title.
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <signal.h>
@@ -980,6 +981,70 @@ TEST_F(RealGameTest, UnderAFileSizeLimitTheLogStopsOnceAndASaveAsksRetryOrCancel
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back(), '\n');
   EXPECT_EQ(tmp.ReadText("home/DorvelkinSavegame/Dorvelkin.sav"), card);
+}
+
+// A save file that went bad is repaired when the game starts; a player who
+// quits at the title has not been told. The next game tells it at Play,
+// before the slots: its box is drawn whole (no bar of the save screen over
+// it) and takes the tap on its OK, and the news is not kept any longer.
+TEST_F(RealGameTest, ARepairNotToldBeforeAQuitAtTheTitleIsToldAtTheNextPlay) {
+  // A formatted card cut in half: its last slot is lost.
+  tmp.MakeDir("home/DorvelkinSavegame");
+  std::string card(9016, '\0');
+  card.replace(9012, 3, "ZEM");
+  tmp.WriteText("home/DorvelkinSavegame/Dorvelkin.sav", card.substr(0, 4508));
+  const std::string folder = tmp.At("home/DorvelkinSavegame");
+
+  // The first game: the straps, the title, Alt+F4.
+  StartFullScreen();
+  ASSERT_TRUE(WaitForLevel("BootScreen")) << GameLog();
+  ASSERT_TRUE(session->SendKey("Return", {}, 150));
+  ASSERT_TRUE(WaitForLevel("Menu_Title")) << GameLog();
+  ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
+  ASSERT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");
+  EXPECT_EQ(Levels(), (std::vector<std::string>{"BootScreen", "Menu_Title"}));
+  std::vector<std::string> files = FilesIn(folder);
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"Dorvelkin.sav", "Dorvelkin.sav.bad", "Dorvelkin.sav.rescue", "Game.log"}));
+  EXPECT_EQ(GameLog().find("WII_CARD_REPAIRED"), std::string::npos);
+
+  // The next game: Play shows the box first.
+  ::unlink(tmp.At("home/DorvelkinSavegame/Game.log").c_str());
+  StartFullScreen();
+  ASSERT_TRUE(WaitForLevel("BootScreen")) << GameLog();
+  ASSERT_TRUE(session->SendKey("Return", {}, 150));
+  ASSERT_TRUE(WaitForLevel("Menu_Title")) << GameLog();
+  Picture title;
+  std::string name;
+  ASSERT_TRUE(ShootAndRead(title, &name));  // the view's size, for the taps
+  ASSERT_TRUE(TapUntil(0, 40, "Menu_SaveGameProcess")) << GameLog();
+  const std::string telling = "telling WII_CARD_REPAIRED_4";
+  for (int waited = 0; waited < 10000 && GameLog().find(telling) == std::string::npos; waited += 50) Sleep(50);
+  ASSERT_NE(GameLog().find(telling), std::string::npos) << GameLog();
+  Sleep(1000);
+  Picture box;
+  ASSERT_TRUE(ShootAndRead(box, &name));
+  // The box's plain backdrop under its text, from end to end of a line
+  // across the screen's middle (where the save screen's bar once lay).
+  const XSession::Rect whole{0, 0, box.width, box.height};
+  int backdrop = 0, samples = 0;
+  for (int x = -190; x <= 190; x += 10) {
+    int px = 0, py = 0;
+    XSession::MapGamePoint(whole, 320 + x, 240 - (-15), &px, &py);
+    backdrop += Near(box.At(px, py), 0xE8, 0xE8, 0xD8, 24);
+    ++samples;
+  }
+  EXPECT_EQ(backdrop, samples) << name;
+  // OK: the slots, the lost one empty.
+  ASSERT_TRUE(TapUntil(0, -50, "Menu_Slots")) << GameLog();
+  files = FilesIn(folder);
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"Dorvelkin.sav", "Dorvelkin.sav.bad", "Game.log"}));
+  ASSERT_TRUE(session->SendKey("F4", {"Alt_L"}));
+  EXPECT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");
+  const std::string log = GameLog();
+  EXPECT_NE(log.find("the player has been told of the rescue: note removed"), std::string::npos) << log;
+  EXPECT_EQ(Errors(log), std::vector<std::string>{}) << log;
 }
 
 // The player's start-up words name the first screen and the baby's phase:

@@ -1,8 +1,9 @@
 // datalint's layout rule over copies of the game's content: a screen made
 // worse in one way (a menu moved off the screen or over another that takes
 // a touch, a text too long for its box, a picture that is not there, a text
-// colour too close to its picture's) fails the run, naming the level and
-// the menu.
+// colour too close to its picture's in any of the looks the game gives it,
+// a bar of the save screen where its message boxes are drawn) fails the run,
+// naming the level and the menu.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -41,6 +42,7 @@ TEST(DatalintLayout, AScreenMadeWorseFailsNamingTheLevelAndTheMenu) {
     const char* what;
     Change changes[2];
     const char* named;
+    const char* level = "levels/Menu_Title.txt";  // the file the problem names
   } cases[] = {
       {"a button moved half off the screen's top",
        {{"levels/Menu_Title.txt", "29 Pos = 0 40 0", "29 Pos = 0 232 0"}},
@@ -74,6 +76,22 @@ TEST(DatalintLayout, AScreenMadeWorseFailsNamingTheLevelAndTheMenu) {
        {{"levels/Menu_Title.txt", "u16 Color_Text = 0\ns8 Alignment = 48\nu8 OptNum = 1\nstring OptionList = \"MENU_PLAY\"",
          "u16 Color_Text = 2\ns8 Alignment = 48\nu8 OptNum = 1\nstring OptionList = \"MENU_PLAY\""}},
        "Menu_Title, menu Menu_1 (SelButton+OnChange, \"MENU_PLAY\"): text colour 204080 on its plain picture"},
+      {"a dark text on the button's selected look",
+       {{"levels/Menu_Title.txt", "u16 Color_Text = 0\ns8 Alignment = 48\nu8 OptNum = 1\nstring OptionList = \"MENU_PLAY\"",
+         "u16 Color_Text = 0\nu16 Color_Text_s = 2\ns8 Alignment = 48\nu8 OptNum = 1\nstring OptionList = \"MENU_PLAY\""}},
+       "Menu_Title, menu Menu_1 (SelButton+OnChange, \"MENU_PLAY\"): text colour 204080 on its plain picture b_button_s "
+       "8A6A10: contrast"},
+      {"the damaged slot's line back on its slot, in black",
+       {{"levels/Menu_Slots.txt", "29 Pos = -50 60 0\nname bhv = \"NONE\"\nbool bImage = 1\nname FontID = f_small\n"
+         "u16 Color_Text = 0", "29 Pos = -50 78 0\nname bhv = \"NONE\"\nbool bImage = 1\nname FontID = f_small\n"
+         "u16 Color_Text = 1"}},
+       "Menu_Slots, menu Menu_2 (NONE): text colour 000000 on the plain picture b_slot_d 602020: contrast 1.72:1",
+       "levels/Menu_Slots.txt"},
+      {"the save screen's bar back across the middle, over its message boxes",
+       {{"levels/Menu_SaveGameProcess.txt", "29 Pos = 0 200 0", "29 Pos = 0 0 0"}},
+       "Menu_SaveGameProcess, menu Menu_0 (NONE, \"MENU_SAVING\"): its box (x -300..300, y -20..20) lies over "
+       "message box MsgBox_NoBtn (Menu_0, x -220..220, y -90..90), which opens on this screen",
+       "levels/Menu_SaveGameProcess.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -89,7 +107,7 @@ TEST(DatalintLayout, AScreenMadeWorseFailsNamingTheLevelAndTheMenu) {
     }
     const ToolRun run = Lint(tmp.At("root"));
     EXPECT_EQ(run.code, 1);
-    EXPECT_NE(run.out.find(std::string("levels/Menu_Title.txt:")), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(std::string(c.level) + ":"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(std::string(": layout: ") + c.named), std::string::npos) << c.named << "\n" << run.out;
   }
 }

@@ -13,12 +13,19 @@
 #include "engine/core/TextEncoding.h"
 #include "engine/render/FontPrint.h"
 #include "engine/render/RImage.h"
+#include "engine/scene/Menu.h"
 
 namespace {
 
 constexpr int kScreenHalfWidth = 320, kScreenHalfHeight = 240;
 constexpr double kLeastContrast = 4.5;
 constexpr u32 kScreenSpace = 0x80;  // "flag": a menu placed in screen pixels
+// The message boxes are the levels named so (the game's layouts, opened by
+// name over the running screen)...
+constexpr char kBoxLayoutPrefix[] = "MsgBox_";
+// ...over the screens of these level behaviours: the save flow opens every
+// one of its boxes on the save level.
+const char* const kBoxScreens[] = {"Menu For Load-Save"};
 
 struct Box {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // left, bottom, right, top (y up)
@@ -132,6 +139,9 @@ struct MenuOf {
   std::string picture, label;
   Box box, pictureBox, textBox;
   const Picture* look = nullptr;
+  // The picture of each look the run time may show (kMenuLookSuffix); null
+  // where there is none (the menu then keeps its own).
+  const Picture* looks[N_MENUSTATE] = {nullptr, nullptr, nullptr};
 
   std::string Value(const char* key, const char* otherwise = "") const {
     auto it = keys.find(key);
@@ -243,6 +253,32 @@ class Checker {
     for (MenuOf& m : menus) Describe(level, m, dataOf);
     for (MenuOf& m : menus) Texts(level, m, menus);
     Touches(level, menus, byId);
+    Shown& shown = level.name.compare(0, sizeof kBoxLayoutPrefix - 1, kBoxLayoutPrefix) == 0 ? boxes_[level.name]
+                                                                                            : screens_[level.name];
+    shown.file = level.file;
+    for (const LayoutRecord& r : level.records)
+      if (r.name == "LEVEL")
+        for (const LayoutKey& k : r.keys)
+          for (const char* b : kBoxScreens) shown.showsBoxes |= k.name == "bhv" && k.value == b;
+    for (const MenuOf& m : menus)
+      if (m.screen && !m.box.empty && !m.box.Off() && (m.look || m.hasText))
+        shown.menus.push_back({m.record->name, Name(level, m), m.Line("Pos"), m.box});
+  }
+
+  // Across the levels: no menu of a screen lies where a message box opened
+  // on it is drawn.
+  void Boxes() {
+    for (const auto& screen : screens_) {
+      if (!screen.second.showsBoxes) continue;
+      for (const ShownMenu& m : screen.second.menus)
+        for (const auto& layout : boxes_)
+          for (const ShownMenu& b : layout.second.menus) {
+            if (!m.box.Overlaps(b.box)) continue;
+            problems.push_back({screen.second.file, m.line, screen.first + "/" + m.record,
+                                m.name + ": its box (" + m.box.Text() + ") lies over message box " + layout.first +
+                                    " (" + b.record + ", " + b.box.Text() + "), which opens on this screen"});
+          }
+    }
   }
 
   std::vector<LayoutProblem> problems;
@@ -274,6 +310,11 @@ class Checker {
         Add(level, m, m.Line("MeshName"), "picture " + mesh + " is not in /menu");
       } else {
         m.look = &p;
+        m.looks[MENU_LOOK_NORMAL] = &p;
+        for (s32 look = MENU_LOOK_SELECTED; look < N_MENUSTATE; ++look) {
+          const Picture& other = pictures_.Get(mesh + kMenuLookSuffix[look]);
+          if (other.found) m.looks[look] = &other;
+        }
         m.pictureBox.Add(m.x - p.width / 2, m.y - (p.height - p.height / 2), m.x + (p.width - p.width / 2),
                          m.y + p.height / 2);
         m.box = m.pictureBox;
@@ -312,25 +353,41 @@ class Checker {
       Add(level, m, m.Line("FontID"), "font " + fontName + " is not in /fonts");
       return;
     }
-    // The colour against a plain picture under the text.
-    const u32 colourId = u32(m.Number("Color_Text", 65535));
-    const auto c = colours_.find(colourId);
-    const u32 packed = c == colours_.end() ? 0xFFFFFFu : c->second;
-    const u8 ink[3] = {u8(packed), u8(packed >> 8), u8(packed >> 16)};
+    // The colour against a plain picture under the text, in every look the
+    // run time may give it: the menu's own picture in each of its looks
+    // with the text colour of that look; another menu's picture in each of
+    // its looks with the text's own colour.
+    const auto ink = [&](s32 look, u8 rgb[3]) {
+      const std::string key = std::string("Color_Text") + kMenuLookSuffix[look];
+      const u32 colourId = u32(m.Number(key.c_str(), m.Number("Color_Text", MENU_NO_COLOUR)));
+      const auto c = colours_.find(colourId);
+      const u32 packed = c == colours_.end() ? 0xFFFFFFu : c->second;
+      rgb[0] = u8(packed), rgb[1] = u8(packed >> 8), rgb[2] = u8(packed >> 16);
+      return m.Has(key.c_str()) ? key : std::string("Color_Text");
+    };
     // The picture under the text: the menu's own where its text box lies on
-    // it, else one of another menu whose picture holds the whole text box.
-    const Picture* under = m.look && m.pictureBox.Overlaps(m.textBox) ? m.look : nullptr;
+    // it, else one of another menu whose picture holds the text box's middle
+    // (where a centred text lies).
+    const MenuOf* under = m.look && m.pictureBox.Overlaps(m.textBox) ? &m : nullptr;
+    Box middle;
+    const int mx = (m.textBox.x0 + m.textBox.x1) / 2, my = (m.textBox.y0 + m.textBox.y1) / 2;
+    middle.Add(mx, my, mx + 1, my + 1);
     if (!under)
       for (const MenuOf& o : menus)
-        if (&o != &m && o.look && o.screen && o.pictureBox.Contains(m.textBox)) under = o.look;
-    if (under && under->plain) {
-      const double ratio = ContrastRatio(ink, under->rgb);
-      if (ratio < kLeastContrast) {
-        char b[160];
-        std::snprintf(b, sizeof b, "text colour %02X%02X%02X on its plain picture %02X%02X%02X: contrast %.2f:1, below 4.5:1",
-                      ink[0], ink[1], ink[2], under->rgb[0], under->rgb[1], under->rgb[2], ratio);
-        Add(level, m, m.Line("Color_Text"), b);
-      }
+        if (&o != &m && o.look && o.screen && o.pictureBox.Contains(middle)) under = &o;
+    for (s32 look = MENU_LOOK_NORMAL; under && look < N_MENUSTATE; ++look) {
+      const Picture* picture = under->looks[look];
+      if (!picture || !picture->plain) continue;
+      u8 rgb[3];
+      const std::string key = ink(under == &m ? look : MENU_LOOK_NORMAL, rgb);
+      const double ratio = ContrastRatio(rgb, picture->rgb);
+      if (ratio >= kLeastContrast) continue;
+      char b[200];
+      std::snprintf(b, sizeof b, "text colour %02X%02X%02X on %s %s %02X%02X%02X: contrast %.2f:1, below 4.5:1",
+                    rgb[0], rgb[1], rgb[2], under == &m ? "its plain picture" : "the plain picture",
+                    (under->picture + kMenuLookSuffix[look]).c_str(), picture->rgb[0], picture->rgb[1],
+                    picture->rgb[2], ratio);
+      Add(level, m, m.Line(key.c_str()), b);
     }
     ShownPictures(level, m, ink);
     if (m.Number("OptNum", 0) <= 0) return;
@@ -428,11 +485,24 @@ class Checker {
       }
   }
 
+  // What a level shows: the boxes of its menus on the screen.
+  struct ShownMenu {
+    std::string record, name;
+    int line = 0;
+    Box box;
+  };
+  struct Shown {
+    std::string file;
+    bool showsBoxes = false;
+    std::vector<ShownMenu> menus;
+  };
+
   const std::vector<LayoutLanguage>& languages_;
   const std::map<u32, u32>& colours_;
   const std::map<long, std::vector<std::string>>& shownByChange_;
   Pictures pictures_;
   Fonts fonts_;
+  std::map<std::string, Shown> screens_, boxes_;
 };
 
 }  // namespace
@@ -459,5 +529,6 @@ std::vector<LayoutProblem> CheckLayout(const std::vector<LayoutLevel>& levels,
                                        const std::map<long, std::vector<std::string>>& shownByChange) {
   Checker checker(languages, colours, shownByChange);
   for (const LayoutLevel& level : levels) checker.Level(level);
+  checker.Boxes();
   return std::move(checker.problems);
 }

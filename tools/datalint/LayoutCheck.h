@@ -17,12 +17,18 @@
 //     text box in its font, measured with the font file's own widths and
 //     broken into lines as the engine breaks them;
 //   - where its text lies on a picture of one plain colour (its own, or the
-//     one of the menu under it), text and picture differ by 4.5:1 in
-//     contrast at least;
+//     one of the menu under the text box's middle), text and picture differ
+//     by 4.5:1 in contrast at least, in every look the run time may give the
+//     picture (kMenuLookSuffix: selected "_s", disabled "_d"): on its own
+//     picture with the text colour of the same look ("Color_Text_s",
+//     "Color_Text_d"), on another's with its own colour;
 //   - a menu whose change callback gives it other pictures while the game
 //     runs (the nanny's balloon its faces) shows each of them inside the
 //     screen, holding its text box on a part of one colour that differs from
 //     the text by 4.5:1 at least.
+// For every screen that message boxes open on (the save level, by its level
+// behaviour): no menu it shows lies where a box's menu is drawn (any
+// "MsgBox_" level).
 // Every problem names the level and the menu ("Menu_<n>", its behaviour and
 // its picture or first text).
 #include <map>

@@ -68,9 +68,11 @@
 //                menu's pictures and models there, its box inside the
 //                640 x 480 screen, no two menus taking a touch over each
 //                other, each text fitting its box in its font in every
-//                language, text on a plain picture at 4.5:1 contrast or more;
-//                the nanny's balloon (change 4) with each face a table names
-//                ("Face" of any table) as its picture
+//                language, text on a plain picture at 4.5:1 contrast or more
+//                in each of the picture's looks, no menu of the save level
+//                where a message box is drawn; the nanny's balloon (change 4)
+//                with each face a table names ("Face" of any table) as its
+//                picture
 // The pending file lists problems known while the content is being made: a
 // line "rule<tab>item" (item: the missing name, as in the problem) hides
 // the problems of that rule and item; '#' starts a comment. A pending line

@@ -213,8 +213,10 @@ def slots():
         y = 100 - 90 * s
         lv.add("Menu", menu("SelButton+OnChange", SLOT_X, y, "b_slot", "f_small", None, menu_id=s, action=6 + s,
                             params=follow, text_params=s, rect=(360, 60), more=["s8 OnDisable = 26"]))
-        lv.add("Menu", menu("NONE", SLOT_X, y - 22, None, "f_small", None, text_params=38 + s, sfx=False,
-                            rect=(360, 20), colour=1))
+        # A damaged slot's line, just under the slot (whose look the game
+        # changes), on the screen's dark ground: white.
+        lv.add("Menu", menu("NONE", SLOT_X, y - 40, None, "f_small", None, text_params=38 + s, sfx=False,
+                            rect=(360, 20), colour=0))
     button(lv, "MENU_BACK", 0, -190, 0, "Menu_Title")
     # A damaged slot's Delete (enabled for a damaged slot only; also by the
     # pad's X, as the photo views' Replace) makes it current and asks.
@@ -230,7 +232,7 @@ def slots():
 def save_level():
     lv = Level("Menu_SaveGameProcess", "The save level: the save flow runs here (its message boxes), then the\n"
                "follow-up level of the request.", "Menu For Load-Save")
-    title_bar(lv, "MENU_SAVING", 0)
+    title_bar(lv, "MENU_SAVING")
     return lv
 
 
@@ -980,6 +982,7 @@ def message_box(name, what, buttons):
         sections.append(["name Name = %s" % button_name, 'name bhv = "menuAI_LeftRight"', "u16 Priority = 10",
                          "29 Pos = %g -50 0" % x, "u16 flag = 0x80", "bool bImage = 1",
                          "name MeshName = b_box_btn", "name FontID = f_menu", "u16 Color_Text = 1",
+                         "u16 Color_Text_d = 0",
                          "s8 MenuID = %d" % i,
                          "u16b Rect_x0 = %d\nu16b Rect_y0 = %d\nu16b Rect_x1 = %d\nu16b Rect_y1 = %d"
                          % ((-70) & 0xFFFF, (-16) & 0xFFFF, 70, 16),
