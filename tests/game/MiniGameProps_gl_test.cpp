@@ -39,6 +39,7 @@
 #include "engine/scene/ProcessManager.h"
 #include "game/behaviours/CareProcesses.h"
 #include "game/behaviours/MiniGameCommon.h"
+#include "game/behaviours/MoveProcesses.h"
 #include "game/model/GameMenus.h"
 #include "game/model/GameState.h"
 #include "host/ViewFrame.h"
@@ -442,4 +443,65 @@ TEST_F(MiniGamePlayGl, TheDirtyNappyGoesAndThePooShows) {
   // blue, darker than the dirty nappy's tan (0xC8B070) in green.
   EXPECT_GT(px.r, px.b + 60);
   EXPECT_LT(px.g, 150);
+}
+
+// Touches a player makes by mistake on the nappy change and the crawl: a
+// press held from before the level came in, over a tab or a hand, is no new
+// press and takes nothing; taps and a drag where nothing waits for them (an
+// empty corner, the hand whose turn it is not) change no step and leave
+// every place to touch drawn; the next real tap on the place is taken.
+TEST_F(MiniGamePlayGl, StrayAndHeldTouchesTakeNothing) {
+  // The nappy: the press held over the first tab through the level's start.
+  G().Baby().SetPhase(1);
+  touch.Frame(-48, -25, true);
+  ASSERT_EQ(1, G().OnLevelLoaded("MiniG_ChNappy"));
+  loaded = true;
+  process = Process_GetBehavior(PROCESS_SELECT_CURRENT);
+  pool = Process_GetPool(PROCESS_SELECT_CURRENT);
+  ASSERT_NE(nullptr, process);
+  std::vector<Actor*> tabs;
+  for (Actor* a = pool->GetFirstActor(); a; a = NodePool::GetNextActor(a))
+    if (const CBehavior* b = a->GetBehavior())
+      if (b->GetStateName(0) && std::strcmp(b->GetStateName(0), "AI_ADHESIVE_INIT") == 0) tabs.push_back(a);
+  ASSERT_EQ(2u, tabs.size());
+  s32 at[2];
+  ASSERT_TRUE(Where(tabs[0], at));
+  for (s32 f = 0; f < 16; ++f) Frame(at[0], at[1], true);
+  const AI_ChangeNappy* n = ChangeNappyOfScreen();
+  ASSERT_NE(nullptr, n);
+  EXPECT_EQ(0, n->GetOpenTabs());
+  Frame(at[0], at[1], false);
+  // Taps in the corners and a drag across the empty bottom.
+  const s32 corners[2][2] = {{300, 180}, {-300, -220}};
+  for (const auto& p : corners) {
+    Frame(p[0], p[1], true);
+    Frame(p[0], p[1], false);
+  }
+  for (s32 x = -300; x <= 300; x += 20) Frame(x, -200, true);
+  Frames(2);
+  EXPECT_EQ(0, n->GetOpenTabs());
+  EXPECT_EQ(1, process->GetCurrent());
+  for (Actor* tab : tabs) EXPECT_FALSE(tab->GetFlags() & ACTOR_HIDDEN);
+  Tap(tabs[0]);
+  EXPECT_EQ(1, n->GetOpenTabs());
+  G().UnloadLevel();
+  loaded = false;
+
+  // The crawl: taps on the hand whose turn it is not (hidden) move nothing.
+  Load("MGCwl_Romper", 1);
+  Frames(64);
+  Actor* left = ByState("AI_CRASH_CRAWL_L_Init");
+  Actor* right = ByState("AI_CRASH_CRAWL_R_Init");
+  ASSERT_NE(nullptr, left);
+  ASSERT_NE(nullptr, right);
+  const AI_CrawlTeach* c = CrawlTeachOfScreen();
+  ASSERT_NE(nullptr, c);
+  EXPECT_TRUE(right->GetFlags() & ACTOR_HIDDEN);
+  Tap(right);
+  Frames(2);
+  EXPECT_EQ(0, c->GetStepCount());
+  EXPECT_FALSE(left->GetFlags() & ACTOR_HIDDEN);
+  Tap(left);
+  Frames(2);
+  EXPECT_EQ(1, c->GetStepCount());
 }
