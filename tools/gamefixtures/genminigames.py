@@ -611,7 +611,13 @@ def levels():
 # 4 hides what it is given for an advice without a face, and the balloon
 # must show every advice.
 ADVICE_AT_TOP = (150, 206)
-ADVICE_AT = {}
+ADVICE_AT = {
+    # Under the swing's and the lullaby's tracks and the swing's clock.
+    "MG-Swing": (150, 150),
+    "MG-Lull": (150, 150),
+    # Below the tub, clear of the temperature's panel at the top.
+    "MG-Bath Fill": (0, -205),
+}
 BALLOON = (280, 50)
 
 
