@@ -2,8 +2,9 @@
 // worse in one way (a menu moved off the screen or over another that takes
 // a touch, a text too long for its box, a picture that is not there, a text
 // colour too close to its picture's in any of the looks the game gives it,
-// a bar of the save screen where its message boxes are drawn) fails the run,
-// naming the level and the menu.
+// a bar of the save screen where its message boxes are drawn, a mini-game
+// without the nanny's advice balloon or with an advice too long for it)
+// fails the run, naming the level and the menu.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -92,6 +93,20 @@ TEST(DatalintLayout, AScreenMadeWorseFailsNamingTheLevelAndTheMenu) {
        "Menu_SaveGameProcess, menu Menu_0 (NONE, \"MENU_SAVING\"): its box (x -300..300, y -20..20) lies over "
        "message box MsgBox_NoBtn (Menu_0, x -220..220, y -90..90), which opens on this screen",
        "levels/Menu_SaveGameProcess.txt"},
+      {"a mini-game without the nanny's advice balloon",
+       {{"levels/MiniG_Dish.txt", "s8 TextParams = 19", "s8 TextParams = 14"}},
+       "MiniG_Dish (MG-Dish): no advice balloon",
+       "levels/MiniG_Dish.txt"},
+      {"a mini-game's advice balloon moved off the screen",
+       {{"levels/MGCwl_Romper.txt", "29 Pos = 150 206 0\nbool bImage = 1\nname MeshName = b_balloon",
+         "29 Pos = 150 406 0\nbool bImage = 1\nname MeshName = b_balloon"}},
+       "MGCwl_Romper (MG-Crawl Teach): no advice balloon",
+       "levels/MGCwl_Romper.txt"},
+      {"an advice too long for the balloon",
+       {{"languages/French.txt", "string ADVICE_071 = \"", "string ADVICE_071 = \"Prenez une cuillere, soufflez dessus, "
+         "attendez un peu, regardez le bebe, approchez doucement la cuillere de sa bouche et recommencez. "}},
+       "MiniG_Dish, menu Menu_3 (NONE, b_balloon): text ADVICE_071 (languages/French.txt) ",
+       "levels/MiniG_Dish.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -25,10 +25,15 @@
 //   - a menu whose change callback gives it other pictures while the game
 //     runs (the nanny's balloon its faces) shows each of them inside the
 //     screen, holding its text box on a part of one colour that differs from
-//     the text by 4.5:1 at least.
+//     the text by 4.5:1 at least;
+//   - a menu showing the nanny's advice (text 19) fits every advice text
+//     ("ADVICE_" keys without a conversion) in every language.
 // For every screen that message boxes open on (the save level, by its level
 // behaviour): no menu it shows lies where a box's menu is drawn (any
 // "MsgBox_" level).
+// A mini-game's level (its behaviour one of the mini-games' processes, the
+// quick action's too) shows the advice balloon: a screen menu with a font
+// showing text 19, on the screen.
 // Every problem names the level and the menu ("Menu_<n>", its behaviour and
 // its picture or first text).
 #include <map>
