@@ -284,27 +284,15 @@ void AI_QuickAction::Drag(void*) {
 }
 
 s32 AI_QuickAction::Judge(void*) {
-  s32 advice;
-  s32 success;
-  if (speed_ > 0.0f) {
-    if (position_ >= failed_) {
-      advice = 28;
-      success = 1;
-    } else if (position_ <= success_) {
-      advice = 27;
-      success = 0;
-    } else {
-      return 0;
-    }
-  } else if (position_ <= failed_) {
-    advice = 28;
-    success = 1;
-  } else if (position_ >= success_) {
-    advice = 27;
-    success = 0;
-  } else {
-    return 0;
-  }
+  // The drift carries the baby toward "deltaFailed" (ahead of it, in the
+  // direction of the speed); the player drags it back to "deltaSuccess"
+  // (behind its start). Each distance books what it is named after.
+  const bool forward = speed_ > 0.0f;
+  const bool lost = forward ? position_ >= failed_ : position_ <= failed_;
+  const bool caught = forward ? position_ <= success_ : position_ >= success_;
+  if (!lost && !caught) return 0;
+  const s32 success = lost ? 0 : 1;
+  const s32 advice = success ? kAdviceCaught : kAdviceLost;
   GameState* game = GameState::Get();
   if (!game) return 1;
   game->SetNannyAdvice(advice, 0.0f, true);
