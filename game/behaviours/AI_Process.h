@@ -88,6 +88,9 @@ class AI_Process : public AI_Base {
     wayOut_ = 0;
     return asked;
   }
+  // The mini-game's result is said in the log once (minigame::Result).
+  bool ResultSaid() const { return resultSaid_ != 0; }
+  void MarkResultSaid() { resultSaid_ = 1; }
 
   // The game process running on a screen (selector as Process_GetBehaviorData:
   // 2 the current screen, 3 the other), or null when the screen runs none
@@ -106,5 +109,6 @@ class AI_Process : public AI_Base {
   u32 done_ = 0;
   u8 atEnd_ = 0;
   u8 wayOut_ = 0;
+  u8 resultSaid_ = 0;
   f32 values_[2] = {0.0f, 0.0f};
 };

@@ -67,6 +67,7 @@ void AI_CleanRoom::Loop(void*) {
   SampleStroke();
   if (done_[0] && done_[1] && done_[2]) {
     Advice(8);
+    minigame::Result(true);
     finished_ = 1;
   }
   // The spots set themselves up in the pool's first two updates, which
@@ -176,6 +177,7 @@ s32 AI_ChangeNappy::Closed(void*) {
 
 void AI_ChangeNappy::EndGame(void*) {
   Advice(17);
+  minigame::Result(true);
   if (minigame::EndOnTap())
     if (GameState* g = minigame::Game()) g->UpdateBabyStatusAfterMinigame(0, 1);
 }
@@ -337,6 +339,7 @@ s32 AI_BathFill::Dried(void*) { return counts_[kWetHairs] <= 0 && counts_[kWetPa
 
 void AI_BathFill::Done(void*) {
   Advice(26);
+  minigame::Result(true);
   if (minigame::EndOnTap())
     if (GameState* g = minigame::Game()) g->UpdateBabyStatusAfterMinigame(1, 1);
 }

@@ -295,7 +295,8 @@ s32 AI_QuickAction::Judge(void*) {
   const s32 advice = success ? kAdviceCaught : kAdviceLost;
   GameState* game = GameState::Get();
   if (!game) return 1;
-  game->SetNannyAdvice(advice, 0.0f, true);
+  minigame::Advice(advice);
+  minigame::Result(success != 0);
   game->UpdateBabyStatusAfterMinigame(10, success);
   if (Actor* baby = game->GetBabyActor()) baby->SetTimelineState(baby->GetTimelineState() & ~TIMELINE_RUNNING);
   return 1;

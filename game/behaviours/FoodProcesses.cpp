@@ -139,6 +139,7 @@ s32 AI_FeedBiberon::Again(void*) { return 1; }
 void AI_FeedBiberon::Exit(void*) {
   HidePlaceholder();
   Advice(41);
+  minigame::Result(true);
   drinking_ = 0;
   if (minigame::EndOnTap())
     if (GameState* g = minigame::Game()) g->UpdateBabyStatusAfterMinigame(8, 1);
@@ -197,6 +198,7 @@ s32 AI_Cook::Warming(void*) {
 s32 AI_Cook::Warmed(void*) { return TimedStep(false); }
 
 void AI_Cook::Stop(void*) {
+  minigame::Result(true);
   if (minigame::EndOnTap())
     if (GameState* g = minigame::Game()) g->UpdateBabyStatusAfterMinigame(6, 1);
 }
@@ -239,6 +241,7 @@ void AI_Cook::Fail(void*) {
 
 void AI_Cook::Step2(void*) {
   if (step_ != 13) return;
+  minigame::Result(true);
   if (minigame::EndOnTap())
     if (GameState* g = minigame::Game()) g->UpdateBabyStatusAfterMinigame(7, 1);
 }
@@ -303,6 +306,7 @@ void AI_Dish::Exit(void*) {
   MarkEnd();
   if (minigame::AnimDone(minigame::Baby())) {
     Advice(77);
+    minigame::Result(true);
     SetBabyAnim(73, 0, 0.4f);
   }
   if (request_.anim == 78 || request_.anim == 74) return;

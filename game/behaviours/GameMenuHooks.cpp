@@ -6,6 +6,7 @@
 #include "game/behaviours/BabyAI.h"
 #include "game/behaviours/CareProcesses.h"
 #include "game/behaviours/MenuTexts.h"
+#include "game/behaviours/MiniGameCommon.h"
 #include "game/model/GameMenus.h"
 
 namespace {
@@ -54,5 +55,6 @@ void InstallGameMenuHooks() {
   hooks.babyFlags = BabyFlags;
   hooks.miniGameRunning = MiniGameRunning;
   hooks.wayOutToEnd = WayOutToEnd;
+  hooks.miniGameResult = minigame::Result;
   SetGameMenuHooks(&hooks);
 }

@@ -27,6 +27,8 @@
 #include "game/behaviours/BabyAnims.h"
 #include "game/model/GameMenus.h"
 #include "game/model/GameState.h"
+#include "game/model/GameText.h"
+#include "game/model/Nanny.h"
 
 namespace minigame {
 
@@ -71,13 +73,42 @@ State& S() {
 
 GameState* Game() { return GameState::Get(); }
 
+namespace {
+
+// The running level's name for the log lines.
+const char* LoggedLevel() {
+  const char* level = LevelName();
+  return *level ? level : "(no level)";
+}
+
+}  // namespace
+
 void Advice(s32 id) {
-  if (GameState* g = Game()) g->SetNannyAdvice(id, 0.0f, true);
+  GameState* g = Game();
+  if (!g) return;
+  const s32 before = g->GetShownAdvice();
+  g->SetNannyAdvice(id, 0.0f, true);
+  if (g->GetShownAdvice() == before) return;
+  LogInfo(LOG_BEHAVIOURS, "mini-game %s: advice \"%s\"", LoggedLevel(), ShownAdviceText());
 }
 
 s32 ShownAdvice() {
   GameState* g = Game();
   return g ? g->GetShownAdvice() : 0;
+}
+
+const char* ShownAdviceText() {
+  const NannyAdvices* row = GameState::GetAdviceRow(ShownAdvice());
+  const char* text = row ? GameText::Get(row->message) : nullptr;
+  return text ? text : "";
+}
+
+void Result(bool success) {
+  AI_Process* process = AI_Process::OfScreen(PROCESS_SELECT_CURRENT);
+  if (!process || process->ResultSaid()) return;
+  process->MarkResultSaid();
+  LogInfo(LOG_BEHAVIOURS, "mini-game %s: %s, advice \"%s\"", LoggedLevel(), success ? "success" : "failure",
+          ShownAdviceText());
 }
 
 bool NewTouch() { return RTouch::IsPressed(); }

@@ -39,9 +39,25 @@ namespace minigame {
 // The game object, or null.
 GameState* Game();
 // GameState::SetNannyAdvice (id, 0.0 s, closable); nothing without a game.
+// When the advice shown changes, the log says so (behaviours, information):
+//   mini-game <level>: advice "<text>"
+// with the running level's name and the advice's text in the current
+// language.
 void Advice(s32 id);
 // The advice shown now (0 without a game).
 s32 ShownAdvice();
+// The text of the advice shown now in the current language ("" without
+// one).
+const char* ShownAdviceText();
+// The result of the current screen's mini-game, said once a process (the
+// first call counts) in the log (behaviours, information), with the advice
+// shown as it is said:
+//   mini-game <level>: success, advice "<text>"
+//   mini-game <level>: failure, advice "<text>"
+// Each process calls it where its result is decided, after the advice that
+// tells the player the outcome; nothing without a game process on the
+// current screen.
+void Result(bool success);
 // A live touch held now and not in the previous frame.
 bool NewTouch();
 // The level behaviour of the current screen stops.

@@ -124,6 +124,7 @@ s32 AI_CrawlTeach::Over(void*) {
   } else {
     return 0;
   }
+  minigame::Result(steps_ >= 10 && fails_ < 3);
   end_ = 1;
   return 1;
 }
@@ -218,6 +219,7 @@ s32 AI_Lull::Decided(void*) {
     Advice(47);
     SetBabyAnim(71, 0, 0.4f);
   }
+  minigame::Result(result_ > 0);
   Book(5, result_ > 0);
   return 1;
 }
@@ -365,6 +367,7 @@ s32 AI_Balance::WayOutAsked(void*) { return wayOut_ != 0; }
 
 void AI_Balance::Success(void*) {
   Advice(86);
+  minigame::Result(true);
   if (!minigame::EndingTap()) return;
   Book(4, true);
   minigame::Leave();
@@ -375,6 +378,7 @@ s32 AI_Balance::FallOver(void*) {
   Actor* baby = minigame::Baby();
   if (!wayOut_ && !minigame::AnimNearEnd(baby, 3.0f)) return 0;
   Advice(87);
+  minigame::Result(false);
   StopTimeline(baby);
   return 1;
 }
@@ -454,6 +458,7 @@ void AI_WalkTeach::Loop(void*) {
 s32 AI_WalkTeach::Walked(void*) {
   if (steps_ < 5) return 0;
   Advice(97);
+  minigame::Result(true);
   end_ = 1;
   success_ = 1;
   Book(3, true);
@@ -502,10 +507,13 @@ void AI_WalkTeach::End(void*) {
     if (elapsed_ >= 0.4f && minigame::AnimNearEnd(baby_, 5.0f) && minigame::ShownAdvice() != 98) {
       StopTimeline(baby_);
       Advice(98);
+      minigame::Result(false);
     }
     if (elapsed_ < 7.0f) return;
   }
-  minigame::EndOnTap();
+  // The fall is said with its advice; a way out taken before it showed
+  // says it here.
+  if (minigame::EndOnTap()) minigame::Result(success_ != 0);
 }
 
 // ---------------------------------------------------------------------------

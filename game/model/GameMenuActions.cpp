@@ -485,6 +485,7 @@ void A_SwingEnd(Menu*, const char* p) {
   const GameMenuHooks& hooks = GetGameMenuHooks();
   f32 progress = 0.0f;
   if (!g || !hooks.swingProgress || !hooks.swingProgress(&progress)) return;
+  if (hooks.miniGameResult) hooks.miniGameResult(progress > 0.0f);
   if (progress > 0.0f) {
     g->SetMinigameTime(15, 1);
     // The swing placed from the inventory is its selected entry; a swing

@@ -54,6 +54,8 @@ struct GameMenuHooks {
   // When the current screen's mini-game has finished (its end waits for the
   // final tap), hands the way out to it as that tap and answers true.
   bool (*wayOutToEnd)() = nullptr;
+  // Says the current screen's mini-game's result in the log (once a game).
+  void (*miniGameResult)(bool success) = nullptr;
 };
 
 // Installs the six tables; the number of action entries (83).
