@@ -75,8 +75,8 @@ class MiniGameTour : public tour::TourGame, public ::testing::WithParamInterface
 void PlayQuickAction(MiniGameTour& t) {
   t.Doing("see the baby slide");
   int a[4], b[4];
-  ASSERT_TRUE(t.Changed(250, a)) << t.Stuck("nothing moves on the screen");
-  ASSERT_TRUE(t.Changed(250, b)) << t.Stuck("nothing moves on the screen");
+  ASSERT_TRUE(t.Changed(250, a)) << t.Stuck("nothing moves on the screen").message();
+  ASSERT_TRUE(t.Changed(250, b)) << t.Stuck("nothing moves on the screen").message();
   const int x = (b[0] + b[2]) / 2, y = (b[1] + b[3]) / 2;
   const int away = x > (a[0] + a[2]) / 2 ? 1 : -1;
   std::printf("tour: the baby at %d %d, sliding %s\n", x, y, away > 0 ? "right" : "left");
@@ -85,8 +85,168 @@ void PlayQuickAction(MiniGameTour& t) {
   ASSERT_TRUE(t.Drag(x + away * 10, y, x - away * 190, y, 40, 30));
 }
 
+// Rubs with a tool over spots: pressed on the tool, carried to each spot
+// in turn and moved back and forth over it (fast enough to scrub, some 500
+// points a second) until the advice that follows shows (or the time runs
+// out), then let go.
+::testing::AssertionResult Rub(MiniGameTour& t, int toolX, int toolY, const std::vector<std::pair<int, int>>& spots,
+                               const std::string& until, int timeoutMs = 20000) {
+  if (!t.MoveTo(toolX, toolY)) return t.Stuck("no pointer");
+  Sleep(60);
+  t.Press();
+  Sleep(100);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool done = false;
+  while (!done && std::chrono::steady_clock::now() < end) {
+    for (const auto& spot : spots) {
+      for (int k = 0; k < 6; ++k) {  // carried there
+        t.MoveTo(toolX + (spot.first - toolX) * (k + 1) / 6, toolY + (spot.second - toolY) * (k + 1) / 6);
+        Sleep(20);
+      }
+      for (int swing = 0; swing < 16; ++swing) {
+        t.MoveTo(spot.first + (swing % 2 ? 24 : -24), spot.second + (swing % 4 < 2 ? 6 : -6));
+        Sleep(25);
+      }
+      toolX = spot.first;
+      toolY = spot.second;
+    }
+    done = t.Shown(until) || t.Ended();
+  }
+  t.Release();
+  Sleep(100);
+  if (!done && !t.Shown(until)) return t.Stuck("rubbing did not bring \"" + until + "\"");
+  return ::testing::AssertionSuccess();
+}
+
+// Taps that must be given in turn, each taken only while the game waits for
+// it: given round and round until the advice (or the end) shows.
+::testing::AssertionResult TapInTurn(MiniGameTour& t, const std::vector<std::pair<int, int>>& points,
+                                     const std::string& until, int timeoutMs = 90000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    for (const auto& p : points) {
+      if (!t.Tap(p.first, p.second, 100)) return t.Stuck("no pointer");
+      if (t.Shown(until) || t.Ended()) return ::testing::AssertionSuccess();
+    }
+  }
+  return t.Stuck("the taps did not bring \"" + until + "\"");
+}
+
+// The nappy: the tabs opened, the dirty nappy slipped out and dragged to the
+// bin, the bottom wiped with the towel and creamed from the jar, the new
+// nappy dragged under the baby, its tabs closed.
+void PlayNappy(MiniGameTour& t) {
+  t.Doing("open the tabs");
+  ASSERT_TRUE(t.Advice("Open the nappy's two tabs"));
+  ASSERT_TRUE(TapInTurn(t, {{-48, -25}, {48, -25}}, "Slip the dirty nappy out", 20000));
+  t.Doing("slip the dirty nappy out");
+  ASSERT_TRUE(TapInTurn(t, {{0, -25}}, "Throw the dirty nappy in the bin", 20000));
+  t.Doing("throw it in the bin");
+  for (int tries = 0; tries < 5 && !t.Shown("Clean the baby"); ++tries) {
+    ASSERT_TRUE(t.Drag(0, -25, 130, -80));
+    t.WaitLog("Clean the baby", t.mark, 3000);
+  }
+  ASSERT_TRUE(t.Advice("Clean the baby with the towel", 1000));
+  t.Doing("wipe with the towel");
+  ASSERT_TRUE(Rub(t, 130, 60, {{0, -25}}, "Spread a little cream"));
+  t.Doing("cream from the jar");
+  ASSERT_TRUE(Rub(t, -130, -40, {{0, -25}}, "Take a new nappy"));
+  t.Doing("the new nappy under the baby");
+  for (int tries = 0; tries < 5 && !t.Shown("Close the new nappy"); ++tries) {
+    ASSERT_TRUE(t.Drag(-130, 60, 0, -25));
+    t.WaitLog("Close the new nappy", t.mark, 3000);
+  }
+  ASSERT_TRUE(t.Advice("Close the new nappy", 1000));
+  t.Doing("close the tabs");
+  ASSERT_TRUE(TapInTurn(t, {{-48, -25}, {48, -25}}, "All clean and dry", 20000));
+}
+
+// The tidying: each tool's spots (three in its band) scrubbed with it, the
+// press begun on its label on the right.
+void PlayClean(MiniGameTour& t) {
+  t.Doing("scrub the spots");
+  ASSERT_TRUE(t.Advice("Scrub the dirt away"));
+  const int spots[3][3][2] = {{{-128, 96}, {96, 144}, {-16, 112}},
+                              {{144, 16}, {-160, -16}, {32, 0}},
+                              {{176, -96}, {-80, -144}, {64, -128}}};
+  const char* done[3] = {"The sponge's spots are gone", "The brush's spots are gone", "The cloth's spots are gone"};
+  for (int tool = 0; tool < 3; ++tool) {
+    t.Doing(std::string("scrub with tool ") + std::to_string(tool));
+    std::vector<std::pair<int, int>> at;
+    for (const auto& s : spots[tool]) at.push_back({s[0], s[1]});
+    if (t.Ended()) break;
+    ASSERT_TRUE(Rub(t, 260, 120 - 120 * tool, at, tool == 2 ? "The room is clean" : done[tool], 30000));
+  }
+}
+
+// The crawl: the baby's hands touched in turn (a touch on the hand it does
+// not wait for is not taken) until it has crawled all the way.
+void PlayCrawl(MiniGameTour& t) {
+  t.Doing("touch the hands in turn");
+  ASSERT_TRUE(t.Advice("Help the baby crawl"));
+  ASSERT_TRUE(TapInTurn(t, {{-29, 19}, {29, 19}}, "The baby crawled all the way"));
+}
+
+// The walk: the feet touched in turn; when the baby wobbles, the bar on the
+// right rubbed.
+void PlayWalk(MiniGameTour& t) {
+  t.Doing("touch the feet in turn");
+  ASSERT_TRUE(t.Advice("Help the baby walk"));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (!t.Shown("The baby walked") && !t.Ended() && std::chrono::steady_clock::now() < end) {
+    if (t.Shown("The baby wobbles") && !t.Shown("Steady again")) {
+      t.Doing("rub the bar");
+      ASSERT_TRUE(Rub(t, 180, 0, {{180, 0}}, "Steady again", 5000));
+      t.Doing("touch the feet in turn");
+    }
+    ASSERT_TRUE(t.Tap(-29, 19, 100));
+    ASSERT_TRUE(t.Tap(29, 19, 100));
+  }
+}
+
+// The points of the game's screen of a unit of the props' plane (z 0): 2.01.
+int Px(double units) { return static_cast<int>(units * 2.01 + (units < 0 ? -0.5 : 0.5)); }
+
+// The bottle: dragged from its place to the baby's mouth, a sip each time,
+// until it is empty.
+void PlayBottle(MiniGameTour& t) {
+  t.Doing("bring the bottle to the mouth");
+  ASSERT_TRUE(t.Advice("Bring the bottle to the baby's mouth"));
+  for (int sip = 0; sip < 40 && !t.Ended(); ++sip) {
+    ASSERT_TRUE(t.Drag(Px(-50), Px(0), Px(8), Px(8)));
+    t.WaitLog("mini-game " + t.level_ + ": success", 0, 2500);
+  }
+}
+
+// The bottle's making: each prop offered in turn dragged to its place (the
+// dirty bottle into the sterilizer, the milk and the spoon to the board,
+// the final bottle onto the warmer); a prop not offered yet stays.
+void PlayBottleMaking(MiniGameTour& t) {
+  t.Doing("put the dirty bottle in the sterilizer");
+  ASSERT_TRUE(t.Advice("Put the dirty bottle in the sterilizer"));
+  const double drags[4][4] = {
+      {-82.4, 51.5, 77.2, 51.5}, {-20.6, 29.3, 0, -25.7}, {-10.3, -72.1, 0, -25.7}, {-82.4, -25.7, 77.2, -25.7}};
+  for (int round = 0; round < 12 && !t.Ended(); ++round) {
+    t.Doing("the props to their places, round " + std::to_string(round + 1));
+    for (const auto& d : drags) ASSERT_TRUE(t.Drag(Px(d[0]), Px(d[1]), Px(d[2]), Px(d[3])));
+    t.WaitLog("mini-game " + t.level_ + ": success", 0, 1000);
+  }
+}
+
 const Row kRows[] = {
     {"quick-action", "MgQA_Romper01", 0, PlayQuickAction},
+    {"nappy", "MiniG_ChNappy", 1, PlayNappy},
+    {"tidying", "Clean_romper", 1, PlayClean},
+    {"crawl", "MGCwl_Romper", 2, PlayCrawl},
+    {"walk", "MGWlk_Romper", 3, PlayWalk},
+    {"bottle", "MiniG_Bottle0", 0, PlayBottle},
+    {"bottle-making", "MiniG_CkBottle", 0, PlayBottleMaking},
+    {"bath", "MiniG_BathFill", 2, nullptr, "not played yet: the mixer's hold and the readout"},
+    {"meal", "MiniG_Cook_9_12", 2, nullptr, "not played yet"},
+    {"dish", "MiniG_Dish", 2, nullptr, "not played yet"},
+    {"balance", "MGBal_Romper", 2, nullptr, "not played yet"},
+    {"lullaby", "MiniG_Lull", 1, nullptr, "not played yet"},
+    {"swing", "MiniG_Swing", 2, nullptr, "not played yet"},
 };
 
 TEST_P(MiniGameTour, FinishedByTapsFollowingTheScreen) {

@@ -64,7 +64,7 @@ inline std::vector<std::string> LinesFrom(const std::string& log, size_t from) {
 constexpr char kTitle[] = "Dorvelkin";
 
 class TourGame : public LauncherSessionTest {
- protected:
+ public:
   // The data root as the game's: the build's entries linked, the texts
   // copied.
   void SetUp() override {
@@ -224,13 +224,20 @@ class TourGame : public LauncherSessionTest {
   void Shot(const std::string& step) {
     SCOPED_TRACE("picture " + step);
     const std::string shots = tmp.At("Data/+shot");
-    const std::vector<std::string> before = FolderNames(shots);
+    // The pictures written whole (one being written has a hidden name).
+    const auto pictures = [&shots] {
+      std::vector<std::string> names;
+      for (const std::string& name : FolderNames(shots))
+        if (!name.empty() && name[0] != '.') names.push_back(name);
+      return names;
+    };
+    const std::vector<std::string> before = pictures();
     std::vector<std::string> now = before;
     for (int press = 0; press < 5 && now.size() == before.size(); ++press) {
       ASSERT_TRUE(session->SendKey("Print", {}, 150));
       for (int waited = 0; waited < 4000 && now.size() == before.size(); waited += 50) {
         Sleep(50);
-        now = FolderNames(shots);
+        now = pictures();
       }
     }
     std::string newest;

@@ -887,6 +887,8 @@ def quick_action():
     lv.ai_data("float deltaSuccess = -0.05")
     lv.ai_data("int axis = 0")
     babies(lv)
+    # The view looks through the level's camera, as in the mini-games.
+    lv.sections["Camera"][-1].append("name bhv = CameraGoTo")
     # Back (a touch, or the pad's Select: Backspace) quits the activity for
     # the room, as in every mini-game.
     button(lv, "MENU_BACK", -236, 212, 15, " ", more=["u16 SelectionButton = 4"])
