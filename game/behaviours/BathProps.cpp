@@ -1,5 +1,8 @@
 // The bath's props ("MG-Bath Fill").
 //
+// The mixer is drawn where it takes the touch; the tub's water (the second
+// water) rises with the filling.
+//
 // Hierarchies (parents by the level's "superID"):
 //   mixer -> water -> second water -> third object
 //   thermometer -> icon -> tub;  soap -> icon -> tub -> foam effect
@@ -9,6 +12,9 @@
 
 #include "engine/core/RQuat.h"
 #include "engine/core/RRandom.h"
+#include "engine/render/RMesh.h"
+#include "engine/render/RPivot.h"
+#include "engine/render/RScene.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/Behavior.h"
 #include "engine/scene/Effect.h"
@@ -83,15 +89,39 @@ class BathMixer final : public AI_SoundProp {
     }
     water->SetMeshAlpha(160);
     water2->SetMeshAlpha(160);
-    mixer->Hide(false);
+    // The mixer stays drawn where it takes the press and the drag (the
+    // running water shows only while it runs).
+    mixer->Show(true, false);
     water->Hide(false);
+    tubWater_ = water2->GetTransform().transform;
+    ShowFill(mixer);
     SpawnAiSfx(mixer);
     return 1;
+  }
+  // The tub's water (the second water) rises with the filling: empty until
+  // the mixer opens, full after the 16 s; its bottom stays where the level
+  // put it.
+  void ShowFill(Actor* mixer) {
+    Actor* water = mixer->GetParent();
+    Actor* water2 = water ? water->GetParent() : nullptr;
+    const AI_BathFill* bath = BathFillOfScreen();
+    if (!water2 || !bath) return;
+    f32 f = bath->IsFillDone() ? 1.0f : bath->IsMixerDone() ? bath->GetFillTime() / 16.0f : 0.0f;
+    f = f < 0.0f ? 0.0f : f > 1.0f ? 1.0f : f;
+    water2->Show(f > 0.0f, false);
+    const RScene* scene = water2->GetScene();
+    const f32 half = scene && scene->meshCount > 0 ? scene->meshes[0].box[4] * 0.5f : 0.0f;
+    const f32 level = f > 0.02f ? f : 0.02f;
+    RTransform& t = water2->GetTransform().transform;
+    t.scale.y = tubWater_.scale.y * level;
+    t.position.y = tubWater_.position.y - (1.0f - level) * half * tubWater_.scale.y;
+    water2->GetTransform().flags &= static_cast<u16>(~(PIVOT_WORLD_VALID | PIVOT_LOCAL_VALID));
   }
   s32 Restart(void* owner) {
     Actor* mixer = Self(owner);
     AI_BathFill* bath = BathFillOfScreen();
     s32 point[2];
+    ShowFill(mixer);
     if (!bath || !bath->IsThermoDone() || !PressHits(mixer, point)) return 0;
     TurnZ(mixer, -0.2617994f);
     Actor* water = mixer->GetParent();
@@ -104,6 +134,7 @@ class BathMixer final : public AI_SoundProp {
   }
   s32 StartDrag(void* owner) {
     const AI_BathFill* bath = BathFillOfScreen();
+    ShowFill(Self(owner));
     if (bath && bath->IsFillDone()) return 1;
     return PressHits(Self(owner), last_);
   }
@@ -111,6 +142,7 @@ class BathMixer final : public AI_SoundProp {
     Actor* mixer = Self(owner);
     AI_BathFill* bath = BathFillOfScreen();
     if (!bath) return 0;
+    ShowFill(mixer);
     if (bath->IsFillDone()) return 1;
     if (GameTouch::IsDragging()) {
       s32 point[2];
@@ -136,11 +168,13 @@ class BathMixer final : public AI_SoundProp {
       water->Hide(false);
     }
     StopAiSfx();
+    ShowFill(mixer);
     return 1;
   }
 
  private:
   s32 last_[2] = {0, 0};
+  RTransform tubWater_ = {};
 };
 
 // ---------------------------------------------------------------------------

@@ -239,7 +239,9 @@ bool AI_BathFill::ApproveWater() {
 }
 
 const char* AI_BathFill::TemperatureText() {
-  if (!fillDone_) return nullptr;
+  // From the mixer's opening: the player reads what the mixer does to the
+  // water while the tub fills, and turns it to the right degrees in time.
+  if (!fillDone_ && !mixerDone_) return nullptr;
   text_.Printf("%02.1f\xB0 C", static_cast<double>(temperature_));
   return text_.c_str();
 }

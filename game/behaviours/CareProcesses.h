@@ -8,6 +8,8 @@
 //               been open for 2.0 s;
 //   bath        row 1, success, once washed and dried; water outside
 //               35.95..38.05 after the 16 s filling restarts the level.
+//               The water's temperature is read out from the mixer's
+//               opening on, so the player turns the mixer while it fills.
 //
 // Props and controls reach a process only through the accessors at the end
 // (the running process of the current screen when it is of the kind), never
@@ -151,7 +153,8 @@ class AI_BathFill final : public AI_Process {
   void CountDown(Counter c) {
     if (c >= 0 && c < kCounters) --counts_[c];
   }
-  // The thermometer's text: "%02.1f° C" of the water while the tub is full.
+  // The thermometer's text: "%02.1f° C" of the water from the mixer's
+  // opening (the tub filling) on; null before.
   const char* TemperatureText();
 
   s32 BabyReady(void* owner);
@@ -200,8 +203,8 @@ AI_CleanRoom* CleanRoomOfScreen();
 AI_ChangeNappy* ChangeNappyOfScreen();
 AI_BathFill* BathFillOfScreen();
 
-// The thermometer's text of menu text 14: the bath's while its tub is
-// full, else null.
+// The thermometer's text of menu text 14: the bath's while its tub fills
+// and once it is full, else null.
 const char* BathThermometerText();
 
 CBehavior* MakeCleanRoomProcess();

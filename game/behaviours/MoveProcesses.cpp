@@ -50,6 +50,10 @@ void StopTimeline(Actor* a) {
 // ---------------------------------------------------------------------------
 // "MG-Crawl Teach"
 
+// How long the baby waits on its hands for the player's first move before it
+// rests: a new player first finds the hand to touch (4 s once crawling).
+constexpr f32 kFirstMoveWait = 10.0f;
+
 AI_CrawlTeach::AI_CrawlTeach() { minigame::ForgetWarnings(); }
 
 void AI_CrawlTeach::PlayCrawl(s32 id) {
@@ -103,7 +107,7 @@ void AI_CrawlTeach::Loop(void*) {
   if (MoveStep()) return;
   if (current_ == '1' || current_ == '2') {
     idleTimer_ += RTimer::frameTime;
-    if (idleTimer_ >= 4.0f) {
+    if (idleTimer_ >= (steps_ == 0 ? kFirstMoveWait : 4.0f)) {
       idleTimer_ = 0.0f;
       Advice(32);
       PlayCrawl(hand_ + 4);

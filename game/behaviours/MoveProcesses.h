@@ -2,7 +2,8 @@
 // The movement mini-games' processes (list 11):
 //   "MG-Crawl Teach" (kind 5)  the player taps the baby's hands in turn:
 //                              ten moves succeed, three rests (4 s idle
-//                              each) fail. Books row 2.
+//                              each; 10 s before the first move) fail.
+//                              Books row 2.
 //   "MG-Lull" (kind 8)         the lull slider rocks an object or moves the
 //                              cradle; 25 s lulled succeed, more than 4 s
 //                              off the rhythm fail. Books row 5.

@@ -2,6 +2,9 @@
 // feet ("MG-Walk Teach") tapped in turn, the room objects that rock or carry
 // the lulled baby ("MG-Lull") and the swing ("MG-Swing").
 //
+// A hand or foot is drawn (a mark where its tap is taken) only while its tap
+// counts: its turn, the baby idle and not resting.
+//
 // Hierarchies: a hand or foot hangs on the baby (its parent, else the game's
 // baby once there is one); a lull object
 // hangs on the place that holds the baby (its parent); room objects name
@@ -88,7 +91,11 @@ class Limb final : public AI_Base {
       hand->Deactivate();
       return;
     }
-    if (c->IsResting() || !c->IsIdle() || c->GetHand() - '1' != side_) return;
+    // The hand whose turn it is shows where it takes the tap, while a tap
+    // counts; the other, and both while the baby moves or rests, are hidden.
+    const bool turn = !c->IsResting() && c->IsIdle() && c->GetHand() - '1' == side_;
+    hand->Show(turn, false);
+    if (!turn) return;
     if (!PressHits(hand, FLT_MAX)) return;
     minigame::Advice(31);
     if (c->GetStepCount() < 10) c->SetCrawlStep();
@@ -102,7 +109,10 @@ class Limb final : public AI_Base {
       return;
     }
     const u8 expected = w->GetToggle() == 0 ? 1 : 0;
-    if (!w->IsIdle() || side_ != expected || w->GetStepCount() >= 5) return;
+    // As the hands: the foot whose turn it is shows while its tap counts.
+    const bool turn = w->IsIdle() && side_ == expected && w->GetStepCount() < 5;
+    foot->Show(turn, false);
+    if (!turn) return;
     if (PressHits(foot, kPropHitDistance)) w->SetWalkStep(side_);
   }
 

@@ -70,6 +70,11 @@ void SetNappyStep(AI_ChangeNappy::Step s) {
 // ---------------------------------------------------------------------------
 // "Nappy-Adhesive"
 
+// A tab's look: drawn full while it waits for a press (to open the worn
+// nappy, to close the new one), faded once open.
+constexpr u32 kTabClosedAlpha = 255;
+constexpr u32 kTabOpenAlpha = 96;
+
 class NappyAdhesive final : public AI_SoundProp {
  public:
   s32 Init(void* owner) {
@@ -79,7 +84,10 @@ class NappyAdhesive final : public AI_SoundProp {
       tab->Deactivate();
       return 0;
     }
-    tab->Hide(false);
+    // Shown from the start, where it takes the touch: the player sees what
+    // to open.
+    tab->Show(true, false);
+    tab->SetMeshAlpha(kTabClosedAlpha);
     SpawnAiSfx(tab);
     return 1;
   }
@@ -87,7 +95,9 @@ class NappyAdhesive final : public AI_SoundProp {
     Actor* tab = Self(owner);
     AI_ChangeNappy* n = ChangeNappyOfScreen();
     if (!n || !PressHits(tab)) return 0;
+    // Open: still there, faded, until the nappy slips out.
     tab->Show(true, false);
+    tab->SetMeshAlpha(kTabOpenAlpha);
     PlayAiSfx();
     n->OpenTab();
     return 1;
@@ -97,10 +107,13 @@ class NappyAdhesive final : public AI_SoundProp {
     AI_ChangeNappy* n = ChangeNappyOfScreen();
     if (!n) return;
     const bool placed = n->IsStep(AI_ChangeNappy::kNewPlaced);
-    if (placed)
+    if (placed) {
+      // The new nappy's tab, waiting to be closed: drawn full.
       tab->Show(true, false);
-    else if (n->IsStep(AI_ChangeNappy::kSlippedOut))
+      tab->SetMeshAlpha(kTabClosedAlpha);
+    } else if (n->IsStep(AI_ChangeNappy::kSlippedOut)) {
       tab->Hide(false);
+    }
     if (placed && PressHits(tab)) {
       tab->Hide(false);
       n->CloseTab();

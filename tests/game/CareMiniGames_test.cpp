@@ -223,7 +223,7 @@ TEST(ChangeNappy, TabsSlipAndTheEndTwoSecondsAfterTheLastTab) {
   Actor* tabA = rig.ById(10);
   Actor* tabB = rig.ById(11);
   Actor* nappy = rig.ById(13);
-  EXPECT_TRUE(Rig::Hidden(tabA));
+  EXPECT_FALSE(Rig::Hidden(tabA));  // drawn where it takes the press
   TapActor(rig, nappy);  // one tab short: nothing
   EXPECT_TRUE(nappy->IsActive());
   TapActor(rig, tabA);
@@ -662,7 +662,8 @@ TEST(BathFill, WetHairsOutsideABathCountNothing) {
 
 // The thermometer control: disabled until the tub is full, then normal
 // with the tool's icon; it leaves once the water is right and the player
-// went on. Its text is the water's temperature while the tub is full.
+// went on. Its text is the water's temperature from the mixer's opening
+// on: it follows the water second by second while the tub fills.
 TEST(BathFill, ThermometerControlAndText) {
   Rig rig;
   ASSERT_TRUE(rig.Load(LevelHead(1, 1) + PropSection(0, 1, nullptr, 0, -150, 400, 0, "baby") +
@@ -672,7 +673,13 @@ TEST(BathFill, ThermometerControlAndText) {
   AI_BathFill* b = BathToFilling(rig);
   Menu* thermo = Menu_Cast(rig.ById(70));
   EXPECT_EQ(MENU_LOOK_DISABLED, thermo->GetImageState());
-  EXPECT_EQ(nullptr, hooks.thermometerText());
+  ASSERT_NE(nullptr, hooks.thermometerText());
+  EXPECT_STREQ("20.0\xB0 C", hooks.thermometerText());
+  b->SetRate(2.0f);
+  rig.Idle(80, minigametest::kDt);  // 1.25 s: one change
+  ASSERT_NE(nullptr, hooks.thermometerText());
+  EXPECT_STREQ("22.0\xB0 C", hooks.thermometerText());
+  b->SetRate(0.0f);
   rig.Idle(1024, minigametest::kDt);
   b->SetTemperatureForTest(37.0f);
   rig.Idle(2, minigametest::kDt);

@@ -217,7 +217,8 @@ TEST(MiniGameScenario, CrawlFromTheRoomMenu) {
         rig.Idle();
       }
     } else {
-      rig.Idle(3 * 256 + 8, kDt);
+      // Three rests: the first after a longer wait for the first move.
+      for (s32 f = 0; f < 64 * 40 && !c->IsEnded(); ++f) rig.Idle();
     }
     rig.Idle();
     ASSERT_TRUE(c->IsEnded());

@@ -257,11 +257,14 @@ def change_nappy():
     z = ON_BABY_Z
     lv.touched("Nappy-Adhesive", -48, -25, "mgp_tab", z=z, ai=sfx("mg_rip"))
     lv.touched("Nappy-Adhesive", 48, -25, "mgp_tab", z=z, ai=sfx("mg_rip"))
-    dirty = lv.touched(None, 0, -25, "mgp_nappyd", z=z, ai=sfx("mg_slide"))
-    lv.touched("Nappy-Slippable Nappy", 0, -25, "mgp_nappy", parent=dirty, z=z)
     target = lv.touched(None, 130, -80, "mgp_bin")
     icon = lv.menu(None, 260, -150, parent=target, label="MGL_DIRTY_NAPPY")
-    lv.touched("Nappy-Trashable Nappy", 0, -25, "mgp_nappyd", parent=icon, z=z)
+    trash = lv.touched("Nappy-Trashable Nappy", 0, -25, "mgp_nappyd", parent=icon, z=z)
+    # The slipped nappy's dirty look hangs below the nappy the player throws
+    # away: it goes with it when that is taken off the baby (and comes back
+    # when it is dropped beside the bin), so the poo under it shows.
+    dirty = lv.touched(None, 0, -25, "mgp_nappyd", parent=trash, z=z, ai=sfx("mg_slide"))
+    lv.touched("Nappy-Slippable Nappy", 0, -25, "mgp_nappy", parent=dirty, z=z)
     target = lv.touched(None, 0, -25, "mgp_target", z=z)
     icon = lv.menu(None, -260, 150, parent=target, label="MGL_NAPPY")
     lv.touched("Nappy-New Nappy", -130, 60, "mgp_nappy", parent=icon)
