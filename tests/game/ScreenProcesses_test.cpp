@@ -260,62 +260,41 @@ class QuickAction : public MenuRig {
 // "handVel" 0.1 drifts the baby 25.6 units a second sideways (its X axis);
 // left alone it reaches "deltaFailed" (0.55 m) in some five and a half
 // seconds, still in the picture: lost, advice 27 and a failure booked (the
-// row's failed time). Dragged back by the player past "deltaSuccess"
-// (-0.05 m) it is caught: advice 28 and a success booked. A tap then goes
-// back to the room.
-TEST_F(QuickAction, LeftAloneTheBabyIsLostDraggedBackItIsCaught) {
+// row's failed time); a tap then goes back to the room. (The baby held and
+// pulled back, caught, is played on the launcher by the mini-game tour.)
+TEST_F(QuickAction, LeftAloneTheBabyIsLostInThePicture) {
   const MiniGame* row = Minigames::Get(10);
   ASSERT_NE(nullptr, row);
-  for (bool drag : {false, true}) {
-    SCOPED_TRACE(drag ? "dragged back" : "left alone");
-    Enter("MgQA_Romper01");
-    Frames(2);
-    AI_QuickAction* qa = Process();
-    ASSERT_NE(nullptr, qa);
-    EXPECT_FLOAT_EQ(25.6f, qa->GetSpeed());
-    EXPECT_EQ(0, qa->GetAxis());
-    EXPECT_EQ(10, G().GetActivity());
-    Actor* baby = G().GetBabyActor();
-    ASSERT_NE(nullptr, baby);
-    s32 box[4];
-    ASSERT_TRUE(minigame::ScreenBox(baby, box));
-    const s32 startX = (box[0] + box[2]) / 2;
-    const f32 start = qa->GetPosition();
-    Seconds(1.0f);
-    EXPECT_NEAR(25.6f, qa->GetPosition() - start, 1.0f);
-    const RVector& rest = baby->GetRest().position;
-    const RVector& now = baby->GetTransform().transform.position;
-    EXPECT_NEAR(std::fabs(qa->GetPosition()), std::fabs(now.x - rest.x), 0.01f);
-    ASSERT_TRUE(minigame::ScreenBox(baby, box));
-    const s32 x = (box[0] + box[2]) / 2, y = (box[1] + box[3]) / 2;
-    const s32 away = x > startX ? 1 : -1;  // the side it drifts to
-    ASSERT_NE(x, startX);
-    if (drag) {
-      // Held on the baby and pulled back a few pixels a frame past its start.
-      Mouse(x, y, true);
-      Frame();
-      EXPECT_EQ("P_AI_QUICKACTION_MOVEHAND", State());
-      for (s32 step = 1; step <= 40 && State() != "P_AI_QUICKACTION_END"; ++step) {
-        Mouse(x - away * 3 * step, y, true);
-        Frame();
-      }
-      Mouse(x - away * 120, y, false);
-      Frame();
-    } else {
-      Seconds(5.0f);
-    }
-    EXPECT_EQ("P_AI_QUICKACTION_END", State());
-    EXPECT_EQ(drag ? AI_QuickAction::kAdviceCaught : AI_QuickAction::kAdviceLost, G().GetShownAdvice());
-    EXPECT_EQ(static_cast<u32>(drag ? row->successTime : row->failedTime), G().GetPendingTime());
-    // Still in the picture at its end.
-    ASSERT_TRUE(minigame::ScreenBox(baby, box));
-    EXPECT_GT(box[2], -320);
-    EXPECT_LT(box[0], 320);
-    // The ending tap: back to the room.
-    Tap(0, 0);
-    for (s32 i = 0; i < 100 && LevelName() != "Room_Romper"; ++i) Frame();
-    EXPECT_EQ("Room_Romper", LevelName());
-  }
+  Enter("MgQA_Romper01");
+  Frames(2);
+  AI_QuickAction* qa = Process();
+  ASSERT_NE(nullptr, qa);
+  EXPECT_FLOAT_EQ(25.6f, qa->GetSpeed());
+  EXPECT_EQ(0, qa->GetAxis());
+  EXPECT_EQ(10, G().GetActivity());
+  Actor* baby = G().GetBabyActor();
+  ASSERT_NE(nullptr, baby);
+  const f32 start = qa->GetPosition();
+  Seconds(1.0f);
+  EXPECT_NEAR(25.6f, qa->GetPosition() - start, 1.0f);
+  const RVector& rest = baby->GetRest().position;
+  const RVector& now = baby->GetTransform().transform.position;
+  EXPECT_NEAR(std::fabs(qa->GetPosition()), std::fabs(now.x - rest.x), 0.01f);
+  Seconds(4.0f);
+  EXPECT_EQ("P_AI_QUICKACTION_LOOP", State()) << "lost too soon";
+  Seconds(1.0f);
+  EXPECT_EQ("P_AI_QUICKACTION_END", State());
+  EXPECT_EQ(AI_QuickAction::kAdviceLost, G().GetShownAdvice());
+  EXPECT_EQ(static_cast<u32>(row->failedTime), G().GetPendingTime());
+  // Still in the picture at its end.
+  s32 box[4];
+  ASSERT_TRUE(minigame::ScreenBox(baby, box));
+  EXPECT_GT(box[2], -320);
+  EXPECT_LT(box[0], 320);
+  // The ending tap: back to the room.
+  Tap(0, 0);
+  for (s32 i = 0; i < 200 && LevelName() != "Room_Romper"; ++i) Frame();
+  EXPECT_EQ("Room_Romper", LevelName());
 }
 
 // "axis" below 0 reads as 0 (the baby's X axis), above 2 as 2; a negative

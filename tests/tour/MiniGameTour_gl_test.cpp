@@ -104,7 +104,7 @@ void PlayQuickAction(MiniGameTour& t) {
         Sleep(20);
       }
       for (int swing = 0; swing < 16; ++swing) {
-        t.MoveTo(spot.first + (swing % 2 ? 24 : -24), spot.second + (swing % 4 < 2 ? 6 : -6));
+        t.MoveTo(spot.first + (swing % 2 ? 30 : -30), spot.second + (swing % 4 < 2 ? 12 : -12));
         Sleep(25);
       }
       toolX = spot.first;
@@ -257,6 +257,8 @@ TEST_P(MiniGameTour, FinishedByTapsFollowingTheScreen) {
   ASSERT_NO_FATAL_FAILURE(StartGame({"-up", row.level, "-phase", std::to_string(row.phase)}));
   ASSERT_TRUE(WaitLevel(row.level));
   ASSERT_NO_FATAL_FAILURE(Shot("start"));
+  // The first advice may come while the level fades in.
+  mark = levelFrom;
   ASSERT_NO_FATAL_FAILURE(row.play(*this));
   Doing("the result");
   const size_t success = WaitLog("mini-game " + level_ + ": success", 0, 30000);

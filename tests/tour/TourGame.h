@@ -158,6 +158,7 @@ class TourGame : public LauncherSessionTest {
     const size_t shown = WaitLog("screen change finished", went, timeoutMs);
     if (shown == std::string::npos)
       return ::testing::AssertionFailure() << "<" << level << ">: no \"screen change finished\"; " << LogTail();
+    levelFrom = went;
     mark = shown;
     return ::testing::AssertionSuccess();
   }
@@ -296,6 +297,8 @@ class TourGame : public LauncherSessionTest {
   XSession::Rect view;
   std::string out;
   size_t mark = 0;
+  // Where the last level waited for began (its "Go2Level" line's end).
+  size_t levelFrom = 0;
   int shots_ = 0;
 };
 
