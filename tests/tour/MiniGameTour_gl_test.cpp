@@ -161,8 +161,8 @@ void PlayNappy(MiniGameTour& t) {
   ASSERT_TRUE(TapInTurn(t, {{-48, -25}, {48, -25}}, "All clean and dry", 20000));
 }
 
-// The tidying: each tool's spots (three in its band) scrubbed with it, the
-// press begun on its label on the right.
+// The tidying: each tool's spots (three in its band) scrubbed with it: its
+// tile on the right tapped, the press begun in its band.
 void PlayClean(MiniGameTour& t) {
   t.Doing("scrub the spots");
   ASSERT_TRUE(t.Advice("Scrub the dirt away"));
@@ -175,7 +175,10 @@ void PlayClean(MiniGameTour& t) {
     std::vector<std::pair<int, int>> at;
     for (const auto& s : spots[tool]) at.push_back({s[0], s[1]});
     if (t.Ended()) break;
-    ASSERT_TRUE(Rub(t, 260, 120 - 120 * tool, at, tool == 2 ? "The room is clean" : done[tool], 30000));
+    // The tool's tile tapped, then the press begun in its band (left of the
+    // tiles) carried over the spots.
+    ASSERT_TRUE(t.Tap(260, 120 - 120 * tool));
+    ASSERT_TRUE(Rub(t, 200, 120 - 120 * tool, at, tool == 2 ? "The room is clean" : done[tool], 30000));
   }
 }
 

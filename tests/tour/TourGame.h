@@ -221,9 +221,24 @@ class TourGame : public LauncherSessionTest {
   bool Release() { return session->ReleaseMouse(); }
 
   // The step's picture: Print until a new file is in the screenshot folder;
-  // copied as NN_<step>.jpg, it decodes and is not one colour.
+  // copied as NN_<step>.jpg, it decodes and is not one colour. A picture
+  // taken while the screen still fades in (all black) is taken again, for
+  // ten seconds at most.
   void Shot(const std::string& step) {
     SCOPED_TRACE("picture " + step);
+    std::string bytes;
+    Picture picture;
+    for (int take = 0; take < 10; ++take) {
+      ASSERT_NO_FATAL_FAILURE(TakePicture(&bytes, &picture));
+      if (Distinct(Samples(picture)) > 1) break;
+      Sleep(1000);
+    }
+    char name[160];
+    std::snprintf(name, sizeof name, "%02d_%s.jpg", ++shots_, step.c_str());
+    ASSERT_TRUE(WriteText(out + "/" + name, bytes));
+    EXPECT_GT(Distinct(Samples(picture)), 1) << name << " is blank";
+  }
+  void TakePicture(std::string* bytes, Picture* picture) {
     const std::string shots = tmp.At("Data/+shot");
     // The pictures written whole (one being written has a hidden name).
     const auto pictures = [&shots] {
@@ -245,19 +260,13 @@ class TourGame : public LauncherSessionTest {
     for (const std::string& name : now)
       if (std::find(before.begin(), before.end(), name) == before.end()) newest = name;
     ASSERT_FALSE(newest.empty()) << "no screenshot came";
-    std::string bytes;
-    Picture picture;
-    // Written whole: it decodes (a file still being written does not).
+    // Written whole: it decodes.
     for (int waited = 0; waited < 5000; waited += 100) {
-      bytes = ReadAll(shots + "/" + newest);
-      if (DecodeJpeg(bytes, picture)) break;
+      *bytes = ReadAll(shots + "/" + newest);
+      if (DecodeJpeg(*bytes, *picture)) break;
       Sleep(100);
     }
-    char name[160];
-    std::snprintf(name, sizeof name, "%02d_%s.jpg", ++shots_, step.c_str());
-    ASSERT_TRUE(WriteText(out + "/" + name, bytes));
-    ASSERT_TRUE(picture.pixels) << newest << " does not decode";
-    EXPECT_GT(Distinct(Samples(picture)), 1) << name << " is blank";
+    ASSERT_TRUE(picture->pixels) << newest << " does not decode";
   }
 
   // The box (game points: left, bottom, right, top) of what changed on the
