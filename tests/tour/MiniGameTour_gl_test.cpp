@@ -207,6 +207,49 @@ void PlayWalk(MiniGameTour& t) {
   }
 }
 
+// With the touch held: carried to the point and moved back and forth about
+// it (the amplitude each way, some 25 ms a move) until the advice that
+// begins with the text shows (the mark moved past it) or the game ends.
+::testing::AssertionResult HeldScrub(MiniGameTour& t, int x, int y, int amplitude, const std::string& until,
+                                     int timeoutMs = 20000) {
+  const std::string line = "mini-game " + t.level_ + ": advice \"" + until;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (int k = 0; std::chrono::steady_clock::now() < end; ++k) {
+    t.MoveTo(x + (k % 2 ? amplitude : -amplitude), y + (k % 4 < 2 ? amplitude / 4 : -amplitude / 4));
+    Sleep(25);
+    if (k % 8 != 7) continue;
+    const size_t at = t.WaitLog(line, t.mark, 0);
+    if (at != std::string::npos) {
+      t.mark = at;
+      return ::testing::AssertionSuccess();
+    }
+    if (t.Ended()) return ::testing::AssertionSuccess();
+  }
+  return t.Stuck("moving the held touch about " + std::to_string(x) + " " + std::to_string(y) +
+                 " did not bring \"" + until + "\"");
+}
+
+// The meal from the dish: the spoon held all along, dipped in the dish
+// (rubbed over it) until the food steams, blown on (the held touch waved)
+// until it is cool, brought to the mouth, seven spoonfuls.
+void PlayDish(MiniGameTour& t) {
+  t.Doing("take a spoonful");
+  ASSERT_TRUE(t.Advice("Take a spoonful"));
+  ASSERT_TRUE(t.MoveTo(110, -40));  // the spoon, dropped on the table
+  Sleep(60);
+  ASSERT_TRUE(t.Press());
+  Sleep(150);
+  for (int spoonful = 1; spoonful <= 7 && !t.Ended(); ++spoonful) {
+    t.Doing("spoonful " + std::to_string(spoonful) + ": dip the spoon in the dish");
+    ASSERT_TRUE(HeldScrub(t, 110, -74, 20, "Blow on the spoon"));
+    t.Doing("spoonful " + std::to_string(spoonful) + ": blow on it");
+    ASSERT_TRUE(HeldScrub(t, 60, 0, 60, "Yum! Another spoonful"));
+    t.Doing("spoonful " + std::to_string(spoonful) + ": to the mouth");
+    ASSERT_TRUE(HeldScrub(t, 0, 8, 16, spoonful < 7 ? "Take a spoonful" : "The dish is empty"));
+  }
+  t.Release();
+}
+
 // The points of the game's screen of a unit of the props' plane (z 0): 2.01.
 int Px(double units) { return static_cast<int>(units * 2.01 + (units < 0 ? -0.5 : 0.5)); }
 
@@ -244,12 +287,21 @@ const Row kRows[] = {
     {"walk", "MGWlk_Romper", 3, PlayWalk},
     {"bottle", "MiniG_Bottle0", 0, PlayBottle},
     {"bottle-making", "MiniG_CkBottle", 0, PlayBottleMaking},
-    {"bath", "MiniG_BathFill", 2, nullptr, "not played yet: the mixer's hold and the readout"},
-    {"meal", "MiniG_Cook_9_12", 2, nullptr, "not played yet"},
-    {"dish", "MiniG_Dish", 2, nullptr, "not played yet"},
-    {"balance", "MGBal_Romper", 2, nullptr, "not played yet"},
-    {"lullaby", "MiniG_Lull", 1, nullptr, "not played yet"},
-    {"swing", "MiniG_Swing", 2, nullptr, "not played yet"},
+    {"bath", "MiniG_BathFill", 2, nullptr,
+     "step \"fill the tub\": the water's degrees are shown on the screen only (the mixer's readout), which the "
+     "tour does not read yet"},
+    {"meal", "MiniG_Cook_9_12", 2, nullptr,
+     "not played yet: the chopping, the fire, the stirring and the four things into the pot"},
+    {"dish", "MiniG_Dish", 2, PlayDish},
+    {"balance", "MGBal_Romper", 2, nullptr,
+     "step \"hold the touch on the side it leans\": the lean is shown by the baby's pose only, which the tour "
+     "does not read yet"},
+    {"lullaby", "MiniG_Lull", 1, nullptr,
+     "step \"keep the marker on the zone\": the marker's place is shown on the screen only, which the tour does "
+     "not read yet"},
+    {"swing", "MiniG_Swing", 2, nullptr,
+     "step \"push when the marker is in the zone\": the marker's place is shown on the screen only, which the "
+     "tour does not read yet"},
 };
 
 TEST_P(MiniGameTour, FinishedByTapsFollowingTheScreen) {
