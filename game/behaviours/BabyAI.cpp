@@ -83,6 +83,9 @@ s32 Phase() {
   return gs ? gs->Baby().GetPhase() : 0;
 }
 
+// One line for each reaction to the player's touch, for bug notes and tests.
+void LogReaction(const char* what) { LogInfo(LOG_BEHAVIOURS, "baby in the room: %s", what); }
+
 bool IsFarDoubleTap() { return GameTouch::IsDoubleTap() && Check(5); }
 
 Actor* Baby(void* owner) { return static_cast<Actor*>(owner); }
@@ -378,6 +381,7 @@ bool BabyAIData::FarIdleCore(Actor* baby) {
     PlayBabyHeldAnim(baby);
     gs->SetRoomMode(ROOM_MODE_INTERACTION);
     gs->SetBabyHeld(1);
+    LogReaction("picked up (a double tap on it)");
     return true;
   }
   PlayStatsAnim(baby);
@@ -398,10 +402,12 @@ void BabyAIData::FarIdleOlder(void* owner) {
       Apply(5);
       PlayBabyAnim(baby, 10, kBlend);
       SetRoomMode(ROOM_MODE_INTERACTION);
+      LogReaction("waves (a double tap)");
     } else if (IsRubbed(baby)) {
       Apply(4);
       PlayBabyAnim(baby, 11, kBlend);
       SetRoomMode(ROOM_MODE_INTERACTION);
+      LogReaction("laughs (rubbed)");
     } else if (SayHourlyWord()) {
       PlayBabyAnim(baby, 17, kBlend);
       SetRoomMode(ROOM_MODE_INTERACTION);
@@ -418,10 +424,12 @@ void BabyAIData::NearIdleCore(Actor* baby) {
     Apply(2);
     PlayBabyAnim(baby, 4, kBlend);
     SetRoomMode(ROOM_MODE_INTERACTION);
+    LogReaction("tickled (a double tap on it)");
   } else if (IsBabyStroked(baby)) {
     Apply(1);
     PlayBabyAnim(baby, 3, kBlend);
     SetRoomMode(ROOM_MODE_INTERACTION);
+    LogReaction("stroked");
   } else {
     ReactToVoice(baby);
     if (CurrentRoomMode() == ROOM_MODE_FREE) PlayStatsAnim(baby);

@@ -7,6 +7,7 @@
 #include "engine/device/Touch.h"
 #include "engine/render/RPivot.h"
 #include "engine/render/RenderCamera.h"
+#include "engine/render/RenderScreen.h"
 #include "engine/render/ScreenMapping.h"
 #include "engine/render/View.h"
 #include "engine/scene/Actor.h"
@@ -204,8 +205,12 @@ f32 MoveAlongAxis(Actor* actor, const s32 screenMove[2], s32 axis) {
   f32 world[3];
   actor->GetTransform().GetWorldPosition(world);
   const f32 depth = GetLocalZ(&view.viewMatrix, world);
-  const f32 halfFov = view.GetFov() * 0.5f;
-  const f32 focal = static_cast<f32>(BlueRoses::GetLogicalWidth()) * 0.5f /
+  // The projection's focal factor: half the drawn screen's width (the
+  // touch point's pixels) over the tangent of its half angle (the angle the
+  // level's camera gave it), so the actor moves as far as the touch does on
+  // the picture at the actor's depth.
+  const f32 halfFov = BlueRoses::GetFov();
+  const f32 focal = static_cast<f32>(BlueRoses::GetScreenWidth()) * 0.5f /
                     (std::tan(halfFov) > 1e-4f ? std::tan(halfFov) : 1e-4f);
   const f32 scale = std::fabs(depth) / focal;
   const f32 mx = static_cast<f32>(screenMove[0]) * scale;
@@ -284,27 +289,15 @@ void AI_QuickAction::Drag(void*) {
 }
 
 s32 AI_QuickAction::Judge(void*) {
-  s32 advice;
-  s32 success;
-  if (speed_ > 0.0f) {
-    if (position_ >= failed_) {
-      advice = 28;
-      success = 1;
-    } else if (position_ <= success_) {
-      advice = 27;
-      success = 0;
-    } else {
-      return 0;
-    }
-  } else if (position_ <= failed_) {
-    advice = 28;
-    success = 1;
-  } else if (position_ >= success_) {
-    advice = 27;
-    success = 0;
-  } else {
-    return 0;
-  }
+  // The drift carries the baby toward "deltaFailed" (ahead of it, in the
+  // direction of the speed); the player drags it back to "deltaSuccess"
+  // (behind its start). Each distance books what it is named after.
+  const bool forward = speed_ > 0.0f;
+  const bool lost = forward ? position_ >= failed_ : position_ <= failed_;
+  const bool caught = forward ? position_ <= success_ : position_ >= success_;
+  if (!lost && !caught) return 0;
+  const s32 success = lost ? 0 : 1;
+  const s32 advice = success ? kAdviceCaught : kAdviceLost;
   GameState* game = GameState::Get();
   if (!game) return 1;
   minigame::Advice(advice);

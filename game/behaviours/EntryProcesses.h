@@ -22,10 +22,11 @@
 // accessors below, which answer only for the process's own kind.
 //
 // The quick-action judge, with p the position along the axis, f the
-// failure and s the success distance: a positive speed ends at p >= f with
-// advice 28 and a success booked, at p <= s with advice 27 and a failure;
-// otherwise p <= f gives 28 and success, p >= s 27 and failure. So the drift
-// itself (positive speed) runs into "deltaFailed", which books a success.
+// failure and s the success distance: with a positive speed the drift runs
+// toward f, and p >= f ends it lost (advice 27, a failure booked) while
+// p <= s, the baby dragged back behind its start, ends it caught (advice
+// 28, a success); with a speed of 0 or below the same with the signs
+// turned: p <= f lost, p >= s caught. A baby left alone is lost.
 #include "engine/core/Types.h"
 #include "game/behaviours/AI_Process.h"
 #include "game/model/BabyBody.h"
@@ -72,6 +73,10 @@ class AI_TextEntry : public AI_Process {
 // "Quick Action".
 class AI_QuickAction final : public AI_Process {
  public:
+  // The advice that ends it: the baby caught, the baby lost.
+  static constexpr s32 kAdviceCaught = 28;
+  static constexpr s32 kAdviceLost = 27;
+
   bool Is(s32 kind) const override { return kind == PROCESS_QUICK_ACTION; }
   f32 GetSpeed() const { return speed_; }
   f32 GetPosition() const { return position_; }

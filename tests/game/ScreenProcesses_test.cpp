@@ -12,9 +12,11 @@
 #include "engine/scene/Credits.h"
 #include "engine/scene/LevelData.h"
 #include "game/behaviours/EntryProcesses.h"
+#include "game/behaviours/MiniGameCommon.h"
 #include "game/behaviours/ScreenProcesses.h"
 #include "game/behaviours/TestProcesses.h"
 #include "game/model/GameMenuTables.h"
+#include "game/model/Minigames.h"
 #include "game/model/Shops.h"
 #include "tests/game/MenuRig.h"
 #include "tests/support/Recorders.h"
@@ -244,30 +246,55 @@ TEST_F(SavedScreens, ALoadGoesOnInTheRoomItWasSavedIn) {
   }
 }
 
-class QuickAction : public MenuRig {};
+class QuickAction : public MenuRig {
+ protected:
+  AI_QuickAction* Process() {
+    return static_cast<AI_QuickAction*>(AI_Process::OfScreen(PROCESS_SELECT_CURRENT, PROCESS_QUICK_ACTION));
+  }
+  std::string State() {
+    CBehavior* b = Process_GetBehavior(0);
+    return b ? b->GetStateName(b->GetCurrent()) : "";
+  }
+};
 
-// "handVel" 0.5 drifts the baby 128 units a second along its axis; with a
-// positive speed the drift runs into "deltaFailed" (4 m): advice 28 and a
-// success booked, as the judge is stated.
-TEST_F(QuickAction, DriftsAtHandVelAndTheJudgeDecides) {
+// "handVel" 0.1 drifts the baby 25.6 units a second sideways (its X axis);
+// left alone it reaches "deltaFailed" (0.55 m) in some five and a half
+// seconds, still in the picture: lost, advice 27 and a failure booked (the
+// row's failed time); a tap then goes back to the room. (The baby held and
+// pulled back, caught, is played on the launcher by the mini-game tour.)
+TEST_F(QuickAction, LeftAloneTheBabyIsLostInThePicture) {
+  const MiniGame* row = Minigames::Get(10);
+  ASSERT_NE(nullptr, row);
   Enter("MgQA_Romper01");
   Frames(2);
-  AI_QuickAction* qa =
-      static_cast<AI_QuickAction*>(AI_Process::OfScreen(PROCESS_SELECT_CURRENT, PROCESS_QUICK_ACTION));
+  AI_QuickAction* qa = Process();
   ASSERT_NE(nullptr, qa);
-  EXPECT_FLOAT_EQ(128.0f, qa->GetSpeed());
-  EXPECT_EQ(2, qa->GetAxis());
+  EXPECT_FLOAT_EQ(25.6f, qa->GetSpeed());
+  EXPECT_EQ(0, qa->GetAxis());
   EXPECT_EQ(10, G().GetActivity());
-  const f32 start = qa->GetPosition();
-  Seconds(1.0f);
-  EXPECT_NEAR(128.0f, qa->GetPosition() - start, 2.2f);
   Actor* baby = G().GetBabyActor();
   ASSERT_NE(nullptr, baby);
-  EXPECT_NEAR(baby->GetRest().position.z + qa->GetPosition(), baby->GetTransform().transform.position.z, 0.01f);
-  Seconds(7.5f);
-  EXPECT_STREQ("P_AI_QUICKACTION_END",
-               Process_GetBehavior(0)->GetStateName(Process_GetBehavior(0)->GetCurrent()));
-  EXPECT_EQ(28, G().GetShownAdvice());
+  const f32 start = qa->GetPosition();
+  Seconds(1.0f);
+  EXPECT_NEAR(25.6f, qa->GetPosition() - start, 1.0f);
+  const RVector& rest = baby->GetRest().position;
+  const RVector& now = baby->GetTransform().transform.position;
+  EXPECT_NEAR(std::fabs(qa->GetPosition()), std::fabs(now.x - rest.x), 0.01f);
+  Seconds(4.0f);
+  EXPECT_EQ("P_AI_QUICKACTION_LOOP", State()) << "lost too soon";
+  Seconds(1.0f);
+  EXPECT_EQ("P_AI_QUICKACTION_END", State());
+  EXPECT_EQ(AI_QuickAction::kAdviceLost, G().GetShownAdvice());
+  EXPECT_EQ(static_cast<u32>(row->failedTime), G().GetPendingTime());
+  // Still in the picture at its end.
+  s32 box[4];
+  ASSERT_TRUE(minigame::ScreenBox(baby, box));
+  EXPECT_GT(box[2], -320);
+  EXPECT_LT(box[0], 320);
+  // The ending tap: back to the room.
+  Tap(0, 0);
+  for (s32 i = 0; i < 200 && LevelName() != "Room_Romper"; ++i) Frame();
+  EXPECT_EQ("Room_Romper", LevelName());
 }
 
 // "axis" below 0 reads as 0 (the baby's X axis), above 2 as 2; a negative

@@ -912,14 +912,17 @@ def shop_preview(lv):
 
 def quick_action():
     lv = Level("MgQA_Romper01", "Quick action in the romper room, the activity the baby starts by itself:\n"
-               "it slides away on its Z axis at half a metre a second; drag it back\n"
-               "before it is too far.", "Quick Action", "0xFF5080C0")
+               "it slides sideways (its X axis) at a tenth of a metre a second; dragged back\n"
+               "a little past where it started it is caught, at 0.55 m (near the screen's\n"
+               "edge, still in view, some five seconds) it is lost.", "Quick Action", "0xFF5080C0")
     lv.head.insert(0, "name SceneName = Room_Romper")
-    lv.ai_data("float handVel = 0.5")
-    lv.ai_data("float deltaFailed = 4")
-    lv.ai_data("float deltaSuccess = -1")
-    lv.ai_data("int axis = 2")
+    lv.ai_data("float handVel = 0.1")
+    lv.ai_data("float deltaFailed = 0.55")
+    lv.ai_data("float deltaSuccess = -0.05")
+    lv.ai_data("int axis = 0")
     babies(lv)
+    # The view looks through the level's camera, as in the mini-games.
+    lv.sections["Camera"][-1].append("name bhv = CameraGoTo")
     # Back (a touch, or the pad's Select: Backspace) quits the activity for
     # the room, as in every mini-game.
     button(lv, "MENU_BACK", -236, 212, 15, " ", more=["u16 SelectionButton = 4"])

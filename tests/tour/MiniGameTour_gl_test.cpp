@@ -1,0 +1,338 @@
+// The mini-games toured by a player's taps and drags alone, on the real
+// launcher (TourGame.h): each started with the start-up words "-up <level>
+// -phase <n>", as a player reaches it from its room's menu, played by what
+// its screen shows, one row of the table a mini-game. The advice the game
+// shows is read back from Game.log ("mini-game <level>: advice "..."" each
+// time it changes) and the row's steps wait on it; the mini-game ends with
+// its result line ("mini-game <level>: success, advice "...""), the screen's
+// pictures at its start and its end are kept in
+// build/test-output/minigames/<row>/, and a tap goes back to the room.
+// A step that the screen does not lead to fails naming the step, the
+// advice it waited for, the advice shown so far and the log's end.
+//
+// A row the tour cannot play by following the screen yet is skipped with
+// the step that stops it.
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/tour/TourGame.h"
+
+namespace {
+
+using tour::Sleep;
+
+class MiniGameTour;
+
+struct Row {
+  const char* name;   // the row's folder of pictures
+  const char* level;  // the mini-game's level
+  int phase;          // the baby's phase
+  // The row's play, from the first advice on; empty: the reason it is
+  // skipped is in skipped.
+  std::function<void(MiniGameTour&)> play;
+  const char* skipped = nullptr;
+};
+
+class MiniGameTour : public tour::TourGame, public ::testing::WithParamInterface<Row> {
+ public:
+  // The step the play is at, for the failures.
+  void Doing(const std::string& what) {
+    step_ = what;
+    std::printf("tour %s: %s\n", level_.c_str(), what.c_str());
+  }
+  // Waits for the advice that begins with the text (shown after the mark);
+  // moves the mark past it.
+  ::testing::AssertionResult Advice(const std::string& text, int timeoutMs = 30000) {
+    const std::string line = "mini-game " + level_ + ": advice \"" + text;
+    const size_t at = WaitLog(line, mark, timeoutMs);
+    if (at == std::string::npos) return Stuck("the advice \"" + text + "\" did not come within " +
+                                              std::to_string(timeoutMs) + " ms");
+    mark = at;
+    return ::testing::AssertionSuccess();
+  }
+  // Whether the advice beginning with the text was shown after the mark
+  // (no wait).
+  bool Shown(const std::string& text) {
+    return !LinesWith("mini-game " + level_ + ": advice \"" + text, mark).empty();
+  }
+  bool Ended() { return !LinesWith("mini-game " + level_ + ": success", 0).empty() ||
+                        !LinesWith("mini-game " + level_ + ": failure", 0).empty(); }
+  ::testing::AssertionResult Stuck(const std::string& why) {
+    std::string shown;
+    for (const std::string& line : LinesWith("mini-game " + level_ + ": ", 0)) shown += "  " + line + "\n";
+    return ::testing::AssertionFailure() << "step \"" << step_ << "\": " << why << "; the mini-game's lines:\n"
+                                         << shown << LogTail();
+  }
+
+  std::string level_;
+  std::string step_ = "start";
+};
+
+// The quick action: the baby slides sideways; seen moving, it is held and
+// pulled back past where it started.
+void PlayQuickAction(MiniGameTour& t) {
+  t.Doing("see the baby slide");
+  int a[4], b[4];
+  ASSERT_TRUE(t.Changed(250, a)) << t.Stuck("nothing moves on the screen").message();
+  ASSERT_TRUE(t.Changed(250, b)) << t.Stuck("nothing moves on the screen").message();
+  const int x = (b[0] + b[2]) / 2, y = (b[1] + b[3]) / 2;
+  const int away = x > (a[0] + a[2]) / 2 ? 1 : -1;
+  std::printf("tour: the baby at %d %d, sliding %s\n", x, y, away > 0 ? "right" : "left");
+  t.Doing("hold the baby and pull it back");
+  // Held a little ahead of where it was last seen, pulled back 200 points.
+  ASSERT_TRUE(t.Drag(x + away * 10, y, x - away * 190, y, 40, 30));
+}
+
+// Rubs with a tool over spots: pressed on the tool, carried to each spot
+// in turn and moved back and forth over it (fast enough to scrub, some 500
+// points a second) until the advice that follows shows (or the time runs
+// out), then let go.
+::testing::AssertionResult Rub(MiniGameTour& t, int toolX, int toolY, const std::vector<std::pair<int, int>>& spots,
+                               const std::string& until, int timeoutMs = 20000) {
+  if (!t.MoveTo(toolX, toolY)) return t.Stuck("no pointer");
+  Sleep(60);
+  t.Press();
+  Sleep(100);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool done = false;
+  while (!done && std::chrono::steady_clock::now() < end) {
+    for (const auto& spot : spots) {
+      for (int k = 0; k < 6; ++k) {  // carried there
+        t.MoveTo(toolX + (spot.first - toolX) * (k + 1) / 6, toolY + (spot.second - toolY) * (k + 1) / 6);
+        Sleep(20);
+      }
+      for (int swing = 0; swing < 16; ++swing) {
+        t.MoveTo(spot.first + (swing % 2 ? 30 : -30), spot.second + (swing % 4 < 2 ? 12 : -12));
+        Sleep(25);
+      }
+      toolX = spot.first;
+      toolY = spot.second;
+    }
+    done = t.Shown(until) || t.Ended();
+  }
+  t.Release();
+  Sleep(100);
+  if (!done && !t.Shown(until)) return t.Stuck("rubbing did not bring \"" + until + "\"");
+  return ::testing::AssertionSuccess();
+}
+
+// Taps that must be given in turn, each taken only while the game waits for
+// it: given round and round until the advice (or the end) shows.
+::testing::AssertionResult TapInTurn(MiniGameTour& t, const std::vector<std::pair<int, int>>& points,
+                                     const std::string& until, int timeoutMs = 90000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    for (const auto& p : points) {
+      if (!t.Tap(p.first, p.second, 100)) return t.Stuck("no pointer");
+      if (t.Shown(until) || t.Ended()) return ::testing::AssertionSuccess();
+    }
+  }
+  return t.Stuck("the taps did not bring \"" + until + "\"");
+}
+
+// The nappy: the tabs opened, the dirty nappy slipped out and dragged to the
+// bin, the bottom wiped with the towel and creamed from the jar, the new
+// nappy dragged under the baby, its tabs closed.
+void PlayNappy(MiniGameTour& t) {
+  t.Doing("open the tabs");
+  ASSERT_TRUE(t.Advice("Open the nappy's two tabs"));
+  ASSERT_TRUE(TapInTurn(t, {{-48, -25}, {48, -25}}, "Slip the dirty nappy out", 20000));
+  t.Doing("slip the dirty nappy out");
+  ASSERT_TRUE(TapInTurn(t, {{0, -25}}, "Throw the dirty nappy in the bin", 20000));
+  t.Doing("throw it in the bin");
+  for (int tries = 0; tries < 5 && !t.Shown("Clean the baby"); ++tries) {
+    ASSERT_TRUE(t.Drag(0, -25, 130, -80));
+    t.WaitLog("Clean the baby", t.mark, 3000);
+  }
+  ASSERT_TRUE(t.Advice("Clean the baby with the towel", 1000));
+  t.Doing("wipe with the towel");
+  ASSERT_TRUE(Rub(t, 130, 60, {{0, -25}}, "Spread a little cream"));
+  t.Doing("cream from the jar");
+  ASSERT_TRUE(Rub(t, -130, -40, {{0, -25}}, "Take a new nappy"));
+  t.Doing("the new nappy under the baby");
+  for (int tries = 0; tries < 5 && !t.Shown("Close the new nappy"); ++tries) {
+    ASSERT_TRUE(t.Drag(-130, 60, 0, -25));
+    t.WaitLog("Close the new nappy", t.mark, 3000);
+  }
+  ASSERT_TRUE(t.Advice("Close the new nappy", 1000));
+  t.Doing("close the tabs");
+  ASSERT_TRUE(TapInTurn(t, {{-48, -25}, {48, -25}}, "All clean and dry", 20000));
+}
+
+// The tidying: each tool's spots (three in its band) scrubbed with it: its
+// tile on the right tapped, the press begun in its band.
+void PlayClean(MiniGameTour& t) {
+  t.Doing("scrub the spots");
+  ASSERT_TRUE(t.Advice("Scrub the dirt away"));
+  const int spots[3][3][2] = {{{-128, 96}, {96, 144}, {-16, 112}},
+                              {{144, 16}, {-160, -16}, {32, 0}},
+                              {{176, -96}, {-80, -144}, {64, -128}}};
+  const char* done[3] = {"The sponge's spots are gone", "The brush's spots are gone", "The cloth's spots are gone"};
+  for (int tool = 0; tool < 3; ++tool) {
+    t.Doing(std::string("scrub with tool ") + std::to_string(tool));
+    std::vector<std::pair<int, int>> at;
+    for (const auto& s : spots[tool]) at.push_back({s[0], s[1]});
+    if (t.Ended()) break;
+    // The tool's tile tapped, then the press begun in its band (left of the
+    // tiles) carried over the spots.
+    ASSERT_TRUE(t.Tap(260, 120 - 120 * tool));
+    ASSERT_TRUE(Rub(t, 200, 120 - 120 * tool, at, tool == 2 ? "The room is clean" : done[tool], 30000));
+  }
+}
+
+// The crawl: the baby's hands touched in turn (a touch on the hand it does
+// not wait for is not taken) until it has crawled all the way.
+void PlayCrawl(MiniGameTour& t) {
+  t.Doing("touch the hands in turn");
+  ASSERT_TRUE(t.Advice("Help the baby crawl"));
+  ASSERT_TRUE(TapInTurn(t, {{-29, 19}, {29, 19}}, "The baby crawled all the way"));
+}
+
+// The walk: the feet touched in turn; when the baby wobbles, the bar on the
+// right rubbed.
+void PlayWalk(MiniGameTour& t) {
+  t.Doing("touch the feet in turn");
+  ASSERT_TRUE(t.Advice("Help the baby walk"));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (!t.Shown("The baby walked") && !t.Ended() && std::chrono::steady_clock::now() < end) {
+    if (t.Shown("The baby wobbles") && !t.Shown("Steady again")) {
+      t.Doing("rub the bar");
+      ASSERT_TRUE(Rub(t, 180, 0, {{180, 0}}, "Steady again", 5000));
+      t.Doing("touch the feet in turn");
+    }
+    ASSERT_TRUE(t.Tap(-29, 19, 100));
+    ASSERT_TRUE(t.Tap(29, 19, 100));
+  }
+}
+
+// With the touch held: carried to the point and moved back and forth about
+// it (the amplitude each way, some 25 ms a move) until the advice that
+// begins with the text shows (the mark moved past it) or the game ends.
+::testing::AssertionResult HeldScrub(MiniGameTour& t, int x, int y, int amplitude, const std::string& until,
+                                     int timeoutMs = 20000) {
+  const std::string line = "mini-game " + t.level_ + ": advice \"" + until;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (int k = 0; std::chrono::steady_clock::now() < end; ++k) {
+    t.MoveTo(x + (k % 2 ? amplitude : -amplitude), y + (k % 4 < 2 ? amplitude / 4 : -amplitude / 4));
+    Sleep(25);
+    if (k % 8 != 7) continue;
+    const size_t at = t.WaitLog(line, t.mark, 0);
+    if (at != std::string::npos) {
+      t.mark = at;
+      return ::testing::AssertionSuccess();
+    }
+    if (t.Ended()) return ::testing::AssertionSuccess();
+  }
+  return t.Stuck("moving the held touch about " + std::to_string(x) + " " + std::to_string(y) +
+                 " did not bring \"" + until + "\"");
+}
+
+// The meal from the dish: the spoon held all along, dipped in the dish
+// (rubbed over it) until the food steams, blown on (the held touch waved)
+// until it is cool, brought to the mouth, seven spoonfuls.
+void PlayDish(MiniGameTour& t) {
+  t.Doing("take a spoonful");
+  ASSERT_TRUE(t.Advice("Take a spoonful"));
+  ASSERT_TRUE(t.MoveTo(110, -40));  // the spoon, dropped on the table
+  Sleep(60);
+  ASSERT_TRUE(t.Press());
+  Sleep(150);
+  for (int spoonful = 1; spoonful <= 7 && !t.Ended(); ++spoonful) {
+    t.Doing("spoonful " + std::to_string(spoonful) + ": dip the spoon in the dish");
+    ASSERT_TRUE(HeldScrub(t, 110, -74, 20, "Blow on the spoon"));
+    t.Doing("spoonful " + std::to_string(spoonful) + ": blow on it");
+    ASSERT_TRUE(HeldScrub(t, 60, 0, 60, "Yum! Another spoonful"));
+    t.Doing("spoonful " + std::to_string(spoonful) + ": to the mouth");
+    ASSERT_TRUE(HeldScrub(t, 0, 8, 16, spoonful < 7 ? "Take a spoonful" : "The dish is empty"));
+  }
+  t.Release();
+}
+
+// The points of the game's screen of a unit of the props' plane (z 0): 2.01.
+int Px(double units) { return static_cast<int>(units * 2.01 + (units < 0 ? -0.5 : 0.5)); }
+
+// The bottle: dragged from its place to the baby's mouth, a sip each time,
+// until it is empty.
+void PlayBottle(MiniGameTour& t) {
+  t.Doing("bring the bottle to the mouth");
+  ASSERT_TRUE(t.Advice("Bring the bottle to the baby's mouth"));
+  for (int sip = 0; sip < 40 && !t.Ended(); ++sip) {
+    ASSERT_TRUE(t.Drag(Px(-50), Px(0), Px(8), Px(8)));
+    t.WaitLog("mini-game " + t.level_ + ": success", 0, 2500);
+  }
+}
+
+// The bottle's making: each prop offered in turn dragged to its place (the
+// dirty bottle into the sterilizer, the milk and the spoon to the board,
+// the final bottle onto the warmer); a prop not offered yet stays.
+void PlayBottleMaking(MiniGameTour& t) {
+  t.Doing("put the dirty bottle in the sterilizer");
+  ASSERT_TRUE(t.Advice("Put the dirty bottle in the sterilizer"));
+  const double drags[4][4] = {
+      {-82.4, 51.5, 77.2, 51.5}, {-20.6, 29.3, 0, -25.7}, {-10.3, -72.1, 0, -25.7}, {-82.4, -25.7, 77.2, -25.7}};
+  for (int round = 0; round < 12 && !t.Ended(); ++round) {
+    t.Doing("the props to their places, round " + std::to_string(round + 1));
+    for (const auto& d : drags) ASSERT_TRUE(t.Drag(Px(d[0]), Px(d[1]), Px(d[2]), Px(d[3])));
+    t.WaitLog("mini-game " + t.level_ + ": success", 0, 1000);
+  }
+}
+
+const Row kRows[] = {
+    {"quick-action", "MgQA_Romper01", 0, PlayQuickAction},
+    {"nappy", "MiniG_ChNappy", 1, PlayNappy},
+    {"tidying", "Clean_romper", 1, PlayClean},
+    {"crawl", "MGCwl_Romper", 2, PlayCrawl},
+    {"walk", "MGWlk_Romper", 3, PlayWalk},
+    {"bottle", "MiniG_Bottle0", 0, PlayBottle},
+    {"bottle-making", "MiniG_CkBottle", 0, PlayBottleMaking},
+    {"bath", "MiniG_BathFill", 2, nullptr,
+     "step \"fill the tub\": the water's degrees are shown on the screen only (the mixer's readout), which the "
+     "tour does not read yet"},
+    {"meal", "MiniG_Cook_9_12", 2, nullptr,
+     "not played yet: the chopping, the fire, the stirring and the four things into the pot"},
+    {"dish", "MiniG_Dish", 2, PlayDish},
+    {"balance", "MGBal_Romper", 2, nullptr,
+     "step \"hold the touch on the side it leans\": the lean is shown by the baby's pose only, which the tour "
+     "does not read yet"},
+    {"lullaby", "MiniG_Lull", 1, nullptr,
+     "step \"keep the marker on the zone\": the marker's place is shown on the screen only, which the tour does "
+     "not read yet"},
+    {"swing", "MiniG_Swing", 2, nullptr,
+     "step \"push when the marker is in the zone\": the marker's place is shown on the screen only, which the "
+     "tour does not read yet"},
+};
+
+TEST_P(MiniGameTour, FinishedByTapsFollowingTheScreen) {
+  const Row& row = GetParam();
+  if (!row.play) GTEST_SKIP() << row.skipped;
+  level_ = row.level;
+  ASSERT_NO_FATAL_FAILURE(KeepIn("minigames", row.name));
+  ASSERT_NO_FATAL_FAILURE(StartGame({"-up", row.level, "-phase", std::to_string(row.phase)}));
+  ASSERT_TRUE(WaitLevel(row.level));
+  ASSERT_NO_FATAL_FAILURE(Shot("start"));
+  // The first advice may come while the level fades in.
+  mark = levelFrom;
+  ASSERT_NO_FATAL_FAILURE(row.play(*this));
+  Doing("the result");
+  const size_t success = WaitLog("mini-game " + level_ + ": success", 0, 30000);
+  ASSERT_NE(success, std::string::npos) << Stuck("no success line");
+  ASSERT_NO_FATAL_FAILURE(Shot("end"));
+  Doing("back to the room");
+  for (int tap = 0; tap < 3 && WaitLog("Go2Level: <Room_", mark, 0) == std::string::npos; ++tap) {
+    ASSERT_TRUE(Tap(0, -100));
+    WaitLog("Go2Level: <Room_", mark, 5000);
+  }
+  EXPECT_NE(WaitLog("Go2Level: <Room_", mark, 0), std::string::npos) << Stuck("the ending tap did not go back");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tour, MiniGameTour, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
+
+}  // namespace

@@ -1,0 +1,42 @@
+// The baby in the room touched as a player touches it, on the real launcher
+// (TourGame.h): started in the romper room ("-up Room_Romper -phase <n>"),
+// the baby found on the screen as the thing that moves (its idle
+// animation), a double tap on it in the far view picks it up: the game logs
+// "baby in the room: picked up" and the pictures before and after differ
+// where the baby is. A double tap the game did not take (a press dropped by
+// a loaded machine) is given again; the log says when one was taken.
+#include <string>
+
+#include "tests/tour/TourGame.h"
+
+namespace {
+
+class RoomTouch : public tour::TourGame, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RoomTouch, ADoubleTapOnTheBabyInTheFarViewPicksItUp) {
+  const int phase = GetParam();
+  ASSERT_NO_FATAL_FAILURE(KeepIn("room", "double-tap-phase" + std::to_string(phase)));
+  ASSERT_NO_FATAL_FAILURE(StartGame({"-up", "Room_Romper", "-phase", std::to_string(phase)}));
+  ASSERT_TRUE(WaitLevel("Room_Romper"));
+  ASSERT_NO_FATAL_FAILURE(Shot("room"));
+  // The baby: what moves in the middle of the room's picture (the menus'
+  // corners left out).
+  int box[4] = {0, 0, 0, 0};
+  bool seen = false;
+  for (int look = 0; look < 20 && !seen; ++look)
+    seen = Changed(400, box) && box[2] - box[0] < 400 && box[3] - box[1] < 400;
+  ASSERT_TRUE(seen) << "no baby moves on the screen; " << LogTail();
+  const int x = (box[0] + box[2]) / 2, y = (box[1] + box[3]) / 2;
+  std::printf("room: the baby moves within %d %d .. %d %d\n", box[0], box[1], box[2], box[3]);
+  bool picked = false;
+  for (int tries = 0; tries < 5 && !picked; ++tries) {
+    ASSERT_TRUE(DoubleTap(x, y));
+    picked = WaitLog("baby in the room: picked up", 0, 3000) != std::string::npos;
+  }
+  ASSERT_TRUE(picked) << "five double taps at " << x << " " << y << " did not pick the baby up; " << LogTail();
+  ASSERT_NO_FATAL_FAILURE(Shot("held"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, RoomTouch, ::testing::Values(0, 2));
+
+}  // namespace
