@@ -18,11 +18,15 @@ inline double MedianOf(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// Each iteration times first(), then second(), then calls *tidy (when given)
-// outside the timing; the median of first's time over second's. A piece that
-// returns false ends the run with an error naming it.
-template <class First, class Second, class Tidy>
-double MedianRatioInTurn(benchmark::State& state, First first, Second second, const Tidy* tidy) {
+// Each iteration times first(), then calls *letGo (when given) outside the
+// timing, then times second(); the median of first's time over second's.
+// Nothing one side made is alive while the other runs: second() releases
+// what it makes itself, and *letGo releases what first() left (a loaded
+// level kept until then would make second's allocations fetch fresh pages
+// from the system, and the ratio would time those). A piece that returns
+// false ends the run with an error naming it.
+template <class First, class Second, class LetGo>
+double MedianRatioInTurn(benchmark::State& state, First first, Second second, const LetGo* letGo) {
   std::vector<double> ratios;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -31,6 +35,12 @@ double MedianRatioInTurn(benchmark::State& state, First first, Second second, co
       break;
     }
     benchmark::ClobberMemory();
+    const auto firstDone = std::chrono::steady_clock::now();
+    if (letGo) {
+      state.PauseTiming();
+      (*letGo)();
+      state.ResumeTiming();
+    }
     const auto between = std::chrono::steady_clock::now();
     if (!second()) {
       state.SkipWithError("the second piece of work failed");
@@ -38,13 +48,8 @@ double MedianRatioInTurn(benchmark::State& state, First first, Second second, co
     }
     benchmark::ClobberMemory();
     const auto end = std::chrono::steady_clock::now();
-    ratios.push_back(std::chrono::duration<double>(between - start).count() /
+    ratios.push_back(std::chrono::duration<double>(firstDone - start).count() /
                      std::chrono::duration<double>(end - between).count());
-    if (tidy) {
-      state.PauseTiming();
-      (*tidy)();
-      state.ResumeTiming();
-    }
   }
   return MedianOf(ratios);
 }

@@ -1,5 +1,11 @@
 // Decoding an 852 x 480 4:2:0 JPEG (the background size): the engine's decoder
 // against libjpeg-turbo on the same bytes, both writing 32-bit RGBA pixels.
+//   BM_JpegDecode_LibjpegTurboSameWork: the fair pair of BM_JpegDecode_Engine,
+//     libjpeg's fast integer DCT and plain upsampling, the work the engine's
+//     decoder does.
+//   BM_JpegDecode_LibjpegTurboMoreWork: libjpeg's defaults, its accurate DCT
+//     and smooth upsampling: more work than the engine's decoder does, so no
+//     pair of it; it shows what the finer picture costs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -49,7 +55,8 @@ void BM_JpegDecode_Engine(benchmark::State& state) {
 BENCHMARK(BM_JpegDecode_Engine)->Unit(benchmark::kMicrosecond);
 
 // fast: libjpeg's fast integer DCT and plain upsampling (the same work as the
-// engine's decoder); otherwise its defaults (accurate DCT, smooth upsampling).
+// engine's decoder); otherwise its defaults (accurate DCT, smooth upsampling:
+// more work).
 void LibjpegDecode(benchmark::State& state, bool fast) {
   const std::vector<u8>& data = Background();
   if (data.empty()) {
@@ -85,9 +92,9 @@ void LibjpegDecode(benchmark::State& state, bool fast) {
   state.SetBytesProcessed((int64_t)state.iterations() * 852 * 480 * 4);
 }
 
-void BM_JpegDecode_LibjpegTurbo(benchmark::State& state) { LibjpegDecode(state, false); }
-void BM_JpegDecode_LibjpegTurboFast(benchmark::State& state) { LibjpegDecode(state, true); }
-BENCHMARK(BM_JpegDecode_LibjpegTurbo)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_JpegDecode_LibjpegTurboFast)->Unit(benchmark::kMicrosecond);
+void BM_JpegDecode_LibjpegTurboSameWork(benchmark::State& state) { LibjpegDecode(state, true); }
+void BM_JpegDecode_LibjpegTurboMoreWork(benchmark::State& state) { LibjpegDecode(state, false); }
+BENCHMARK(BM_JpegDecode_LibjpegTurboSameWork)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JpegDecode_LibjpegTurboMoreWork)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

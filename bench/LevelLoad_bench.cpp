@@ -276,7 +276,9 @@ BENCHMARK(BM_WholeLevelLoad)->Unit(benchmark::kMicrosecond);
 
 // The two in turn, in one loop: "load_per_read" is the median of the
 // iterations' ratios of the whole level's load over the plain read of its
-// four files; the level is let go outside the timing.
+// four files. The level is let go outside the timing before the read runs:
+// with the level alive the read's blocks would come from pages the system
+// hands out anew at each read, and the ratio would time those.
 void BM_WholeLevelLoadOverRead(benchmark::State& state) {
   LevelRig rig;
   if (!rig.ok()) {

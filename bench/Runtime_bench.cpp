@@ -113,8 +113,10 @@ class PlainLoop {
   std::vector<Plain> items_;
 };
 
+// Over the actors BM_NodePoolUpdate walks, behaviours and all: actors made
+// without behaviours lie closer together in memory and would time less.
 void BM_PlainLoopUpdate(benchmark::State& state) {
-  UpdateWorld world(false);
+  UpdateWorld world(true);
   PlainLoop loop(world);
   for (auto _ : state) {
     loop.Run();

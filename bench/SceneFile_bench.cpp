@@ -22,13 +22,15 @@ namespace {
 
 // 200 meshes of one 1000-vertex strip with texture, colour and normal each
 // (24 bytes a vertex): about 4.8 MB.
+// The file lies in a folder of its own, removed with it.
 struct BenchScene {
+  std::string dir;
   std::string path;
   size_t size = 0;
   BenchScene() {
     char templ[] = "/tmp/scenebench.XXXXXX";
-    const char* dir = mkdtemp(templ) ? templ : "/tmp";
-    path = std::string(dir) + "/big.r";
+    if (mkdtemp(templ)) dir = templ;
+    path = (dir.empty() ? std::string("/tmp") : dir) + "/big.r";
     SceneDesc d;
     d.materials.resize(4);
     d.nodes.resize(200);
@@ -52,7 +54,10 @@ struct BenchScene {
     WriteSceneFile(d, path.c_str());
     size = WriteScene(d).size();
   }
-  ~BenchScene() { std::remove(path.c_str()); }
+  ~BenchScene() {
+    std::remove(path.c_str());
+    if (!dir.empty()) rmdir(dir.c_str());
+  }
 };
 
 BenchScene& Scene() {

@@ -293,7 +293,7 @@ bool BinaryWriter::Close() {
 const u8* BinaryWriter::Compress(const char* compressor) {
   if (!Close()) return nullptr;
   if (!compressor || !*compressor) {
-    LogError(LOG_TOOLS, "%s: no compressor is set (the setting Tools/Compressor)", m_name.c_str());
+    LogError(LOG_TOOLS, "%s: no compressor given", m_name.c_str());
     return nullptr;
   }
   const std::string packed = m_name + ".lz";

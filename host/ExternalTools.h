@@ -21,7 +21,7 @@
 // (its error lines and exit status are logged as errors).
 //
 // BinaryWriter writes a data file whole or not at all (AtomicFile);
-// Compress runs the configured compressor on it ("-b -l 2 -O <name>.lz
+// Compress runs the compressor it is given on it ("-b -l 2 -O <name>.lz
 // <name>") and reads "<name>.lz" back.
 #include <cstdio>
 #include <memory>

@@ -18,9 +18,8 @@ ToolConfigState& Config() {
   return s;
 }
 
-const char* const kKeys[] = {"Tools/VersionControl", "Tools/Svn",     "Tools/CharMap",
-                             "Tools/Compressor",     "Tools/Browser", "Tools/BugTracker"};
-const char* const kDefaults[] = {"rabbitvcs", "svn", "gucharmap", "", "xdg-open", ""};
+const char* const kKeys[] = {"Tools/VersionControl", "Tools/CharMap", "Tools/Browser", "Tools/BugTracker"};
+const char* const kDefaults[] = {"rabbitvcs", "gucharmap", "xdg-open", ""};
 
 }  // namespace
 

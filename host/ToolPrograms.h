@@ -5,9 +5,7 @@
 //
 //   Tools/VersionControl  the client the editor's Commit and Update run as
 //                         "<client> commit|update <path>"; "rabbitvcs"
-//   Tools/Svn             "svn" ("svn status [-u] <file>")
 //   Tools/CharMap         the character map; "gucharmap"
-//   Tools/Compressor      no default: without it nothing is compressed
 //   Tools/Browser         the web browser the editor opens a page with;
 //                         "xdg-open"
 //   Tools/BugTracker      the address of the project's bug tracker; no
@@ -20,9 +18,9 @@
 class wxConfigBase;
 struct wxRect;
 
-enum ToolProgramKind { TOOL_VERSION_CONTROL, TOOL_SVN, TOOL_CHARMAP, TOOL_COMPRESSOR, TOOL_BROWSER, TOOL_BUG_TRACKER };
+enum ToolProgramKind { TOOL_VERSION_CONTROL, TOOL_CHARMAP, TOOL_BROWSER, TOOL_BUG_TRACKER };
 
-// The program set for the tool, else its default ("" for the compressor).
+// The program set for the tool, else its default ("" for the bug tracker).
 std::string GetToolProgram(ToolProgramKind kind);
 // The setting's name ("Tools/VersionControl", ...).
 const char* GetToolProgramKey(ToolProgramKind kind);

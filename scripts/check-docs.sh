@@ -3,10 +3,12 @@
 #
 #   scripts/check-docs.sh [source root]
 #
-# - every relative link of README.md and docs/**/*.md (outside code blocks)
-#   names a file that exists, and a link's "#anchor" a heading of the file
-#   it names (the anchors a Markdown viewer makes: lower case, blanks as
-#   '-', other punctuation dropped);
+# - every relative link of README.md and docs/**/*.md that a Markdown
+#   viewer follows (inline, reference-style and HTML ones, outside code; see
+#   links() below) names a file that exists outside the build folders, a
+#   reference link's label has its definition, and a link's "#anchor" names
+#   a heading of the file it names (the anchors a Markdown viewer makes:
+#   lower case, blanks as '-', other punctuation dropped);
 # - every tool of tools/ (each folder but tools/lib) is named in them, as
 #   `name` or tools/name;
 # - every start-up word the program takes is named in them, as `-word` or
@@ -34,28 +36,128 @@ anchors() {
     tr 'A-Z' 'a-z' | sed -e 's/[^a-z0-9 _-]//g' -e 's/ /-/g'
 }
 
-# Links: "file<TAB>target" for every ](target) outside fenced code and
-# inline code.
+# The links a Markdown viewer follows, as "link<TAB>file<TAB>target" lines,
+# and "nodef<TAB>file<TAB>label" for a reference link whose label no
+# definition of its file gives. Read as a viewer reads the text:
+# - fenced code (``` or ~~~, at any indent) and indented code are no text:
+#   an indented code block is a line indented four columns or more past its
+#   container (the page, or the list item it belongs to) that does not
+#   continue a paragraph, and the lines indented so that follow it;
+# - a line indented four or more that continues a paragraph, and a list
+#   item's own lines (indented to the item's text), are text;
+# - in text, inline code is no text; links are inline ones "[text](target)"
+#   and pictures "![alt](target)", reference links "[text][label]" and
+#   "[label][]" with their definitions "[label]: target" (every definition's
+#   target is checked), and HTML "<a href=...>" and "<img src=...>".
 links() {
   awk '
-    /^```/ { fence = !fence; next }
-    fence || /^    / { next }
+    function indent(s) { match(s, /^ */); return RLENGTH }
+    function label(s) { s = tolower(s); gsub(/[ \t]+/, " ", s); return s }
+    function unquote(t) {
+      if (t ~ /^".*"$/ || t ~ /^\047.*\047$/) t = substr(t, 2, length(t) - 2)
+      return t
+    }
+    function target(t) {
+      sub(/^[ \t]+/, "", t)
+      if (t ~ /^</) { sub(/^</, "", t); sub(/>.*$/, "", t); return t }
+      sub(/[ \t].*$/, "", t)
+      return t
+    }
+    function out(kind, what) { print kind "\t" FILENAME "\t" what }
+    # The links of one line of text.
+    function scan(line,   rest, t, m, attr) {
+      gsub(/`[^`]*`/, "", line)
+      rest = line
+      while (match(rest, /\]\([^)]*\)/)) {
+        out("link", target(substr(rest, RSTART + 2, RLENGTH - 3)))
+        rest = substr(rest, RSTART + RLENGTH)
+      }
+      rest = line
+      while (match(rest, /\[[^]]*\]\[[^]]*\]/)) {
+        m = substr(rest, RSTART, RLENGTH)
+        t = m
+        sub(/^\[[^]]*\]\[/, "", t); sub(/\]$/, "", t)
+        if (t == "") { t = m; sub(/^\[/, "", t); sub(/\]\[\]$/, "", t) }
+        refs[FILENAME SUBSEP label(t)] = FILENAME "\t" t
+        rest = substr(rest, RSTART + RLENGTH)
+      }
+      rest = line
+      while (match(rest, /<(a|img|A|IMG)[ \t][^>]*>/)) {
+        m = substr(rest, RSTART, RLENGTH)
+        if (match(m, /(href|src|HREF|SRC)[ \t]*=[ \t]*("[^"]*"|\047[^\047]*\047|[^ \t>]+)/)) {
+          attr = substr(m, RSTART, RLENGTH)
+          sub(/^[^=]*=[ \t]*/, "", attr)
+          out("link", unquote(attr))
+        }
+        rest = substr(rest, index(rest, m) + length(m))
+      }
+    }
+    FNR == 1 { fence = ""; code = 0; para = 0; depth = 0 }
     {
       line = $0
-      gsub(/`[^`]*`/, "", line)
-      while (match(line, /\]\([^)]*\)/)) {
-        target = substr(line, RSTART + 2, RLENGTH - 3)
-        sub(/[ \t]+".*"$/, "", target)
-        print FILENAME "\t" target
-        line = substr(line, RSTART + RLENGTH)
+      gsub(/\t/, "    ", line)
+      if (fence != "") {
+        t = line; sub(/^ */, "", t)
+        if (index(t, fence) == 1) fence = ""
+        next
       }
+      if (line ~ /^ *$/) { para = 0; next }
+      ind = indent(line)
+      # Lines indented less than a list item'\''s text after a break leave it
+      # (a paragraph'\''s continuation stays in it).
+      if (!para) while (depth > 0 && ind < col[depth]) depth--
+      base = depth ? col[depth] : 0
+      if (code && ind >= base + 4) next
+      code = 0
+      if (!para && ind >= base + 4) { code = 1; next }
+      body = substr(line, ind + 1)
+      if (body ~ /^(```|~~~)/) {
+        fence = substr(body, 1, 3)
+        para = 0
+        next
+      }
+      # A list item: its text starts after the marker and its blanks.
+      if (match(body, /^([-*+]|[0-9]+[.)])( +|$)/)) {
+        while (depth > 0 && ind < col[depth]) depth--
+        col[++depth] = ind + RLENGTH
+        if (RLENGTH == length(body)) col[depth] = ind + RLENGTH + 1
+      }
+      if (ind < base + 4 && match(body, /^\[[^]]+\]:[ \t]*[^ \t]/)) {
+        m = substr(body, 1, index(body, "]:") - 1)
+        defs[FILENAME SUBSEP label(substr(m, 2))] = 1
+        out("link", target(substr(body, index(body, "]:") + 2)))
+        para = 0
+        next
+      }
+      para = body !~ /^#/
+      scan(line)
+    }
+    END {
+      for (k in refs) if (!(k in defs)) print "nodef\t" refs[k]
     }' "$@"
 }
 
+# A link into a build folder names what only a build makes: a fresh
+# checkout, and a viewer of the sources, have no such file. The build
+# folders are those .gitignore keeps out of the sources: /build*/ and /out/.
+in_build_folder() {
+  local normal first
+  normal=$(realpath -m --relative-to=. -- "$1")
+  first=${normal%%/*}
+  case "$first" in
+    build*|out) return 0 ;;
+  esac
+  return 1
+}
+
 declare -A heading_cache
-while IFS=$'\t' read -r file target; do
+while IFS=$'\t' read -r kind file target; do
+  if [ "$kind" = nodef ]; then
+    problem "$file: broken link: [$target] (no definition \"[$target]: ...\")"
+    continue
+  fi
   case "$target" in
-    http://*|https://*|mailto:*|"") continue ;;
+    http://*|https://*|mailto:*|ftp://*|"") continue ;;
   esac
   path=${target%%#*}
   anchor=
@@ -67,6 +169,10 @@ while IFS=$'\t' read -r file target; do
       */*) resolved=${file%/*}/$path ;;
       *) resolved=$path ;;
     esac
+  fi
+  if in_build_folder "$resolved"; then
+    problem "$file: broken link: $target (into the build folder: no file there before a build)"
+    continue
   fi
   if [ ! -e "$resolved" ]; then
     problem "$file: broken link: $target (no file $resolved)"

@@ -158,7 +158,7 @@ TEST(ExternalTools, BinaryWriterWritesLittleEndianWholeAndCompressesThroughTheSe
   ASSERT_TRUE(writer.Open(path.c_str()));
   writer.Write8(1);
   EXPECT_EQ(writer.Compress(nullptr), nullptr);
-  EXPECT_TRUE(log.Contains("Tools/Compressor", 'E'));
+  EXPECT_TRUE(log.Contains("no compressor given", 'E'));
   // A stand-in compressor: "-b -l 2 -O <out> <in>" copies in to out, reversed.
   const std::string packer = StandIn(tmp, "packer", "[ \"$1 $2 $3 $4\" = \"-b -l 2 -O\" ] || exit 9\nrev \"$6\" > \"$5\"\n");
   tmp.WriteText("text.txt", "");

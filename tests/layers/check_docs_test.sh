@@ -34,7 +34,16 @@ cases=(
   "a game word nobody documented|echo 'const bool isZ = std::strcmp(option, \"zzzgame\") == 0;' >> game/model/GameState.cpp|game/model/GameState.cpp: start-up word -zzzgame not documented"
   "a platform nobody documented|echo '    {\"zzzbox\", 320, 240},' >> engine/core/Platform.cpp|engine/core/Platform.cpp: start-up word -zzzbox not documented"
   "the game's word parsing moved away|: > game/model/GameState.cpp|game/model/GameState.cpp: no start-up words found"
+  "a broken link in a list item's paragraph indented four spaces|printf '\\n- an item\\n\\n    its second paragraph: [x](nothere4.md)\\n' >> docs/tools.md|docs/tools.md: broken link: nothere4.md"
+  "a broken link on a paragraph's line indented four spaces|printf '\\nA paragraph\\n    goes on: [x](nothere5.md)\\n' >> docs/tools.md|docs/tools.md: broken link: nothere5.md"
+  "a reference-style link to a missing file|printf '\\nSee [more][m].\\n\\n[m]: nothere6.md \"More\"\\n' >> docs/tools.md|docs/tools.md: broken link: nothere6.md"
+  "a reference-style link without its definition|printf '\\nSee [more][nodefinition].\\n' >> docs/tools.md|docs/tools.md: broken link: [nodefinition] (no definition"
+  "an HTML picture that is gone|echo '<img src=\"docs/gone.png\" alt=\"x\">' >> README.md|README.md: broken link: docs/gone.png"
+  "an HTML link to a missing file|echo 'See <a href=\"nothere7.md\">this</a>.' >> docs/tools.md|docs/tools.md: broken link: nothere7.md"
+  "a link into build/ that a build made|mkdir -p build/test-output && touch build/test-output/shot.png && echo '[x](../build/test-output/shot.png)' >> docs/tools.md|docs/tools.md: broken link: ../build/test-output/shot.png (into the build folder"
   "a link inside a code block is no link|printf '\`\`\`\n[x](nothere.md)\n\`\`\`\n' >> docs/tools.md|"
+  "an indented code block's link is no link|printf '\\nA paragraph.\\n\\n    [x](nothere.md)\\n' >> docs/tools.md|"
+  "a list item's code block indented past its text is no link|printf '\\n- an item\\n\\n      [x](nothere.md)\\n' >> docs/tools.md|"
   "a link to another site is not followed|echo '[x](https://example.org/none.md)' >> docs/tools.md|"
 )
 for entry in "${cases[@]}"; do
