@@ -21,21 +21,6 @@ constexpr u32 kOctantNodeBytes = 32;  // without them
 constexpr u32 kUnreadNodeBytes = 16;
 constexpr u32 kOctantLeastBytes = 12 + 4 + 4 + 4;  // position, P, M, N
 
-// The smallest record of each kind in a version's layout (no vertices, no
-// texture names): counts that cannot fit the bytes left are refused before
-// anything is reserved for them.
-u32 LeastPrimitiveBytes(u16 version) {
-  u32 bytes = 2 + 2 + 4 + 4;  // vertex count, stride, material, type
-  if (version >= 5) bytes += 4;   // vertex data size
-  if (version >= 6) bytes += 12;  // centre
-  if (version >= 7) bytes += 4;   // texture speed
-  if (version >= 11) bytes += 1;  // priority
-  if (version >= 14) bytes += 4;  // index data size
-  return bytes;
-}
-
-u32 LeastMaterialBytes(u16 version) { return version <= 2 ? 10 : version <= 5 ? 16 : 28; }
-
 // Where a fault lies, for the log line: nothing for the file's own tree,
 // "octant K: " inside an octant.
 struct Place {
@@ -120,8 +105,8 @@ bool ReadTreeBody(SceneReader& r, RPartitionTree& tree, bool top, const Place& a
   const u32 primitiveCount = r.Read32();
   const u32 materialCount = r.Read32();
   if (!r.Ok()) return false;
-  const u64 least = static_cast<u64>(primitiveCount) * LeastPrimitiveBytes(version) +
-                    static_cast<u64>(materialCount) * LeastMaterialBytes(version) + 4;
+  const u64 least = static_cast<u64>(primitiveCount) * SceneReader::LeastPrimitiveBytes(version, true) +
+                    static_cast<u64>(materialCount) * SceneReader::LeastMaterialBytes(version) + 4;
   if (least > r.Remaining())
     return r.Fail("%s%u primitives and %u materials cannot fit the %u bytes left", at.text, primitiveCount,
                   materialCount, r.Remaining());

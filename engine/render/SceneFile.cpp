@@ -438,6 +438,16 @@ bool CheckShadowData(const Primitive& p) {
 
 }  // namespace
 
+u32 SceneReader::LeastPrimitiveBytes(u16 version, bool withSpeed) {
+  u32 bytes = 2 + 2 + 4 + 4;                 // vertex count, stride, material, type
+  if (version >= 5) bytes += 4;              // vertex data size
+  if (version >= 6) bytes += 12;             // centre
+  if (version >= 7 && withSpeed) bytes += 4; // texture speed
+  if (version >= 11) bytes += 1;             // priority
+  if (version >= 14) bytes += 4;             // index data size
+  return bytes;
+}
+
 bool Primitive::Load(SceneReader& r, RMesh* mesh) {
   const u16 version = r.GetVersion();
   const RMesh::Skin* skin = mesh ? mesh->skin : nullptr;
@@ -630,8 +640,8 @@ bool SceneReader::ReadMesh(RMesh& mesh, RMesh& head, bool& more) {
   if (!Ok()) return false;
   // The own-position bit says who owns the placement: only the reader sets it.
   mesh.flags = static_cast<u16>(flags & ~MESH_OWN_POSITION);
-  // A primitive record holds at least its counts, material and type.
-  if (static_cast<u32>(primitiveCount) * 12 > Remaining())
+  const u32 leastPrimitive = LeastPrimitiveBytes(version, version >= 7 && head.positionCount == 0);
+  if (static_cast<u64>(primitiveCount) * leastPrimitive > Remaining())
     return Fail("%u primitives cannot fit the %u bytes left", primitiveCount, Remaining());
   if (primitiveCount) {
     mesh.primitives = new (std::nothrow) Primitive[primitiveCount];
@@ -789,13 +799,19 @@ bool ReadScene(RScene& scene, SceneReader& r, u32* trailer) {
   const bool readNodes = !(version >= 8 && meshesOnly);
   const bool readMaterials = version >= 1 && !meshesOnly;
   // The smallest record of each kind: counts that cannot fit the file are
-  // refused before anything is allocated for them.
+  // refused before anything is allocated for them. Elements without records
+  // of their own (the meshes of a file before version 4, the materials of
+  // version 0, the nodes and materials of a meshes-only file) are held by
+  // nothing but the header: no more of them than there are bytes after it,
+  // or eight bytes would have us build tens of thousands of empty ones.
   {
     const u64 meshBytes = version >= 4 ? 36 : 0;
     const u64 nodeBytes = !readNodes ? 0 : version <= 7 ? 52 : version >= 13 ? 41 : 40;
-    const u64 materialBytes = !readMaterials ? 0 : version <= 2 ? 10 : version <= 5 ? 16 : 28;
+    const u64 materialBytes = !readMaterials ? 0 : SceneReader::LeastMaterialBytes(static_cast<u16>(version));
     const u64 least = meshBytes * meshCount + nodeBytes * nodeCount + materialBytes * materialCount;
-    if (least > r.Remaining())
+    const u64 withoutRecords = (meshBytes ? 0 : meshCount) + (nodeBytes ? 0 : nodeCount) +
+                               (materialBytes ? 0 : materialCount);
+    if (least > r.Remaining() || withoutRecords > r.Remaining())
       return r.Fail("%u meshes, %u nodes and %u materials cannot fit the %u bytes left", meshCount, nodeCount,
                     materialCount, r.Remaining());
   }

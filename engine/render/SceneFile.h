@@ -131,6 +131,14 @@ class SceneReader {
   // primitives get no material.
   bool inScene = false;
 
+  // The fewest bytes a record takes in a file of version (its index,
+  // vertex and texture data empty): a count of records is refused before
+  // anything is made for it when that many cannot fit the bytes left.
+  // withSpeed: the primitive record carries a texture speed (version 7 or
+  // more, read for no mesh or for one without shared positions).
+  static u32 LeastPrimitiveBytes(u16 version, bool withSpeed);
+  static u32 LeastMaterialBytes(u16 version) { return version <= 2 ? 10 : version <= 5 ? 16 : 28; }
+
   // One mesh record into mesh; head is the first mesh of its morph chain
   // (mesh itself for the first). more is set when another chain element
   // follows.

@@ -24,7 +24,8 @@ class MonkeyTest : public LauncherSessionTest {
   }
 
   // Runs the monkey for seconds with the probe's harm; its exit code (-2
-  // when it did not end in time) and its output.
+  // when it did not end in time) and its output, then what it wrote on
+  // stderr.
   int RunMonkey(const std::string& harm, const std::vector<std::string>& options, std::string* out) {
     const std::string home = tmp.At("home" + std::to_string(++runs));
     std::vector<std::string> argv = {DVK_MONKEY, "--seed", "11", "--root", tmp.path, "--launcher", DVK_LAUNCHER,
@@ -37,7 +38,7 @@ class MonkeyTest : public LauncherSessionTest {
     Spawned monkey;
     if (!monkey.Start(argv, tmp.path, env, tmp.At("monkey.txt"), tmp.At("monkey-err.txt"))) return -3;
     const int code = monkey.Wait(120000);
-    *out = tmp.ReadText("monkey.txt");
+    *out = tmp.ReadText("monkey.txt") + tmp.ReadText("monkey-err.txt");
     return code;
   }
 

@@ -16,6 +16,7 @@
 #include "engine/render/RPivot.h"
 #include "engine/render/RScene.h"
 #include "engine/render/RTexture.h"
+#include "engine/render/SceneFile.h"
 #include "tools/lib/SceneWriter.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TempDir.h"
@@ -229,10 +230,21 @@ TEST(SceneFile, LoadReportsNullTrianglesOfListsAndStrips) {
 }
 
 TEST(SceneFile, HostileFilesFailWithTheFileName) {
+  // refused: a header whose counts the file cannot hold, refused with this
+  // reason in one line before any array is made.
   struct Case {
     const char* what;
     void (*mutate)(SceneDesc&);
+    const char* refused = nullptr;
   } cases[] = {
+      {"old mesh count -32768 in 8 bytes", [](SceneDesc& d) {
+         d.version = 1, d.signature = false, d.negativeMeshCount = true, d.meshCount = 32768;
+         d.meshes.clear(), d.nodes.clear(), d.materials.clear();
+       }, "32768 meshes, 0 nodes and 0 materials cannot fit the 0 bytes left"},
+      {"meshes-only header of 65535 nodes and materials in 17 bytes", [](SceneDesc& d) {
+         d.contentFlag = SCENE_CONTENT_MESHES_ONLY, d.nodeCount = 65535, d.materialCount = 65535;
+         d.meshes.clear(), d.nodes.clear(), d.materials.clear();
+       }, "0 meshes, 65535 nodes and 65535 materials cannot fit the 0 bytes left"},
       {"mesh node", [](SceneDesc& d) { d.meshes[0].node = 5; }},
       {"material index", [](SceneDesc& d) { d.meshes[0].primitives[0].material = 1; }},
       {"draw type 60", [](SceneDesc& d) { d.meshes[0].primitives[0].type = 60; }},
@@ -301,6 +313,13 @@ TEST(SceneFile, HostileFilesFailWithTheFileName) {
     RScene scene;
     EXPECT_FALSE(LoadBytes(scene, bytes));
     EXPECT_TRUE(log.Contains("mem.r", 'E'));
+    if (c.refused) {
+      ASSERT_EQ(log.records().size(), 1u);
+      EXPECT_TRUE(log.Contains(std::string("mem.r: ") + c.refused, 'E'));
+      EXPECT_EQ(scene.meshes, nullptr);
+      EXPECT_EQ(scene.nodes, nullptr);
+      EXPECT_EQ(scene.materials, nullptr);
+    }
     if (std::getenv("SCENE_TEST_VERBOSE"))
       for (const LogRecord& r : log.records()) std::printf("%s: %s", c.what, r.text.c_str());
     scene.Free();

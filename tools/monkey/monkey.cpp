@@ -107,6 +107,24 @@ struct Options {
 };
 
 // ---------------------------------------------------------------------------
+// X errors. The game's windows come and go while the monkey looks at them:
+// a window listed by XQueryTree may be gone when its attributes are asked
+// (BadWindow), one found viewable may be unmapped again by the window
+// manager's reparenting when it is given the focus (BadMatch). Xlib's own
+// handler would end the monkey there with exit code 1 and none of its
+// report (a loaded machine widens those gaps); here the request fails, the
+// call that made it answers no, and the next look asks again.
+
+int IgnoreXError(Display* d, XErrorEvent* e) {
+  if (e->error_code != BadWindow && e->error_code != BadMatch && e->error_code != BadDrawable) {
+    char text[128];
+    XGetErrorText(d, e->error_code, text, sizeof text);
+    std::fprintf(stderr, "monkey: X error %s (request %d) ignored\n", text, e->request_code);
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
 // The game's window and its 640 x 480 screen.
 
 const int kGameWidth = 640, kGameHeight = 480;
@@ -808,6 +826,7 @@ int main(int argc, char** argv) {
     if (d) XCloseDisplay(d);
     return 1;
   }
+  XSetErrorHandler(&IgnoreXError);
   std::printf("monkey: seed %lu, %.0f s, warm-up %.0f s, growth %.1f %%, home %s\n", o.seed, o.duration, o.warmup,
               o.growth, o.home.c_str());
   std::fflush(stdout);
