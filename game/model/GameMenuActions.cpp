@@ -5,7 +5,6 @@
 // parameter text P (may be null); " " stands for no level.
 #include <cstring>
 
-#include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/StringUtil.h"
 #include "engine/device/Keyboard.h"
@@ -347,7 +346,6 @@ void A_ReplacePhoto(Menu*, const char*) {
   if (!g || !gamemenu::Idle()) return;
   PhotoBook& book = g->Photos();
   if (!book.ReplaceViewedPhoto()) {
-    LogWarning(LOG_GAME, "A_ReplacePhoto: nothing replaced; the photo just taken is kept unsaved");
     if (book.GetMode() == 2) {
       book.SetMode(false);
       gamemenu::Go(kPhotoSelectFull);

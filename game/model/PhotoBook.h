@@ -104,9 +104,10 @@ class PhotoBook {
   bool DeletePhoto();
   void DeleteGroup();
   // A full book's pick (mode 2): the selected photo of the open group gives
-  // its place to the photo being taken. False, logged, with the book as it
-  // was, when the book is not choosing (another mode), no photo of the book
-  // is selected, or the photo's group could not be had.
+  // its place to the photo being taken. False, logged once, with the book
+  // and the photo being taken as they were, when the book is not choosing
+  // (another mode), no photo of the book is selected, or the new photo's
+  // group could not be had.
   bool ReplaceViewedPhoto();
 
   PhotoGroup& CurrentBaby() { return current_; }

@@ -391,7 +391,8 @@ Way WayOf(const std::string& level) {
 // The photo screens are shown as a player meets them, on a book of two
 // babies: the tour's baby's two photos and ANNA's one. A photo or its delete
 // view shows the tour's baby's second photo (its name, Previous and Next
-// beside Back); the book's lists show the babies from the first.
+// beside Back, Next greyed at the last); the book's lists show the babies
+// from the first.
 void ShowTourBook(GameState& g, const std::string& level) {
   const bool photo = level.rfind("Photo_", 0) == 0 || level.rfind("DelPhoto_", 0) == 0;
   if (!photo && level.rfind("Menu_PhotoSelect", 0) != 0) return;
@@ -411,7 +412,8 @@ void ShowTourBook(GameState& g, const std::string& level) {
     return;
   }
   book.OpenCurrentBabyGroup();
-  book.SelectPhoto(1, false, false);
+  book.SetFirstIndex(1);
+  book.SelectPhoto(0, false, false);
   g.SetPhotoView(1);
 }
 
