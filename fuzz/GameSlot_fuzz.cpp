@@ -38,7 +38,6 @@ constexpr u32 kSlot = GameSave::kSlotBytes;
 constexpr u32 kBabyEnd = GameSave::kBabyOffset + 4 + GameSave::kBabyStreamBytes;
 constexpr u32 kPhotoEnd = GameSave::kPhotoOffset + 4 + GameSave::kPhotoStreamBytes;
 
-void Quiet(const char*, va_list) {}
 std::time_t FixedNow() { return 1773144000; }  // 2026-03-10
 
 struct Harness {
@@ -48,10 +47,8 @@ struct Harness {
   PhotoBook book;
 
   Harness() {
-    SetLogOutputs(&Quiet, &Quiet, &Quiet);
+    fuzz_gameroot::Enter();
     RDate::SetClock(&FixedNow);
-    RFile::SetRootDir(fuzz_gameroot::Folder().c_str());
-    RFile::InitDirStack();
     EEPROM_File::SetFileName(("host:" + fuzz_scratch::Folder() + "/Dorvelkin.sav").c_str());
     game.reset(new GameState);
     const char* words[] = {nullptr};

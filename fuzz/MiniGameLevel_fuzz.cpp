@@ -48,7 +48,6 @@
 
 namespace {
 
-void Quiet(const char*, va_list) {}
 void NoStep() {}
 
 struct Names {
@@ -61,9 +60,7 @@ Names& Lists() {
 }
 
 GameState* Setup() {
-  SetLogOutputs(&Quiet, &Quiet, &Quiet);
-  RFile::SetRootDir(fuzz_gameroot::Folder().c_str());
-  RFile::InitDirStack();
+  fuzz_gameroot::Enter();
   EEPROM_File::SetFileName("");
   SetGameAiRegistration(RegisterGameAIs);
   // No camera device is looked for (a camera screen runs as without one).

@@ -3,7 +3,8 @@
 # rdbc compiles, the archives pakc packs, the scenes scenec writes, the fonts
 # fontc renders and the fixture pictures of the image tests, all found in a
 # build folder's fixtures (made by the normal build, which builds the tools).
-# The hand-made seeds of fuzz/corpus/<Name> are copied along.
+# The hand-made seeds of fuzz/corpus/<Name> are copied along (the save
+# card's sealed ones are written by fuzz/savecard-seeds.py).
 #   fuzz/seed-corpora.sh [fixtures folder] [output folder]
 # defaults: build/fixtures and build-asan/corpus; the output gets one folder
 # per fuzz target, <output>/<Name>.

@@ -575,3 +575,41 @@ TEST_F(SaveCard, FullDiskKeepsThePreviousCard) {
   ASSERT_TRUE(run.available);
   EXPECT_EQ(run.failure, "");
 }
+
+// The fuzz target's sealed seeds (written by fuzz/savecard-seeds.py, which
+// lays out the seal on its own) hold what they are named for, by the card's
+// own checks: a seed that no longer reaches the seal's comparison and its
+// near-miss tags would fuzz nothing of it.
+TEST_F(SaveCard, SealedFuzzSeedsReachTheSealChecks) {
+  constexpr u32 kSeal = 2992;
+  struct Case {
+    const char* seed;
+    int tagBits[3];  // how many bits each region's tag is from "CRC1"
+    bool intact[3];  // passes checksum byte and seal
+  } cases[] = {
+      {"sealed", {0, 0, 0}, {true, true, true}},
+      {"sealed-two-bits", {0, 0, 0}, {true, false, true}},
+      {"sealed-near-tags", {1, 4, 5}, {false, false, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seed);
+    const std::vector<u8> card = ReadFile(std::string(DVK_SOURCE_DIR) + "/fuzz/corpus/SaveCard/" + c.seed);
+    ASSERT_EQ(card.size(), kCard);
+    EXPECT_EQ(std::memcmp(card.data() + kCard - 4, "ZEM", 3), 0);
+    for (u32 r = 0; r < 3; ++r) {
+      SCOPED_TRACE(r);
+      const u8* region = card.data() + r * kRegion;
+      // Every checksum byte matches: only the seal tells the damage.
+      EXPECT_EQ(region[kRegion - 1], Checksum(region, kRegion));
+      int bits = 0;
+      for (int k = 0; k < 4; ++k) bits += __builtin_popcount(static_cast<u8>(region[kSeal + k] ^ "CRC1"[k]));
+      EXPECT_EQ(bits, c.tagBits[r]);
+      EXPECT_EQ(EEPROM_File::RegionIntact(region, kRegion, kSeal), c.intact[r]);
+    }
+  }
+  const std::vector<u8> cut = ReadFile(std::string(DVK_SOURCE_DIR) + "/fuzz/corpus/SaveCard/sealed-cut");
+  const std::vector<u8> whole = ReadFile(std::string(DVK_SOURCE_DIR) + "/fuzz/corpus/SaveCard/sealed");
+  ASSERT_GT(cut.size(), 2 * kRegion);
+  ASSERT_LT(cut.size(), kCard);
+  EXPECT_TRUE(std::equal(cut.begin(), cut.end(), whole.begin()));
+}
