@@ -377,7 +377,7 @@ TEST_F(MiniGamePlayGl, TheBathIsFilledRightByReadingTheThermometer) {
       ASSERT_NE(nullptr, panel);
       s32 p[2];
       ASSERT_TRUE(panel->GetTransform().GetScreenPos(p));
-      const s32 beside[2] = {p[0] + 150, p[1]};  // off the text, on the panel
+      const s32 beside[2] = {p[0] + 115, p[1]};  // off the text, on the panel
       const Rgb px = At(picture, beside);
       EXPECT_LT(px.r + px.g + px.b, 3 * 200) << px.r << " " << px.g << " " << px.b;
     }

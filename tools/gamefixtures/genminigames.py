@@ -305,8 +305,8 @@ def bath_fill(name, phase_note):
     lv.touched("Bath-Wet Hairs", 0, 45, "mgp_spot", parent=dryer)
     lv.touched("Bath-Baby Hotspot", 0, 10, "mgp_spot")
     # The water's temperature once the tub is filled (the menus' text 14),
-    # gone when it was filled right.
-    lv.menu("Thermometer", 0, 200, mesh="b_panel",
+    # gone when it was filled right; right of Back, clear of it.
+    lv.menu("Thermometer", 60, 200, mesh="b_readout",
             more=["name FontID = f_small", "u16 Color_Text = 0", "s8 Alignment = 48", "s8 TextParams = 14",
                   "u16b Rect_x0 = 65436", "u16b Rect_y0 = 65526", "u16b Rect_x1 = 100", "u16b Rect_y1 = 10"])
     return lv
