@@ -70,19 +70,35 @@ class MiniGameTour : public tour::TourGame, public ::testing::WithParamInterface
   std::string step_ = "start";
 };
 
-// The quick action: the baby slides sideways; seen moving, it is held and
-// pulled back past where it started.
+// The quick action: the baby slides sideways; seen moving (what changes
+// between two captures of the screen, twice: where and how fast), it is
+// held where it is by now and pulled back past where it started. A hold
+// that missed it (a loaded machine is slow to show where it is) is tried
+// again while the baby is still in play.
 void PlayQuickAction(MiniGameTour& t) {
-  t.Doing("see the baby slide");
-  int a[4], b[4];
-  ASSERT_TRUE(t.Changed(250, a)) << t.Stuck("nothing moves on the screen").message();
-  ASSERT_TRUE(t.Changed(250, b)) << t.Stuck("nothing moves on the screen").message();
-  const int x = (b[0] + b[2]) / 2, y = (b[1] + b[3]) / 2;
-  const int away = x > (a[0] + a[2]) / 2 ? 1 : -1;
-  std::printf("tour: the baby at %d %d, sliding %s\n", x, y, away > 0 ? "right" : "left");
-  t.Doing("hold the baby and pull it back");
-  // Held a little ahead of where it was last seen, pulled back 200 points.
-  ASSERT_TRUE(t.Drag(x + away * 10, y, x - away * 190, y, 40, 30));
+  using Clock = std::chrono::steady_clock;
+  for (int attempt = 1; attempt <= 4; ++attempt) {
+    t.Doing("see the baby slide, attempt " + std::to_string(attempt));
+    int a[4], b[4];
+    ASSERT_TRUE(t.Changed(150, a)) << t.Stuck("nothing moves on the screen").message();
+    const Clock::time_point seenA = Clock::now();
+    ASSERT_TRUE(t.Changed(150, b)) << t.Stuck("nothing moves on the screen").message();
+    const Clock::time_point seenB = Clock::now();
+    // The side it slides to, and its leading edge's speed (the edge of what
+    // changed on that side is where the baby is last).
+    const int away = (b[0] + b[2]) > (a[0] + a[2]) ? 1 : -1;
+    const double edgeA = away > 0 ? a[2] : a[0], edgeB = away > 0 ? b[2] : b[0];
+    const double speed = (edgeB - edgeA) / std::chrono::duration<double>(seenB - seenA).count();
+    const double centre = (b[0] + b[2]) / 2.0;
+    const int x = static_cast<int>(centre + speed * std::chrono::duration<double>(Clock::now() - seenB).count() / 2);
+    const int y = (b[1] + b[3]) / 2;
+    std::printf("tour: the baby at %d %d, sliding %s at %.0f points a second\n", x, y, away > 0 ? "right" : "left",
+                speed);
+    t.Doing("hold the baby and pull it back, attempt " + std::to_string(attempt));
+    ASSERT_TRUE(t.Drag(x, y, x - away * 200, y, 50, 20));
+    if (t.WaitLog("mini-game " + t.level_ + ": ", t.mark, 500) != std::string::npos) return;
+    if (!t.LinesWith("mini-game " + t.level_ + ": failure", 0).empty()) return;
+  }
 }
 
 // Rubs with a tool over spots: pressed on the tool, carried to each spot
