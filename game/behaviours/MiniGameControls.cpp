@@ -699,16 +699,36 @@ class DishSmoke final : public AI_Base {
   }
 };
 
+// The tool's band; its parent is the tool's tile (its picture, a menu at the
+// band's end). The tile is the tool taken in hand: a touch begun on it
+// scrubs over the band as a touch begun in the band does (the band takes it
+// as begun on itself: pressed while the point is over it), and the tile
+// shows selected while its tool is held either way.
 class CleanToolSidebar final : public AI_Base {
  public:
   void Loop(void* owner) {
     Menu* m = SelfMenu(owner);
     if (!m) return;
     m->UpdatePointer();
-    if (menuterms::TouchScreenTakesInput() && RTouch::IsTouching()) {
-      if (!RTouch::WasTouching() && (m->GetPointerBits() & MENU_PTR_TOUCH_DOWN)) m->SetImageState(MENU_LOOK_SELECTED);
-    } else if (!RTouch::IsTouching()) {
+    Menu* tile = Menu_Cast(m->GetParent());
+    if (tile) tile->UpdatePointer();
+    const bool takes = menuterms::TouchScreenTakesInput();
+    const bool touching = RTouch::IsTouching();
+    const bool fromTile = takes && touching && tile && (tile->GetPointerBits() & MENU_PTR_TOUCH_DOWN);
+    // As begun on the band: pressed wherever the point is over it (the
+    // menu's own pointer step, after this, makes it so).
+    if (fromTile) {
+      m->SetPointerFlags(MENU_PTR_TOUCH_DOWN, true);
+      if (m->GetPointerBits() & MENU_PTR_OVER) m->SetPointerFlags(MENU_PTR_PRESSED, true);
+    }
+    if (takes && touching) {
+      if (!RTouch::WasTouching() && ((m->GetPointerBits() & MENU_PTR_TOUCH_DOWN) || fromTile)) {
+        m->SetImageState(MENU_LOOK_SELECTED);
+        if (tile) tile->SetImageState(MENU_LOOK_SELECTED);
+      }
+    } else if (!touching) {
       m->SetImageState(MENU_LOOK_NORMAL);
+      if (tile) tile->SetImageState(MENU_LOOK_NORMAL);
     }
   }
 };

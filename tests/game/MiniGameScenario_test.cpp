@@ -19,6 +19,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Hash.h"
 #include "engine/core/RFile.h"
@@ -34,6 +35,7 @@
 #include "game/behaviours/MoveProcesses.h"
 #include "game/model/GameMenuTables.h"
 #include "game/model/GameMenus.h"
+#include "game/model/GameText.h"
 #include "game/model/Minigames.h"
 #include "game/model/Inventory.h"
 #include "tests/game/MiniGameTestKit.h"
@@ -1221,4 +1223,165 @@ TEST(MiniGameScenario, WalkBalanceAndLullOnTheContentLevels) {
     EndingTap(rig, 220, log);
     BackInRoom(rig, *c.game, true, before);
   }
+}
+
+// The log of a mini-game on its content level, played to a win and to a
+// loss: every change of the advice shown is a line naming the level and the
+// advice's text (never the same advice twice in a row), the first the
+// game's first instruction; the result is one line, said once (the ending
+// tap adds none), naming the level, success or failure and the advice that
+// told the player the outcome. The crawl won by tapping the hands in turn
+// and lost by three rests, the walk lost by a wobble left unsteadied, the
+// balance lost by no touch against the pushes, the lullaby lost with the
+// marker never on its zone, the swing left at once by its OK.
+TEST(MiniGameScenario, AdviceAndResultLinesOfTheLog) {
+  const Game kSwing = {"MG-Swing", -1, "MiniG_Swing", 15};
+  struct Case {
+    const Game* game;
+    s32 phase;
+    bool success;
+    s32 first;    // the first advice
+    s32 outcome;  // the advice shown as the result is said
+    std::function<void(Rig&)> play;  // until the result is decided
+  };
+  auto idleUntil = [](Rig& rig, const std::function<bool()>& done, s32 seconds) {
+    for (s32 f = 0; f < 64 * seconds && !done(); ++f) rig.Idle();
+  };
+  const Case cases[] = {
+      {&kCrawl, 1, true, 30, 33,
+       [](Rig& rig) {
+         AI_CrawlTeach* c = static_cast<AI_CrawlTeach*>(rig.Process()->GetData());
+         Actor* hands[2] = {ByState(rig, "AI_CRASH_CRAWL_L_Init"), ByState(rig, "AI_CRASH_CRAWL_R_Init")};
+         ASSERT_NE(nullptr, hands[0]);
+         ASSERT_NE(nullptr, hands[1]);
+         rig.Idle(2, kDt);
+         for (s32 move = 0; move < 10 && !c->IsEnded(); ++move) {
+           for (s32 f = 0; f < 64 * 3 && !c->IsIdle(); ++f) rig.Idle();
+           TapActor(rig, hands[move % 2]);
+         }
+         for (s32 f = 0; f < 64 * 3 && !c->IsEnded(); ++f) rig.Idle();
+       }},
+      {&kCrawl, 1, false, 30, 34,
+       [idleUntil](Rig& rig) {
+         AI_CrawlTeach* c = static_cast<AI_CrawlTeach*>(rig.Process()->GetData());
+         idleUntil(rig, [c] { return c->IsEnded(); }, 40);
+       }},
+      {&kWalk, 3, false, 93, 98,
+       [idleUntil](Rig& rig) {
+         idleUntil(rig, [&rig] { return rig.G().GetShownAdvice() == 98; }, 20);
+         rig.Idle(7 * 64, kDt);  // the fall's ending takes a tap after 7 s
+       }},
+      {&kBalance, 2, false, 83, 87, [idleUntil](Rig& rig) { idleUntil(rig, [&rig] { return rig.State() == 9; }, 20); }},
+      {&kLull, 1, false, 42, 46,
+       [idleUntil](Rig& rig) {
+         AI_Lull* l = static_cast<AI_Lull*>(rig.Process()->GetData());
+         idleUntil(rig, [l] { return l->GetProgress(0) != 0.0f; }, 30);
+         rig.Idle();
+       }},
+      {&kSwing, 2, false, 102, 102,
+       [](Rig& rig) {
+         rig.Idle(3, kDt);
+         PressMenu(MenuOfAction(rig, 67));
+       }},
+  };
+  auto text = [](s32 advice) {
+    const std::string key = "ADVICE_" + std::string(advice < 100 ? "0" : "") + (advice < 10 ? "0" : "") +
+                            std::to_string(advice);
+    const char* t = GameText::Get(key.c_str());
+    return std::string(t ? t : "");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.game->level) + (c.success ? " won" : " lost"));
+    Rig rig;
+    rig.G().SetRoom(c.game == &kSwing ? ROOM_GARDEN : ROOM_ROMPER);
+    rig.G().Baby().SetPhase(c.phase);
+    const GameObject* toy = Objects::Get(0, 1);
+    rig.G().GetInventory().AddObj(toy, 0, 1);
+    rig.G().GetInventory().SetInvObjInRoom(rig.G().GetInventory().FindEntry(toy));
+    ASSERT_TRUE(PressButton(rig, *c.game));
+    LogRecorder log;
+    ASSERT_NE(nullptr, EnterContent<AI_Process>(rig, *c.game, c.game->level));
+    ASSERT_FALSE(text(c.first).empty());
+    ASSERT_FALSE(text(c.outcome).empty());
+    const std::string head = std::string("mini-game ") + c.game->level + ": ";
+    const std::string result =
+        head + (c.success ? "success" : "failure") + ", advice \"" + text(c.outcome) + "\"";
+    c.play(rig);
+    ASSERT_FALSE(HasFatalFailure());
+    if (rig.Process()->IsRunning()) {
+      rig.Idle(2, kDt);
+      EndingTap(rig, 220, log);
+    }
+    std::vector<std::string> advices;
+    s32 results = 0;
+    for (const LogRecord& r : log.records()) {
+      if (r.text.compare(0, head.size(), head) != 0) continue;
+      if (r.text.compare(head.size(), 8, "advice \"") == 0) {
+        EXPECT_EQ(0, results) << "an advice after the result: " << r.text;
+        EXPECT_TRUE(advices.empty() || advices.back() != r.text) << "said twice in a row: " << r.text;
+        advices.push_back(r.text);
+      } else {
+        ++results;
+        EXPECT_EQ(result, r.text);
+        EXPECT_EQ('I', r.severity);
+      }
+    }
+    EXPECT_EQ(1, results) << result;
+    ASSERT_FALSE(advices.empty());
+    EXPECT_EQ(head + "advice \"" + text(c.first) + "\"", advices.front());
+    EXPECT_EQ(head + "advice \"" + text(c.outcome) + "\"", advices.back());
+  }
+}
+
+// The cleaning's tool tiles, right of the bands, are the tools taken in
+// hand: a touch begun on a spot's own tool tile and drawn onto the spot
+// scrubs it away, the tile showing selected while it is held and normal
+// once let go; begun on another tool's tile, the same strokes leave the
+// spot as it was.
+TEST(MiniGameScenario, CleanRoomToolTakenFromItsTile) {
+  Rig rig;
+  rig.G().SetRoomDirt(rig.G().GetRoom(), 1.0f);
+  ASSERT_TRUE(PressButton(rig, kClean));
+  AI_CleanRoom* c = EnterContent<AI_CleanRoom>(rig, kClean, kClean.level);
+  ASSERT_NE(nullptr, c);
+  rig.Idle(3, kDt);
+  Actor* spot = ByState(rig, "AI_DIRT_INIT");
+  ASSERT_NE(nullptr, spot);
+  ASSERT_TRUE(spot->IsActive());
+  Menu* band = Menu_Cast(spot->GetParent());
+  ASSERT_NE(nullptr, band);
+  Menu* own = Menu_Cast(band->GetParent());
+  ASSERT_NE(nullptr, own);
+  // Another tool's tile: the parent of another band.
+  Menu* other = nullptr;
+  for (Actor* a = rig.Pool().GetFirstActor(); a && !other; a = NodePool::GetNextActor(a))
+    if (Menu* m = Menu_Cast(a))
+      if (m != own && m->GetMenuTemplate()->MenuID != own->GetMenuTemplate()->MenuID && Menu_Cast(m->GetParent()) &&
+          m->GetParent() != own)
+        other = Menu_Cast(m->GetParent());
+  ASSERT_NE(nullptr, other);
+  const s32 tool = own->GetMenuTemplate()->MenuID;
+  // A touch begun on the tile, drawn onto the spot in a few held frames and
+  // rubbed there; the tile's look while held.
+  auto strokes = [&](Menu* tile) {
+    tile->GetTransform().UpdateWorld();
+    const s32 from[2] = {static_cast<s32>(tile->GetTransform().world.t[0]),
+                         static_cast<s32>(tile->GetTransform().world.t[1])};
+    s32 at[2];
+    On(spot, at);
+    rig.Frame(from[0], from[1], true);
+    for (s32 i = 1; i <= 8; ++i)
+      rig.Frame(from[0] + (at[0] - from[0]) * i / 8, from[1] + (at[1] - from[1]) * i / 8, true);
+    EXPECT_EQ(MENU_LOOK_SELECTED, tile->GetImageState());
+    for (s32 i = 0; i < 200 && spot->IsActive(); ++i) rig.Frame(at[0] + ((i & 1) ? 10 : -10), at[1], true);
+    rig.Idle();
+    EXPECT_EQ(MENU_LOOK_NORMAL, tile->GetImageState());
+  };
+  const f32 progress = c->GetProgress(tool);
+  strokes(other);
+  EXPECT_TRUE(spot->IsActive());
+  EXPECT_EQ(progress, c->GetProgress(tool));
+  strokes(own);
+  EXPECT_FALSE(spot->IsActive());
+  EXPECT_GT(c->GetProgress(tool), progress);
 }

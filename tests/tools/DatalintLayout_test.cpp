@@ -1,8 +1,9 @@
 // datalint's layout rule over copies of the game's content: a screen made
 // worse in one way (a menu moved off the screen or over another that takes
 // a touch, a text too long for its box, a picture that is not there, a text
-// colour too close to its picture's) fails the run, naming the level and
-// the menu.
+// colour too close to its picture's, a mini-game without the nanny's advice
+// balloon or with an advice too long for it) fails the run, naming the level
+// and the menu.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -41,6 +42,7 @@ TEST(DatalintLayout, AScreenMadeWorseFailsNamingTheLevelAndTheMenu) {
     const char* what;
     Change changes[2];
     const char* named;
+    const char* level = "levels/Menu_Title.txt";  // the file named
   } cases[] = {
       {"a button moved half off the screen's top",
        {{"levels/Menu_Title.txt", "29 Pos = 0 40 0", "29 Pos = 0 232 0"}},
@@ -74,6 +76,20 @@ TEST(DatalintLayout, AScreenMadeWorseFailsNamingTheLevelAndTheMenu) {
        {{"levels/Menu_Title.txt", "u16 Color_Text = 0\ns8 Alignment = 48\nu8 OptNum = 1\nstring OptionList = \"MENU_PLAY\"",
          "u16 Color_Text = 2\ns8 Alignment = 48\nu8 OptNum = 1\nstring OptionList = \"MENU_PLAY\""}},
        "Menu_Title, menu Menu_1 (SelButton+OnChange, \"MENU_PLAY\"): text colour 204080 on its plain picture"},
+      {"a mini-game without the nanny's advice balloon",
+       {{"levels/MiniG_Dish.txt", "s8 TextParams = 19", "s8 TextParams = 14"}},
+       "MiniG_Dish (MG-Dish): no advice balloon",
+       "levels/MiniG_Dish.txt"},
+      {"a mini-game's advice balloon moved off the screen",
+       {{"levels/MGCwl_Romper.txt", "29 Pos = 150 206 0\nbool bImage = 1\nname MeshName = b_balloon",
+         "29 Pos = 150 406 0\nbool bImage = 1\nname MeshName = b_balloon"}},
+       "MGCwl_Romper (MG-Crawl Teach): no advice balloon",
+       "levels/MGCwl_Romper.txt"},
+      {"an advice too long for the balloon",
+       {{"languages/French.txt", "string ADVICE_071 = \"", "string ADVICE_071 = \"Prenez une cuillere, soufflez dessus, "
+         "attendez un peu, regardez le bebe, approchez doucement la cuillere de sa bouche et recommencez. "}},
+       "MiniG_Dish, menu Menu_3 (NONE, b_balloon): text ADVICE_071 (languages/French.txt) ",
+       "levels/MiniG_Dish.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -89,7 +105,7 @@ TEST(DatalintLayout, AScreenMadeWorseFailsNamingTheLevelAndTheMenu) {
     }
     const ToolRun run = Lint(tmp.At("root"));
     EXPECT_EQ(run.code, 1);
-    EXPECT_NE(run.out.find(std::string("levels/Menu_Title.txt:")), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(std::string(c.level) + ":"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(std::string(": layout: ") + c.named), std::string::npos) << c.named << "\n" << run.out;
   }
 }

@@ -2,6 +2,7 @@
 #include "tools/datalint/LayoutCheck.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,13 @@ namespace {
 constexpr int kScreenHalfWidth = 320, kScreenHalfHeight = 240;
 constexpr double kLeastContrast = 4.5;
 constexpr u32 kScreenSpace = 0x80;  // "flag": a menu placed in screen pixels
+// The nanny's advice balloon: a menu showing text 19 (the advice shown).
+constexpr long kAdviceText = 19;
+// The level behaviours of the mini-games (and of the quick action the baby
+// starts by itself): their levels show the advice balloon.
+const char* const kMiniGameProcesses[] = {"MG-Clean Room", "MG-Change Nappy", "MG-Bath Fill", "MG-Feed Biberon",
+                                          "MG-Cook Biberon", "MG-Cook Bib9-12", "MG-Dish", "MG-Crawl Teach",
+                                          "MG-Lull", "MG-Swing", "MG-Balance", "MG-Walk Teach", "Quick Action"};
 
 struct Box {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // left, bottom, right, top (y up)
@@ -226,6 +234,7 @@ class Checker {
     for (MenuOf& m : menus) Describe(level, m, dataOf);
     for (MenuOf& m : menus) Texts(level, m, menus);
     Touches(level, menus, byId);
+    AdviceBalloon(level, menus);
   }
 
   std::vector<LayoutProblem> problems;
@@ -315,39 +324,83 @@ class Checker {
         Add(level, m, m.Line("Color_Text"), b);
       }
     }
-    if (m.Number("OptNum", 0) <= 0) return;
-    const int boxWidth = m.textBox.x1 - m.textBox.x0, boxHeight = m.textBox.y1 - m.textBox.y0;
-    const int step = font->GetLineHeight() + int(m.Number("Interline", 0));
     const bool provided = m.Number("TextParams", -1) >= 0;
+    if (m.Number("TextParams", -1) == kAdviceText) {
+      // The advice balloon shows the advice texts as written (those the
+      // game completes, with a conversion, aside). Laid out a space
+      // narrower than its box: the engine breaks a line once its words,
+      // without the last space, pass the box, so a line it lays out may run
+      // past its box by less than a space; a text that fits so fits
+      // wherever the engine breaks it (and takes no fewer lines).
+      for (const LayoutLanguage& language : languages_)
+        for (const auto& t : language.texts)
+          if (t.first.compare(0, 7, "ADVICE_") == 0 && t.second.find('%') == std::string::npos)
+            Fit(level, m, *font, fontName, t.first, t.second, language, m.Line("TextParams"),
+                font->data->spaceWidth);
+    }
+    if (m.Number("OptNum", 0) <= 0) return;
     for (const std::string& raw : Split(m.Value("OptionList"), ';')) {
       const std::string key = Trimmed(raw);
       if (key.empty()) continue;
       for (const LayoutLanguage& language : languages_) {
         const auto t = language.texts.find(key);
         if (t == language.texts.end()) continue;  // the text rule says so
-        std::string shown = t->second;
         // A provider's text goes in place of "%s": its length is the game's.
-        if (provided && shown.find("%s") != std::string::npos) continue;
-        std::vector<char> ascii(shown.begin(), shown.end());
-        ascii.push_back(0);
-        UTF8ToASCII(ascii.data());
-        shown = ascii.data();
-        for (size_t at = shown.find("%%"); at != std::string::npos; at = shown.find("%%", at + 1)) shown.erase(at, 1);
-        const std::vector<int> widths = LineWidths(*font, shown.c_str(), boxWidth, int(m.Number("Interline", 0)));
-        const int widest = widths.empty() ? 0 : *std::max_element(widths.begin(), widths.end());
-        const int lines = int(widths.size());
-        const int height = lines ? font->GetLineHeight() + (lines - 1) * step : 0;
-        std::string what;
-        if (widest > boxWidth)
-          what = "is " + std::to_string(widest) + " pixels wide in " + fontName + ", its box " + std::to_string(boxWidth);
-        else if (height > boxHeight)
-          what = "takes " + std::to_string(lines) + " line" + (lines == 1 ? "" : "s") + ", " + std::to_string(height) +
-                 " pixels high in " + fontName + ", its box " + std::to_string(boxHeight);
-        if (!what.empty())
-          Add(level, m, m.Line("OptionList"),
-              "text " + key + " (" + language.file + ") \"" + shown + "\" " + what + ": it does not fit its box");
+        if (provided && t->second.find("%s") != std::string::npos) continue;
+        Fit(level, m, *font, fontName, key, t->second, language, m.Line("OptionList"));
       }
     }
+  }
+
+  // A text (UTF-8, as the language gives it) in the menu's text box: no line
+  // wider than the box, no more lines than its height holds; laid out in a
+  // box narrower by the pixels given.
+  void Fit(const LayoutLevel& level, const MenuOf& m, const FontPrint& font, const std::string& fontName,
+           const std::string& key, const std::string& text, const LayoutLanguage& language, int line,
+           int narrower = 0) {
+    const int boxWidth = m.textBox.x1 - m.textBox.x0, boxHeight = m.textBox.y1 - m.textBox.y0;
+    const int step = font.GetLineHeight() + int(m.Number("Interline", 0));
+    std::vector<char> ascii(text.begin(), text.end());
+    ascii.push_back(0);
+    UTF8ToASCII(ascii.data());
+    std::string shown = ascii.data();
+    for (size_t at = shown.find("%%"); at != std::string::npos; at = shown.find("%%", at + 1)) shown.erase(at, 1);
+    const std::vector<int> widths =
+        LineWidths(font, shown.c_str(), boxWidth - narrower, int(m.Number("Interline", 0)));
+    const int widest = widths.empty() ? 0 : *std::max_element(widths.begin(), widths.end());
+    const int lines = int(widths.size());
+    const int height = lines ? font.GetLineHeight() + (lines - 1) * step : 0;
+    std::string what;
+    if (widest > boxWidth)
+      what = "is " + std::to_string(widest) + " pixels wide in " + fontName + ", its box " + std::to_string(boxWidth);
+    else if (height > boxHeight)
+      what = "takes " + std::to_string(lines) + " line" + (lines == 1 ? "" : "s") + ", " + std::to_string(height) +
+             " pixels high in " + fontName + ", its box " + std::to_string(boxHeight);
+    if (!what.empty())
+      Add(level, m, line,
+          "text " + key + " (" + language.file + ") \"" + shown + "\" " + what + ": it does not fit its box");
+  }
+
+  // A mini-game's level shows the advice the game gives: a screen menu with
+  // a font showing text 19, on the screen.
+  void AdviceBalloon(const LayoutLevel& level, const std::vector<MenuOf>& menus) {
+    const LayoutRecord* head = nullptr;
+    std::string process;
+    for (const LayoutRecord& r : level.records)
+      if (r.name == "LEVEL") {
+        head = &r;
+        for (const LayoutKey& k : r.keys)
+          if (k.name == "bhv") process = k.value;
+      }
+    if (!head || std::find(std::begin(kMiniGameProcesses), std::end(kMiniGameProcesses), process) ==
+                     std::end(kMiniGameProcesses))
+      return;
+    for (const MenuOf& m : menus)
+      if (m.screen && m.hasText && m.Number("TextParams", -1) == kAdviceText && m.box.OnScreen()) return;
+    problems.push_back({level.file, head->line, level.name + "/advice balloon",
+                        level.name + " (" + process +
+                            "): no advice balloon: a mini-game's level shows the advice it gives in a screen menu "
+                            "with a font and text 19, on the screen"});
   }
 
   // Two menus that take a touch on one screen never overlap (a menu and

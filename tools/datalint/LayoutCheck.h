@@ -19,6 +19,11 @@
 //   - where its text lies on a picture of one plain colour (its own, or the
 //     one of the menu under it), text and picture differ by 4.5:1 in
 //     contrast at least.
+//   - a menu showing the nanny's advice (text 19) fits every advice text
+//     ("ADVICE_" keys without a conversion) in every language.
+// A mini-game's level (its behaviour one of the mini-games' processes, the
+// quick action's too) shows the advice balloon: a screen menu with a font
+// showing text 19, on the screen.
 // Every problem names the level and the menu ("Menu_<n>", its behaviour and
 // its picture or first text).
 #include <map>

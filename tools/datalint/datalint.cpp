@@ -65,7 +65,9 @@
 //                menu's pictures and models there, its box inside the
 //                640 x 480 screen, no two menus taking a touch over each
 //                other, each text fitting its box in its font in every
-//                language, text on a plain picture at 4.5:1 contrast or more
+//                language, text on a plain picture at 4.5:1 contrast or more,
+//                the advice balloon (text 19) fitting every advice text, and
+//                every mini-game's level showing one
 // The pending file lists problems known while the content is being made: a
 // line "rule<tab>item" (item: the missing name, as in the problem) hides
 // the problems of that rule and item; '#' starts a comment. A pending line

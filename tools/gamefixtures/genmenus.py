@@ -892,6 +892,10 @@ def quick_action():
     # Back (a touch, or the pad's Select: Backspace) quits the activity for
     # the room, as in every mini-game.
     button(lv, "MENU_BACK", -236, 212, 15, " ", more=["u16 SelectionButton = 4"])
+    # The nanny's advice, as in every mini-game (genminigames.py's
+    # advice_balloon).
+    lv.add("Menu", menu("NONE", 150, 206, "b_balloon", "f_small", None, text_params=19, rect=(276, 46), colour=1,
+                        sfx=False))
     return lv
 
 

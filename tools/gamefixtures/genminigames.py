@@ -229,7 +229,8 @@ def clean_room(name):
     # 120 pixels about y 120, 0 and -120, from x -288 to 224, left of the
     # labels), its spots inside it: the band is the tool's sidebar, a hidden
     # menu whose mask takes the touch (a spot is scrubbed only while the
-    # touch that began on its tool's band is over it). The spots are placed
+    # touch that began on its tool's band, or on its tool's tile right of
+    # the band, is over it). The spots are placed
     # by where the level's camera shows them: their centres in pixels, each
     # at least 30 pixels from its band's top and bottom edges and 40 from its
     # ends (a spot is grown to be touched: 34 pixels tall, 68 wide at most).
@@ -599,9 +600,38 @@ def levels():
         sparks = lv.emitter(0, 30)
         lv.prop("Generic-Effect Dummy", 0, 30, "mgp_glow", parent=sparks)
         back_button(lv)
+        advice_balloon(lv)
     for lv in out:
         hidden_at_start(lv, getattr(lv, "hidden_at_start", ()))
     return out
+
+
+# The nanny's advice in every mini-game: her balloon, the text of the
+# advice shown (the menus' text 19), from the game's first instruction to
+# its ending. Placed by its centre: at the top right of the screen (Back at
+# the top left) unless the level's game keeps that place for its own things
+# (ADVICE_AT, by the level's process). No face beside it: the rooms' change
+# 4 hides what it is given for an advice without a face, and the balloon
+# must show every advice.
+ADVICE_AT_TOP = (150, 206)
+ADVICE_AT = {
+    # Under the swing's and the lullaby's tracks and the swing's clock.
+    "MG-Swing": (150, 150),
+    "MG-Lull": (150, 150),
+    # Below the tub, clear of the temperature's panel at the top.
+    "MG-Bath Fill": (0, -205),
+}
+BALLOON = (280, 50)
+
+
+def advice_balloon(lv):
+    process = lv.head[0].split('"')[1]
+    x, y = ADVICE_AT.get(process, ADVICE_AT_TOP)
+    w, h = BALLOON
+    lv.menu("NONE", x, y, mesh="b_balloon",
+            more=["name FontID = f_small", "u16 Color_Text = 1", "s8 Alignment = 48", "s8 TextParams = 19",
+                  "u16b Rect_x0 = %d\nu16b Rect_y0 = %d\nu16b Rect_x1 = %d\nu16b Rect_y1 = %d"
+                  % ((2 - w // 2) & 0xFFFF, (2 - h // 2) & 0xFFFF, w // 2 - 2, h // 2 - 2)])
 
 
 def back_button(lv):

@@ -585,6 +585,13 @@ MINIGAME_ADVICES = {
     47: ("The baby is fast asleep.", "Le bebe dort a poings fermes."),
     # Making the bottle.
     48: ("Put the dirty bottle in the sterilizer.", "Mettez le biberon sale dans le sterilisateur."),
+    # The bottle's making, a step at a time (advice 48 + the step).
+    49: ("The bottle is being sterilized: wait a moment.", "Le biberon se sterilise : patientez un instant."),
+    50: ("Put the milk powder in the clean bottle.", "Mettez le lait en poudre dans le biberon propre."),
+    51: ("The milk powder is in the bottle.", "Le lait en poudre est dans le biberon."),
+    52: ("Put the bottle in the warmer.", "Mettez le biberon dans le chauffe-biberon."),
+    53: ("The bottle is warming: wait a moment.", "Le biberon chauffe : patientez un instant."),
+    54: ("The bottle is ready! Touch the screen to go back.", "Le biberon est pret ! Touchez l'ecran pour revenir."),
     # The meal.
     55: ("Chop the vegetables on the board with the knife.", "Coupez les legumes sur la planche avec le couteau."),
     61: ("The meal burnt: stir the pot while it cooks.", "Le repas a brule : remuez la casserole pendant la cuisson."),
