@@ -242,7 +242,14 @@ const char* AI_BathFill::TemperatureText() {
   // From the mixer's opening: the player reads what the mixer does to the
   // water while the tub fills, and turns it to the right degrees in time.
   if (!fillDone_ && !mixerDone_) return nullptr;
-  text_.Printf("%02.1f\xB0 C", static_cast<double>(temperature_));
+  if (fillDone_) {
+    text_.Printf("%02.1f\xB0 C", static_cast<double>(temperature_));
+    return text_.c_str();
+  }
+  // While it fills, what the mixer does: "++" or "+" getting hotter, "="
+  // steady, "-" or "--" getting colder (by the degrees a second).
+  const char* sign = rate_ >= 1.0f ? "++" : rate_ >= 0.25f ? "+" : rate_ > -0.25f ? "=" : rate_ > -1.0f ? "-" : "--";
+  text_.Printf("%02.1f\xB0 C %s", static_cast<double>(temperature_), sign);
   return text_.c_str();
 }
 

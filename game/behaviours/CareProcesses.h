@@ -153,8 +153,11 @@ class AI_BathFill final : public AI_Process {
   void CountDown(Counter c) {
     if (c >= 0 && c < kCounters) --counts_[c];
   }
-  // The thermometer's text: "%02.1f° C" of the water from the mixer's
-  // opening (the tub filling) on; null before.
+  // The thermometer's text: "%02.1f° C" of the water once the tub is full;
+  // while it fills (from the mixer's opening), the same followed by what
+  // the mixer does: " ++" or " +" getting hotter (1 or 0.25 degrees a
+  // second and more), " =" steady, " -" or " --" getting colder. Null
+  // before the mixer opens.
   const char* TemperatureText();
 
   s32 BabyReady(void* owner);

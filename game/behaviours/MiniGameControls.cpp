@@ -666,8 +666,11 @@ class SlideBar final : public AI_Base {
 
 class Thermometer final : public AI_Base {
  public:
+  // Disabled until the water's degrees are read out (from the mixer's
+  // opening: Filled then gives it the tool's icon).
   void Disabled(void* owner) {
-    if (Menu* m = SelfMenu(owner)) m->SetImageState(MENU_LOOK_DISABLED);
+    const AI_BathFill* b = BathFillOfScreen();
+    if (Menu* m = SelfMenu(owner)) m->SetImageState(b && b->IsMixerDone() ? MENU_LOOK_NORMAL : MENU_LOOK_DISABLED);
   }
   s32 Filled(void* owner) {
     const AI_BathFill* b = BathFillOfScreen();

@@ -3,7 +3,9 @@
 //
 // Hierarchies (parents by the level's "superID"):
 //   tab, slippable nappy (-> its dirty look)  alone
-//   trashable nappy -> icon -> bin, new nappy -> icon -> baby target
+//   trashable nappy -> icon -> bin, new nappy -> icon -> baby target; what
+//     hangs on the trashable nappy (the slipped nappy's dirty look) is shown
+//     while it waits on the baby and hidden once it is taken off
 //   poo, cream -> the towel's or the jar's icon (the hand tool's menu)
 //   dirt spot -> tool menu (MenuID: the tool 0..2) -> the tool's label menu
 #include <cstdio>
@@ -158,6 +160,15 @@ class NappySlippable final : public AI_SoundProp {
 // ---------------------------------------------------------------------------
 // "Nappy-Trashable Nappy", "Nappy-New Nappy": drags to the bin, to the baby
 
+// Shows or hides the level's actors whose parent is the prop (those without
+// a behaviour too, which a recursive Show leaves out).
+void ShowHanging(const Actor* prop, bool show) {
+  NodePool* pool = prop->GetPool();
+  if (!pool) return;
+  for (Actor* a = pool->GetFirstActor(); a; a = NodePool::GetNextActor(a))
+    if (a->GetParent() == prop) a->Show(show, false);
+}
+
 class NappyDrag final : public AI_SoundProp {
  public:
   explicit NappyDrag(bool newNappy) : newNappy_(newNappy) {}
@@ -177,7 +188,15 @@ class NappyDrag final : public AI_SoundProp {
       if (Actor* target = icon->GetParent()) target->Hide(false);
     return NappyStep(AI_ChangeNappy::kCreamed);
   }
-  s32 Init(void* owner) { return newNappy_ ? DragPropInitKeepTarget(Self(owner)) : DragPropInit(Self(owner)); }
+  s32 Init(void* owner) {
+    Actor* prop = Self(owner);
+    if (newNappy_) return DragPropInitKeepTarget(prop);
+    // What hangs on the dirty nappy (the slipped nappy's dirty look) stays
+    // on the baby while it waits there and goes as it is taken off.
+    const s32 picked = DragPropInit(prop);
+    ShowHanging(prop, !picked);
+    return picked;
+  }
   s32 Drag(void* owner) { return DragPropDrag(Self(owner)); }
   void Close(void* owner) {
     SetNappyStep(newNappy_ ? AI_ChangeNappy::kNewPlaced : AI_ChangeNappy::kTrashed);

@@ -137,10 +137,29 @@ bool DragInit(Actor* prop, bool showTarget) {
 
 }  // namespace
 
+namespace {
+
+// How far left of (below) the centre, in window pixels, a parked icon
+// stands on one axis: a whole logical screen as the window shows it (its
+// size times the screen scale), and the window's margin beyond that when
+// the window is wider than the logical screen shows. An icon (smaller than
+// the logical screen) is then wholly off the window at any scale: at the
+// logical size times the scale alone, a window twice the logical screen
+// would show a quarter of the icon in its corner.
+s32 ParkDistance(u16 logical, u16 window, f32 scale) {
+  const f32 shown = static_cast<f32>(logical) * scale;
+  const f32 margin = static_cast<f32>(window) > shown ? (static_cast<f32>(window) - shown) * 0.5f : 0.0f;
+  return static_cast<s32>(shown + margin);
+}
+
+}  // namespace
+
 void ParkOffScreen(Actor* icon) {
   if (!icon) return;
-  icon->GetTransform().SetScreenPos(-static_cast<s32>(BlueRoses::GetLogicalWidth()),
-                                    -static_cast<s32>(BlueRoses::GetLogicalHeight()));
+  const f32* scale = BlueRoses::GetScreenScale();
+  icon->GetTransform().SetScreenPos(
+      -ParkDistance(BlueRoses::GetLogicalWidth(), BlueRoses::GetWindowWidth(), scale[0]),
+      -ParkDistance(BlueRoses::GetLogicalHeight(), BlueRoses::GetWindowHeight(), scale[1]));
 }
 
 void StopBehaviour(Actor* prop) {

@@ -13,7 +13,7 @@
 //
 // Props hang in a chain of parents: the prop, its icon (a screen-space menu
 // that follows the finger) and the 3D target above the icon. An icon not in
-// use is parked off screen at minus the logical screen width and height. A
+// use is parked wholly off the window (ParkOffScreen). A
 // prop whose icon or target is missing is deactivated, with one error line
 // naming it (category 0x100000), instead of failing.
 //
@@ -86,7 +86,10 @@ bool ToolDrag(Actor* prop);
 // pixels) on the target. A tool given as a menu must also hold the touch
 // that began on it (MENU_PTR_TOUCH_DOWN); null skips that test.
 bool ScrubTest(const Actor* target, const Actor* tool, f32 minSpeed, s32 step);
-// Moves a screen-space actor to minus the logical screen width and height.
+// Moves a screen-space actor wholly off the window, left of and below it:
+// minus the logical screen's width and height as the window shows them, and
+// further by the window's margin where the window is wider (or taller) than
+// the logical screen it shows (1:1, minus the logical width and height).
 void ParkOffScreen(Actor* icon);
 // The prop's own behaviour stops running (it keeps its state).
 void StopBehaviour(Actor* prop);

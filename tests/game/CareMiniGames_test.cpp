@@ -660,10 +660,11 @@ TEST(BathFill, WetHairsOutsideABathCountNothing) {
   EXPECT_EQ(0, n->GetCounter());
 }
 
-// The thermometer control: disabled until the tub is full, then normal
-// with the tool's icon; it leaves once the water is right and the player
-// went on. Its text is the water's temperature from the mixer's opening
-// on: it follows the water second by second while the tub fills.
+// The thermometer control: disabled until the mixer opens, then normal
+// (with the tool's icon once the tub is full); it leaves once the water is
+// right and the player went on. Its text is the water's temperature from the mixer's opening
+// on: it follows the water second by second while the tub fills, with a
+// sign of what the mixer does.
 TEST(BathFill, ThermometerControlAndText) {
   Rig rig;
   ASSERT_TRUE(rig.Load(LevelHead(1, 1) + PropSection(0, 1, nullptr, 0, -150, 400, 0, "baby") +
@@ -672,13 +673,23 @@ TEST(BathFill, ThermometerControlAndText) {
   ASSERT_NE(nullptr, hooks.thermometerText);
   AI_BathFill* b = BathToFilling(rig);
   Menu* thermo = Menu_Cast(rig.ById(70));
-  EXPECT_EQ(MENU_LOOK_DISABLED, thermo->GetImageState());
+  EXPECT_EQ(MENU_LOOK_NORMAL, thermo->GetImageState());
   ASSERT_NE(nullptr, hooks.thermometerText());
-  EXPECT_STREQ("20.0\xB0 C", hooks.thermometerText());
+  EXPECT_STREQ("20.0\xB0 C =", hooks.thermometerText());
   b->SetRate(2.0f);
   rig.Idle(80, minigametest::kDt);  // 1.25 s: one change
   ASSERT_NE(nullptr, hooks.thermometerText());
-  EXPECT_STREQ("22.0\xB0 C", hooks.thermometerText());
+  EXPECT_STREQ("22.0\xB0 C ++", hooks.thermometerText());
+  // The sign says what the mixer does, by the degrees a second.
+  const struct {
+    f32 rate;
+    const char* text;
+  } signs[] = {{0.5f, "22.0\xB0 C +"}, {0.2f, "22.0\xB0 C ="}, {-0.2f, "22.0\xB0 C ="}, {-0.3f, "22.0\xB0 C -"},
+               {-1.0f, "22.0\xB0 C --"}};
+  for (const auto& c : signs) {
+    b->SetRate(c.rate);
+    EXPECT_STREQ(c.text, hooks.thermometerText()) << c.rate;
+  }
   b->SetRate(0.0f);
   rig.Idle(1024, minigametest::kDt);
   b->SetTemperatureForTest(37.0f);

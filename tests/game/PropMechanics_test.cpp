@@ -162,6 +162,34 @@ TEST_F(PropMechanicsTest, ToolsFollowTheFingerAndGoBackToInitOnRelease) {
   EXPECT_EQ(1, prop->GetBehavior()->GetCurrent());
 }
 
+// A parked icon lies wholly off the window, whatever the window shows of the
+// logical screen (640 x 480): 1:1, twice as large (where minus the logical
+// size alone, scaled, is the window's corner and a quarter of the icon
+// shows), and a wide window whose sides show beyond the logical screen. The
+// icon is 64 logical pixels, as the mini-games' icons; its world point is
+// in window pixels from the centre, y up.
+TEST_F(PropMechanicsTest, ParkedIconsAreWhollyOffTheWindow) {
+  struct Case {
+    u16 width, height;
+  };
+  const u16 logical[2] = {BlueRoses::GetLogicalWidth(), BlueRoses::GetLogicalHeight()};
+  const u16 window[2] = {BlueRoses::GetWindowWidth(), BlueRoses::GetWindowHeight()};
+  BlueRoses::SetLogicalSize(640, 480);
+  for (const Case& c : {Case{640, 480}, Case{1280, 960}, Case{1920, 960}, Case{800, 1200}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    BlueRoses::SetWindowSize(c.width, c.height);
+    const f32 scale = BlueRoses::GetScreenScale()[0];
+    ParkOffScreen(icon);
+    icon->GetTransform().UpdateWorld();
+    const f32* at = icon->GetTransform().world.t;
+    const f32 half = 32.0f * scale;  // half the icon, in window pixels
+    EXPECT_LT(at[0] + half, -0.5f * c.width);
+    EXPECT_LT(at[1] + half, -0.5f * c.height);
+  }
+  BlueRoses::SetLogicalSize(logical[0], logical[1]);
+  BlueRoses::SetWindowSize(window[0], window[1]);
+}
+
 // Scrubbing at 40 pixels a second counts (10 pixels in a quarter second),
 // 9 pixels does not; a movement beside the target, a first frame of touch
 // and a menu tool not under the finger do not either.

@@ -502,10 +502,16 @@ def limbs(name, bhv, left, right, where, extra=None):
     lv.follow_carrier()
     lv.floor = (where, floor_end(bhv))
     # The hands or feet go forward with the baby too: on the carrier's node.
+    # Each is drawn (while its tap counts) over the baby's own hand or foot
+    # (content/shapes/babies.txt: the baby faces the camera, its left is +x;
+    # the hands hang at the hips' height, the feet a little above the floor),
+    # the two far enough apart to be told from each other, in front of the
+    # baby's body (which would hide them on its own plane).
     on_carrier = ["id Coord_Super_id = %d" % lv.carrier, "u16 Coord_Super_offset = 255"]
     hand = prop_scale("mgp_hand")
-    lv.prop(left, -15, 10, "mgp_hand", more=on_carrier, scale=hand)
-    lv.prop(right, 15, 10, "mgp_hand", more=on_carrier, scale=hand)
+    x, y = (14, -5) if "Crawl" in bhv else (10, -36)
+    lv.prop(left, x, y, "mgp_hand", z=ON_BABY_Z, more=on_carrier, scale=hand)
+    lv.prop(right, -x, y, "mgp_hand", z=ON_BABY_Z, more=on_carrier, scale=hand)
     if extra:
         extra(lv)
     return lv
