@@ -204,7 +204,8 @@ void PlayClean(MiniGameTour& t) {
 void PlayCrawl(MiniGameTour& t) {
   t.Doing("touch the hands in turn");
   ASSERT_TRUE(t.Advice("Help the baby crawl"));
-  ASSERT_TRUE(TapInTurn(t, {{-29, 19}, {29, 19}}, "The baby crawled all the way"));
+  // Over the baby's own hands (its left on +x).
+  ASSERT_TRUE(TapInTurn(t, {{29, -10}, {-29, -10}}, "The baby crawled all the way"));
 }
 
 // The walk: the feet touched in turn; when the baby wobbles, the bar on the
@@ -219,8 +220,9 @@ void PlayWalk(MiniGameTour& t) {
       ASSERT_TRUE(Rub(t, 180, 0, {{180, 0}}, "Steady again", 5000));
       t.Doing("touch the feet in turn");
     }
-    ASSERT_TRUE(t.Tap(-29, 19, 100));
-    ASSERT_TRUE(t.Tap(29, 19, 100));
+    // Over the baby's own feet (its left on +x).
+    ASSERT_TRUE(t.Tap(21, -76, 100));
+    ASSERT_TRUE(t.Tap(-21, -76, 100));
   }
 }
 
