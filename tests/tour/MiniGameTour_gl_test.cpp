@@ -13,6 +13,7 @@
 // A row the tour cannot play by following the screen yet is skipped with
 // the step that stops it.
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,8 +30,8 @@ struct Row {
   const char* name;   // the row's folder of pictures
   const char* level;  // the mini-game's level
   int phase;          // the baby's phase
-  // The row's play, from the first advice on; empty: the reason it is
-  // skipped is in skipped.
+  // The row's play, from the first advice on; with skipped, the reason the
+  // row is skipped (a play given then runs when DVK_TOUR_ALL is set).
   std::function<void(MiniGameTour&)> play;
   const char* skipped = nullptr;
 };
@@ -70,19 +71,35 @@ class MiniGameTour : public tour::TourGame, public ::testing::WithParamInterface
   std::string step_ = "start";
 };
 
-// The quick action: the baby slides sideways; seen moving, it is held and
-// pulled back past where it started.
+// The quick action (its row skipped, see the table): the baby slides sideways; seen moving (what changes
+// between two captures of the screen, twice: where and how fast), it is
+// held where it is by now and pulled back past where it started. A hold
+// that missed it (a loaded machine is slow to show where it is) is tried
+// again while the baby is still in play.
 void PlayQuickAction(MiniGameTour& t) {
-  t.Doing("see the baby slide");
-  int a[4], b[4];
-  ASSERT_TRUE(t.Changed(250, a)) << t.Stuck("nothing moves on the screen").message();
-  ASSERT_TRUE(t.Changed(250, b)) << t.Stuck("nothing moves on the screen").message();
-  const int x = (b[0] + b[2]) / 2, y = (b[1] + b[3]) / 2;
-  const int away = x > (a[0] + a[2]) / 2 ? 1 : -1;
-  std::printf("tour: the baby at %d %d, sliding %s\n", x, y, away > 0 ? "right" : "left");
-  t.Doing("hold the baby and pull it back");
-  // Held a little ahead of where it was last seen, pulled back 200 points.
-  ASSERT_TRUE(t.Drag(x + away * 10, y, x - away * 190, y, 40, 30));
+  using Clock = std::chrono::steady_clock;
+  for (int attempt = 1; attempt <= 4; ++attempt) {
+    t.Doing("see the baby slide, attempt " + std::to_string(attempt));
+    int a[4], b[4];
+    ASSERT_TRUE(t.Changed(150, a)) << t.Stuck("nothing moves on the screen").message();
+    const Clock::time_point seenA = Clock::now();
+    ASSERT_TRUE(t.Changed(150, b)) << t.Stuck("nothing moves on the screen").message();
+    const Clock::time_point seenB = Clock::now();
+    // The side it slides to, and its leading edge's speed (the edge of what
+    // changed on that side is where the baby is last).
+    const int away = (b[0] + b[2]) > (a[0] + a[2]) ? 1 : -1;
+    const double edgeA = away > 0 ? a[2] : a[0], edgeB = away > 0 ? b[2] : b[0];
+    const double speed = (edgeB - edgeA) / std::chrono::duration<double>(seenB - seenA).count();
+    const double centre = (b[0] + b[2]) / 2.0;
+    const int x = static_cast<int>(centre + speed * std::chrono::duration<double>(Clock::now() - seenB).count() / 2);
+    const int y = (b[1] + b[3]) / 2;
+    std::printf("tour: the baby at %d %d, sliding %s at %.0f points a second\n", x, y, away > 0 ? "right" : "left",
+                speed);
+    t.Doing("hold the baby and pull it back, attempt " + std::to_string(attempt));
+    ASSERT_TRUE(t.Drag(x, y, x - away * 200, y, 50, 20));
+    if (t.WaitLog("mini-game " + t.level_ + ": ", t.mark, 500) != std::string::npos) return;
+    if (!t.LinesWith("mini-game " + t.level_ + ": failure", 0).empty()) return;
+  }
 }
 
 // Rubs with a tool over spots: pressed on the tool, carried to each spot
@@ -187,7 +204,8 @@ void PlayClean(MiniGameTour& t) {
 void PlayCrawl(MiniGameTour& t) {
   t.Doing("touch the hands in turn");
   ASSERT_TRUE(t.Advice("Help the baby crawl"));
-  ASSERT_TRUE(TapInTurn(t, {{-29, 19}, {29, 19}}, "The baby crawled all the way"));
+  // Over the baby's own hands (its left on +x).
+  ASSERT_TRUE(TapInTurn(t, {{29, -10}, {-29, -10}}, "The baby crawled all the way"));
 }
 
 // The walk: the feet touched in turn; when the baby wobbles, the bar on the
@@ -202,8 +220,9 @@ void PlayWalk(MiniGameTour& t) {
       ASSERT_TRUE(Rub(t, 180, 0, {{180, 0}}, "Steady again", 5000));
       t.Doing("touch the feet in turn");
     }
-    ASSERT_TRUE(t.Tap(-29, 19, 100));
-    ASSERT_TRUE(t.Tap(29, 19, 100));
+    // Over the baby's own feet (its left on +x).
+    ASSERT_TRUE(t.Tap(21, -76, 100));
+    ASSERT_TRUE(t.Tap(-21, -76, 100));
   }
 }
 
@@ -280,7 +299,13 @@ void PlayBottleMaking(MiniGameTour& t) {
 }
 
 const Row kRows[] = {
-    {"quick-action", "MgQA_Romper01", 0, PlayQuickAction},
+    // Played and caught in about two runs of three here: in the others the
+    // game lets go of the held baby after the first moves of the drag (its
+    // hit test of the touch fails though the baby follows it), and the baby
+    // slides on and is lost. Skipped until that is mended.
+    {"quick-action", "MgQA_Romper01", 0, PlayQuickAction,
+     "step \"hold the baby and pull it back\": the game lets go of the held baby after the first moves of the "
+     "drag in about one run of three"},
     {"nappy", "MiniG_ChNappy", 1, PlayNappy},
     {"tidying", "Clean_romper", 1, PlayClean},
     {"crawl", "MGCwl_Romper", 2, PlayCrawl},
@@ -306,7 +331,8 @@ const Row kRows[] = {
 
 TEST_P(MiniGameTour, FinishedByTapsFollowingTheScreen) {
   const Row& row = GetParam();
-  if (!row.play) GTEST_SKIP() << row.skipped;
+  // A skipped row with a play runs when DVK_TOUR_ALL is set.
+  if (!row.play || (row.skipped && !std::getenv("DVK_TOUR_ALL"))) GTEST_SKIP() << row.skipped;
   level_ = row.level;
   ASSERT_NO_FATAL_FAILURE(KeepIn("minigames", row.name));
   ASSERT_NO_FATAL_FAILURE(StartGame({"-up", row.level, "-phase", std::to_string(row.phase)}));

@@ -19,12 +19,13 @@ TEST_P(RoomTouch, ADoubleTapOnTheBabyInTheFarViewPicksItUp) {
   ASSERT_NO_FATAL_FAILURE(StartGame({"-up", "Room_Romper", "-phase", std::to_string(phase)}));
   ASSERT_TRUE(WaitLevel("Room_Romper"));
   ASSERT_NO_FATAL_FAILURE(Shot("room"));
-  // The baby: what moves in the middle of the room's picture (the menus'
-  // corners left out).
+  // The baby: what moves on the room's picture, as big as a baby is (a
+  // small thing that moves is something else).
   int box[4] = {0, 0, 0, 0};
   bool seen = false;
   for (int look = 0; look < 20 && !seen; ++look)
-    seen = Changed(400, box) && box[2] - box[0] < 400 && box[3] - box[1] < 400;
+    seen = Changed(400, box) && box[2] - box[0] >= 60 && box[3] - box[1] >= 100 && box[2] - box[0] < 400 &&
+           box[3] - box[1] < 400;
   ASSERT_TRUE(seen) << "no baby moves on the screen; " << LogTail();
   const int x = (box[0] + box[2]) / 2, y = (box[1] + box[3]) / 2;
   std::printf("room: the baby moves within %d %d .. %d %d\n", box[0], box[1], box[2], box[3]);
