@@ -372,7 +372,23 @@ const char* BathThermometerText() {
   AI_BathFill* bath = BathFillOfScreen();
   const CBehavior* b = Process_GetBehavior(PROCESS_SELECT_CURRENT);
   if (!bath || !b || !b->IsRunning()) return nullptr;
-  return bath->TemperatureText();
+  return bath->ShownTemperatureText();
+}
+
+const char* AI_BathFill::ShownTemperatureText() {
+  const char* text = TemperatureText();
+  // One line each time the readout changes (the degrees move once a
+  // second), the degree sign left out of the log.
+  if (text && !(logged_ == text)) {
+    logged_ = text;
+    char plain[24];
+    size_t n = 0;
+    for (const char* c = text; *c && n + 1 < sizeof(plain); ++c)
+      if (*c != '\xB0') plain[n++] = *c;
+    plain[n] = 0;
+    LogInfo(LOG_BEHAVIOURS, "bath: the thermometer reads \"%s\"", plain);
+  }
+  return text;
 }
 
 // ---------------------------------------------------------------------------

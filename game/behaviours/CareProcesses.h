@@ -159,6 +159,8 @@ class AI_BathFill final : public AI_Process {
   // second and more), " =" steady, " -" or " --" getting colder. Null
   // before the mixer opens.
   const char* TemperatureText();
+  // The readout's text as the panel shows it, logged when it changes.
+  const char* ShownTemperatureText();
 
   s32 BabyReady(void* owner);
   s32 Always(void* owner);
@@ -199,6 +201,7 @@ class AI_BathFill final : public AI_Process {
   s32 counts_[kCounters] = {0, 0, 0};
   FastString<16> text_;
   FastString<16> text2_;
+  FastString<16> logged_;  // the readout's text last written to the log
 };
 
 // The running process of the current screen when it is of the kind.

@@ -13,6 +13,7 @@
 // A row the tour cannot play by following the screen yet is skipped with
 // the step that stops it.
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -298,6 +299,77 @@ void PlayBottleMaking(MiniGameTour& t) {
   }
 }
 
+// The bath's readout as the game last showed it ("<degrees> C <sign>" while
+// the tub fills; no sign once it is full): false before the first.
+bool LastReadout(MiniGameTour& t, double* degrees, int* trend, bool* filling) {
+  const std::vector<std::string> lines = t.LinesWith("bath: the thermometer reads \"", t.levelFrom);
+  if (lines.empty()) return false;
+  const std::string& line = lines.back();
+  const size_t q = line.find('"');
+  char sign[4] = "";
+  const int got = std::sscanf(line.c_str() + q + 1, "%lf C %3[-+=]", degrees, sign);
+  if (got < 1) return false;
+  *filling = got == 2;
+  const std::string s = sign;
+  *trend = s == "++" ? 2 : s == "+" ? 1 : s == "-" ? -1 : s == "--" ? -2 : 0;
+  return true;
+}
+
+// The bath: the thermometer into the tub, the mixer opened and turned the
+// way its readout says (left hotter, right colder) until the water is
+// between 36 and 38 and steady, then soaped, the spots washed with the
+// sponge, dried with the towel and the hair dryer.
+void PlayBath(MiniGameTour& t) {
+  t.Doing("put the thermometer in the tub");
+  ASSERT_TRUE(t.Advice("Put the thermometer in the tub"));
+  ASSERT_TRUE(t.Drag(-120, 90, 0, -40, 10));
+  t.Doing("open the mixer");
+  ASSERT_TRUE(t.Advice("Fill the tub with the mixer"));
+  ASSERT_TRUE(t.Tap(100, 80));
+  t.Doing("turn the mixer by its readout");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  bool full = false;
+  while (!full && std::chrono::steady_clock::now() < end) {
+    double degrees = 0;
+    int trend = 0;
+    bool filling = false;
+    if (!LastReadout(t, &degrees, &trend, &filling)) {
+      Sleep(100);
+      continue;
+    }
+    if (!filling) {
+      full = true;
+      break;
+    }
+    // The trend wanted at these degrees: fast up while cold, steady in range.
+    const int want = degrees < 33.0 ? 2 : degrees < 36.0 ? 1 : degrees <= 37.5 ? 0 : -1;
+    if (trend != want) {
+      const int dx = (trend < want ? -22 : 22) * (trend - want > 0 ? trend - want : want - trend);
+      ASSERT_TRUE(t.Drag(100, 80, 100 + dx, 80, 4, 30));
+    }
+    Sleep(150);
+  }
+  ASSERT_TRUE(full) << t.Stuck("the tub did not fill").message();
+  t.Doing("the water approved");
+  ASSERT_TRUE(t.Advice("The water is just right", 5000));
+  ASSERT_TRUE(t.Tap(-200, -150));
+  t.Doing("soap the baby");
+  ASSERT_TRUE(t.Advice("Soap the baby"));
+  for (int attempt = 0; attempt < 5 && !t.Shown("Wash every spot"); ++attempt) {
+    ASSERT_TRUE(t.Drag(-120, 10, 0, -40, 10));
+    t.WaitLog("advice \"Wash every spot", t.mark, 1500);
+  }
+  t.Doing("wash the spots with the sponge");
+  ASSERT_TRUE(t.Advice("Wash every spot with the sponge"));
+  ASSERT_TRUE(Rub(t, 125, 10, {{0, 40}, {0, 0}, {0, -40}}, "Dry the baby"));
+  t.Doing("dry with the towel");
+  ASSERT_TRUE(t.Advice("Dry the baby with the towel"));
+  ASSERT_TRUE(Rub(t, 125, -70, {{0, -10}}, "Dry the baby's hair"));
+  t.Doing("dry the hair with the hair dryer");
+  ASSERT_TRUE(t.Advice("Dry the baby's hair"));
+  ASSERT_TRUE(Rub(t, -120, -70, {{0, 45}}, "The baby is clean"));
+}
+
 const Row kRows[] = {
     // Played and caught in about two runs of three here: in the others the
     // game lets go of the held baby after the first moves of the drag (its
@@ -312,9 +384,7 @@ const Row kRows[] = {
     {"walk", "MGWlk_Romper", 3, PlayWalk},
     {"bottle", "MiniG_Bottle0", 0, PlayBottle},
     {"bottle-making", "MiniG_CkBottle", 0, PlayBottleMaking},
-    {"bath", "MiniG_BathFill", 2, nullptr,
-     "step \"fill the tub\": the water's degrees are shown on the screen only (the mixer's readout), which the "
-     "tour does not read yet"},
+    {"bath", "MiniG_BathFill", 2, PlayBath},
     {"meal", "MiniG_Cook_9_12", 2, nullptr,
      "not played yet: the chopping, the fire, the stirring and the four things into the pot"},
     {"dish", "MiniG_Dish", 2, PlayDish},
