@@ -342,7 +342,7 @@ void PlayBath(MiniGameTour& t) {
       break;
     }
     // The trend wanted at these degrees: fast up while cold, steady in range.
-    const int want = degrees < 33.0 ? 2 : degrees < 36.0 ? 1 : degrees <= 37.5 ? 0 : -1;
+    const int want = degrees < 33.0 ? 2 : degrees < 36.5 ? 1 : degrees <= 37.5 ? 0 : -1;
     if (trend != want) {
       const int dx = (trend < want ? -22 : 22) * (trend - want > 0 ? trend - want : want - trend);
       ASSERT_TRUE(t.Drag(100, 80, 100 + dx, 80, 4, 30));
