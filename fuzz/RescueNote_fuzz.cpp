@@ -15,24 +15,11 @@
 
 #include "engine/device/EEPROM_File.h"
 #include "fuzz/FuzzScratch.h"
+#include "fuzz/SaveCardFuzz.h"
 
-namespace {
-
-constexpr u32 kCard = 9016;
-constexpr u32 kRegion = 3004;
-
-std::string ReadWhole(const std::string& path) {
-  std::string out;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    std::fclose(f);
-  }
-  return out;
-}
-
-}  // namespace
+using save_card_fuzz::kCard;
+using save_card_fuzz::kRegion;
+using save_card_fuzz::ReadWhole;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 2 * EEPROM_File::kRescueNoteMax) return 0;

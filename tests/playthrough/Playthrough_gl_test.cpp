@@ -46,31 +46,10 @@
 
 namespace {
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-// A copy of a folder's tree (files and folders; links followed).
-bool CopyTree(const std::string& from, const std::string& to) {
-  struct stat st;
-  if (::stat(from.c_str(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode)) return WriteText(to, ReadAll(from));
-  if (::mkdir(to.c_str(), 0755) != 0) return false;
-  for (const std::string& name : FolderNames(from))
-    if (!CopyTree(from + "/" + name, to + "/" + name)) return false;
-  return true;
-}
-
-// The log's lines from the offset on.
-std::vector<std::string> LinesFrom(const std::string& log, size_t from) {
-  std::vector<std::string> out;
-  size_t start = std::min(from, log.size());
-  while (start < log.size()) {
-    size_t end = log.find('\n', start);
-    if (end == std::string::npos) break;  // a line still being written
-    out.push_back(log.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
+using game_session::CopyTree;
+using game_session::kTitle;
+using game_session::LinesFrom;
+using game_session::Sleep;
 
 // The log's error lines, less those of a machine without a microphone.
 std::vector<std::string> Errors(const std::string& log) {
@@ -90,29 +69,16 @@ std::string SummaryAfter(const std::string& log, size_t from, const std::string&
   return std::string();
 }
 
-const char kTitle[] = "Dorvelkin";
-
-class Playthrough : public LauncherSessionTest {
+class Playthrough : public GameSessionTest {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(LauncherSessionTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(GameSessionTest::SetUp());
     out = std::string(DVK_TEST_OUTPUT_DIR) + "/playthrough";
     TempDir::Remove(out);
     ::mkdir(DVK_TEST_OUTPUT_DIR, 0755);
     ASSERT_EQ(::mkdir(out.c_str(), 0755), 0) << out;
     std::printf("playthrough: the pictures and logs are kept in %s\n", out.c_str());
-    // The data root: the build's entries linked, the texts copied (the
-    // game writes the text store there), the screenshots the game's own.
-    tmp.MakeDir("home");
-    const std::string data = DVK_BOOT_DATA;
-    for (const std::string& name : FolderNames(data)) {
-      if (name == "+shot") continue;
-      if (name == "languages") {
-        ASSERT_TRUE(CopyTree(data + "/" + name, tmp.At("Data/" + name))) << name;
-      } else {
-        ASSERT_EQ(::symlink((data + "/" + name).c_str(), tmp.At("Data/" + name).c_str()), 0) << name;
-      }
-    }
+    logTailLines = 40;
   }
 
   void TearDown() override {
@@ -122,63 +88,18 @@ class Playthrough : public LauncherSessionTest {
 
   // Starts the launcher as scripts/run.sh does (it adds "-fullscreen" and
   // the title itself) and waits for its focused, full-screen window.
-  void StartGame() {
-    ASSERT_TRUE(launcher.Start({DVK_LAUNCHER}, tmp.path,
-                               {"DISPLAY=" + session->Name(), "HOME=" + tmp.At("home"),
-                                "XDG_CONFIG_HOME=" + tmp.At("home/.config"), "ALSOFT_DRIVERS=null", "GDK_BACKEND"},
-                               tmp.At("out.txt"), tmp.At("err.txt")));
-    ASSERT_TRUE(session->WaitForFocus(kTitle, 30000)) << tmp.ReadText("err.txt");
-    int screenW = 0, screenH = 0, w = 0, h = 0;
-    ASSERT_TRUE(session->ScreenSize(&screenW, &screenH));
-    for (int waited = 0; waited < 15000 && !(w == screenW && h == screenH); waited += 50) {
-      Sleep(50);
-      if (!session->FocusedSize(&w, &h)) w = h = 0;
-    }
-    ASSERT_EQ(w, screenW);
-    ASSERT_EQ(h, screenH);
-  }
+  void StartGame() { ASSERT_NO_FATAL_FAILURE(StartLauncher({}, 30000, 15000)); }
 
-  std::string GameLog() { return tmp.ReadText("home/DorvelkinSavegame/Game.log"); }
-  // What the game was doing when a wait ran out: its log's last lines and
-  // whether it still runs.
-  std::string LogTail(size_t lines = 40) {
-    const std::string log = GameLog();
-    size_t at = log.size();
-    for (size_t n = 0; n <= lines && at != std::string::npos && at > 0; ++n) at = log.rfind('\n', at - 1);
-    const size_t from = at == std::string::npos ? 0 : at + 1;
-    return std::string(launcher.Running() ? "the game still runs" : "the game has ended") + "; its log ends:\n" +
-           log.substr(from);
-  }
+  std::string LogTail() { return LogTailOf(logTailLines); }
   // This run's log and standard error, into the output folder.
-  void KeepLog() {
-    WriteText(out + "/Game.log", GameLog());
-    WriteText(out + "/err.txt", tmp.ReadText("err.txt"));
-  }
+  void KeepLog() { KeepLogIn(out); }
 
-  // Waits for a log line holding the text after the mark; the offset past
-  // it (npos after the time-out or when the game ended).
-  size_t WaitLog(const std::string& text, size_t from, int timeoutMs = 30000) {
-    for (int waited = 0;; waited += 50) {
-      const std::string log = GameLog();
-      const size_t at = log.find(text, from);
-      if (at != std::string::npos && log.find('\n', at) != std::string::npos) return log.find('\n', at) + 1;
-      if (waited >= timeoutMs || !launcher.Running()) return std::string::npos;
-      Sleep(50);
-    }
-  }
   // Waits for the game to go to the level and finish the change; moves the
   // mark past it.
   ::testing::AssertionResult WaitLevel(const std::string& level, int timeoutMs = 30000) {
-    const size_t went = WaitLog("Go2Level: <" + level + ">", mark, timeoutMs);
-    if (went == std::string::npos)
-      return ::testing::AssertionFailure() << "no \"Go2Level: <" << level << ">\" within " << timeoutMs << " ms; "
-                                           << LogTail();
-    const size_t shown = WaitLog("screen change finished", went, timeoutMs);
-    if (shown == std::string::npos)
-      return ::testing::AssertionFailure() << "<" << level << ">: no \"screen change finished\"; " << LogTail();
-    mark = shown;
-    Sleep(300);  // the first frames drawn
-    return ::testing::AssertionSuccess();
+    const ::testing::AssertionResult went = WaitLevelFrom(level, timeoutMs);
+    if (went) Sleep(300);  // the first frames drawn
+    return went;
   }
 
   // A point of the game's screen given from its middle, y up (as the menus
@@ -194,27 +115,13 @@ class Playthrough : public LauncherSessionTest {
   // four steps, let go at the second.
   bool Drag(int x0, int y0, int x1, int y1) {
     int sx0 = 0, sy0 = 0, sx1 = 0, sy1 = 0;
-    if (!ToScreen(x0, y0, &sx0, &sy0) || !ToScreen(x1, y1, &sx1, &sy1) || !session->MoveMouse(sx0, sy0)) return false;
-    Sleep(60);
-    if (!session->PressMouse()) return false;
-    Sleep(60);
-    for (int i = 1; i <= 4; ++i) {
-      if (!session->MoveMouse(sx0 + (sx1 - sx0) * i / 4, sy0 + (sy1 - sy0) * i / 4)) return false;
-      Sleep(35);
-    }
-    Sleep(60);
-    return session->ReleaseMouse();
+    if (!ToScreen(x0, y0, &sx0, &sy0) || !ToScreen(x1, y1, &sx1, &sy1)) return false;
+    return DragAcross(sx0, sy0, sx1, sy1, 4, 60, 60, 35, 60, false);
   }
   // A touch there: the pointer rests on the point, the button is held 150 ms.
   bool Tap(int x, int y) {
     int sx = 0, sy = 0;
-    if (!ToScreen(x, y, &sx, &sy) || !session->MoveMouse(sx, sy)) return false;
-    Sleep(150);
-    if (!session->PressMouse()) return false;
-    Sleep(150);
-    const bool ok = session->ReleaseMouse();
-    Sleep(250);
-    return ok;
+    return ToScreen(x, y, &sx, &sy) && PressAt(sx, sy, 150, 150, 250);
   }
   // A touch on a photo screen, at a point of its layout: the photo's frame
   // ((18, 13) to (201, 151) of the handheld's 256 x 192 screen, rows from
@@ -226,16 +133,7 @@ class Playthrough : public LauncherSessionTest {
   // (the game takes presses beginning less than 0.3 s apart as one).
   bool DoubleTap(int x, int y) {
     int sx = 0, sy = 0;
-    if (!ToScreen(x, y, &sx, &sy) || !session->MoveMouse(sx, sy)) return false;
-    Sleep(150);
-    for (int press = 0; press < 2; ++press) {
-      if (!session->PressMouse()) return false;
-      Sleep(80);
-      if (!session->ReleaseMouse()) return false;
-      Sleep(80);
-    }
-    Sleep(250);
-    return true;
+    return ToScreen(x, y, &sx, &sy) && DoublePressAt(sx, sy, 150, 80, 250);
   }
   // Taps until the game goes to the level: a tap that came while the screen
   // was still fading in is not taken, so one the game did not answer within
@@ -258,13 +156,6 @@ class Playthrough : public LauncherSessionTest {
     if (index == 36) return Tap(34, kKeyRow4Y);
     if (index == 39) return Tap(232, kKeyRow4Y);
     return Tap(-190 + 52 * (index % 10), 95 - 45 * (index / 10));
-  }
-  // The lines of the log after the mark holding the text.
-  std::vector<std::string> LinesWith(const std::string& text, size_t from) {
-    std::vector<std::string> out;
-    for (const std::string& line : LinesFrom(GameLog(), from))
-      if (line.find(text) != std::string::npos) out.push_back(line);
-    return out;
   }
   // The money a "Shops::Buy" or "EnterContest" line says is left (-1 when
   // the line says none).
@@ -346,9 +237,7 @@ class Playthrough : public LauncherSessionTest {
   }
 
   const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-  Spawned launcher;
   std::string out;
-  size_t mark = 0;
   int steps = 0, viewWidth = 0, viewHeight = 0;
   std::vector<int> lastSamples;
 };

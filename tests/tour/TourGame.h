@@ -35,51 +35,13 @@
 
 namespace tour {
 
-inline void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+using game_session::CopyTree;
+using game_session::kTitle;
+using game_session::LinesFrom;
+using game_session::Sleep;
 
-// A copy of a folder's tree (files and folders; links followed).
-inline bool CopyTree(const std::string& from, const std::string& to) {
-  struct stat st;
-  if (::stat(from.c_str(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode)) return WriteText(to, ReadAll(from));
-  if (::mkdir(to.c_str(), 0755) != 0) return false;
-  for (const std::string& name : FolderNames(from))
-    if (!CopyTree(from + "/" + name, to + "/" + name)) return false;
-  return true;
-}
-
-// The log's whole lines from the offset on.
-inline std::vector<std::string> LinesFrom(const std::string& log, size_t from) {
-  std::vector<std::string> out;
-  size_t start = std::min(from, log.size());
-  while (start < log.size()) {
-    const size_t end = log.find('\n', start);
-    if (end == std::string::npos) break;  // a line still being written
-    out.push_back(log.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
-
-constexpr char kTitle[] = "Dorvelkin";
-
-class TourGame : public LauncherSessionTest {
+class TourGame : public GameSessionTest {
  public:
-  // The data root as the game's: the build's entries linked, the texts
-  // copied.
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(LauncherSessionTest::SetUp());
-    tmp.MakeDir("home");
-    const std::string data = DVK_BOOT_DATA;
-    for (const std::string& entry : FolderNames(data)) {
-      if (entry == "+shot") continue;
-      if (entry == "languages") {
-        ASSERT_TRUE(CopyTree(data + "/" + entry, tmp.At("Data/" + entry))) << entry;
-      } else {
-        ASSERT_EQ(::symlink((data + "/" + entry).c_str(), tmp.At("Data/" + entry).c_str()), 0) << entry;
-      }
-    }
-  }
   // The pictures and the log go to build/test-output/<folder>/<name>, made
   // afresh.
   void KeepIn(const std::string& folder, const std::string& name) {
@@ -92,75 +54,19 @@ class TourGame : public LauncherSessionTest {
   }
   void TearDown() override {
     if (launcher.Running()) launcher.Kill();
-    if (!out.empty()) {
-      WriteText(out + "/Game.log", GameLog());
-      WriteText(out + "/err.txt", tmp.ReadText("err.txt"));
-    }
+    if (!out.empty()) KeepLogIn(out);
   }
 
   // Starts the launcher with the start-up words and waits for its focused,
   // full-screen window.
   void StartGame(const std::vector<std::string>& words) {
-    std::vector<std::string> argv = {DVK_LAUNCHER};
-    argv.insert(argv.end(), words.begin(), words.end());
-    ASSERT_TRUE(launcher.Start(argv, tmp.path,
-                               {"DISPLAY=" + session->Name(), "HOME=" + tmp.At("home"),
-                                "XDG_CONFIG_HOME=" + tmp.At("home/.config"), "ALSOFT_DRIVERS=null", "GDK_BACKEND"},
-                               tmp.At("out.txt"), tmp.At("err.txt")));
-    ASSERT_TRUE(session->WaitForFocus(kTitle, 60000)) << tmp.ReadText("err.txt");
-    int screenW = 0, screenH = 0, w = 0, h = 0;
-    ASSERT_TRUE(session->ScreenSize(&screenW, &screenH));
-    for (int waited = 0; waited < 30000 && !(w == screenW && h == screenH); waited += 50) {
-      Sleep(50);
-      if (!session->FocusedSize(&w, &h)) w = h = 0;
-    }
-    ASSERT_EQ(w, screenW);
-    ASSERT_EQ(h, screenH);
+    ASSERT_NO_FATAL_FAILURE(StartLauncher(words, 60000, 30000));
     ASSERT_TRUE(session->GameView(kTitle, &view));
   }
 
-  std::string GameLog() { return tmp.ReadText("home/DorvelkinSavegame/Game.log"); }
-  // The log's last lines and whether the game still runs.
-  std::string LogTail(size_t lines = 30) {
-    const std::string log = GameLog();
-    size_t at = log.size();
-    for (size_t n = 0; n <= lines && at != std::string::npos && at > 0; ++n) at = log.rfind('\n', at - 1);
-    const size_t from = at == std::string::npos ? 0 : at + 1;
-    return std::string(launcher.Running() ? "the game still runs" : "the game has ended") + "; its log ends:\n" +
-           log.substr(from);
-  }
-
-  // Waits for a log line holding the text after the offset; the offset past
-  // that line (npos after the deadline or when the game ended).
-  size_t WaitLog(const std::string& text, size_t from, int timeoutMs = 30000) {
-    for (int waited = 0;; waited += 50) {
-      const std::string log = GameLog();
-      const size_t at = log.find(text, from);
-      if (at != std::string::npos && log.find('\n', at) != std::string::npos) return log.find('\n', at) + 1;
-      if (waited >= timeoutMs || !launcher.Running()) return std::string::npos;
-      Sleep(50);
-    }
-  }
-  // The whole lines after the offset holding the text.
-  std::vector<std::string> LinesWith(const std::string& text, size_t from) {
-    std::vector<std::string> found;
-    for (const std::string& line : LinesFrom(GameLog(), from))
-      if (line.find(text) != std::string::npos) found.push_back(line);
-    return found;
-  }
-  // Waits for the game to go to the level and finish the change; moves the
-  // mark past it.
+  std::string LogTail(size_t lines = 30) { return LogTailOf(lines); }
   ::testing::AssertionResult WaitLevel(const std::string& level, int timeoutMs = 60000) {
-    const size_t went = WaitLog("Go2Level: <" + level + ">", mark, timeoutMs);
-    if (went == std::string::npos)
-      return ::testing::AssertionFailure() << "no \"Go2Level: <" << level << ">\" within " << timeoutMs << " ms; "
-                                           << LogTail();
-    const size_t shown = WaitLog("screen change finished", went, timeoutMs);
-    if (shown == std::string::npos)
-      return ::testing::AssertionFailure() << "<" << level << ">: no \"screen change finished\"; " << LogTail();
-    levelFrom = went;
-    mark = shown;
-    return ::testing::AssertionSuccess();
+    return WaitLevelFrom(level, timeoutMs);
   }
 
   // The X screen's point of a point of the game's screen (from its middle,
@@ -170,29 +76,14 @@ class TourGame : public LauncherSessionTest {
   bool Tap(int x, int y, int holdMs = 120) {
     int sx = 0, sy = 0;
     ToScreen(x, y, &sx, &sy);
-    if (!session->MoveMouse(sx, sy)) return false;
-    Sleep(60);
-    if (!session->PressMouse()) return false;
-    Sleep(holdMs);
-    const bool ok = session->ReleaseMouse();
-    Sleep(120);
-    return ok;
+    return PressAt(sx, sy, 60, holdMs, 120);
   }
   // Two short presses whose starts are about 150 ms apart (the game takes
   // presses beginning less than 0.3 s apart as a double tap).
   bool DoubleTap(int x, int y) {
     int sx = 0, sy = 0;
     ToScreen(x, y, &sx, &sy);
-    if (!session->MoveMouse(sx, sy)) return false;
-    Sleep(100);
-    for (int press = 0; press < 2; ++press) {
-      if (!session->PressMouse()) return false;
-      Sleep(70);
-      if (!session->ReleaseMouse()) return false;
-      Sleep(70);
-    }
-    Sleep(200);
-    return true;
+    return DoublePressAt(sx, sy, 100, 70, 200);
   }
   // Held at the first point, moved to the second in steps of stepMs each,
   // let go there unless keep.
@@ -200,16 +91,7 @@ class TourGame : public LauncherSessionTest {
     int sx0 = 0, sy0 = 0, sx1 = 0, sy1 = 0;
     ToScreen(x0, y0, &sx0, &sy0);
     ToScreen(x1, y1, &sx1, &sy1);
-    if (!session->MoveMouse(sx0, sy0)) return false;
-    Sleep(60);
-    if (!session->PressMouse()) return false;
-    Sleep(100);
-    for (int i = 1; i <= steps; ++i) {
-      if (!session->MoveMouse(sx0 + (sx1 - sx0) * i / steps, sy0 + (sy1 - sy0) * i / steps)) return false;
-      Sleep(stepMs);
-    }
-    Sleep(80);
-    return keep || session->ReleaseMouse();
+    return DragAcross(sx0, sy0, sx1, sy1, steps, 60, 100, stepMs, 80, keep);
   }
   // The pointer moved while the button stays as it is.
   bool MoveTo(int x, int y) {
@@ -302,12 +184,8 @@ class TourGame : public LauncherSessionTest {
     *y = 240 - static_cast<int>((sy - view.y - (view.height - 480 * scale) / 2) / scale);
   }
 
-  Spawned launcher;
   XSession::Rect view;
   std::string out;
-  size_t mark = 0;
-  // Where the last level waited for began (its "Go2Level" line's end).
-  size_t levelFrom = 0;
   int shots_ = 0;
 };
 
