@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "engine/core/Hash.h"
+#include "engine/core/RTimer.h"
 #include "engine/device/Touch.h"
 #include "engine/render/BlueRoses.h"
 #include "engine/render/RScene.h"
@@ -167,10 +168,14 @@ class MiniGamePlayGl : public ::testing::Test {
     ASSERT_TRUE(window.MakeCurrent());
     view.SetClientSize(kWidth, kHeight);
     view.SetLogicalSize(kWidth, kHeight);
+    // Frames of 1/64 s, whatever the tests before left.
+    savedFrameTime = RTimer::frameTime;
+    RTimer::frameTime = 1.0f / 64.0f;
   }
   void TearDown() override {
     if (loaded) G().UnloadLevel();
     RMotion::DisableTilt();
+    RTimer::frameTime = savedFrameTime;
   }
   void Load(const char* level, s32 phase) {
     G().Baby().SetPhase(phase);
@@ -243,6 +248,7 @@ class MiniGamePlayGl : public ::testing::Test {
   CBehavior* process = nullptr;
   NodePool* pool = nullptr;
   bool loaded = false;
+  f32 savedFrameTime = 0.0f;
 };
 
 }  // namespace
@@ -321,6 +327,9 @@ TEST_F(MiniGamePlayGl, EachPlaceToTouchIsDrawnWhileItsStepWaits) {
 // rises, and at the end of the filling it is right (advice 20).
 TEST_F(MiniGamePlayGl, TheBathIsFilledRightByReadingTheThermometer) {
   Load("MiniG_BathFill", 2);
+  // Drawn once, as the player sees it before touching: the camera the
+  // places on the screen are measured through.
+  Picture("bath_start");
   const GameMenuHooks& hooks = GetGameMenuHooks();
   ASSERT_NE(nullptr, hooks.thermometerText);
   EXPECT_EQ(nullptr, hooks.thermometerText());  // nothing to read before the mixer

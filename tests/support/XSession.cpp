@@ -141,6 +141,10 @@ XSession::XSession() {
     m_error = "cannot open " + m_name;
     return;
   }
+  // The server repeats no key: a key a test holds (Print for a screenshot)
+  // is one press however long a busy machine stretches the hold.
+  XAutoRepeatOff(d);
+  XSync(d, False);
   m_folder.WriteText("rc.xml",
                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                      "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
