@@ -64,6 +64,10 @@ TEST_F(Cameras, ShowCamWaitsForTheAdviceAndPublishesTheFaceAfterThreeSeconds) {
   }
   EXPECT_TRUE(faceSeen);
   Seconds(0.2f);
+  // Past three seconds the face is published as soon as the detector, on
+  // its own thread, has found it: a slow machine (or a sanitizer) may take
+  // longer than the game's frames did.
+  for (s32 i = 0; i < 1000 && G().GetFacePoint(0) == -1; ++i) SlowFrame();
   EXPECT_NE(-1, G().GetFacePoint(0));
   // The still's face lies left of the middle and above it (mirrored picture).
   EXPECT_GT(G().GetFacePoint(1), -200);
