@@ -216,12 +216,16 @@ class GameProcessTest : public LauncherTest {
   // Presses Print once and waits for the game to write the count-th picture
   // into its screenshot folder. A press shorter than a frame is not lost
   // (its event is told), so it is never pressed again: a second press would
-  // be a second picture once a slow frame has taken the first.
+  // be a second picture once a slow frame has taken the first. Pressed and
+  // let go at once: a key read held across frames that add up to 0.3 s
+  // repeats, and on a loaded machine two slow frames can span even a short
+  // hold, which would be a second picture.
   void Shoot(size_t count) {
-    if (!session->SendKey("Print", {}, 150)) return;
+    if (!session->SendKey("Print", {}, kTap)) return;
     for (int waited = 0; waited < 15000 && FilesIn(Shots()).size() < count; waited += 20) Sleep(20);
   }
   std::string Shots() { return tmp.At("Data/+shot"); }
+  static constexpr int kTap = 0;  // a key's hold in ms: pressed and let go at once
 };
 
 bool Near(const u8* rgb, int r, int g, int b, int tolerance) {
@@ -359,7 +363,7 @@ TEST_F(GameProcessTest, AReadOnlySaveFolderIsToldInABoxThenTheGamePlaysOnAndTheE
   // The game plays on: a screenshot on Print.
   const std::string shots = tmp.At("Data/+shot");
   Sleep(1000);
-  ASSERT_TRUE(session->SendKey("Print", {}, 150));
+  ASSERT_TRUE(session->SendKey("Print", {}, kTap));
   for (int waited = 0; waited < 15000 && FilesIn(shots).empty(); waited += 20) Sleep(20);
   Sleep(300);
   EXPECT_EQ(FilesIn(shots), std::vector<std::string>{"Title.jpg"});
@@ -383,7 +387,7 @@ TEST_F(GameProcessTest, ThePlayersWordsReachTheGameAfterTheDataRootsOwn) {
     Start(c.words, {"GDK_BACKEND"});
     ASSERT_TRUE(session->WaitForFocus("Dorvelkin", 30000)) << tmp.ReadText("err.txt");
     Sleep(1500);
-    ASSERT_TRUE(session->SendKey("Print", {}, 150));
+    ASSERT_TRUE(session->SendKey("Print", {}, kTap));
     for (int waited = 0; waited < 15000 && FilesIn(shots).empty(); waited += 20) Sleep(20);
     Sleep(300);
     ASSERT_EQ(FilesIn(shots), std::vector<std::string>{"Title.jpg"});
