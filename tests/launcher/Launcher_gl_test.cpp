@@ -137,10 +137,13 @@ TEST_F(LauncherTest, KeepsRunningUntilItsWindowIsGoneEvenWhenTheWindowRunsEvents
   UseLibrary(DVK_LAUNCHER_STUB);
   const auto start = std::chrono::steady_clock::now();
   Start({}, {"DVK_STUB_MODE=window", "GDK_BACKEND"});
-  EXPECT_TRUE(session->WaitForTitle("Stub", 10000));
   EXPECT_EQ(launcher.Wait(20000), 0) << tmp.ReadText("err.txt");
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
-  EXPECT_EQ(tmp.ReadText("record.txt").substr(0, 2), "4\n");
+  // The window was on the screen until it closed itself (the record's last
+  // line, written as it closed).
+  const std::string record = tmp.ReadText("record.txt");
+  EXPECT_EQ(record.substr(0, 2), "4\n");
+  EXPECT_NE(record.find("\nshown=1\n"), std::string::npos) << record;
 }
 
 TEST_F(LauncherTest, MissingLibraryOrExportIsToldOnStandardErrorAndInABoxThenExits255) {

@@ -7,7 +7,9 @@
 //   "window" a shown frame titled "Stub" that first runs the toolkit's
 //            events for a while (as a GL view does until it is realised),
 //            then closes itself after 300 ms, clearing the owner's client
-//            data as the host window's destructor does.
+//            data as the host window's destructor does; as it closes it
+//            adds "shown=<0|1>" to the record (whether it was on screen),
+//            which a test reads instead of racing a window that short-lived.
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
@@ -33,7 +35,14 @@ class StubFrame : public wxFrame {
   }
 
  private:
-  void OnTimer(wxTimerEvent&) { Destroy(); }
+  void OnTimer(wxTimerEvent&) {
+    if (const char* path = std::getenv("DVK_STUB_RECORD"))
+      if (FILE* f = std::fopen(path, "a")) {
+        std::fprintf(f, "shown=%d\n", IsShownOnScreen() ? 1 : 0);
+        std::fclose(f);
+      }
+    Destroy();
+  }
   wxEvtHandler* m_owner;
   wxTimer m_timer;
 };
