@@ -354,9 +354,12 @@ class FirstSpoon final : public AI_SoundProp {
 
 class Pot final : public AI_SoundProp {
  public:
+  // The pot stands shown from the start (on the stove: the vegetables go
+  // into it and it is stirred there, which a player must see); the dish it
+  // is served on waits hidden.
   s32 Fake(void* owner) {
     Actor* pot = Self(owner);
-    pot->Hide(true);
+    pot->Show(true, false);
     if (Actor* dish = Served(pot)) dish->Hide(true);
     return 1;
   }
