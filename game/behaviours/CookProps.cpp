@@ -445,7 +445,9 @@ class Ingredient final : public AI_SoundProp {
     }
     ch->AddMemberFlags(prop, CHANNEL_SEND);
     if (kind_ == kHomogenized && Phase() < 3) {
+      // Not for this baby: its icon goes too, nothing left to drag.
       prop->Hide(true);
+      if (Actor* icon = prop->GetParent()) icon->Hide(false);
       return 1;
     }
     if (kind_ == kCream)

@@ -353,6 +353,16 @@ void PlayMeal(MiniGameTour& t) {
   Sleep(80);
   ASSERT_TRUE(t.Press());
   Sleep(150);
+  // A picture of the pot stirred while the fire's timer runs (taken after
+  // the second of stirring the meal needs).
+  const auto shotAt = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  for (int k = 0; std::chrono::steady_clock::now() < shotAt && !t.Shown("Cooked!"); ++k) {
+    t.MoveTo(90 + (k % 2 ? 30 : -30), -18 + (k % 4 < 2 ? 8 : -8));
+    Sleep(25);
+  }
+  if (!t.Shown("Cooked!")) {
+    ASSERT_NO_FATAL_FAILURE(t.Shot("cooking"));
+  }
   ASSERT_TRUE(HeldScrub(t, 90, -18, 30, "Cooked!"));
   t.Release();
   ASSERT_NO_FATAL_FAILURE(t.Shot("cooked"));
@@ -372,7 +382,8 @@ void PlayMeal(MiniGameTour& t) {
   Sleep(80);
   ASSERT_TRUE(t.Press());
   Sleep(150);
-  ASSERT_TRUE(HeldScrub(t, 90, -18, 30, "The meal is ready"));
+  // Over the pot and the meal it shows near the end of the stirring.
+  ASSERT_TRUE(HeldScrub(t, 90, -12, 30, "The meal is ready"));
   t.Release();
 }
 

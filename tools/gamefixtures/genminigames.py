@@ -390,7 +390,8 @@ def cook_meal():
     lv.menu("AiSlideBar", TIMER[0] - 112, TIMER[1], parent=end, mesh="b_mgmarker", more=channel("Fire", 2))
     # The pot stands on the stove from the start (the vegetables go into it,
     # it is stirred there); once cooked it is dragged onto the dish (its
-    # target there), which shows the meal served.
+    # target there, hidden until the pot is offered), which shows the meal
+    # served.
     served = lv.touched("Cook-9-12-Empty Dish", -20, 20, "mgp_dish")
     on_dish = lv.touched(None, -20, 20, "mgp_target", parent=served)
     icon = lv.menu(None, 260, 150, parent=on_dish, label="MGL_POT")
@@ -419,7 +420,7 @@ def cook_meal():
     lv.menu("Cook-9-12-Show/Hide", 0, -200, mesh="b_mgbar")
     # The counter's backdrop, behind the pot while the slide bar is up.
     lv.add("Layer", ['name bhv = "Cook-9-12-Show/Hide"', "name MapName = l_cookbar"])
-    lv.hidden_at_start = food
+    lv.hidden_at_start = food + [on_dish]
     return lv
 
 
