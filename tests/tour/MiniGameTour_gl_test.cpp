@@ -301,9 +301,9 @@ void PlayBottle(MiniGameTour& t) {
 // The meal from nine months, by its advice: the knife taken and drawn down
 // across the vegetables on the board until they are chopped, the
 // vegetables from the row at the bottom into the pot on the stove, the fire
-// lit at its knob, the pot stirred with the first spoon until it is cooked,
+// lit at its knob, the pot stirred with the top spoon until it is cooked,
 // the pot onto the dish, a touch, the cream and the oil into the pot, the
-// meal stirred with the second spoon.
+// meal stirred with the bottom spoon.
 void PlayMeal(MiniGameTour& t) {
   t.Doing("chop the vegetables");
   ASSERT_TRUE(t.Advice("Chop the vegetables"));
