@@ -603,6 +603,7 @@ class SlideBar : public BehaviorData {
       pos.x = m_rest[0];
       pos.y = m_rest[1];
       pos.z = m_rest[2];
+      Recompute(m);
       m->GetBehavior()->SetState(0);
       ShowWithParents(m, false);
       m_arrivals++;
@@ -611,6 +612,7 @@ class SlideBar : public BehaviorData {
     pos.x = m_current[0];
     pos.y = m_current[1];
     pos.z = m_current[2];
+    Recompute(m);  // drawn where it is now
   }
   s32 GetArrivals() const { return m_arrivals; }
   void SetTarget(f32 x, f32 y) {

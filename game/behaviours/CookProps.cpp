@@ -354,9 +354,12 @@ class FirstSpoon final : public AI_SoundProp {
 
 class Pot final : public AI_SoundProp {
  public:
+  // The pot stands shown from the start (on the stove: the vegetables go
+  // into it and it is stirred there, which a player must see); the dish it
+  // is served on waits hidden.
   s32 Fake(void* owner) {
     Actor* pot = Self(owner);
-    pot->Hide(true);
+    pot->Show(true, false);
     if (Actor* dish = Served(pot)) dish->Hide(true);
     return 1;
   }
@@ -442,7 +445,9 @@ class Ingredient final : public AI_SoundProp {
     }
     ch->AddMemberFlags(prop, CHANNEL_SEND);
     if (kind_ == kHomogenized && Phase() < 3) {
+      // Not for this baby: its icon goes too, nothing left to drag.
       prop->Hide(true);
+      if (Actor* icon = prop->GetParent()) icon->Hide(false);
       return 1;
     }
     if (kind_ == kCream)

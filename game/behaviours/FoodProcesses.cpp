@@ -214,7 +214,8 @@ void AI_Cook::CookTime(void*) { stepTimer_ += RTimer::frameTime; }
 
 s32 AI_Cook::Cooked(void*) {
   if (stepTimer_ < 10.0f || stirTime_ < 1.0f) return 0;
-  ++step_;
+  // Cooked: the player is told to let go of the spoon (the pot then slows).
+  TakeStep();
   return 1;
 }
 

@@ -973,9 +973,13 @@ TEST(MiniGameScenario, MealOnTheContentLevel) {
     Actor* spoon2 = ByState(rig, "AI_COOK_SPOON2_DRAG2D3D_FAKE");
     ASSERT_NE(nullptr, spoon2);
     On(spoon2, at);
-    On(spoon2->GetParent()->GetParent(), pot);
     rig.Frame(at[0], at[1], true);
-    for (s32 i = 0; i < 64 * 7 && k->GetStep() < 13; ++i) rig.Frame(pot[0] + ((i & 1) ? 12 : -12), pot[1], true);
+    // Stirred where the pot shows: its look changes to the meal's near the
+    // end of the stirring.
+    for (s32 i = 0; i < 64 * 7 && k->GetStep() < 13; ++i) {
+      On(spoon2->GetParent()->GetParent(), pot);
+      rig.Frame(pot[0] + ((i & 1) ? 12 : -12), pot[1], true);
+    }
     rig.Idle(2, kDt);
     ASSERT_EQ(13, k->GetStep());
     EXPECT_EQ(5, rig.State());

@@ -499,7 +499,10 @@ TEST_F(MenuRig, TheSlideBarTakesItsSignalledTime) {
       Frame();
       if (bar->GetBehavior()->GetCurrent() != 2) break;
       EXPECT_FALSE(bar->GetFlags() & ACTOR_HIDDEN);
-      if (frames == 15) halfway = bar->GetTransform().transform.position.x;
+      if (frames == 15) {
+        halfway = bar->GetTransform().transform.position.x;
+        EXPECT_FLOAT_EQ(bar->GetTransform().world.t[0], halfway);  // drawn there, not at rest
+      }
     }
     const s32 expected = duration > 0.0f ? static_cast<s32>(duration / kDt) : 1;
     EXPECT_NEAR(frames + 1, expected, 2);

@@ -3,7 +3,8 @@
 // a touch, a text too long for its box, a picture that is not there, a text
 // colour too close to its picture's in any of the looks the game gives it,
 // a bar of the save screen where its message boxes are drawn, a mini-game
-// without the nanny's advice balloon or with an advice too long for it)
+// without the nanny's advice balloon, with an advice too long for it or with
+// its balloon over another menu or the way a bar slides)
 // fails the run, naming the level and the menu.
 #include <gtest/gtest.h>
 
@@ -102,6 +103,18 @@ TEST(DatalintLayout, AScreenMadeWorseFailsNamingTheLevelAndTheMenu) {
          "29 Pos = 150 406 0\nbool bImage = 1\nname MeshName = b_balloon"}},
        "MGCwl_Romper (MG-Crawl Teach): no advice balloon",
        "levels/MGCwl_Romper.txt"},
+      {"the meal's advice balloon over the flame's timer track",
+       {{"levels/MiniG_Cook_9_12.txt", "29 Pos = 150 208 0\nbool bImage = 1\nname MeshName = b_balloon",
+         "29 Pos = 150 60 0\nbool bImage = 1\nname MeshName = b_balloon"}},
+       "MiniG_Cook_9_12, menu Menu_15 (NONE, b_balloon): the advice balloon (x 10..290, y 35..85) lies over menu "
+       "Menu_1 (no behaviour, b_mgbar, x -30..210, y 48..72)",
+       "levels/MiniG_Cook_9_12.txt"},
+      {"the meal's advice balloon on the way its progress marker slides, clear of every menu at rest",
+       {{"levels/MiniG_Cook_9_12.txt", "29 Pos = 150 208 0\nbool bImage = 1\nname MeshName = b_balloon",
+         "29 Pos = 0 -100 0\nbool bImage = 1\nname MeshName = b_balloon"}},
+       "MiniG_Cook_9_12, menu Menu_15 (NONE, b_balloon): the advice balloon (x -140..140, y -125..-75) lies over the "
+       "way menu Menu_12 slides to its parent Menu_11 (MG-Slidebar Cook912, b_mgmarker, x -8..8, y -220..20)",
+       "levels/MiniG_Cook_9_12.txt"},
       {"an advice too long for the balloon",
        {{"languages/French.txt", "string ADVICE_071 = \"", "string ADVICE_071 = \"Prenez une cuillere, soufflez dessus, "
          "attendez un peu, regardez le bebe, approchez doucement la cuillere de sa bouche et recommencez. "}},

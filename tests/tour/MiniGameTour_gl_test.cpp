@@ -284,6 +284,109 @@ void PlayBottle(MiniGameTour& t) {
   }
 }
 
+// Drags from a point to another until the advice that begins with the text
+// shows (a drag a loaded machine missed is given again).
+::testing::AssertionResult DragUntil(MiniGameTour& t, int x0, int y0, int x1, int y1, const std::string& until,
+                                     int tries = 6) {
+  for (int k = 0; k < tries && !t.Shown(until) && !t.Ended(); ++k) {
+    if (!t.Drag(x0, y0, x1, y1, 10, 40)) return t.Stuck("no pointer");
+    t.WaitLog("mini-game " + t.level_ + ": advice \"" + until, t.mark, 3000);
+  }
+  if (!t.Shown(until)) return t.Stuck("dragging from " + std::to_string(x0) + " " + std::to_string(y0) + " to " +
+                                      std::to_string(x1) + " " + std::to_string(y1) + " did not bring \"" + until +
+                                      "\"");
+  return ::testing::AssertionSuccess();
+}
+
+// The meal from nine months, by its advice: the knife taken and drawn down
+// across the vegetables on the board until they are chopped, the
+// vegetables from the row at the bottom into the pot on the stove, the fire
+// lit at its knob, the pot stirred with the top spoon until it is cooked,
+// the pot onto the dish, a touch, the cream and the oil into the pot, the
+// meal stirred with the bottom spoon.
+void PlayMeal(MiniGameTour& t) {
+  t.Doing("chop the vegetables");
+  ASSERT_TRUE(t.Advice("Chop the vegetables"));
+  const std::string chopped = "Drag the vegetables into the pot";
+  for (int attempt = 0; attempt < 4 && !t.Shown(chopped); ++attempt) {
+    ASSERT_TRUE(t.MoveTo(60, 150));  // the knife
+    Sleep(80);
+    ASSERT_TRUE(t.Press());
+    Sleep(150);
+    for (int k = 1; k <= 8; ++k) {  // carried to the vegetables
+      t.MoveTo(60 - 150 * k / 8, 150 - 6 * k / 8);
+      Sleep(30);
+    }
+    // Down across them and back up, a chop a stroke; held until the board
+    // gives way to the next step.
+    for (int stroke = 0; stroke < 8 && !t.Shown(chopped); ++stroke) {
+      Sleep(150);
+      for (int k = 1; k <= 8; ++k) {
+        t.MoveTo(-90, 144 - 150 * k / 8);
+        Sleep(30);
+      }
+      Sleep(150);
+      for (int k = 1; k <= 8; ++k) {
+        t.MoveTo(-90, -6 + 150 * k / 8);
+        Sleep(30);
+      }
+      if (stroke >= 2) t.WaitLog("mini-game " + t.level_ + ": advice \"" + chopped, t.mark, 1500);
+    }
+    t.WaitLog("mini-game " + t.level_ + ": advice \"" + chopped, t.mark, 5000);
+    for (int k = 1; k <= 8; ++k) {  // the knife back to its place
+      t.MoveTo(-90 + 150 * k / 8, 144 + 6 * k / 8);
+      Sleep(30);
+    }
+    t.Release();
+    Sleep(200);
+  }
+  ASSERT_TRUE(t.Advice(chopped, 1000));
+  ASSERT_NO_FATAL_FAILURE(t.Shot("chopped"));
+  t.Doing("the vegetables into the pot");
+  ASSERT_TRUE(DragUntil(t, -150, -110, 90, -18, "Light the fire"));
+  t.Doing("light the fire");
+  ASSERT_TRUE(t.Advice("Light the fire", 1000));
+  ASSERT_TRUE(TapInTurn(t, {{165, -50}}, "Stir the pot", 20000));
+  t.Doing("stir the pot");
+  ASSERT_TRUE(t.Advice("Stir the pot", 1000));
+  ASSERT_TRUE(t.MoveTo(140, 100));  // the first spoon
+  Sleep(80);
+  ASSERT_TRUE(t.Press());
+  Sleep(150);
+  // A picture of the pot stirred while the fire's timer runs (taken after
+  // the second of stirring the meal needs).
+  const auto shotAt = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  for (int k = 0; std::chrono::steady_clock::now() < shotAt && !t.Shown("Cooked!"); ++k) {
+    t.MoveTo(90 + (k % 2 ? 30 : -30), -18 + (k % 4 < 2 ? 8 : -8));
+    Sleep(25);
+  }
+  if (!t.Shown("Cooked!")) {
+    ASSERT_NO_FATAL_FAILURE(t.Shot("cooking"));
+  }
+  ASSERT_TRUE(HeldScrub(t, 90, -18, 30, "Cooked!"));
+  t.Release();
+  ASSERT_NO_FATAL_FAILURE(t.Shot("cooked"));
+  t.Doing("the pot onto the dish");
+  ASSERT_TRUE(t.Advice("Drag the pot onto the dish"));
+  ASSERT_TRUE(DragUntil(t, 90, -18, -20, 20, "Served!"));
+  ASSERT_NO_FATAL_FAILURE(t.Shot("served"));
+  t.Doing("the touch that finishes it");
+  ASSERT_TRUE(TapInTurn(t, {{0, -150}}, "Now drag the cream", 20000));
+  t.Doing("the cream into the pot");
+  ASSERT_TRUE(DragUntil(t, -95, -110, 90, -18, "Now drag the oil"));
+  t.Doing("the oil into the pot");
+  ASSERT_TRUE(DragUntil(t, -50, -110, 90, -18, "Stir the meal"));
+  ASSERT_NO_FATAL_FAILURE(t.Shot("mixed"));
+  t.Doing("stir the meal");
+  ASSERT_TRUE(t.MoveTo(140, -110));  // the second spoon
+  Sleep(80);
+  ASSERT_TRUE(t.Press());
+  Sleep(150);
+  // Over the pot and the meal it shows near the end of the stirring.
+  ASSERT_TRUE(HeldScrub(t, 90, -12, 30, "The meal is ready"));
+  t.Release();
+}
+
 // The bottle's making: each prop offered in turn dragged to its place (the
 // dirty bottle into the sterilizer, the milk and the spoon to the board,
 // the final bottle onto the warmer); a prop not offered yet stays.
@@ -385,8 +488,7 @@ const Row kRows[] = {
     {"bottle", "MiniG_Bottle0", 0, PlayBottle},
     {"bottle-making", "MiniG_CkBottle", 0, PlayBottleMaking},
     {"bath", "MiniG_BathFill", 2, PlayBath},
-    {"meal", "MiniG_Cook_9_12", 2, nullptr,
-     "not played yet: the chopping, the fire, the stirring and the four things into the pot"},
+    {"meal", "MiniG_Cook_9_12", 2, PlayMeal},
     {"dish", "MiniG_Dish", 2, PlayDish},
     {"balance", "MGBal_Romper", 2, nullptr,
      "step \"hold the touch on the side it leans\": the lean is shown by the baby's pose only, which the tour "

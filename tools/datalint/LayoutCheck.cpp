@@ -34,6 +34,10 @@ constexpr long kAdviceText = 19;
 const char* const kMiniGameProcesses[] = {"MG-Clean Room", "MG-Change Nappy", "MG-Bath Fill", "MG-Feed Biberon",
                                           "MG-Cook Biberon", "MG-Cook Bib9-12", "MG-Dish", "MG-Crawl Teach",
                                           "MG-Lull", "MG-Swing", "MG-Balance", "MG-Walk Teach", "Quick Action"};
+// The bars a level slides while its game runs: each goes from its own place
+// to its parent's (the engine's timer bar and the cooking's progress bars),
+// drawn all along the way.
+const char* const kSlidingBars[] = {"AiSlideBar", "MG-Slidebar Cook", "MG-Slidebar Cook912"};
 
 struct Box {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // left, bottom, right, top (y up)
@@ -262,6 +266,7 @@ class Checker {
     for (MenuOf& m : menus) Texts(level, m, menus);
     Touches(level, menus, byId);
     AdviceBalloon(level, menus);
+    BalloonClear(level, menus, byId);
     Shown& shown = level.name.compare(0, sizeof kBoxLayoutPrefix - 1, kBoxLayoutPrefix) == 0 ? boxes_[level.name]
                                                                                             : screens_[level.name];
     shown.file = level.file;
@@ -515,6 +520,43 @@ class Checker {
                         level.name + " (" + process +
                             "): no advice balloon: a mini-game's level shows the advice it gives in a screen menu "
                             "with a font and text 19, on the screen"});
+  }
+
+  // A mini-game's advice balloon lies over nothing else its screen draws:
+  // no other menu's picture or text, nor the way a bar the level slides
+  // goes (from its place to its parent's), so that neither hides the other.
+  void BalloonClear(const LayoutLevel& level, const std::vector<MenuOf>& menus, std::map<u32, MenuOf*>& byId) {
+    std::string process;
+    for (const LayoutRecord& r : level.records)
+      if (r.name == "LEVEL")
+        for (const LayoutKey& k : r.keys)
+          if (k.name == "bhv") process = k.value;
+    if (std::find(std::begin(kMiniGameProcesses), std::end(kMiniGameProcesses), process) ==
+        std::end(kMiniGameProcesses))
+      return;
+    for (const MenuOf& balloon : menus) {
+      if (!balloon.screen || !balloon.hasText || balloon.Number("TextParams", -1) != kAdviceText) continue;
+      if (balloon.box.empty || !balloon.box.OnScreen()) continue;
+      for (const MenuOf& m : menus) {
+        if (&m == &balloon || !m.screen || m.box.empty || !(m.look || m.hasText)) continue;
+        Box drawn = m.box;
+        std::string what = "menu " + m.record->name;
+        const std::string bhv = m.Value("bhv");
+        const bool slides = std::find(std::begin(kSlidingBars), std::end(kSlidingBars), bhv) != std::end(kSlidingBars);
+        if (slides && m.parent && byId.count(m.parent)) {
+          const MenuOf& to = *byId[m.parent];
+          drawn.Add(m.box.x0 + to.x - m.x, m.box.y0 + to.y - m.y, m.box.x1 + to.x - m.x, m.box.y1 + to.y - m.y);
+          what = "the way menu " + m.record->name + " slides to its parent " + to.record->name;
+        } else if (m.box.Off()) {
+          continue;  // parked out of sight
+        }
+        if (!balloon.box.Overlaps(drawn)) continue;
+        const std::string look = m.label.empty() ? m.picture : "\"" + m.label + "\"";
+        Add(level, balloon, balloon.Line("Pos"),
+            "the advice balloon (" + balloon.box.Text() + ") lies over " + what + " (" +
+                (bhv.empty() ? "no behaviour" : bhv) + ", " + look + ", " + drawn.Text() + ")");
+      }
+    }
   }
 
   // Two menus that take a touch on one screen never overlap (a menu and

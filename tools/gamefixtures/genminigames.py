@@ -352,6 +352,12 @@ def cook_bottle():
     return lv
 
 
+# The meal's pot on the stove (its centre's screen pixel, the stove's ring
+# below it), and the flame's timer track above the pot.
+POT = (90, -18)
+TIMER = (90, 60)
+
+
 def cook_meal():
     lv = Level("MiniG_Cook_9_12", "The meal from nine months: chop the vegetables on the board, light the\n"
                "fire, stir the pot, then the creams, oil and homogenized into the pot and\n"
@@ -377,15 +383,19 @@ def cook_meal():
     lv.touched("Cook-9-12-Lighter", 165, -50, "mgp_tool", parent=flame, more=channel("Fire", 1), ai=sfx("mg_click"))
     # The flame's ten seconds: lit, the lighter tells its channel how long;
     # the marker crosses its track (shown while it moves) to the hidden end
-    # mark, then the three hide again.
-    track = lv.menu(None, 0, 214, mesh="b_mgbar")
-    end = lv.menu(None, 112, 214, parent=track, mesh="b_mgmarker")
-    lv.menu("AiSlideBar", -112, 214, parent=end, mesh="b_mgmarker", more=channel("Fire", 2))
-    # The pot from its icon to the stove, then to the served dish.
+    # mark, then the three hide again. Just above the pot, clear of the
+    # advice balloon at the top.
+    track = lv.menu(None, TIMER[0], TIMER[1], mesh="b_mgbar")
+    end = lv.menu(None, TIMER[0] + 112, TIMER[1], parent=track, mesh="b_mgmarker")
+    lv.menu("AiSlideBar", TIMER[0] - 112, TIMER[1], parent=end, mesh="b_mgmarker", more=channel("Fire", 2))
+    # The pot stands on the stove from the start (the vegetables go into it,
+    # it is stirred there); once cooked it is dragged onto the dish (its
+    # target there, hidden until the pot is offered), which shows the meal
+    # served.
     served = lv.touched("Cook-9-12-Empty Dish", -20, 20, "mgp_dish")
-    stove = lv.touched(None, 90, -20, "mgp_target", parent=served)
-    icon = lv.menu(None, 260, 150, parent=stove, label="MGL_POT")
-    pot = lv.touched("Cook-9-12-Pot", 140, 50, "mgp_pot", parent=icon)
+    on_dish = lv.touched(None, -20, 20, "mgp_target", parent=served)
+    icon = lv.menu(None, 260, 150, parent=on_dish, label="MGL_POT")
+    pot = lv.touched("Cook-9-12-Pot", *POT, "mgp_pot", parent=icon)
     for bhv, y, icon_y in (("Cook-9-12-Spoon", 100, 60), ("Cook-9-12-Fase 2 Spoon", -110, -30)):
         icon = lv.menu(None, 260, icon_y, parent=pot, label="MGL_SPOON")
         lv.touched(bhv, 140, y, "mgp_spoon", parent=icon)
@@ -396,18 +406,21 @@ def cook_meal():
             ("Cook-9-12-Cream", -95, "mgp_jar", channel("Cream", 1), "MGL_RICE_CREAM"),
             ("Cook-9-12-Oil", -50, "mgp_oil", (), "MGL_OIL"),
             ("Cook-9-12-Homogenized", -5, "mgp_jar", channel("Meat", 1), "MGL_HOMOGENIZED"))):
-        target = lv.touched(None, 90, -16, "mgp_target")
+        target = lv.touched(None, *POT, "mgp_target")
         # A column of icons 85 apart: each name clear of the icon below.
         icon = lv.menu(None, -260, 75 - 85 * n, parent=target, label=label)
         lv.touched(bhv, x, -110, scene, parent=icon, more=more)
-    food = [lv.touched("VisibilityOnSignal", 90, -24, "elem_rice", more=channel("Cream", 2), grow=pot_scale),
-            lv.touched("VisibilityOnSignal", 90, -24, "elem_meat", more=channel("Meat", 2), grow=pot_scale)]
+    # What shows in the pot, in front of it.
+    food = [lv.touched("VisibilityOnSignal", POT[0], POT[1] + 4, "elem_rice", z=-8, more=channel("Cream", 2),
+                       grow=pot_scale),
+            lv.touched("VisibilityOnSignal", POT[0], POT[1] + 4, "elem_meat", z=-8, more=channel("Meat", 2),
+                       grow=pot_scale)]
     frame = lv.menu(None, 0, -200, mesh="b_mgbar")
     lv.menu("MG-Slidebar Cook912", 0, 0, parent=frame, mesh="b_mgmarker", more=channel("Slide", 2))
     lv.menu("Cook-9-12-Show/Hide", 0, -200, mesh="b_mgbar")
     # The counter's backdrop, behind the pot while the slide bar is up.
     lv.add("Layer", ['name bhv = "Cook-9-12-Show/Hide"', "name MapName = l_cookbar"])
-    lv.hidden_at_start = food
+    lv.hidden_at_start = food + [on_dish]
     return lv
 
 
@@ -626,6 +639,8 @@ ADVICE_AT = {
     "MG-Lull": (150, 150),
     # Below the tub, clear of the temperature's panel at the top.
     "MG-Bath Fill": (0, -205),
+    # Above the pot's icon at the top right.
+    "MG-Cook Bib9-12": (150, 208),
 }
 BALLOON = (280, 50)
 
