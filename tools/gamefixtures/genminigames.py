@@ -568,8 +568,13 @@ def swing():
     return lv
 
 
-# How long a swing lasts at most.
-SWING_SECONDS = 30
+# How long a swing lasts at most. The baby loves the swing after 15 s of
+# good pushes, which start once the zone swings wide: some 10 s of pushes
+# on the zone from its half a degree (it doubles each 1.5 s), after the
+# slider's first second. 30 s left a player following the marker (which
+# trails the finger by about a second) a few seconds to spare; a minute
+# leaves room for the zone lost and found again.
+SWING_SECONDS = 60
 
 
 def swing_time(lv, seconds):
