@@ -550,7 +550,10 @@ def lull():
 def swing():
     lv = Level("MiniG_Swing", "The swing: push in time with the slider to swing the baby higher; OK ends\n"
                "it, or its time running out.", "MG-Swing")
-    lv.prop("Swing-ObjectInRoom", 0, 20, "mgp_swing", ai=["link Toys = Toys 1"])
+    # The swing is the garden's swing toy (Toys row 6, gentables.py's TOYS):
+    # used from the objects screen it stands in the garden and starts this
+    # game, whose swing is there only while that toy is.
+    lv.prop("Swing-ObjectInRoom", 0, 20, "mgp_swing", ai=["link Toys = Toys %d" % SWING_TOY])
     # The slider's knob and its markers ride on its bar at the bottom, clear
     # of the baby.
     chain = lv.menu(None, 0, -200, mesh="b_mgbar")
@@ -567,6 +570,9 @@ def swing():
     swing_time(lv, SWING_SECONDS)
     return lv
 
+
+# The swing toy's row of Toys.
+SWING_TOY = 6
 
 # How long a swing lasts at most. The baby loves the swing after 15 s of
 # good pushes, which start once the zone swings wide: some 10 s of pushes
