@@ -414,28 +414,44 @@ void PlayBalance(MiniGameTour& t) {
   if (held) t.Release();
 }
 
-// A slider's marker kept on its zone: the touch held, moved right while the
-// game says the marker is left of the zone, left while it is right of it,
-// and nudged to and fro while it is in the zone (a marker standing still
-// does not count), until the advice that begins with the text shows (or
-// the game ends).
+// A slider's marker kept on its zone, as a player watching both does: the
+// touch held; while the game says the marker is left of the zone the touch
+// goes well right of where the marker stands (it follows the touch, a
+// touch 53 points right of the middle aiming it at the bar's right end, and
+// trails it: the further the touch, the faster it comes), while it is right
+// of the zone well left of it, and while it is in the zone on the marker
+// itself, nudged to and fro (a marker standing still does not count). Where
+// the marker stands is what the screen shows; the play keeps it as the
+// player's eye does, from where the touch has been (the marker closes 0.99
+// of its distance to the touch's aim a second, within the bar's -100..100).
+// Until the advice that begins with the text shows (or the game ends).
 ::testing::AssertionResult SteerMarker(MiniGameTour& t, const std::string& game, const std::string& until,
                                        int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
   const std::string line = "mini-game " + t.level_ + ": advice \"" + until;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
   const int y = -60;
-  double x = 0;
+  const double unitsPerPoint = 100.0 / 53.3;  // the aim of a point of touch
+  double marker = 0, aim = 0;
   if (!t.MoveTo(0, y)) return t.Stuck("no pointer");
   Sleep(20);
   t.Press();
-  for (int k = 0; std::chrono::steady_clock::now() < end; ++k) {
+  Clock::time_point last = Clock::now();
+  for (int k = 0; Clock::now() < end; ++k) {
     const std::string where = LastShown(t, game + ": the marker is ");
     if (where == "left of the zone")
-      x = std::min(x + 3.0, 70.0);
+      aim = marker + 150;
     else if (where == "right of the zone")
-      x = std::max(x - 3.0, -70.0);
-    t.MoveTo(static_cast<int>(x) + (k % 2 ? 2 : -2), y);
-    Sleep(30);
+      aim = marker - 150;
+    else
+      aim = marker + (k % 2 ? 5 : -5);
+    aim = std::max(-500.0, std::min(500.0, aim));
+    t.MoveTo(static_cast<int>(aim / unitsPerPoint), y);
+    Sleep(25);
+    const Clock::time_point now = Clock::now();
+    const double dt = std::chrono::duration<double>(now - last).count();
+    last = now;
+    marker = std::max(-100.0, std::min(100.0, marker + std::min(1.0, 0.99 * dt) * (aim - marker)));
     if (k % 8 != 7) continue;
     if (t.WaitLog(line, t.mark, 0) != std::string::npos || t.Ended()) {
       t.Release();
@@ -458,8 +474,9 @@ void PlayLullaby(MiniGameTour& t) {
 // the baby loves the swing, then OK.
 void PlaySwing(MiniGameTour& t) {
   t.Doing("push when the marker is in the zone");
-  ASSERT_TRUE(t.Advice("Push the swing"));
+  ASSERT_TRUE(t.Advice("Hold the touch left or right: push the swing"));
   ASSERT_TRUE(SteerMarker(t, "swing", "The baby loves the swing", 120000));
+  ASSERT_NO_FATAL_FAILURE(t.Shot("loved"));
   t.Doing("OK");
   ASSERT_TRUE(t.Tap(220, -200));
 }
@@ -483,12 +500,16 @@ const Row kRows[] = {
      "not played yet: the chopping, the fire, the stirring and the four things into the pot"},
     {"dish", "MiniG_Dish", 2, PlayDish},
     {"balance", "MGBal_Romper", 2, PlayBalance},
+    // The lullaby and the swing play to their end by the marker's lines once
+    // their toy stands in the room (the bear on the cradle, the garden's
+    // swing); a fresh game started on the level holds neither, and the tour
+    // does not buy and place them yet.
     {"lullaby", "MiniG_Lull", 1, PlayLullaby,
-     "step \"keep the marker on the rocking zone\": the rocking toy must stand in the room (bought, placed) and a "
-     "fresh game started on the level has none: the zone never rocks"},
+     "step \"keep the marker on the rocking zone\": the bear must stand in the room (bought, placed) and a fresh "
+     "game started on the level has none: nothing rocks"},
     {"swing", "MiniG_Swing", 2, PlaySwing,
-     "step \"push when the marker is in the zone\": the swing must stand in the room (bought, placed) and a fresh "
-     "game started on the level has none: the zone never swings"},
+     "step \"push when the marker is in the zone\": the garden's swing must stand in the garden (bought, used "
+     "from the objects screen) and a fresh game started on the level has none: nothing swings"},
 };
 
 TEST_P(MiniGameTour, FinishedByTapsFollowingTheScreen) {
