@@ -632,9 +632,11 @@ def levels():
 # must show every advice.
 ADVICE_AT_TOP = (150, 206)
 ADVICE_AT = {
-    # Under the swing's and the lullaby's tracks and the swing's clock.
+    # Under the swing's track and clock.
     "MG-Swing": (150, 150),
-    "MG-Lull": (150, 150),
+    # At the bottom: the lullaby's baby lies in the cradle (right) or by the
+    # other rocking toy (left), head high, under its track.
+    "MG-Lull": (0, -205),
     # Below the tub, clear of the temperature's panel at the top.
     "MG-Bath Fill": (0, -205),
 }
