@@ -106,6 +106,21 @@ class SliderAdvice : public AI_Base {
   void SetAdvice(u32 advice) { advice_ = advice; }
   f32 GetTimer() const { return timer_; }
 
+  // Where the screen shows the marker against the zone, in the log each time
+  // it changes (not every frame), from the places they are drawn at:
+  //   <game>: the marker is left of|in|right of the zone
+  // "in" within the 30 that the follow takes as on target.
+  void SayWhere(Actor* menu, const char* game) {
+    const Actor* marker = Up(menu, 5);
+    if (!marker) return;
+    const f32 d = PosX(marker) - PosX(menu);
+    const s8 where = d <= -30.0f ? -1 : d >= 30.0f ? 1 : 0;
+    if (where == where_) return;
+    where_ = where;
+    LogInfo(LOG_BEHAVIOURS, "%s: the marker is %s the zone", game,
+            where < 0 ? "left of" : where > 0 ? "right of" : "in");
+  }
+
  protected:
   static f32 ZoneX(const Actor* menu) { return PosX(menu) - menu->GetRest().position.x; }
   static void SetZoneX(Actor* menu, f32 x) { SetPosX(menu, menu->GetRest().position.x + x); }
@@ -113,6 +128,7 @@ class SliderAdvice : public AI_Base {
 
   f32 timer_ = 5.0f;
   u32 advice_;
+  s8 where_ = 2;  // none said yet
 };
 
 // ---------------------------------------------------------------------------
@@ -132,6 +148,7 @@ class LullSlider final : public SliderAdvice {
     return l && l->GetMode() == AI_Lull::kRocker;
   }
   void RotateLoop(void* owner) {
+    SayWhere(Self(owner), "lullaby");
     AI_Lull* l = LullOfScreen();
     if (!l) return;
     AdviceStep();
@@ -150,6 +167,7 @@ class LullSlider final : public SliderAdvice {
     return 1;
   }
   void LostStep(void* owner) {
+    SayWhere(Self(owner), "lullaby");
     AI_Lull* l = LullOfScreen();
     if (!l) return;
     Actor* menu = Self(owner);
@@ -178,6 +196,7 @@ class LullSlider final : public SliderAdvice {
     return 1;
   }
   void RotateEnd(void* owner) {
+    SayWhere(Self(owner), "lullaby");
     AI_Lull* l = LullOfScreen();
     if (!l) return;
     Actor* menu = Self(owner);
@@ -210,7 +229,8 @@ class LullSlider final : public SliderAdvice {
     advice_ = 45;
     return 1;
   }
-  void Stop(void*) {
+  void Stop(void* owner) {
+    SayWhere(Self(owner), "lullaby");
     AI_Lull* l = LullOfScreen();
     if (!l) return;
     AdviceStep();
@@ -224,6 +244,7 @@ class LullSlider final : public SliderAdvice {
   // -100..100.
   static f32 Rocked(AI_Lull* l) { return Clamp(287.9385f * std::sin(l->RockLull()), -100.0f, 100.0f); }
   void Side(Actor* menu, s32 direction) {
+    SayWhere(menu, "lullaby");
     AI_Lull* l = LullOfScreen();
     if (!l) return;
     AdviceStep();
@@ -271,6 +292,7 @@ class SwingSlider final : public SliderAdvice {
     if (AI_Swing* s = SwingOfScreen()) s->SetAmplitude(kHalfDegree);
   }
   void RotateLoop(void* owner) {
+    SayWhere(Self(owner), "swing");
     AI_Swing* s = SwingOfScreen();
     if (!s) return;
     SwingStep(Self(owner), s);
@@ -287,6 +309,7 @@ class SwingSlider final : public SliderAdvice {
     return 1;
   }
   void LostStep(void* owner) {
+    SayWhere(Self(owner), "swing");
     AI_Swing* s = SwingOfScreen();
     if (!s) return;
     Actor* menu = Self(owner);
@@ -315,6 +338,7 @@ class SwingSlider final : public SliderAdvice {
     return 1;
   }
   void RotateEnd(void* owner) {
+    SayWhere(Self(owner), "swing");
     AI_Swing* s = SwingOfScreen();
     if (!s) return;
     Actor* menu = Self(owner);
@@ -339,7 +363,8 @@ class SwingSlider final : public SliderAdvice {
     const AI_Swing* s = SwingOfScreen();
     return s && s->GetLostTime() >= 0.7f;
   }
-  void Stop(void*) {
+  void Stop(void* owner) {
+    SayWhere(Self(owner), "swing");
     AI_Swing* s = SwingOfScreen();
     if (!s) return;
     Reminder(s);
@@ -383,6 +408,7 @@ class SwingSlider final : public SliderAdvice {
     menu->SetTimelineState(TIMELINE_RUNNING);
   }
   void Side(Actor* menu, s32 direction) {
+    SayWhere(menu, "swing");
     AI_Swing* s = SwingOfScreen();
     if (!s) return;
     Reminder(s);
@@ -472,9 +498,36 @@ class BalanceMarker final : public AI_Base {
     s32 n = 0;
     for (Actor* a = menu->GetParent(); a && n < Actor::kParentChainLimit; a = a->GetParent(), ++n)
       if (Menu* m = Menu_Cast(a)) m->SetImageState(kLook[side <= 2 ? side : 0]);
-    menu->GetTransform().SetRotZ(b->GetTilt());
+    // The marker, hidden until the process runs, shows the baby's lean from
+    // then on: a player steers by it.
+    if (menu->GetFlags() & ACTOR_HIDDEN) menu->Show(true, false);
+    // The process's angle falls for a push to the left (the side held to
+    // steady it) and grows for a push to the right; the screen turns about
+    // z counter-clockwise: the marker turns from its rest by the opposite of
+    // the lean, its top to the side pushed.
+    const f32 lean = b->GetTilt() - b->GetRest();
+    menu->GetTransform().SetRotZ(b->GetRest() - lean);
     menu->GetTransform().flags &= static_cast<u16>(~PIVOT_WORLD_VALID);
+    SayLean(lean);
   }
+
+ private:
+  // The lean the marker shows, in the log each time it changes (not every
+  // frame): upright within the 2 degrees of rest that the game takes as
+  // upright, else leaning to the side its top shows (left for a falling
+  // angle).
+  //   balance: the baby leans left|right
+  //   balance: the baby is upright
+  void SayLean(f32 lean) {
+    const s8 shown = std::fabs(lean) <= 0.034906585f ? 0 : lean < 0.0f ? -1 : 1;
+    if (shown == shown_) return;
+    shown_ = shown;
+    if (shown == 0)
+      LogInfo(LOG_BEHAVIOURS, "balance: the baby is upright");
+    else
+      LogInfo(LOG_BEHAVIOURS, "balance: the baby leans %s", shown < 0 ? "left" : "right");
+  }
+  s8 shown_ = 2;  // none said yet
 };
 
 class BalanceRubBar final : public AI_Base {

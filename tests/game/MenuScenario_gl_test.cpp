@@ -1367,7 +1367,7 @@ TEST_F(Scenario, TitlePictureFollowsTheSelectedVoice) {
 }
 
 // The swing's time: the marker at the top crosses its track in the swing's
-// thirty seconds while the clock counts them down; at zero the swing ends as
+// minute while the clock counts them down; at zero the swing ends as
 // its OK ends it, back in the garden. A swing started again has its whole
 // time (the count is the level's, read anew).
 TEST_F(Scenario, TheSwingsTimeRunsOutBackInTheGarden) {
@@ -1382,13 +1382,13 @@ TEST_F(Scenario, TheSwingsTimeRunsOutBackInTheGarden) {
     ASSERT_NE(nullptr, counter);
     ASSERT_NE(nullptr, bar);
     Frames(2);
-    EXPECT_NEAR(30.0f, counter->GetMenuTemplate()->ExtraValue, 0.2f) << "round " << round;
+    EXPECT_NEAR(60.0f, counter->GetMenuTemplate()->ExtraValue, 0.2f) << "round " << round;
     EXPECT_FALSE(bar->GetFlags() & ACTOR_HIDDEN);
-    Seconds(15.0f);
-    EXPECT_NEAR(15.0f, counter->GetMenuTemplate()->ExtraValue, 0.2f);
+    Seconds(30.0f);
+    EXPECT_NEAR(30.0f, counter->GetMenuTemplate()->ExtraValue, 0.2f);
     EXPECT_NEAR(0.0f, bar->GetTransform().transform.position.x, 8.0f);
     ASSERT_EQ("MiniG_Swing", LevelName());
-    Seconds(14.5f);
+    Seconds(29.5f);
     ASSERT_EQ("MiniG_Swing", LevelName());
     EXPECT_TRUE(RunUntilLevel("Room_Garden", 120)) << LevelName();
   }

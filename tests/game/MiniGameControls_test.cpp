@@ -197,6 +197,49 @@ TEST(SwingSlider, HalfADegreeDoublesOnTargetAndIsCutToThirty) {
   EXPECT_NEAR(30.0f * kDegree, s->GetAmplitude(), 1e-6f);
 }
 
+// The sliders say where the screen shows the marker against the zone, a
+// line each time that changes and none while it stays: held far left, the
+// marker is left of the zone; steered onto it, in it; held far right, right
+// of it.
+TEST(Sliders, SayWhereTheMarkerIsOnceAChange) {
+  struct Case {
+    const char* bhv;
+    const char* game;
+  } const cases[] = {{"MG-Lull-Slider", "lullaby"}, {"MG-Swing-Slider", "swing"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bhv);
+    Rig rig;
+    ASSERT_TRUE(rig.Load(SliderLevel(c.bhv, 1) + minigametest::PropSection(0, 8, nullptr, 0, 100, 400, 0, "mg_swing")));
+    if (std::string(c.game) == "lullaby") {
+      AI_Lull* l = rig.Start<AI_Lull>(MakeLullProcess());
+      l->SetLullRocker(rig.ById(8));
+    } else {
+      AI_Swing* s = rig.Start<AI_Swing>(MakeSwingProcess());
+      s->SetSwingActor(rig.ById(8));
+    }
+    rig.Process()->SetRunning(false);
+    Calibrate(rig);
+    rig.Idle(65, kDt);  // the swing's first second
+    LogRecorder log;
+    const std::string prefix = std::string(c.game) + ": the marker is ";
+    std::vector<std::string> said;
+    const auto take = [&] {
+      for (const LogRecord& r : log.records())
+        if (r.text.find(prefix) == 0) said.push_back(r.text.substr(prefix.size()));
+      log.clear();
+    };
+    for (s32 f = 0; f < 64 * 3; ++f) rig.Frame(TouchForRoll(-90.0f), 0, true);
+    take();
+    // Put on the zone, then held where the zone is, a degree to and fro.
+    SetX(rig.ById(30), X(rig.ById(35)));
+    for (s32 f = 0; f < 64 * 2; ++f) rig.Frame(TouchForRoll(X(rig.ById(35)) * 0.3f + ((f & 1) ? 1.0f : -1.0f)), 0, true);
+    take();
+    for (s32 f = 0; f < 64 * 3; ++f) rig.Frame(TouchForRoll(90.0f), 0, true);
+    take();
+    EXPECT_EQ((std::vector<std::string>{"left of the zone", "in the zone", "right of the zone"}), said);
+  }
+}
+
 // The swing's side states: with the marker still, 0.7 s of lost time stop
 // the slider, which leaves STOP only through LOOP_RIGHT on a touch press on
 // its menu (the swing's direction stays 1), even when it ran left.
@@ -261,6 +304,39 @@ TEST(BalanceRubBar, ASideOnlyWhileTheKnobIsHeldSteadyBeyondFive) {
     SetX(rig.ById(40), c.knob);
     rig.Frame(TouchForRoll(static_cast<f32>(c.roll)), 0, true);
     EXPECT_EQ(c.side, b->GetRubSide()) << X(rig.ById(40));
+  }
+}
+
+// The balance marker shows the baby's lean, its top to the side pushed,
+// and says so once a change: a push to the left (push side 1, the angle
+// falling) turns it counter-clockwise ("leans left"), one to the right
+// clockwise; held on that side it comes back upright ("is upright").
+TEST(BalanceMarker, ShowsAndSaysTheLeanToTheSidePushed) {
+  for (s32 run = 0; run < 6; ++run) {
+    SCOPED_TRACE(run);
+    Rig rig;
+    ASSERT_TRUE(rig.Load(LevelHead(0, 3) + MenuSection(0, 40, nullptr, 320, 240, -1) +
+                         MenuSection(1, 41, "MG-Balance-Rub Bar", 0, 0, -1, 40) +
+                         MenuSection(2, 42, "MG-Balance-Marker", 320, 300, -1)));
+    AI_Balance* b = rig.Start<AI_Balance>(MakeBalanceProcess());
+    Calibrate(rig);
+    LogRecorder log;
+    for (s32 f = 0; f < 64 * 8 && b->GetPushSide() == 0; ++f) rig.Idle();
+    const u8 side = b->GetPushSide();
+    ASSERT_NE(0, side);
+    rig.Idle();
+    RVector e;
+    rig.ById(42)->GetTransform().transform.rotation.ToEuler(e);
+    EXPECT_EQ(0, rig.ById(42)->GetFlags() & ACTOR_HIDDEN);
+    EXPECT_EQ(side == 1, e.z > 0.0f) << e.z;
+    EXPECT_TRUE(log.Contains(side == 1 ? "balance: the baby leans left" : "balance: the baby leans right"));
+    log.clear();
+    for (s32 f = 0; f < 64 * 2 && !log.Contains("balance: the baby"); ++f)
+      rig.Frame(TouchForRoll(side == 1 ? -30.0f : 30.0f), 0, true);
+    EXPECT_TRUE(log.Contains("balance: the baby is upright"));
+    size_t said = 0;
+    for (const LogRecord& r : log.records()) said += r.text.find("balance: the baby") == 0;
+    EXPECT_EQ(1u, said);
   }
 }
 

@@ -50,6 +50,13 @@ using minigametest::Rig;
 
 constexpr f32 kDt = minigametest::kDt;
 
+// The garden's swing: the toy of object category 2.
+const GameObject* SwingToy() {
+  for (s32 i = 0; i < Objects::GetCount(0); ++i)
+    if (Objects::Get(0, i)->category == 2) return Objects::Get(0, i);
+  return nullptr;
+}
+
 // Menu callback ids of the room menus' mini-game buttons.
 enum : s32 {
   kConfirmCrawl = 2,
@@ -645,7 +652,7 @@ TEST(MiniGameScenario, SwingOnTheContentLevel) {
     Rig rig;
     rig.G().SetRoom(ROOM_GARDEN);
     rig.G().Baby().SetPhase(2);
-    const GameObject* toy = Objects::Get(0, 1);
+    const GameObject* toy = SwingToy();
     Inventory& inventory = rig.G().GetInventory();
     inventory.AddObj(toy, 0, 1);
     inventory.Select(c.selected ? inventory.FindEntry(toy) : -1);
@@ -1299,7 +1306,8 @@ TEST(MiniGameScenario, AdviceAndResultLinesOfTheLog) {
     Rig rig;
     rig.G().SetRoom(c.game == &kSwing ? ROOM_GARDEN : ROOM_ROMPER);
     rig.G().Baby().SetPhase(c.phase);
-    const GameObject* toy = Objects::Get(0, 1);
+    // The swing's game swings the swing toy, the lullaby rocks the bear.
+    const GameObject* toy = c.game == &kSwing ? SwingToy() : Objects::Get(0, 1);
     rig.G().GetInventory().AddObj(toy, 0, 1);
     rig.G().GetInventory().SetInvObjInRoom(rig.G().GetInventory().FindEntry(toy));
     ASSERT_TRUE(PressButton(rig, *c.game));

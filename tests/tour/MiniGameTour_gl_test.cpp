@@ -473,6 +473,117 @@ void PlayBath(MiniGameTour& t) {
   ASSERT_TRUE(Rub(t, -120, -70, {{0, 45}}, "The baby is clean"));
 }
 
+// The rest of the last line after the mark that begins with the text (the
+// game's lines of what its screen shows), "" before the first.
+std::string LastShown(MiniGameTour& t, const std::string& text) {
+  const std::string log = t.GameLog();
+  const size_t at = log.rfind(text);
+  if (at == std::string::npos || at < t.levelFrom) return "";
+  const size_t end = log.find('\n', at);
+  if (end == std::string::npos) return "";
+  return log.substr(at + text.size(), end - at - text.size());
+}
+
+// The balance: while the baby leans (the marker under the knob turned to
+// the side), the touch held on that side of the screen, as the advice says,
+// let go once it is upright, for fifty seconds of pushes.
+void PlayBalance(MiniGameTour& t) {
+  t.Doing("keep the baby upright");
+  ASSERT_TRUE(t.Advice("Keep the baby upright"));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  int held = 0;  // the side held: -1 left, 1 right, 0 none
+  bool pictured = false;
+  while (!t.Ended() && std::chrono::steady_clock::now() < end) {
+    const std::string lean = LastShown(t, "balance: the baby ");
+    const int want = lean == "leans left" ? -1 : lean == "leans right" ? 1 : 0;
+    if (want != held) {
+      if (held) t.Release();
+      held = want;
+      if (held) {
+        t.Doing(std::string("the baby ") + lean + ": hold the touch " + (held < 0 ? "left" : "right"));
+        ASSERT_TRUE(t.MoveTo(held * 120, -60));
+        Sleep(20);
+        ASSERT_TRUE(t.Press());
+        if (!pictured) {
+          ASSERT_NO_FATAL_FAILURE(t.Shot("leaning"));
+          pictured = true;
+        }
+      } else {
+        t.Doing("the baby is upright: let go");
+      }
+    }
+    Sleep(30);
+  }
+  if (held) t.Release();
+}
+
+// A slider's marker kept on its zone, as a player watching both does: the
+// touch held; while the game says the marker is left of the zone the touch
+// goes well right of where the marker stands (it follows the touch, a
+// touch 53 points right of the middle aiming it at the bar's right end, and
+// trails it: the further the touch, the faster it comes), while it is right
+// of the zone well left of it, and while it is in the zone on the marker
+// itself, nudged to and fro (a marker standing still does not count). Where
+// the marker stands is what the screen shows; the play keeps it as the
+// player's eye does, from where the touch has been (the marker closes 0.99
+// of its distance to the touch's aim a second, within the bar's -100..100).
+// Until the advice that begins with the text shows (or the game ends).
+::testing::AssertionResult SteerMarker(MiniGameTour& t, const std::string& game, const std::string& until,
+                                       int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const std::string line = "mini-game " + t.level_ + ": advice \"" + until;
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  const int y = -60;
+  const double unitsPerPoint = 100.0 / 53.3;  // the aim of a point of touch
+  double marker = 0, aim = 0;
+  if (!t.MoveTo(0, y)) return t.Stuck("no pointer");
+  Sleep(20);
+  t.Press();
+  Clock::time_point last = Clock::now();
+  for (int k = 0; Clock::now() < end; ++k) {
+    const std::string where = LastShown(t, game + ": the marker is ");
+    if (where == "left of the zone")
+      aim = marker + 150;
+    else if (where == "right of the zone")
+      aim = marker - 150;
+    else
+      aim = marker + (k % 2 ? 5 : -5);
+    aim = std::max(-500.0, std::min(500.0, aim));
+    t.MoveTo(static_cast<int>(aim / unitsPerPoint), y);
+    Sleep(25);
+    const Clock::time_point now = Clock::now();
+    const double dt = std::chrono::duration<double>(now - last).count();
+    last = now;
+    marker = std::max(-100.0, std::min(100.0, marker + std::min(1.0, 0.99 * dt) * (aim - marker)));
+    if (k % 8 != 7) continue;
+    if (t.WaitLog(line, t.mark, 0) != std::string::npos || t.Ended()) {
+      t.Release();
+      return ::testing::AssertionSuccess();
+    }
+  }
+  t.Release();
+  return t.Stuck("steering the marker did not bring \"" + until + "\"");
+}
+
+// The lullaby: the marker on the top bar kept on the rocking zone until the
+// baby sleeps.
+void PlayLullaby(MiniGameTour& t) {
+  t.Doing("keep the marker on the rocking zone");
+  ASSERT_TRUE(t.Advice("Hold the touch left or right"));
+  ASSERT_TRUE(SteerMarker(t, "lullaby", "The baby is fast asleep", 120000));
+}
+
+// The swing: the marker on the bottom bar kept in the swinging zone until
+// the baby loves the swing, then OK.
+void PlaySwing(MiniGameTour& t) {
+  t.Doing("push when the marker is in the zone");
+  ASSERT_TRUE(t.Advice("Hold the touch left or right: push the swing"));
+  ASSERT_TRUE(SteerMarker(t, "swing", "The baby loves the swing", 120000));
+  ASSERT_NO_FATAL_FAILURE(t.Shot("loved"));
+  t.Doing("OK");
+  ASSERT_TRUE(t.Tap(220, -200));
+}
+
 const Row kRows[] = {
     // Played and caught in about two runs of three here: in the others the
     // game lets go of the held baby after the first moves of the drag (its
@@ -490,15 +601,17 @@ const Row kRows[] = {
     {"bath", "MiniG_BathFill", 2, PlayBath},
     {"meal", "MiniG_Cook_9_12", 2, PlayMeal},
     {"dish", "MiniG_Dish", 2, PlayDish},
-    {"balance", "MGBal_Romper", 2, nullptr,
-     "step \"hold the touch on the side it leans\": the lean is shown by the baby's pose only, which the tour "
-     "does not read yet"},
-    {"lullaby", "MiniG_Lull", 1, nullptr,
-     "step \"keep the marker on the zone\": the marker's place is shown on the screen only, which the tour does "
-     "not read yet"},
-    {"swing", "MiniG_Swing", 2, nullptr,
-     "step \"push when the marker is in the zone\": the marker's place is shown on the screen only, which the "
-     "tour does not read yet"},
+    {"balance", "MGBal_Romper", 2, PlayBalance},
+    // The lullaby and the swing play to their end by the marker's lines once
+    // their toy stands in the room (the bear on the cradle, the garden's
+    // swing); a fresh game started on the level holds neither, and the tour
+    // does not buy and place them yet.
+    {"lullaby", "MiniG_Lull", 1, PlayLullaby,
+     "step \"keep the marker on the rocking zone\": the bear must stand in the room (bought, placed) and a fresh "
+     "game started on the level has none: nothing rocks"},
+    {"swing", "MiniG_Swing", 2, PlaySwing,
+     "step \"push when the marker is in the zone\": the garden's swing must stand in the garden (bought, used "
+     "from the objects screen) and a fresh game started on the level has none: nothing swings"},
 };
 
 TEST_P(MiniGameTour, FinishedByTapsFollowingTheScreen) {

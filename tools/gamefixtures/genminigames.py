@@ -563,7 +563,10 @@ def lull():
 def swing():
     lv = Level("MiniG_Swing", "The swing: push in time with the slider to swing the baby higher; OK ends\n"
                "it, or its time running out.", "MG-Swing")
-    lv.prop("Swing-ObjectInRoom", 0, 20, "mgp_swing", ai=["link Toys = Toys 1"])
+    # The swing is the garden's swing toy (Toys row 6, gentables.py's TOYS):
+    # used from the objects screen it stands in the garden and starts this
+    # game, whose swing is there only while that toy is.
+    lv.prop("Swing-ObjectInRoom", 0, 20, "mgp_swing", ai=["link Toys = Toys %d" % SWING_TOY])
     # The slider's knob and its markers ride on its bar at the bottom, clear
     # of the baby.
     chain = lv.menu(None, 0, -200, mesh="b_mgbar")
@@ -581,8 +584,16 @@ def swing():
     return lv
 
 
-# How long a swing lasts at most.
-SWING_SECONDS = 30
+# The swing toy's row of Toys.
+SWING_TOY = 6
+
+# How long a swing lasts at most. The baby loves the swing after 15 s of
+# good pushes, which start once the zone swings wide: some 10 s of pushes
+# on the zone from its half a degree (it doubles each 1.5 s), after the
+# slider's first second. 30 s left a player following the marker (which
+# trails the finger by about a second) a few seconds to spare; a minute
+# leaves room for the zone lost and found again.
+SWING_SECONDS = 60
 
 
 def swing_time(lv, seconds):
@@ -634,9 +645,11 @@ def levels():
 # must show every advice.
 ADVICE_AT_TOP = (150, 206)
 ADVICE_AT = {
-    # Under the swing's and the lullaby's tracks and the swing's clock.
+    # Under the swing's track and clock.
     "MG-Swing": (150, 150),
-    "MG-Lull": (150, 150),
+    # At the bottom: the lullaby's baby lies in the cradle (right) or by the
+    # other rocking toy (left), head high, under its track.
+    "MG-Lull": (0, -205),
     # Below the tub, clear of the temperature's panel at the top.
     "MG-Bath Fill": (0, -205),
     # Above the pot's icon at the top right.
