@@ -134,9 +134,12 @@ void PlayQuickAction(MiniGameTour& t) {
       if (t.Ended()) return;
       continue;
     }
+    // Pulled back all the way, to the other side of the screen's middle
+    // (it started in the middle), some 4 points every 20 ms.
     t.Doing("pull the baby back, attempt " + std::to_string(attempt));
-    for (int i = 1; i <= 50; ++i) {
-      ASSERT_TRUE(t.MoveTo(x - away * 200 * i / 50, y));
+    const int toX = -away * 150, steps = std::max(10, std::abs(toX - x) / 4);
+    for (int i = 1; i <= steps; ++i) {
+      ASSERT_TRUE(t.MoveTo(x + (toX - x) * i / steps, y));
       Sleep(20);
     }
     Sleep(80);
