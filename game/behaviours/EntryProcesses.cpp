@@ -254,6 +254,8 @@ void AI_QuickAction::Start() {
   if (CBehavior* b = baby->GetBehavior()) b->SetRunning(false);
   PlayBabyActivityAnim(baby, 24, 0.4f);
   game->SetActivity(10);
+  // The balloon says what to do from the start.
+  minigame::Advice(kAdviceStart);
 }
 
 s32 AI_QuickAction::BabyReady(void*) {
@@ -319,9 +321,14 @@ s32 AI_QuickAction::TouchOnBaby(void*) {
 }
 
 s32 AI_QuickAction::TouchLeft(void*) {
+  // A touch that took the baby keeps it until it is let go. The baby is not
+  // looked for under the touch again: the level's process steps before the
+  // actors, so the baby's nodes still stand where the last frame drew it,
+  // behind the point the drag has just moved it to; a fast drag (or a slow
+  // frame) put the point beside an arm or between the legs of that outline,
+  // and the held baby was dropped though it followed the touch.
   GameState* game = GameState::Get();
-  Actor* baby = game ? game->GetBabyActor() : nullptr;
-  return !baby || !GameTouch::IsHeld() || !TouchHitsBaby(baby);
+  return !game || !game->GetBabyActor() || !GameTouch::IsHeld();
 }
 
 void AI_QuickAction::End(void*) {

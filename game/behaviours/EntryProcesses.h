@@ -16,7 +16,11 @@
 //                                 level's "AI_DATA": "handVel",
 //                                 "deltaFailed", "deltaSuccess" (x 256)
 //                                 and "axis" (0 X, 1 Y, 2 Z; above 2 reads
-//                                 2, below 0 reads 0).
+//                                 2, below 0 reads 0). Its start shows
+//                                 advice 75 (what to do); a new touch on
+//                                 the baby holds it, and the baby follows
+//                                 the touch until it is let go, wherever
+//                                 the touch goes meanwhile.
 //
 // Menus and controls reach a process only through the running-process
 // accessors below, which answer only for the process's own kind.
@@ -73,7 +77,9 @@ class AI_TextEntry : public AI_Process {
 // "Quick Action".
 class AI_QuickAction final : public AI_Process {
  public:
-  // The advice that ends it: the baby caught, the baby lost.
+  // The advice of its start (catch the baby), and those that end it: the
+  // baby caught, the baby lost.
+  static constexpr s32 kAdviceStart = 75;
   static constexpr s32 kAdviceCaught = 28;
   static constexpr s32 kAdviceLost = 27;
 

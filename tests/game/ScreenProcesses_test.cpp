@@ -1,8 +1,10 @@
 // The screen processes on the content's levels of the game test root: boot
 // straps, the save level, the credits, the slots and status screens, the
 // shop and inventory, the quick action and the development levels.
+#include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include "engine/scene/LevelData.h"
 #include "game/behaviours/EntryProcesses.h"
 #include "game/behaviours/MiniGameCommon.h"
+#include "game/behaviours/PropMechanics.h"
 #include "game/behaviours/ScreenProcesses.h"
 #include "game/behaviours/TestProcesses.h"
 #include "game/model/GameMenuTables.h"
@@ -295,6 +298,90 @@ TEST_F(QuickAction, LeftAloneTheBabyIsLostInThePicture) {
   Tap(0, 0);
   for (s32 i = 0; i < 200 && LevelName() != "Room_Romper"; ++i) Frame();
   EXPECT_EQ("Room_Romper", LevelName());
+}
+
+// A touch that takes the sliding baby holds it until it is let go: the baby
+// follows the drag back, however far the touch moves in a frame (a quick
+// flick, or a slow frame on a busy machine) and wherever it wanders off the
+// baby's outline, and it is caught (advice 28, a success). Taken at every
+// point of the baby's middle row that a press takes, and let go half-way,
+// the baby slides on again. The balloon says what to do from the start.
+TEST_F(QuickAction, AHeldBabyFollowsTheTouchUntilItIsLetGo) {
+  struct Case {
+    s32 step;    // pixels the touch moves back in a frame
+    s32 wander;  // pixels it strays down in a frame, for the first ten
+    const char* what;
+  } const cases[] = {{3, 0, "slowly"},         {12, 0, "briskly"},           {24, 0, "flicked"},
+                     {6, 6, "straying down"}, {12, -9, "straying up, briskly"}};
+  // The points of its middle row a press takes, the baby seen after a
+  // second's slide.
+  auto grab = [this](std::vector<std::array<s32, 2>>* points) {
+    Enter("MgQA_Romper01");
+    Frames(2);
+    Seconds(1.0f);
+    Actor* baby = G().GetBabyActor();
+    s32 box[4];
+    ASSERT_NE(nullptr, baby);
+    ASSERT_TRUE(minigame::ScreenBox(baby, box));
+    const s32 y = (box[1] + box[3]) / 2;
+    for (s32 x = box[0]; x <= box[2]; x += 6) {
+      const s32 point[2] = {x, y};
+      if (GameTouch::HitsPoint(baby, point)) points->push_back({x, y});
+    }
+  };
+  std::vector<std::array<s32, 2>> points;
+  ASSERT_NO_FATAL_FAILURE(grab(&points));
+  ASSERT_GE(points.size(), 3u) << "the baby's middle row takes hardly any press";
+  EXPECT_EQ(AI_QuickAction::kAdviceStart, G().GetShownAdvice());
+  EXPECT_STREQ("Catch the baby before it slides away: hold it and pull it back.", minigame::ShownAdviceText());
+
+  for (const Case& c : cases) {
+    for (size_t k = 0; k < points.size(); ++k) {
+      std::vector<std::array<s32, 2>> again;
+      ASSERT_NO_FATAL_FAILURE(grab(&again));
+      if (k >= again.size()) break;
+      const std::array<s32, 2> p = again[k];
+      SCOPED_TRACE(testing::Message() << c.what << ", taken at " << p[0] << " " << p[1]);
+      Mouse(p[0], p[1], true);
+      Frame();
+      ASSERT_EQ("P_AI_QUICKACTION_MOVEHAND", State());
+      s32 moves = 0, x = p[0], y = p[1];
+      while (State() == "P_AI_QUICKACTION_MOVEHAND" && moves < 400 / c.step) {
+        ++moves;
+        x -= c.step;
+        if (moves <= 10) y -= c.wander;
+        Mouse(x, y, true);
+        Frame();
+      }
+      EXPECT_EQ("P_AI_QUICKACTION_END", State()) << "let go after " << moves << " moves";
+      EXPECT_EQ(AI_QuickAction::kAdviceCaught, G().GetShownAdvice());
+      Mouse(x, y, false);
+      Frame();
+    }
+  }
+
+  // Let go half-way: the baby slides on from where it was left.
+  points.clear();
+  ASSERT_NO_FATAL_FAILURE(grab(&points));
+  ASSERT_FALSE(points.empty());
+  AI_QuickAction* qa = Process();
+  ASSERT_NE(nullptr, qa);
+  Mouse(points[0][0], points[0][1], true);
+  Frame();
+  for (s32 i = 1; i <= 5; ++i) {
+    Mouse(points[0][0] - 4 * i, points[0][1], true);
+    Frame();
+  }
+  ASSERT_EQ("P_AI_QUICKACTION_MOVEHAND", State());
+  const f32 held = qa->GetPosition();
+  EXPECT_LT(held, 25.0f) << "the drag pulled it back";
+  Mouse(points[0][0] - 20, points[0][1], false);
+  Frame();
+  EXPECT_EQ("P_AI_QUICKACTION_LOOP", State());
+  const f32 left = qa->GetPosition();
+  EXPECT_FLOAT_EQ(held, left);
+  Seconds(0.5f);
+  EXPECT_NEAR(left + 12.8f, qa->GetPosition(), 0.1f);
 }
 
 // "axis" below 0 reads as 0 (the baby's X axis), above 2 as 2; a negative

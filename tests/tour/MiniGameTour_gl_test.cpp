@@ -12,6 +12,7 @@
 //
 // A row the tour cannot play by following the screen yet is skipped with
 // the step that stops it.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -72,34 +73,78 @@ class MiniGameTour : public tour::TourGame, public ::testing::WithParamInterface
   std::string step_ = "start";
 };
 
-// The quick action (its row skipped, see the table): the baby slides sideways; seen moving (what changes
-// between two captures of the screen, twice: where and how fast), it is
-// held where it is by now and pulled back past where it started. A hold
-// that missed it (a loaded machine is slow to show where it is) is tried
-// again while the baby is still in play.
+// The quick action: the balloon says to catch the baby first; then the baby
+// slides sideways. Seen moving (what changes between two captures of the
+// screen, twice: where and how fast), it is held where it is by the time the
+// press comes; held, it stops sliding (nothing on the screen moves), and it
+// is pulled back past where it started; the game keeps it until it is let
+// go. A press that missed it (a loaded machine is slow to show where it is)
+// leaves it sliding: let go and tried again while the baby is in play.
 void PlayQuickAction(MiniGameTour& t) {
   using Clock = std::chrono::steady_clock;
-  for (int attempt = 1; attempt <= 4; ++attempt) {
+  t.Doing("read the opening advice");
+  ASSERT_TRUE(t.Advice("Catch the baby before it slides away"));
+  // What changed, when it is the baby alone: below the balloon and the Back
+  // button, no wider than the baby (the level's fade or the balloon's new
+  // text is taken again).
+  const auto seeBaby = [&t](int box[4], Clock::time_point* seen) {
+    for (int look = 0; look < 20 && !t.Ended(); ++look) {
+      if (t.Changed(150, box) && box[3] < 160 && box[2] - box[0] < 200) {
+        *seen = Clock::now();
+        return true;
+      }
+    }
+    return false;
+  };
+  for (int attempt = 1; attempt <= 8 && !t.Ended(); ++attempt) {
     t.Doing("see the baby slide, attempt " + std::to_string(attempt));
     int a[4], b[4];
-    ASSERT_TRUE(t.Changed(150, a)) << t.Stuck("nothing moves on the screen").message();
-    const Clock::time_point seenA = Clock::now();
-    ASSERT_TRUE(t.Changed(150, b)) << t.Stuck("nothing moves on the screen").message();
-    const Clock::time_point seenB = Clock::now();
+    Clock::time_point seenA, seenB;
+    const bool seen = seeBaby(a, &seenA) && seeBaby(b, &seenB);
+    if (!seen && t.Ended()) return;
+    ASSERT_TRUE(seen) << t.Stuck("no sliding baby on the screen").message();
     // The side it slides to, and its leading edge's speed (the edge of what
-    // changed on that side is where the baby is last).
+    // changed on that side is where the baby is last), held to what a
+    // sliding baby may show: a slow frame moves an edge by fits and starts.
     const int away = (b[0] + b[2]) > (a[0] + a[2]) ? 1 : -1;
     const double edgeA = away > 0 ? a[2] : a[0], edgeB = away > 0 ? b[2] : b[0];
-    const double speed = (edgeB - edgeA) / std::chrono::duration<double>(seenB - seenA).count();
+    const double measured = (edgeB - edgeA) / std::chrono::duration<double>(seenB - seenA).count();
+    const double speed = std::max(0.0, std::min(150.0, measured * away)) * away;
+    // The middle of what changed is where the baby was half-way through the
+    // second look; by the press (some 60 ms after the pointer is there) it
+    // has slid on.
     const double centre = (b[0] + b[2]) / 2.0;
-    const int x = static_cast<int>(centre + speed * std::chrono::duration<double>(Clock::now() - seenB).count() / 2);
+    const double ahead = std::chrono::duration<double>(Clock::now() - seenB).count() + 0.075 + 0.06;
+    const int x = static_cast<int>(centre + speed * ahead);
     const int y = (b[1] + b[3]) / 2;
     std::printf("tour: the baby at %d %d, sliding %s at %.0f points a second\n", x, y, away > 0 ? "right" : "left",
                 speed);
-    t.Doing("hold the baby and pull it back, attempt " + std::to_string(attempt));
-    ASSERT_TRUE(t.Drag(x, y, x - away * 200, y, 50, 20));
-    if (t.WaitLog("mini-game " + t.level_ + ": ", t.mark, 500) != std::string::npos) return;
-    if (!t.LinesWith("mini-game " + t.level_ + ": failure", 0).empty()) return;
+    t.Doing("hold the baby, attempt " + std::to_string(attempt));
+    ASSERT_TRUE(t.MoveTo(x, y));
+    Sleep(60);
+    ASSERT_TRUE(t.Press());
+    Sleep(100);
+    // Held, the baby stops under the touch: nothing moves on the screen. A
+    // press beside it leaves it sliding: let go, and look again.
+    int c[4];
+    if (t.Changed(150, c)) {
+      std::printf("tour: the press missed the baby\n");
+      ASSERT_TRUE(t.Release());
+      Sleep(60);
+      if (t.Ended()) return;
+      continue;
+    }
+    // Pulled back all the way, to the other side of the screen's middle
+    // (it started in the middle), some 4 points every 20 ms.
+    t.Doing("pull the baby back, attempt " + std::to_string(attempt));
+    const int toX = -away * 150, steps = std::max(10, std::abs(toX - x) / 4);
+    for (int i = 1; i <= steps; ++i) {
+      ASSERT_TRUE(t.MoveTo(x + (toX - x) * i / steps, y));
+      Sleep(20);
+    }
+    Sleep(80);
+    ASSERT_TRUE(t.Release());
+    if (t.WaitLog("mini-game " + t.level_ + ": ", t.mark, 2000) != std::string::npos) return;
   }
 }
 
@@ -585,13 +630,7 @@ void PlaySwing(MiniGameTour& t) {
 }
 
 const Row kRows[] = {
-    // Played and caught in about two runs of three here: in the others the
-    // game lets go of the held baby after the first moves of the drag (its
-    // hit test of the touch fails though the baby follows it), and the baby
-    // slides on and is lost. Skipped until that is mended.
-    {"quick-action", "MgQA_Romper01", 0, PlayQuickAction,
-     "step \"hold the baby and pull it back\": the game lets go of the held baby after the first moves of the "
-     "drag in about one run of three"},
+    {"quick-action", "MgQA_Romper01", 0, PlayQuickAction},
     {"nappy", "MiniG_ChNappy", 1, PlayNappy},
     {"tidying", "Clean_romper", 1, PlayClean},
     {"crawl", "MGCwl_Romper", 2, PlayCrawl},
@@ -628,14 +667,15 @@ TEST_P(MiniGameTour, FinishedByTapsFollowingTheScreen) {
   ASSERT_NO_FATAL_FAILURE(row.play(*this));
   Doing("the result");
   const size_t success = WaitLog("mini-game " + level_ + ": success", 0, 30000);
-  ASSERT_NE(success, std::string::npos) << Stuck("no success line");
+  ASSERT_NE(success, std::string::npos) << Stuck("no success line").message();
   ASSERT_NO_FATAL_FAILURE(Shot("end"));
   Doing("back to the room");
   for (int tap = 0; tap < 3 && WaitLog("Go2Level: <Room_", mark, 0) == std::string::npos; ++tap) {
     ASSERT_TRUE(Tap(0, -100));
     WaitLog("Go2Level: <Room_", mark, 5000);
   }
-  EXPECT_NE(WaitLog("Go2Level: <Room_", mark, 0), std::string::npos) << Stuck("the ending tap did not go back");
+  EXPECT_NE(WaitLog("Go2Level: <Room_", mark, 0), std::string::npos)
+      << Stuck("the ending tap did not go back").message();
 }
 
 INSTANTIATE_TEST_SUITE_P(Tour, MiniGameTour, ::testing::ValuesIn(kRows),
