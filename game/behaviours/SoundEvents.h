@@ -33,3 +33,10 @@ class AI_SoundProp : public AI_Base {
   Actor* aiSound_ = nullptr;
   Actor* collisionSound_ = nullptr;
 };
+
+// A sound of the game's own (not a prop's key): the Sound template of that
+// name, made as above on the owner's node at the first call and kept in
+// *slot (the pool's actor), then played; a sound still playing is not
+// restarted. True when it was started; false without an owner, a pool or the
+// template, or while it still plays.
+bool PlayNamedSound(Actor* owner, const char* name, Actor** slot);

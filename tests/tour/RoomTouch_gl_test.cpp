@@ -2,8 +2,8 @@
 // (TourGame.h): started in the romper room ("-up Room_Romper -phase <n>"),
 // the baby found on the screen as the thing that moves (its idle
 // animation), a double tap on it in the far view picks it up: the game logs
-// "baby in the room: picked up" and the pictures before and after differ
-// where the baby is. A double tap the game did not take (a press dropped by
+// "baby in the room: picked up", the baby giggles ("sound "baby_giggle"
+// played") and the pictures before and after differ where the baby is. A double tap the game did not take (a press dropped by
 // a loaded machine) is given again; the log says when one was taken.
 #include <string>
 
@@ -29,12 +29,17 @@ TEST_P(RoomTouch, ADoubleTapOnTheBabyInTheFarViewPicksItUp) {
   ASSERT_TRUE(seen) << "no baby moves on the screen; " << LogTail();
   const int x = (box[0] + box[2]) / 2, y = (box[1] + box[3]) / 2;
   std::printf("room: the baby moves within %d %d .. %d %d\n", box[0], box[1], box[2], box[3]);
-  bool picked = false;
-  for (int tries = 0; tries < 5 && !picked; ++tries) {
+  size_t picked = std::string::npos;
+  for (int tries = 0; tries < 5 && picked == std::string::npos; ++tries) {
     ASSERT_TRUE(DoubleTap(x, y));
-    picked = WaitLog("baby in the room: picked up", 0, 3000) != std::string::npos;
+    picked = WaitLog("baby in the room: picked up", 0, 3000);
   }
-  ASSERT_TRUE(picked) << "five double taps at " << x << " " << y << " did not pick the baby up; " << LogTail();
+  ASSERT_NE(picked, std::string::npos) << "five double taps at " << x << " " << y << " did not pick the baby up; "
+                                       << LogTail();
+  // The tap is heard: the baby giggles, played through the sound device
+  // (the line after the pick-up's own: a double tap beside the baby waves
+  // and giggles too).
+  EXPECT_NE(WaitLog("baby in the room: sound \"baby_giggle\" played", picked, 3000), std::string::npos) << LogTail();
   ASSERT_NO_FATAL_FAILURE(Shot("held"));
 }
 

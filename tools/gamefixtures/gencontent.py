@@ -228,6 +228,23 @@ def baby_template(phase, name=None, bhv=None, what=None):
     return "\n".join(lines) + "\n"
 
 
+# The baby's voice when touched in a room (content/sounds/sounds.txt): the
+# baby's behaviour plays it on its node.
+REACTION_SOUNDS = [("baby_giggle", "a tap on it (a giggle)"), ("baby_coo", "a stroke (a coo)")]
+
+
+def reaction_sound_template(name, what):
+    return (RDB_HEADER + f"; The baby's voice on {what}, heard in its room.\n"
+            f"[{name}]\n"
+            "int nSfx = 1\n"
+            f"name SFX_0_id = {name}\n"
+            "s32 SFX_0_param = 1\n"
+            "distance rayMin = 1000\n"
+            "distance rayMax = 6000\n"
+            "float vol = 0\n"
+            "u8 priority = 50\n")
+
+
 def speak_template():
     """The sound actor of the word the baby says: made by the sound track of
     a speaking animation; "Baby Speak" gives it the word just said (none
@@ -656,6 +673,8 @@ def main():
     for p in range(4):
         write(os.path.join(content, "root", "template", "Entity", f"baby_{p}.txt"), baby_template(p))
     write(os.path.join(content, "root", "template", "Sound", SPEAK_TEMPLATE + ".txt"), speak_template())
+    for name, what in REACTION_SOUNDS:
+        write(os.path.join(content, "root", "template", "Sound", name + ".txt"), reaction_sound_template(name, what))
     # The baby viewer's baby ("TestAnim"): the first phase's on the test
     # bench, a double tap steps through its animations.
     write(os.path.join(content, "root", "template", "Entity", "baby_testanim.txt"),
