@@ -70,15 +70,17 @@ TEST_P(RoomTouch, CloserATapAndAStrokeOnTheBabyAreSeenAndHeard) {
                   {"baby in the room: stroked", "baby in the room: sound \"baby_coo\" played", "stroked"}};
   for (const auto& touch : kTouches) {
     SCOPED_TRACE(touch.picture);
+    // The baby takes a touch by a draw against its mood (a tired baby of
+    // the first months takes few): touched again until one is taken.
     size_t at = std::string::npos;
-    for (int tries = 0; tries < 5 && at == std::string::npos; ++tries) {
+    for (int tries = 0; tries < 20 && at == std::string::npos; ++tries) {
       if (touch.picture == kTouches[0].picture)
         ASSERT_TRUE(DoubleTap(x, y));
       else
         ASSERT_TRUE(Drag(x - 90, y, x + 90, y, 6, 30));
-      at = WaitLog(touch.reaction, 0, 3000);
+      at = WaitLog(touch.reaction, 0, 1500);
     }
-    ASSERT_NE(at, std::string::npos) << "five touches did not give \"" << touch.reaction << "\"; " << LogTail();
+    ASSERT_NE(at, std::string::npos) << "twenty touches did not give \"" << touch.reaction << "\"; " << LogTail();
     ASSERT_NO_FATAL_FAILURE(Shot(touch.picture));
     EXPECT_NE(WaitLog(touch.sound, at, 3000), std::string::npos) << LogTail();
   }
