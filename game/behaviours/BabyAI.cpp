@@ -392,7 +392,8 @@ bool BabyAIData::FarIdleCore(Actor* baby) {
 
 void BabyAIData::PlayTouchSound(Actor* baby, bool stroke) {
   const char* name = stroke ? "baby_coo" : "baby_giggle";
-  if (PlayNamedSound(baby, name, stroke ? &coo_ : &giggle_))
+  // Each touch is answered anew, even while the last answer still sounds.
+  if (PlayNamedSound(baby, name, stroke ? &coo_ : &giggle_, true))
     LogInfo(LOG_BEHAVIOURS, "baby in the room: sound \"%s\" played", name);
   else if (!(stroke ? coo_ : giggle_))
     LogWarning(LOG_BEHAVIOURS, "baby in the room: no sound \"%s\" to play", name);

@@ -51,8 +51,10 @@ void AI_SoundProp::PlayCollisionSfx() { Play(collisionSound_); }
 void AI_SoundProp::StopAiSfx() { Stop(aiSound_); }
 void AI_SoundProp::StopCollisionSfx() { Stop(collisionSound_); }
 
-bool PlayNamedSound(Actor* owner, const char* name, Actor** slot) {
+bool PlayNamedSound(Actor* owner, const char* name, Actor** slot, bool restart) {
   if (!slot) return false;
   if (!*slot) *slot = SpawnNamed(owner, name);
+  Sound* sound = *slot && (*slot)->GetClassId() == CLASS_SOUND ? static_cast<Sound*>(*slot) : nullptr;
+  if (restart && sound && sound->IsPlaying()) sound->Stop(0.0f);
   return Play(*slot);
 }

@@ -47,7 +47,7 @@ TEST_P(RoomTouch, ADoubleTapOnTheBabyInTheFarViewPicksItUp) {
 // stroke across it is taken as one: each is heard (a giggle, a coo: the
 // sound's line after the reaction's); the pictures "tickled" and "stroked"
 // are kept to look at.
-TEST_P(RoomTouch, CloserATapAndAStrokeOnTheBabyAreSeenAndHeard) {
+TEST_P(RoomTouch, CloserATapAndAStrokeOnTheBabyAreHeard) {
   const int phase = GetParam();
   ASSERT_NO_FATAL_FAILURE(KeepIn("room", "near-touch-phase" + std::to_string(phase)));
   ASSERT_NO_FATAL_FAILURE(StartGame({"-up", "Room_Romper", "-phase", std::to_string(phase)}));
