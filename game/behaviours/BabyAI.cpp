@@ -18,6 +18,7 @@
 #include "engine/scene/REventTable.h"
 #include "game/behaviours/BabyAnims.h"
 #include "game/behaviours/PropMechanics.h"
+#include "game/behaviours/SoundEvents.h"
 #include "game/model/BabyBehavioral.h"
 #include "game/model/GameState.h"
 
@@ -382,10 +383,20 @@ bool BabyAIData::FarIdleCore(Actor* baby) {
     gs->SetRoomMode(ROOM_MODE_INTERACTION);
     gs->SetBabyHeld(1);
     LogReaction("picked up (a double tap on it)");
+    PlayTouchSound(baby, false);
     return true;
   }
   PlayStatsAnim(baby);
   return false;
+}
+
+void BabyAIData::PlayTouchSound(Actor* baby, bool stroke) {
+  const char* name = stroke ? "baby_coo" : "baby_giggle";
+  // Each touch is answered anew, even while the last answer still sounds.
+  if (PlayNamedSound(baby, name, stroke ? &coo_ : &giggle_, true))
+    LogInfo(LOG_BEHAVIOURS, "baby in the room: sound \"%s\" played", name);
+  else if (!(stroke ? coo_ : giggle_))
+    LogWarning(LOG_BEHAVIOURS, "baby in the room: no sound \"%s\" to play", name);
 }
 
 void BabyAIData::FarIdle(void* owner) {
@@ -403,11 +414,13 @@ void BabyAIData::FarIdleOlder(void* owner) {
       PlayBabyAnim(baby, 10, kBlend);
       SetRoomMode(ROOM_MODE_INTERACTION);
       LogReaction("waves (a double tap)");
+      PlayTouchSound(baby, false);
     } else if (IsRubbed(baby)) {
       Apply(4);
       PlayBabyAnim(baby, 11, kBlend);
       SetRoomMode(ROOM_MODE_INTERACTION);
       LogReaction("laughs (rubbed)");
+      PlayTouchSound(baby, true);
     } else if (SayHourlyWord()) {
       PlayBabyAnim(baby, 17, kBlend);
       SetRoomMode(ROOM_MODE_INTERACTION);
@@ -425,11 +438,13 @@ void BabyAIData::NearIdleCore(Actor* baby) {
     PlayBabyAnim(baby, 4, kBlend);
     SetRoomMode(ROOM_MODE_INTERACTION);
     LogReaction("tickled (a double tap on it)");
+    PlayTouchSound(baby, false);
   } else if (IsBabyStroked(baby)) {
     Apply(1);
     PlayBabyAnim(baby, 3, kBlend);
     SetRoomMode(ROOM_MODE_INTERACTION);
     LogReaction("stroked");
+    PlayTouchSound(baby, true);
   } else {
     ReactToVoice(baby);
     if (CurrentRoomMode() == ROOM_MODE_FREE) PlayStatsAnim(baby);

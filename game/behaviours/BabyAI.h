@@ -119,6 +119,12 @@ class BabyAIData : public AI_Base {
  private:
   bool FarIdleCore(Actor* baby);
   void NearIdleCore(Actor* baby);
+  // The baby's voice on a touch: a giggle for a tap, a coo for a stroke.
+  void PlayTouchSound(Actor* baby, bool stroke);
+
+  // The touch sounds' actors (the pool's), made when first played.
+  Actor* giggle_ = nullptr;
+  Actor* coo_ = nullptr;
 
   u32 wordStamp_ = 0;
   u32 statsStamp_ = 0;

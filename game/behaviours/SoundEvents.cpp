@@ -8,11 +8,9 @@
 
 namespace {
 
-Actor* Spawn(Actor* owner, const char* key) {
+Actor* SpawnNamed(Actor* owner, const char* name) {
   NodePool* pool = NodePool::GetCurrent();
-  if (!owner || !pool) return nullptr;
-  const char* name = AiGetText(owner->GetTemplate(), key);
-  if (Hash::Compute(name) == Hash::Compute("")) return nullptr;
+  if (!owner || !pool || !name || Hash::Compute(name) == Hash::Compute("")) return nullptr;
   Actor* sound = pool->CreateActorFromTemplate(name, CLASS_SOUND);
   if (!sound) return nullptr;
   sound->EnableBehavior(false, false);
@@ -21,12 +19,17 @@ Actor* Spawn(Actor* owner, const char* key) {
   return sound;
 }
 
-void Play(Actor* actor) {
+Actor* Spawn(Actor* owner, const char* key) {
+  return owner ? SpawnNamed(owner, AiGetText(owner->GetTemplate(), key)) : nullptr;
+}
+
+bool Play(Actor* actor) {
   Sound* sound = actor && actor->GetClassId() == CLASS_SOUND ? static_cast<Sound*>(actor) : nullptr;
-  if (!sound || sound->IsPlaying()) return;
+  if (!sound || sound->IsPlaying()) return false;
   if (NodePool* pool = sound->GetPool()) pool->AddActivate(sound);
   sound->Activate();
   sound->Play();
+  return true;
 }
 
 void Stop(Actor* actor) {
@@ -47,3 +50,11 @@ void AI_SoundProp::PlayAiSfx() { Play(aiSound_); }
 void AI_SoundProp::PlayCollisionSfx() { Play(collisionSound_); }
 void AI_SoundProp::StopAiSfx() { Stop(aiSound_); }
 void AI_SoundProp::StopCollisionSfx() { Stop(collisionSound_); }
+
+bool PlayNamedSound(Actor* owner, const char* name, Actor** slot, bool restart) {
+  if (!slot) return false;
+  if (!*slot) *slot = SpawnNamed(owner, name);
+  Sound* sound = *slot && (*slot)->GetClassId() == CLASS_SOUND ? static_cast<Sound*>(*slot) : nullptr;
+  if (restart && sound && sound->IsPlaying()) sound->Stop(0.0f);
+  return Play(*slot);
+}

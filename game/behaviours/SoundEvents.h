@@ -33,3 +33,11 @@ class AI_SoundProp : public AI_Base {
   Actor* aiSound_ = nullptr;
   Actor* collisionSound_ = nullptr;
 };
+
+// A sound of the game's own (not a prop's key): the Sound template of that
+// name, made as above on the owner's node at the first call and kept in
+// *slot (the pool's actor), then played; a sound still playing is started
+// again from its beginning when restart is set, else left as it is. True
+// when it was started; false without an owner, a pool or the template, or
+// while it still plays (without restart).
+bool PlayNamedSound(Actor* owner, const char* name, Actor** slot, bool restart);

@@ -146,6 +146,12 @@ TEST(GameAIs, TheGameObjectRegistersAfterTheEngineAndEmptySoundsDoNothing) {
   prop.PlayAiSfx();
   prop.StopCollisionSfx();
   EXPECT_EQ(nullptr, prop.GetAiSound());
+  // A named sound without an owner, or without a slot to keep it, plays
+  // nothing and keeps none.
+  Actor* slot = nullptr;
+  EXPECT_FALSE(PlayNamedSound(nullptr, "baby_giggle", &slot, true));
+  EXPECT_EQ(nullptr, slot);
+  EXPECT_FALSE(PlayNamedSound(nullptr, "baby_giggle", nullptr, false));
 }
 
 // The running process of a screen is a game process only when the level

@@ -317,8 +317,9 @@ TEST_F(GameLevelsTest, ALevelGivesItsBabyABehaviour) {
 }
 
 // A baby replaced by its set's baby hands over what it held: an actor hung on
-// its node 0 moves to the new baby's node 0; one hung on node 2, which the
-// new baby's one-node scene lacks, is let go where it stands; an actor linked
+// its node 0 or its head (node 2) moves to the new baby's node of that
+// index; one hung on node 8, which the new baby's seven-node scene lacks, is
+// let go where it stands; an actor linked
 // to the old baby is linked to the new one, which takes the old one's link
 // and its carrier (the parent actor that crawling and walking carry along).
 TEST_F(GameLevelsTest, ReplacedBabyHandsOverByNodeIndex) {
@@ -331,14 +332,16 @@ TEST_F(GameLevelsTest, ReplacedBabyHandsOverByNodeIndex) {
   RFile::PopDir(false);
   RScene* rig = old->GetScene();
   ASSERT_NE(nullptr, rig);
-  ASSERT_EQ(3, rig->nodeCount);
+  ASSERT_EQ(9, rig->nodeCount);
   NodePool* pool = Process_GetPool(PROCESS_SELECT_CURRENT);
   Actor* onRoot = pool->CreateDefaultActor(CLASS_GENERIC);
+  Actor* onHead = pool->CreateDefaultActor(CLASS_GENERIC);
   Actor* onHand = pool->CreateDefaultActor(CLASS_GENERIC);
   Actor* holder = pool->CreateDefaultActor(CLASS_GENERIC);
-  ASSERT_TRUE(onRoot && onHand && holder);
+  ASSERT_TRUE(onRoot && onHead && onHand && holder);
   onRoot->GetTransform().parent = &rig->nodes[0];
-  onHand->GetTransform().parent = &rig->nodes[2];
+  onHead->GetTransform().parent = &rig->nodes[2];
+  onHand->GetTransform().parent = &rig->nodes[8];
   onRoot->SetLinkedActor(old);
   old->SetLinkedActor(holder);
   Actor* carrier = pool->CreateDefaultActor(CLASS_GENERIC);
@@ -351,8 +354,9 @@ TEST_F(GameLevelsTest, ReplacedBabyHandsOverByNodeIndex) {
   ASSERT_NE(old, now);
   EXPECT_STREQ("baby_0", TemplateName(now));
   ASSERT_NE(nullptr, now->GetScene());
-  ASSERT_EQ(1, now->GetScene()->nodeCount);
+  ASSERT_EQ(7, now->GetScene()->nodeCount);
   EXPECT_EQ(&now->GetScene()->nodes[0], onRoot->GetTransform().parent);
+  EXPECT_EQ(&now->GetScene()->nodes[2], onHead->GetTransform().parent);
   EXPECT_EQ(nullptr, onHand->GetTransform().parent);
   EXPECT_EQ(now, onRoot->GetLinkedActor());
   EXPECT_EQ(holder, now->GetLinkedActor());

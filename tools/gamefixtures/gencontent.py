@@ -6,7 +6,7 @@
 Into content/: the room scenes (scenes/levels), the object scenes
 (scenes/objects), the baby's animations (anims, for ranc), the baby
 templates "baby_0".."baby_3" with their animation lists of 26, 66, 75 and 82
-names, the room objects' templates and the levels of the rooms and the night
+names (and after them, from phase 1, the crawl's timelines named by id), the room objects' templates and the levels of the rooms and the night
 (the tutorial screen, the romper room's activity and the status menu are
 genmenus.py's).
 Run it again after changing a list below and commit the output.
@@ -100,6 +100,84 @@ def anims():
                            "track pos 0\n0 0 0 0\n30 0 2 0\n60 0 0 0\n")
     out["baby_wobble"] = ("; The baby wobbles, nearly topples, and rights itself.\n" +
                           rot_track("z", [(0, 0), (15, 0.3), (25, 0.4), (40, -0.1), (50, 0)]))
+    out.update(crawl_anims())
+    return out
+
+
+# The crawl (mini-game "MG-Crawl Teach"): the baby on its hands and knees,
+# turned to face where it crawls (-x, to the left of the picture), moved
+# bone by bone. The nodes of the babies' scenes (content/shapes/babies.txt):
+# 0 root (the hips), 1 spine, 2 head, 3 left arm, 4 right arm, 5 left leg,
+# 6 right leg; each turns about its joint. The babies of phases 1 to 3 name
+# these timelines by the mini-game's ids ("anim_<id>"), which the crawl
+# plays before the phase's maps: 49 and 50 on all fours (the hand whose
+# turn it is: left, right), 51 and 52 a crawl step with the left or the
+# right hand, 53 and 54 tired (down on its tummy, and up again).
+CRAWL_NODES = 7
+CRAWL_YAW = math.pi / 2           # the face (-z) turned to -x
+CRAWL_PITCH = -math.radians(105)  # the body bent forward, shoulders a little low
+CRAWL_DROP = -7                   # the hips lowered: knees and hands on the floor
+CRAWL_IDS = {49: "baby_crawl_idle_l", 50: "baby_crawl_idle_r", 51: "baby_crawl_left", 52: "baby_crawl_right",
+             53: "baby_crawl_tired_l", 54: "baby_crawl_tired_r"}
+CRAWL_PHASES = (1, 2, 3)
+
+
+def quat_mul(a, b):
+    ax, ay, az, aw = a
+    bx, by, bz, bw = b
+    return (aw * bx + ax * bw + ay * bz - az * by, aw * by - ax * bz + ay * bw + az * bx,
+            aw * bz + ax * by - ay * bx + az * bw, aw * bw - ax * bx - ay * by - az * bz)
+
+
+def quat_of(axis, angle):
+    s, c = math.sin(angle / 2), math.cos(angle / 2)
+    return tuple([s if a == axis else 0.0 for a in "xyz"] + [c])
+
+
+def crawl_pose(pitch=0.0, drop=0.0, bob=0.0, arm_l=105, arm_r=105, leg_l=95, leg_r=95, head=90, spine=0):
+    """One key of the crawl: the root's extra pitch (radians) and its height;
+    the arms', legs', head's and spine's bends about x in degrees (an arm or
+    a leg at 105 points straight down; more reaches forward)."""
+    root = quat_mul(quat_of("y", CRAWL_YAW), quat_of("x", CRAWL_PITCH + pitch))
+    bends = [spine, head, arm_l, arm_r, leg_l, leg_r]
+    rots = [root] + [quat_of("x", math.radians(b)) for b in bends]
+    return rots, (0.0, CRAWL_DROP + drop + bob, 0.0)
+
+
+def node_key(q):
+    """A node rotation's key: the node turns a point p to q* p q, so the
+    turn q (as q p q*) is written as its conjugate."""
+    x, y, z, w = q
+    return f"{-x:.6f} {-y:.6f} {-z:.6f} {w:.6f}"
+
+
+def crawl_motion(what, keys):
+    """A crawl motion: keys (frame, pose of crawl_pose()); a rotation track
+    for every node, the root's position track."""
+    out = f"; {what}\n"
+    for node in range(CRAWL_NODES):
+        out += f"track rot {node}\n" + "".join(f"{t} {node_key(pose[0][node])}\n" for t, pose in keys)
+    out += "track pos 0\n" + "".join(f"{t} {' '.join(f'{v:g}' for v in pose[1])}\n" for t, pose in keys)
+    return out
+
+
+def crawl_anims():
+    out = {}
+    for name, side in (("baby_crawl_idle_l", "left"), ("baby_crawl_idle_r", "right")):
+        out[name] = crawl_motion(f"The baby on all fours, rocking a little, waiting to move its {side} hand.",
+                                 [(0, crawl_pose()), (30, crawl_pose(pitch=0.04, bob=-1)), (60, crawl_pose())])
+    for name, side in (("baby_crawl_left", "left"), ("baby_crawl_right", "right")):
+        lift = {"arm_l": 140, "leg_r": 75} if side == "left" else {"arm_r": 140, "leg_l": 75}
+        reach = {"arm_l": 125, "leg_r": 85} if side == "left" else {"arm_r": 125, "leg_l": 85}
+        back = {"arm_r": 85, "leg_l": 110} if side == "left" else {"arm_l": 85, "leg_r": 110}
+        out[name] = crawl_motion(f"A crawl step: the {side} hand reaches forward with the other knee, the body follows.",
+                                 [(0, crawl_pose()), (12, crawl_pose(bob=2, **lift, **back)),
+                                  (24, crawl_pose(bob=1, **reach, **back)), (40, crawl_pose())])
+    for name, side in (("baby_crawl_tired_l", "left"), ("baby_crawl_tired_r", "right")):
+        down = crawl_pose(pitch=math.radians(15), drop=-18, arm_l=165, arm_r=165, leg_l=10, leg_r=10, head=50)
+        out[name] = crawl_motion(f"The baby is tired: down on its tummy, arms forward, and up on all fours again "
+                                 f"({side} hand next).",
+                                 [(0, crawl_pose()), (15, down), (55, down), (70, crawl_pose())])
     return out
 
 
@@ -120,20 +198,24 @@ def motion_length(motion):
 
 def baby_template(phase, name=None, bhv=None, what=None):
     n = ANIM_COUNTS[phase]
+    named = sorted(CRAWL_IDS.items()) if phase in CRAWL_PHASES and name is None else []
     lines = [RDB_HEADER.rstrip("\n"),
              what or (f"; The baby of phase {phase} ({AGES[phase]}): the six-mesh baby scene of /objects,\n"
                       "; its behaviour by age, a body for the physics and its animations: one\n"
                       "; timeline a name, each playing a scene animation of /objects and as long\n"
                       "; as it: a second key at the motion's last frame stops it (command 2)."),
              f"[{name or f'baby_{phase}'}]", "id _id = 1", f"name id = baby_{phase}", f"name bhv = {bhv or BABY_BEHAVIOURS[phase]}",
-             f"u8 AnimNum = {n}"]
-    for i in range(n):
-        lines.append(f"name AnimName_{i} = b{phase}_anim{i:02d}")
+             f"u8 AnimNum = {n + len(named)}"]
+    timelines = [(f"b{phase}_anim{i:02d}", "baby_sleep" if i == ASLEEP_INDEX[phase] else MOTIONS[i % len(MOTIONS)])
+                 for i in range(n)]
+    # After the phase's list, the timelines named by a mini-game's id.
+    timelines += [(f"anim_{anim_id}", motion) for anim_id, motion in named]
+    for i, (timeline, _) in enumerate(timelines):
+        lines.append(f"name AnimName_{i} = {timeline}")
     lines += ["", "[MassCenter_1_0]", "u16 Primitive = 3", "distance ray = 40", "float Mass = 8"]
-    for i in range(n):
-        motion = "baby_sleep" if i == ASLEEP_INDEX[phase] else MOTIONS[i % len(MOTIONS)]
+    for i, (timeline, motion) in enumerate(timelines):
         speaks = i in SPEAKING_INDEXES.get(phase, ())
-        lines += ["", f"[Timeline_1_{i}]", f"s32 eventNum = {2 if speaks else 1}", f"name anim = b{phase}_anim{i:02d}",
+        lines += ["", f"[Timeline_1_{i}]", f"s32 eventNum = {2 if speaks else 1}", f"name anim = {timeline}",
                   f"[evt_1_{i}_0]", "int eventType = 5", "s32 keyNum = 2", "id dst = 1", "u16 key_0_cmd = 1",
                   f"name key_0_name = {motion}", f"u16 time_1 = {motion_length(motion)}", "u16 key_1_cmd = 2"]
         if speaks:
@@ -144,6 +226,23 @@ def baby_template(phase, name=None, bhv=None, what=None):
             lines += [f"[evt_1_{i}_1]", "int eventType = 3", "s32 keyNum = 1", "id dst = 1",
                       f"u16 time_0 = {SPEAK_KEY_FRAME}", "u16 key_0_SoundCmd = 2", f"name key_0_SoundID = {SPEAK_TEMPLATE}"]
     return "\n".join(lines) + "\n"
+
+
+# The baby's voice when touched in a room (content/sounds/sounds.txt): the
+# baby's behaviour plays it on its node.
+REACTION_SOUNDS = [("baby_giggle", "a tap on it (a giggle)"), ("baby_coo", "a stroke (a coo)")]
+
+
+def reaction_sound_template(name, what):
+    return (RDB_HEADER + f"; The baby's voice on {what}, heard in its room.\n"
+            f"[{name}]\n"
+            "int nSfx = 1\n"
+            f"name SFX_0_id = {name}\n"
+            "s32 SFX_0_param = 1\n"
+            "distance rayMin = 1000\n"
+            "distance rayMax = 6000\n"
+            "float vol = 0\n"
+            "u8 priority = 50\n")
 
 
 def speak_template():
@@ -574,6 +673,8 @@ def main():
     for p in range(4):
         write(os.path.join(content, "root", "template", "Entity", f"baby_{p}.txt"), baby_template(p))
     write(os.path.join(content, "root", "template", "Sound", SPEAK_TEMPLATE + ".txt"), speak_template())
+    for name, what in REACTION_SOUNDS:
+        write(os.path.join(content, "root", "template", "Sound", name + ".txt"), reaction_sound_template(name, what))
     # The baby viewer's baby ("TestAnim"): the first phase's on the test
     # bench, a double tap steps through its animations.
     write(os.path.join(content, "root", "template", "Entity", "baby_testanim.txt"),
