@@ -123,9 +123,23 @@ s32 C_Afford(Menu*) {
   return g && GameShop().CanAfford(g->Baby(), g->GetInventory()) ? 1 : 0;
 }
 
+// The garden's swing: played only on a swing the player has bought and
+// placed in the garden (an object of category 2 in the room); else the
+// nanny says what is missing (an advice with her face: the balloon of a
+// faceless one stays hidden).
+constexpr s32 kSwingCategory = 2, kAdviceNoSwing = 76;
+s32 C_SwingPlaced(Menu*) {
+  GameState* g = G();
+  if (!g) return 0;
+  const InventoryData* d = g->GetInventory().GetEntry(g->GetInventory().FindEntryOfObjCategory(kSwingCategory));
+  if (d && d->inRoom) return 1;
+  g->SetNannyAdvice(kAdviceNoSwing, 0.0f, true);
+  return 0;
+}
+
 const MenuConfirmCallback kConfirms[kGameMenuConfirms] = {
     C_Activity0, C_Activity1, C_Activity2, C_Dirt,      C_Activity3, C_Activity4,  C_Activity5, C_Activity6,
-    C_Dish,      C_InventoryRoom, C_Meat,  C_Fish,      C_ShopCategory, C_ContestFee, C_Afford};
+    C_Dish,      C_InventoryRoom, C_Meat,  C_Fish,      C_ShopCategory, C_ContestFee, C_Afford, C_SwingPlaced};
 
 // --- disable (1 disables) -------------------------------------------------
 

@@ -83,7 +83,7 @@ class GameState : public GameInfo {
   enum : u16 {
     kMenuTextCount = 41,
     kMenuActionCount = 83,
-    kMenuConfirmCount = 15,
+    kMenuConfirmCount = 16,
     kMenuDisableCount = 29,
     kMenuValueCount = 12,
     kMenuChangeCount = 10

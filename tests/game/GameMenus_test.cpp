@@ -103,7 +103,7 @@ TEST(GameMenus, InitInstallsSixTablesAndANeverAbortingLoadCheck) {
   const MenuCallbackTables& t = Menu_GetCallbackTables();
   EXPECT_EQ(41, t.textCount);
   EXPECT_EQ(83, t.actionCount);
-  EXPECT_EQ(15, t.confirmCount);
+  EXPECT_EQ(16, t.confirmCount);  // 15, the garden's swing placed, is ours
   EXPECT_EQ(29, t.disableCount);  // 28, Replace outside a full book's pick, is ours
   EXPECT_EQ(12, t.valueCount);
   EXPECT_EQ(10, t.changeCount);
@@ -345,6 +345,27 @@ TEST(GameMenus, InventorySelectionsStayWithinTheList) {
   EXPECT_EQ(0, Disabled(24, 0));
   game->SetRoom(ROOM_BATHROOM);
   EXPECT_EQ(0, Confirm(9, nullptr));
+}
+
+// The garden menu's swing: refused, with the nanny's advice of what is
+// missing, until a swing is bought and placed; a swing only bought is not
+// placed.
+TEST(GameMenus, TheGardensSwingWantsASwingPlacedThere) {
+  GameScope game;
+  Inventory& inv = game->GetInventory();
+  const GameObject* swing = nullptr;
+  for (s32 i = 0; i < Objects::GetCount(0) && !swing; ++i)
+    if (Objects::Get(0, i) && Objects::Get(0, i)->category == 2) swing = Objects::Get(0, i);
+  ASSERT_NE(nullptr, swing) << "no toy of the swing's category";
+  game->SetRoom(ROOM_GARDEN);
+  EXPECT_EQ(0, Confirm(15, nullptr));
+  EXPECT_EQ(76, game->GetShownAdvice());
+  inv.AddObj(swing, 0, 1);
+  const s32 entry = inv.FindEntry(swing);
+  ASSERT_GE(entry, 0);
+  EXPECT_EQ(0, Confirm(15, nullptr));
+  inv.SetInvObjInRoom(entry);
+  EXPECT_EQ(1, Confirm(15, nullptr));
 }
 
 TEST(GameMenus, VolumesAnswerAndStayWithinTheirRange) {

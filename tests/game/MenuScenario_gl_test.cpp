@@ -127,6 +127,18 @@ class Scenario : public menurig::MenuRig {
       Tap(-190 + 52 * (index % 10), 95 - 45 * (index / 10));
     Frames(2);
   }
+  // A swing bought and placed in the garden (the garden menu's Swing plays
+  // only on one).
+  void PlaceSwing() {
+    Inventory& inv = G().GetInventory();
+    const GameObject* swing = nullptr;
+    for (s32 i = 0; i < Objects::GetCount(0) && !swing; ++i)
+      if (Objects::Get(0, i) && Objects::Get(0, i)->category == 2) swing = Objects::Get(0, i);
+    ASSERT_NE(nullptr, swing);
+    inv.AddObj(swing, 0, 1);
+    inv.SetInvObjInRoom(inv.FindEntry(swing));
+  }
+
   // The page key: the keys show the other page's characters.
   void TurnKeyPage() {
     Tap(-164, -40);
@@ -863,12 +875,19 @@ TEST_F(Scenario, TheNameKeyboardWritesOnlyWhatASaveHolds) {
   EXPECT_STREQ("A B", G().Baby().GetName());
 }
 
-// The swing ends when the player says so: its OK goes back to the room it
-// was started from (the level had no such menu: the swing never ended).
+// The garden menu's Swing refuses while no swing stands in the garden (the
+// nanny says to buy and place one). The swing ends when the player says
+// so: its OK goes back to the room it was started from (the level had no
+// such menu: the swing never ended).
 TEST_F(Scenario, TheSwingEndsOnItsOkBackInTheGarden) {
   G().SetRoom(ROOM_GARDEN);
   Enter("Menu_Garden");
   Frames(3);
+  Tap(186, -12);  // the swing, with none placed
+  Seconds(1.0f);
+  EXPECT_EQ("Menu_Garden", LevelName());
+  EXPECT_EQ(76, G().GetShownAdvice());
+  ASSERT_NO_FATAL_FAILURE(PlaceSwing());
   Tap(186, -12);  // the swing
   ASSERT_TRUE(RunUntilLevel("MiniG_Swing")) << LevelName() << ", advice " << G().GetShownAdvice();
   Seconds(1.0f);
@@ -939,6 +958,7 @@ const MiniGameButton kMiniGameButtons[] = {
 };
 
 TEST_F(Scenario, RoomMenusStartTheMiniGames) {
+  ASSERT_NO_FATAL_FAILURE(PlaceSwing());
   for (s32 id = 0; id < Objects::GetCount(2); ++id)
     if (const GameObject* o = Objects::Get(2, id)) G().GetInventory().AddObj(o, 2, 1);
   for (s32 room = 0; room < ROOM_COUNT; ++room) G().SetRoomDirt(room, 1.0f);
@@ -1371,6 +1391,7 @@ TEST_F(Scenario, TitlePictureFollowsTheSelectedVoice) {
 // its OK ends it, back in the garden. A swing started again has its whole
 // time (the count is the level's, read anew).
 TEST_F(Scenario, TheSwingsTimeRunsOutBackInTheGarden) {
+  ASSERT_NO_FATAL_FAILURE(PlaceSwing());
   for (s32 round = 0; round < 2; ++round) {
     G().SetRoom(ROOM_GARDEN);
     Enter("Menu_Garden");

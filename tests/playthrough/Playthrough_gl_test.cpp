@@ -7,7 +7,7 @@
 // The steps: the straps, the title, a new baby (the parents' traits chosen,
 // the name typed on the screen's keyboard), the room, the bedroom and the
 // garden through the rooms' menus (a first visit: the nanny's tutorial),
-// the swing played and ended, the bottle's four tools bought in the shop,
+// the garden's swing refused, the swing bought, placed, played and ended, the bottle's four tools bought in the shop,
 // the bottle made and the baby fed in the kitchen, a photo taken, sent to
 // the contest from the photo view, the book's list of babies, the baby's
 // photo again and back to the room's menu (all tapped where the photo's
@@ -292,10 +292,27 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   ASSERT_TRUE(WaitLevel("Tutorial")) << GameLog().substr(mark);
   ASSERT_TRUE(TapTo(0, -160, "Room_Garden"));
   ASSERT_NO_FATAL_FAILURE(Shot("garden"));
-  // The swing, a mini-game the player ends: its OK books it and goes back
-  // to the garden.
+  // The swing: the garden menu's Swing refuses while no swing stands in the
+  // garden (the nanny says to buy and place one). The swing bought in the
+  // room menu's shop (the toys' second at three months) and used from
+  // Objects (the garden's only toy): placed, it starts the swing, a
+  // mini-game the player ends: its OK books it and goes back to the garden.
   ASSERT_TRUE(TapTo(230, -210, "Menu_Garden"));
-  ASSERT_TRUE(TapTo(186, -12, "MiniG_Swing"));
+  const size_t beforeSwing = mark;
+  ASSERT_TRUE(Tap(186, -12));
+  EXPECT_EQ(std::string::npos, WaitLog("Go2Level: <", beforeSwing, 2500)) << "the swing started with no swing";
+  ASSERT_NO_FATAL_FAILURE(Shot("swing-refused"));
+  ASSERT_TRUE(TapTo(-195, -60, "Menu_Shop"));
+  ASSERT_TRUE(TapTo(-225, 150, "Menu_Shop"));
+  ASSERT_TRUE(Tap(-120, 70));
+  ASSERT_TRUE(Tap(-100, -150));
+  ASSERT_NE(WaitLog("Shops::Buy: 1 x Swing for 20.00", mark, 5000), std::string::npos) << LogTail();
+  ASSERT_TRUE(TapTo(100, -150, "Room_Garden"));
+  ASSERT_TRUE(TapTo(230, -210, "Menu_Garden"));
+  ASSERT_TRUE(TapTo(-65, -60, "Menu_Inventory"));
+  ASSERT_TRUE(TapTo(-225, 158, "Menu_Inventory"));
+  ASSERT_TRUE(Tap(-259, 95));
+  ASSERT_TRUE(TapTo(-110, -200, "MiniG_Swing"));
   ASSERT_NO_FATAL_FAILURE(Shot("swing"));
   Sleep(3000);
   ASSERT_TRUE(TapTo(250, -200, "Room_Garden"));

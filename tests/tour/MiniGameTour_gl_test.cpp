@@ -1,6 +1,8 @@
 // The mini-games toured by a player's taps and drags alone, on the real
 // launcher (TourGame.h): each started with the start-up words "-up <level>
-// -phase <n>", as a player reaches it from its room's menu, played by what
+// -phase <n>", as a player reaches it from its room's menu (one that needs a
+// toy placed in the room started in the room, "-up <room>", and reached by
+// buying the toy in the shop, placing it and the room menu), played by what
 // its screen shows, one row of the table a mini-game. The advice the game
 // shows is read back from Game.log ("mini-game <level>: advice "..."" each
 // time it changes) and the row's steps wait on it; the mini-game ends with
@@ -13,6 +15,7 @@
 // A row the tour cannot play by following the screen yet is skipped with
 // the step that stops it.
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +39,11 @@ struct Row {
   // row is skipped (a play given then runs when DVK_TOUR_ALL is set).
   std::function<void(MiniGameTour&)> play;
   const char* skipped = nullptr;
+  // A mini-game that needs a thing the player buys and places first: the
+  // room the game starts in and the player's way from it to the level
+  // (ending on the level); none: the game starts on the level.
+  const char* room = nullptr;
+  std::function<void(MiniGameTour&)> reach = nullptr;
 };
 
 class MiniGameTour : public tour::TourGame, public ::testing::WithParamInterface<Row> {
@@ -67,6 +75,18 @@ class MiniGameTour : public tour::TourGame, public ::testing::WithParamInterface
     for (const std::string& line : LinesWith("mini-game " + level_ + ": ", 0)) shown += "  " + line + "\n";
     return ::testing::AssertionFailure() << "step \"" << step_ << "\": " << why << "; the mini-game's lines:\n"
                                          << shown << LogTail();
+  }
+
+  // Taps until the game goes to the level: a tap that came while the
+  // screen was still fading in is not taken, so one the game did not answer
+  // within five seconds is given again (three at most).
+  ::testing::AssertionResult TapTo(int x, int y, const std::string& level) {
+    for (int tap = 0; tap < 3; ++tap) {
+      if (!Tap(x, y)) return Stuck("no pointer");
+      if (WaitLog("Go2Level: <", mark, 5000) != std::string::npos) return WaitLevel(level);
+    }
+    return Stuck("three taps at (" + std::to_string(x) + ", " + std::to_string(y) + ") did not reach <" + level +
+                 ">");
   }
 
   std::string level_;
@@ -629,6 +649,67 @@ void PlaySwing(MiniGameTour& t) {
   ASSERT_TRUE(t.Tap(220, -200));
 }
 
+// A toy bought and placed as a player does, from the room (its level
+// given): the room's menu, Shop, the toys' department, the toy (its slot on
+// the department's first page, the toys sold at the baby's age in the
+// shop's order), Buy (the log says what was bought: the toy, within the
+// baby's starting money), Back to the room; the room's menu, Objects, the
+// toys' department, the toy (the first of the toys held for this room),
+// Use: placed in the room, the game goes to the level after (the room, or
+// the toy's mini-game).
+void BuyAndPlace(MiniGameTour& t, const std::string& room, int shopSlot, const std::string& toy,
+                 const std::string& after) {
+  const std::string menu = "Menu_" + room.substr(room.find('_') + 1);
+  std::string tag = toy;  // the pictures' names
+  for (char& c : tag) c = c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  t.Doing("the room's menu, its shop");
+  ASSERT_TRUE(t.TapTo(230, -210, menu));
+  ASSERT_TRUE(t.TapTo(-195, -60, "Menu_Shop"));
+  t.Doing("the shop's toys");
+  ASSERT_TRUE(t.TapTo(-225, 150, "Menu_Shop"));
+  t.Doing("buy the " + toy);
+  ASSERT_TRUE(t.Tap(-240 + 120 * shopSlot, 70));
+  const size_t beforeBuy = t.mark;
+  ASSERT_TRUE(t.Tap(-100, -150));
+  const size_t bought = t.WaitLog("Shops::Buy: ", beforeBuy, 5000);
+  ASSERT_NE(bought, std::string::npos) << t.Stuck("Buy bought nothing").message();
+  const std::vector<std::string> lines = t.LinesWith("Shops::Buy: ", beforeBuy);
+  ASSERT_FALSE(lines.empty());
+  std::printf("tour: %s\n", lines[0].c_str());
+  ASSERT_NE(lines[0].find("Shops::Buy: 1 x " + toy + " for "), std::string::npos)
+      << t.Stuck("the shop's slot " + std::to_string(shopSlot) + " is not the " + toy).message();
+  ASSERT_NO_FATAL_FAILURE(t.Shot("shop-" + tag));
+  t.Doing("back to the room");
+  ASSERT_TRUE(t.TapTo(100, -150, room));
+  t.Doing("the room's menu, its objects");
+  ASSERT_TRUE(t.TapTo(230, -210, menu));
+  ASSERT_TRUE(t.TapTo(-65, -60, "Menu_Inventory"));
+  t.Doing("the objects' toys");
+  ASSERT_TRUE(t.TapTo(-225, 158, "Menu_Inventory"));
+  t.Doing("use the " + toy);
+  ASSERT_TRUE(t.Tap(-259, 95));
+  ASSERT_NO_FATAL_FAILURE(t.Shot("objects-" + tag));
+  const size_t beforeUse = t.mark;
+  ASSERT_TRUE(t.TapTo(-110, -200, after));
+  const std::vector<std::string> used = t.LinesWith("GameState::UseInventoryObj: entry", beforeUse);
+  ASSERT_FALSE(used.empty()) << t.Stuck("Use used nothing").message();
+  ASSERT_NE(used[0].find(toy), std::string::npos) << t.Stuck("Use did not use the " + toy).message();
+}
+
+// The lullaby's way: the teddy bear (the toys' second at five months)
+// bought and placed in the bedroom, then the bedroom menu's lullaby.
+void ReachLullaby(MiniGameTour& t) {
+  ASSERT_NO_FATAL_FAILURE(BuyAndPlace(t, "Room_Bedroom", 1, "Teddy bear", "Room_Bedroom"));
+  ASSERT_NO_FATAL_FAILURE(t.Shot("bedroom-bear"));
+  t.Doing("the bedroom's menu, its lullaby");
+  ASSERT_TRUE(t.TapTo(230, -210, "Menu_Bedroom"));
+  ASSERT_TRUE(t.TapTo(0, -12, "MiniG_Lull"));
+}
+
+// The swing's way: the swing (the toys' fourth at ten months) bought and
+// placed in the garden, whose use starts the swing.
+void ReachSwing(MiniGameTour& t) { BuyAndPlace(t, "Room_Garden", 3, "Swing", "MiniG_Swing"); }
+
 const Row kRows[] = {
     {"quick-action", "MgQA_Romper01", 0, PlayQuickAction},
     {"nappy", "MiniG_ChNappy", 1, PlayNappy},
@@ -641,16 +722,11 @@ const Row kRows[] = {
     {"meal", "MiniG_Cook_9_12", 2, PlayMeal},
     {"dish", "MiniG_Dish", 2, PlayDish},
     {"balance", "MGBal_Romper", 2, PlayBalance},
-    // The lullaby and the swing play to their end by the marker's lines once
-    // their toy stands in the room (the bear on the cradle, the garden's
-    // swing); a fresh game started on the level holds neither, and the tour
-    // does not buy and place them yet.
-    {"lullaby", "MiniG_Lull", 1, PlayLullaby,
-     "step \"keep the marker on the rocking zone\": the bear must stand in the room (bought, placed) and a fresh "
-     "game started on the level has none: nothing rocks"},
-    {"swing", "MiniG_Swing", 2, PlaySwing,
-     "step \"push when the marker is in the zone\": the garden's swing must stand in the garden (bought, used "
-     "from the objects screen) and a fresh game started on the level has none: nothing swings"},
+    // The lullaby and the swing play once their toy stands in the room (the
+    // bear on the cradle, the garden's swing): the game starts in the room,
+    // where the toy is bought and placed first.
+    {"lullaby", "MiniG_Lull", 1, PlayLullaby, nullptr, "Room_Bedroom", ReachLullaby},
+    {"swing", "MiniG_Swing", 2, PlaySwing, nullptr, "Room_Garden", ReachSwing},
 };
 
 TEST_P(MiniGameTour, FinishedByTapsFollowingTheScreen) {
@@ -659,8 +735,15 @@ TEST_P(MiniGameTour, FinishedByTapsFollowingTheScreen) {
   if (!row.play || (row.skipped && !std::getenv("DVK_TOUR_ALL"))) GTEST_SKIP() << row.skipped;
   level_ = row.level;
   ASSERT_NO_FATAL_FAILURE(KeepIn("minigames", row.name));
-  ASSERT_NO_FATAL_FAILURE(StartGame({"-up", row.level, "-phase", std::to_string(row.phase)}));
-  ASSERT_TRUE(WaitLevel(row.level));
+  if (row.room) {
+    ASSERT_NO_FATAL_FAILURE(StartGame({"-up", row.room, "-phase", std::to_string(row.phase)}));
+    ASSERT_TRUE(WaitLevel(row.room));
+    ASSERT_NO_FATAL_FAILURE(Shot("room"));
+    ASSERT_NO_FATAL_FAILURE(row.reach(*this));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(StartGame({"-up", row.level, "-phase", std::to_string(row.phase)}));
+    ASSERT_TRUE(WaitLevel(row.level));
+  }
   ASSERT_NO_FATAL_FAILURE(Shot("start"));
   // The first advice may come while the level fades in.
   mark = levelFrom;

@@ -494,9 +494,10 @@ def photo_comment(room):
 
 # The mini-games each room's menu starts: (text, confirm, action, level).
 # The confirm callback lets the button act (the activity's tools, the baby's
-# phase and stats, the room's dirt; None: always); action 0 goes to the
-# level, the bath (68), bottle (27) and feeding (28) callbacks choose the
-# level by the baby's phase (the level given is the older baby's).
+# phase and stats, the room's dirt, a swing placed in the garden; None:
+# always); action 0 goes to the level, the bath (68), bottle (27) and
+# feeding (28) callbacks choose the level by the baby's phase (the level
+# given is the older baby's).
 ROOM_MINIGAMES = {
     "Bathroom": [("MG_CLEAN", 3, 0, "Clean_bathroom"), ("MG_BATH", 1, 68, None), ("MG_NAPPY", 0, 0, "MiniG_ChNappy")],
     "Bedroom": [("MG_CLEAN", 3, 0, "Clean_bedroom"), ("MG_LULL", 6, 0, "MiniG_Lull"),
@@ -507,7 +508,7 @@ ROOM_MINIGAMES = {
                 ("MG_MEAL_MEAT", 10, 27, "MiniG_Cook_9_12"), ("MG_MEAL_FISH", 11, 27, "MiniG_Cook_9_12"),
                 ("MG_FEED", 8, 28, "MiniG_Dish")],
     "Garden": [("MG_CRAWL", 2, 0, "MGCwl_Garden"), ("MG_WALK", 4, 0, "MGWlk_Garden"),
-               ("MG_BALANCE", 5, 0, "MGBal_Garden"), ("MG_SWING", None, 0, "MiniG_Swing")],
+               ("MG_BALANCE", 5, 0, "MGBal_Garden"), ("MG_SWING", 15, 0, "MiniG_Swing")],
 }
 
 
