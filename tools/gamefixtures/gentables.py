@@ -581,8 +581,8 @@ MINIGAME_ADVICES = {
     41: ("The bottle is empty! Touch the screen to go back.", "Le biberon est vide ! Touchez l'ecran pour revenir."),
     # Lulling.
     42: ("Rock the baby gently to sleep.", "Bercez doucement le bebe pour l'endormir."),
-    43: ("Keep the marker on the rocking zone with the slider.",
-         "Gardez le repere sur la zone de bercement avec le curseur."),
+    43: ("Hold the touch left or right of the middle: keep the marker on the rocking zone.",
+         "Touchez a gauche ou a droite du milieu : gardez le repere sur la zone."),
     46: ("The baby is crying: it did not fall asleep.", "Le bebe pleure : il ne s'est pas endormi."),
     47: ("The baby is fast asleep.", "Le bebe dort a poings fermes."),
     # Making the bottle.
@@ -620,9 +620,11 @@ MINIGAME_ADVICES = {
     74: ("The spoon is empty: fill it at the dish.", "La cuillere est vide : remplissez-la dans l'assiette."),
     77: ("The dish is empty! Touch the screen to go back.", "L'assiette est vide ! Touchez l'ecran pour revenir."),
     # Balancing.
-    83: ("Keep the baby standing: lean against each push.", "Gardez le bebe debout : penchez contre chaque poussee."),
+    83: ("Keep the baby upright: when it leans, hold the touch on that side of the screen.",
+         "Gardez le bebe debout : s'il penche, touchez l'ecran de ce cote."),
     84: ("Here comes another push.", "Attention, une autre poussee arrive."),
-    85: ("The baby is leaning: hold it straight.", "Le bebe penche : tenez-le droit."),
+    85: ("The baby is leaning: hold the touch left or right of the middle to steady it.",
+         "Le bebe penche : touchez a gauche ou a droite du milieu pour le redresser."),
     86: ("The baby kept its balance! Touch the screen to go back.",
          "Le bebe a garde l'equilibre ! Touchez l'ecran pour revenir."),
     87: ("The baby fell over. Touch the screen to go back.", "Le bebe est tombe. Touchez l'ecran pour revenir."),
@@ -634,12 +636,30 @@ MINIGAME_ADVICES = {
     97: ("The baby walked! Touch the screen to go back.", "Le bebe a marche ! Touchez l'ecran pour revenir."),
     98: ("The baby fell down. Touch the screen to go back.", "Le bebe est tombe. Touchez l'ecran pour revenir."),
     # The swing.
-    102: ("Push the swing when the marker is in the zone.", "Poussez la balancoire quand le repere est dans la zone."),
+    102: ("Hold the touch left or right: push the swing when the marker is in the zone.",
+         "Touchez a gauche ou a droite : poussez quand le repere est dans la zone."),
     103: ("Push now!", "Poussez maintenant !"),
     104: ("The baby loves the swing!", "Le bebe adore la balancoire !"),
 }
 assert not set(MINIGAME_ADVICES) & set(ADVICES)
 ADVICES.update(MINIGAME_ADVICES)
+
+# What the quick action, the lullaby and the room say: what to do and how it
+# went.
+ADVICES.update({
+    27: ("The baby slid too far away. Touch the screen to go back.",
+         "Le bebe a glisse trop loin. Touchez l'ecran pour revenir."),
+    28: ("You caught the baby in time! Touch the screen to go back.",
+         "Vous avez rattrape le bebe a temps ! Touchez l'ecran pour revenir."),
+    44: ("Well done: the marker is on the rocking zone.",
+         "Bravo : le repere est sur la zone de bercement."),
+    45: ("The marker left the zone: hold the touch left or right to bring it back.",
+         "Le repere a quitte la zone : touchez a gauche ou a droite pour le ramener."),
+    75: ("Catch the baby before it slides away: hold it and pull it back.",
+         "Rattrapez le bebe avant qu'il ne glisse trop loin : tenez-le et ramenez-le."),
+    109: ("Up you go! The baby is in your arms.",
+         "Hop ! Le bebe est dans vos bras."),
+})
 
 
 def advice_rows():
