@@ -1344,12 +1344,15 @@ TEST_F(Scenario, CookFlameBarCrossesInTheLightersTime) {
   EXPECT_FALSE(bar->GetFlags() & ACTOR_HIDDEN);
   EXPECT_FALSE(track->GetFlags() & ACTOR_HIDDEN);
   EXPECT_TRUE(bar->GetParent()->GetFlags() & ACTOR_HIDDEN);
+  // The marker crosses from the track's right end to its left, 112 either
+  // side of the track's middle.
+  const f32 middle = track->GetTransform().transform.position.x;
   Seconds(5.0f);
-  EXPECT_NEAR(0.0f, bar->GetTransform().transform.position.x, 8.0f);
+  EXPECT_NEAR(middle, bar->GetTransform().transform.position.x, 8.0f);
   Seconds(5.5f);
   EXPECT_TRUE(bar->GetFlags() & ACTOR_HIDDEN);
   EXPECT_TRUE(track->GetFlags() & ACTOR_HIDDEN);
-  EXPECT_FLOAT_EQ(-112.0f, bar->GetTransform().transform.position.x);
+  EXPECT_FLOAT_EQ(middle - 112.0f, bar->GetTransform().transform.position.x);
 }
 
 }  // namespace
