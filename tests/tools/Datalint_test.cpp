@@ -214,7 +214,7 @@ TEST(Datalint, CallbackEntriesOutsideTheirTablesAndUnnamedOnes) {
       {"levels/Tutorial.txt", "s8 TextParams = 31", "s8 TextParams = 41",
        "levels/Tutorial.txt:@: callback: level Tutorial names text 41, outside the text table (entries 0..40)"},
       {"levels/Menu_Kitchen.txt", "s8 OnConfirmAction = 10", "s8 OnConfirmAction = -2",
-       "levels/Menu_Kitchen.txt:@: callback: level Menu_Kitchen names confirm -2, outside the confirm table (entries 0..14)"},
+       "levels/Menu_Kitchen.txt:@: callback: level Menu_Kitchen names confirm -2, outside the confirm table (entries 0..15)"},
       {"levels/Menu_Slots.txt", "s8 OnDisable = 27", "s8 OnDisable = 29",
        "levels/Menu_Slots.txt:@: callback: level Menu_Slots names disable 29, outside the disable table (entries 0..28)"},
       {"levels/Menu_Shop.txt", "s8 OnAction = 82", "s8 OnAction = 83",

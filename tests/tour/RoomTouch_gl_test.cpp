@@ -3,8 +3,9 @@
 // the baby found on the screen as the thing that moves (its idle
 // animation), a double tap on it in the far view picks it up: the game logs
 // "baby in the room: picked up", the baby giggles ("sound "baby_giggle"
-// played") and the pictures before and after differ where the baby is. A double tap the game did not take (a press dropped by
-// a loaded machine) is given again; the log says when one was taken.
+// played") and the pictures before and after differ where the baby is. A
+// double tap the game did not take (the baby's mood refused it, or a loaded
+// machine dropped a press) is given again; the log says when one was taken.
 #include <string>
 
 #include "tests/tour/TourGame.h"
@@ -29,12 +30,15 @@ TEST_P(RoomTouch, ADoubleTapOnTheBabyInTheFarViewPicksItUp) {
   ASSERT_TRUE(seen) << "no baby moves on the screen; " << LogTail();
   const int x = (box[0] + box[2]) / 2, y = (box[1] + box[3]) / 2;
   std::printf("room: the baby moves within %d %d .. %d %d\n", box[0], box[1], box[2], box[3]);
+  // The baby lets itself be picked up by a draw against its mood, as it
+  // takes every touch (a tired baby of the first months takes few): tapped
+  // again until one is taken.
   size_t picked = std::string::npos;
-  for (int tries = 0; tries < 5 && picked == std::string::npos; ++tries) {
+  for (int tries = 0; tries < 20 && picked == std::string::npos; ++tries) {
     ASSERT_TRUE(DoubleTap(x, y));
-    picked = WaitLog("baby in the room: picked up", 0, 3000);
+    picked = WaitLog("baby in the room: picked up", 0, 2000);
   }
-  ASSERT_NE(picked, std::string::npos) << "five double taps at " << x << " " << y << " did not pick the baby up; "
+  ASSERT_NE(picked, std::string::npos) << "twenty double taps at " << x << " " << y << " did not pick the baby up; "
                                        << LogTail();
   // The tap is heard: the baby giggles, played through the sound device
   // (the line after the pick-up's own: a double tap beside the baby waves
