@@ -242,7 +242,39 @@ AI_Swing::~AI_Swing() { RMotion::DisableTilt(); }
 
 void AI_Swing::SetSwingActor(Actor* actor) {
   swing_ = actor;
-  if (actor) actor->userTime = 0.0f;
+  rides_ = false;
+  if (!actor) return;
+  actor->userTime = 0.0f;
+  // The baby sits on the seat where the level puts it: it rides the seat
+  // about the swing's bar, its place kept as an offset from the bar, both in
+  // the frame the baby and the swing share.
+  Actor* baby = minigame::Baby();
+  if (!baby) return;
+  const RPivot& bar = actor->GetTransform();
+  const RPivot& rider = baby->GetTransform();
+  if (rider.parent != bar.parent) {
+    minigame::WarnOnce(actor, "the baby and the swing stand in different frames: the baby does not ride the seat");
+    return;
+  }
+  riderOffset_.Set(rider.transform.position.x - bar.transform.position.x,
+                   rider.transform.position.y - bar.transform.position.y,
+                   rider.transform.position.z - bar.transform.position.z);
+  rides_ = true;
+}
+
+// The baby turns with the seat: its offset from the bar turned by the
+// seat's angle, and itself tilted as much.
+void AI_Swing::RideSeat(f32 angle) {
+  Actor* baby = minigame::Baby();
+  if (!rides_ || !baby || !swing_) return;
+  Rotmatrix turn;
+  turn.SetRotX(angle);
+  RVector offset;
+  MulVectorRotmatrix(&offset, &riderOffset_, &turn);
+  const RVector& bar = swing_->GetTransform().transform.position;
+  RPivot& rider = baby->GetTransform();
+  rider.SetPosition(bar.x + offset.x, bar.y + offset.y, bar.z + offset.z);
+  rider.SetRotX(angle);
 }
 
 f32 AI_Swing::GetSwingAngle() {
@@ -253,6 +285,7 @@ f32 AI_Swing::GetSwingAngle() {
   if (scene && scene->nodes && scene->nodeCount >= 2) {
     scene->nodes[1].SetRotX(angle);
     scene->nodes[1].flags &= static_cast<u16>(~PIVOT_WORLD_VALID);
+    RideSeat(angle);
   } else {
     minigame::WarnOnce(swing_, "the swing's scene has no second node to swing: the seat stays still");
   }

@@ -28,6 +28,7 @@
 // A level part a process moves but does not find (the swing's second scene
 // node, the crawling or walking baby's parent, the walk's rub bar) is left
 // out with one warning naming the level.
+#include "engine/core/RVector.h"
 #include "engine/core/Types.h"
 #include "game/behaviours/AI_Process.h"
 
@@ -136,8 +137,8 @@ class AI_Swing final : public AI_Process {
 
   void SetSwingActor(Actor* actor);
   Actor* GetSwingActor() const { return swing_; }
-  // amplitude x sin(phase x 2.0943952); the swing's second scene node turns
-  // to it; the phase moves on by the frame time.
+  // amplitude x sin(phase x 2.0943952); the swing's second scene node (the
+  // seat) turns to it, the baby on it; the phase moves on by the frame time.
   f32 GetSwingAngle();
   // The result becomes 1 once the good-swing time reaches 15.0 s; always 0.
   s32 CheckSwingResult();
@@ -161,9 +162,13 @@ class AI_Swing final : public AI_Process {
   s32 Never(void* owner);
 
  private:
+  void RideSeat(f32 angle);
+
   f32 good_ = 0.0f;
   f32 lost_ = 0.0f;
   Actor* swing_ = nullptr;
+  RVector riderOffset_ = {0.0f, 0.0f, 0.0f};
+  bool rides_ = false;
   s32 direction_ = 1;
   s8 result_ = 0;
   u8 peak_ = 0;

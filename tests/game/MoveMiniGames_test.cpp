@@ -282,7 +282,8 @@ TEST(Lull, CradleMovesWithinThirtyTwoOfRest) {
 
 // The swing's angle follows amplitude x sin(phase x 120 degrees) on its
 // second node; the result turns positive at 15 s of good swings, which the
-// process tells once (advice 104). A swing not placed in the room leaves.
+// process tells once (advice 104); the baby rides the seat. A swing not
+// placed in the room leaves.
 TEST(Swing, AngleResultAndAdviceOnce) {
   Rig rig;
   const GameObject* bear = Objects::Get(0, 1);
@@ -305,6 +306,12 @@ TEST(Swing, AngleResultAndAdviceOnce) {
   EXPECT_EQ(0.0f, s->GetSwingAngle());
   EXPECT_NEAR(0.5235988f, s->GetSwingAngle(), 1e-5f);
   EXPECT_NE(0.0f, rig.ById(8)->GetScene()->nodes[1].transform.rotation.x);
+  // The baby rides the seat: 250 below the bar, turned 30 degrees about it.
+  const RTransform& baby = rig.ById(1)->GetTransform().transform;
+  EXPECT_NEAR(100.0f - 250.0f * std::cos(0.5235988f), baby.position.y, 0.01f);
+  EXPECT_NEAR(125.0f, std::fabs(baby.position.z - 400.0f), 0.01f);
+  EXPECT_NEAR(0.0f, baby.position.x, 0.01f);
+  EXPECT_NE(0.0f, baby.rotation.x);
   RTimer::frameTime = minigametest::kDt;
   EXPECT_EQ(0, s->CheckSwingResult());
   EXPECT_EQ(0.0f, s->GetProgress(0));

@@ -163,12 +163,14 @@ TEST(ShapegenContent, OnceFlatObjectsHaveDepthAtTheSquaresSize) {
 // play) are round models: faces toward the camera, away from it and upward,
 // inside the box the prop was (the levels place them by their centres and
 // the games pick them by their size) and filling most of its largest side,
-// in the one material a fade goes on. The swing's board hangs on the second
-// node, which the swing turns.
+// in the one material a fade goes on (the lulling's bear in front of the
+// baby its node carries). The swing (below) hangs its seat on
+// the second node, which the swing turns.
 TEST(ShapegenContent, MiniGamePropsAreRoundInsideTheirBoxes) {
   struct Case {
     const char* name;
     f32 size[3];  // the box's width, height and depth, centred on the node
+    f32 front = 0;  // how far the box stands in front of the node (-z)
   } const cases[] = {
       {"mgp_bottle", {6, 16, 6}},   {"mgp_bottled", {6, 16, 6}}, {"mgp_jar", {8, 10, 8}},
       {"mgp_pot", {20, 12, 20}},    {"mgp_spoon", {12, 4, 2}},   {"mgp_sponge", {9, 6, 5}},
@@ -176,8 +178,8 @@ TEST(ShapegenContent, MiniGamePropsAreRoundInsideTheirBoxes) {
       {"mgp_dryer", {12, 8, 6}},    {"mgp_tub", {60, 18, 30}},   {"mgp_bin", {14, 16, 14}},
       {"mgp_dish", {20, 8, 20}},    {"mgp_veg", {8, 6, 6}},      {"mgp_veg1", {8, 3, 6}},
       {"mgp_veg2", {8, 2, 6}},      {"mgp_veg3", {9, 1, 7}},     {"mgp_knife", {16, 5, 3}},
-      {"mgp_biscuit", {8, 8, 2}},   {"mgp_oil", {5, 14, 5}},     {"mgp_toy", {10, 12, 8}},
-      {"mgp_swing", {24, 4, 10}},   {"mgp_box", {16, 14, 12}},   {"mgp_board", {24, 6, 6}},
+      {"mgp_biscuit", {8, 8, 2}},   {"mgp_oil", {5, 14, 5}},     {"mgp_toy", {10, 12, 8}, 7},
+      {"mgp_box", {16, 14, 12}},    {"mgp_board", {24, 6, 6}},
       {"thermometer", {6, 14, 6}},  {"sponge", {9, 6, 5}},       {"bath_soap", {8, 5, 5}},
       {"bathtub", {60, 18, 30}},    {"hair_dryer", {12, 8, 6}},  {"bottled", {6, 16, 6}},
       {"bottlef", {6, 16, 6}},      {"oil", {5, 14, 5}},         {"wooden_spoon", {14, 2, 3}},
@@ -198,8 +200,9 @@ TEST(ShapegenContent, MiniGamePropsAreRoundInsideTheirBoxes) {
     scene.GetBox(box);
     for (int k = 0; k < 3; ++k) {
       SCOPED_TRACE(k);
-      EXPECT_GE(box[k], -c.size[k] / 2 - 0.05f);
-      EXPECT_LE(box[k] + box[3 + k], c.size[k] / 2 + 0.05f);
+      const f32 centre = k == 2 ? -c.front : 0.0f;
+      EXPECT_GE(box[k], centre - c.size[k] / 2 - 0.05f);
+      EXPECT_LE(box[k] + box[3 + k], centre + c.size[k] / 2 + 0.05f);
       EXPECT_GT(box[3 + k], 0.6f * c.size[k]);
     }
     bool front = false, back = false, up = false;
@@ -208,11 +211,20 @@ TEST(ShapegenContent, MiniGamePropsAreRoundInsideTheirBoxes) {
     EXPECT_TRUE(back);
     EXPECT_TRUE(up);
   }
+  // The swing: its frame on the root, the ropes and the board hanging from
+  // the second node, at the bar, well below it, where the baby sits.
   RScene swing;
   ASSERT_TRUE(swing.LoadFile(("host:" + ContentObjects() + "mgp_swing.r").c_str()));
   ASSERT_GE(swing.nodeCount, 2);
-  ASSERT_EQ(swing.meshCount, 1);
-  EXPECT_EQ(swing.meshes[0].placement, &swing.nodes[1]);
+  ASSERT_EQ(swing.meshCount, 2);
+  EXPECT_EQ(swing.meshes[0].placement, &swing.nodes[0]);
+  EXPECT_EQ(swing.meshes[1].placement, &swing.nodes[1]);
+  swing.UpdateNodes();
+  f32 box[6];
+  swing.GetBox(box);
+  EXPECT_LT(box[1], -200.0f);  // the frame's legs reach the ground
+  EXPECT_GT(box[1] + box[4], 0.0f);  // and its bar stands at the node
+  EXPECT_GT(box[3], 140.0f);  // wider than the swinging seat
 }
 
 // A small description through shapegen and scenec: the scene reader sees

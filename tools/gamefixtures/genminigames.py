@@ -566,7 +566,9 @@ def swing():
     # The swing is the garden's swing toy (Toys row 6, gentables.py's TOYS):
     # used from the objects screen it stands in the garden and starts this
     # game, whose swing is there only while that toy is.
-    lv.prop("Swing-ObjectInRoom", 0, 20, "mgp_swing", ai=["link Toys = Toys %d" % SWING_TOY])
+    # Its bar at y 95, the seat's board 110 below it under the baby's hips
+    # (the babies stand at y -8): the baby rides the seat as it swings.
+    lv.prop("Swing-ObjectInRoom", 0, 95, "mgp_swing", ai=["link Toys = Toys %d" % SWING_TOY])
     # The slider's knob and its markers ride on its bar at the bottom, clear
     # of the baby.
     chain = lv.menu(None, 0, -200, mesh="b_mgbar")
