@@ -172,6 +172,23 @@ class GameSessionTest : public LauncherSessionTest {
     return ::testing::AssertionSuccess();
   }
 
+  // Taps at the game's point (tap: the test's own tap) until the game goes
+  // to a level, preferably the one named: a tap that came while the screen
+  // was still fading in is not taken, so one the game did not answer within
+  // five seconds is given again (three at most). The caller then waits for
+  // the level in its own way.
+  template <typename Tap>
+  ::testing::AssertionResult TapUntilLevelChange(Tap tap, int x, int y, const std::string& level) {
+    for (int tries = 0; tries < 3; ++tries) {
+      if (!tap(x, y)) return ::testing::AssertionFailure() << "no game view to tap";
+      if (WaitLog("Go2Level: <" + level + ">", mark, 5000) != std::string::npos ||
+          WaitLog("Go2Level: <", mark, 0) != std::string::npos)
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "three taps at (" << x << ", " << y << ") did not reach <" << level
+                                         << ">; " << LogTailOf(logTailLines);
+  }
+
   // The pointer resting on the X screen's point for restMs, the button held
   // there for holdMs, let go, then afterMs.
   bool PressAt(int sx, int sy, int restMs, int holdMs, int afterMs) {

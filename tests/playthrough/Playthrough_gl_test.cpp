@@ -135,17 +135,12 @@ class Playthrough : public GameSessionTest {
     int sx = 0, sy = 0;
     return ToScreen(x, y, &sx, &sy) && DoublePressAt(sx, sy, 150, 80, 250);
   }
-  // Taps until the game goes to the level: a tap that came while the screen
-  // was still fading in is not taken, so one the game did not answer within
-  // five seconds is given again (three at most).
+  // Taps until the game goes to the level (given again when not answered),
+  // then waits for it.
   ::testing::AssertionResult TapTo(int x, int y, const std::string& level) {
-    for (int tap = 0; tap < 3; ++tap) {
-      if (!Tap(x, y)) return ::testing::AssertionFailure() << "no game view to tap";
-      if (WaitLog("Go2Level: <" + level + ">", mark, 5000) != std::string::npos) return WaitLevel(level);
-      if (WaitLog("Go2Level: <", mark, 0) != std::string::npos) return WaitLevel(level);
-    }
-    return ::testing::AssertionFailure() << "three taps at (" << x << ", " << y << ") did not reach <" << level
-                                         << ">; " << LogTail();
+    const ::testing::AssertionResult went =
+        TapUntilLevelChange([this](int tx, int ty) { return Tap(tx, ty); }, x, y, level);
+    return went ? WaitLevel(level) : went;
   }
 
   // A key of the name or comment keyboard: the characters ten a row from

@@ -77,16 +77,13 @@ class MiniGameTour : public tour::TourGame, public ::testing::WithParamInterface
                                          << shown << LogTail();
   }
 
-  // Taps until the game goes to the level: a tap that came while the
-  // screen was still fading in is not taken, so one the game did not answer
-  // within five seconds is given again (three at most).
+  // Taps until the game goes to the level (given again when not answered),
+  // then waits for it.
   ::testing::AssertionResult TapTo(int x, int y, const std::string& level) {
-    for (int tap = 0; tap < 3; ++tap) {
-      if (!Tap(x, y)) return Stuck("no pointer");
-      if (WaitLog("Go2Level: <", mark, 5000) != std::string::npos) return WaitLevel(level);
-    }
-    return Stuck("three taps at (" + std::to_string(x) + ", " + std::to_string(y) + ") did not reach <" + level +
-                 ">");
+    const ::testing::AssertionResult went =
+        TapUntilLevelChange([this](int tx, int ty) { return Tap(tx, ty); }, x, y, level);
+    if (!went) return ::testing::AssertionFailure() << "step \"" << step_ << "\": " << went.message();
+    return WaitLevel(level);
   }
 
   std::string level_;
