@@ -299,17 +299,17 @@ else
 fi
 
 # Counts the documents give of tables the code or the content holds: each
-# sentence that gives one must give the code's figure, and the first two
-# must be there (so that a sentence reworded fails the check rather than
-# checking nothing). The documents are read as one line a file, since a
-# sentence may wrap.
+# sentence that gives one must give the code's figure, and the sentence of
+# the six tables' sizes and that of the animation lists must be there (so
+# that one reworded fails the check rather than checking nothing). The
+# documents are read as one line a file, since a sentence may wrap.
 joined=$(mktemp -d)
 trap 'rm -rf "$joined"' EXIT
 for f in "${docs[@]}"; do
-  [ -f "$f" ] || continue
-  mkdir -p "$joined/$(dirname "$f")"
-  tr '\n' ' ' < "$f" | tr -s ' ' > "$joined/$f"
+  case "$f" in */*) [ -d "$joined/${f%/*}" ] || mkdir -p "$joined/${f%/*}" ;; esac
 done
+awk -v to="$joined" '{ gsub(/[ \t]+/, " "); sub(/^ /, ""); sub(/ $/, ""); printf "%s ", $0 > (to "/" FILENAME) }' \
+  "${docs[@]}" 2>/dev/null
 # figure <what> <the figure the code gives, as the sentence gives it> <the
 # sentence's pattern> <required: 1 or 0>
 figure() {
@@ -324,14 +324,15 @@ figure() {
     problem "README.md and docs/: no \"$expected\" found ($what; has the sentence moved?)"
 }
 # A number the code gives, into $number: the first "<name> = <number>" of
-# the file (1 when there is none, named as a problem).
+# the file; returns 1 when there is none, named as a problem.
 code_number() {  # file, name
   number=
   if [ ! -f "$1" ]; then
     problem "$1: missing: the check reads $2 from it"
     return 1
   fi
-  number=$(grep -oE -- "\b$2 = [0-9]+" "$1" | head -1 | grep -oE '[0-9]+$')
+  number=$(awk -v name="$2" 'match($0, "(^|[^A-Za-z0-9_])" name " = [0-9]+") {
+    s = substr($0, RSTART, RLENGTH); sub(/.* = /, "", s); print s; exit }' "$1")
   if [ -z "$number" ]; then
     problem "$1: no \"$2 = <number>\" (has it moved?): the check reads it"
     return 1
