@@ -278,10 +278,11 @@ constexpr int kWalkKnobY = 150;
 constexpr int kWalkTrackFoot = -140;
 
 // The walk's track rubbed as a person rubs it: pressed on the knob, then
-// the touch held and moved up and down along the track, 60 points every
-// 25 ms or so, until the advice beginning with the text shows (or the game
-// ends, or the time is out). A picture is taken the first time the knob
-// reaches the foot.
+// the touch held and moved up and down along the whole track, 60 points a
+// move with 25 ms between moves (some 50 ms a move in all on the tour's X
+// server: a move every third frame), until the advice beginning with the
+// text shows (or the game ends, or the time is out). A picture is taken the
+// first time the knob reaches the foot.
 ::testing::AssertionResult RubTrack(MiniGameTour& t, const std::string& until, const std::string& picture,
                                     int timeoutMs = 4000) {
   const std::string line = "mini-game " + t.level_ + ": advice \"" + until;
