@@ -7,13 +7,13 @@
 // is decided (2.5 s): a stroke down the track steadies it (the knob follows the
 // touch), a stroke up does not, and the knob held more than 240 below where it
 // started steadies it by itself.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/device/Touch.h"
 #include "engine/render/ScreenMapping.h"
@@ -32,7 +32,7 @@ namespace {
 
 using menurig::MenuRig;
 
-constexpr s32 kWalkConfirm = 4; // the romper's walk button takes the baby
+constexpr s32 kWalkConfirm = 4;  // the romper's walk button takes the baby
 constexpr u32 kLoop = 2, kBalance = 3, kEnd = 4;
 constexpr s32 kBackX = -236, kBackY = 212;
 // The view's pixels (640 x 480) and its centre.
@@ -76,7 +76,7 @@ Gesture BackAndForth(s32 x, s32 y0, s32 y1, s32 step) {
 }
 
 class WalkRubBarByTouch : public MenuRig {
-protected:
+ protected:
   void TearDown() override {
     Draw(1);
     MenuRig::TearDown();
@@ -85,10 +85,8 @@ protected:
   // scaled, the touch in the drawn screen's pixels).
   void Draw(s32 scale) {
     scale_ = scale;
-    BlueRoses::SetScreenSize(static_cast<u16>(640 * scale),
-                             static_cast<u16>(480 * scale));
-    BlueRoses::SetWindowSize(static_cast<u16>(640 * scale),
-                             static_cast<u16>(480 * scale));
+    BlueRoses::SetScreenSize(static_cast<u16>(640 * scale), static_cast<u16>(480 * scale));
+    BlueRoses::SetWindowSize(static_cast<u16>(640 * scale), static_cast<u16>(480 * scale));
   }
   // The touch of the frame, in pixels of the drawn screen from its top
   // left corner.
@@ -105,10 +103,8 @@ protected:
     G().SetRoom(ROOM_ROMPER);
     G().Baby().SetPhase(3);
     const s32 stats[BabyStats::kCount] = {10, 10, 10, 10, 10, 10};
-    for (s32 i = 0; i < BabyStats::kCount; ++i)
-      G().Baby().Stats().Change(i, stats[i] - G().Baby().Stats().Get(i), 0);
-    ASSERT_NE(0, GameMenuConfirmTable()[kWalkConfirm](nullptr))
-        << G().GetShownAdvice();
+    for (s32 i = 0; i < BabyStats::kCount; ++i) G().Baby().Stats().Change(i, stats[i] - G().Baby().Stats().Get(i), 0);
+    ASSERT_NE(0, GameMenuConfirmTable()[kWalkConfirm](nullptr)) << G().GetShownAdvice();
     room_ = G().GetRoomLevelName();
     Enter("MGWlk_Romper");
     Frames(3);
@@ -117,15 +113,14 @@ protected:
     bar_ = Walk()->GetRubBar();
     ASSERT_NE(nullptr, bar_);
     knob_ = bar_;
-    while (knob_->GetParent())
-      knob_ = knob_->GetParent();
+    while (knob_->GetParent()) knob_ = knob_->GetParent();
     ASSERT_NE(bar_, knob_) << "the knob is the bar's parent";
     ASSERT_NO_FATAL_FAILURE(Measure());
   }
   // The track from its own hit test, along its middle, in the level's
   // units.
   void Measure() {
-    Menu *bar = Menu_Cast(bar_);
+    Menu* bar = Menu_Cast(bar_);
     ASSERT_NE(nullptr, bar);
     bar->GetTransform().UpdateWorld();
     track_.x = static_cast<s32>(bar->GetTransform().world.t[0]) / scale_;
@@ -133,8 +128,7 @@ protected:
     track_.bottom = kHalfH + 1;
     for (s32 y = -kHalfH; y <= kHalfH; ++y) {
       const s32 p[2] = {track_.x * scale_, y * scale_};
-      if (!bar->HitTest(p, nullptr))
-        continue;
+      if (!bar->HitTest(p, nullptr)) continue;
       track_.top = std::max(track_.top, y);
       track_.bottom = std::min(track_.bottom, y);
     }
@@ -146,12 +140,11 @@ protected:
     ASSERT_GE(track_.bottom, -kHalfH);
     ASSERT_LE(track_.top, kHalfH);
   }
-  AI_WalkTeach *Walk() {
-    return static_cast<AI_WalkTeach *>(
-        AI_Process::OfScreen(PROCESS_SELECT_CURRENT, PROCESS_WALK_TEACH));
+  AI_WalkTeach* Walk() {
+    return static_cast<AI_WalkTeach*>(AI_Process::OfScreen(PROCESS_SELECT_CURRENT, PROCESS_WALK_TEACH));
   }
   static u32 State() {
-    const CBehavior *b = Process_GetBehavior(0);
+    const CBehavior* b = Process_GetBehavior(0);
     return b ? b->GetCurrent() : 0xFF;
   }
   // The knob's place in the level's units.
@@ -159,14 +152,13 @@ protected:
   // Frames with the touch up until the baby wobbles (4 s standing).
   void UntilWobble() {
     touch_ = {0, -200, false};
-    for (s32 i = 0; i < 60 * 6 && State() == kLoop; ++i)
-      Frame();
+    for (s32 i = 0; i < 60 * 6 && State() == kLoop; ++i) Frame();
     ASSERT_EQ(kBalance, State());
     ASSERT_EQ(95, G().GetShownAdvice());
   }
   // One frame of the gesture (a point of the 640 x 480 screen); the side
   // the bar reported.
-  u8 Play(const Touch &t) {
+  u8 Play(const Touch& t) {
     touch_ = t;
     Frame();
     return Walk() ? Walk()->GetRubSide() : 0;
@@ -177,21 +169,18 @@ protected:
   }
   // The gesture, over and over, until the wobble is decided (or 3 s);
   // the sides the bar reported. The touch is let go at the end.
-  std::set<u8> PlayUntilDecided(const Gesture &g) {
+  std::set<u8> PlayUntilDecided(const Gesture& g) {
     std::set<u8> sides;
-    for (s32 i = 0; i < 60 * 3 && State() == kBalance; ++i)
-      sides.insert(Play(g[i % g.size()]));
+    for (s32 i = 0; i < 60 * 3 && State() == kBalance; ++i) sides.insert(Play(g[i % g.size()]));
     Play({track_.x, track_.base, false});
     return sides;
   }
   bool Steadied() { return State() == kLoop && G().GetShownAdvice() == 96; }
-  bool Fell() {
-    return State() == kEnd && Walk() && Walk()->GetCurrentAnim() == 'V';
-  }
+  bool Fell() { return State() == kEnd && Walk() && Walk()->GetCurrentAnim() == 'V'; }
 
   std::string room_;
-  Actor *bar_ = nullptr;
-  Actor *knob_ = nullptr;
+  Actor* bar_ = nullptr;
+  Actor* knob_ = nullptr;
   Track track_{};
   s32 scale_ = 1;
   Touch touch_{0, 0, false};
@@ -204,44 +193,30 @@ protected:
 // where it began.
 TEST_F(WalkRubBarByTouch, StrokesDownSteadyTheBabyStrokesUpLetItFall) {
   struct Case {
-    const char *name;
-    std::function<Gesture(const Track &)> gesture;
-    bool sideOne, sideTwo; // reported on the way
+    const char* name;
+    std::function<Gesture(const Track&)> gesture;
+    bool sideOne, sideTwo;  // reported on the way
     bool steadied;
   } const cases[] = {
-      {"strokes down, each a new press",
-       [](const Track &t) {
-         return Stroke(t.x, t.base - 10, t.base - 170, 40);
-       },
+      {"strokes down, each a new press", [](const Track& t) { return Stroke(t.x, t.base - 10, t.base - 170, 40); },
        true, false, true},
-      {"strokes up, each a new press",
-       [](const Track &t) {
-         return Stroke(t.x, t.base - 200, t.base - 20, 40);
-       },
-       false, true, false},
+      {"strokes up, each a new press", [](const Track& t) { return Stroke(t.x, t.base - 200, t.base - 20, 40); }, false,
+       true, false},
       {"a rub back and forth along the track, 60 points a move",
-       [](const Track &t) {
-         return BackAndForth(t.x, t.base - 10, t.base - 190, 60);
-       },
-       true, true, true},
+       [](const Track& t) { return BackAndForth(t.x, t.base - 10, t.base - 190, 60); }, true, true, true},
       {"a rub of 80 points a move, a little off the track's middle",
-       [](const Track &t) {
-         return BackAndForth(t.x + 20, t.base, t.base - 160, 80);
-       },
-       true, true, true},
+       [](const Track& t) { return BackAndForth(t.x + 20, t.base, t.base - 160, 80); }, true, true, true},
       {"a press left of the bar slid onto it, then rubbed",
-       [](const Track &t) {
+       [](const Track& t) {
          Gesture g;
-         for (s32 k = 0; k <= 4; ++k)
-           g.push_back({t.x - 120 + 30 * k, t.base - 20 - 10 * k, true});
+         for (s32 k = 0; k <= 4; ++k) g.push_back({t.x - 120 + 30 * k, t.base - 20 - 10 * k, true});
          const Gesture rub = BackAndForth(t.x, t.base - 60, t.base - 180, 60);
-         for (s32 n = 0; n < 4; ++n)
-           g.insert(g.end(), rub.begin(), rub.end());
+         for (s32 n = 0; n < 4; ++n) g.insert(g.end(), rub.begin(), rub.end());
          return g;
        },
        true, true, true},
       {"the knob pulled past 240 below its start and held still",
-       [](const Track &t) {
+       [](const Track& t) {
          Gesture g = Stroke(t.x, t.base, t.base - 250, 50);
          g.back().down = true;
          g.insert(g.end(), 200, g.back());
@@ -249,7 +224,7 @@ TEST_F(WalkRubBarByTouch, StrokesDownSteadyTheBabyStrokesUpLetItFall) {
        },
        true, false, true},
       {"the knob pulled 230 below its start and held still",
-       [](const Track &t) {
+       [](const Track& t) {
          Gesture g = Stroke(t.x, t.base, t.base - 230, 50);
          g.back().down = true;
          g.insert(g.end(), 200, g.back());
@@ -258,18 +233,16 @@ TEST_F(WalkRubBarByTouch, StrokesDownSteadyTheBabyStrokesUpLetItFall) {
        true, false, false},
   };
   for (s32 scale : {1, 2})
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      SCOPED_TRACE(scale == 1 ? "the screen drawn at its size"
-                              : "the screen drawn twice as large");
+      SCOPED_TRACE(scale == 1 ? "the screen drawn at its size" : "the screen drawn twice as large");
       ASSERT_NO_FATAL_FAILURE(StartWalk(scale));
       ASSERT_NO_FATAL_FAILURE(UntilWobble());
       EXPECT_EQ(static_cast<f32>(track_.base), KnobY());
       const std::set<u8> sides = PlayUntilDecided(c.gesture(track_));
       EXPECT_EQ(c.sideOne, sides.count(1) != 0);
       EXPECT_EQ(c.sideTwo, sides.count(2) != 0);
-      EXPECT_EQ(c.steadied, Steadied())
-          << "state " << State() << ", advice " << G().GetShownAdvice();
+      EXPECT_EQ(c.steadied, Steadied()) << "state " << State() << ", advice " << G().GetShownAdvice();
       EXPECT_EQ(!c.steadied, Fell()) << "state " << State();
     }
 }
@@ -306,15 +279,12 @@ TEST_F(WalkRubBarByTouch, AStrokeThatLeavesTheWindow) {
   // there.
   Gesture g = Stroke(track_.x, track_.base, -kHalfH - 200, 40);
   g.back().down = true;
-  for (s32 x = track_.x; x < kHalfW + 300; x += 60)
-    g.push_back({x, -kHalfH - 200, true});
+  for (s32 x = track_.x; x < kHalfW + 300; x += 60) g.push_back({x, -kHalfH - 200, true});
   g.push_back({kHalfW + 300, -kHalfH - 200, false});
-  for (const Touch &t : g)
-    Play(t);
+  for (const Touch& t : g) Play(t);
   EXPECT_LE(static_cast<f32>(track_.bottom), KnobY());
   EXPECT_GT(static_cast<f32>(track_.base - 240), KnobY());
-  for (s32 i = 0; i < 60 * 3 && State() == kBalance; ++i)
-    Play({kHalfW + 300, -kHalfH - 200, false});
+  for (s32 i = 0; i < 60 * 3 && State() == kBalance; ++i) Play({kHalfW + 300, -kHalfH - 200, false});
   EXPECT_TRUE(Steadied()) << "state " << State();
   // Back on the track: a new press takes the knob again.
   Play({track_.x, track_.base - 100, true});
@@ -328,8 +298,7 @@ TEST_F(WalkRubBarByTouch, AStrokeThatLeavesTheWindow) {
   Play({kHalfW + 400, track_.base - 160, false});
   EXPECT_EQ(static_cast<f32>(track_.base - 120), KnobY());
   EXPECT_TRUE(Walk() && Process_GetBehavior(0)->IsRunning());
-  for (const LogRecord &r : log.records())
-    EXPECT_NE('E', r.severity) << r.text;
+  for (const LogRecord& r : log.records()) EXPECT_NE('E', r.severity) << r.text;
 }
 
 // Back tapped while the baby wobbles leaves for the romper as it does at
@@ -342,15 +311,12 @@ TEST_F(WalkRubBarByTouch, BackDuringTheWobbleAndARubWhileTheLevelChanges) {
   const BabyStats before = G().Baby().Stats();
   LogRecorder log;
   TapAt(kBackX, kBackY);
-  for (s32 i = 0; i < 4 && Process_IsIdle(0); ++i)
-    Frame();
+  for (s32 i = 0; i < 4 && Process_IsIdle(0); ++i) Frame();
   ASSERT_FALSE(Process_IsIdle(0)) << "Back began the change";
   const f32 knob = KnobY();
-  const Gesture rub =
-      BackAndForth(track_.x, track_.base - 10, track_.base - 250, 60);
+  const Gesture rub = BackAndForth(track_.x, track_.base - 10, track_.base - 250, 60);
   s32 changing = 0;
-  for (s32 i = 0; i < 200 && (LevelName() != room_ || !Process_IsIdle(0));
-       ++i) {
+  for (s32 i = 0; i < 200 && (LevelName() != room_ || !Process_IsIdle(0)); ++i) {
     if (LevelName() == "MGWlk_Romper") {
       ++changing;
       EXPECT_EQ(knob, KnobY());
@@ -362,10 +328,8 @@ TEST_F(WalkRubBarByTouch, BackDuringTheWobbleAndARubWhileTheLevelChanges) {
   EXPECT_EQ(room_, LevelName());
   EXPECT_TRUE(Process_IsIdle(0));
   EXPECT_EQ(GameState::kNoActivity, G().GetActivity());
-  for (s32 i = 0; i < BabyStats::kCount; ++i)
-    EXPECT_EQ(before.Get(i), G().Baby().Stats().Get(i)) << "stat " << i;
-  for (const LogRecord &r : log.records())
-    EXPECT_NE('E', r.severity) << r.text;
+  for (s32 i = 0; i < BabyStats::kCount; ++i) EXPECT_EQ(before.Get(i), G().Baby().Stats().Get(i)) << "stat " << i;
+  for (const LogRecord& r : log.records()) EXPECT_NE('E', r.severity) << r.text;
 }
 
 // The fall: the bar and its knob go; the ending tap is taken only after
@@ -385,9 +349,8 @@ TEST_F(WalkRubBarByTouch, AfterTheFallATapAfterSevenSecondsGoesBack) {
   EXPECT_EQ(98, G().GetShownAdvice());
   Seconds(4.5f);
   TapAt(0, -100);
-  for (s32 i = 0; i < 100 && (LevelName() != room_ || !Process_IsIdle(0)); ++i)
-    Frame();
+  for (s32 i = 0; i < 100 && (LevelName() != room_ || !Process_IsIdle(0)); ++i) Frame();
   EXPECT_EQ(room_, LevelName());
 }
 
-} // namespace
+}  // namespace
