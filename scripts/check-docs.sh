@@ -145,10 +145,20 @@ links() {
 # A link into a build folder names what only a build makes: a fresh
 # checkout, and a viewer of the sources, have no such file. The build
 # folders are those .gitignore keeps out of the sources: /build*/ and /out/.
+# The path is folded as a relative one ("a/../b" is "b") without a
+# process of its own, since every link of the documents comes here.
 in_build_folder() {
-  local normal first
-  normal=$(realpath -m --relative-to=. -- "$1")
-  first=${normal%%/*}
+  local part first=
+  local -a kept=()
+  IFS=/ read -r -a parts <<<"$1"
+  for part in "${parts[@]}"; do
+    case "$part" in
+      ""|.) ;;
+      ..) [ "${#kept[@]}" -gt 0 ] && unset 'kept[${#kept[@]}-1]' ;;
+      *) kept+=("$part") ;;
+    esac
+  done
+  [ "${#kept[@]}" -gt 0 ] && first=${kept[0]}
   case "$first" in
     build*|out) return 0 ;;
   esac
@@ -196,14 +206,19 @@ while IFS=$'\t' read -r kind file target; do
   fi
 done < <(links "${docs[@]}")
 
-# Is a text written in the documents?
-documented() { grep -qE -- "$1" "${docs[@]}"; }
+# Is a text written in the documents? (An extended regular expression whose
+# "$" is a line's end; the documents are read once, and each question asked
+# of them without a process of its own.)
+all_docs=$'\n'
+for f in "${docs[@]}"; do all_docs+=$(<"$f")$'\n'; done
+documented() { [[ "$all_docs" =~ ${1//\$/($'\n')} ]]; }
 
 # Tools.
 for dir in tools/*/; do
-  name=$(basename "$dir")
+  name=${dir%/}
+  name=${name##*/}
   [ "$name" = lib ] && continue
-  documented "(\`$name[\` ]|tools/$name\b)" || problem "$dir: tool not documented in README.md or docs/"
+  documented "(\`$name[\` ]|tools/$name([^A-Za-z0-9_]|\$))" || problem "$dir: tool not documented in README.md or docs/"
 done
 
 # Start-up words, from the code that parses them. Each source must give at
