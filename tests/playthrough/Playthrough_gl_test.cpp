@@ -517,7 +517,7 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   ASSERT_NO_FATAL_FAILURE(Shot("book-contest"));
   ASSERT_TRUE(TapTo(0, 70, "Photo_Romper"));
   ASSERT_NO_FATAL_FAILURE(Shot("book-baby"));
-  ASSERT_TRUE(TapPhotoTo(0, 150, "Menu_Romper"));
+  ASSERT_TRUE(TapPhotoTo(0, 148, "Menu_Romper"));
   ASSERT_NO_FATAL_FAILURE(Shot("photo-back"));
 
   // The game saved from the status screen: the room's status button, Save;
