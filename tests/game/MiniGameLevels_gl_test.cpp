@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/RRandom.h"
 #include "engine/device/Touch.h"
 #include "engine/physics/RTerrain.h"
 #include "engine/render/RScene.h"
@@ -333,6 +334,46 @@ TEST_F(MiniGameLevelsTest, TheCrawlingBabyWaitingForItsHandStaysOnAllFours) {
     }
     G().UnloadLevel();
   }
+}
+
+// The balancing baby leans the way it was pushed, as the marker shows it:
+// pushed left (the process's LEFT state) it plays the lean to the left of
+// the picture ("anim_80"), pushed right the one to the right ("anim_81"),
+// while the touch held on that side steadies it. Both sides are seen
+// within the fifty seconds (the draws of a fixed seed).
+TEST_F(MiniGameLevelsTest, TheBalancingBabyLeansToTheSidePushed) {
+  G().Baby().SetPhase(2);
+  ASSERT_EQ(1, G().OnLevelLoaded("MGBal_Romper"));
+  CBehavior* process = Process_GetBehavior(PROCESS_SELECT_CURRENT);
+  NodePool* pool = Process_GetPool(PROCESS_SELECT_CURRENT);
+  ASSERT_NE(nullptr, process);
+  ASSERT_NE(nullptr, pool);
+  GetRandom().Seed(7);
+  enum : s32 { kLeft = 4, kRight = 5 };
+  s32 leaning = 0, seen[2] = {0, 0};
+  for (s32 f = 0; f < 64 * 50 && !(seen[0] && seen[1]); ++f) {
+    const s32 state = process->GetCurrent();
+    const s32 side = state == kLeft ? -1 : state == kRight ? 1 : 0;
+    leaning = side ? leaning + 1 : 0;
+    touch.Frame(side * 200, -60, side != 0 && leaning > 16);
+    RMotion::Update();
+    if (process->IsRunning()) process->ElaborateTransitions(Process_GetSlot(PROCESS_SELECT_CURRENT));
+    pool->Update();
+    if (leaning != 12) continue;
+    Actor* baby = G().GetBabyActor();
+    ASSERT_TRUE(baby && baby->IsEntity());
+    Entity* e = static_cast<Entity*>(baby);
+    const s32 want = e->GetAnimIndex(side < 0 ? "anim_80" : "anim_81");
+    ASSERT_GE(want, 0);
+    ASSERT_NE(nullptr, e->GetTimeline());
+    EXPECT_TRUE(e->GetTimeline()->name == e->GetEntityTemplate()->anims[static_cast<size_t>(want)].name)
+        << "frame " << f << ", pushed " << (side < 0 ? "left" : "right") << ": plays "
+        << e->GetTimeline()->name.GetName();
+    ++seen[side < 0 ? 0 : 1];
+  }
+  EXPECT_GT(seen[0], 0);
+  EXPECT_GT(seen[1], 0);
+  G().UnloadLevel();
 }
 
 INSTANTIATE_TEST_SUITE_P(Content, MiniGameLevelsTest, ::testing::ValuesIn(kCases),
