@@ -297,6 +297,7 @@ void PlayCrawl(MiniGameTour& t) {
   ASSERT_TRUE(TapInTurn(t, hands, "Well done, keep going", 20000));
   t.Doing("leave the hands alone until the baby rests");
   ASSERT_TRUE(t.Advice("The baby is resting", 15000));
+  Sleep(600);  // down on its tummy (its tired animation, after its blend)
   ASSERT_NO_FATAL_FAILURE(t.Shot("resting"));
   t.Doing("wait until the baby is up again");
   const size_t up = t.WaitLog("----- idle=1", t.mark, 10000);
