@@ -3,6 +3,7 @@
 #include <set>
 #include <utility>
 
+#include "engine/core/FastString.h"
 #include "engine/core/Hash.h"
 #include "engine/core/Log.h"
 #include "engine/core/RRandom.h"
@@ -98,11 +99,21 @@ s32 ReactionId(const GameState& gs, f32* blend) {
 }
 
 // Attaches the animation of a mapped index and hands on the lock. False
-// when the id named none.
+// when the id named none. A template that names an animation by the id
+// ("anim_<id>", a mini-game's own: the crawl's) plays that one, as the
+// mini-games' own plays do: the baby's behaviour playing the process's
+// animation or its activity's default then shows the same.
 bool Attach(Actor* baby, s32 id, f32 blend, const char* source) {
-  const s32 index = MapBabyAnim(id, source);
+  s32 index = MapBabyAnim(id, source);
   if (index == kNoBabyAnim) return false;
-  if (baby && baby->IsEntity()) static_cast<Entity*>(baby)->AttachAnim(index, blend, 0);
+  if (baby && baby->IsEntity()) {
+    Entity* e = static_cast<Entity*>(baby);
+    FastString<32> name;
+    name.Printf("anim_%d", static_cast<int>(id));
+    const s32 named = e->GetAnimIndex(name.c_str());
+    if (named >= 0) index = named;
+    e->AttachAnim(index, blend, 0);
+  }
   if (GameState* gs = GameState::Get()) gs->SetExpressionLock(State().lastLock);
   return true;
 }

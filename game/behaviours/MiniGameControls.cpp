@@ -302,10 +302,13 @@ class SwingSlider final : public SliderAdvice {
     AI_Swing* s = SwingOfScreen();
     return s && s->CheckSwingResult();
   }
+  // The zone lost: the reminder tells again how to push (its opening
+  // advice) until the zone is found again ("Push now!").
   s32 Lost(void* owner) {
     AI_Swing* s = SwingOfScreen();
     if (!s || FollowTilt(Self(owner))) return 0;
     s->SetLostTime(0.0f);
+    advice_ = 102;
     return 1;
   }
   void LostStep(void* owner) {

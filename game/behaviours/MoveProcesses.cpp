@@ -64,6 +64,10 @@ void AI_CrawlTeach::PlayCrawl(s32 id) {
     idle_ = (id == 49 || id == 50) ? 1 : 0;
   }
   minigame::PlayBabyAnim(baby_, id, 0.4f);
+  // The baby's behaviour plays the process's animation whenever its own
+  // has ended: asked for this one, it keeps the baby on all fours (its
+  // default, the room's, would stand the hips up under the bent limbs).
+  SetBabyAnim(static_cast<s16>(id), 0, 0.4f);
   idleTimer_ = 0.0f;
   current_ = static_cast<u8>(id);
   LogInfo(LOG_BEHAVIOURS, "Animation =%s ----- idle=%d", minigame::BabyAnimName(id), static_cast<int>(idle_));
@@ -133,8 +137,16 @@ s32 AI_CrawlTeach::Over(void*) {
   return 1;
 }
 
+// A last requested move still plays out and carries the baby on; the baby
+// on all fours after it stays where it is (its idle played again when it
+// ends), as in the crawl's loop, where only a move carries it.
 void AI_CrawlTeach::End(void*) {
-  if (!MoveStep()) Creep();
+  if (!MoveStep()) {
+    if (current_ != '1' && current_ != '2')
+      Creep();
+    else if (minigame::AnimReachedEnd(baby_))
+      PlayCrawl(hand_);
+  }
   minigame::EndOnTap();
 }
 

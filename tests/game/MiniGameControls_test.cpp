@@ -240,6 +240,49 @@ TEST(Sliders, SayWhereTheMarkerIsOnceAChange) {
   }
 }
 
+// The zone lost and found again, as the balloon says: once it says the
+// marker is on the zone, the marker held at the bar's right end loses the
+// zone and the balloon says how to bring it back (the lull: "left the
+// zone", 45; the swing: its opening advice again, 102, where it said "Push
+// now!"); steered back onto the zone, the balloon says so again (44; 103)
+// and the game goes on (the lull not failed).
+TEST(Sliders, TheBalloonSaysTheZoneLostAndFoundAgain) {
+  struct Case {
+    const char* bhv;
+    s32 loop, lost;           // the slider's ROTATE_LOOP and ROTATE_LOST
+    s32 lostAdvice, onAdvice;
+  } const cases[] = {{"MG-Lull-Slider", 1, 2, 45, 44}, {"MG-Swing-Slider", 2, 3, 102, 103}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bhv);
+    Rig rig;
+    ASSERT_TRUE(rig.Load(SliderLevel(c.bhv, 1) + minigametest::PropSection(0, 8, nullptr, 0, 100, 400, 0, "mg_swing")));
+    AI_Lull* lull = nullptr;
+    if (c.lostAdvice == 45) {
+      lull = rig.Start<AI_Lull>(MakeLullProcess());
+      lull->SetLullRocker(rig.ById(8));
+    } else {
+      rig.Start<AI_Swing>(MakeSwingProcess())->SetSwingActor(rig.ById(8));
+    }
+    rig.Process()->SetRunning(false);
+    CBehavior* slider = Behaviour(rig, 35);
+    Calibrate(rig);
+    rig.Idle(65, kDt);  // the swing's first second
+    const auto at = [&](s32 state, s32 advice) {
+      return slider->GetCurrent() == state && rig.G().GetShownAdvice() == advice;
+    };
+    for (s32 f = 0; f < 64 * 30 && !at(c.loop, c.onAdvice); ++f) Follow(rig, f);
+    ASSERT_TRUE(at(c.loop, c.onAdvice)) << slider->GetCurrent() << " " << rig.G().GetShownAdvice();
+    s32 frames = 0;
+    for (; frames < 128 && !at(c.lost, c.lostAdvice); ++frames) rig.Frame(TouchForRoll(90.0f), 0, true);
+    EXPECT_TRUE(at(c.lost, c.lostAdvice)) << slider->GetCurrent() << " " << rig.G().GetShownAdvice();
+    for (s32 f = 0; f < 64 * 10 && !at(c.loop, c.onAdvice); ++f) Follow(rig, f);
+    EXPECT_TRUE(at(c.loop, c.onAdvice)) << slider->GetCurrent() << " " << rig.G().GetShownAdvice();
+    if (lull) {
+      EXPECT_EQ(0.0f, lull->GetProgress(0));
+    }
+  }
+}
+
 // The swing's side states: with the marker still, 0.7 s of lost time stop
 // the slider, which leaves STOP only through LOOP_RIGHT on a touch press on
 // its menu (the swing's direction stays 1), even when it ran left.

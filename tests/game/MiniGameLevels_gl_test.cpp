@@ -12,17 +12,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/RRandom.h"
 #include "engine/device/Touch.h"
 #include "engine/physics/RTerrain.h"
+#include "engine/render/RScene.h"
 #include "engine/scene/Actor.h"
 #include "engine/scene/ActorTemplate.h"
+#include "engine/scene/Entity.h"
 #include "engine/scene/LevelData.h"
 #include "engine/scene/NodePool.h"
 #include "engine/scene/ProcessManager.h"
+#include "engine/scene/REventTable.h"
 #include "game/behaviours/MiniGameCommon.h"
 #include "game/behaviours/MoveProcesses.h"
 #include "game/model/GameMenuTables.h"
@@ -285,6 +291,89 @@ TEST_F(MiniGameLevelsTest, CrawlAndWalkKeepTheBabyOnTheFloorAndInThePicture) {
     for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
     G().UnloadLevel();
   }
+}
+
+// The crawling baby waiting for the hand it wants (no touch, eight seconds,
+// short of its rest) stays on all fours: from its first second on it plays
+// the crawl's idle (the level's start, where the baby's behaviour plays the
+// crawl's default, and each time the idle ends and is played again).
+// Another animation would turn the baby's hips upright with the limbs still
+// bent: the baby seen from behind with its arms raised.
+TEST_F(MiniGameLevelsTest, TheCrawlingBabyWaitingForItsHandStaysOnAllFours) {
+  for (s32 phase : {1, 2, 3}) {
+    SCOPED_TRACE(phase);
+    G().Baby().SetPhase(phase);
+    ASSERT_EQ(1, G().OnLevelLoaded("MGCwl_Romper"));
+    CBehavior* process = Process_GetBehavior(PROCESS_SELECT_CURRENT);
+    NodePool* pool = Process_GetPool(PROCESS_SELECT_CURRENT);
+    ASSERT_NE(nullptr, process);
+    ASSERT_NE(nullptr, pool);
+    const AI_CrawlTeach* c = dynamic_cast<const AI_CrawlTeach*>(static_cast<const AI_Process*>(process->GetData()));
+    ASSERT_NE(nullptr, c);
+    for (s32 f = 0; f < 64 * 8; ++f) {
+      touch.Frame(0, 0, false);
+      RMotion::Update();
+      if (process->IsRunning()) process->ElaborateTransitions(Process_GetSlot(PROCESS_SELECT_CURRENT));
+      pool->Update();
+      if (f < 64) continue;
+      ASSERT_TRUE(c->IsIdle()) << "frame " << f;
+      ASSERT_FALSE(c->IsResting()) << "frame " << f;
+      Actor* baby = G().GetBabyActor();
+      ASSERT_TRUE(baby && baby->IsEntity());
+      Entity* e = static_cast<Entity*>(baby);
+      const REventTable* playing = e->GetTimeline();
+      ASSERT_NE(nullptr, playing);
+      const NodeEntity* t = e->GetEntityTemplate();
+      ASSERT_NE(nullptr, t);
+      bool idle = false;
+      for (const char* name : {"anim_49", "anim_50"}) {
+        const s32 i = e->GetAnimIndex(name);
+        idle = idle || (i >= 0 && playing->name == t->anims[static_cast<size_t>(i)].name);
+      }
+      ASSERT_TRUE(idle) << "frame " << f << ": the baby plays another animation " << playing->name.GetName();
+    }
+    G().UnloadLevel();
+  }
+}
+
+// The balancing baby leans the way it was pushed, as the marker shows it:
+// pushed left (the process's LEFT state) it plays the lean to the left of
+// the picture ("anim_80"), pushed right the one to the right ("anim_81"),
+// while the touch held on that side steadies it. Both sides are seen
+// within the fifty seconds (the draws of a fixed seed).
+TEST_F(MiniGameLevelsTest, TheBalancingBabyLeansToTheSidePushed) {
+  G().Baby().SetPhase(2);
+  ASSERT_EQ(1, G().OnLevelLoaded("MGBal_Romper"));
+  CBehavior* process = Process_GetBehavior(PROCESS_SELECT_CURRENT);
+  NodePool* pool = Process_GetPool(PROCESS_SELECT_CURRENT);
+  ASSERT_NE(nullptr, process);
+  ASSERT_NE(nullptr, pool);
+  GetRandom().Seed(7);
+  enum : s32 { kLeft = 4, kRight = 5 };
+  s32 leaning = 0, seen[2] = {0, 0};
+  for (s32 f = 0; f < 64 * 50 && !(seen[0] && seen[1]); ++f) {
+    const s32 state = process->GetCurrent();
+    const s32 side = state == kLeft ? -1 : state == kRight ? 1 : 0;
+    leaning = side ? leaning + 1 : 0;
+    touch.Frame(side * 200, -60, side != 0 && leaning > 16);
+    RMotion::Update();
+    if (process->IsRunning()) process->ElaborateTransitions(Process_GetSlot(PROCESS_SELECT_CURRENT));
+    pool->Update();
+    if (leaning != 12) continue;
+    Actor* baby = G().GetBabyActor();
+    ASSERT_TRUE(baby && baby->IsEntity());
+    Entity* e = static_cast<Entity*>(baby);
+    const s32 want = e->GetAnimIndex(side < 0 ? "anim_80" : "anim_81");
+    ASSERT_GE(want, 0);
+    ASSERT_NE(nullptr, e->GetTimeline());
+    EXPECT_TRUE(e->GetTimeline()->name == e->GetEntityTemplate()->anims[static_cast<size_t>(want)].name)
+        << "frame " << f << ", pushed " << (side < 0 ? "left" : "right") << ": plays "
+        << e->GetTimeline()->name.GetName();
+    ++seen[side < 0 ? 0 : 1];
+  }
+  EXPECT_GT(seen[0], 0);
+  EXPECT_GT(seen[1], 0);
+  G().UnloadLevel();
 }
 
 INSTANTIATE_TEST_SUITE_P(Content, MiniGameLevelsTest, ::testing::ValuesIn(kCases),

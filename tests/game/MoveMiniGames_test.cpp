@@ -183,6 +183,33 @@ TEST(CrawlTeach, TheCrawlMovesTheBabyForwardEveryFrameOfItsMove) {
   }
 }
 
+// Once the crawl has ended, a last move still carries the baby on, but the
+// baby on all fours after it stays where it is, its idle playing on (here a
+// timeline that does not end), until the ending tap.
+TEST(CrawlTeach, AfterTheLastMoveTheIdleBabyStaysPut) {
+  Rig rig;
+  std::unique_ptr<REventTable> crawl = LoadLongCrawl(rig, true);
+  ASSERT_NE(nullptr, crawl);
+  Actor* baby = rig.ById(1);
+  baby->SetTimeline(nullptr);  // each move ends at once
+  AI_CrawlTeach* c = rig.Start<AI_CrawlTeach>(MakeCrawlTeachProcess());
+  rig.G().SetBabyActor(baby);
+  rig.Idle(2, minigametest::kDt);
+  for (s32 move = 1; move <= 10; ++move) {
+    TapActor(rig, rig.ById(move % 2 ? 2 : 3));
+    rig.Idle(2, minigametest::kDt);
+  }
+  ASSERT_EQ(2, rig.State());
+  ASSERT_TRUE(c->GetCurrentAnim() == '1' || c->GetCurrentAnim() == '2') << c->GetCurrentAnim();
+  baby->SetTimeline(crawl.get());  // the idle plays on
+  const f32 x = baby->GetTransform().transform.position.x;
+  rig.Idle(128, minigametest::kDt);
+  EXPECT_EQ(x, baby->GetTransform().transform.position.x);
+  EXPECT_TRUE(rig.Process()->IsRunning());
+  rig.G().SetBabyActor(nullptr);
+  baby->SetTimeline(nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // "MG-Lull"
 

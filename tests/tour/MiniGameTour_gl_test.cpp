@@ -78,12 +78,15 @@ class MiniGameTour : public tour::TourGame, public ::testing::WithParamInterface
   }
 
   // Taps until the game goes to the level (given again when not answered),
-  // then waits for it.
+  // then waits for it and its first frames (a tap at once may come before
+  // the new screen takes touch).
   ::testing::AssertionResult TapTo(int x, int y, const std::string& level) {
     const ::testing::AssertionResult went =
         TapUntilLevelChange([this](int tx, int ty) { return Tap(tx, ty); }, x, y, level);
     if (!went) return ::testing::AssertionFailure() << "step \"" << step_ << "\": " << went.message();
-    return WaitLevel(level);
+    const ::testing::AssertionResult shown = WaitLevel(level);
+    if (shown) Sleep(300);
+    return shown;
   }
 
   std::string level_;
@@ -93,10 +96,13 @@ class MiniGameTour : public tour::TourGame, public ::testing::WithParamInterface
 // The quick action: the balloon says to catch the baby first; then the baby
 // slides sideways. Seen moving (what changes between two captures of the
 // screen, twice: where and how fast), it is held where it is by the time the
-// press comes; held, it stops sliding (nothing on the screen moves), and it
-// is pulled back past where it started; the game keeps it until it is let
-// go. A press that missed it (a loaded machine is slow to show where it is)
-// leaves it sliding: let go and tried again while the baby is in play.
+// press comes; held, it stops sliding (nothing on the screen moves). The
+// first time it is held it is pulled back only part of the way and let go:
+// it slides away again (seen moving), and is caught again as the balloon
+// still says. Then it is pulled back past where it started; the game keeps
+// it until it is let go. A press that missed it (a loaded machine is slow
+// to show where it is) leaves it sliding: let go and tried again while the
+// baby is in play.
 void PlayQuickAction(MiniGameTour& t) {
   using Clock = std::chrono::steady_clock;
   t.Doing("read the opening advice");
@@ -113,6 +119,7 @@ void PlayQuickAction(MiniGameTour& t) {
     }
     return false;
   };
+  bool letGo = false;  // let go once, part of the way back
   for (int attempt = 1; attempt <= 8 && !t.Ended(); ++attempt) {
     t.Doing("see the baby slide, attempt " + std::to_string(attempt));
     int a[4], b[4];
@@ -152,15 +159,29 @@ void PlayQuickAction(MiniGameTour& t) {
       continue;
     }
     // Pulled back all the way, to the other side of the screen's middle
-    // (it started in the middle), some 4 points every 20 ms.
-    t.Doing("pull the baby back, attempt " + std::to_string(attempt));
-    const int toX = -away * 150, steps = std::max(10, std::abs(toX - x) / 4);
+    // (it started in the middle), some 4 points every 20 ms; the first time
+    // only a third of the way to the middle, and let go there.
+    const int toX = letGo ? -away * 150 : x - x / 3, steps = std::max(10, std::abs(toX - x) / 4);
+    t.Doing(std::string(letGo ? "pull the baby back" : "pull the baby back a little and let go") + ", attempt " +
+            std::to_string(attempt));
     for (int i = 1; i <= steps; ++i) {
       ASSERT_TRUE(t.MoveTo(x + (toX - x) * i / steps, y));
       Sleep(20);
     }
     Sleep(80);
     ASSERT_TRUE(t.Release());
+    if (!letGo) {
+      letGo = true;
+      // Let go, it slides away again: something moves where it is, and the
+      // game goes on.
+      t.Doing("see the baby slide away again");
+      int d[4];
+      Clock::time_point seenD;
+      ASSERT_TRUE(seeBaby(d, &seenD)) << t.Stuck("the baby let go does not slide").message();
+      ASSERT_FALSE(t.Ended()) << t.Stuck("the game ended when the baby was let go").message();
+      ASSERT_NO_FATAL_FAILURE(t.Shot("let-go"));
+      continue;
+    }
     if (t.WaitLog("mini-game " + t.level_ + ": ", t.mark, 2000) != std::string::npos) return;
   }
 }
@@ -263,12 +284,28 @@ void PlayClean(MiniGameTour& t) {
 }
 
 // The crawl: the baby's hands touched in turn (a touch on the hand it does
-// not wait for is not taken) until it has crawled all the way.
+// not wait for is not taken) until it has crawled all the way. After its
+// first move the hands are left alone until the baby rests (4 s without the
+// hand it waits for: it lies down, tired, and no hand shows); once it is up
+// on all fours again (its idle animation, in the log) the hand that shows
+// is touched, as the balloon says, and the crawl goes on.
 void PlayCrawl(MiniGameTour& t) {
   t.Doing("touch the hands in turn");
   ASSERT_TRUE(t.Advice("Help the baby crawl"));
   // Over the baby's own hands (its left on +x).
-  ASSERT_TRUE(TapInTurn(t, {{29, -10}, {-29, -10}}, "The baby crawled all the way"));
+  const std::vector<std::pair<int, int>> hands = {{29, -10}, {-29, -10}};
+  ASSERT_TRUE(TapInTurn(t, hands, "Well done, keep going", 20000));
+  t.Doing("leave the hands alone until the baby rests");
+  ASSERT_TRUE(t.Advice("The baby is resting", 15000));
+  Sleep(600);  // down on its tummy (its tired animation, after its blend)
+  ASSERT_NO_FATAL_FAILURE(t.Shot("resting"));
+  t.Doing("wait until the baby is up again");
+  const size_t up = t.WaitLog("----- idle=1", t.mark, 10000);
+  ASSERT_NE(up, std::string::npos) << t.Stuck("the baby did not get up from its rest").message();
+  t.mark = up;
+  ASSERT_NO_FATAL_FAILURE(t.Shot("rested"));
+  t.Doing("touch the hand that shows, and on in turn");
+  ASSERT_TRUE(TapInTurn(t, hands, "The baby crawled all the way"));
 }
 
 // The walk's rub track on the right of the screen (genminigames.py): its
@@ -599,14 +636,16 @@ std::string LastShown(MiniGameTour& t, const std::string& text) {
 }
 
 // The balance: while the baby leans (the marker under the knob turned to
-// the side), the touch held on that side of the screen, as the advice says,
-// let go once it is upright, for fifty seconds of pushes.
+// the side), the touch held on that side of the screen, as the balloon
+// says, let go once it is upright, for fifty seconds of pushes. The first
+// lean is left alone a moment (the baby leans further), then steadied the
+// same way; its pictures show the lean and the baby upright again.
 void PlayBalance(MiniGameTour& t) {
   t.Doing("keep the baby upright");
   ASSERT_TRUE(t.Advice("Keep the baby upright"));
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   int held = 0;  // the side held: -1 left, 1 right, 0 none
-  bool pictured = false;
+  int leans = 0;
   while (!t.Ended() && std::chrono::steady_clock::now() < end) {
     const std::string lean = LastShown(t, "balance: the baby ");
     const int want = lean == "leans left" ? -1 : lean == "leans right" ? 1 : 0;
@@ -614,16 +653,21 @@ void PlayBalance(MiniGameTour& t) {
       if (held) t.Release();
       held = want;
       if (held) {
+        if (++leans == 1) {
+          t.Doing(std::string("the baby ") + lean + ": left alone a moment");
+          ASSERT_TRUE(t.Advice("The baby is leaning: hold the touch on the side it leans", 3000));
+          ASSERT_NO_FATAL_FAILURE(t.Shot("leaning"));
+        }
         t.Doing(std::string("the baby ") + lean + ": hold the touch " + (held < 0 ? "left" : "right"));
         ASSERT_TRUE(t.MoveTo(held * 120, -60));
         Sleep(20);
         ASSERT_TRUE(t.Press());
-        if (!pictured) {
-          ASSERT_NO_FATAL_FAILURE(t.Shot("leaning"));
-          pictured = true;
-        }
       } else {
         t.Doing("the baby is upright: let go");
+        if (leans == 1) {
+          Sleep(700);  // the baby sits up (its animation's blend)
+          ASSERT_NO_FATAL_FAILURE(t.Shot("upright"));
+        }
       }
     }
     Sleep(30);
@@ -631,68 +675,121 @@ void PlayBalance(MiniGameTour& t) {
   if (held) t.Release();
 }
 
-// A slider's marker kept on its zone, as a player watching both does: the
-// touch held; while the game says the marker is left of the zone the touch
-// goes well right of where the marker stands (it follows the touch, a
-// touch 53 points right of the middle aiming it at the bar's right end, and
-// trails it: the further the touch, the faster it comes), while it is right
-// of the zone well left of it, and while it is in the zone on the marker
-// itself, nudged to and fro (a marker standing still does not count). Where
-// the marker stands is what the screen shows; the play keeps it as the
-// player's eye does, from where the touch has been (the marker closes 0.99
-// of its distance to the touch's aim a second, within the bar's -100..100).
-// Until the advice that begins with the text shows (or the game ends).
-::testing::AssertionResult SteerMarker(MiniGameTour& t, const std::string& game, const std::string& until,
-                                       int timeoutMs) {
-  using Clock = std::chrono::steady_clock;
-  const std::string line = "mini-game " + t.level_ + ": advice \"" + until;
-  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  const int y = -60;
-  const double unitsPerPoint = 100.0 / 53.3;  // the aim of a point of touch
-  double marker = 0, aim = 0;
-  if (!t.MoveTo(0, y)) return t.Stuck("no pointer");
-  Sleep(20);
-  t.Press();
-  Clock::time_point last = Clock::now();
-  for (int k = 0; Clock::now() < end; ++k) {
-    const std::string where = LastShown(t, game + ": the marker is ");
-    if (where == "left of the zone")
-      aim = marker + 150;
-    else if (where == "right of the zone")
-      aim = marker - 150;
-    else
-      aim = marker + (k % 2 ? 5 : -5);
-    aim = std::max(-500.0, std::min(500.0, aim));
-    t.MoveTo(static_cast<int>(aim / unitsPerPoint), y);
-    Sleep(25);
-    const Clock::time_point now = Clock::now();
-    const double dt = std::chrono::duration<double>(now - last).count();
-    last = now;
-    marker = std::max(-100.0, std::min(100.0, marker + std::min(1.0, 0.99 * dt) * (aim - marker)));
-    if (k % 8 != 7) continue;
-    if (t.WaitLog(line, t.mark, 0) != std::string::npos || t.Ended()) {
-      t.Release();
-      return ::testing::AssertionSuccess();
-    }
+// A slider's marker steered by the held touch, as a player watching both
+// does. Kept on its zone: while the game says the marker is left of the
+// zone the touch goes well right of where the marker stands (it follows the
+// touch, a touch 53 points right of the middle aiming it at the bar's right
+// end, and trails it: the further the touch, the faster it comes), while it
+// is right of the zone well left of it, and while it is in the zone on the
+// marker itself, nudged to and fro (a marker standing still does not
+// count). Taken off its zone: the touch held far to the side away from the
+// marker's half of the bar, so the marker runs to that end and stays there.
+// Where the marker stands is what the screen shows; the hand keeps it as
+// the player's eye does, from where the touch has been (the marker closes
+// 0.99 of its distance to the touch's aim a second, within the bar's
+// -100..100). The touch is held from the first step to the hand's end.
+class SliderHand {
+ public:
+  SliderHand(MiniGameTour& t, const std::string& game) : t_(t), game_(game) {}
+  ~SliderHand() {
+    if (held_) t_.Release();
   }
-  t.Release();
-  return t.Stuck("steering the marker did not bring \"" + until + "\"");
-}
+  // Until the advice that begins with the text shows (the mark moved past
+  // it) or the game ends.
+  ::testing::AssertionResult OnZone(const std::string& until, int timeoutMs) { return Steer(false, until, timeoutMs); }
+  ::testing::AssertionResult OffZone(const std::string& until, int timeoutMs) { return Steer(true, until, timeoutMs); }
+
+ private:
+  ::testing::AssertionResult Steer(bool off, const std::string& until, int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    const std::string line = "mini-game " + t_.level_ + ": advice \"" + until;
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const double unitsPerPoint = 100.0 / 53.3;  // the aim of a point of touch
+    if (!held_) {
+      if (!t_.MoveTo(0, kY)) return t_.Stuck("no pointer");
+      Sleep(20);
+      t_.Press();
+      held_ = true;
+      last_ = Clock::now();
+    }
+    const double away = marker_ >= 0 ? -500 : 500;
+    for (int k = 0; Clock::now() < end; ++k) {
+      const std::string where = LastShown(t_, game_ + ": the marker is ");
+      if (off)
+        aim_ = away;
+      else if (where == "left of the zone")
+        aim_ = marker_ + 150;
+      else if (where == "right of the zone")
+        aim_ = marker_ - 150;
+      else
+        aim_ = marker_ + (k % 2 ? 5 : -5);
+      aim_ = std::max(-500.0, std::min(500.0, aim_));
+      t_.MoveTo(static_cast<int>(aim_ / unitsPerPoint), kY);
+      Sleep(25);
+      const Clock::time_point now = Clock::now();
+      const double dt = std::chrono::duration<double>(now - last_).count();
+      last_ = now;
+      marker_ = std::max(-100.0, std::min(100.0, marker_ + std::min(1.0, 0.99 * dt) * (aim_ - marker_)));
+      if (k % 8 != 7) continue;
+      const size_t at = t_.WaitLog(line, t_.mark, 0);
+      if (at != std::string::npos) {
+        t_.mark = at;
+        return ::testing::AssertionSuccess();
+      }
+      if (t_.Ended()) return ::testing::AssertionSuccess();
+    }
+    return t_.Stuck(std::string(off ? "holding the marker off" : "steering the marker onto") +
+                    " the zone did not bring \"" + until + "\"");
+  }
+
+  static constexpr int kY = -60;
+  MiniGameTour& t_;
+  std::string game_;
+  bool held_ = false;
+  double marker_ = 0, aim_ = 0;
+  std::chrono::steady_clock::time_point last_;
+};
 
 // The lullaby: the marker on the top bar kept on the rocking zone until the
-// baby sleeps.
+// baby sleeps. Once the balloon says it is on the zone, the marker is taken
+// off it until the balloon says it left, then brought back toward the zone,
+// as the balloon then says, until it says it is on it again.
 void PlayLullaby(MiniGameTour& t) {
   t.Doing("keep the marker on the rocking zone");
   ASSERT_TRUE(t.Advice("Hold the touch left or right"));
-  ASSERT_TRUE(SteerMarker(t, "lullaby", "The baby is fast asleep", 120000));
+  SliderHand hand(t, "lullaby");
+  ASSERT_TRUE(hand.OnZone("Well done: the marker is on the rocking zone", 30000));
+  t.Doing("take the marker off the zone");
+  ASSERT_TRUE(hand.OffZone("The marker left the zone", 10000));
+  ASSERT_NO_FATAL_FAILURE(t.Shot("marker-off"));
+  t.Doing("bring the marker back toward the zone");
+  ASSERT_TRUE(hand.OnZone("Well done: the marker is on the rocking zone", 10000));
+  ASSERT_FALSE(t.Ended()) << t.Stuck("the lullaby ended while the marker was off the zone").message();
+  ASSERT_NO_FATAL_FAILURE(t.Shot("marker-back"));
+  t.Doing("keep the marker on the rocking zone");
+  ASSERT_TRUE(hand.OnZone("The baby is fast asleep", 120000));
 }
 
 // The swing: the marker on the bottom bar kept in the swinging zone until
-// the baby loves the swing, then OK.
+// the baby loves the swing, then OK. Once the balloon says to push, the
+// marker is taken off the zone until the balloon tells again how to push
+// (the zone lost: the swing slows), then brought back into the zone until
+// it says to push again.
 void PlaySwing(MiniGameTour& t) {
   t.Doing("push when the marker is in the zone");
-  ASSERT_TRUE(t.Advice("Hold the touch left or right: push the swing"));
-  ASSERT_TRUE(SteerMarker(t, "swing", "The baby loves the swing", 120000));
+  const std::string howTo = "Hold the touch left or right: push the swing";
+  ASSERT_TRUE(t.Advice(howTo));
+  SliderHand hand(t, "swing");
+  ASSERT_TRUE(hand.OnZone("Push now", 40000));
+  t.Doing("take the marker off the zone");
+  ASSERT_TRUE(hand.OffZone(howTo, 10000));
+  ASSERT_NO_FATAL_FAILURE(t.Shot("zone-lost"));
+  t.Doing("push again with the marker in the zone");
+  ASSERT_TRUE(hand.OnZone("Push now", 20000));
+  ASSERT_FALSE(t.Ended()) << t.Stuck("the swing ended while the zone was lost").message();
+  ASSERT_NO_FATAL_FAILURE(t.Shot("zone-found"));
+  t.Doing("keep the marker in the zone");
+  ASSERT_TRUE(hand.OnZone("The baby loves the swing", 60000));
   ASSERT_NO_FATAL_FAILURE(t.Shot("loved"));
   t.Doing("OK");
   ASSERT_TRUE(t.Tap(220, -200));

@@ -6,7 +6,8 @@
 Into content/: the room scenes (scenes/levels), the object scenes
 (scenes/objects), the baby's animations (anims, for ranc), the baby
 templates "baby_0".."baby_3" with their animation lists of 26, 66, 75 and 82
-names (and after them, from phase 1, the crawl's timelines named by id), the room objects' templates and the levels of the rooms and the night
+names (and after them, from phase 1, the crawl's timelines named by id, and
+in phase 2 the balance's), the room objects' templates and the levels of the rooms and the night
 (the tutorial screen, the romper room's activity and the status menu are
 genmenus.py's).
 Run it again after changing a list below and commit the output.
@@ -101,6 +102,7 @@ def anims():
     out["baby_wobble"] = ("; The baby wobbles, nearly topples, and rights itself.\n" +
                           rot_track("z", [(0, 0), (15, 0.3), (25, 0.4), (40, -0.1), (50, 0)]))
     out.update(crawl_anims())
+    out.update(balance_anims())
     return out
 
 
@@ -181,6 +183,31 @@ def crawl_anims():
     return out
 
 
+# The balance (mini-game "MG-Balance", whose levels show the baby of phase
+# 2): the baby pushed to one side leans that way while the player steadies
+# it, and falls over to that side when it is not. Its template names these
+# timelines by the game's ids ("anim_<id>"), as the crawl's: 80 and 81 lean
+# to the left and to the right of the picture, 82 and 83 lie fallen to the
+# left and to the right. Each holds its pose; the 0.4 s blend into it is the
+# lean or the fall. The baby's root turns about z, seen from the camera:
+# rot_track's key turns by minus its angle (see node_key), and a turn by a
+# positive angle takes the top to the left (-x).
+BALANCE_IDS = {80: "baby_lean_left", 81: "baby_lean_right", 82: "baby_fall_left", 83: "baby_fall_right"}
+BALANCE_PHASES = (2,)
+BALANCE_LEAN = math.radians(25)
+BALANCE_FALLEN = math.radians(80)
+
+
+def balance_anims():
+    out = {}
+    for name, side, sign in (("left", "left", 1), ("right", "right", -1)):
+        out["baby_lean_" + name] = (f"; The baby leans to the {side} of the picture, pushed.\n" +
+                                    rot_track("z", [(0, -sign * BALANCE_LEAN), (120, -sign * BALANCE_LEAN)]))
+        out["baby_fall_" + name] = (f"; The baby lies fallen over to the {side} of the picture.\n" +
+                                    rot_track("z", [(0, -sign * BALANCE_FALLEN), (40, -sign * BALANCE_FALLEN)]))
+    return out
+
+
 def rot_track(axis, keys):
     """A rotation track of node 0 about one axis: (frame, angle) keys."""
     return "track rot 0\n" + "".join(f"{t} {quat(axis, a)}\n" for t, a in keys)
@@ -199,6 +226,7 @@ def motion_length(motion):
 def baby_template(phase, name=None, bhv=None, what=None):
     n = ANIM_COUNTS[phase]
     named = sorted(CRAWL_IDS.items()) if phase in CRAWL_PHASES and name is None else []
+    named += sorted(BALANCE_IDS.items()) if phase in BALANCE_PHASES and name is None else []
     lines = [RDB_HEADER.rstrip("\n"),
              what or (f"; The baby of phase {phase} ({AGES[phase]}): the six-mesh baby scene of /objects,\n"
                       "; its behaviour by age, a body for the physics and its animations: one\n"
