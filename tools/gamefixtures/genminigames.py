@@ -377,8 +377,12 @@ def cook_bottle():
     place = lv.touched(None, 150, -50, "mgp_target", parent=heater, z=-14, ai=sfx("mg_ding"))
     icon = lv.menu(None, -260, -120, parent=place, label="MGL_WARM_BOTTLE")
     lv.touched("Cook-Bottle-Final Biberon", -160, -50, "mgp_bottle", parent=icon, more=channel("Slide", 1))
-    frame = lv.menu(None, 0, -200, mesh="b_mgbar")
-    lv.menu("MG-Slidebar Cook", 0, 0, parent=frame, mesh="b_mgmarker", more=channel("Slide", 2))
+    # The timed steps' timer (sterilizing, warming): shown while one runs,
+    # its marker crosses the track at the bottom from the left end to the
+    # right end (its hidden parent) in the step's time.
+    track = lv.menu(None, 0, -200, mesh="b_mgbar")
+    end = lv.menu(None, 112, -200, parent=track, mesh="b_mgmarker")
+    lv.menu("MG-Slidebar Cook", -112, -200, parent=end, mesh="b_mgmarker", more=channel("Slide", 2))
     return lv
 
 
@@ -445,9 +449,12 @@ def cook_meal():
                        grow=pot_scale),
             lv.touched("VisibilityOnSignal", POT[0], POT[1] + 4, "elem_meat", z=-8, more=channel("Meat", 2),
                        grow=pot_scale)]
-    frame = lv.menu(None, 0, -200, mesh="b_mgbar")
-    lv.menu("MG-Slidebar Cook912", 0, 0, parent=frame, mesh="b_mgmarker", more=channel("Slide", 2))
+    # The cooking's timer at the bottom: its track shows while the slide bar
+    # runs (the cooking's ten seconds), the marker crossing it from the left
+    # end to the right end (its hidden parent).
     lv.menu("Cook-9-12-Show/Hide", 0, -200, mesh="b_mgbar")
+    end = lv.menu(None, 112, -200, mesh="b_mgmarker")
+    lv.menu("MG-Slidebar Cook912", -112, -200, parent=end, mesh="b_mgmarker", more=channel("Slide", 2))
     # The counter's backdrop, behind the pot while the slide bar is up.
     lv.add("Layer", ['name bhv = "Cook-9-12-Show/Hide"', "name MapName = l_cookbar"])
     lv.hidden_at_start = food + [on_dish]
