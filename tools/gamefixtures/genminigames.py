@@ -451,9 +451,9 @@ def cook_meal():
                        grow=pot_scale)]
     # The cooking's timer at the bottom: its track shows while the slide bar
     # runs (the cooking's ten seconds), the marker crossing it from the left
-    # end to the right end (its hidden parent).
-    lv.menu("Cook-9-12-Show/Hide", 0, -200, mesh="b_mgbar")
-    end = lv.menu(None, 112, -200, mesh="b_mgmarker")
+    # end to the right end (its hidden parent, which hangs on the track).
+    track = lv.menu("Cook-9-12-Show/Hide", 0, -200, mesh="b_mgbar")
+    end = lv.menu(None, 112, -200, parent=track, mesh="b_mgmarker")
     lv.menu("MG-Slidebar Cook912", -112, -200, parent=end, mesh="b_mgmarker", more=channel("Slide", 2))
     # The counter's backdrop, behind the pot while the slide bar is up.
     lv.add("Layer", ['name bhv = "Cook-9-12-Show/Hide"', "name MapName = l_cookbar"])
