@@ -24,8 +24,8 @@ constexpr u32 kMarkerSize = 4;
 constexpr u32 kPathCapacity = 260;
 constexpr u32 kSealBytes = 8;
 constexpr u8 kSealTag[4] = {'C', 'R', 'C', '1'};
-// A tag this close to "CRC1" (in bits) is a damaged seal, not a region
-// written before seals: old regions hold zeros there, 12 bits away.
+// A tag this close to "CRC1" (in bits) is a damaged seal; a region without
+// a seal holds zeros there, 12 bits away, and loads on its checksums.
 constexpr u32 kNearTag = 4;
 constexpr u32 kDataBytes = 8;  // a region "has data" when these are not all zero
 

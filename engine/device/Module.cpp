@@ -77,9 +77,8 @@ void DropCurrent() {
 // The module's samples are read and decoded first, without the player's
 // lock (nobody else sees them yet), so that the mixer thread keeps
 // streaming however long the files take; the lock is taken only to put the
-// new module and its samples in place of the previous one. A load that held
-// the lock throughout starved the stream on a slow or loaded machine (four
-// buffers hold 125 ms).
+// new module and its samples in place of the previous one. The stream's
+// four buffers hold 125 ms, less than a slow disk may take to read a module.
 const Module* LoadParsed(std::unique_ptr<Module> m) {
   std::unique_ptr<SamplePtr[]> loaded(new SamplePtr[MODULE_SAMPLE_TABLE]);
   for (u8 n : m->sampleNumbers) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/FastMath.h"
 #include "engine/render/ImmediateDraw.h"
+#include "engine/render/RenderScreen.h"
 #include "engine/render/RenderState.h"
 #include "engine/render/ScreenMapping.h"
 
@@ -38,16 +39,25 @@ void AlphaFromLevel(Fader& f) {
 void EndIn(Fader& f) { f.SetAlpha(0); }
 void EndOut(Fader& f) { f.SetAlpha(255); }
 
-// A quad over the whole logical screen around the 2D origin at its centre,
-// in the colour with the fader's alpha on top.
+// Half a side of the cover: the 2D camera draws in the screen's pixels, so
+// a window larger than the logical screen needs its own size to be covered
+// (the logical size alone leaves the room showing round a dark rectangle);
+// a smaller one is covered by the logical size.
+f32 CoverHalf(u16 logical, u16 screen) {
+  const s32 half = logical / 2, screenHalf = (screen + 1) / 2;
+  return static_cast<f32>(half > screenHalf ? half : screenHalf);
+}
+
+// A quad over the whole screen around the 2D origin at its centre, in the
+// colour with the fader's alpha on top.
 void DrawCover(const Fader& f, u32 rgb) {
   if (f.GetAlpha() == 0) return;
   BlueRoses::Begin2D();
   BlueRoses::Apply2DCamera();
   BlueRoses::SetRenderState(kFadeRenderState);
   BlueRoses::ApplyTexture(nullptr);
-  const f32 w = static_cast<f32>(BlueRoses::GetLogicalWidth() / 2);
-  const f32 h = static_cast<f32>(BlueRoses::GetLogicalHeight() / 2);
+  const f32 w = CoverHalf(BlueRoses::GetLogicalWidth(), BlueRoses::GetScreenWidth());
+  const f32 h = CoverHalf(BlueRoses::GetLogicalHeight(), BlueRoses::GetScreenHeight());
   const f32 quad[4][3] = {{-w, h, 0.0f}, {w, h, 0.0f}, {w, -h, 0.0f}, {-w, -h, 0.0f}};
   const u32 alpha = f.GetAlpha() > 255 ? 255u : f.GetAlpha();
   BlueRoses::DrawQuad(quad, (alpha << 24) | rgb);

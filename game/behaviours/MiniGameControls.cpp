@@ -567,8 +567,18 @@ class BalanceRubBar final : public AI_Base {
   Actor* knob_ = nullptr;
 };
 
+// The walk's rub bar: a track the player strokes, its knob (the top of the
+// menu's chain) riding along it, placed where the touch is. Screen points
+// and places have y up, so a stroke down the screen lowers the touch y and
+// a knob pulled down lies below its base; the knob's place and its base are
+// in the level's units (the 640 x 480 screen), whatever the drawn size.
 class WalkRubBar final : public AI_Base {
  public:
+  // How far below its base the knob steadies the baby by itself, and how
+  // far the remote's shakes carry it.
+  static constexpr f32 kFarEnough = 240.0f;
+  static constexpr f32 kPadTravel = 260.0f;
+
   void Init(void* owner) {
     Actor* menu = Self(owner);
     if (AI_WalkTeach* w = WalkTeachOfScreen()) {
@@ -590,34 +600,46 @@ class WalkRubBar final : public AI_Base {
       return;
     }
     u8 side = 0;
-    if (menu->GetFlags() & ACTOR_HIDDEN) SetPosY(knob_, baseY_);
-    if (GameTouch::IsDragging()) {
+    if (menu->GetFlags() & ACTOR_HIDDEN) {
+      SetPosY(knob_, baseY_);
+    } else if (GameTouch::IsDragging()) {
       RTouchPos p, q;
       RTouch::GetPos(&p);
       RTouch::GetPrevPos(&q);
       const s32 point[2] = {p.x, p.y};
-      if (RTouch::IsValid(p) && p.y != q.y && menu->HitTest(point, nullptr)) {
-        SetPosY(knob_, static_cast<f32>(p.y));
-        side = p.y > q.y ? 1 : 2;
+      if (RTouch::IsValid(p) && RTouch::IsValid(q) && p.y != q.y && HitsTrack(menu, point)) {
+        // The touch is in pixels of the drawn screen, the knob's place in
+        // the level's units, which the screen shows scaled.
+        SetPosY(knob_, static_cast<f32>(p.y) / BlueRoses::GetScreenScale()[1]);
+        side = p.y < q.y ? 1 : 2;
       }
     }
-    if (PosY(knob_) > baseY_ + 240.0f) side = 1;
+    if (PosY(knob_) < baseY_ - kFarEnough) side = 1;
     w->SetRubSide(side);
   }
 
  private:
-  // The remote's way: the knob climbs while the remote is shaken harder
-  // than the knob's height asks, and falls back otherwise.
+  // The point against the bar where it is now: without a knob of its own
+  // the bar is its knob and has just moved, and its world place is made
+  // anew before the test.
+  static bool HitsTrack(Menu* menu, const s32 point[2]) {
+    menu->GetTransform().UpdateWorld();
+    return menu->HitTest(point, nullptr) != 0;
+  }
+
+  // The remote's way: the knob goes down while the remote is shaken harder
+  // than the knob's depth asks, and back up otherwise, at most kPadTravel
+  // below its base.
   void RubWithPad(Menu* menu, AI_WalkTeach* w) {
     if (!(menu->GetFlags() & ACTOR_HIDDEN)) menuterms::SetGamePointerVisible(0);
-    const f32 r = (PosY(knob_) - baseY_) / 260.0f;
+    const f32 r = (baseY_ - PosY(knob_)) / kPadTravel;
     f32 k = 3.4f * r;
     if (k < 1.5f) k = 1.5f;
     f32 step = static_cast<f32>(static_cast<s32>(1.0f + (1.0f - r) * 3.0f));
     const Input* pad = Input::Get(0);
     const f32 shake = pad ? std::fabs(pad->current.acc[1]) : 0.0f;
     if (!(k < shake)) step = -step;
-    SetPosY(knob_, Clamp(PosY(knob_) + step, baseY_, baseY_ + 260.0f));
+    SetPosY(knob_, Clamp(PosY(knob_) - step, baseY_ - kPadTravel, baseY_));
     w->SetRubSide(r > 0.6f ? 1 : 2);
   }
 

@@ -9,7 +9,9 @@
 //       milk syncs with the bottle.
 //   "MG-Balance-Marker", "MG-Balance-Rub Bar", "MG-Walk-Rub Bar"  the
 //       balance's tilt shown and its correction read (the knob held right
-//       or left of +-5), the walk's rub read from strokes.
+//       or left of +-5), the walk's rub read from strokes along its track
+//       (down steadies, up does not; the knob, which follows the touch,
+//       held more than 240 below its start steadies too).
 //   "MG-Slidebar Cook", "MG-Slidebar Cook912"  a bar slides to its parent's
 //       place while a cooking step runs.
 //   "Thermometer", "MG-Feed-Dish-Smoke", "MG-Clean-Tool Sidebar"  helpers.

@@ -438,13 +438,14 @@ void AI_WalkTeach::Stand() {
   current_ = 'T';
 }
 
-void AI_WalkTeach::ShowRubBar() {
+void AI_WalkTeach::ShowRubBar(bool show) {
   if (!rubBar_) {
-    minigame::WarnOnce(nullptr, "MG-Walk Teach: the level has no walk rub bar: the wobble cannot be steadied");
+    if (show)
+      minigame::WarnOnce(nullptr, "MG-Walk Teach: the level has no walk rub bar: the wobble cannot be steadied");
     return;
   }
   s32 n = 0;
-  for (Actor* a = rubBar_; a && n < Actor::kParentChainLimit; a = a->GetParent(), ++n) a->Show(true, false);
+  for (Actor* a = rubBar_; a && n < Actor::kParentChainLimit; a = a->GetParent(), ++n) a->Show(show, false);
 }
 
 s32 AI_WalkTeach::BabyReady(void*) {
@@ -464,7 +465,7 @@ s32 AI_WalkTeach::BabyStored(void*) {
 }
 
 void AI_WalkTeach::Loop(void*) {
-  ShowRubBar();
+  ShowRubBar(true);
   if (request_step_) {
     const s32 id = 2 * foot_ + 87;
     SetBabyAnim(static_cast<s16>(id), 0, 0.4f);
@@ -510,7 +511,7 @@ s32 AI_WalkTeach::Wobbles(void*) {
   idle_ = 0;
   SetBabyAnim(85, 0, 0.4f);
   current_ = 'U';
-  ShowRubBar();
+  ShowRubBar(true);
   goodRub_ = wobble_ = stepTime_ = 0.0f;
   return 1;
 }
@@ -531,7 +532,8 @@ s32 AI_WalkTeach::Steadied(void*) {
 
 s32 AI_WalkTeach::Fell(void*) {
   if (wobble_ <= 2.5f) return 0;
-  if (rubBar_) rubBar_->Hide(true);
+  // The bar goes with its knob: a knob without its track takes nothing.
+  ShowRubBar(false);
   SetBabyAnim(86, 0, 0.4f);
   current_ = 'V';
   Book(3, false);

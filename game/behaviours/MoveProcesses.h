@@ -260,7 +260,8 @@ class AI_WalkTeach final : public AI_Process {
 
  private:
   void Stand();
-  void ShowRubBar();
+  // The rub bar and the actors above it (its knob) shown or hidden.
+  void ShowRubBar(bool show);
 
   s32 request_step_ = 0;
   u8 foot_ = 0;

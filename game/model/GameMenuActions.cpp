@@ -367,10 +367,17 @@ void A_PhotoBack(Menu*, const char*) { PhotoPageThenView(-1, false); }
 void A_PhotoNext(Menu*, const char*) { PhotoPageThenView(1, false); }
 void A_ViewPhoto(Menu* m, const char*) { ViewPhoto(gamemenu::MenuId(m), true, false); }
 
-void A_DeleteViewed(Menu*, const char* p) {
+// Delete of the delete view. On a full book's pick the photo deleted makes
+// room for the shot just taken, which takes its place as Replace puts it:
+// a Delete there never drops the shot.
+void A_DeleteViewed(Menu* m, const char* p) {
   GameState* g = G();
   if (!g) return;
   PhotoBook& book = g->Photos();
+  if (book.GetMode() == 2 && book.PeekViewedPhoto()) {
+    A_ReplacePhoto(m, p);
+    return;
+  }
   if (!book.DeletePhoto()) return;
   if (!p || !p[0]) {
     book.OpenCurrentBabyGroup();

@@ -7,7 +7,8 @@
 
 class Menu;
 
-// The sizes the game object names (41, 83, 15, 29, 12, 10).
+// The sizes the game object names (41, 83, 16, 29, 12, 10; action 82,
+// confirm 15 and disable 28 are ours, see GameMenus.h).
 constexpr u16 kGameMenuTexts = GameState::kMenuTextCount;
 constexpr u16 kGameMenuActions = GameState::kMenuActionCount;
 constexpr u16 kGameMenuConfirms = GameState::kMenuConfirmCount;

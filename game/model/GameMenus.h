@@ -4,12 +4,13 @@
 // game code calls.
 //
 // Tables (entries): text 41, action 83 (30, 63 and 66 empty; 82 is ours:
-// the shop's department by the room it was entered from), confirm 15,
-// disable 29 (28 is ours: Replace outside a full book's pick), value 12,
-// change 10. InstallMenuCallbacks installs them once
-// (GameState::Init) and answers the action count, 83; the engine answers an
-// empty entry or an index past a table with the table's default and one
-// error per template, and drops a queued action of 83 or more.
+// the shop's department by the room it was entered from), confirm 16 (15 is
+// ours: the garden's swing only on a swing placed there), disable 29 (28 is
+// ours: Replace outside a full book's pick), value 12, change 10.
+// InstallMenuCallbacks installs them once (GameState::Init) and answers the
+// action count, 83; the engine answers an empty entry or an index past a
+// table with the table's default and one error per template, and drops a
+// queued action of 83 or more.
 //
 // What the callbacks keep between calls, each in its own source file:
 // - texts: one buffer of 256 bytes shared by every formatting text; a text

@@ -475,11 +475,12 @@ TEST(GameMenus, TheMenuTextBufferCutsALongText) {
 
 // A full book (65 photos: 40 of ANA, 25 of BEN) and a new shot: the full
 // book's list, a baby picked (action 42 by its slot), the delete view paged
-// to each of its photos (78) and Replace (47): 65 photos, the new one among
-// them, the one picked gone and the others kept, the book saved. A slot
-// past the babies opens nothing, and Replace or Delete then changes
-// nothing: the book saves as it was, field for field, and Replace goes
-// back to the list to pick again.
+// to each of its photos (78) and Replace (47) or Delete (52): 65 photos, the
+// new one among them, the one picked gone and the others kept, the book
+// saved and the game back in the room (a Delete there does not drop the
+// shot). A slot past the babies opens nothing, and Replace or Delete then
+// changes nothing: the book saves as it was, field for field, and Replace
+// goes back to the list to pick again.
 TEST(GameMenus, AFullBooksReplaceKeepsEveryPhotoOrChangesNothing) {
   LevelRequests levels;
   GameScope game;
@@ -516,8 +517,10 @@ TEST(GameMenus, AFullBooksReplaceKeepsEveryPhotoOrChangesNothing) {
   };
   for (const Group& group : {Group{0, 0, 40}, Group{1, 40, 25}}) {
     Menu* slot = menus.WithId(group.slot);
-    for (s32 k = 0; k < group.count; ++k) {
-      SCOPED_TRACE("slot " + std::to_string(group.slot) + ", photo " + std::to_string(k));
+    for (s32 k = 0; k < group.count; ++k)
+      for (const s32 action : {47, 52}) {
+      SCOPED_TRACE("slot " + std::to_string(group.slot) + ", photo " + std::to_string(k) +
+                   (action == 47 ? ", Replace" : ", Delete"));
       ASSERT_NO_FATAL_FAILURE(fill());
       Act(29, nullptr, "Menu_PhotoSelectFull");
       ASSERT_EQ("Menu_PhotoSelectFull", Went());
@@ -535,10 +538,13 @@ TEST(GameMenus, AFullBooksReplaceKeepsEveryPhotoOrChangesNothing) {
       expected.erase(std::find(expected.begin(), expected.end(), picked));
       expected.push_back("NEW");
       std::sort(expected.begin(), expected.end());
-      Act(47, nullptr, nullptr);
+      Act(action, nullptr, nullptr);
       EXPECT_EQ("Menu_SaveGameProcess", Went());
       EXPECT_EQ(PhotoBook::kMaxPhotos, book.GetPhotoCount());
       EXPECT_EQ(expected, comments());
+      EXPECT_EQ(GameState::SAVE_OP_PHOTOS, game->GetSaveOperation());
+      EXPECT_TRUE(game->IsPhotoData());
+      EXPECT_STREQ(game->GetRoomLevelName(), game->GetSaveNextLevel());
     }
   }
   // The third slot: no third baby.
@@ -566,6 +572,60 @@ TEST(GameMenus, AFullBooksReplaceKeepsEveryPhotoOrChangesNothing) {
   EXPECT_EQ(1, Disabled(28, 0));
   Act(47, nullptr, nullptr);
   EXPECT_EQ(before, saved());
+}
+
+// Delete (52) outside a full book's pick deletes the photo viewed and
+// nothing more, whatever the book holds: the photo view's delete (the
+// current baby's photos, mode 1) and the book's list (mode 0) save the book
+// and go to the room's menu, or with "Menu_PhotoSelect" to the photo now at
+// that place; the photo just taken stays out of the book; a group's last
+// photo takes its group with it.
+TEST(GameMenus, DeleteOutsideAFullBooksPickDeletesThePhotoAlone) {
+  struct Case {
+    const char* what;
+    s32 photos;
+    bool fromList;  // the book's list (mode 0), else the photo view (mode 1)
+    const char* p;
+    s32 groupsAfter;
+  };
+  const Case cases[] = {{"the photo view's delete", 3, false, nullptr, 1},
+                        {"the book's list", 3, true, nullptr, 1},
+                        {"the book's list, back to the photo", 3, true, "Menu_PhotoSelect", 1},
+                        {"a full book viewed", PhotoBook::kMaxPhotos, false, nullptr, 1},
+                        {"a group's last photo", 1, false, nullptr, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LevelRequests levels;
+    GameScope game;
+    PhotoBook& book = game->Photos();
+    for (s32 i = 0; i < c.photos; ++i) {
+      book.WorkPhoto() = Photo();
+      book.WorkPhoto().comment = ("P" + std::to_string(i)).c_str();
+      ASSERT_TRUE(book.AddWorkPhoto());
+    }
+    book.WorkPhoto() = Photo();
+    book.WorkPhoto().comment = "NEW";
+    if (c.fromList) {
+      book.SetMode(true);
+      ASSERT_TRUE(book.SelectPhoto(0, true, true));
+    } else {
+      book.OpenCurrentBabyGroup();
+    }
+    const s32 picked = c.photos > 1 ? 1 : 0;
+    book.SelectPhoto(picked, false, false);
+    ASSERT_STREQ(("P" + std::to_string(picked)).c_str(), book.PeekViewedPhoto()->comment.c_str());
+    ASSERT_EQ(1, Disabled(28, 0)) << "Replace greyed";
+    Act(52, nullptr, c.p);
+    EXPECT_EQ("Menu_SaveGameProcess", Went());
+    EXPECT_EQ(c.photos - 1, book.GetPhotoCount());
+    EXPECT_EQ(c.groupsAfter, book.GetGroupCount());
+    for (s32 i = 0; i < book.GetPhotoCount(); ++i) {
+      EXPECT_STRNE("NEW", book.GetPhoto(i)->comment.c_str());
+      EXPECT_NE("P" + std::to_string(picked), book.GetPhoto(i)->comment.c_str());
+    }
+    EXPECT_EQ(GameState::SAVE_OP_PHOTOS, game->GetSaveOperation());
+    EXPECT_STREQ(c.p ? game->GetPhotoLevelName() : game->GetRoomMenuName(), game->GetSaveNextLevel());
+  }
 }
 
 TEST(GameMenus, PhotoSelectionsPastTheBookAreIgnored) {

@@ -362,15 +362,15 @@ TEST_F(Scenario, EveryPhotoOfTwoBabiesIsReachedByTaps) {
   TapDrawn(60, -165);  // Photos
   ASSERT_NO_FATAL_FAILURE(viewed(shots[0]));
   EXPECT_EQ(1, Menu_GetDisableCallback(17)(0)) << "Previous at the first photo";
-  TapDrawn(168, 150);  // Next
+  TapDrawn(160, 148);  // Next
   ASSERT_NO_FATAL_FAILURE(viewed(shots[1]));
-  TapDrawn(168, 150);
+  TapDrawn(160, 148);
   ASSERT_NO_FATAL_FAILURE(viewed(shots[2]));
   EXPECT_EQ(1, Menu_GetDisableCallback(18)(0)) << "Next at the last photo";
-  TapDrawn(168, 150);  // greyed: nothing
+  TapDrawn(160, 148);  // greyed: nothing
   Frames(30);
   EXPECT_EQ("Photo_Bathroom", LevelName());
-  TapDrawn(-168, 150);  // Previous
+  TapDrawn(-160, 148);  // Previous
   ASSERT_NO_FATAL_FAILURE(viewed(shots[1]));
   TapDrawn(-150, -90);  // Book
   ASSERT_TRUE(RunUntilLevel("Menu_PhotoSelect"));
@@ -387,9 +387,9 @@ TEST_F(Scenario, EveryPhotoOfTwoBabiesIsReachedByTaps) {
   EXPECT_EQ("Menu_PhotoSelect", LevelName());
   TapDrawn(0, 0);  // BEN
   ASSERT_NO_FATAL_FAILURE(viewed(shots[3]));
-  TapDrawn(168, 150);
+  TapDrawn(160, 148);
   ASSERT_NO_FATAL_FAILURE(viewed(shots[4]));
-  TapDrawn(0, 150);  // Back
+  TapDrawn(0, 148);  // Back
   EXPECT_TRUE(RunUntilLevel("Menu_Bedroom"));
   std::sort(seen.begin(), seen.end());
   seen.erase(std::unique(seen.begin(), seen.end()), seen.end());

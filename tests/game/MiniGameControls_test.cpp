@@ -419,9 +419,10 @@ TEST(BalanceMarker, ShowsAndSaysTheLeanToTheSidePushed) {
 }
 
 // On the touch platforms the walk rub bar reports 1 whenever the knob (the
-// top of its chain) stands more than 240 above its base, whatever the
-// stroke; while the bar is hidden the knob goes back to its base.
-TEST(WalkRubBar, AboveTwoHundredFortyIsOne) {
+// top of its chain) stands more than 240 below its base (screen y is up),
+// whatever the stroke; while the bar is hidden the knob goes back to its
+// base.
+TEST(WalkRubBar, MoreThanTwoHundredFortyDownIsOne) {
   Rig rig;
   ASSERT_TRUE(rig.Load(LevelHead(0, 2) + MenuSection(0, 50, nullptr, 320, 100, -1) +
                        MenuSection(1, 51, "MG-Walk-Rub Bar", 0, 0, -1, 50)));
@@ -433,27 +434,27 @@ TEST(WalkRubBar, AboveTwoHundredFortyIsOne) {
   Actor* knob = rig.ById(50);
   const f32 base = Y(knob);
   struct Case {
-    f32 above;
+    f32 below;
     u8 side;
-  } const cases[] = {{240.0f, 0}, {240.5f, 1}, {300.0f, 1}, {0.0f, 0}};
+  } const cases[] = {{240.0f, 0}, {240.5f, 1}, {300.0f, 1}, {0.0f, 0}, {-300.0f, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.above);
-    SetY(knob, base + c.above);
+    SCOPED_TRACE(c.below);
+    SetY(knob, base - c.below);
     w->SetRubSide(2);
     rig.Idle();
     EXPECT_EQ(c.side, w->GetRubSide());
   }
-  SetY(knob, base + 300.0f);
+  SetY(knob, base - 300.0f);
   rig.ById(51)->Hide(true);
   rig.Idle();
   EXPECT_EQ(base, Y(knob));
   EXPECT_EQ(0, w->GetRubSide());
 }
 
-// On the "wii" platform mode the knob climbs while pad 0 is shaken harder
-// than the knob's height asks and falls back otherwise, within base ..
-// base + 260; the side is 1 above 60 % of the way.
-TEST(WalkRubBar, PadShakesRaiseTheKnob) {
+// On the "wii" platform mode the knob goes down while pad 0 is shaken
+// harder than the knob's depth asks and back up otherwise, within base ..
+// 260 below it; the side is 1 beyond 60 % of the way.
+TEST(WalkRubBar, PadShakesLowerTheKnob) {
   Rig rig;
   ASSERT_TRUE(rig.Load(LevelHead(0, 2) + MenuSection(0, 50, nullptr, 320, 100, -1) +
                        MenuSection(1, 51, "MG-Walk-Rub Bar", 0, 0, -1, 50)));
@@ -466,9 +467,9 @@ TEST(WalkRubBar, PadShakesRaiseTheKnob) {
   SetPlatform(PLATFORM_WII);
   Input* pad = Input::Get(0);
   ASSERT_NE(nullptr, pad);
-  pad->current.acc[1] = 4.0f;  // harder than 3.4 at the top
+  pad->current.acc[1] = 4.0f;  // harder than 3.4 at the bottom
   for (s32 i = 0; i < 200; ++i) rig.Idle();
-  EXPECT_EQ(base + 260.0f, Y(knob));
+  EXPECT_EQ(base - 260.0f, Y(knob));
   EXPECT_EQ(1, w->GetRubSide());
   pad->current.acc[1] = 0.0f;
   for (s32 i = 0; i < 200; ++i) rig.Idle();

@@ -6,6 +6,9 @@
 // on the window reaches that button.
 #include "tests/render/GlWindow.h"
 
+#include <sys/stat.h>
+#include <wx/image.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +29,7 @@
 #include "game/model/Shops.h"
 #include "host/ViewFrame.h"
 #include "tests/game/MenuRig.h"
+#include "tests/support/Recorders.h"
 
 namespace {
 
@@ -61,6 +65,8 @@ class ScaledScreen : public menurig::MenuRig, public ::testing::WithParamInterfa
   }
   void TearDown() override {
     MenuRig::TearDown();
+    // A photo screen left running keeps its frame's viewport.
+    BlueRoses::ClearGameViewport(0);
     view.reset();
   }
 
@@ -115,6 +121,21 @@ class ScaledScreen : public menurig::MenuRig, public ::testing::WithParamInterfa
   static bool Near(const unsigned char* p, const unsigned char* q, int tolerance) {
     return std::abs(p[0] - q[0]) <= tolerance && std::abs(p[1] - q[1]) <= tolerance &&
            std::abs(p[2] - q[2]) <= tolerance;
+  }
+
+  // The read-back (rows bottom-up) as a PNG in build/test-output/photo-frame.
+  void KeepPicture(const std::vector<unsigned char>& rgba, const std::string& name) const {
+    const std::string folder = std::string(DVK_TEST_OUTPUT_DIR) + "/photo-frame";
+    ::mkdir(DVK_TEST_OUTPUT_DIR, 0755);
+    ::mkdir(folder.c_str(), 0755);
+    wxImage image(W, H);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const unsigned char* p = At(rgba, x, y);
+        image.SetRGB(x, y, p[0], p[1], p[2]);
+      }
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    EXPECT_TRUE(image.SaveFile(folder + "/" + name + ".png", wxBITMAP_TYPE_PNG)) << name;
   }
 
   GlWindow window;
@@ -253,6 +274,78 @@ TEST_P(ScaledScreen, APhotosButtonsTakeATapWhereTheyAreDrawn) {
     Frame();
     EXPECT_TRUE(RunUntilLevel(c.level, 300)) << "the screen runs " << LevelName();
   }
+}
+
+// A photo viewed stands in its frame: the frame's cream border lines the
+// narrowed view on each of its four sides (the border's inner half, inside
+// the view; nothing of it outside), and inside the border the photo shows:
+// the frame's black field is see-through. The
+// frame is drawn as the screen-space layer it is: no offset held to 16
+// bits. The picture is kept in build/test-output/photo-frame/.
+TEST_P(ScaledScreen, APhotoIsDrawnInsideItsCreamFrame) {
+  LogRecorder log;
+  PhotoBook& book = G().Photos();
+  book.Reset();
+  book.WorkPhoto() = Photo();
+  book.WorkPhoto().room = 2;
+  book.WorkPhoto().month = 3;
+  ASSERT_TRUE(book.AddWorkPhoto());
+  Enter("Menu_Romper");
+  Frames(3);
+  Click(60, -165);  // Photos
+  ASSERT_TRUE(RunUntilLevel("Photo_Romper"));
+  Point(-300, -230, false);  // the pad pointer off the frame
+  Frames(6);
+  s32 r[4];
+  ASSERT_TRUE(BlueRoses::GetGameViewport(0, r)) << "the photo's frame";
+  const std::vector<unsigned char> rgba = GlWindow::ReadBack(W, H);
+  KeepPicture(rgba, "Photo_Romper-" + std::to_string(W) + "x" + std::to_string(H));
+
+  // The view's edges in the window (from the top-left): its first and last
+  // columns and rows.
+  const int sw = static_cast<int>(640 * scale), sh = static_cast<int>(480 * scale);
+  const int left = (W - sw) / 2, top = (H - sh) / 2;
+  const int x0 = left + r[0], x1 = left + r[2], y0 = top + sh - 1 - r[3], y1 = top + sh - 1 - r[1];
+  const int mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+  // The border's inner half: 4 of the frame's 256 columns of the screen.
+  const int band = static_cast<int>(4 * sw / 256.0);
+  ASSERT_GE(band, 8);
+  const unsigned char cream[3] = {0xF0, 0xE0, 0xC0}, black[3] = {0, 0, 0};
+  // Along each side, where no menu is drawn: the left and right sides about
+  // the middle, the top beside Back, the bottom beyond the caption.
+  struct Side {
+    const char* name;
+    int dx, dy;  // inward
+    std::vector<int> along;  // window points along the side
+  };
+  const auto across = [&](int x) { return mx + static_cast<int>(std::lround(x * scale)); };
+  const auto down = [&](int y) { return my - static_cast<int>(std::lround(y * scale)); };
+  const Side sides[] = {{"left", 1, 0, {down(40), down(0), down(-40)}},
+                        {"right", -1, 0, {down(40), down(0), down(-40)}},
+                        {"top", 0, 1, {across(-100), across(100)}},
+                        {"bottom", 0, -1, {across(-210), across(210)}}};
+  for (const Side& side : sides)
+    for (int a : side.along) {
+      const int ex = side.dx > 0 ? x0 : side.dx < 0 ? x1 : a;
+      const int ey = side.dy > 0 ? y0 : side.dy < 0 ? y1 : a;
+      for (int depth = 1; depth < band - 1; ++depth)
+        EXPECT_TRUE(Near(At(rgba, ex + side.dx * depth, ey + side.dy * depth), cream, 8))
+            << side.name << " side at " << a << ", " << depth << " pixels in: no border";
+      const int ox = ex - side.dx * 3, oy = ey - side.dy * 3;
+      if (ox >= 0 && oy >= 0 && ox < W && oy < H) {
+        EXPECT_FALSE(Near(At(rgba, ox, oy), cream, 24)) << side.name << " side at " << a << ": the border spills out";
+      }
+      const unsigned char* inside = At(rgba, ex + side.dx * (band + 4), ey + side.dy * (band + 4));
+      EXPECT_FALSE(Near(inside, black, 24) || Near(inside, cream, 24))
+          << side.name << " side at " << a << ": the photo does not show inside the border";
+    }
+  // The photo inside: the room behind the baby, nowhere the frame's black.
+  int dark = 0, seen = 0;
+  for (int y = y0 + band + 4; y <= y1 - band - 4; y += 4)
+    for (int x = x0 + band + 4; x <= x1 - band - 4; x += 4, ++seen)
+      if (Near(At(rgba, x, y), black, 12)) ++dark;
+  EXPECT_LT(dark, seen / 50) << "black over the photo";
+  EXPECT_FALSE(log.Contains("layer offset held")) << "the frame drawn as a world-space layer";
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, ScaledScreen,

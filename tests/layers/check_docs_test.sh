@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # scripts/check-docs.sh on copies of the documents and of the code it reads:
 # the copy as it is passes; each case below changes one thing in a fresh
-# copy and the check must fail naming the file (and the link, tool or word),
-# or, for the last cases, must still pass.
+# copy and the check must fail naming the file (and the link, tool, word,
+# picture or count), or, for the cases with no text, must still pass.
 set -euo pipefail
 src=$1
 check=$src/scripts/check-docs.sh
@@ -14,7 +14,8 @@ fresh_copy() {
   rm -rf "$scratch/tree"
   mkdir -p "$scratch/tree"
   (cd "$src" && cp --parents -r README.md docs host/HostOptions.cpp host/BootGame.cpp \
-     game/model/GameState.cpp engine/core/Platform.cpp "$scratch/tree/")
+     game/model/GameState.cpp game/model/GameState.h engine/core/Platform.cpp \
+     tests/playthrough/Playthrough_gl_test.cpp content/root/template/Entity/baby_[0-3].txt "$scratch/tree/")
   for dir in "$src"/tools/*/; do mkdir -p "$scratch/tree/tools/$(basename "$dir")"; done
 }
 
@@ -45,6 +46,14 @@ cases=(
   "an indented code block's link is no link|printf '\\nA paragraph.\\n\\n    [x](nothere.md)\\n' >> docs/tools.md|"
   "a list item's code block indented past its text is no link|printf '\\n- an item\\n\\n      [x](nothere.md)\\n' >> docs/tools.md|"
   "a link to another site is not followed|echo '[x](https://example.org/none.md)' >> docs/tools.md|"
+  "a play-through picture missing from the doc|sed -i '/\`05_[^\`]*\.jpg\`/d' docs/testing.md|docs/testing.md: the play-through's picture 05_"
+  "a play-through step added to the test|sed -i '0,/^  ASSERT_NO_FATAL_FAILURE(Shot(\"/s//  ASSERT_NO_FATAL_FAILURE(Shot(\"zzzstep\"));\n&/' tests/playthrough/Playthrough_gl_test.cpp|the play-through's picture 01_zzzstep.jpg ("
+  "a play-through picture the doc lists and the test does not take|sed -i 's/\`01_[^\`]*\.jpg\`/&, \`99_zzzgone.jpg\`/' docs/testing.md|docs/testing.md: the play-through's picture 99_zzzgone.jpg is listed but"
+  "a play-through picture taken under a condition|sed -i '0,/^  ASSERT_NO_FATAL_FAILURE(Shot(\"/s//  if (rand()) ASSERT_NO_FATAL_FAILURE(Shot(\"zzzmaybe\"));\n&/' tests/playthrough/Playthrough_gl_test.cpp|the picture \"zzzmaybe\" is taken inside a block"
+  "a play-through picture whose step is not written out|sed -i '0,/Shot(\"[^\"]*\")/s//Shot(step)/' tests/playthrough/Playthrough_gl_test.cpp|a picture the check cannot number"
+  "a callback table grown in the code|sed -i 's/kMenuConfirmCount = [0-9]*/kMenuConfirmCount = 99/' game/model/GameState.h|but game/model/GameState.h gives \"callback tables ("
+  "the tables' sizes gone from the docs|sed -i 's/callback tables (/callback tables, (/' docs/game.md|no \"callback tables ("
+  "a baby's animation list grown|sed -i 's/^u8 AnimNum = .*/u8 AnimNum = 99/' content/root/template/Entity/baby_2.txt|docs/game.md: \"animation lists of"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name change expected <<<"$entry"
@@ -64,4 +73,4 @@ for entry in "${cases[@]}"; do
   fi
 done
 [ "$failures" -eq 0 ] || exit 1
-echo "the documents' check names each broken link, undocumented tool and start-up word"
+echo "the documents' check names each broken link, undocumented tool and start-up word, play-through picture and count"

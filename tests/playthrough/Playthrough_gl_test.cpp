@@ -7,18 +7,24 @@
 // The steps: the straps, the title, a new baby (the parents' traits chosen,
 // the name typed on the screen's keyboard), the room, the bedroom and the
 // garden through the rooms' menus (a first visit: the nanny's tutorial),
-// the garden's swing refused, the swing bought, placed, played and ended, the bottle's four tools bought in the shop,
-// the bottle made and the baby fed in the kitchen, a photo taken, sent to
-// the contest from the photo view, the book's list of babies, the baby's
-// photo again and back to the room's menu (all tapped where the photo's
-// frame draws them), the game saved into the
-// first slot from the status screen, the program quit from the title menu (exit code 0),
-// started again, the slot loaded, back in the kitchen it was saved in. Every wait reads Game.log ("Go2Level: <level>", then
-// "screen change finished"; "save done") with a time-out. At each step the
-// game's screenshot key (Print) takes a picture: it is copied under the
-// step's name into the output folder, decodes, is not one colour and is not
-// the last step's picture. The game's summary line logged by the save and
-// by the load is the same.
+// the garden's swing refused, the swing bought, placed, played and ended,
+// the bottle's four tools bought in the shop, the bottle made and the baby
+// fed in the kitchen, the kitchen's shop (the rattle and the T-shirt
+// bought, the bathtub too dear), the rattle given and the T-shirt worn in
+// the romper room, a photo taken with its comment, sent to the contest from
+// the photo view, the book's list of babies, the baby's photo again and
+// back to the room's menu (all tapped where the photo's frame draws them),
+// the game saved into the first slot from the status screen, the program
+// quit from the title menu (exit code 0), started again, the slot loaded,
+// back in the romper room it was saved in. Every wait reads Game.log
+// ("Go2Level: <level>", then "screen change finished"; "save done") with a
+// time-out. At each step the game's screenshot key (Print) takes a
+// picture: it is copied under the step's name into the output folder,
+// decodes, is not one colour and is not the last step's picture
+// (docs/testing.md lists the pictures, and scripts/check-docs.sh holds that
+// list to the Shot calls below: each at the test's own level, its name
+// written out). The game's summary line logged by the save and by the load
+// is the same.
 //
 // The output folder (printed) keeps the pictures and the two runs' logs.
 // The plain run of the tests plays it once; the shuffled rounds skip it
@@ -512,7 +518,7 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   ASSERT_NO_FATAL_FAILURE(Shot("book-contest"));
   ASSERT_TRUE(TapTo(0, 70, "Photo_Romper"));
   ASSERT_NO_FATAL_FAILURE(Shot("book-baby"));
-  ASSERT_TRUE(TapPhotoTo(0, 150, "Menu_Romper"));
+  ASSERT_TRUE(TapPhotoTo(0, 148, "Menu_Romper"));
   ASSERT_NO_FATAL_FAILURE(Shot("photo-back"));
 
   // The game saved from the status screen: the room's status button, Save;

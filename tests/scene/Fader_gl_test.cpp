@@ -1,5 +1,6 @@
 // Faders drawn under a display: the cover over the picture at half time of a
-// black fade-out, and a finished white fade-out through the screen slot.
+// black fade-out, a finished one over a window larger than the logical
+// screen, and a finished white fade-out through the screen slot.
 #include "tests/render/GlWindow.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Platform.h"
+#include "engine/render/ScreenMapping.h"
 #include "engine/scene/Fader.h"
 #include "engine/scene/ProcessManager.h"
 
@@ -49,6 +51,28 @@ TEST_F(FaderOverWhite, BlackFadeAtHalfTimeDarkensByHalf) {
   // The cover reaches the corners of the screen.
   for (int c : Pixel(picture, 0, 0)) EXPECT_NEAR(c, 128, 4);
   for (int c : Pixel(picture, kWidth - 1, kHeight - 1)) EXPECT_NEAR(c, 128, 4);
+}
+
+// A window twice the logical screen (the host's grown window): a finished
+// black fade-out covers all of it, not a logical-sized rectangle in its
+// middle with the picture round it.
+TEST_F(FaderOverWhite, AFinishedFadeOutCoversAWindowLargerThanTheLogicalScreen) {
+  BlueRoses::SetLogicalSize(kWidth / 2, kHeight / 2);
+  BlueRoses::SetWindowSize(kWidth, kHeight);
+  Fader fader;
+  fader.Init(0);
+  fader.Start(&FadeOutBlackProcess, 0.25f);
+  for (int i = 0; i < 40; ++i) fader.Update(1.0f / 64.0f);
+  ASSERT_EQ(fader.GetAlpha(), 255);
+  fader.Draw();
+  const std::vector<unsigned char> picture = ReadBack();
+  BlueRoses::SetLogicalSize(kWidth, kHeight);
+  BlueRoses::SetWindowSize(kWidth, kHeight);
+  int uncovered = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      if (Pixel(picture, x, y) != std::vector<int>{0, 0, 0}) ++uncovered;
+  EXPECT_EQ(0, uncovered) << "pixels the cover left showing";
 }
 
 TEST_F(FaderOverWhite, FinishedFadeInAndInitialisedFaderDrawNothing) {

@@ -396,21 +396,73 @@ void PlayCrawl(MiniGameTour& t) {
   ASSERT_TRUE(TapInTurn(t, {{29, -10}, {-29, -10}}, "The baby crawled all the way"));
 }
 
-// The walk: the feet touched in turn; when the baby wobbles, the bar on the
-// right rubbed.
+// The walk's rub track on the right of the screen (genminigames.py): its
+// middle x, the knob's start at its top, its foot (the green end) below.
+constexpr int kWalkTrackX = 280;
+constexpr int kWalkKnobY = 150;
+constexpr int kWalkTrackFoot = -140;
+
+// The walk's track rubbed as a person rubs it: pressed on the knob, then
+// the touch held and moved up and down along the whole track, 60 points a
+// move with 25 ms between moves (some 50 ms a move in all on the tour's X
+// server: a move every third frame), until the advice beginning with the
+// text shows (or the game ends, or the time is out). A picture is taken the
+// first time the knob reaches the foot.
+::testing::AssertionResult RubTrack(MiniGameTour& t, const std::string& until, const std::string& picture,
+                                    int timeoutMs = 4000) {
+  const std::string line = "mini-game " + t.level_ + ": advice \"" + until;
+  if (!t.MoveTo(kWalkTrackX, kWalkKnobY)) return t.Stuck("no pointer");
+  Sleep(30);
+  t.Press();
+  Sleep(30);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool done = false, pictured = false;
+  int y = kWalkKnobY, dir = -1;
+  for (int k = 0; !done && std::chrono::steady_clock::now() < end; ++k) {
+    y += dir * 60;
+    if (y <= kWalkTrackFoot) y = kWalkTrackFoot, dir = 1;
+    if (y >= kWalkKnobY - 10) y = kWalkKnobY - 10, dir = -1;
+    t.MoveTo(kWalkTrackX + (k % 2 ? 6 : -6), y);
+    Sleep(25);
+    if (!pictured && y == kWalkTrackFoot) {
+      // The knob at the track's foot, held there a moment: the baby
+      // wobbling, the balloon's words.
+      t.Shot(picture);
+      pictured = true;
+    }
+    if (k % 4 == 3) done = t.WaitLog(line, t.mark, 0) != std::string::npos || t.Ended();
+  }
+  t.Release();
+  Sleep(60);
+  const size_t at = t.WaitLog(line, t.mark, 0);
+  if (at == std::string::npos) return t.Stuck("rubbing the track did not bring \"" + until + "\"");
+  t.mark = at;
+  return ::testing::AssertionSuccess();
+}
+
+// The walk: a foot touched, then the baby left standing until it wobbles
+// (4 s without a step); the track on the right rubbed up and down, as the
+// balloon says, until the baby is steady again; then the feet touched in
+// turn until the baby has walked (a later wobble rubbed away the same way).
 void PlayWalk(MiniGameTour& t) {
-  t.Doing("touch the feet in turn");
+  t.Doing("touch a foot");
   ASSERT_TRUE(t.Advice("Help the baby walk"));
+  // Over the baby's own feet (its left on +x).
+  ASSERT_TRUE(t.Tap(21, -76, 100));
+  t.Doing("stand still until the baby wobbles");
+  ASSERT_TRUE(t.Advice("The baby wobbles: stroke the bar down", 15000));
+  t.Doing("rub the track on the right");
+  ASSERT_TRUE(RubTrack(t, "Steady again", "wobble"));
+  t.Doing("touch the feet in turn");
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   while (!t.Shown("The baby walked") && !t.Ended() && std::chrono::steady_clock::now() < end) {
     if (t.Shown("The baby wobbles") && !t.Shown("Steady again")) {
-      t.Doing("rub the bar");
-      ASSERT_TRUE(Rub(t, 180, 0, {{180, 0}}, "Steady again", 5000));
+      t.Doing("rub the track again");
+      ASSERT_TRUE(RubTrack(t, "Steady again", "wobble_again"));
       t.Doing("touch the feet in turn");
     }
-    // Over the baby's own feet (its left on +x).
-    ASSERT_TRUE(t.Tap(21, -76, 100));
     ASSERT_TRUE(t.Tap(-21, -76, 100));
+    ASSERT_TRUE(t.Tap(21, -76, 100));
   }
 }
 

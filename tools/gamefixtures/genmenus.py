@@ -622,18 +622,39 @@ def hud(room):
 
 
 # The photo screens are drawn in the photo's frame, which narrows the screen
-# to x -230..230, y -174..174 of the layout (and takes the touch there).
-# Across their top: the photo's Previous and Next of its baby's group (greyed
-# at either end) round Back.
-def photo_arrows(lv, back, prev_action, next_action, y=150):
-    for x, key, action, mask, disable in ((-168, "MENU_PREV", prev_action, "0x20", 17),
-                                          (168, "MENU_NEXT", next_action, "0x10", 18)):
+# to x -230..230, y -174..174 of the layout (and takes the touch there); the
+# frame's cream border lines it 10 wide (photo_frame), so their menus keep
+# within x -220..220, y -164..164. Across their top: the photo's Previous
+# and Next of its baby's group (greyed at either end) round Back.
+def photo_arrows(lv, back, prev_action, next_action, y=148):
+    for x, key, action, mask, disable in ((-160, "MENU_PREV", prev_action, "0x20", 17),
+                                          (160, "MENU_NEXT", next_action, "0x10", 18)):
         lv.add("Menu", menu("ActionButton+OnChange", x, y, "b_smallbtn", "f_small", [key], action=action,
                             rect=(116, 28), more=["u16 SelectionButton = %s" % mask, "s8 OnDisable = %d" % disable]))
     if back:
         action, params = back
         lv.add("Menu", menu("ActionButton+OnChange", 0, y, "b_smallbtn", "f_small", ["MENU_BACK"], action=action,
                             params=params, rect=(116, 28), more=["u16 SelectionButton = 4"]))
+
+
+# The photo frame (l_photoframe, the handheld's 256 x 192 screen: a cream
+# border round (18, 13)-(201, 151) on black, which a sprite leaves
+# see-through) over the photo view, which "Active when PhotoBook" narrows to
+# that rectangle: the layer is screen-space, grown 2.5 times (256 to the
+# screen's 640), its middle put where the rectangle's edges fall on the
+# narrowed view's (a screen-space layer's middle is 128, -96 off its place),
+# so the border's inner half lines the view.
+PHOTO_FRAME_SCALE = 640 / 256
+
+
+def photo_frame(lv):
+    k = PHOTO_FRAME_SCALE
+    # The picture's middle (128, 96) from the rectangle's (110, 82.5), in its
+    # pixels (rows down), grown and turned y up: the view's middle is the
+    # rectangle's.
+    x, y = (128 - (18 + 202) / 2) * k, -(96 - (13 + 152) / 2) * k
+    lv.add("Layer", ["u16 flag = 0x80", "29 Pos = %g %g 0" % (x - 128, y + 96), "29 Scale = %g %g 1" % (k, k),
+                     'name bhv = "Active when PhotoBook"', "name MapName = l_photoframe", "u8 BGPriority = 3"])
 
 
 def photo_view(room):
@@ -646,8 +667,9 @@ def photo_view(room):
     # The photo is a still: its camera gives the view its own angle and
     # distances (whichever view the room was left in), then holds.
     lv.sections["Camera"][-1].insert(1, 'name bhv = "CameraAI_Static"')
-    lv.add("Layer", ['name bhv = "Active when PhotoBook"', "name MapName = l_photoframe", "u8 BGPriority = 3"])
-    lv.add("Menu", menu("NONE", 0, -155, None, "f_small", None, text_params=27, sfx=False, rect=(400, 36)))
+    photo_frame(lv)
+    # The photo's caption (its comment over its date) above the border.
+    lv.add("Menu", menu("NONE", 0, -148, None, "f_small", None, text_params=27, sfx=False, rect=(400, 32)))
     photo_arrows(lv, (39, "Menu_%s" % room), 49, 50)
     # Under them, on a strip: the name of the baby whose photos these are.
     lv.add("Menu", menu("NONE", 0, 120, "b_strip", "f_small", None, text_params=26, sfx=False, rect=(440, 20)))
@@ -686,7 +708,7 @@ def photo_delete(room):
     # The photo is a still: its camera gives the view its own angle and
     # distances (whichever view the room was left in), then takes its place.
     lv.sections["Camera"][-1].insert(1, 'name bhv = "CameraStaticGoTo"')
-    lv.add("Layer", ['name bhv = "Active when PhotoBook"', "name MapName = l_photoframe", "u8 BGPriority = 3"])
+    photo_frame(lv)
     photo_arrows(lv, None, 77, 78)
     lv.add("Menu", menu("NONE", 0, 150, "b_smallstrip", "f_small", ["PHOTO_DELETE"], sfx=False, rect=(200, 20)))
     lv.add("Menu", menu("NONE", 0, 120, "b_strip", "f_small", None, text_params=26, sfx=False, rect=(440, 20)))

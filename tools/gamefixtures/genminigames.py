@@ -582,6 +582,32 @@ def balance(name, where):
     return lv
 
 
+# The walk's rub bar: a track on the right of the screen (content/images'
+# b_mgtrack, 64 x 340) and its knob (b_mgthumb, a 56 x 28 thumb), which
+# starts near the track's top and follows a stroke along it. A stroke down
+# the track steadies the wobbling baby; so does the knob held more than
+# WALK_FAR_ENOUGH below where it started (the track's green foot), and the
+# remote's shakes carry it down to WALK_PAD_TRAVEL. The track takes a touch
+# from the knob's start to 300 below it, and its picture reaches 20 beyond
+# both ends: the knob's whole way lies on it, under the advice balloon and
+# clear of the baby. The track is written first so that the knob is drawn
+# over it; its parent link to the knob is made once the level is loaded.
+WALK_TRACK_X = 280
+WALK_KNOB_Y = 150
+WALK_TRACK_SIZE = (64, 340)
+WALK_FAR_ENOUGH = 240
+WALK_PAD_TRAVEL = 260
+
+
+def walk_rub_bar(lv):
+    top = WALK_KNOB_Y + 20
+    # The knob's way (the thumb's 14 each way included) lies on the track.
+    assert top - WALK_TRACK_SIZE[1] == WALK_KNOB_Y - 300 - 20 and WALK_PAD_TRAVEL < 300
+    knob = lv.next_id + 1
+    lv.menu("MG-Walk-Rub Bar", WALK_TRACK_X, top - WALK_TRACK_SIZE[1] // 2, parent=knob, mesh="b_mgtrack")
+    assert lv.menu(None, WALK_TRACK_X, WALK_KNOB_Y, mesh="b_mgthumb") == knob
+
+
 def lull():
     lv = Level("MiniG_Lull", "Lulling: keep the marker on the rocking zone with the slider until the baby\n"
                "sleeps; the rocking object is a toy placed in the room (the bear, or the\n"
@@ -662,7 +688,7 @@ def levels():
     for where in ("Romper", "Garden"):
         out.append(limbs("MGCwl_" + where, "MG-Crawl Teach", "Crawl-Left Hand", "Crawl-Right Hand", where.lower()))
         out.append(limbs("MGWlk_" + where, "MG-Walk Teach", "Walk-Left Foot", "Walk-Right Foot", where.lower(),
-                         lambda lv: lv.menu("MG-Walk-Rub Bar", 180, 0, mesh="b_mgbar")))
+                         walk_rub_bar))
         out.append(balance("MGBal_" + where, where.lower()))
     # Every mini-game ends with a burst of sparks over the baby: an effect
     # whose dummy (hidden) shoots it once when the game's process is done.

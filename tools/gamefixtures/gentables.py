@@ -640,7 +640,8 @@ MINIGAME_ADVICES = {
     # Walking.
     93: ("Help the baby walk: touch its feet in turn.", "Aidez le bebe a marcher : touchez ses pieds tour a tour."),
     94: ("One more step!", "Encore un pas !"),
-    95: ("The baby wobbles: rub the bar to steady it.", "Le bebe vacille : frottez la barre pour le stabiliser."),
+    95: ("The baby wobbles: stroke the bar down to steady it.",
+         "Le bebe vacille : frottez la barre vers le bas pour le stabiliser."),
     96: ("Steady again. Go on walking.", "De nouveau stable. Continuez a marcher."),
     97: ("The baby walked! Touch the screen to go back.", "Le bebe a marche ! Touchez l'ecran pour revenir."),
     98: ("The baby fell down. Touch the screen to go back.", "Le bebe est tombe. Touchez l'ecran pour revenir."),
