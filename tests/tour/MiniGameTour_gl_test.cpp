@@ -506,8 +506,10 @@ void PlayDish(MiniGameTour& t) {
   ASSERT_TRUE(t.Press());
   Sleep(150);
   for (int spoonful = 1; spoonful <= 7 && !t.Ended(); ++spoonful) {
+    // The first spoonful dipped with small moves: the waving that cools it
+    // counts from the steam on, and the mistake after it must come first.
     t.Doing("spoonful " + std::to_string(spoonful) + ": dip the spoon in the dish");
-    ASSERT_TRUE(HeldScrub(t, 110, -74, 20, "Blow on the spoon"));
+    ASSERT_TRUE(HeldScrub(t, 110, -74, spoonful == 1 ? 4 : 20, "Blow on the spoon"));
     if (spoonful == 1) {
       // Carried there in small steps and nudged over the mouth: a short way,
       // well within the waving that cools the spoon.
