@@ -325,11 +325,18 @@ class FirstSpoon final : public AI_SoundProp {
     DebugOverlay::PrintAt(20, 21, "len   = %f", static_cast<double>(length));
     DebugOverlay::PrintAt(20, 22, "speed = %f", static_cast<double>(speed));
     if (c->GetStep() < 4) return 0;
-    c->SetSlideRequest(false);
-    c->SetReady(false);
     spoon->Show(true, true);
     icon->EnableBehavior(false, true);
     icon->Hide(false);
+    if (c->GetStep() != 4) {
+      // The meal burnt (the cooking set its failure step): the spoon is put
+      // down and takes no step, so the balloon keeps saying that a touch
+      // starts again.
+      StopBehaviour(spoon);
+      return 0;
+    }
+    c->SetSlideRequest(false);
+    c->SetReady(false);
     return 1;
   }
   s32 Slowing(void* owner) {

@@ -98,6 +98,7 @@ class FeedBottle final : public AI_Base {
     Actor* mouth = icon->GetParent();
     if (!GameTouch::IsHeld()) {
       bottle->SetBehaviorState(1);
+      SayLetGo(bottle, "let go");
       return 0;
     }
     s32 point[2];
@@ -388,6 +389,7 @@ class DishSpoon final : public AI_Base {
     if (!GameTouch::IsHeld()) {
       d->SetBlowMeter(0.0f);
       spoon->SetBehaviorState(1);
+      SayLetGo(spoon, "let go");
       return 0;
     }
     FollowTouch(icon);

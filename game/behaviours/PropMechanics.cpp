@@ -166,6 +166,10 @@ void StopBehaviour(Actor* prop) {
   if (CBehavior* b = prop->GetBehavior()) b->SetRunning(false);
 }
 
+void SayLetGo(const Actor* prop, const char* how) {
+  if (prop) LogInfo(LOG_BEHAVIOURS, "prop %s: %s", prop->GetName(), how);
+}
+
 void DropToGround(Actor* prop, bool onActors) {
   if (LevelData* level = Process_GetLevelData(PROCESS_SELECT_CURRENT)) level->DropToGround(prop, 0, onActors);
 }
@@ -214,6 +218,7 @@ bool DragPropDrag(Actor* prop) {
     return true;
   }
   prop->SetBehaviorState(2);
+  SayLetGo(prop, "dropped off its target");
   return false;
 }
 
@@ -243,6 +248,7 @@ bool ToolDrag(Actor* prop) {
     }
   } else if (GameTouch::IsReleased()) {
     prop->SetBehaviorState(1);
+    SayLetGo(prop, "let go");
   }
   return false;
 }

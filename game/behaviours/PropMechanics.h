@@ -72,14 +72,14 @@ bool DragPropInitKeepTarget(Actor* prop);
 // release the last point held is tested against the target: a hit hides
 // the prop and what hangs below it, parks the icon, plays the icon's action
 // sound and answers true; a miss puts the prop's behaviour back to state 2
-// (its INIT) and answers false.
+// (its INIT), says so (SayLetGo) and answers false.
 bool DragPropDrag(Actor* prop);
 // The INIT condition of the hand tools: the prop and what hangs below it
 // shown, the icon parked; a new press that hits the prop hides it (and what
 // hangs below) and, with a valid point, moves prop and icon there: true.
 bool ToolInit(Actor* prop);
 // Always false: while held prop and icon follow a valid point; on release
-// the prop's behaviour goes back to state 1 (its INIT).
+// the prop's behaviour goes back to state 1 (its INIT), said (SayLetGo).
 bool ToolDrag(Actor* prop);
 // Scrubbing: the touch dragging, a frame time above 0, d / frame time at
 // least minSpeed pixels a second, and a sample of the movement (every step
@@ -96,6 +96,10 @@ void StopBehaviour(Actor* prop);
 // The prop dropped to the ground of the current screen's level (onto the
 // actors below it too with onActors); nothing without a level.
 void DropToGround(Actor* prop, bool onActors);
+// One information line when the player lets a prop go before its place
+// ("prop <name>: <how>": "dropped off its target", "let go"): the prop goes
+// back to be taken again, and the log tells what the screen shows.
+void SayLetGo(const Actor* prop, const char* how);
 
 // One Euler angle of an actor's rest rotation, by axis (0 x, 1 y, 2 z):
 // read, and replaced with the other two kept (the world matrix marked

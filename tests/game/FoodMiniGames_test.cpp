@@ -409,6 +409,42 @@ TEST(CookMeal, ThePotStopsAtZero) {
   EXPECT_TRUE(k->IsReady());
 }
 
+// The spoon held over the pot without stirring while the fire's ten seconds
+// run: the meal burns (advice 61) and the spoon is put down without taking
+// a step, so the balloon keeps telling the player that a touch starts
+// again, and the touch does.
+TEST(CookMeal, ABurntMealPutsTheHeldSpoonDown) {
+  Rig rig;
+  rig.NameLevel("Test");
+  // Spoon 10 -> icon 11 -> pot 12.
+  ASSERT_TRUE(rig.Load(LevelHead(2, 1) + PropSection(0, 10, "Cook-9-12-Spoon", -200, 0, 400, 11) +
+                       MenuSection(0, 11, nullptr, 0, 0, -1, 12) + PropSection(1, 12, nullptr, 200, 0, 400)));
+  AI_Cook* k = rig.Start<AI_Cook>(MakeCookMealProcess());
+  k->SetStep(3);
+  rig.Idle(3, minigametest::kDt);
+  ASSERT_EQ(2, rig.State());
+  Actor* spoon = rig.ById(10);
+  ASSERT_EQ(2, Rig::StateOf(spoon));
+  s32 at[2], pot[2];
+  Rig::On(spoon, at);
+  Rig::On(rig.ById(12), pot);
+  rig.Frame(at[0], at[1], true);
+  ASSERT_EQ(3, Rig::StateOf(spoon));
+  for (s32 i = 0; i < 700 && rig.State() == 2; ++i) rig.Frame(pot[0], pot[1], true);
+  ASSERT_EQ(4, rig.State());
+  EXPECT_LT(k->GetStirTime(), 1.0f);
+  for (s32 i = 0; i < 200; ++i) rig.Frame(pot[0], pot[1], true);
+  EXPECT_EQ(6, k->GetStep());
+  EXPECT_EQ(61, rig.G().GetShownAdvice());
+  EXPECT_FALSE(spoon->GetBehavior()->IsRunning());
+  EXPECT_FALSE(Rig::Hidden(spoon));
+  rig.Idle();
+  EXPECT_TRUE(rig.Levels().empty());
+  rig.Tap(0, 0);
+  ASSERT_EQ(1u, rig.Levels().size());
+  EXPECT_EQ("Test", rig.Levels()[0]);
+}
+
 // The meal's creams and homogenized products: the cream tells its receivers
 // to hide and take "elem_rice" with a rice cream in use, "elem_tapioc" with
 // only tapioca, neither without; below phase 3 the homogenized product takes

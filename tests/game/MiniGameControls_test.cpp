@@ -313,6 +313,84 @@ TEST(SwingSlider, StopIsLeftByLoopRightOnATouchPress) {
 }
 
 // ---------------------------------------------------------------------------
+// "MG-Biberon-Slider"
+
+// The bottle's slider, shown while the baby drinks: its bar (the top of the
+// chain, the marker) follows the roll, the touch's x: aimed at
+// 100 x (roll + 30) / 30, so a touch left of the middle takes it left and
+// the middle, or no touch, to the right end; the knob (the zone, the menu)
+// stands at 100 for a full bottle and goes left as the milk goes. Steered on
+// the zone, the milk keeps in step and the baby drinks on; held off it, the
+// sip ends two degrees after it began.
+TEST(BiberonSlider, TheBarFollowsTheTouchAndTheZoneKeepsTheSip) {
+  const std::string level = LevelHead(0, 2) + MenuSection(0, 30, nullptr, 0, -200, -1) +
+                            MenuSection(1, 31, "MG-Biberon-Slider", 0, -200, -1, 30);
+  struct Direction {
+    f32 roll;
+    bool held;
+    s32 way;  // -1 left, 0 still, 1 right
+  } const directions[] = {{-60.0f, true, -1}, {-30.0f, true, 0}, {-10.0f, true, 1}, {0.0f, true, 1},
+                          {30.0f, true, 1},   {0.0f, false, 1}};
+  for (const Direction& d : directions) {
+    SCOPED_TRACE(std::to_string(d.roll) + (d.held ? " held" : " no touch"));
+    Rig rig;
+    ASSERT_TRUE(rig.Load(level));
+    ASSERT_NO_FATAL_FAILURE(Calibrate(rig));
+    AI_FeedBiberon* f = rig.Start<AI_FeedBiberon>(MakeFeedBiberonProcess());
+    rig.Idle(2, kDt);
+    Actor* bar = rig.ById(30);
+    EXPECT_TRUE(Rig::Hidden(bar));
+    f->SetDrinking(true);
+    rig.Idle(2, kDt);  // the slider's condition, then its first follow
+    EXPECT_FALSE(Rig::Hidden(bar));
+    EXPECT_NEAR(100.0f, X(rig.ById(31)), 1.0f);  // a full bottle: the zone at the right end
+    for (s32 i = 0; i < 16; ++i) {
+      if (d.held)
+        rig.Frame(TouchForRoll(d.roll), 0, true);
+      else
+        rig.Idle();
+    }
+    // Sixteen frames close a fifth of the way to the aim (the roll's
+    // whole pixels give a little beside it).
+    const f32 moved = X(bar);
+    if (d.way == 0)
+      EXPECT_NEAR(0.0f, moved, 3.0f);
+    else
+      EXPECT_GT(moved * static_cast<f32>(d.way), 5.0f);
+  }
+  // The sip: steered on the zone for ten seconds, or held far left.
+  for (const bool steered : {true, false}) {
+    SCOPED_TRACE(steered ? "steered on the zone" : "held far left");
+    Rig rig;
+    ASSERT_TRUE(rig.Load(level));
+    ASSERT_NO_FATAL_FAILURE(Calibrate(rig));
+    AI_FeedBiberon* f = rig.Start<AI_FeedBiberon>(MakeFeedBiberonProcess());
+    rig.Idle(2, kDt);
+    Actor* bar = rig.ById(30);
+    Actor* zone = rig.ById(31);
+    SetX(bar, 100.0f);
+    f->SetDrinking(true);
+    s32 frames = 0;
+    while ((frames == 0 || rig.State() == 2) && frames < 640) {
+      // The roll whose aim brings the bar onto the zone in one step.
+      const f32 aim = X(bar) + (X(zone) - X(bar)) / (0.99f * kDt);
+      rig.Frame(steered ? TouchForRoll(aim * 30.0f / 100.0f - 30.0f) : TouchForRoll(-60.0f), 0, true);
+      ++frames;
+    }
+    if (steered) {
+      EXPECT_EQ(640, frames);
+      EXPECT_EQ(2, rig.State());
+      EXPECT_GT(f->GetMilkLevel(), 9.0f * kDegree);
+      EXPECT_LT(X(zone), 50.0f);
+    } else {
+      EXPECT_LT(frames, 160);
+      EXPECT_NE(2, rig.State());
+      EXPECT_NEAR(2.0f * kDegree, f->GetMilkLevel(), 0.2f * kDegree);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
 // "MG-Balance-Rub Bar", "MG-Walk-Rub Bar"
 
 // The balance rub bar reports a side only while its knob (the menu's

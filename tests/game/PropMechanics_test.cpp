@@ -27,6 +27,13 @@ namespace {
 using gameai::CameraScope;
 using gameai::TouchDriver;
 
+// The recorded lines that hold the text.
+int CountWith(const LogRecorder& log, const std::string& text) {
+  int n = 0;
+  for (const LogRecord& r : log.records()) n += r.text.find(text) != std::string::npos ? 1 : 0;
+  return n;
+}
+
 // The target (id 1) at x = 40, its screen-space icon (id 2, a menu) and the
 // prop (id 3) at x = -40 below it; a prop without icon (id 4) and one whose
 // icon has no target (id 5, icon 6).
@@ -122,10 +129,14 @@ TEST_F(PropMechanicsTest, DragToTheTargetAndBackToInitOffIt) {
   touch.Frame(between[0], between[1], true);
   EXPECT_FALSE(DragPropDrag(prop));
   IconAt(between);
-  // Released off the target: back to state 2 (INIT) at once.
+  // Released off the target: back to state 2 (INIT) at once, said.
   prop->GetBehavior()->SetState(1);
-  touch.Up();
-  EXPECT_FALSE(DragPropDrag(prop));
+  {
+    LogRecorder log;
+    touch.Up();
+    EXPECT_FALSE(DragPropDrag(prop));
+    EXPECT_EQ(1, CountWith(log, ": dropped off its target"));
+  }
   EXPECT_EQ(2, prop->GetBehavior()->GetCurrent());
   // Picked again, released on the target: the prop and the icon go.
   touch.Frame(onProp[0], onProp[1], true);
@@ -157,9 +168,11 @@ TEST_F(PropMechanicsTest, ToolsFollowTheFingerAndGoBackToInitOnRelease) {
   EXPECT_FALSE(ToolDrag(prop));
   IconAt(between);
   EXPECT_EQ(2, prop->GetBehavior()->GetCurrent());
+  LogRecorder log;
   touch.Up();
   EXPECT_FALSE(ToolDrag(prop));
   EXPECT_EQ(1, prop->GetBehavior()->GetCurrent());
+  EXPECT_EQ(1, CountWith(log, ": let go"));
 }
 
 // A parked icon lies wholly off the window, whatever the window shows of the

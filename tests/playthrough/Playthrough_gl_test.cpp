@@ -364,13 +364,14 @@ TEST_F(Playthrough, ANewBabyPlayedSavedQuitAndLoadedAgain) {
   ASSERT_TRUE(made) << "the bottle was not made";
   ASSERT_TRUE(WaitLevel("Room_Kitchen"));
   // The feeding: the menu's Feed; the bottle dragged from its place to the
-  // baby's mouth, a sip each time, until it is empty; a tap ends it.
+  // baby's mouth (the baby of phase 0's, at 0 24), a sip each time, until it
+  // is empty; a tap ends it.
   ASSERT_TRUE(TapTo(230, -210, "Menu_Kitchen"));
   ASSERT_TRUE(TapTo(248, -12, "MiniG_Bottle0")) << GameLog().substr(mark);
   ASSERT_NO_FATAL_FAILURE(Shot("feeding"));
   bool fed = false;
   for (int sip = 0; sip < 30 && !fed; ++sip) {
-    ASSERT_TRUE(Drag(px(-50), px(0), px(8), px(8)));
+    ASSERT_TRUE(Drag(px(-50), px(0), 0, 24));
     Sleep(2000);
     if (sip >= 14) {
       ASSERT_TRUE(Tap(0, 0));

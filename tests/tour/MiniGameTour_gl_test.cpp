@@ -233,37 +233,156 @@ void PlayQuickAction(MiniGameTour& t) {
   return t.Stuck("the taps did not bring \"" + until + "\"");
 }
 
+// Defined with the meal's play below.
+::testing::AssertionResult DragUntil(MiniGameTour& t, int x0, int y0, int x1, int y1, const std::string& until,
+                                     int tries);
+
+// The text of the last advice the game showed on this level ("" before
+// any).
+std::string LastAdvice(MiniGameTour& t) {
+  const std::string head = "mini-game " + t.level_ + ": advice \"";
+  const std::vector<std::string> lines = t.LinesWith(head, t.levelFrom);
+  if (lines.empty()) return "";
+  const std::string& line = lines.back();
+  const size_t at = line.find(head) + head.size();
+  const size_t end = line.rfind('"');
+  return end > at ? line.substr(at, end - at) : "";
+}
+
+// Whether the game said, after the log's point from, that the player let a
+// prop go before its place ("prop <name>: dropped off its target" or
+// "prop <name>: let go"), waiting up to timeoutMs.
+bool SaidLetGo(MiniGameTour& t, size_t from, int timeoutMs) {
+  return t.WaitLog(": dropped off its target", from, timeoutMs) != std::string::npos ||
+         t.WaitLog(": let go", from, 0) != std::string::npos;
+}
+
+// A mistake made on purpose: the prop at (x0, y0) dragged to (x1, y1), which
+// is not its place, and let go there (given again until the game says so):
+// the prop goes back where it was taken, to be taken again. The picture of
+// what the screen then shows is kept, and the balloon still says what it
+// said: nothing moved on.
+void DropAside(MiniGameTour& t, int x0, int y0, int x1, int y1, const std::string& picture) {
+  const std::string said = LastAdvice(t);
+  bool dropped = false;
+  for (int tries = 0; tries < 4 && !dropped; ++tries) {
+    const size_t from = t.GameLog().size();
+    ASSERT_TRUE(t.Drag(x0, y0, x1, y1, 10, 40));
+    dropped = SaidLetGo(t, from, 2000);
+  }
+  ASSERT_TRUE(dropped) << t.Stuck("the prop was not let go off its place").message();
+  Sleep(400);
+  ASSERT_NO_FATAL_FAILURE(t.Shot(picture));
+  EXPECT_EQ(said, LastAdvice(t)) << t.Stuck("the balloon moved on after the mistake").message();
+}
+
+// A tool taken at (toolX, toolY), carried over the spots in turn and rubbed
+// on each for rubMs (some 500 points a second, as Rub does), brought back
+// and let go where it was taken.
+void RubAndPutBack(MiniGameTour& t, int toolX, int toolY, const std::vector<std::pair<int, int>>& spots, int rubMs) {
+  ASSERT_TRUE(t.MoveTo(toolX, toolY));
+  Sleep(60);
+  ASSERT_TRUE(t.Press());
+  Sleep(100);
+  int x = toolX, y = toolY;
+  const auto carry = [&t, &x, &y](int toX, int toY) {
+    for (int k = 1; k <= 6; ++k) {
+      t.MoveTo(x + (toX - x) * k / 6, y + (toY - y) * k / 6);
+      Sleep(20);
+    }
+    x = toX;
+    y = toY;
+  };
+  for (const auto& spot : spots) {
+    carry(spot.first, spot.second);
+    for (int swing = 0; swing * 25 < rubMs; ++swing) {
+      t.MoveTo(spot.first + (swing % 2 ? 30 : -30), spot.second + (swing % 4 < 2 ? 12 : -12));
+      Sleep(25);
+    }
+  }
+  carry(toolX, toolY);
+  Sleep(80);
+  ASSERT_TRUE(t.Release());
+  Sleep(150);
+}
+
+// A hand tool taken at (toolX, toolY), moved over the spot (spotX, spotY)
+// a few times (too few to finish it) and let go at (x1, y1), off the spot:
+// the game says it was let go (the tool goes back where it was taken); its
+// picture kept; the balloon unchanged.
+void LetGoMidway(MiniGameTour& t, int toolX, int toolY, int spotX, int spotY, int x1, int y1,
+                 const std::string& picture) {
+  const std::string said = LastAdvice(t);
+  bool let = false;
+  for (int tries = 0; tries < 4 && !let; ++tries) {
+    const size_t from = t.GameLog().size();
+    ASSERT_TRUE(t.MoveTo(toolX, toolY));
+    Sleep(60);
+    ASSERT_TRUE(t.Press());
+    Sleep(100);
+    for (int k = 1; k <= 6; ++k) {
+      t.MoveTo(toolX + (spotX - toolX) * k / 6, toolY + (spotY - toolY) * k / 6);
+      Sleep(20);
+    }
+    for (int swing = 0; swing < 3; ++swing) {
+      t.MoveTo(spotX + (swing % 2 ? 30 : -30), spotY);
+      Sleep(25);
+    }
+    for (int k = 1; k <= 6; ++k) {
+      t.MoveTo(spotX + (x1 - spotX) * k / 6, spotY + (y1 - spotY) * k / 6);
+      Sleep(20);
+    }
+    Sleep(80);
+    ASSERT_TRUE(t.Release());
+    let = SaidLetGo(t, from, 2000);
+  }
+  ASSERT_TRUE(let) << t.Stuck("the tool was not let go").message();
+  Sleep(300);
+  ASSERT_NO_FATAL_FAILURE(t.Shot(picture));
+  EXPECT_EQ(said, LastAdvice(t)) << t.Stuck("the balloon moved on after the tool was let go").message();
+}
+
 // The nappy: the tabs opened, the dirty nappy slipped out and dragged to the
 // bin, the bottom wiped with the towel and creamed from the jar, the new
-// nappy dragged under the baby, its tabs closed.
+// nappy dragged under the baby, its tabs closed. The mistakes on the way:
+// the dirty nappy dropped beside the bin (it goes back on the baby, to be
+// taken again), the poo rubbed with the cream jar (nothing happens: the
+// balloon says the towel), the towel let go before the poo is clean (back
+// in its place, taken again), the new nappy dropped beside the baby (back
+// in its place, dragged again).
 void PlayNappy(MiniGameTour& t) {
   t.Doing("open the tabs");
   ASSERT_TRUE(t.Advice("Open the nappy's two tabs"));
   ASSERT_TRUE(TapInTurn(t, {{-48, -25}, {48, -25}}, "Slip the dirty nappy out", 20000));
   t.Doing("slip the dirty nappy out");
   ASSERT_TRUE(TapInTurn(t, {{0, -25}}, "Throw the dirty nappy in the bin", 20000));
-  t.Doing("throw it in the bin");
-  for (int tries = 0; tries < 5 && !t.Shown("Clean the baby"); ++tries) {
-    ASSERT_TRUE(t.Drag(0, -25, 130, -80));
-    t.WaitLog("Clean the baby", t.mark, 3000);
-  }
-  ASSERT_TRUE(t.Advice("Clean the baby with the towel", 1000));
-  t.Doing("wipe with the towel");
+  t.Doing("drop the dirty nappy beside the bin (a mistake)");
+  ASSERT_NO_FATAL_FAILURE(DropAside(t, 0, -25, -60, -170, "mistake-nappy-beside-the-bin"));
+  t.Doing("throw it in the bin, taken again from the baby");
+  ASSERT_TRUE(DragUntil(t, 0, -25, 130, -80, "Clean the baby with the towel", 6));
+  t.Doing("rub the poo with the cream jar (a mistake)");
+  ASSERT_NO_FATAL_FAILURE(RubAndPutBack(t, -130, -40, {{0, -25}}, 1500));
+  ASSERT_NO_FATAL_FAILURE(t.Shot("mistake-wrong-tool"));
+  EXPECT_EQ("Clean the baby with the towel.", LastAdvice(t)) << t.Stuck("the jar did what the towel does").message();
+  t.Doing("let the towel go before the poo is clean (a mistake)");
+  ASSERT_NO_FATAL_FAILURE(LetGoMidway(t, 130, 60, 0, -25, 70, -160, "mistake-towel-let-go"));
+  t.Doing("wipe with the towel, taken again from its place");
   ASSERT_TRUE(Rub(t, 130, 60, {{0, -25}}, "Spread a little cream"));
   t.Doing("cream from the jar");
   ASSERT_TRUE(Rub(t, -130, -40, {{0, -25}}, "Take a new nappy"));
-  t.Doing("the new nappy under the baby");
-  for (int tries = 0; tries < 5 && !t.Shown("Close the new nappy"); ++tries) {
-    ASSERT_TRUE(t.Drag(-130, 60, 0, -25));
-    t.WaitLog("Close the new nappy", t.mark, 3000);
-  }
-  ASSERT_TRUE(t.Advice("Close the new nappy", 1000));
+  t.Doing("drop the new nappy beside the baby (a mistake)");
+  ASSERT_NO_FATAL_FAILURE(DropAside(t, -130, 60, -60, -170, "mistake-new-nappy-beside-the-baby"));
+  t.Doing("the new nappy under the baby, taken again from its place");
+  ASSERT_TRUE(DragUntil(t, -130, 60, 0, -25, "Close the new nappy", 6));
   t.Doing("close the tabs");
   ASSERT_TRUE(TapInTurn(t, {{-48, -25}, {48, -25}}, "All clean and dry", 20000));
 }
 
 // The tidying: each tool's spots (three in its band) scrubbed with it: its
-// tile on the right tapped, the press begun in its band.
+// tile on the right tapped, the press begun in its band. The mistake first:
+// the brush's spots rubbed with the sponge (the press begun in the
+// sponge's band) clean nothing; the balloon still says to take a tool on
+// the right, whose band then cleans them.
 void PlayClean(MiniGameTour& t) {
   t.Doing("scrub the spots");
   ASSERT_TRUE(t.Advice("Scrub the dirt away"));
@@ -271,6 +390,12 @@ void PlayClean(MiniGameTour& t) {
                               {{144, 16}, {-160, -16}, {32, 0}},
                               {{176, -96}, {-80, -144}, {64, -128}}};
   const char* done[3] = {"The sponge's spots are gone", "The brush's spots are gone", "The cloth's spots are gone"};
+  t.Doing("rub the brush's spots with the sponge (a mistake)");
+  ASSERT_TRUE(t.Tap(260, 120));
+  ASSERT_NO_FATAL_FAILURE(RubAndPutBack(t, 200, 120, {{144, 16}, {-160, -16}, {32, 0}}, 600));
+  ASSERT_NO_FATAL_FAILURE(t.Shot("mistake-wrong-band"));
+  EXPECT_FALSE(t.Shown("A few spots are left for the brush") || t.Shown("The brush's spots are gone"))
+      << t.Stuck("the sponge cleaned the brush's spots").message();
   for (int tool = 0; tool < 3; ++tool) {
     t.Doing(std::string("scrub with tool ") + std::to_string(tool));
     std::vector<std::pair<int, int>> at;
@@ -402,21 +527,42 @@ void PlayWalk(MiniGameTour& t) {
 
 // The meal from the dish: the spoon held all along, dipped in the dish
 // (rubbed over it) until the food steams, blown on (the held touch waved)
-// until it is cool, brought to the mouth, seven spoonfuls.
+// until it is cool, brought to the mouth, seven spoonfuls. The mistakes on
+// the way: the spoon let go while it dips (it goes back beside the dish, to
+// be taken again), and the first steaming spoonful brought to the mouth
+// before it is blown on (the baby turns away and the balloon says to wave
+// it: waved, it cools and goes to the mouth).
 void PlayDish(MiniGameTour& t) {
   t.Doing("take a spoonful");
   ASSERT_TRUE(t.Advice("Take a spoonful"));
-  ASSERT_TRUE(t.MoveTo(110, -40));  // the spoon, dropped on the table
+  t.Doing("let the spoon go while it dips (a mistake)");
+  ASSERT_NO_FATAL_FAILURE(LetGoMidway(t, 110, -40, 110, -74, 110, -74, "mistake-spoon-let-go"));
+  t.Doing("take the spoon again");
+  ASSERT_TRUE(t.MoveTo(110, -40));  // the spoon, back on the table
   Sleep(60);
   ASSERT_TRUE(t.Press());
   Sleep(150);
   for (int spoonful = 1; spoonful <= 7 && !t.Ended(); ++spoonful) {
+    // The first spoonful dipped with small moves: the waving that cools it
+    // counts from the steam on, and the mistake after it must come first.
     t.Doing("spoonful " + std::to_string(spoonful) + ": dip the spoon in the dish");
-    ASSERT_TRUE(HeldScrub(t, 110, -74, 20, "Blow on the spoon"));
+    ASSERT_TRUE(HeldScrub(t, 110, -74, spoonful == 1 ? 4 : 20, "Blow on the spoon"));
+    if (spoonful == 1) {
+      // Carried there in small steps and nudged over the mouth: a short way,
+      // well within the waving that cools the spoon.
+      t.Doing("spoonful 1: to the mouth while it steams (a mistake)");
+      for (int k = 1; k <= 10; ++k) {
+        t.MoveTo(110 - 110 * k / 10, -74 + 112 * k / 10);
+        Sleep(25);
+      }
+      ASSERT_TRUE(HeldScrub(t, 0, 38, 3, "Too hot for the baby"));
+      ASSERT_NO_FATAL_FAILURE(t.Shot("mistake-too-hot"));
+    }
+    // Waved up and down beside the baby, clear of its mouth.
     t.Doing("spoonful " + std::to_string(spoonful) + ": blow on it");
-    ASSERT_TRUE(HeldScrub(t, 60, 0, 60, "Yum! Another spoonful"));
+    ASSERT_TRUE(HeldScrub(t, 170, 60, 50, "It has cooled"));
     t.Doing("spoonful " + std::to_string(spoonful) + ": to the mouth");
-    ASSERT_TRUE(HeldScrub(t, 0, 8, 16, spoonful < 7 ? "Take a spoonful" : "The dish is empty"));
+    ASSERT_TRUE(HeldScrub(t, 0, 38, 12, spoonful < 7 ? "Take a spoonful" : "The dish is empty"));
   }
   t.Release();
 }
@@ -424,13 +570,28 @@ void PlayDish(MiniGameTour& t) {
 // The points of the game's screen of a unit of the props' plane (z 0): 2.01.
 int Px(double units) { return static_cast<int>(units * 2.01 + (units < 0 ? -0.5 : 0.5)); }
 
-// The bottle: dragged from its place to the baby's mouth, a sip each time,
-// until it is empty.
+// The bottle: dragged from its place to the baby's mouth (the baby of phase
+// 0's, at 0 24), a sip each time,
+// until it is empty. The mistakes first: the bottle let go away from the
+// mouth (it goes back to its place), then let go at the mouth at once, the
+// knob left to leave the bar's green: the sip runs out and the baby pauses,
+// and the balloon says to bring the bottle back, which starts the next sip.
 void PlayBottle(MiniGameTour& t) {
   t.Doing("bring the bottle to the mouth");
   ASSERT_TRUE(t.Advice("Bring the bottle to the baby's mouth"));
+  t.Doing("let the bottle go away from the mouth (a mistake)");
+  ASSERT_NO_FATAL_FAILURE(DropAside(t, Px(-50), Px(0), Px(-50), Px(-75), "mistake-bottle-let-go"));
+  t.Doing("the bottle to the mouth, let go there");
+  ASSERT_TRUE(DragUntil(t, Px(-50), Px(0), 0, 24, "Tilt the bottle", 6));
+  ASSERT_NO_FATAL_FAILURE(t.Shot("drinking"));
+  t.Doing("the baby pauses, the bottle left alone");
+  ASSERT_TRUE(t.Advice("The baby stopped drinking", 30000));
+  ASSERT_NO_FATAL_FAILURE(t.Shot("mistake-the-baby-pauses"));
+  t.Doing("bring the bottle back");
+  ASSERT_TRUE(DragUntil(t, Px(-50), Px(0), 0, 24, "Tilt the bottle", 6));
+  t.Doing("a sip each time until it is empty");
   for (int sip = 0; sip < 40 && !t.Ended(); ++sip) {
-    ASSERT_TRUE(t.Drag(Px(-50), Px(0), Px(8), Px(8)));
+    ASSERT_TRUE(t.Drag(Px(-50), Px(0), 0, 24));
     t.WaitLog("mini-game " + t.level_ + ": success", 0, 2500);
   }
 }
@@ -449,13 +610,9 @@ void PlayBottle(MiniGameTour& t) {
   return ::testing::AssertionSuccess();
 }
 
-// The meal from nine months, by its advice: the knife taken and drawn down
-// across the vegetables on the board until they are chopped, the
-// vegetables from the row at the bottom into the pot on the stove, the fire
-// lit at its knob, the pot stirred with the top spoon until it is cooked,
-// the pot onto the dish, a touch, the cream and the oil into the pot, the
-// meal stirred with the bottom spoon.
-void PlayMeal(MiniGameTour& t) {
+// The meal's chopping: the knife taken and drawn down across the vegetables
+// on the board until they are chopped, then put back.
+void MealChop(MiniGameTour& t) {
   t.Doing("chop the vegetables");
   ASSERT_TRUE(t.Advice("Chop the vegetables"));
   const std::string chopped = "Drag the vegetables into the pot";
@@ -492,14 +649,62 @@ void PlayMeal(MiniGameTour& t) {
     Sleep(200);
   }
   ASSERT_TRUE(t.Advice(chopped, 1000));
-  ASSERT_NO_FATAL_FAILURE(t.Shot("chopped"));
+}
+
+// The vegetables from the row at the bottom into the pot on the stove
+// (first dropped beside it, a mistake, when asked: they go back to their
+// place), then the fire lit at its knob.
+void MealToTheFire(MiniGameTour& t, bool dropFirst) {
+  if (dropFirst) {
+    t.Doing("drop the vegetables beside the pot (a mistake)");
+    ASSERT_NO_FATAL_FAILURE(DropAside(t, -150, -110, -20, -165, "mistake-vegetables-beside-the-pot"));
+  }
   t.Doing("the vegetables into the pot");
-  ASSERT_TRUE(DragUntil(t, -150, -110, 90, -18, "Light the fire"));
+  ASSERT_TRUE(DragUntil(t, -150, -110, 90, -18, "Light the fire", 6));
   t.Doing("light the fire");
   ASSERT_TRUE(t.Advice("Light the fire", 1000));
   ASSERT_TRUE(TapInTurn(t, {{165, -50}}, "Stir the pot", 20000));
-  t.Doing("stir the pot");
   ASSERT_TRUE(t.Advice("Stir the pot", 1000));
+}
+
+// The meal from nine months, by its advice: the knife taken and drawn down
+// across the vegetables on the board until they are chopped, the
+// vegetables from the row at the bottom into the pot on the stove, the fire
+// lit at its knob, the pot stirred with the top spoon until it is cooked,
+// the pot onto the dish, a touch, the cream and the oil into the pot, the
+// meal stirred with the bottom spoon. The mistakes: the vegetables dropped
+// beside the pot (back in their place), and the first meal left to burn,
+// the spoon held over the pot without stirring through the fire's ten
+// seconds: the balloon says a touch starts again, and the game starts over
+// on the touch, to be cooked right the second time.
+void PlayMeal(MiniGameTour& t) {
+  ASSERT_NO_FATAL_FAILURE(MealChop(t));
+  ASSERT_NO_FATAL_FAILURE(t.Shot("chopped"));
+  ASSERT_NO_FATAL_FAILURE(MealToTheFire(t, true));
+  t.Doing("hold the spoon over the pot without stirring (a mistake)");
+  ASSERT_TRUE(t.MoveTo(140, 100));  // the first spoon
+  Sleep(80);
+  ASSERT_TRUE(t.Press());
+  Sleep(150);
+  for (int k = 1; k <= 6; ++k) {
+    t.MoveTo(140 - 50 * k / 6, 100 - 118 * k / 6);
+    Sleep(30);
+  }
+  ASSERT_TRUE(t.Advice("The meal burnt", 30000));
+  // Held on: the balloon keeps saying that a touch starts again.
+  Sleep(2000);
+  EXPECT_EQ(0u, LastAdvice(t).find("The meal burnt")) << t.Stuck("the balloon left the burnt meal").message();
+  t.Release();
+  Sleep(200);
+  ASSERT_NO_FATAL_FAILURE(t.Shot("mistake-burnt"));
+  t.Doing("touch the screen to start again");
+  ASSERT_TRUE(t.TapTo(0, -150, t.level_));
+  // The first advice may come while the level fades in.
+  t.mark = t.levelFrom;
+  ASSERT_NO_FATAL_FAILURE(t.Shot("started-again"));
+  ASSERT_NO_FATAL_FAILURE(MealChop(t));
+  ASSERT_NO_FATAL_FAILURE(MealToTheFire(t, false));
+  t.Doing("stir the pot");
   ASSERT_TRUE(t.MoveTo(140, 100));  // the first spoon
   Sleep(80);
   ASSERT_TRUE(t.Press());
@@ -519,14 +724,14 @@ void PlayMeal(MiniGameTour& t) {
   ASSERT_NO_FATAL_FAILURE(t.Shot("cooked"));
   t.Doing("the pot onto the dish");
   ASSERT_TRUE(t.Advice("Drag the pot onto the dish"));
-  ASSERT_TRUE(DragUntil(t, 90, -18, -20, 20, "Served!"));
+  ASSERT_TRUE(DragUntil(t, 90, -18, -20, 20, "Served!", 6));
   ASSERT_NO_FATAL_FAILURE(t.Shot("served"));
   t.Doing("the touch that finishes it");
   ASSERT_TRUE(TapInTurn(t, {{0, -150}}, "Now drag the cream", 20000));
   t.Doing("the cream into the pot");
-  ASSERT_TRUE(DragUntil(t, -95, -110, 90, -18, "Now drag the oil"));
+  ASSERT_TRUE(DragUntil(t, -95, -110, 90, -18, "Now drag the oil", 6));
   t.Doing("the oil into the pot");
-  ASSERT_TRUE(DragUntil(t, -50, -110, 90, -18, "Stir the meal"));
+  ASSERT_TRUE(DragUntil(t, -50, -110, 90, -18, "Stir the meal", 6));
   ASSERT_NO_FATAL_FAILURE(t.Shot("mixed"));
   t.Doing("stir the meal");
   ASSERT_TRUE(t.MoveTo(140, -110));  // the second spoon
@@ -540,10 +745,18 @@ void PlayMeal(MiniGameTour& t) {
 
 // The bottle's making: each prop offered in turn dragged to its place (the
 // dirty bottle into the sterilizer, the milk and the spoon to the board,
-// the final bottle onto the warmer); a prop not offered yet stays.
+// the final bottle onto the warmer); a prop not offered yet stays. The
+// mistake first: the dirty bottle dropped on the board, not in the
+// sterilizer (it goes back to its place, to be dragged again).
 void PlayBottleMaking(MiniGameTour& t) {
   t.Doing("put the dirty bottle in the sterilizer");
   ASSERT_TRUE(t.Advice("Put the dirty bottle in the sterilizer"));
+  t.Doing("drop the dirty bottle on the board (a mistake)");
+  ASSERT_NO_FATAL_FAILURE(DropAside(t, -160, 100, 0, -50, "mistake-dirty-bottle-on-the-board"));
+  t.Doing("the dirty bottle into the sterilizer, taken again from its place");
+  ASSERT_TRUE(DragUntil(t, -160, 100, 150, 100, "The bottle is being sterilized", 6));
+  Sleep(1500);
+  ASSERT_NO_FATAL_FAILURE(t.Shot("sterilizing"));
   const double drags[4][4] = {
       {-82.4, 51.5, 77.2, 51.5}, {-20.6, 29.3, 0, -25.7}, {-10.3, -72.1, 0, -25.7}, {-82.4, -25.7, 77.2, -25.7}};
   for (int round = 0; round < 12 && !t.Ended(); ++round) {
@@ -569,24 +782,51 @@ bool LastReadout(MiniGameTour& t, double* degrees, int* trend, bool* filling) {
   return true;
 }
 
-// The bath: the thermometer into the tub, the mixer opened and turned the
-// way its readout says (left hotter, right colder) until the water is
-// between 36 and 38 and steady, then soaped, the spots washed with the
-// sponge, dried with the towel and the hair dryer.
-void PlayBath(MiniGameTour& t) {
+// The bath's thermometer into the tub (first dropped beside it, a mistake,
+// when asked: it goes back to its place) and its mixer opened.
+void BathThermometerAndMixer(MiniGameTour& t, bool dropFirst) {
   t.Doing("put the thermometer in the tub");
   ASSERT_TRUE(t.Advice("Put the thermometer in the tub"));
-  ASSERT_TRUE(t.Drag(-120, 90, 0, -40, 10));
+  if (dropFirst) {
+    t.Doing("drop the thermometer beside the tub (a mistake)");
+    ASSERT_NO_FATAL_FAILURE(DropAside(t, -120, 90, -200, -170, "mistake-thermometer-beside-the-tub"));
+  }
+  ASSERT_TRUE(DragUntil(t, -120, 90, 0, -40, "Fill the tub with the mixer", 6));
   t.Doing("open the mixer");
   ASSERT_TRUE(t.Advice("Fill the tub with the mixer"));
   ASSERT_TRUE(t.Tap(100, 80));
+}
+
+// The bath: the thermometer into the tub, the mixer opened and turned the
+// way its readout says (left hotter, right colder) until the water is
+// between 36 and 38 and steady, then soaped, the spots washed with the
+// sponge, dried with the towel and the hair dryer. The mistakes: the
+// thermometer dropped beside the tub, the first tub filled too hot (the
+// mixer turned all the way left and left there: the balloon says a touch
+// starts again, and the game starts over on the touch), the soap dropped
+// beside the tub.
+void PlayBath(MiniGameTour& t) {
+  ASSERT_NO_FATAL_FAILURE(BathThermometerAndMixer(t, true));
+  t.Doing("turn the mixer all the way to hot and let the tub fill (a mistake)");
+  ASSERT_TRUE(t.Drag(100, 80, -60, 80, 8, 30));
+  ASSERT_TRUE(t.Advice("The water is not right", 40000));
+  double degrees = 0;
+  int trend = 0;
+  bool filling = true;
+  ASSERT_TRUE(LastReadout(t, &degrees, &trend, &filling));
+  EXPECT_FALSE(filling);
+  EXPECT_GT(degrees, 38.05) << "the water should be too hot";
+  ASSERT_NO_FATAL_FAILURE(t.Shot("mistake-water-too-hot"));
+  t.Doing("touch the screen to start again");
+  ASSERT_TRUE(t.TapTo(-200, -150, t.level_));
+  // The first advice may come while the level fades in.
+  t.mark = t.levelFrom;
+  ASSERT_NO_FATAL_FAILURE(t.Shot("started-again"));
+  ASSERT_NO_FATAL_FAILURE(BathThermometerAndMixer(t, false));
   t.Doing("turn the mixer by its readout");
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
   bool full = false;
   while (!full && std::chrono::steady_clock::now() < end) {
-    double degrees = 0;
-    int trend = 0;
-    bool filling = false;
     if (!LastReadout(t, &degrees, &trend, &filling)) {
       Sleep(100);
       continue;
@@ -609,10 +849,10 @@ void PlayBath(MiniGameTour& t) {
   ASSERT_TRUE(t.Tap(-200, -150));
   t.Doing("soap the baby");
   ASSERT_TRUE(t.Advice("Soap the baby"));
-  for (int attempt = 0; attempt < 5 && !t.Shown("Wash every spot"); ++attempt) {
-    ASSERT_TRUE(t.Drag(-120, 10, 0, -40, 10));
-    t.WaitLog("advice \"Wash every spot", t.mark, 1500);
-  }
+  t.Doing("drop the soap beside the tub (a mistake)");
+  ASSERT_NO_FATAL_FAILURE(DropAside(t, -120, 10, -200, -170, "mistake-soap-beside-the-tub"));
+  t.Doing("the soap into the tub, taken again from its place");
+  ASSERT_TRUE(DragUntil(t, -120, 10, 0, -40, "Wash every spot", 6));
   t.Doing("wash the spots with the sponge");
   ASSERT_TRUE(t.Advice("Wash every spot with the sponge"));
   ASSERT_TRUE(Rub(t, 125, 10, {{0, 40}, {0, 0}, {0, -40}}, "Dry the baby"));

@@ -312,13 +312,44 @@ def bath_fill(name, phase_note):
     return lv
 
 
-def bottle(name, phase_note):
+# Where the babies' mouths show in the feeding levels (centred screen pixels,
+# y up): the baby of phase 0 in "MiniG_Bottle0", of phase 1 in
+# "MiniG_Bottle"; from phase 2 the dish's babies move theirs between these
+# heights as they play their animations.
+MOUTH_PHASE_0 = (0, 25)
+MOUTH_PHASE_1 = (0, 31)
+MOUTH_DISH = (0, 38)
+# The bottle held to the mouth comes from the left, its teat leaning this
+# far right (degrees about z: a positive angle about z turns a prop
+# clockwise on the screen, and the drinking turns the bottle on that way,
+# up as it empties), this many pixels from its middle, at the mouth.
+BOTTLE_LEAN = 50
+BOTTLE_REACH = 40
+
+
+def bottle(name, phase_note, mouth):
     lv = Level(name, "Feeding %s: drag the bottle from its place to the baby's mouth; tilt to keep\n"
                "the milk at the teat while it drinks. The bottle is grown to be seen and\n"
                "touched." % phase_note, "MG-Feed Biberon")
     lv.prop("Feed-Bottle-Biberon PlaceHolder", 0, 30, "mgp_bottle", scale=prop_scale("mgp_bottle"))
-    lv.dragged("Feed-Bottle-Biberon", -50, 0, 8, 8, "mgp_bottle", target_scene="mgp_milk", icon_x=-260, icon_y=0,
-               label="MGL_BOTTLE", scale=prop_scale("mgp_bottle"))
+    # The bottle at the baby's mouth, where the bottle is dragged to and
+    # which shows while the baby drinks: in front of the baby (which would
+    # hide it on its own plane), leaning with its teat at the mouth.
+    lean = math.radians(BOTTLE_LEAN)
+    at = (mouth[0] - BOTTLE_REACH * math.sin(lean), mouth[1] - BOTTLE_REACH * math.cos(lean))
+    x, y = world_of_screen(*at, z=ON_BABY_Z)
+    target = lv.prop(None, x, y, "mgp_bottle", z=ON_BABY_Z, scale=prop_scale("mgp_bottle"),
+                     more=["31 Rot = 0 0 %.6f %.6f" % (math.sin(lean / 2), math.cos(lean / 2))])
+    icon = lv.menu(None, -260, 0, parent=target, label="MGL_BOTTLE")
+    lv.prop("Feed-Bottle-Biberon", -50, 0, "mgp_bottle", parent=icon, scale=prop_scale("mgp_bottle"))
+    # The bottle's tilt while the baby drinks, at the bottom, clear of the
+    # baby: the bar follows the touch (its x left or right of the middle
+    # tilts the bottle; none, or the middle, holds it level at the bar's
+    # right end), the knob is the milk at the teat, from the right end of a
+    # full bottle to the left end of an empty one. While the knob stays on
+    # the bar's green the baby drinks on.
+    bar = lv.menu(None, 0, -200, mesh="b_mgbar")
+    lv.menu("MG-Biberon-Slider", 0, -200, parent=bar, mesh="b_mgknob")
     return lv
 
 
@@ -346,9 +377,12 @@ def cook_bottle():
     place = lv.touched(None, 150, -50, "mgp_target", parent=heater, z=-14, ai=sfx("mg_ding"))
     icon = lv.menu(None, -260, -120, parent=place, label="MGL_WARM_BOTTLE")
     lv.touched("Cook-Bottle-Final Biberon", -160, -50, "mgp_bottle", parent=icon, more=channel("Slide", 1))
-    frame = lv.menu(None, 0, -200, mesh="b_mgbar")
-    lv.menu("MG-Slidebar Cook", 0, 0, parent=frame, mesh="b_mgmarker", more=channel("Slide", 2))
-    lv.menu("MG-Biberon-Slider", 200, -200, parent=frame, mesh="b_mgmarker")
+    # The timed steps' timer (sterilizing, warming): shown while one runs,
+    # its marker crosses the track at the bottom from the left end to the
+    # right end (its hidden parent) in the step's time.
+    track = lv.menu(None, 0, -200, mesh="b_mgbar")
+    end = lv.menu(None, 112, -200, parent=track, mesh="b_mgmarker")
+    lv.menu("MG-Slidebar Cook", -112, -200, parent=end, mesh="b_mgmarker", more=channel("Slide", 2))
     return lv
 
 
@@ -415,9 +449,12 @@ def cook_meal():
                        grow=pot_scale),
             lv.touched("VisibilityOnSignal", POT[0], POT[1] + 4, "elem_meat", z=-8, more=channel("Meat", 2),
                        grow=pot_scale)]
-    frame = lv.menu(None, 0, -200, mesh="b_mgbar")
-    lv.menu("MG-Slidebar Cook912", 0, 0, parent=frame, mesh="b_mgmarker", more=channel("Slide", 2))
-    lv.menu("Cook-9-12-Show/Hide", 0, -200, mesh="b_mgbar")
+    # The cooking's timer at the bottom: its track shows while the slide bar
+    # runs (the cooking's ten seconds), the marker crossing it from the left
+    # end to the right end (its hidden parent, which hangs on the track).
+    track = lv.menu("Cook-9-12-Show/Hide", 0, -200, mesh="b_mgbar")
+    end = lv.menu(None, 112, -200, parent=track, mesh="b_mgmarker")
+    lv.menu("MG-Slidebar Cook912", -112, -200, parent=end, mesh="b_mgmarker", more=channel("Slide", 2))
     # The counter's backdrop, behind the pot while the slide bar is up.
     lv.add("Layer", ['name bhv = "Cook-9-12-Show/Hide"', "name MapName = l_cookbar"])
     lv.hidden_at_start = food + [on_dish]
@@ -439,7 +476,8 @@ def hidden_at_start(lv, ids):
 def dish():
     lv = Level("MiniG_Dish", "The meal: the spoon from the dish to the baby's mouth until the dish is empty.\n"
                "The dish and the spoon right of the baby, grown to be touched.", "MG-Dish")
-    mouth = lv.prop(None, 0, 8, "mgp_target", scale=prop_scale("mgp_target"))
+    # The mouth, where the spoon is brought: over the baby's mouth.
+    mouth = lv.touched(None, *MOUTH_DISH, "mgp_target")
     plate = lv.touched(None, 110, -80, "mgp_dish", parent=mouth)
     food = lv.touched(None, 110, -74, "mgp_veg", parent=plate, grow=2)
     icon = lv.menu(None, 260, 0, parent=food, label="MGL_SPOON")
@@ -645,8 +683,8 @@ def swing_time(lv, seconds):
 def levels():
     out = [clean_room(n) for n in ROOMS_CLEAN]
     out += [change_nappy(), bath_fill("MiniG_BathFill", "from four months"),
-            bath_fill("MiniG_BathFill0", "up to four months"), bottle("MiniG_Bottle", "from four months"),
-            bottle("MiniG_Bottle0", "up to four months"), cook_bottle(), cook_meal(), dish(), lull(), swing()]
+            bath_fill("MiniG_BathFill0", "up to four months"), bottle("MiniG_Bottle", "from four months", MOUTH_PHASE_1),
+            bottle("MiniG_Bottle0", "up to four months", MOUTH_PHASE_0), cook_bottle(), cook_meal(), dish(), lull(), swing()]
     for where in ("Romper", "Garden"):
         out.append(limbs("MGCwl_" + where, "MG-Crawl Teach", "Crawl-Left Hand", "Crawl-Right Hand", where.lower()))
         out.append(limbs("MGWlk_" + where, "MG-Walk Teach", "Walk-Left Foot", "Walk-Right Foot", where.lower(),

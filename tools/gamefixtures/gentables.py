@@ -577,7 +577,10 @@ MINIGAME_ADVICES = {
          "Le bebe est fatigue de ramper. Touchez l'ecran pour revenir."),
     # The bottle.
     38: ("Bring the bottle to the baby's mouth.", "Approchez le biberon de la bouche du bebe."),
-    39: ("Tilt the bottle so the milk reaches the teat.", "Inclinez le biberon pour que le lait arrive a la tetine."),
+    # The bottle's bar follows the touch's x: the knob (the milk) moves left
+    # as the bottle empties, and the baby drinks on while it is on the green.
+    39: ("Tilt the bottle: hold the touch left of the middle to keep the knob on the green.",
+         "Inclinez le biberon : touchez a gauche du milieu pour garder le bouton sur le vert."),
     40: ("The baby stopped drinking. Bring the bottle back.", "Le bebe a arrete de boire. Redonnez-lui le biberon."),
     41: ("The bottle is empty! Touch the screen to go back.", "Le biberon est vide ! Touchez l'ecran pour revenir."),
     # Lulling.
@@ -616,9 +619,15 @@ MINIGAME_ADVICES = {
     # The dish.
     71: ("Take a spoonful from the dish and bring it to the baby's mouth.",
          "Prenez une cuilleree dans l'assiette et portez-la a la bouche du bebe."),
-    72: ("Blow on the spoon: it is too hot.", "Soufflez sur la cuillere : c'est trop chaud."),
-    73: ("Yum! Another spoonful.", "Miam ! Encore une cuilleree."),
-    74: ("The spoon is empty: fill it at the dish.", "La cuillere est vide : remplissez-la dans l'assiette."),
+    # The spoonful steams (72) until it is blown on: the held spoon waved;
+    # brought to the mouth before that, the baby turns away (74); cooled,
+    # it goes to the mouth (73).
+    72: ("Blow on the spoon: it is too hot. Wave it gently to cool it.",
+         "Soufflez sur la cuillere : c'est trop chaud. Agitez-la doucement pour la refroidir."),
+    73: ("It has cooled: bring the spoon to the baby's mouth.",
+         "C'est refroidi : portez la cuillere a la bouche du bebe."),
+    74: ("Too hot for the baby! Wave the spoon to cool it first.",
+         "Trop chaud pour le bebe ! Agitez d'abord la cuillere pour la refroidir."),
     77: ("The dish is empty! Touch the screen to go back.", "L'assiette est vide ! Touchez l'ecran pour revenir."),
     # Balancing.
     83: ("Keep the baby upright: when it leans, hold the touch on that side of the screen.",
