@@ -91,7 +91,18 @@ s32 C_Dirt(Menu*) {
 }
 s32 C_Activity3(Menu*) { return Check(3, ""); }
 s32 C_Activity4(Menu*) { return Check(4, ""); }
-s32 C_Activity5(Menu*) { return Check(5, ""); }
+// The lullaby rocks the baby with the teddy bear (the toys' row 1, which
+// the lullaby's level links): played only once the bear is placed in the
+// bedroom, else the nanny says what is missing.
+constexpr s32 kToysShop = 0, kLullabyToy = 1, kAdviceNoBear = 69;
+s32 C_Activity5(Menu*) {
+  if (!Check(5, "")) return 0;
+  GameState* g = G();
+  const InventoryData* d = g->GetInventory().GetEntry(g->GetInventory().FindEntry(Objects::Get(kToysShop, kLullabyToy)));
+  if (d && d->inRoom) return 1;
+  g->SetNannyAdvice(kAdviceNoBear, 0.0f, true);
+  return 0;
+}
 s32 C_Activity6(Menu*) { return Check(6, "f"); }
 s32 C_Dish(Menu*) { return Phase() >= 2 ? Check(9, "dish") : Check(8, ""); }
 s32 C_InventoryRoom(Menu*) {

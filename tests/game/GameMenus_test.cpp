@@ -368,6 +368,30 @@ TEST(GameMenus, TheGardensSwingWantsASwingPlacedThere) {
   EXPECT_EQ(1, Confirm(15, nullptr));
 }
 
+// The bedroom menu's lullaby: refused, with the nanny's advice of what is
+// missing, until the teddy bear the lullaby rocks with is bought and placed;
+// a tired baby's refusal (its energy) stays the one it had.
+TEST(GameMenus, TheBedroomsLullabyWantsTheBearPlaced) {
+  GameScope game;
+  Inventory& inv = game->GetInventory();
+  const GameObject* bear = Objects::Get(0, 1);
+  ASSERT_NE(nullptr, bear) << "no toy of the toys' row 1";
+  game->SetRoom(ROOM_BEDROOM);
+  game->Baby().Stats().Change(BabyStats::kEnergy, -10, 1);
+  EXPECT_EQ(0, Confirm(6, nullptr));
+  EXPECT_EQ(69, game->GetShownAdvice());
+  inv.AddObj(bear, 0, 1);
+  const s32 entry = inv.FindEntry(bear);
+  ASSERT_GE(entry, 0);
+  EXPECT_EQ(0, Confirm(6, nullptr));
+  inv.SetInvObjInRoom(entry);
+  EXPECT_EQ(1, Confirm(6, nullptr));
+  game->Baby().Stats().Change(BabyStats::kEnergy, 10, 10);
+  game->SetNannyAdvice(0, 0.0f, true);
+  EXPECT_EQ(0, Confirm(6, nullptr));
+  EXPECT_EQ(88, game->GetShownAdvice());
+}
+
 TEST(GameMenus, VolumesAnswerAndStayWithinTheirRange) {
   GameScope game;
   LogRecorder log;

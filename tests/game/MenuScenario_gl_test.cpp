@@ -130,13 +130,18 @@ class Scenario : public menurig::MenuRig {
   // A swing bought and placed in the garden (the garden menu's Swing plays
   // only on one).
   void PlaceSwing() {
-    Inventory& inv = G().GetInventory();
     const GameObject* swing = nullptr;
     for (s32 i = 0; i < Objects::GetCount(0) && !swing; ++i)
       if (Objects::Get(0, i) && Objects::Get(0, i)->category == 2) swing = Objects::Get(0, i);
-    ASSERT_NE(nullptr, swing);
-    inv.AddObj(swing, 0, 1);
-    inv.SetInvObjInRoom(inv.FindEntry(swing));
+    ASSERT_NO_FATAL_FAILURE(Place(swing));
+  }
+  // The teddy bear (the toys' row 1), which the lullaby rocks with.
+  void PlaceBear() { ASSERT_NO_FATAL_FAILURE(Place(Objects::Get(0, 1))); }
+  void Place(const GameObject* toy) {
+    ASSERT_NE(nullptr, toy);
+    Inventory& inv = G().GetInventory();
+    inv.AddObj(toy, 0, 1);
+    inv.SetInvObjInRoom(inv.FindEntry(toy));
   }
 
   // The page key: the keys show the other page's characters.
@@ -959,6 +964,7 @@ const MiniGameButton kMiniGameButtons[] = {
 
 TEST_F(Scenario, RoomMenusStartTheMiniGames) {
   ASSERT_NO_FATAL_FAILURE(PlaceSwing());
+  ASSERT_NO_FATAL_FAILURE(PlaceBear());
   for (s32 id = 0; id < Objects::GetCount(2); ++id)
     if (const GameObject* o = Objects::Get(2, id)) G().GetInventory().AddObj(o, 2, 1);
   for (s32 room = 0; room < ROOM_COUNT; ++room) G().SetRoomDirt(room, 1.0f);

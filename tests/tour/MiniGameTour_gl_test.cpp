@@ -1145,6 +1145,9 @@ TEST_P(MiniGameTour, FinishedByTapsFollowingTheScreen) {
   }
   EXPECT_NE(WaitLog("Go2Level: <Room_", mark, 0), std::string::npos)
       << Stuck("the ending tap did not go back").message();
+  // Every layer of the way (the room's, the mini-game's) was placed on the
+  // screen: none had its place held to the sprites' 16 bits.
+  EXPECT_TRUE(LinesWith("layer offset held", 0).empty()) << LinesWith("layer offset held", 0)[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Tour, MiniGameTour, ::testing::ValuesIn(kRows),

@@ -390,6 +390,8 @@ def cook_bottle():
 # below it), and the flame's timer track above the pot.
 POT = (90, -18)
 TIMER = (90, 60)
+# The size of the meal timer's backdrop plate (content/images/images.txt).
+COOKBAR = (272, 40)
 
 
 def cook_meal():
@@ -455,8 +457,10 @@ def cook_meal():
     track = lv.menu("Cook-9-12-Show/Hide", 0, -200, mesh="b_mgbar")
     end = lv.menu(None, 112, -200, parent=track, mesh="b_mgmarker")
     lv.menu("MG-Slidebar Cook912", -112, -200, parent=end, mesh="b_mgmarker", more=channel("Slide", 2))
-    # The counter's backdrop, behind the pot while the slide bar is up.
-    lv.add("Layer", ['name bhv = "Cook-9-12-Show/Hide"', "name MapName = l_cookbar"])
+    # The timer's backdrop, a plate under its track while the slide bar is
+    # up: a layer in the screen's units whose place is its top-left corner.
+    lv.add("Layer", ["u16 flag = 0x80", "29 Pos = %g %g 0" % (-COOKBAR[0] / 2, -200 + COOKBAR[1] / 2),
+                     'name bhv = "Cook-9-12-Show/Hide"', "name MapName = l_cookbar"])
     lv.hidden_at_start = food + [on_dish]
     return lv
 

@@ -510,6 +510,8 @@ ADVICES = {
     35: ("The baby does not want to eat now.", "Le bebe ne veut pas manger maintenant."),
     36: ("The baby is not in the mood to play.", "Le bebe n'a pas envie de jouer."),
     37: ("That one is used up.", "Celui-la est use jusqu'au bout."),
+    69: ("Buy a teddy bear in the shop and place it in the bedroom first.",
+         "Achetez un ours en peluche au magasin et installez-le d'abord dans la chambre."),
     76: ("Buy a swing in the shop and place it in the garden first.",
          "Achetez une balancoire au magasin et installez-la d'abord dans le jardin."),
     78: ("The prepared food went off: it had to be thrown away.", "Le plat prepare s'est abime : il a fallu le jeter."),
