@@ -377,14 +377,22 @@ TEST(CookMeal, ChopsAreStrokesOfMoreThanAQuarterHeight) {
 // The spoon's stirring turns the pot, which keeps turning after the player
 // stops, slowing by 0.0012217305 a frame: the step ends only when its speed
 // is exactly 0.
-TEST(CookMeal, ThePotStopsAtZero) {
-  Rig rig;
-  // Spoon 10 -> icon 11 -> pot 12.
-  ASSERT_TRUE(rig.Load(LevelHead(2, 1) + PropSection(0, 10, "Cook-9-12-Spoon", -200, 0, 400, 11) +
-                       MenuSection(0, 11, nullptr, 0, 0, -1, 12) + PropSection(1, 12, nullptr, 200, 0, 400)));
+// The meal's first spoon over its pot (spoon 10 -> icon 11 -> pot 12), the
+// process at its cooking step; null when the level does not load.
+AI_Cook* SpoonOverThePot(Rig& rig) {
+  if (!rig.Load(LevelHead(2, 1) + PropSection(0, 10, "Cook-9-12-Spoon", -200, 0, 400, 11) +
+                MenuSection(0, 11, nullptr, 0, 0, -1, 12) + PropSection(1, 12, nullptr, 200, 0, 400)))
+    return nullptr;
   AI_Cook* k = rig.Start<AI_Cook>(MakeCookMealProcess());
   k->SetStep(3);
   rig.Idle(3, minigametest::kDt);
+  return k;
+}
+
+TEST(CookMeal, ThePotStopsAtZero) {
+  Rig rig;
+  AI_Cook* k = SpoonOverThePot(rig);
+  ASSERT_NE(nullptr, k);
   Actor* spoon = rig.ById(10);
   ASSERT_EQ(2, Rig::StateOf(spoon));
   s32 at[2], pot[2];
@@ -416,12 +424,8 @@ TEST(CookMeal, ThePotStopsAtZero) {
 TEST(CookMeal, ABurntMealPutsTheHeldSpoonDown) {
   Rig rig;
   rig.NameLevel("Test");
-  // Spoon 10 -> icon 11 -> pot 12.
-  ASSERT_TRUE(rig.Load(LevelHead(2, 1) + PropSection(0, 10, "Cook-9-12-Spoon", -200, 0, 400, 11) +
-                       MenuSection(0, 11, nullptr, 0, 0, -1, 12) + PropSection(1, 12, nullptr, 200, 0, 400)));
-  AI_Cook* k = rig.Start<AI_Cook>(MakeCookMealProcess());
-  k->SetStep(3);
-  rig.Idle(3, minigametest::kDt);
+  AI_Cook* k = SpoonOverThePot(rig);
+  ASSERT_NE(nullptr, k);
   ASSERT_EQ(2, rig.State());
   Actor* spoon = rig.ById(10);
   ASSERT_EQ(2, Rig::StateOf(spoon));

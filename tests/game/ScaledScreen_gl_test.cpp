@@ -63,6 +63,20 @@ class ScaledScreen : public menurig::MenuRig, public ::testing::WithParamInterfa
     view->SetFitted(true);
     MenuRig::SetUp();
   }
+  // A book of one photo of this baby, taken in the romper room at an age
+  // the contest takes, viewed from the room's menu by its Photos button.
+  void ViewAPhotoInTheRomper() {
+    PhotoBook& book = G().Photos();
+    book.Reset();
+    book.WorkPhoto() = Photo();
+    book.WorkPhoto().room = 2;
+    book.WorkPhoto().month = 3;
+    ASSERT_TRUE(book.AddWorkPhoto());
+    Enter("Menu_Romper");
+    Frames(3);
+    Click(60, -165);  // Photos
+    ASSERT_TRUE(RunUntilLevel("Photo_Romper"));
+  }
   void TearDown() override {
     MenuRig::TearDown();
     // A photo screen left running keeps its frame's viewport.
@@ -242,18 +256,7 @@ TEST_P(ScaledScreen, APhotosButtonsTakeATapWhereTheyAreDrawn) {
   const unsigned char button[3] = {0x30, 0x50, 0xA0};  // b_dept, enabled
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    // A photo of this baby taken in the romper room, of an age the contest
-    // takes; the room's menu shows it.
-    PhotoBook& book = G().Photos();
-    book.Reset();
-    book.WorkPhoto() = Photo();
-    book.WorkPhoto().room = 2;
-    book.WorkPhoto().month = 3;
-    ASSERT_TRUE(book.AddWorkPhoto());
-    Enter("Menu_Romper");
-    Frames(3);
-    Click(60, -165);  // Photos
-    ASSERT_TRUE(RunUntilLevel("Photo_Romper"));
+    ASSERT_NO_FATAL_FAILURE(ViewAPhotoInTheRomper());
     Frames(6);
     s32 r[4];
     ASSERT_TRUE(BlueRoses::GetGameViewport(0, r)) << "the photo's frame";
@@ -284,16 +287,7 @@ TEST_P(ScaledScreen, APhotosButtonsTakeATapWhereTheyAreDrawn) {
 // bits. The picture is kept in build/test-output/photo-frame/.
 TEST_P(ScaledScreen, APhotoIsDrawnInsideItsCreamFrame) {
   LogRecorder log;
-  PhotoBook& book = G().Photos();
-  book.Reset();
-  book.WorkPhoto() = Photo();
-  book.WorkPhoto().room = 2;
-  book.WorkPhoto().month = 3;
-  ASSERT_TRUE(book.AddWorkPhoto());
-  Enter("Menu_Romper");
-  Frames(3);
-  Click(60, -165);  // Photos
-  ASSERT_TRUE(RunUntilLevel("Photo_Romper"));
+  ASSERT_NO_FATAL_FAILURE(ViewAPhotoInTheRomper());
   Point(-300, -230, false);  // the pad pointer off the frame
   Frames(6);
   s32 r[4];
