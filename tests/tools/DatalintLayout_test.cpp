@@ -4,7 +4,9 @@
 // colour too close to its picture's in any of the looks the game gives it,
 // a bar of the save screen where its message boxes are drawn, a mini-game
 // without the nanny's advice balloon, with an advice too long for it or with
-// its balloon over another menu or the way a bar slides)
+// its balloon over another menu or the way a bar slides, a tilt slider whose
+// zone or marker sweeps past the screen's edge or over another menu, or
+// that has no marker)
 // fails the run, naming the level and the menu.
 #include <gtest/gtest.h>
 
@@ -109,12 +111,40 @@ TEST(DatalintLayout, AScreenMadeWorseFailsNamingTheLevelAndTheMenu) {
        "MiniG_Cook_9_12, menu Menu_15 (NONE, b_balloon): the advice balloon (x 10..290, y 35..85) lies over menu "
        "Menu_1 (no behaviour, b_mgbar, x -30..210, y 48..72)",
        "levels/MiniG_Cook_9_12.txt"},
-      {"the meal's advice balloon on the way its progress marker slides, clear of every menu at rest",
-       {{"levels/MiniG_Cook_9_12.txt", "29 Pos = 150 208 0\nbool bImage = 1\nname MeshName = b_balloon",
-         "29 Pos = 0 -100 0\nbool bImage = 1\nname MeshName = b_balloon"}},
-       "MiniG_Cook_9_12, menu Menu_15 (NONE, b_balloon): the advice balloon (x -140..140, y -125..-75) lies over the "
-       "way menu Menu_12 slides to its parent Menu_11 (MG-Slidebar Cook912, b_mgmarker, x -8..8, y -220..20)",
-       "levels/MiniG_Cook_9_12.txt"},
+      {"the swing's timer sliding down to its end past the advice balloon, clear of every menu at rest",
+       {{"levels/MiniG_Swing.txt", "29 Pos = 112 214 0", "29 Pos = 112 -60 0"}},
+       "MiniG_Swing, menu Menu_14 (NONE, b_balloon): the advice balloon (x 10..290, y 125..175) lies over the way "
+       "menu Menu_9 slides to its parent Menu_8 (AiSlideBar, b_mgmarker, x -120..120, y -80..234)",
+       "levels/MiniG_Swing.txt"},
+      {"the lullaby's marker the long bar again, under Back as it sweeps left",
+       {{"levels/MiniG_Lull.txt", "name MeshName = b_mgmarker", "name MeshName = b_mgbar"}},
+       "MiniG_Lull, menu Menu_1 (MG-Lull-Slider, b_mgzone): the way its marker Menu_2 (no behaviour, b_mgbar) sweeps "
+       "(x -220..220, y 188..212) reaches menu Menu_6 (ActionButton+OnChange, \"MENU_BACK\", x -316..-156, y 196..228)",
+       "levels/MiniG_Lull.txt"},
+      {"the swing's marker the long bar again, under OK as it sweeps right",
+       {{"levels/MiniG_Swing.txt", "29 Pos = 0 -200 0\nbool bImage = 1\nname MeshName = b_mgmarker",
+         "29 Pos = 0 -200 0\nbool bImage = 1\nname MeshName = b_mgbar"}},
+       "MiniG_Swing, menu Menu_1 (MG-Swing-Slider, b_mgzone): the way its marker Menu_2 (no behaviour, b_mgbar) sweeps "
+       "(x -220..220, y -212..-188) reaches menu Menu_6 (ActionButton+OnChange, \"MENU_OK\", x 140..300, y -216..-184)",
+       "levels/MiniG_Swing.txt"},
+      {"the lullaby's zone placed left, its way (not its marker's) under Back",
+       {{"levels/MiniG_Lull.txt", "29 Pos = 0 200 0\nbool bImage = 1\nname MeshName = b_mgzone",
+         "29 Pos = -40 200 0\nbool bImage = 1\nname MeshName = b_mgzone"}},
+       "MiniG_Lull, menu Menu_1 (MG-Lull-Slider, b_mgzone): the way it sweeps as the zone (x -170..90, y 184..216) "
+       "reaches menu Menu_6 (ActionButton+OnChange, \"MENU_BACK\", x -316..-156, y 196..228)",
+       "levels/MiniG_Lull.txt"},
+      {"the bottle's knob placed right, the way its bar sweeps around it past the screen's edge",
+       {{"levels/MiniG_Bottle.txt", "29 Pos = 0 -200 0\nbool bImage = 1\nname MeshName = b_mgknob",
+         "29 Pos = 120 -200 0\nbool bImage = 1\nname MeshName = b_mgknob"}},
+       "MiniG_Bottle, menu Menu_2 (MG-Biberon-Slider, b_mgknob): the way its marker Menu_1 (no behaviour, b_mgbar) "
+       "sweeps (x -100..340, y -212..-188) is not inside the 640 x 480 screen",
+       "levels/MiniG_Bottle.txt"},
+      {"the swing's chain of links cut below its marker",
+       {{"levels/MiniG_Swing.txt", "name MeshName = b_dot\ns8 MenuID = -1\nid superID = 11\n",
+         "name MeshName = b_dot\ns8 MenuID = -1\n"}},
+       "MiniG_Swing, menu Menu_1 (MG-Swing-Slider, b_mgzone): the slider has no marker five links up its chain of "
+       "parents",
+       "levels/MiniG_Swing.txt"},
       {"an advice too long for the balloon",
        {{"languages/French.txt", "string ADVICE_071 = \"", "string ADVICE_071 = \"Prenez une cuillere, soufflez dessus, "
          "attendez un peu, regardez le bebe, approchez doucement la cuillere de sa bouche et recommencez. "}},

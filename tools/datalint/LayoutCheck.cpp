@@ -38,6 +38,17 @@ const char* const kMiniGameProcesses[] = {"MG-Clean Room", "MG-Change Nappy", "M
 // to its parent's (the engine's timer bar and the cooking's progress bars),
 // drawn all along the way.
 const char* const kSlidingBars[] = {"AiSlideBar", "MG-Slidebar Cook", "MG-Slidebar Cook912"};
+// The tilt sliders: the menu is the zone, which the game moves up to
+// kSliderTravel either side of its place, and the marker, which follows the
+// tilt, goes as far either side of the zone's place. The lullaby's and the
+// swing's marker is the menu five links up the zone's chain of parents
+// (kSliderLinks), the bottle's the topmost of its chain (links 0).
+struct TiltSlider {
+  const char* behaviour;
+  int links;
+};
+const TiltSlider kTiltSliders[] = {{"MG-Lull-Slider", 5}, {"MG-Swing-Slider", 5}, {"MG-Biberon-Slider", 0}};
+constexpr int kSliderTravel = 100;
 
 struct Box {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // left, bottom, right, top (y up)
@@ -267,6 +278,7 @@ class Checker {
     Touches(level, menus, byId);
     AdviceBalloon(level, menus);
     BalloonClear(level, menus, byId);
+    SliderSweeps(level, menus, byId);
     Shown& shown = level.name.compare(0, sizeof kBoxLayoutPrefix - 1, kBoxLayoutPrefix) == 0 ? boxes_[level.name]
                                                                                             : screens_[level.name];
     shown.file = level.file;
@@ -538,23 +550,101 @@ class Checker {
       if (!balloon.screen || !balloon.hasText || balloon.Number("TextParams", -1) != kAdviceText) continue;
       if (balloon.box.empty || !balloon.box.OnScreen()) continue;
       for (const MenuOf& m : menus) {
-        if (&m == &balloon || !m.screen || m.box.empty || !(m.look || m.hasText)) continue;
-        Box drawn = m.box;
-        std::string what = "menu " + m.record->name;
-        const std::string bhv = m.Value("bhv");
-        const bool slides = std::find(std::begin(kSlidingBars), std::end(kSlidingBars), bhv) != std::end(kSlidingBars);
-        if (slides && m.parent && byId.count(m.parent)) {
-          const MenuOf& to = *byId[m.parent];
-          drawn.Add(m.box.x0 + to.x - m.x, m.box.y0 + to.y - m.y, m.box.x1 + to.x - m.x, m.box.y1 + to.y - m.y);
-          what = "the way menu " + m.record->name + " slides to its parent " + to.record->name;
-        } else if (m.box.Off()) {
-          continue;  // parked out of sight
-        }
+        if (&m == &balloon) continue;
+        Box drawn;
+        std::string what;
+        if (!Drawn(m, byId, drawn, what)) continue;
         if (!balloon.box.Overlaps(drawn)) continue;
-        const std::string look = m.label.empty() ? m.picture : "\"" + m.label + "\"";
         Add(level, balloon, balloon.Line("Pos"),
-            "the advice balloon (" + balloon.box.Text() + ") lies over " + what + " (" +
-                (bhv.empty() ? "no behaviour" : bhv) + ", " + look + ", " + drawn.Text() + ")");
+            "the advice balloon (" + balloon.box.Text() + ") lies over " + what + " (" + Look(m) + ", " +
+                drawn.Text() + ")");
+      }
+    }
+  }
+
+  // Where a screen menu is drawn while its level runs: its box, or for a bar
+  // the level slides the whole way it goes (from its place to its parent's).
+  // False for a menu that draws nothing on the screen (none, a 3D one, one
+  // parked out of sight).
+  static bool Drawn(const MenuOf& m, std::map<u32, MenuOf*>& byId, Box& drawn, std::string& what) {
+    if (!m.screen || m.box.empty || !(m.look || m.hasText)) return false;
+    drawn = m.box;
+    what = "menu " + m.record->name;
+    const std::string bhv = m.Value("bhv");
+    const bool slides = std::find(std::begin(kSlidingBars), std::end(kSlidingBars), bhv) != std::end(kSlidingBars);
+    if (slides && m.parent && byId.count(m.parent)) {
+      const MenuOf& to = *byId[m.parent];
+      drawn.Add(m.box.x0 + to.x - m.x, m.box.y0 + to.y - m.y, m.box.x1 + to.x - m.x, m.box.y1 + to.y - m.y);
+      what = "the way menu " + m.record->name + " slides to its parent " + to.record->name;
+      return true;
+    }
+    return !m.box.Off();  // else parked out of sight
+  }
+  // A menu's behaviour and its look, as problems name them.
+  static std::string Look(const MenuOf& m) {
+    const std::string bhv = m.Value("bhv");
+    return (bhv.empty() ? "no behaviour" : bhv) + ", " + (m.label.empty() ? m.picture : "\"" + m.label + "\"");
+  }
+
+  // A tilt slider's zone and marker, wherever the game moves them, lie on
+  // the screen and over no other menu the level draws (nor the way a bar
+  // slides), so that neither hides the other. The zone sweeps its box
+  // kSliderTravel either side of its place; the marker its box, centred on
+  // the zone's place, as far. The slider without its marker is named too:
+  // its game can never be won.
+  void SliderSweeps(const LayoutLevel& level, const std::vector<MenuOf>& menus, std::map<u32, MenuOf*>& byId) {
+    for (const MenuOf& zone : menus) {
+      const std::string bhv = zone.Value("bhv");
+      const TiltSlider* slider = nullptr;
+      for (const TiltSlider& s : kTiltSliders)
+        if (bhv == s.behaviour) slider = &s;
+      if (!slider || !zone.screen) continue;
+      // The zone's chain up to the marker: the slider's own menus.
+      std::set<const MenuOf*> own = {&zone};
+      const MenuOf* marker = &zone;
+      for (int link = 0; slider->links == 0 || link < slider->links; ++link) {
+        const auto up = byId.find(marker->parent);
+        if (!marker->parent || up == byId.end() || own.count(up->second)) {
+          if (slider->links) marker = nullptr;
+          break;
+        }
+        marker = up->second;
+        own.insert(marker);
+      }
+      if (!marker || marker == &zone) {
+        const std::string where = slider->links ? "five links up its chain of parents" : "up its chain of parents";
+        Add(level, zone, zone.Line("superID"), "the slider has no marker " + where + ": its marker never moves");
+        continue;
+      }
+      struct Sweep {
+        std::string what;
+        Box box;
+      } sweeps[2];
+      sweeps[0].what = "the way it sweeps as the zone";
+      sweeps[1].what = "the way its marker " + marker->record->name + " (" + Look(*marker) + ") sweeps";
+      if (!zone.pictureBox.empty)
+        sweeps[0].box.Add(zone.pictureBox.x0 - kSliderTravel, zone.pictureBox.y0, zone.pictureBox.x1 + kSliderTravel,
+                          zone.pictureBox.y1);
+      if (!marker->pictureBox.empty) {
+        const int shift = zone.x - marker->x;
+        sweeps[1].box.Add(marker->pictureBox.x0 + shift - kSliderTravel, marker->pictureBox.y0,
+                          marker->pictureBox.x1 + shift + kSliderTravel, marker->pictureBox.y1);
+      }
+      for (const Sweep& sweep : sweeps) {
+        if (sweep.box.empty) continue;
+        if (!sweep.box.OnScreen()) {
+          Add(level, zone, zone.Line("Pos"),
+              sweep.what + " (" + sweep.box.Text() + ") is not inside the 640 x 480 screen");
+          continue;
+        }
+        for (const MenuOf& m : menus) {
+          if (own.count(&m)) continue;
+          Box drawn;
+          std::string what;
+          if (!Drawn(m, byId, drawn, what) || !sweep.box.Overlaps(drawn)) continue;
+          Add(level, zone, zone.Line("Pos"),
+              sweep.what + " (" + sweep.box.Text() + ") reaches " + what + " (" + Look(m) + ", " + drawn.Text() + ")");
+        }
       }
     }
   }

@@ -33,7 +33,13 @@
 // "MsgBox_" level).
 // A mini-game's level (its behaviour one of the mini-games' processes, the
 // quick action's too) shows the advice balloon: a screen menu with a font
-// showing text 19, on the screen.
+// showing text 19, on the screen, over no other menu its screen draws nor
+// the way a bar it slides goes.
+// A tilt slider ("MG-Lull-Slider", "MG-Swing-Slider": its marker the menu
+// five links up its chain of parents; "MG-Biberon-Slider": the topmost of
+// its chain) has its marker, and the ways its zone (the menu, 100 either
+// side of its place) and its marker (as far either side of the zone's
+// place) sweep lie on the screen and reach no other menu of the level.
 // Every problem names the level and the menu ("Menu_<n>", its behaviour and
 // its picture or first text).
 #include <map>

@@ -73,7 +73,9 @@
 //                where a message box is drawn; the nanny's balloon (change 4)
 //                with each face a table names ("Face" of any table) as its
 //                picture; the advice balloon (text 19) fitting every advice
-//                text, and every mini-game's level showing one
+//                text, and every mini-game's level showing one, over no
+//                other menu; a tilt slider's zone and marker on the screen
+//                and clear of the level's other menus wherever they move
 // The pending file lists problems known while the content is being made: a
 // line "rule<tab>item" (item: the missing name, as in the problem) hides
 // the problems of that rule and item; '#' starts a comment. A pending line

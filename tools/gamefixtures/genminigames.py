@@ -612,6 +612,39 @@ def walk_rub_bar(lv):
     assert lv.menu(None, WALK_TRACK_X, WALK_KNOB_Y, mesh="b_mgthumb") == knob
 
 
+# The tilt sliders of the lullaby and the swing: the game moves the zone
+# (the slider's menu, b_mgzone) along a rail (b_mgrail), and the player
+# steers the marker (a pointer, b_mgmarker) along it with the held touch,
+# keeping it on the zone. The slider's behaviour takes for its marker the
+# menu five links up the zone's chain of parents and moves it and the zone
+# up to SLIDER_TRAVEL either side of the zone's place (the marker is on the
+# zone within 30 of the zone's middle: the zone's half width). The links:
+# the rail first, the next three parked out of sight, the marker fifth. The
+# rail holds the zone's whole way, and the slider's whole sweep is the
+# rail's box (the marker's reaches above and below it): datalint checks the
+# sweep against the level's other menus. Written rail, zone, marker, each
+# drawn over the one before; the links up to the marker are made once the
+# level is loaded.
+SLIDER_TRAVEL = 100
+SLIDER_RAIL = (260, 24)
+SLIDER_ZONE = (60, 32)
+SLIDER_MARKER = (16, 40)
+PARKED = (-400, -400)
+
+
+def tilt_slider(lv, bhv, y):
+    assert SLIDER_RAIL[0] >= 2 * SLIDER_TRAVEL + SLIDER_ZONE[0]
+    assert SLIDER_RAIL[0] >= 2 * SLIDER_TRAVEL + SLIDER_MARKER[0]
+    rail = lv.next_id
+    zone, marker, link4, link3, link2 = rail + 1, rail + 2, rail + 3, rail + 4, rail + 5
+    assert lv.menu(None, 0, y, parent=link2, mesh="b_mgrail") == rail
+    assert lv.menu(bhv, 0, y, parent=rail, mesh="b_mgzone") == zone
+    assert lv.menu(None, 0, y, mesh="b_mgmarker") == marker
+    assert lv.menu(None, PARKED[0], PARKED[1], parent=marker, mesh="b_dot") == link4
+    assert lv.menu(None, PARKED[0], PARKED[1], parent=link4, mesh="b_dot") == link3
+    assert lv.menu(None, PARKED[0], PARKED[1], parent=link3, mesh="b_dot") == link2
+
+
 def lull():
     lv = Level("MiniG_Lull", "Lulling: keep the marker on the rocking zone with the slider until the baby\n"
                "sleeps; the rocking object is a toy placed in the room (the bear, or the\n"
@@ -619,12 +652,8 @@ def lull():
     cradle = lv.touched(None, 100, 40, "mgp_box")
     lv.touched("Lull-ObjectInRoom", 100, 40, "mgp_toy", parent=cradle, ai=["link Toys = Toys 1"])
     lv.touched("Lull-ObjectInRoom Scotoliamento", -100, 40, "mgp_toy", ai=["link Toys = Toys 2"])
-    # The slider's knob (the rocking zone) and its markers ride on its bar
-    # at the top, clear of the baby.
-    chain = lv.menu(None, 0, 200, mesh="b_mgbar")
-    for _ in range(4):
-        chain = lv.menu(None, 0, 200, parent=chain, mesh="b_mgmarker")
-    lv.menu("MG-Lull-Slider", 0, 200, parent=chain, mesh="b_mgknob")
+    # The slider at the top, over the baby's head and right of Back.
+    tilt_slider(lv, "MG-Lull-Slider", 200)
     return lv
 
 
@@ -637,12 +666,8 @@ def swing():
     # Its bar at y 95, the seat's board 110 below it under the baby's hips
     # (the babies stand at y -8): the baby rides the seat as it swings.
     lv.prop("Swing-ObjectInRoom", 0, 95, "mgp_swing", ai=["link Toys = Toys %d" % SWING_TOY])
-    # The slider's knob and its markers ride on its bar at the bottom, clear
-    # of the baby.
-    chain = lv.menu(None, 0, -200, mesh="b_mgbar")
-    for _ in range(4):
-        chain = lv.menu(None, 0, -200, parent=chain, mesh="b_mgmarker")
-    lv.menu("MG-Swing-Slider", 0, -200, parent=chain, mesh="b_mgknob")
+    # The slider at the bottom, under the baby's feet and left of OK.
+    tilt_slider(lv, "MG-Swing-Slider", -200)
     # The swing ends when the player says so: OK books the result and goes
     # back to the room (action 67).
     lv.menu("ActionButton+OnChange", 220, -200, mesh="b_button",
@@ -671,8 +696,9 @@ def swing_time(lv, seconds):
     (the engine's slide bar, told the seconds once on "SwingTime"), and a
     counter right of it (the clock) counts them down by the time told each
     step on "SwingTick"; at zero it ends the swing as its OK does (action
-    67). The two senders stand off screen."""
-    track = lv.menu(None, 0, 214, mesh="b_mgbar")
+    67). The two senders stand off screen. The track is the sliders' plain
+    rail: the green is the slider's zone, at the bottom."""
+    track = lv.menu(None, 0, 214, mesh="b_mgrail")
     end = lv.menu(None, 112, 214, parent=track, mesh="b_mgmarker")
     lv.menu("AiSlideBar", -112, 214, parent=end, mesh="b_mgmarker", more=channel("SwingTime", 2))
     lv.menu("AiCounter", 176, 212, mesh="b_clock",
