@@ -374,32 +374,35 @@ TEST(CookMeal, ChopsAreStrokesOfMoreThanAQuarterHeight) {
   EXPECT_TRUE(k->IsReady());
 }
 
-// The spoon's stirring turns the pot, which keeps turning after the player
-// stops, slowing by 0.0012217305 a frame: the step ends only when its speed
-// is exactly 0.
 // The meal's first spoon over its pot (spoon 10 -> icon 11 -> pot 12), the
-// process at its cooking step; null when the level does not load.
-AI_Cook* SpoonOverThePot(Rig& rig) {
+// process at its cooking step, the spoon taken in hand by a press on it;
+// pot gets where the pot is on the screen. Null when the level does not
+// load or the spoon was not taken.
+AI_Cook* SpoonOverThePot(Rig& rig, s32 pot[2]) {
   if (!rig.Load(LevelHead(2, 1) + PropSection(0, 10, "Cook-9-12-Spoon", -200, 0, 400, 11) +
                 MenuSection(0, 11, nullptr, 0, 0, -1, 12) + PropSection(1, 12, nullptr, 200, 0, 400)))
     return nullptr;
   AI_Cook* k = rig.Start<AI_Cook>(MakeCookMealProcess());
   k->SetStep(3);
   rig.Idle(3, minigametest::kDt);
-  return k;
-}
-
-TEST(CookMeal, ThePotStopsAtZero) {
-  Rig rig;
-  AI_Cook* k = SpoonOverThePot(rig);
-  ASSERT_NE(nullptr, k);
   Actor* spoon = rig.ById(10);
-  ASSERT_EQ(2, Rig::StateOf(spoon));
-  s32 at[2], pot[2];
+  if (rig.State() != 2 || Rig::StateOf(spoon) != 2) return nullptr;
+  s32 at[2];
   Rig::On(spoon, at);
   Rig::On(rig.ById(12), pot);
   rig.Frame(at[0], at[1], true);
-  ASSERT_EQ(3, Rig::StateOf(spoon));
+  return Rig::StateOf(spoon) == 3 ? k : nullptr;
+}
+
+// The spoon's stirring turns the pot, which keeps turning after the player
+// stops, slowing by 0.0012217305 a frame: the step ends only when its speed
+// is exactly 0.
+TEST(CookMeal, ThePotStopsAtZero) {
+  Rig rig;
+  s32 pot[2];
+  AI_Cook* k = SpoonOverThePot(rig, pot);
+  ASSERT_NE(nullptr, k);
+  Actor* spoon = rig.ById(10);
   for (s32 i = 0; i < 40; ++i) rig.Frame(pot[0] + ((i & 1) ? 12 : -12), pot[1], true);
   EXPECT_GT(k->GetStirTime(), 0.5f);
   EXPECT_NEAR(0.10471976f, k->GetPotSpeed(), 1e-6f);
@@ -424,16 +427,10 @@ TEST(CookMeal, ThePotStopsAtZero) {
 TEST(CookMeal, ABurntMealPutsTheHeldSpoonDown) {
   Rig rig;
   rig.NameLevel("Test");
-  AI_Cook* k = SpoonOverThePot(rig);
+  s32 pot[2];
+  AI_Cook* k = SpoonOverThePot(rig, pot);
   ASSERT_NE(nullptr, k);
-  ASSERT_EQ(2, rig.State());
   Actor* spoon = rig.ById(10);
-  ASSERT_EQ(2, Rig::StateOf(spoon));
-  s32 at[2], pot[2];
-  Rig::On(spoon, at);
-  Rig::On(rig.ById(12), pot);
-  rig.Frame(at[0], at[1], true);
-  ASSERT_EQ(3, Rig::StateOf(spoon));
   for (s32 i = 0; i < 700 && rig.State() == 2; ++i) rig.Frame(pot[0], pot[1], true);
   ASSERT_EQ(4, rig.State());
   EXPECT_LT(k->GetStirTime(), 1.0f);

@@ -325,6 +325,15 @@ TEST(SwingSlider, StopIsLeftByLoopRightOnATouchPress) {
 TEST(BiberonSlider, TheBarFollowsTheTouchAndTheZoneKeepsTheSip) {
   const std::string level = LevelHead(0, 2) + MenuSection(0, 30, nullptr, 0, -200, -1) +
                             MenuSection(1, 31, "MG-Biberon-Slider", 0, -200, -1, 30);
+  // The level loaded and the feeding begun; null when it did not load.
+  const auto StartFeeding = [&level](Rig& rig) -> AI_FeedBiberon* {
+    if (!rig.Load(level)) return nullptr;
+    Calibrate(rig);
+    if (::testing::Test::HasFatalFailure()) return nullptr;
+    AI_FeedBiberon* f = rig.Start<AI_FeedBiberon>(MakeFeedBiberonProcess());
+    rig.Idle(2, kDt);
+    return f;
+  };
   struct Direction {
     f32 roll;
     bool held;
@@ -334,10 +343,8 @@ TEST(BiberonSlider, TheBarFollowsTheTouchAndTheZoneKeepsTheSip) {
   for (const Direction& d : directions) {
     SCOPED_TRACE(std::to_string(d.roll) + (d.held ? " held" : " no touch"));
     Rig rig;
-    ASSERT_TRUE(rig.Load(level));
-    ASSERT_NO_FATAL_FAILURE(Calibrate(rig));
-    AI_FeedBiberon* f = rig.Start<AI_FeedBiberon>(MakeFeedBiberonProcess());
-    rig.Idle(2, kDt);
+    AI_FeedBiberon* f = StartFeeding(rig);
+    ASSERT_NE(nullptr, f);
     Actor* bar = rig.ById(30);
     EXPECT_TRUE(Rig::Hidden(bar));
     f->SetDrinking(true);
@@ -362,10 +369,8 @@ TEST(BiberonSlider, TheBarFollowsTheTouchAndTheZoneKeepsTheSip) {
   for (const bool steered : {true, false}) {
     SCOPED_TRACE(steered ? "steered on the zone" : "held far left");
     Rig rig;
-    ASSERT_TRUE(rig.Load(level));
-    ASSERT_NO_FATAL_FAILURE(Calibrate(rig));
-    AI_FeedBiberon* f = rig.Start<AI_FeedBiberon>(MakeFeedBiberonProcess());
-    rig.Idle(2, kDt);
+    AI_FeedBiberon* f = StartFeeding(rig);
+    ASSERT_NE(nullptr, f);
     Actor* bar = rig.ById(30);
     Actor* zone = rig.ById(31);
     SetX(bar, 100.0f);
