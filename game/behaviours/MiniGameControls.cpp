@@ -223,10 +223,13 @@ class LullSlider final : public SliderAdvice {
     NewSpeeds();
     return 1;
   }
+  // The cradle stops with the zone: the screen shows both standing still,
+  // and the log says so (once a stop), as it says when they move again.
   s32 Stopped(void*) {
     const AI_Lull* l = LullOfScreen();
     if (!l || l->GetErrorTime() < 2.0f) return 0;
     advice_ = 45;
+    LogInfo(LOG_BEHAVIOURS, "lullaby: the cradle stops rocking");
     return 1;
   }
   void Stop(void* owner) {
@@ -271,6 +274,7 @@ class LullSlider final : public SliderAdvice {
     if (!l || l->GetDirection() != direction || !FollowTilt(menu)) return 0;
     l->SetErrorTime(0.0f);
     NewSpeeds();
+    LogInfo(LOG_BEHAVIOURS, "lullaby: the cradle rocks again");
     return 1;
   }
 };

@@ -91,16 +91,21 @@ s32 C_Dirt(Menu*) {
 }
 s32 C_Activity3(Menu*) { return Check(3, ""); }
 s32 C_Activity4(Menu*) { return Check(4, ""); }
-// The lullaby rocks the baby with the teddy bear (the toys' row 1, which
-// the lullaby's level links): played only once the bear is placed in the
-// bedroom, else the nanny says what is missing.
-constexpr s32 kToysShop = 0, kLullabyToy = 1, kAdviceNoBear = 69;
+// The lullaby rocks the baby with a toy placed in the bedroom, the two
+// rows of the toys its level links: the teddy bear (row 1), or the cradle's
+// mobile (row 7), whose cradle the baby is rocked in. Played only once
+// either is placed, else the nanny says what is missing.
+constexpr s32 kToysShop = 0, kAdviceNoLullabyToy = 69;
+constexpr s32 kLullabyToys[] = {1, 7};
 s32 C_Activity5(Menu*) {
   if (!Check(5, "")) return 0;
   GameState* g = G();
-  const InventoryData* d = g->GetInventory().GetEntry(g->GetInventory().FindEntry(Objects::Get(kToysShop, kLullabyToy)));
-  if (d && d->inRoom) return 1;
-  g->SetNannyAdvice(kAdviceNoBear, 0.0f, true);
+  Inventory& inventory = g->GetInventory();
+  for (s32 row : kLullabyToys) {
+    const InventoryData* d = inventory.GetEntry(inventory.FindEntry(Objects::Get(kToysShop, row)));
+    if (d && d->inRoom) return 1;
+  }
+  g->SetNannyAdvice(kAdviceNoLullabyToy, 0.0f, true);
   return 0;
 }
 s32 C_Activity6(Menu*) { return Check(6, "f"); }

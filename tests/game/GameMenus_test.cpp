@@ -369,27 +369,47 @@ TEST(GameMenus, TheGardensSwingWantsASwingPlacedThere) {
 }
 
 // The bedroom menu's lullaby: refused, with the nanny's advice of what is
-// missing, until the teddy bear the lullaby rocks with is bought and placed;
-// a tired baby's refusal (its energy) stays the one it had.
-TEST(GameMenus, TheBedroomsLullabyWantsTheBearPlaced) {
-  GameScope game;
-  Inventory& inv = game->GetInventory();
-  const GameObject* bear = Objects::Get(0, 1);
-  ASSERT_NE(nullptr, bear) << "no toy of the toys' row 1";
-  game->SetRoom(ROOM_BEDROOM);
-  game->Baby().Stats().Change(BabyStats::kEnergy, -10, 1);
-  EXPECT_EQ(0, Confirm(6, nullptr));
-  EXPECT_EQ(69, game->GetShownAdvice());
-  inv.AddObj(bear, 0, 1);
-  const s32 entry = inv.FindEntry(bear);
-  ASSERT_GE(entry, 0);
-  EXPECT_EQ(0, Confirm(6, nullptr));
-  inv.SetInvObjInRoom(entry);
-  EXPECT_EQ(1, Confirm(6, nullptr));
-  game->Baby().Stats().Change(BabyStats::kEnergy, 10, 10);
-  game->SetNannyAdvice(0, 0.0f, true);
-  EXPECT_EQ(0, Confirm(6, nullptr));
-  EXPECT_EQ(88, game->GetShownAdvice());
+// missing, until a toy the lullaby rocks with (the teddy bear, the toys' row
+// 1, or the cradle's mobile, row 7) is bought and placed; a toy only bought
+// is not placed, and another toy placed does not do; a tired baby's refusal
+// (its energy) stays the one it had.
+TEST(GameMenus, TheBedroomsLullabyWantsTheBearOrTheMobilePlaced) {
+  struct Case {
+    const char* what;
+    s32 row;  // the toy bought (-1: none)
+    bool placed;
+    bool plays;
+  };
+  const Case cases[] = {
+      {"nothing", -1, false, false},          {"the bear bought", 1, false, false},
+      {"the bear placed", 1, true, true},     {"the mobile bought", 7, false, false},
+      {"the mobile placed", 7, true, true},   {"the blocks placed", 2, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameScope game;
+    Inventory& inv = game->GetInventory();
+    game->SetRoom(ROOM_BEDROOM);
+    game->Baby().Stats().Change(BabyStats::kEnergy, -10, 1);
+    if (c.row >= 0) {
+      const GameObject* toy = Objects::Get(0, c.row);
+      ASSERT_NE(nullptr, toy) << "no toy of the toys' row " << c.row;
+      inv.AddObj(toy, 0, 1);
+      const s32 entry = inv.FindEntry(toy);
+      ASSERT_GE(entry, 0);
+      if (c.placed) inv.SetInvObjInRoom(entry);
+    }
+    game->SetNannyAdvice(0, 0.0f, true);
+    EXPECT_EQ(c.plays ? 1 : 0, Confirm(6, nullptr));
+    if (!c.plays) {
+      EXPECT_EQ(69, game->GetShownAdvice());
+      continue;
+    }
+    game->Baby().Stats().Change(BabyStats::kEnergy, 10, 10);
+    game->SetNannyAdvice(0, 0.0f, true);
+    EXPECT_EQ(0, Confirm(6, nullptr));
+    EXPECT_EQ(88, game->GetShownAdvice());
+  }
 }
 
 TEST(GameMenus, VolumesAnswerAndStayWithinTheirRange) {

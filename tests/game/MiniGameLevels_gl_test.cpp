@@ -376,6 +376,101 @@ TEST_F(MiniGameLevelsTest, TheBalancingBabyLeansToTheSidePushed) {
   G().UnloadLevel();
 }
 
+// The lullaby rocks on the toy placed in the bedroom: the bear rocks the
+// baby on its lap (the baby turns about X, the slider's zone swings), the
+// cradle's mobile rocks the baby in the cradle (the cradle carries the baby
+// to and fro along its depth, the slider's zone runs right and left); the
+// toy not placed is not shown. With neither placed (the room menu refuses
+// the lullaby then) nothing takes the baby and nothing rocks.
+TEST_F(MiniGameLevelsTest, TheLullabyRocksOnTheToyPlaced) {
+  struct Play {
+    const char* what;
+    s32 row;  // the toy placed (-1: none)
+    u8 mode;
+    const char* carrier;  // the first state of the prop that takes the baby
+    const char* slider;   // a state the slider reaches
+  };
+  const Play plays[] = {
+      {"nothing", -1, AI_Lull::kNoMode, nullptr, "AI_LULL_SLIDER_INIT"},
+      {"the bear", 1, AI_Lull::kRocker, "AI_OBJECT_INROOM_LULL_INIT", "AI_LULL_SLIDER_ROTATE_LOOP"},
+      {"the mobile", 7, AI_Lull::kCradle, "AI_OBJECT_INROOM_LULL_SCOTOLEA_INIT", "AI_LULL_SLIDER_LOOP_LEFT"},
+  };
+  for (const Play& p : plays) {
+    SCOPED_TRACE(p.what);
+    game.reset();
+    game.reset(new gamestate_test::GameScope({"-lang", "en"}));
+    G().Baby().SetPhase(1);
+    if (p.row >= 0) {
+      const GameObject* toy = Objects::Get(0, p.row);
+      ASSERT_NE(nullptr, toy);
+      G().GetInventory().AddObj(toy, 0, 1);
+      G().GetInventory().SetInvObjInRoom(G().GetInventory().FindEntry(toy));
+    }
+    ASSERT_EQ(1, G().OnLevelLoaded("MiniG_Lull"));
+    CBehavior* process = Process_GetBehavior(PROCESS_SELECT_CURRENT);
+    NodePool* pool = Process_GetPool(PROCESS_SELECT_CURRENT);
+    ASSERT_NE(nullptr, process);
+    ASSERT_NE(nullptr, pool);
+    const AI_Lull* lull = dynamic_cast<const AI_Lull*>(static_cast<const AI_Process*>(process->GetData()));
+    ASSERT_NE(nullptr, lull);
+    LogRecorder log;
+    // Five seconds, the touch held on the zone's middle (where the marker
+    // starts), the baby's world place and angle followed.
+    f32 lowZ = 1e9f, highZ = -1e9f, lowAngle = 1e9f, highAngle = -1e9f;
+    bool sliderSeen = false;
+    for (s32 f = 0; f < 64 * 5; ++f) {
+      touch.Frame(0, 200, true);
+      RMotion::Update();
+      if (process->IsRunning()) process->ElaborateTransitions(Process_GetSlot(PROCESS_SELECT_CURRENT));
+      pool->Update();
+      for (Actor* a = pool->GetFirstActor(); a; a = NodePool::GetNextActor(a)) {
+        const CBehavior* b = a->GetBehavior();
+        const char* state = b ? b->GetStateName(b->GetCurrent()) : nullptr;
+        if (state && std::string(state) == p.slider) sliderSeen = true;
+      }
+      if (f < 32) continue;
+      Actor* baby = G().GetBabyActor();
+      ASSERT_NE(nullptr, baby);
+      baby->GetTransform().UpdateWorld();
+      const f32* w = baby->GetTransform().world.t;
+      lowZ = std::min(lowZ, w[2]);
+      highZ = std::max(highZ, w[2]);
+      // The baby's up axis leans toward the depth as it turns about X.
+      const f32* up = baby->GetTransform().world.m + 3;
+      const f32 lean = up[2] / std::sqrt(up[0] * up[0] + up[1] * up[1] + up[2] * up[2]);
+      lowAngle = std::min(lowAngle, lean);
+      highAngle = std::max(highAngle, lean);
+    }
+    EXPECT_EQ(p.mode, lull->GetMode());
+    EXPECT_TRUE(sliderSeen) << p.slider;
+    // The toys' props: the one placed took the baby (the baby hangs on its
+    // node), the others are not shown.
+    Actor* baby = G().GetBabyActor();
+    ASSERT_NE(nullptr, baby);
+    for (Actor* a = pool->GetFirstActor(); a; a = NodePool::GetNextActor(a)) {
+      const CBehavior* b = a->GetBehavior();
+      const char* first = b ? b->GetStateName(0) : nullptr;
+      if (!first || std::string(first).rfind("AI_OBJECT_INROOM_LULL", 0) != 0) continue;
+      const bool carrier = p.carrier && std::string(first) == p.carrier;
+      EXPECT_EQ(carrier, a->IsActive()) << first;
+      EXPECT_EQ(carrier, baby->GetTransform().parent == &a->GetTransform()) << first;
+    }
+    const f32 travel = highZ - lowZ, swing = highAngle - lowAngle;
+    if (p.mode == AI_Lull::kCradle) {
+      EXPECT_GT(travel, 20.0f) << "the cradle does not carry the baby to and fro";
+    } else {
+      EXPECT_LT(travel, 1.0f) << "the baby moves along its depth";
+    }
+    if (p.mode == AI_Lull::kRocker) {
+      EXPECT_GT(swing, 0.05f) << "the bear does not rock the baby";
+    } else if (p.mode == AI_Lull::kNoMode) {
+      EXPECT_LT(swing, 0.01f) << "the baby rocks on nothing";
+    }
+    for (const LogRecord& r : log.records()) EXPECT_EQ('I', r.severity) << r.text;
+    G().UnloadLevel();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Content, MiniGameLevelsTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.level); });
 

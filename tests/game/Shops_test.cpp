@@ -94,18 +94,19 @@ TEST(Shops, ElevenObjectsMakeThreePages) {
   GameRootScope root;
   ASSERT_TRUE(root.Loaded());
   // Eleven offers from three tables is not possible here; page arithmetic on
-  // the toy table at month 10 (four toys: the rattle, the bear, the blocks,
-  // the swing) and a selection past the end.
+  // the toy table at month 10 (five toys, one full page: the rattle, the
+  // bear, the blocks, the swing, the cradle mobile) and a selection past the
+  // end.
   BabyData baby;
   Inventory inv;
   Shops shop;
   ASSERT_TRUE(shop.FillCategory(0, 10, 1, inv));
-  ASSERT_EQ(4, shop.GetOfferCount());
+  ASSERT_EQ(5, shop.GetOfferCount());
   EXPECT_EQ(1, shop.GetPages());
   shop.SelectPage(0, baby, inv);
-  shop.SelectItem(4, baby, inv);
-  EXPECT_EQ(3, shop.GetSelected());
-  EXPECT_EQ(3, shop.GetPosition());
+  shop.SelectItem(5, baby, inv);
+  EXPECT_EQ(4, shop.GetSelected());
+  EXPECT_EQ(4, shop.GetPosition());
   EXPECT_FALSE(shop.IsPageValid(1));
   EXPECT_FALSE(shop.FillCategory(0, 0, 1, inv));  // nothing before month 1
   EXPECT_EQ(0, shop.GetPages());

@@ -936,13 +936,26 @@ class SliderHand {
   }
   // Until the advice that begins with the text shows (the mark moved past
   // it) or the game ends.
-  ::testing::AssertionResult OnZone(const std::string& until, int timeoutMs) { return Steer(false, until, timeoutMs); }
-  ::testing::AssertionResult OffZone(const std::string& until, int timeoutMs) { return Steer(true, until, timeoutMs); }
+  ::testing::AssertionResult OnZone(const std::string& until, int timeoutMs) {
+    return Steer(false, AdviceLine(until), timeoutMs);
+  }
+  ::testing::AssertionResult OffZone(const std::string& until, int timeoutMs) {
+    return Steer(true, AdviceLine(until), timeoutMs);
+  }
+  // The same, until the game writes a line with that text.
+  ::testing::AssertionResult OnZoneUntilLine(const std::string& line, int timeoutMs) {
+    return Steer(false, line, timeoutMs);
+  }
+  ::testing::AssertionResult OffZoneUntilLine(const std::string& line, int timeoutMs) {
+    return Steer(true, line, timeoutMs);
+  }
 
  private:
-  ::testing::AssertionResult Steer(bool off, const std::string& until, int timeoutMs) {
+  std::string AdviceLine(const std::string& advice) const {
+    return "mini-game " + t_.level_ + ": advice \"" + advice;
+  }
+  ::testing::AssertionResult Steer(bool off, const std::string& line, int timeoutMs) {
     using Clock = std::chrono::steady_clock;
-    const std::string line = "mini-game " + t_.level_ + ": advice \"" + until;
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     const double unitsPerPoint = 100.0 / 53.3;  // the aim of a point of touch
     if (!held_) {
@@ -979,7 +992,7 @@ class SliderHand {
       if (t_.Ended()) return ::testing::AssertionSuccess();
     }
     return t_.Stuck(std::string(off ? "holding the marker off" : "steering the marker onto") +
-                    " the zone did not bring \"" + until + "\"");
+                    " the zone did not bring \"" + line + "\"");
   }
 
   static constexpr int kY = -60;
@@ -1008,6 +1021,36 @@ void PlayLullaby(MiniGameTour& t) {
   ASSERT_NO_FATAL_FAILURE(t.Shot("marker-back"));
   t.Doing("keep the marker on the rocking zone");
   ASSERT_TRUE(hand.OnZone("The baby is fast asleep", 120000));
+}
+
+// The lullaby in the cradle (the cradle's mobile placed): the zone runs
+// left and right along the top bar and the cradle rocks to and fro with
+// it, the baby in it; the marker kept on the zone until the baby sleeps.
+// Once the balloon says it is on the zone, the marker is taken off it and
+// held off until the cradle and the zone stop (the game says the cradle
+// stops rocking, and the balloon what to do), then brought back toward the
+// zone, as the balloon says, until the cradle rocks again; then kept on
+// the zone (the game stops the cradle again whenever the marker was off
+// long enough, and it is brought back each time) until the baby sleeps.
+void PlayLullabyCradle(MiniGameTour& t) {
+  t.Doing("keep the marker on the swaying zone");
+  ASSERT_TRUE(t.Advice("Hold the touch left or right"));
+  SliderHand hand(t, "lullaby");
+  ASSERT_TRUE(hand.OnZone("Well done: the marker is on the rocking zone", 30000));
+  ASSERT_NO_FATAL_FAILURE(t.Shot("rocking"));
+  Sleep(400);
+  ASSERT_NO_FATAL_FAILURE(t.Shot("rocking-later"));
+  t.Doing("take the marker off the zone until the cradle stops");
+  ASSERT_TRUE(hand.OffZoneUntilLine("lullaby: the cradle stops rocking", 15000));
+  ASSERT_TRUE(t.Advice("The marker left the zone", 3000));
+  ASSERT_FALSE(t.Ended()) << t.Stuck("the lullaby ended as the cradle stopped").message();
+  ASSERT_NO_FATAL_FAILURE(t.Shot("cradle-stopped"));
+  t.Doing("bring the marker back toward the zone, as the balloon says");
+  ASSERT_TRUE(hand.OnZoneUntilLine("lullaby: the cradle rocks again", 3000));
+  ASSERT_FALSE(t.Ended()) << t.Stuck("the lullaby ended while the cradle stood still").message();
+  ASSERT_NO_FATAL_FAILURE(t.Shot("cradle-rocks-again"));
+  t.Doing("keep the marker on the swaying zone");
+  ASSERT_TRUE(hand.OnZone("The baby is fast asleep", 150000));
 }
 
 // The swing: the marker on the bottom bar kept in the swinging zone until
@@ -1092,6 +1135,17 @@ void ReachLullaby(MiniGameTour& t) {
   ASSERT_TRUE(t.TapTo(0, -12, "MiniG_Lull"));
 }
 
+// The cradle's way: the cradle's mobile (the toys' fourth at five months,
+// after the toys the shop listed before it) bought and placed in the
+// bedroom, then the bedroom menu's lullaby.
+void ReachLullabyCradle(MiniGameTour& t) {
+  ASSERT_NO_FATAL_FAILURE(BuyAndPlace(t, "Room_Bedroom", 3, "Cradle mobile", "Room_Bedroom"));
+  ASSERT_NO_FATAL_FAILURE(t.Shot("bedroom-mobile"));
+  t.Doing("the bedroom's menu, its lullaby");
+  ASSERT_TRUE(t.TapTo(230, -210, "Menu_Bedroom"));
+  ASSERT_TRUE(t.TapTo(0, -12, "MiniG_Lull"));
+}
+
 // The swing's way: the swing (the toys' fourth at ten months) bought and
 // placed in the garden, whose use starts the swing.
 void ReachSwing(MiniGameTour& t) { BuyAndPlace(t, "Room_Garden", 3, "Swing", "MiniG_Swing"); }
@@ -1109,9 +1163,10 @@ const Row kRows[] = {
     {"dish", "MiniG_Dish", 2, PlayDish},
     {"balance", "MGBal_Romper", 2, PlayBalance},
     // The lullaby and the swing play once their toy stands in the room (the
-    // bear on the cradle, the garden's swing): the game starts in the room,
-    // where the toy is bought and placed first.
+    // bear, or the cradle's mobile, in the bedroom; the garden's swing): the
+    // game starts in the room, where the toy is bought and placed first.
     {"lullaby", "MiniG_Lull", 1, PlayLullaby, nullptr, "Room_Bedroom", ReachLullaby},
+    {"lullaby-cradle", "MiniG_Lull", 1, PlayLullabyCradle, nullptr, "Room_Bedroom", ReachLullabyCradle},
     {"swing", "MiniG_Swing", 2, PlaySwing, nullptr, "Room_Garden", ReachSwing},
 };
 

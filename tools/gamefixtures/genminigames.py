@@ -649,9 +649,20 @@ def lull():
     lv = Level("MiniG_Lull", "Lulling: keep the marker on the rocking zone with the slider until the baby\n"
                "sleeps; the rocking object is a toy placed in the room (the bear, or the\n"
                "cradle's mobile).", "MG-Lull")
-    cradle = lv.touched(None, 100, 40, "mgp_box")
-    lv.touched("Lull-ObjectInRoom", 100, 40, "mgp_toy", parent=cradle, ai=["link Toys = Toys 1"])
-    lv.touched("Lull-ObjectInRoom Scotoliamento", -100, 40, "mgp_toy", ai=["link Toys = Toys 2"])
+    # Each rocking toy stands on a plain node where the baby is laid (the
+    # baby takes the node's place and size, and then hangs on the toy): the
+    # bear (Toys row 1) on the right, which rocks the baby on its lap; the
+    # cradle with its mobile (Toys row 7) on the left, which the game moves
+    # to and fro along its depth, toward the camera and away from it, the
+    # baby in it. A toy not placed in the room is not shown; both are
+    # plush toys, of which the room keeps one placed at a time.
+    for toy, px, py, scene, row in (("Lull-ObjectInRoom", 100, 40, "mgp_toy", 1),
+                                    ("Lull-ObjectInRoom Scotoliamento", -100, LULL_CRADLE_Y, "mgp_cradle",
+                                     LULL_CRADLE_TOY)):
+        x, y = world_of_screen(px, py)
+        node = lv.add("Generic", ["29 Pos = %g %g 0" % (x, y), "29 Scale = %g %g %g" % ((LULL_BABY_SCALE,) * 3)])
+        lv.touched(toy, px, py, scene, parent=node, ai=["link Toys = Toys %d" % row],
+                   grow=prop_scale(scene) if scene == "mgp_toy" else LULL_BABY_SCALE)
     # The slider at the top, over the baby's head and right of Back.
     tilt_slider(lv, "MG-Lull-Slider", 200)
     return lv
@@ -681,6 +692,14 @@ def swing():
 
 # The swing toy's row of Toys.
 SWING_TOY = 6
+
+# The lullaby's cradle: the cradle's mobile's row of Toys, the height (its
+# node's screen pixel: the baby's head and the mobile clear of the slider at
+# the top as the cradle comes toward the camera, the rockers clear of the
+# balloon at the bottom) and the size of the baby laid on either toy.
+LULL_CRADLE_TOY = 7
+LULL_CRADLE_Y = -20
+LULL_BABY_SCALE = 1.25
 
 # How long a swing lasts at most. The baby loves the swing after 15 s of
 # good pushes, which start once the zone swings wide: some 10 s of pushes
@@ -836,6 +855,7 @@ SCENES = {
     "mgp_dish": ("box", 20, 8, 20, "0xFFFFFFFF", False),
     "mgp_hand": ("box", 8, 8, 1, "0xFFFFC080", False),
     "mgp_toy": ("box", 10, 12, 8, "0xFFA06030", False),
+    "mgp_cradle": ("box", 46, 90, 30, "0xFFF0E0B8", False),
     "mgp_swing": ("box", 24, 4, 10, "0xFF8B5A2B", True),
 }
 

@@ -247,7 +247,14 @@ TOYS = [("TOY_RATTLE", "Rattle", "Hochet", "A rattle that jingles.", "Un hochet 
         # The garden's swing (object category 2): used from the objects
         # screen it is placed in the garden and starts the swing's game.
         ("TOY_SWING", "Swing", "Balancoire", "A little swing for the garden.",
-         "Une petite balancoire pour le jardin.", 20.0, 0, 18, 2, 2)]
+         "Une petite balancoire pour le jardin.", 20.0, 0, 18, 2, 2),
+        # The cradle's mobile (row 7, after the toys the shop already
+        # listed: their slots stay): soft figures that turn over the cot in
+        # the bedroom, a plush (category 5) as the bear is. Placed, it rocks
+        # the cradle of the lullaby; the room keeps one plush out at a time,
+        # so placing it puts the bear away and the other way round.
+        ("TOY_MOBILE", "Cradle mobile", "Mobile de berceau", "Soft figures that turn over the cradle.",
+         "Des figurines douces qui tournent au-dessus du berceau.", 10.0, 0, 18, 5, 2)]
 FOODS = [("FOOD_MILK", "Milk", "Lait", "A bottle of milk.", "Un biberon de lait.", 2.5, 0, 18, 1, 3),
          # Food is given to the baby (object categories 1 and 3); category 2
          # is the swing's, which the objects screen starts the swing with.
@@ -358,7 +365,7 @@ OBJ_STAT = {"TOY_RATTLE": "Var Happyness", "TOY_BEAR": "Var Love", "TOY_BLOCKS":
             "FOOD_MILK": "Var Nourishment", "FOOD_PUREE": "Var Nourishment", "FOOD_FRUIT": "Var Nourishment",
             "FOOD_BISCUIT": "Var Nourishment", "CARE_SOAP": "Var Cleanliness", "CARE_CREAM": "Var Health",
             "TOY_BALL": "Var Happyness", "TOY_BOOK": "Var Love", "TOY_PUZZLE": "Var Happyness",
-            "TOY_SWING": "Var Happyness"}
+            "TOY_SWING": "Var Happyness", "TOY_MOBILE": "Var Happyness"}
 
 
 def object_rows(items, clothes=False):
@@ -510,8 +517,8 @@ ADVICES = {
     35: ("The baby does not want to eat now.", "Le bebe ne veut pas manger maintenant."),
     36: ("The baby is not in the mood to play.", "Le bebe n'a pas envie de jouer."),
     37: ("That one is used up.", "Celui-la est use jusqu'au bout."),
-    69: ("Buy a teddy bear in the shop and place it in the bedroom first.",
-         "Achetez un ours en peluche au magasin et installez-le d'abord dans la chambre."),
+    69: ("Buy a teddy bear or a cradle mobile in the shop and place it in the bedroom first.",
+         "Achetez un ours en peluche ou un mobile de berceau au magasin et installez-le d'abord dans la chambre."),
     76: ("Buy a swing in the shop and place it in the garden first.",
          "Achetez une balancoire au magasin et installez-la d'abord dans le jardin."),
     78: ("The prepared food went off: it had to be thrown away.", "Le plat prepare s'est abime : il a fallu le jeter."),
@@ -850,10 +857,15 @@ def build_content():
     rows["DB_Enemy"] = preset_rows()
     rows["Toys"] = object_rows(TOYS)
     # The swing stands in the garden alone; its model is the garden's swing.
+    # The cradle's mobile hangs in the bedroom alone; its model is the
+    # bedroom's mobile.
     for row in rows["Toys"]:
         if row["Name"] == "TOY_SWING":
             row.update({"Bedroom": False, "Romper Room": False, "Kitchen": False, "Garden": True,
                         "Gfx 3D": "room_swing"})
+        if row["Name"] == "TOY_MOBILE":
+            row.update({"Bedroom": True, "Romper Room": False, "Kitchen": False, "Garden": False,
+                        "Gfx 3D": "mobile"})
     rows["Food"] = object_rows(FOODS) + extra_rows(KITCHEN, len(FOODS), True)
     rows["Wellness"] = object_rows(WELLNESS) + extra_rows(TOOLS, len(WELLNESS), False)
     rows["Clothes"] = object_rows(CLOTHES, True)
