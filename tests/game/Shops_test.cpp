@@ -90,13 +90,12 @@ TEST(Shops, SexCodesAreTheGenderPlusOneOnce) {
   EXPECT_FALSE(Shops::CanBuy(dress, 5, 1, inv));  // from month 5: not yet
 }
 
-TEST(Shops, ElevenObjectsMakeThreePages) {
+// The toys at month 10 fill one page of five (the rattle, the bear, the
+// blocks, the swing, the cradle mobile): a selection past the end stops on
+// the last, there is no second page, and before month 1 nothing is sold.
+TEST(Shops, FiveToysFillOnePageAndASelectionPastItStopsOnTheLast) {
   GameRootScope root;
   ASSERT_TRUE(root.Loaded());
-  // Eleven offers from three tables is not possible here; page arithmetic on
-  // the toy table at month 10 (five toys, one full page: the rattle, the
-  // bear, the blocks, the swing, the cradle mobile) and a selection past the
-  // end.
   BabyData baby;
   Inventory inv;
   Shops shop;
