@@ -225,12 +225,14 @@ std::vector<int> LineWidths(const FontPrint& font, const char* text, int boxWidt
   state.box[1] = 0;
   state.box[2] = static_cast<s16>(boxWidth);
   state.box[3] = static_cast<s16>(-step * static_cast<int>(FONT_BOX_LINES) - interline);
-  auto layout = std::make_unique<TextLayout>();
-  font.Layout(*layout, text, static_cast<s32>(std::strlen(text)));
+  // One layout serves every text (Layout starts it afresh): a new one each
+  // time zeroed 16 KiB for a few words: a fifth of a run under AddressSanitizer.
+  static TextLayout layout;
+  font.Layout(layout, text, static_cast<s32>(std::strlen(text)));
   state = saved;
   std::vector<int> widths;
-  for (s32 i = 0; i < layout->held; ++i) {
-    const TextLine& line = layout->Held(i);
+  for (s32 i = 0; i < layout.held; ++i) {
+    const TextLine& line = layout.Held(i);
     widths.push_back(line.width + (line.wordCount > 1 ? (line.wordCount - 1) * font.data->spaceWidth : 0));
   }
   return widths;
