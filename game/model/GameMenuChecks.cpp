@@ -97,16 +97,25 @@ s32 C_Activity4(Menu*) { return Check(4, ""); }
 // either is placed, else the nanny says what is missing.
 constexpr s32 kToysShop = 0, kAdviceNoLullabyToy = 69;
 constexpr s32 kLullabyToys[] = {1, 7};
+// Whether the inventory's entry stands placed in its room.
+bool Placed(const Inventory& inventory, s32 entry) {
+  const InventoryData* d = inventory.GetEntry(entry);
+  return d && d->inRoom;
+}
+// 1 when the toy a game wants is placed; else the nanny's advice that says
+// what is missing, and 0.
+s32 PlacedOrAdvise(GameState& g, bool placed, s32 advice) {
+  if (placed) return 1;
+  g.SetNannyAdvice(advice, 0.0f, true);
+  return 0;
+}
 s32 C_Activity5(Menu*) {
   if (!Check(5, "")) return 0;
   GameState* g = G();
-  Inventory& inventory = g->GetInventory();
-  for (s32 row : kLullabyToys) {
-    const InventoryData* d = inventory.GetEntry(inventory.FindEntry(Objects::Get(kToysShop, row)));
-    if (d && d->inRoom) return 1;
-  }
-  g->SetNannyAdvice(kAdviceNoLullabyToy, 0.0f, true);
-  return 0;
+  const Inventory& inventory = g->GetInventory();
+  bool placed = false;
+  for (s32 row : kLullabyToys) placed = placed || Placed(inventory, inventory.FindEntry(Objects::Get(kToysShop, row)));
+  return PlacedOrAdvise(*g, placed, kAdviceNoLullabyToy);
 }
 s32 C_Activity6(Menu*) { return Check(6, "f"); }
 s32 C_Dish(Menu*) { return Phase() >= 2 ? Check(9, "dish") : Check(8, ""); }
@@ -147,10 +156,8 @@ constexpr s32 kSwingCategory = 2, kAdviceNoSwing = 76;
 s32 C_SwingPlaced(Menu*) {
   GameState* g = G();
   if (!g) return 0;
-  const InventoryData* d = g->GetInventory().GetEntry(g->GetInventory().FindEntryOfObjCategory(kSwingCategory));
-  if (d && d->inRoom) return 1;
-  g->SetNannyAdvice(kAdviceNoSwing, 0.0f, true);
-  return 0;
+  const Inventory& inventory = g->GetInventory();
+  return PlacedOrAdvise(*g, Placed(inventory, inventory.FindEntryOfObjCategory(kSwingCategory)), kAdviceNoSwing);
 }
 
 const MenuConfirmCallback kConfirms[kGameMenuConfirms] = {

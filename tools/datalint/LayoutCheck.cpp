@@ -42,7 +42,7 @@ const char* const kSlidingBars[] = {"AiSlideBar", "MG-Slidebar Cook", "MG-Slideb
 // kSliderTravel either side of its place, and the marker, which follows the
 // tilt, goes as far either side of the zone's place. The lullaby's and the
 // swing's marker is the menu five links up the zone's chain of parents
-// (kSliderLinks), the bottle's the topmost of its chain (links 0).
+// (links), the bottle's the topmost of its chain (links 0).
 struct TiltSlider {
   const char* behaviour;
   int links;
